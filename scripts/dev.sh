@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# One entry point for developers and CI.
+#   scripts/dev.sh run   installs what is missing, builds and starts the client
+#   scripts/dev.sh test  installs what is missing, builds and runs every test
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${MAROVANE_BUILD_DIR:-$root/build}"
+mode="${1:-}"
+
+case "$mode" in
+  run|test) ;;
+  *) echo "usage: scripts/dev.sh run|test" >&2; exit 2 ;;
+esac
+
+"$root/scripts/setup.sh"
+
+# The compiler cache lives outside the clone so clean clones (CI) still reuse it.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/marovane-ccache}"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+mkdir -p "$CCACHE_DIR"
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" --parallel "$(nproc)"
+
+if [ "$mode" = test ]; then
+  export QT_QPA_PLATFORM=offscreen
+  export TZ=Asia/Shanghai
+  cd "$build"
+  exec ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+fi
+
+# Running the client: give it a display and a secret service when the machine has none.
+app="$build/src/app/marovane"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "dev.sh: no display found, starting the client under Xvfb on :77" >&2
+  Xvfb :77 -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+  export DISPLAY=:77
+  sleep 1
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- bash -c 'echo -n "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$0"' "$app"
+fi
+exec "$app"

@@ -1,0 +1,20 @@
+#include "async/cancel_token.h"
+
+CancelToken::CancelToken(QObject *parent)
+    : QObject(parent)
+{
+}
+
+std::shared_ptr<CancelToken> CancelToken::create()
+{
+    return std::make_shared<CancelToken>();
+}
+
+void CancelToken::cancel(const QString &reason)
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    m_reason = reason;
+    Q_EMIT cancelled(reason);
+}

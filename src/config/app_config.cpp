@@ -1,0 +1,47 @@
+#include "config/app_config.h"
+
+#include "config/build_config.h"
+
+namespace {
+
+QString withoutTrailingSlash(QString origin)
+{
+    while (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
+    return origin;
+}
+
+} // namespace
+
+QString AppConfig::apiBaseUrl() const
+{
+    return withoutTrailingSlash(apiOrigin) + QStringLiteral("/api/v1");
+}
+
+QString AppConfig::apiV2BaseUrl() const
+{
+    return withoutTrailingSlash(apiOrigin) + QStringLiteral("/api/v2");
+}
+
+std::optional<int> AppConfig::parseNetworkTimeout(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+const AppConfig &AppConfig::current()
+{
+    static const AppConfig config{
+        QStringLiteral(MAROVANE_BUILD_API_ORIGIN),
+        QStringLiteral(MAROVANE_BUILD_WEB_ORIGIN),
+        QStringLiteral(MAROVANE_BUILD_ENVIRONMENT),
+        QStringLiteral(MAROVANE_BUILD_CHANNEL),
+        QStringLiteral(MAROVANE_BUILD_VERSION),
+        QStringLiteral("windows"),
+        parseNetworkTimeout(QStringLiteral(MAROVANE_BUILD_NETWORK_TIMEOUT)),
+    };
+    return config;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Settings fixed when the client is built. Nothing here is read from a file or the environment.
+struct AppConfig final {
+    QString apiOrigin;
+    QString webOrigin;
+    QString environment;
+    QString channel;
+    QString version;
+    QString platform;
+    // Milliseconds for the connect, send and receive time-outs; none means no time-out.
+    std::optional<int> networkTimeout;
+
+    // The origin followed by "/api/v1": the base of every relative REST path.
+    [[nodiscard]] QString apiBaseUrl() const;
+    // The same origin with "/api/v2", for the endpoints that live there.
+    [[nodiscard]] QString apiV2BaseUrl() const;
+
+    // The configuration of this build.
+    [[nodiscard]] static const AppConfig &current();
+
+    // Reads the time-out text: trimmed, decimal, and only a positive value counts.
+    [[nodiscard]] static std::optional<int> parseNetworkTimeout(const QString &text);
+};

@@ -1,0 +1,29 @@
+#include "config/app_config.h"
+
+#include <gtest/gtest.h>
+
+TEST(AppConfigTest, BuildValuesAndBase)
+{
+    const AppConfig &config = AppConfig::current();
+    EXPECT_EQ(config.environment, QStringLiteral("prod"));
+    EXPECT_EQ(config.channel, QStringLiteral("prod"));
+    EXPECT_EQ(config.version, QStringLiteral("1.0.0"));
+    EXPECT_EQ(config.platform, QStringLiteral("windows"));
+    EXPECT_EQ(config.networkTimeout, 15000);
+    EXPECT_TRUE(config.apiBaseUrl().endsWith(QStringLiteral("/api/v1")));
+}
+
+TEST(AppConfigTest, TimeoutText)
+{
+    const struct {
+        const char *text;
+        std::optional<int> expected;
+    } cases[] = {
+        {"15000", 15000}, {" 15000 ", 15000}, {"0", std::nullopt}, {"-5", std::nullopt},
+        {"abc", std::nullopt}, {"", std::nullopt}, {"15 000", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(AppConfig::parseNetworkTimeout(QString::fromUtf8(c.text)), c.expected);
+    }
+}
