@@ -1,5 +1,7 @@
 #include "constants/routes/app_routes.h"
 
+#include "utils/text.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -41,18 +43,6 @@ template<typename Keep> QString percentEncode(const QString &text, Keep keep, bo
     return QString::fromLatin1(out);
 }
 
-// A text that arrives from outside (a share token) becomes exactly one path segment: only the
-// unreserved characters stay, and a segment of "." or ".." is encoded too, because a router that
-// normalises dot segments would otherwise leave the intended route.
-QString encodePathSegment(const QString &text)
-{
-    if (text == "."_L1)
-        return u"%2E"_s;
-    if (text == ".."_L1)
-        return u"%2E%2E"_s;
-    return percentEncode(text, isUnreserved);
-}
-
 // A conversation id as a path segment: sub-delimiters, ":" and "@" stay; "/", "?", "#", "%" and
 // the space are encoded.
 QString encodeConversationSegment(const QString &text)
@@ -65,31 +55,9 @@ bool isUriComponentKept(char c)
     return isAsciiAlphaNumeric(c) || QByteArrayView("-_.!~*'()").contains(c);
 }
 
-// Encoded text ids (bookmark groups, companion and membership records).
-QString encodeTextId(const QString &text)
-{
-    return percentEncode(text, isUriComponentKept);
-}
-
 QString encodeQueryComponent(const QString &text)
 {
     return percentEncode(text, isUriComponentKept, true);
-}
-
-bool isTrimmedSpace(QChar c)
-{
-    return c.isSpace() || c == QChar(0xFEFF);
-}
-
-QString trimmed(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmedSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isTrimmedSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 // The trimmed text when it is not blank.
@@ -97,7 +65,7 @@ std::optional<QString> nonBlank(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    QString value = trimmed(*text);
+    QString value = Text::trim(*text);
     if (value.isEmpty())
         return std::nullopt;
     return value;
@@ -151,36 +119,6 @@ std::optional<QString> queryValue(const QString &location, const QString &key)
     return found;
 }
 
-// A decimal integer with an optional sign; surrounding white space is ignored, overflow fails.
-std::optional<qint64> parseDecimal(const QString &raw)
-{
-    const QString text = trimmed(raw);
-    qsizetype index = 0;
-    bool negative = false;
-    if (index < text.size() && (text.at(index) == u'+' || text.at(index) == u'-')) {
-        negative = text.at(index) == u'-';
-        ++index;
-    }
-    if (index == text.size())
-        return std::nullopt;
-    // Accumulate negatively so that the most negative value parses as well.
-    qint64 value = 0;
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    for (; index < text.size(); ++index) {
-        const char16_t c = text.at(index).unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = c - u'0';
-        if (value < (kMin + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (negative)
-        return value;
-    if (value == kMin)
-        return std::nullopt;
-    return -value;
-}
 
 QString returnTargetName(GroupConversationReturnTarget target)
 {
@@ -263,7 +201,7 @@ QString AppRoutes::publishPostPath(const PublishPostPathArgs &args)
 QString AppRoutes::searchResultsPath(const QString &keyword, const std::optional<QString> &scope)
 {
     QueryWriter query;
-    query.add(u"keyword"_s, trimmed(keyword));
+    query.add(u"keyword"_s, Text::trim(keyword));
     if (scope && *scope != "all"_L1)
         query.add(u"scope"_s, *scope);
     return query.appendTo(u"/search/results"_s);
@@ -288,7 +226,7 @@ QString AppRoutes::officialAnnouncementsPath()
 
 QString AppRoutes::shareDeepLinkPath(const QString &shareToken)
 {
-    return u"/s/"_s + encodePathSegment(shareToken);
+    return u"/s/"_s + Text::encodePathSegment(shareToken);
 }
 
 QString AppRoutes::chatGroupDetailPath(qint64 chatGroupId)
@@ -350,12 +288,12 @@ QString AppRoutes::c2cChatSettingsPath(const QString &conversationId, qint64 fri
 
 QString AppRoutes::bookmarkGroupPath(const QString &bookmarkGroupId)
 {
-    return u"/mine/bookmark-groups/"_s + encodeTextId(bookmarkGroupId);
+    return u"/mine/bookmark-groups/"_s + Text::encodeUriComponent(bookmarkGroupId);
 }
 
 QString AppRoutes::companionBookingPath(const QString &bookingId)
 {
-    return u"/companion/bookings/"_s + encodeTextId(bookingId);
+    return u"/companion/bookings/"_s + Text::encodeUriComponent(bookingId);
 }
 
 QString AppRoutes::companionMessagesPath(const QString &bookingId)
@@ -370,57 +308,57 @@ QString AppRoutes::companionClaimProgressPath(const QString &bookingId)
 
 QString AppRoutes::companionPaymentDetailPath(const QString &bookingId, const QString &recordId)
 {
-    return companionBookingPath(bookingId) + u"/payments/"_s + encodeTextId(recordId);
+    return companionBookingPath(bookingId) + u"/payments/"_s + Text::encodeUriComponent(recordId);
 }
 
 QString AppRoutes::companionRefundDetailPath(const QString &bookingId, const QString &recordId)
 {
-    return companionBookingPath(bookingId) + u"/refunds/"_s + encodeTextId(recordId);
+    return companionBookingPath(bookingId) + u"/refunds/"_s + Text::encodeUriComponent(recordId);
 }
 
 QString AppRoutes::companionDisputeDetailPath(const QString &bookingId, const QString &recordId)
 {
-    return companionBookingPath(bookingId) + u"/disputes/"_s + encodeTextId(recordId);
+    return companionBookingPath(bookingId) + u"/disputes/"_s + Text::encodeUriComponent(recordId);
 }
 
 QString AppRoutes::companionChangeDetailPath(const QString &bookingId, const QString &changeId)
 {
-    return companionBookingPath(bookingId) + u"/changes/"_s + encodeTextId(changeId);
+    return companionBookingPath(bookingId) + u"/changes/"_s + Text::encodeUriComponent(changeId);
 }
 
 QString AppRoutes::companionReservePath(const QString &productId)
 {
-    return u"/companion/products/"_s + encodeTextId(productId) + u"/reserve"_s;
+    return u"/companion/products/"_s + Text::encodeUriComponent(productId) + u"/reserve"_s;
 }
 
 QString AppRoutes::companionRequestPath(const QString &requestId)
 {
-    return u"/companion/requests/"_s + encodeTextId(requestId);
+    return u"/companion/requests/"_s + Text::encodeUriComponent(requestId);
 }
 
 QString AppRoutes::companionReplacementDetailPath(const QString &replacementId)
 {
-    return u"/companion/replacements/"_s + encodeTextId(replacementId);
+    return u"/companion/replacements/"_s + Text::encodeUriComponent(replacementId);
 }
 
 QString AppRoutes::companionHistoryDetailPath(const QString &assignmentId)
 {
-    return u"/companion/provider/history/"_s + encodeTextId(assignmentId);
+    return u"/companion/provider/history/"_s + Text::encodeUriComponent(assignmentId);
 }
 
 QString AppRoutes::membershipOrderPath(const QString &orderId)
 {
-    return u"/membership/orders/"_s + encodeTextId(orderId);
+    return u"/membership/orders/"_s + Text::encodeUriComponent(orderId);
 }
 
 QString AppRoutes::membershipProgressPath(const QString &orderId)
 {
-    return u"/membership/purchase-progress/"_s + encodeTextId(orderId);
+    return u"/membership/purchase-progress/"_s + Text::encodeUriComponent(orderId);
 }
 
 QString AppRoutes::membershipSupportRequestPath(const QString &requestId)
 {
-    return u"/membership/support/"_s + encodeTextId(requestId);
+    return u"/membership/support/"_s + Text::encodeUriComponent(requestId);
 }
 
 QString AppRoutes::membershipSupportAppendPath(const QString &requestId)
@@ -459,7 +397,7 @@ std::optional<qint64> AppRoutes::conversationChatGroupId(const QString &location
     const auto text = queryValue(location, u"chat_group_id"_s);
     if (!text)
         return std::nullopt;
-    const auto id = parseDecimal(*text);
+    const auto id = Text::parseDecimalInt(*text);
     if (!id || *id < 1)
         return std::nullopt;
     return id;
