@@ -1,20 +1,7 @@
 #include "models/legal/legal_json_text.h"
 
 #include "models/legal/legal_format_error.h"
-
-namespace {
-
-// The characters a platform trim removes: Unicode White_Space plus the byte-order mark. All lie in the BMP, so
-// testing the first and last UTF-16 unit is enough.
-bool isTrimmedSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0009 && u <= 0x000D) || u == 0x0020 || u == 0x0085 || u == 0x00A0 || u == 0x1680
-        || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F
-        || u == 0x3000 || u == 0xFEFF;
-}
-
-} // namespace
+#include "utils/text.h"
 
 namespace LegalJsonText {
 
@@ -28,7 +15,7 @@ bool isText(const Json &value)
     if (!value.is_string())
         return false;
     const QString text = fromJsonString(value);
-    return !text.isEmpty() && !isTrimmedSpace(text.front()) && !isTrimmedSpace(text.back());
+    return !text.isEmpty() && !Text::isTrimSpace(text.front().unicode()) && !Text::isTrimSpace(text.back().unicode());
 }
 
 QString require(const Json &object, const char *key)

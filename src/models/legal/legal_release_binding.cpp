@@ -1,9 +1,9 @@
 #include "models/legal/legal_release_binding.h"
 
-#include "models/legal/legal_digest.h"
+#include "platform/crypto/crypto.h"
 #include "models/legal/legal_format_error.h"
 #include "models/legal/legal_json_text.h"
-#include "models/legal/legal_time.h"
+#include "utils/instant.h"
 
 #include <QTimeZone>
 
@@ -160,7 +160,7 @@ LegalReleaseBinding LegalReleaseBinding::fromJson(const Json &object)
     for (const char *key : kRequiredTexts)
         texts.append({QString::fromLatin1(key), LegalJsonText::require(object, key)});
 
-    const auto effectiveAt = LegalTime::parseIso8601Micros(textOf(texts, "effective_at"));
+    const auto effectiveAt = Instant::parseIso(textOf(texts, "effective_at"));
     if (!isOneOf(textOf(texts, "environment"), kEnvironments) || !isOneOf(textOf(texts, "platform"), kPlatforms)
         || !effectiveAt)
         fail("Invalid legal release identity");
@@ -175,7 +175,7 @@ LegalReleaseBinding LegalReleaseBinding::fromJson(const Json &object)
 
     QList<LegalDocumentBinding> documents = readDocuments(object);
     QList<LegalPurposeBinding> purposes = readPurposes(object);
-    return LegalReleaseBinding(std::move(texts), std::move(documents), std::move(purposes), *effectiveAt);
+    return LegalReleaseBinding(std::move(texts), std::move(documents), std::move(purposes), effectiveAt->micros());
 }
 
 void LegalReleaseBinding::validateIdentity(const QString &channel, const QString &platform) const
@@ -188,7 +188,7 @@ void LegalReleaseBinding::validateIdentity(const QString &channel, const QString
 void LegalReleaseBinding::verifyDocument(const QString &type, QByteArrayView bytes) const
 {
     const auto binding = document(type);
-    if (!binding || LegalDigest::sha256Hex(bytes) != binding->sha256())
+    if (!binding || Crypto::sha256Hex(bytes) != binding->sha256())
         fail("Legal document integrity failure");
 }
 

@@ -1,6 +1,6 @@
 #include "services/legal/bound_privacy_consent_store.h"
 
-#include "models/legal/legal_digest.h"
+#include "platform/crypto/crypto.h"
 #include "models/legal/legal_format_error.h"
 #include "models/legal/legal_state_error.h"
 #include "utils/json.h"
@@ -74,7 +74,7 @@ QString BoundPrivacyConsentStore::fingerprintOf(const LegalReleaseBinding &relea
     // Compact, non-ASCII and "/" unescaped, control characters as \n or \u00xx: the text the digest is defined
     // over. Texts come from parsed JSON and are valid UTF-8, so replacing never applies in practice.
     const std::string text = identity.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return LegalDigest::sha256Hex(QByteArrayView(text.data(), qsizetype(text.size())));
+    return Crypto::sha256Hex(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 void BoundPrivacyConsentStore::verifyAssets() const
@@ -83,7 +83,7 @@ void BoundPrivacyConsentStore::verifyAssets() const
         const std::optional<QByteArray> bytes = m_bytes ? m_bytes(document.asset()) : std::nullopt;
         if (!bytes)
             throw LegalStateError(QStringLiteral("Legal asset missing"));
-        if (LegalDigest::sha256Hex(*bytes) != document.sha256())
+        if (Crypto::sha256Hex(*bytes) != document.sha256())
             throw LegalFormatError(QStringLiteral("Legal document integrity failure"));
     }
 }

@@ -1,5 +1,5 @@
 #include "models/legal/legal_asset_bundle.h"
-#include "models/legal/legal_digest.h"
+#include "platform/crypto/crypto.h"
 #include "models/legal/legal_document_type.h"
 #include "models/legal/legal_release_binding.h"
 
@@ -89,7 +89,7 @@ TEST(ShippedReleaseTest, MembershipDocumentsMatchTheirManifest)
                         .hasMatch());
         const auto bytes = LegalAssetBundle::read(asset);
         ASSERT_TRUE(bytes.has_value()) << "not in assets/legal/legal.qrc";
-        EXPECT_EQ(LegalDigest::sha256Hex(*bytes).toStdString(), document["sha256"].get<std::string>())
+        EXPECT_EQ(Crypto::sha256Hex(*bytes).toStdString(), document["sha256"].get<std::string>())
             << "run scripts/legal-digests.sh";
     }
     types.sort();
