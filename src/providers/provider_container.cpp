@@ -94,14 +94,14 @@ void ProviderContainer::rebuild(Element &element)
     element.runFactory(ref);
     m_buildStack.pop_back();
 
-    element.m_status = element.m_dirtyDuringBuild ? Status::Dirty
-        : element.m_checkDuringBuild              ? Status::Check
-                                                  : Status::Clean;
+    element.m_status = Status::Clean;
     element.commitBuild();
-    if (element.m_status == Status::Dirty)
-        unmount(element);
-    if (element.m_status != Status::Clean)
-        queueEager(element);
+    // Invalidated while building (or a dependency it already read went stale): it is built again,
+    // and its watchers must hear of that like of any other invalidation.
+    if (element.m_dirtyDuringBuild)
+        markDirty(element);
+    else if (element.m_checkDuringBuild)
+        markCheck(element);
 }
 
 void ProviderContainer::markDirty(Element &element)

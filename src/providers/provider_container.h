@@ -23,10 +23,13 @@
 // listens to it. A watcher is rebuilt only when a value it depends on really changed, and at most once
 // per change (diamonds included). Listeners are called synchronously, after the rebuilds, with
 // (previous, next); a value equal (==) to the previous one notifies nobody.
+// Invalidation ends the old build at once (its Refs stop working, async results are dropped); its
+// onDispose callbacks, ref.listen subscriptions and keep-alive links go at the end of the current call,
+// and always before the factory runs again.
 // Disposal: an auto-dispose value nobody watches, listens to or keeps alive is disposed after the
-// current event (tests process events, e.g. testsupport::drainEvents()); a replaced value's object is
-// also released after the current event, while its onDispose callbacks run at once. Destroying the
-// container disposes everything, dependents before their dependencies, latest first.
+// current event (tests process events, e.g. testsupport::drainEvents()). A replaced value's object is
+// released after the current event too, since a holder may be replaced from inside its own signal.
+// Destroying the container disposes everything, dependents before their dependencies, latest first.
 class ProviderContainer final {
 public:
     explicit ProviderContainer(std::vector<ProviderOverride> overrides = {});

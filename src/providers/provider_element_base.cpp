@@ -53,11 +53,16 @@ void ProviderElementBase::addDependent(
     // Fresh before the edge exists: a rebuild here must not mark the watcher that is reading it.
     m_container->ensureFresh(*this);
     m_container->addEdge(*this, DependencyEdge { &watcher, kind, std::move(filter) });
+    // Invalidated again by its own build: the watcher read a value that is about to be replaced.
+    if (m_status != Status::Clean && kind != DependencyEdge::Kind::Listen)
+        m_container->markCheck(watcher);
 }
 
 void ProviderElementBase::addListener(std::shared_ptr<ListenerBase> listener)
 {
     m_listeners.push_back(std::move(listener));
+    if (m_status != Status::Clean)
+        m_container->queueEager(*this); // went stale while it was being built for this listener
 }
 
 void ProviderElementBase::removeListener(const ListenerBase *listener)

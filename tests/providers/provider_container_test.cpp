@@ -402,6 +402,26 @@ TEST(ProviderContainerTest, RefListenAndRefEndWithTheBuild)
     gKeptRef.reset();
 }
 
+const Provider<int> settlingProvider("settlingProvider", [](Ref &ref) {
+    const int build = built("settling");
+    if (build == 1)
+        ref.invalidateSelf(); // e.g. a holder it read changed while it was building
+    return build;
+});
+const Provider<int> settlingUserProvider(
+    "settlingUserProvider", [](Ref &ref) { return ref.watch(settlingProvider) * 10; });
+
+TEST(ProviderContainerTest, ValueInvalidatedDuringItsBuildIsBuiltAgainForItsWatchers)
+{
+    gBuilds.clear();
+    ProviderContainer container;
+    std::vector<int> heard;
+    auto subscription = container.listen(
+        settlingUserProvider, [&](int next) { heard.push_back(next); }, true);
+    EXPECT_THAT(heard, ElementsAre(10, 20));
+    EXPECT_EQ(container.read(settlingProvider), 2);
+}
+
 bool gFail = true;
 
 const Provider<int> flakyProvider("flakyProvider", [](Ref &) {
