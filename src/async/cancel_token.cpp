@@ -1,5 +1,7 @@
 #include "async/cancel_token.h"
 
+#include "async/cancelled_error.h"
+
 CancelToken::CancelToken(QObject *parent)
     : QObject(parent)
 {
@@ -17,4 +19,10 @@ void CancelToken::cancel(const QString &reason)
     m_cancelled = true;
     m_reason = reason;
     Q_EMIT cancelled(reason);
+}
+
+void CancelToken::throwIfCancelled() const
+{
+    if (m_cancelled)
+        throw CancelledError(m_reason);
 }

@@ -18,6 +18,8 @@ public:
     void cancel(const QString &reason = QString());
     [[nodiscard]] bool isCancelled() const { return m_cancelled; }
     [[nodiscard]] QString reason() const { return m_reason; }
+    // For long work between its awaits: throws CancelledError with the reason once cancelled.
+    void throwIfCancelled() const;
 
 Q_SIGNALS:
     void cancelled(const QString &reason);

@@ -1,0 +1,16 @@
+#include "async/cancelled_error.h"
+
+namespace {
+
+std::string describe(const QString &reason)
+{
+    return reason.isEmpty() ? std::string("cancelled") : "cancelled: " + reason.toStdString();
+}
+
+} // namespace
+
+CancelledError::CancelledError(const QString &reason)
+    : std::runtime_error(describe(reason))
+    , m_reason(reason)
+{
+}

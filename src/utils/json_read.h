@@ -1,0 +1,78 @@
+#pragma once
+
+#include "utils/json.h"
+#include "utils/json_format_error.h"
+#include "utils/json_type_error.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Readers for decoded JSON. The server's fields are loosely typed ("7", 7 and 7.0 all occur), so the
+// lenient readers accept every reasonable spelling with a fixed fallback; the strict readers are for
+// records where a missing or mistyped field must fail (they throw JsonFormatError naming the field).
+// Every reader that takes a key accepts any value as the container: a non-object reads as absent.
+namespace JsonRead {
+
+// The field, or nullptr when `object` is not an object or lacks the key (or holds a discarded value).
+[[nodiscard]] const Json *find(const Json &object, std::string_view key);
+const Json *find(const Json &&object, std::string_view key) = delete;
+
+// An integer as it is; any other number truncated toward zero (none when not finite or outside
+// 64 bits); anything else the decimal integer of its text form, surrounding white space ignored.
+[[nodiscard]] std::optional<qint64> toInt(const Json &value);
+[[nodiscard]] std::optional<qint64> toInt(const Json &object, std::string_view key);
+// A number as it is; a text holding a finite decimal number ("1.5", " -2e3 "); else none.
+[[nodiscard]] std::optional<double> toDouble(const Json &value);
+
+// The text form of a value: strings as they are, numbers as the server's own runtime prints them
+// (3.0 stays "3.0", 1e21 is "1e+21"), "true"/"false"/"null", arrays and objects as compact JSON.
+[[nodiscard]] QString textForm(const Json &value);
+[[nodiscard]] QString doubleText(double value);
+// The text form of a field, or none when it is absent or null.
+[[nodiscard]] std::optional<QString> optionalText(const Json &object, std::string_view key);
+
+// Lenient readers: absent, null or unreadable fields give the fallback.
+[[nodiscard]] qint64 lenientInt(const Json &object, std::string_view key, qint64 fallback = 0);
+[[nodiscard]] double lenientDouble(const Json &object, std::string_view key, double fallback = 0.0);
+// true, 1 and "1"/"true" are true; false, 0 and "0"/"false" are false; anything else is the fallback.
+[[nodiscard]] bool lenientBool(const Json &object, std::string_view key, bool fallback = false);
+// Strings as they are, numbers and booleans in their text form; null, arrays and objects give the fallback.
+[[nodiscard]] QString lenientString(const Json &object, std::string_view key, const QString &fallback = {});
+// The strings, numbers and booleans of an array field in their text form; other elements are skipped.
+[[nodiscard]] QStringList lenientStringList(const Json &object, std::string_view key);
+// The object field, or an empty object.
+[[nodiscard]] Json lenientObject(const Json &object, std::string_view key);
+
+// Strict readers: throw JsonFormatError when the field is absent or of another type. Integers must be
+// JSON integers (7.0 is refused); doubles accept any number.
+[[nodiscard]] QString requireString(const Json &object, std::string_view key);
+[[nodiscard]] qint64 requireInt(const Json &object, std::string_view key);
+[[nodiscard]] bool requireBool(const Json &object, std::string_view key);
+[[nodiscard]] double requireDouble(const Json &object, std::string_view key);
+[[nodiscard]] const Json &requireObject(const Json &object, std::string_view key);
+[[nodiscard]] const Json &requireArray(const Json &object, std::string_view key);
+const Json &requireObject(const Json &&object, std::string_view key) = delete;
+const Json &requireArray(const Json &&object, std::string_view key) = delete;
+
+// Strict readers of optional fields: absent or null give none, another type throws JsonFormatError.
+[[nodiscard]] std::optional<QString> optionalStringStrict(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<qint64> optionalIntStrict(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<bool> optionalBoolStrict(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<double> optionalDoubleStrict(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<Json> optionalObjectStrict(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<Json> optionalArrayStrict(const Json &object, std::string_view key);
+
+// Parses a JSON text; throws JsonFormatError (without echoing the input) when it is not valid JSON.
+[[nodiscard]] Json parse(QByteArrayView bytes);
+// The compact JSON text, non-ASCII characters kept as they are (the same text as Json::dump()).
+[[nodiscard]] QString dumpCompact(const Json &value);
+
+[[nodiscard]] QString fromStd(const std::string &text);
+[[nodiscard]] std::string toStd(const QString &text);
+
+} // namespace JsonRead

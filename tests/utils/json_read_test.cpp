@@ -1,0 +1,285 @@
+#include "utils/json_read.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+
+} // namespace
+
+TEST(JsonReadTest, ToIntTable)
+{
+    const struct {
+        Json value;
+        std::optional<qint64> expected;
+    } cases[] = {
+        { 7, 7 },
+        { 7.9, 7 },
+        { -7.9, -7 },
+        { Json::parse("3.0"), 3 },
+        { "7", 7 },
+        { " 7 ", 7 },
+        { "\xE3\x80\x80"
+          "7\xEF\xBB\xBF",
+            7 }, // U+3000 and U+FEFF around
+        { "+12", 12 },
+        { "-0", 0 },
+        { "0", 0 },
+        { "7a", std::nullopt },
+        { "7.0", std::nullopt },
+        { "", std::nullopt },
+        { "-", std::nullopt },
+        { "1 2", std::nullopt },
+        { "\xEF\xBC\x97", std::nullopt }, // full-width 7
+        { "9223372036854775807", kMax },
+        { "9223372036854775808", std::nullopt },
+        { "-9223372036854775808", kMin },
+        { "-9223372036854775809", std::nullopt },
+        { std::numeric_limits<quint64>::max(), std::nullopt },
+        { 1e30, std::nullopt },
+        { -9223372036854775808.0, kMin },
+        { 9223372036854775808.0, std::nullopt },
+        { std::nan(""), std::nullopt },
+        { std::numeric_limits<double>::infinity(), std::nullopt },
+        { nullptr, std::nullopt },
+        { true, std::nullopt },
+        { Json::array({ 7 }), std::nullopt },
+        { Json::object(), std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        EXPECT_EQ(JsonRead::toInt(c.value), c.expected);
+    }
+}
+
+TEST(JsonReadTest, ToIntOfField)
+{
+    const Json object = { { "code", "0" }, { "n", nullptr } };
+    EXPECT_EQ(JsonRead::toInt(object, "code"), 0);
+    EXPECT_EQ(JsonRead::toInt(object, "n"), std::nullopt);
+    EXPECT_EQ(JsonRead::toInt(object, "missing"), std::nullopt);
+    EXPECT_EQ(JsonRead::toInt(Json::array({ 1 }), "code"), std::nullopt);
+    EXPECT_EQ(JsonRead::toInt(Json("code"), "code"), std::nullopt);
+}
+
+TEST(JsonReadTest, TextFormTable)
+{
+    const struct {
+        Json value;
+        const char *expected;
+    } cases[] = {
+        { Json::parse("3"), "3" },
+        { Json::parse("3.0"), "3.0" },
+        { 7.9, "7.9" },
+        { -0.5, "-0.5" },
+        { 0.1 + 0.2, "0.30000000000000004" },
+        { 123.456, "123.456" },
+        { 1e20, "100000000000000000000.0" },
+        { 1e21, "1e+21" },
+        { 1.5e300, "1.5e+300" },
+        { 0.000001, "0.000001" },
+        { 1e-7, "1e-7" },
+        { 1.25e-10, "1.25e-10" },
+        { -0.0, "-0.0" },
+        { 0.0, "0.0" },
+        { std::nan(""), "NaN" },
+        { std::numeric_limits<double>::infinity(), "Infinity" },
+        { -std::numeric_limits<double>::infinity(), "-Infinity" },
+        { std::numeric_limits<quint64>::max(), "18446744073709551615" },
+        { kMin, "-9223372036854775808" },
+        { "abc", "abc" },
+        { "", "" },
+        { "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87" },
+        { true, "true" },
+        { false, "false" },
+        { nullptr, "null" },
+        { Json::parse(R"({"b":1,"a":[1,2.0,"x"]})"), R"({"b":1,"a":[1,2.0,"x"]})" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(JsonRead::textForm(c.value), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(JsonReadTest, OptionalText)
+{
+    const Json object = { { "message", "  " }, { "trace_id", nullptr }, { "traceId", 42 } };
+    EXPECT_EQ(JsonRead::optionalText(object, "message"), QStringLiteral("  "));
+    EXPECT_EQ(JsonRead::optionalText(object, "trace_id"), std::nullopt);
+    EXPECT_EQ(JsonRead::optionalText(object, "traceId"), QStringLiteral("42"));
+    EXPECT_EQ(JsonRead::optionalText(object, "absent"), std::nullopt);
+}
+
+TEST(JsonReadTest, LenientScalars)
+{
+    const Json record = Json::parse(R"({
+        "int": 7, "intText": " 12 ", "float": 7.9, "bad": "x", "null": null, "list": [1],
+        "one": 1, "oneFloat": 1.0, "oneText": "1", "trueText": "true", "yes": true,
+        "zero": 0, "zeroText": "0", "falseText": "false", "no": false, "two": 2, "TRUE": "TRUE",
+        "dText": " -2.5e3 ", "nanText": "NaN", "infText": "inf", "hugeText": "1e400", "hexText": "0x10",
+        "dotText": ".5"
+    })");
+
+    EXPECT_EQ(JsonRead::lenientInt(record, "int", -1), 7);
+    EXPECT_EQ(JsonRead::lenientInt(record, "intText", -1), 12);
+    EXPECT_EQ(JsonRead::lenientInt(record, "float", -1), 7);
+    for (const char *key : { "bad", "null", "list", "absent", "yes" }) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(JsonRead::lenientInt(record, key, -1), -1);
+    }
+
+    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "int", -1), 7.0);
+    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "float", -1), 7.9);
+    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "dText", -1), -2500.0);
+    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "intText", -1), 12.0);
+    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "dotText", -1), 0.5);
+    for (const char *key : { "bad", "null", "yes", "nanText", "infText", "hugeText", "hexText", "absent" }) {
+        SCOPED_TRACE(key);
+        EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, key, -1), -1.0);
+    }
+
+    for (const char *key : { "one", "oneFloat", "oneText", "trueText", "yes" }) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(JsonRead::lenientBool(record, key, false));
+    }
+    for (const char *key : { "zero", "zeroText", "falseText", "no" }) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(JsonRead::lenientBool(record, key, true));
+    }
+    for (const char *key : { "two", "TRUE", "bad", "null", "list", "absent" }) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(JsonRead::lenientBool(record, key, true));
+        EXPECT_FALSE(JsonRead::lenientBool(record, key, false));
+    }
+}
+
+TEST(JsonReadTest, LenientTextsAndContainers)
+{
+    const Json record = Json::parse(R"({
+        "name": "Ann", "id": 12, "score": 3.0, "flag": true, "null": null, "obj": {"k": 1},
+        "tags": ["a", 1, 2.5, true, null, {"x": 1}, ["y"]], "notList": "a"
+    })");
+    const QString fallback = QStringLiteral("-");
+    EXPECT_EQ(JsonRead::lenientString(record, "name", fallback), QStringLiteral("Ann"));
+    EXPECT_EQ(JsonRead::lenientString(record, "id", fallback), QStringLiteral("12"));
+    EXPECT_EQ(JsonRead::lenientString(record, "score", fallback), QStringLiteral("3.0"));
+    EXPECT_EQ(JsonRead::lenientString(record, "flag", fallback), QStringLiteral("true"));
+    for (const char *key : { "null", "obj", "tags", "absent" }) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(JsonRead::lenientString(record, key, fallback), fallback);
+    }
+
+    EXPECT_EQ(JsonRead::lenientStringList(record, "tags"),
+        QStringList({ QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("2.5"), QStringLiteral("true") }));
+    EXPECT_TRUE(JsonRead::lenientStringList(record, "notList").isEmpty());
+    EXPECT_TRUE(JsonRead::lenientStringList(record, "absent").isEmpty());
+
+    EXPECT_EQ(JsonRead::lenientObject(record, "obj"), Json({ { "k", 1 } }));
+    for (const char *key : { "tags", "null", "absent" }) {
+        SCOPED_TRACE(key);
+        const Json object = JsonRead::lenientObject(record, key);
+        EXPECT_TRUE(object.is_object());
+        EXPECT_TRUE(object.empty());
+    }
+}
+
+TEST(JsonReadTest, StrictReaders)
+{
+    const Json record = Json::parse(R"({
+        "s": "x", "i": 7, "f": 7.0, "b": true, "o": {}, "a": [], "n": null, "si": "7",
+        "big": 18446744073709551615
+    })");
+    EXPECT_EQ(JsonRead::requireString(record, "s"), QStringLiteral("x"));
+    EXPECT_EQ(JsonRead::requireInt(record, "i"), 7);
+    EXPECT_TRUE(JsonRead::requireBool(record, "b"));
+    EXPECT_DOUBLE_EQ(JsonRead::requireDouble(record, "i"), 7.0);
+    EXPECT_DOUBLE_EQ(JsonRead::requireDouble(record, "f"), 7.0);
+    EXPECT_TRUE(JsonRead::requireObject(record, "o").is_object());
+    EXPECT_TRUE(JsonRead::requireArray(record, "a").is_array());
+
+    const struct {
+        const char *key;
+        std::function<void()> read;
+    } failures[] = {
+        { "missing", [&] { (void)JsonRead::requireString(record, "missing"); } },
+        { "n", [&] { (void)JsonRead::requireString(record, "n"); } },
+        { "i", [&] { (void)JsonRead::requireString(record, "i"); } },
+        { "f", [&] { (void)JsonRead::requireInt(record, "f"); } },
+        { "si", [&] { (void)JsonRead::requireInt(record, "si"); } },
+        { "big", [&] { (void)JsonRead::requireInt(record, "big"); } },
+        { "i", [&] { (void)JsonRead::requireBool(record, "i"); } },
+        { "s", [&] { (void)JsonRead::requireDouble(record, "s"); } },
+        { "a", [&] { (void)JsonRead::requireObject(record, "a"); } },
+        { "o", [&] { (void)JsonRead::requireArray(record, "o"); } },
+        { "s", [&] { (void)JsonRead::requireString(Json::array(), "s"); } },
+        { "s", [&] { (void)JsonRead::optionalIntStrict(record, "s"); } },
+        { "s", [&] { (void)JsonRead::optionalStringStrict(Json("text"), "s"); } },
+        { "s", [&] { (void)JsonRead::optionalBoolStrict(record, "s"); } },
+        { "b", [&] { (void)JsonRead::optionalDoubleStrict(record, "b"); } },
+        { "a", [&] { (void)JsonRead::optionalObjectStrict(record, "a"); } },
+        { "o", [&] { (void)JsonRead::optionalArrayStrict(record, "o"); } },
+    };
+    for (const auto &failure : failures) {
+        SCOPED_TRACE(failure.key);
+        try {
+            failure.read();
+            ADD_FAILURE() << "no JsonFormatError";
+        } catch (const JsonFormatError &error) {
+            EXPECT_THAT(error.what(), HasSubstr("\"" + std::string(failure.key) + "\""));
+        }
+    }
+
+    try {
+        (void)JsonRead::requireInt(record, "si");
+        ADD_FAILURE();
+    } catch (const JsonFormatError &error) {
+        EXPECT_THAT(error.what(), HasSubstr("\"si\""));
+        EXPECT_THAT(error.what(), HasSubstr("integer"));
+        EXPECT_THAT(error.what(), Not(HasSubstr("7")));
+    }
+
+    EXPECT_EQ(JsonRead::optionalStringStrict(record, "n"), std::nullopt);
+    EXPECT_EQ(JsonRead::optionalStringStrict(record, "missing"), std::nullopt);
+    EXPECT_EQ(JsonRead::optionalStringStrict(record, "s"), QStringLiteral("x"));
+    EXPECT_EQ(JsonRead::optionalIntStrict(record, "n"), std::nullopt);
+    EXPECT_EQ(JsonRead::optionalIntStrict(record, "i"), 7);
+    EXPECT_EQ(JsonRead::optionalBoolStrict(record, "b"), true);
+    EXPECT_EQ(JsonRead::optionalDoubleStrict(record, "f"), 7.0);
+    EXPECT_EQ(JsonRead::optionalObjectStrict(record, "missing"), std::nullopt);
+    EXPECT_EQ(JsonRead::optionalArrayStrict(record, "a"), Json::array());
+}
+
+TEST(JsonReadTest, ParseAndDump)
+{
+    const Json value = JsonRead::parse(QByteArrayView(R"({"b":1,"a":3.0,"c":"中文","d":"\u0001"})"));
+    EXPECT_EQ(value.begin().key(), "b");
+    EXPECT_TRUE(value["a"].is_number_float());
+    EXPECT_EQ(JsonRead::dumpCompact(value), QStringLiteral(R"({"b":1,"a":3.0,"c":"中文","d":"\u0001"})"));
+    EXPECT_EQ(JsonRead::dumpCompact(value), JsonRead::fromStd(value.dump()));
+
+    for (const char *bad : { "", "{", "{\"token\":\"s3cr3t-value\"", "[1,]", "1e400", "nul" }) {
+        SCOPED_TRACE(bad);
+        try {
+            (void)JsonRead::parse(QByteArrayView(bad));
+            ADD_FAILURE() << "parsed";
+        } catch (const JsonFormatError &error) {
+            EXPECT_THAT(error.what(), Not(HasSubstr("s3cr3t")));
+        }
+    }
+}
+
+TEST(JsonReadTest, StdConversionsKeepUnicode)
+{
+    const QString text = QStringLiteral("中文 😀 é");
+    EXPECT_EQ(JsonRead::toStd(text), std::string("中文 😀 é"));
+    EXPECT_EQ(JsonRead::fromStd(JsonRead::toStd(text)), text);
+}
