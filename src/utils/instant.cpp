@@ -105,17 +105,20 @@ public:
         }
         return value;
     }
-    // A run of digits and its length.
-    std::pair<qint64, int> digitRun(int maxWidth)
+    // A run of digits read as a fraction: the first `keep` digits count (padded with zeros), the
+    // rest are dropped. Gives the value and the number of digits read.
+    std::pair<qint64, int> fraction(int keep)
     {
         qint64 value = 0;
         int width = 0;
         while (!atEnd() && peek() >= u'0' && peek() <= u'9') {
-            if (++width > maxWidth)
-                return { 0, width };
-            value = value * 10 + (peek() - u'0');
+            if (width < keep)
+                value = value * 10 + (peek() - u'0');
+            ++width;
             ++m_pos;
         }
+        for (int i = width; i < keep; ++i)
+            value *= 10;
         return { value, width };
     }
 
@@ -154,13 +157,17 @@ std::optional<ZoneOffset> readZone(IsoReader &reader)
 // `localZone` null means the system's zone, looked up only for a text without a zone.
 std::optional<Instant> parseIsoText(QStringView text, const QTimeZone *localZone)
 {
+    // The server's runtime grammar: the extended form ("2024-05-01T12:30:45Z") and the basic one
+    // ("20240501T123045Z") alike, minutes and seconds optional, a fraction of any length.
     IsoReader reader(text);
     const int year = reader.number(4);
-    if (year < 0 || !reader.accept(u'-'))
+    if (year < 0)
         return std::nullopt;
+    reader.accept(u'-');
     const int month = reader.number(2);
-    if (month < 1 || month > 12 || !reader.accept(u'-'))
+    if (month < 1 || month > 12)
         return std::nullopt;
+    reader.accept(u'-');
     const int day = reader.number(2);
     if (day < 1 || day > daysInMonth(year, month))
         return std::nullopt;
@@ -173,25 +180,27 @@ std::optional<Instant> parseIsoText(QStringView text, const QTimeZone *localZone
         if (!reader.accept(u'T') && !reader.accept(u' '))
             return std::nullopt;
         hour = reader.number(2);
-        if (hour < 0 || hour > 23 || !reader.accept(u':'))
+        if (hour < 0 || hour > 23)
             return std::nullopt;
-        minute = reader.number(2);
-        if (minute < 0 || minute > 59)
-            return std::nullopt;
-        if (reader.accept(u':')) {
-            second = reader.number(2);
-            if (second < 0 || second > 59)
+        const bool minuteColon = reader.accept(u':');
+        if (minuteColon || (reader.peek() >= u'0' && reader.peek() <= u'9')) {
+            minute = reader.number(2);
+            if (minute < 0 || minute > 59)
                 return std::nullopt;
-            if (reader.accept(u'.') || reader.accept(u',')) {
-                const auto [digits, width] = reader.digitRun(9);
-                if (width < 1 || width > 9)
+            const bool secondColon = reader.accept(u':');
+            if (secondColon || (reader.peek() >= u'0' && reader.peek() <= u'9')) {
+                second = reader.number(2);
+                if (second < 0 || second > 59)
                     return std::nullopt;
-                qint64 nanos = digits;
-                for (int i = width; i < 9; ++i)
-                    nanos *= 10;
-                fractionMicros = nanos / 1000;
+                if (reader.accept(u'.') || reader.accept(u',')) {
+                    const auto [micros, width] = reader.fraction(6);
+                    if (width < 1)
+                        return std::nullopt;
+                    fractionMicros = micros;
+                }
             }
         }
+        reader.accept(u' ');
     }
     const std::optional<ZoneOffset> offset = readZone(reader);
     if (!offset || !reader.atEnd())

@@ -11,34 +11,6 @@ namespace JsonRead {
 
 namespace {
 
-// Optional sign and ASCII digits, as the server's runtime reads an integer from text.
-std::optional<qint64> parseDecimalInt(QStringView text)
-{
-    text = Text::trimView(text);
-    qsizetype i = 0;
-    bool negative = false;
-    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
-        negative = text[0] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    const quint64 limit
-        = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
-    quint64 magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const quint64 digit = c - u'0';
-        if (magnitude > (limit - digit) / 10)
-            return std::nullopt;
-        magnitude = magnitude * 10 + digit;
-    }
-    // Two's complement wrap is defined since C++20 and gives INT64_MIN for 2^63.
-    return negative ? qint64(0 - magnitude) : qint64(magnitude);
-}
-
 // [+-] digits [. digits] [e [+-] digits], at least one digit before the exponent. Checked by hand
 // because from_chars also takes "inf", "nan" and hexadecimal forms that no record should carry.
 bool isDecimalNumber(std::string_view s)
@@ -170,7 +142,7 @@ std::optional<qint64> toInt(const Json &value)
     }
     if (value.is_null() || value.is_discarded())
         return std::nullopt;
-    return parseDecimalInt(textForm(value));
+    return Text::parseDecimalInt(textForm(value));
 }
 
 std::optional<qint64> toInt(const Json &object, std::string_view key)

@@ -1,5 +1,7 @@
 #include "utils/text.h"
 
+#include <limits>
+
 #include <QByteArray>
 #include <QTextBoundaryFinder>
 
@@ -207,3 +209,30 @@ QString decodePercent(QStringView text)
 }
 
 } // namespace Text
+
+std::optional<qint64> Text::parseDecimalInt(QStringView text)
+{
+    text = trimView(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
+        negative = text[0] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    const quint64 limit
+        = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
+    quint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const quint64 digit = c - u'0';
+        if (magnitude > (limit - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    // Two's complement wrap is defined since C++20 and gives INT64_MIN for 2^63.
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
+}

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // Text helpers. Limits are counted in the unit each rule names, so every unit has its own length;
 // trimming and ordering follow the server's runtime, not QString's own trimmed() and locale rules.
 namespace Text {
@@ -13,6 +15,10 @@ namespace Text {
 [[nodiscard]] QString trim(const QString &text);
 [[nodiscard]] QStringView trimView(QStringView text);
 [[nodiscard]] bool isBlank(QStringView text);
+
+// A decimal integer: optional sign and ASCII digits, surrounding white space ignored; overflow or any
+// other character gives none.
+[[nodiscard]] std::optional<qint64> parseDecimalInt(QStringView text);
 
 [[nodiscard]] qsizetype utf16Length(QStringView text);
 // A lone surrogate counts as one code point.

@@ -1,5 +1,7 @@
 #include "utils/instant.h"
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -81,9 +83,9 @@ TEST_F(InstantTest, ParseRejectsMalformedAndOutOfRange)
 {
     for (const char *text : { "2024-02-30", "2023-02-29T00:00:00Z", "1900-02-29", "2024-13-01", "2024-00-10",
              "2024-04-31T00:00:00Z", "2024-05-01T24:00:00Z", "2024-05-01T12:60:00Z", "2024-05-01T12:30:60Z",
-             "2024-05-01T12:30:45.Z", "2024-05-01T12:30:45.1234567890Z", "2024-05-01T12:30:45+24:00",
-             "2024-05-01T12:30:45+08:0", "2024-05-01T12:30:45+08:60", "2024-05-01T12Z", "2024-05-01T",
-             "2024-05-01T12:30:45Zjunk", " 2024-05-01", "2024-05-01 ", "2024-5-1", "20240501", "2024-05-01X12:30:45Z",
+             "2024-05-01T12:30:45.Z", "2024-05-01T12:30:45+24:00",
+             "2024-05-01T12:30:45+08:0", "2024-05-01T12:30:45+08:60", "2024-05-01T",
+             "2024-05-01T12:30:45Zjunk", " 2024-05-01", "2024-05-01 ", "2024-5-1", "2024-05-01T1230:4", "2024-05-01X12:30:45Z",
              "", "\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x92\xEF\xBC\x94-05-01" }) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Instant::parseIso(QString::fromUtf8(text)), std::nullopt);
@@ -194,4 +196,68 @@ TEST_F(InstantTest, ConversionsAndArithmetic)
     EXPECT_EQ(moved.toIsoUtc(), QStringLiteral("2024-05-01T12:30:45.123457Z"));
     moved -= 457us;
     EXPECT_EQ(moved.toIsoUtc(), QStringLiteral("2024-05-01T12:30:45.123Z"));
+}
+
+TEST_F(InstantTest, ParseAcceptsBasicFormAndShortTimes)
+{
+    const struct {
+        const char *text;
+        const char *utc;
+    } cases[] = {
+        { "20240501T123045Z", "2024-05-01T12:30:45.000Z" },
+        { "20240501", "2024-04-30T16:00:00.000Z" },
+        { "2024-05-01T12Z", "2024-05-01T12:00:00.000Z" },
+        { "2024-05-01T12:30+08", "2024-05-01T04:30:00.000Z" },
+        { "2024-05-01T12:30:45.1234567890Z", "2024-05-01T12:30:45.123456Z" },
+        { "2024-05-01 12:30:45 +0800", "2024-05-01T04:30:45.000Z" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = Instant::parseIso(QString::fromUtf8(c.text));
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->toIsoUtc(), QString::fromUtf8(c.utc));
+    }
+}
+
+namespace {
+
+qint64 utcMicros(int year, int month, int day, int hour, int minute, int second)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc()).toMSecsSinceEpoch()
+        * 1000;
+}
+
+} // namespace
+
+TEST_F(InstantTest, ParsesTheFormsLegalReleasesUse)
+{
+    // ctest pins TZ=Asia/Shanghai: texts without a zone are local time, eight hours ahead of UTC.
+    ASSERT_EQ(QDateTime(QDate(2025, 1, 1), QTime(0, 0)).offsetFromUtc(), 8 * 3600);
+    const struct {
+        const char *text;
+        std::optional<qint64> micros;
+    } cases[] = {
+        {"2025-03-01T00:00:00Z", utcMicros(2025, 3, 1, 0, 0, 0)},
+        {"2025-03-01T00:00:00+08:00", utcMicros(2025, 2, 28, 16, 0, 0)},
+        {"2025-03-01T00:00:00-0530", utcMicros(2025, 3, 1, 5, 30, 0)},
+        {"2025-03-01 12:30:45.123456789Z", utcMicros(2025, 3, 1, 12, 30, 45) + 123456},
+        {"2025-03-01T12:30:45.5z", utcMicros(2025, 3, 1, 12, 30, 45) + 500000},
+        {"20250301T1230Z", utcMicros(2025, 3, 1, 12, 30, 0)},
+        {"2025-03-01", utcMicros(2025, 2, 28, 16, 0, 0)},
+        {"2025-03-01T08:00:00", utcMicros(2025, 3, 1, 0, 0, 0)},
+        {"2024-02-29T00:00:00Z", utcMicros(2024, 2, 29, 0, 0, 0)},
+        {"2025-02-29T00:00:00Z", std::nullopt},
+        {"2025-13-01T00:00:00Z", std::nullopt},
+        {"2025-03-01T24:00:00Z", std::nullopt},
+        {"2025-03-01T00:60:00Z", std::nullopt},
+        {"2025-03-01T00:00:00Z\n", std::nullopt},
+        {"2025-03-01T00:00:00+08:00 extra", std::nullopt},
+        {"next monday", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = Instant::parseIso(QString::fromUtf8(c.text));
+        EXPECT_EQ(parsed ? std::optional<qint64>(parsed->micros()) : std::nullopt, c.micros);
+    }
 }

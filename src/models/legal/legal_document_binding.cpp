@@ -1,0 +1,43 @@
+#include "models/legal/legal_document_binding.h"
+
+#include "models/legal/legal_format_error.h"
+#include "models/legal/legal_json_text.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Anchored as a whole: with a bare "$" a digest or path followed by a newline would pass.
+const QRegularExpression &digestPattern()
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9]{64}")));
+    return pattern;
+}
+
+const QRegularExpression &assetPattern()
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("assets/legal/releases/[A-Za-z0-9_-]+\\.html")));
+    return pattern;
+}
+
+} // namespace
+
+LegalDocumentBinding::LegalDocumentBinding(QString type, QString revision, QString sha256, QString asset)
+    : m_type(std::move(type))
+    , m_revision(std::move(revision))
+    , m_sha256(std::move(sha256))
+    , m_asset(std::move(asset))
+{
+}
+
+LegalDocumentBinding LegalDocumentBinding::fromJson(const Json &object)
+{
+    QString type = LegalJsonText::require(object, "type");
+    QString revision = LegalJsonText::require(object, "revision");
+    QString sha256 = LegalJsonText::require(object, "sha256");
+    QString asset = LegalJsonText::require(object, "asset");
+    if (!digestPattern().match(sha256).hasMatch() || !assetPattern().match(asset).hasMatch())
+        throw LegalFormatError(QStringLiteral("Invalid document reference"));
+    return LegalDocumentBinding(std::move(type), std::move(revision), std::move(sha256), std::move(asset));
+}

@@ -1,0 +1,55 @@
+#include "services/legal/consent_binding.h"
+
+#include "services/legal/clipboard_gate.h"
+#include "services/legal/clipboard_shortcut_filter.h"
+#include "services/legal/consent_binary_messenger.h"
+#include "services/legal/desktop_platform_host.h"
+#include "services/legal/local_platform_messenger.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+std::unique_ptr<ConsentBinding> &installed()
+{
+    static std::unique_ptr<ConsentBinding> binding;
+    return binding;
+}
+
+} // namespace
+
+ConsentBinding::ConsentBinding(std::function<bool()> consentTest)
+    : m_host(std::make_shared<LocalPlatformMessenger>())
+{
+    DesktopPlatformHost::install(*m_host);
+    ClipboardGate::setConsentTest(consentTest);
+    m_messenger = std::make_shared<ConsentBinaryMessenger>(m_host, std::move(consentTest));
+    // Without an application object there are no widgets to guard yet; the entry point creates it first.
+    if (auto *application = QCoreApplication::instance())
+        application->installEventFilter(new ClipboardShortcutFilter(application));
+}
+
+ConsentBinding::~ConsentBinding() = default;
+
+ConsentBinding &ConsentBinding::ensureConsentInitialized(std::function<bool()> consentTest)
+{
+    auto &binding = installed();
+    if (!binding)
+        binding.reset(new ConsentBinding(std::move(consentTest)));
+    return *binding;
+}
+
+ConsentBinding *ConsentBinding::instance()
+{
+    return installed().get();
+}
+
+PlatformMessenger &ConsentBinding::messenger() const
+{
+    return *m_messenger;
+}
+
+LocalPlatformMessenger &ConsentBinding::hostMessenger() const
+{
+    return *m_host;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class LocalPlatformMessenger;
+
+// The desktop's answers on the system and text-processing channels, in place of a native host: clipboard text
+// through AppClipboard, and no text actions (the desktop offers none).
+namespace DesktopPlatformHost {
+
+void install(LocalPlatformMessenger &messenger);
+
+} // namespace DesktopPlatformHost

@@ -1,0 +1,12 @@
+#pragma once
+
+// The platform channels the consent-first messenger knows by name. Messages on every other channel (the chat
+// and sound features, for example) pass through unchanged.
+namespace PlatformChannels {
+
+// Clipboard and system calls; JSON method codec.
+inline constexpr char kSystem[] = "nuvo/platform";
+// Text-processing services (the "process text" actions of a selection); standard method codec.
+inline constexpr char kTextProcessing[] = "nuvo/processtext";
+
+} // namespace PlatformChannels
