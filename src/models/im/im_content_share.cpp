@@ -25,8 +25,8 @@ bool isValidId(const QString &id)
 bool isValidOrigin(const QString &origin)
 {
     const QUrl url(origin, QUrl::StrictMode);
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
-        && url.userInfo().isEmpty() && url.port(kHttpsPort) == kHttpsPort && !url.hasQuery() && !url.hasFragment()
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.userInfo().isEmpty()
+        && url.port(kHttpsPort) == kHttpsPort && !url.hasQuery() && !url.hasFragment()
         && ImJsonFields::originOf(url) == origin;
 }
 

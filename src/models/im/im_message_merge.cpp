@@ -63,7 +63,8 @@ private:
 // The earlier copy of a service message met again: which copy stays and what it takes from the other.
 ImMessage reconcile(const ImMessage &earlier, const ImMessage &later)
 {
-    const std::optional<ImGroupCaptureNotice> carried = later.captureNotice ? later.captureNotice : earlier.captureNotice;
+    const std::optional<ImGroupCaptureNotice> carried
+        = later.captureNotice ? later.captureNotice : earlier.captureNotice;
     ImMessage kept = rank(later) < rank(earlier) ? earlier : later;
     if (carried && !kept.captureNotice) {
         kept.captureNotice = carried;
@@ -121,8 +122,8 @@ QList<ImMessage> mergeImMessages(
         add(message);
 
     QList<ImMessage> merged = stored.values();
-    std::stable_sort(merged.begin(), merged.end(),
-        [](const ImMessage &a, const ImMessage &b) { return a.sentAt < b.sentAt; });
+    std::stable_sort(
+        merged.begin(), merged.end(), [](const ImMessage &a, const ImMessage &b) { return a.sentAt < b.sentAt; });
     return merged;
 }
 

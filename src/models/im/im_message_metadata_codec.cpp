@@ -66,7 +66,8 @@ Json replyJson(const ImReplyReference &reply)
         json["sender_name"] = JsonRead::toStd(senderName);
     json["message_kind"] = JsonRead::toStd(ImEnums::name(reply.messageKind));
     json["sent_at"] = JsonRead::toStd(reply.sentAt.toIsoUtc());
-    json["preview"] = JsonRead::toStd(ImText::shorten(Text::trim(reply.preview), ImMessageMetadataCodec::kReplyPreviewLimit));
+    json["preview"]
+        = JsonRead::toStd(ImText::shorten(Text::trim(reply.preview), ImMessageMetadataCodec::kReplyPreviewLimit));
     return json;
 }
 
@@ -85,7 +86,8 @@ Json metadataJson(const ImSendOptions &options, const QList<ImMentionEntity> &me
     if (!mentions.isEmpty()) {
         Json tuples = Json::array();
         for (const ImMentionEntity &mention : mentions)
-            tuples.push_back(Json::array({ mention.offset, mention.length, mention.userId, JsonRead::toStd(Text::trim(mention.imUserId)) }));
+            tuples.push_back(Json::array(
+                { mention.offset, mention.length, mention.userId, JsonRead::toStd(Text::trim(mention.imUserId)) }));
         json["mentions"] = std::move(tuples);
     }
     return json;
@@ -289,7 +291,8 @@ std::optional<ImGroupCaptureNotice> ImMessageMetadataCodec::decodeTrustedCapture
         QStringLiteral("recording_visible"), QStringLiteral("capture_visible") };
     if (!kCaptureTypes.contains(captureType))
         return std::nullopt;
-    const QString confidence = JsonRead::optionalText(*object, "capture_confidence").value_or(QStringLiteral("official"));
+    const QString confidence
+        = JsonRead::optionalText(*object, "capture_confidence").value_or(QStringLiteral("official"));
     const bool heuristic = confidence == QLatin1String("heuristic");
     if ((!heuristic && confidence != QLatin1String("official"))
         || heuristic != (captureType == QLatin1String("screenshot_possible")))

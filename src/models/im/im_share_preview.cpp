@@ -28,8 +28,8 @@ QString sanitisedImageUrl(const QString &text)
         return {};
     const QUrl url(trimmed, QUrl::StrictMode);
     const QString scheme = url.scheme();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasFragment())
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()
+        || !url.userInfo().isEmpty() || url.hasFragment())
         return {};
     return trimmed;
 }

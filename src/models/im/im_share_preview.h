@@ -17,7 +17,8 @@ struct ImSharePreview final {
     [[nodiscard]] static ImSharePreview restrictedPlaceholder();
     // A public preview with control and direction-override characters blanked, title and summary trimmed and
     // shortened to 80 and 120 characters, and an image address kept only when it is a plain http(s) URL.
-    [[nodiscard]] static ImSharePreview publicPreview(const QString &title, const QString &summary, const QString &imageUrl);
+    [[nodiscard]] static ImSharePreview publicPreview(
+        const QString &title, const QString &summary, const QString &imageUrl);
 
     // {"version": 1, "disclosure_mode", and for a public preview "title", "summary", "image_url"}.
     [[nodiscard]] Json toJson() const;

@@ -29,8 +29,8 @@ QString accountScope(const QString &cacheNamespace, const QString &userId)
 
 QString chatBinding(const QString &accountScope, const ImSession &session)
 {
-    return hashOf(Json::array({ JsonRead::toStd(accountScope), JsonRead::toStd(session.environment),
-        session.sdkAppId, JsonRead::toStd(session.imUserId) }));
+    return hashOf(Json::array({ JsonRead::toStd(accountScope), JsonRead::toStd(session.environment), session.sdkAppId,
+        JsonRead::toStd(session.imUserId) }));
 }
 
 } // namespace CacheScope

@@ -35,10 +35,8 @@ QCoro::Task<void> ChatCacheDatabase::put(QList<ImMessage> messages)
 QCoro::Task<QList<ImMessage>> ChatCacheDatabase::read(
     ImConversationKey key, std::optional<ImMessage> before, qint64 limit)
 {
-    return m_worker->run<QList<ImMessage>>(
-        [store = m_store, key = std::move(key), before = std::move(before), limit]() {
-            return store->read(key, before, limit);
-        });
+    return m_worker->run<QList<ImMessage>>([store = m_store, key = std::move(key), before = std::move(before),
+                                               limit]() { return store->read(key, before, limit); });
 }
 
 QCoro::Task<QList<ImGroupReadReceipt>> ChatCacheDatabase::receipts(ImConversationKey key)
@@ -49,8 +47,7 @@ QCoro::Task<QList<ImGroupReadReceipt>> ChatCacheDatabase::receipts(ImConversatio
 
 QCoro::Task<void> ChatCacheDatabase::groupReceipt(ImGroupReadReceipt receipt)
 {
-    return m_worker->run<void>(
-        [store = m_store, receipt = std::move(receipt)]() { store->groupReceipt(receipt); });
+    return m_worker->run<void>([store = m_store, receipt = std::move(receipt)]() { store->groupReceipt(receipt); });
 }
 
 QCoro::Task<void> ChatCacheDatabase::peerRead(QString peerImUserId, Instant time)

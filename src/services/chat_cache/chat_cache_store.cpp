@@ -111,7 +111,8 @@ void ChatCacheStore::put(const QList<ImMessage> &messages)
                 continue;
             const QString conversation = incoming.conversationKey.value();
             if (!m_connection
-                     .query(sql("SELECT id FROM tombstones WHERE conversation=? AND id=?"), { conversation, incoming.id })
+                     .query(
+                         sql("SELECT id FROM tombstones WHERE conversation=? AND id=?"), { conversation, incoming.id })
                      .isEmpty())
                 continue;
             const QList<SqliteRow> barrier
@@ -245,7 +246,8 @@ void ChatCacheStore::clearBefore(const ImConversationKey &key, Instant time)
     const QString conversation = key.value();
     m_connection.transaction([&]() {
         raiseBarrier(conversation, time.toMillis());
-        m_connection.execute(sql("DELETE FROM messages WHERE conversation=? AND time<=?"), { conversation, time.toMillis() });
+        m_connection.execute(
+            sql("DELETE FROM messages WHERE conversation=? AND time<=?"), { conversation, time.toMillis() });
     });
 }
 

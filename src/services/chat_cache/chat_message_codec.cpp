@@ -71,7 +71,8 @@ Json mentionsJson(const QList<ImMentionEntity> &mentions)
 
 [[noreturn]] void invalid(std::string_view key)
 {
-    throw ChatCacheError(QStringLiteral("Invalid chat cache payload field: ") + QString::fromUtf8(key.data(), key.size()));
+    throw ChatCacheError(
+        QStringLiteral("Invalid chat cache payload field: ") + QString::fromUtf8(key.data(), key.size()));
 }
 
 template<typename E> E requireName(const Json &object, std::string_view key, std::optional<E> (*parse)(const QString &))
@@ -198,8 +199,8 @@ ImMessage ChatMessageCodec::decode(const Json &object)
     message.id = JsonRead::requireString(object, "id");
     message.kind = requireName(object, "kind", &ImEnums::parseMessageKind);
     const bool c2c = JsonRead::requireString(object, "conversation") == QLatin1String("c2c");
-    message.conversationKey = { c2c ? ImConversationKind::C2c : ImConversationKind::Group,
-        JsonRead::requireString(object, "target") };
+    message.conversationKey
+        = { c2c ? ImConversationKind::C2c : ImConversationKind::Group, JsonRead::requireString(object, "target") };
     message.senderId = JsonRead::requireString(object, "sender");
     message.text = JsonRead::requireString(object, "text");
     message.sentAt = requireTime(object, "time");

@@ -296,6 +296,11 @@ QCoro::Task<void> ChatReadCache::retryCleanups()
             co_await m_keys.remove(SecureChatCacheKeys::databaseKey(binding));
             if (!alive)
                 co_return;
+            // The destruction may have stopped before it removed the mark; left behind, it would switch the same
+            // chat identity off at its next sign-in.
+            co_await m_keys.remove(SecureChatCacheKeys::disabledKey(binding));
+            if (!alive)
+                co_return;
             co_await files->remove(binding);
             removed = true;
         } catch (...) {
@@ -455,8 +460,8 @@ QCoro::Task<void> ChatReadCache::event(ImEvent event)
     }
     if (const auto *received = std::get_if<ImMessageReceived>(&event)) {
         const ImMessage message = received->message;
-        return mutate([message](ChatCacheDatabase &database) { return database.put({ message }); },
-            message.conversationKey);
+        return mutate(
+            [message](ChatCacheDatabase &database) { return database.put({ message }); }, message.conversationKey);
     }
     return ignored();
 }

@@ -46,9 +46,8 @@ public:
 
     // `secureStore` and `clock` must outlive the cache. `cacheNamespace` is CacheScope::cacheNamespace() of the
     // build.
-    ChatReadCache(bool enabled, std::shared_ptr<ChatCacheFiles> files, SecureStore &secureStore,
-        QString cacheNamespace, Clock &clock, std::chrono::milliseconds readTimeout = kReadTimeout,
-        QObject *parent = nullptr);
+    ChatReadCache(bool enabled, std::shared_ptr<ChatCacheFiles> files, SecureStore &secureStore, QString cacheNamespace,
+        Clock &clock, std::chrono::milliseconds readTimeout = kReadTimeout, QObject *parent = nullptr);
     ~ChatReadCache() override;
 
     // Re-targets the cache to the signed-in account (none when signed out). Every change of account or session

@@ -112,8 +112,8 @@ QList<SqliteRow> SqliteConnection::query(const QString &sql, const QList<SqliteV
             result = sqlite3_bind_int64(statement.handle, position, *number);
         } else if (const auto *text = std::get_if<QString>(&parameter)) {
             const QByteArray bytes = text->toUtf8();
-            result = sqlite3_bind_text64(
-                statement.handle, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            result = sqlite3_bind_text64(statement.handle, position, bytes.constData(), sqlite3_uint64(bytes.size()),
+                SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
             // constData() is never null, so an empty array binds an empty blob rather than NULL.
             const QByteArray &bytes = std::get<QByteArray>(parameter);
@@ -146,9 +146,9 @@ QList<SqliteRow> SqliteConnection::query(const QString &sql, const QList<SqliteV
                 values.append(qint64(sqlite3_column_int64(statement.handle, c)));
                 break;
             case SQLITE_TEXT:
-                values.append(QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement.handle, c)),
-                    sqlite3_column_bytes(statement.handle, c)));
+                values.append(
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement.handle, c)),
+                        sqlite3_column_bytes(statement.handle, c)));
                 break;
             case SQLITE_BLOB: {
                 const void *data = sqlite3_column_blob(statement.handle, c);

@@ -72,8 +72,10 @@ TEST(ImContentShareTest, JsonRoundTripInKeyOrder)
 
 TEST(ImContentShareTest, TryDecodeRefusesAndDropsBadPreview)
 {
-    EXPECT_FALSE(ImContentShare::tryDecode(Json::parse(R"({"version":2,"type":"post","id":"1","origin":"https://x.example"})")));
-    EXPECT_FALSE(ImContentShare::tryDecode(Json::parse(R"({"version":1,"type":"post","id":1,"origin":"https://x.example"})")));
+    EXPECT_FALSE(
+        ImContentShare::tryDecode(Json::parse(R"({"version":2,"type":"post","id":"1","origin":"https://x.example"})")));
+    EXPECT_FALSE(
+        ImContentShare::tryDecode(Json::parse(R"({"version":1,"type":"post","id":1,"origin":"https://x.example"})")));
     EXPECT_FALSE(ImContentShare::tryDecode(Json::parse(R"("post")")));
     const auto decoded = ImContentShare::tryDecode(Json::parse(
         R"({"version":1.0,"type":"post","id":"1","origin":"https://x.example","preview":{"version":1,"disclosure_mode":"other"}})"));
@@ -91,7 +93,8 @@ TEST(ImSharePreviewTest, PublicPreviewIsSanitised)
     EXPECT_EQ(preview.imageUrl, "https://img.example/a.png");
     EXPECT_EQ(ImSharePreview::publicPreview(longTitle, "", "").title, QString(79, QLatin1Char('t')) + QChar(0x2026));
 
-    for (const char *url : { "javascript:alert(1)", "https://u:p@img.example/a.png", "https://img.example/a#f", "ftp://x/a" }) {
+    for (const char *url :
+        { "javascript:alert(1)", "https://u:p@img.example/a.png", "https://img.example/a#f", "ftp://x/a" }) {
         SCOPED_TRACE(url);
         EXPECT_EQ(ImSharePreview::publicPreview("", "", QString::fromUtf8(url)).imageUrl, "");
     }

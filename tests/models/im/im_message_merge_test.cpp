@@ -111,8 +111,8 @@ TEST(ImMessageMergeTest, MessagesWithoutIdDeduplicateByContent)
 
 TEST(ImMessageMergeTest, ResultIsSortedByTime)
 {
-    const QList<ImMessage> merged = mergeImMessages(
-        { message("late", kBase + 2s), message("early", kBase) }, { message("middle", kBase + 1s) });
+    const QList<ImMessage> merged
+        = mergeImMessages({ message("late", kBase + 2s), message("early", kBase) }, { message("middle", kBase + 1s) });
     ASSERT_EQ(merged.size(), 3);
     EXPECT_EQ(merged[0].id, "early");
     EXPECT_EQ(merged[1].id, "middle");

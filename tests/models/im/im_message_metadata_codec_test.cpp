@@ -48,9 +48,10 @@ TEST(ImMessageMetadataCodecTest, EncodesReplyAndMentionsInOrder)
     options.replyTo = usableReply();
     options.mentions = { mention(0) };
     EXPECT_EQ(ImMessageMetadataCodec::encode(options),
-        QStringLiteral(R"({"im_meta_version":1,"reply_to":{"provider_message_id":"msg-1","provider_message_sequence":11,)"
-                       R"("sender_im_user_id":"u_1","message_kind":"image","sent_at":"2024-05-01T04:00:00.123456Z",)"
-                       R"("preview":"[图片]"},"mentions":[[0,4,7,"im_7"]]})"));
+        QStringLiteral(
+            R"({"im_meta_version":1,"reply_to":{"provider_message_id":"msg-1","provider_message_sequence":11,)"
+            R"("sender_im_user_id":"u_1","message_kind":"image","sent_at":"2024-05-01T04:00:00.123456Z",)"
+            R"("preview":"[图片]"},"mentions":[[0,4,7,"im_7"]]})"));
 }
 
 TEST(ImMessageMetadataCodecTest, KeepsOnlyThirtyMentions)
@@ -96,8 +97,8 @@ TEST(ImMessageMetadataCodecTest, ReplyRoundTripAndPreviewRules)
     EXPECT_EQ(decoded->preview, "[图片]");
 
     const auto withPreview = [](const Json &preview) {
-        Json reply { { "provider_message_id", "m" }, { "sender_im_user_id", "u" }, { "sent_at", "2024-05-01 12:00:00+08:00" },
-            { "message_kind", "Text" }, { "preview", preview } };
+        Json reply { { "provider_message_id", "m" }, { "sender_im_user_id", "u" },
+            { "sent_at", "2024-05-01 12:00:00+08:00" }, { "message_kind", "Text" }, { "preview", preview } };
         return ImMessageMetadataCodec::decodeReply(
             JsonRead::dumpCompact(Json { { "im_meta_version", "1" }, { "reply_to", reply } }));
     };
@@ -118,7 +119,8 @@ TEST(ImMessageMetadataCodecTest, VersionRule)
     }
     EXPECT_FALSE(ImMessageMetadataCodec::decodeShare(QStringLiteral("not json")));
     EXPECT_FALSE(ImMessageMetadataCodec::decodeShare(QString()));
-    const QString padded = JsonRead::dumpCompact(Json { { "im_meta_version", 1 }, { "share", share }, { "pad", std::string(4096, 'x') } });
+    const QString padded = JsonRead::dumpCompact(
+        Json { { "im_meta_version", 1 }, { "share", share }, { "pad", std::string(4096, 'x') } });
     EXPECT_FALSE(ImMessageMetadataCodec::decodeShare(padded)); // over 4096 units: never parsed
 }
 
@@ -152,8 +154,9 @@ TEST(ImMessageMetadataCodecTest, OneBadMentionDiscardsAll)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.why);
-        EXPECT_TRUE(ImMessageMetadataCodec::decodeMentions(metadata(Json::array({ good, row.entry })), text, { "im_7", "im_8" })
-                        .isEmpty());
+        EXPECT_TRUE(
+            ImMessageMetadataCodec::decodeMentions(metadata(Json::array({ good, row.entry })), text, { "im_7", "im_8" })
+                .isEmpty());
     }
     EXPECT_TRUE(ImMessageMetadataCodec::decodeMentions(metadata(Json::array({ good })), text, {}).isEmpty());
 
@@ -176,7 +179,8 @@ TEST(ImMessageMetadataCodecTest, TrustedCaptureNotice)
 {
     const ImCaptureNoticeTrust trust { 55, "@TGS#g", { "admin_bot" } };
     const auto decode = [&](const Json &payload, const QString &sender = QStringLiteral("admin_bot")) {
-        return ImMessageMetadataCodec::decodeTrustedCaptureNotice(JsonRead::dumpCompact(payload), trust, "@TGS#g", sender);
+        return ImMessageMetadataCodec::decodeTrustedCaptureNotice(
+            JsonRead::dumpCompact(payload), trust, "@TGS#g", sender);
     };
     EXPECT_EQ(decode(captureNotice()), (ImGroupCaptureNotice { "evt_1-A", "42", "Ann", "screenshot" }));
     EXPECT_FALSE(decode(captureNotice(), "someone"));
@@ -212,9 +216,11 @@ TEST(ImMessageMetadataCodecTest, CapturePayloadReaders)
     EXPECT_TRUE(ImMessageMetadataCodec::isCapturePayload(R"({"nuvo_custom_version":"x"})"));
     EXPECT_TRUE(ImMessageMetadataCodec::isCapturePayload(R"({"event_type":"group.capture.anything"})"));
     EXPECT_FALSE(ImMessageMetadataCodec::isCapturePayload(R"({"nuvo_custom_version":null,"event_type":"other"})"));
-    EXPECT_EQ(ImMessageMetadataCodec::decodeCaptureEvent(R"({"nuvo_custom_version":1,"event_type":" group.recording.started "})"),
+    EXPECT_EQ(ImMessageMetadataCodec::decodeCaptureEvent(
+                  R"({"nuvo_custom_version":1,"event_type":" group.recording.started "})"),
         ImGroupCaptureEventType::RecordingStarted);
-    EXPECT_EQ(ImMessageMetadataCodec::decodeCaptureEvent(R"({"nuvo_custom_version":"1","event_type":"group.screenshot"})"),
+    EXPECT_EQ(
+        ImMessageMetadataCodec::decodeCaptureEvent(R"({"nuvo_custom_version":"1","event_type":"group.screenshot"})"),
         std::nullopt);
 }
 

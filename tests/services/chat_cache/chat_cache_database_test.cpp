@@ -205,7 +205,8 @@ TEST_F(ChatCacheDatabaseTest, RefusesForeignAndNewerFiles)
 
 TEST_F(ChatCacheDatabaseTest, InvalidBindingsNeverFormAPath)
 {
-    for (const QString &binding : { QStringLiteral("../escape"), QString(64, QLatin1Char('A')), QString(kBinding + "\n") }) {
+    for (const QString &binding :
+        { QStringLiteral("../escape"), QString(64, QLatin1Char('A')), QString(kBinding + "\n") }) {
         SCOPED_TRACE(binding.toStdString());
         EXPECT_THROW((void)m_files.open(binding, m_key), ChatCacheError);
         EXPECT_THROW(runTask(m_files.remove(binding)), ChatCacheError);

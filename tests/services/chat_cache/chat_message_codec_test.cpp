@@ -46,9 +46,9 @@ TEST(ChatMessageCodecTest, WritesKeysInTheirOrder)
     for (const auto &item : json.items())
         keys.push_back(item.key());
     EXPECT_EQ(keys,
-        (std::vector<std::string> { "v", "share", "id", "kind", "conversation", "target", "sender", "text", "time", "mine",
-            "name", "avatar", "seq", "random", "delivery", "read", "receipt", "visibility", "image", "voice", "file",
-            "reply", "mentions", "imMentions" }));
+        (std::vector<std::string> { "v", "share", "id", "kind", "conversation", "target", "sender", "text", "time",
+            "mine", "name", "avatar", "seq", "random", "delivery", "read", "receipt", "visibility", "image", "voice",
+            "file", "reply", "mentions", "imMentions" }));
     EXPECT_EQ(json["time"], 1'714'536'000'123); // floor of the microseconds
     EXPECT_EQ(json["read"], nullptr);
     EXPECT_EQ(json["file"].dump(), R"({"name":"报告.pdf","size":12345,"url":"https://cdn.example/f.pdf","path":null})");
@@ -110,7 +110,8 @@ TEST(ChatMessageCodecTest, DecodingRules)
         { "time out of range", "time", 8'640'000'000'000'001 },
         { "mine as number", "mine", 1 },
         { "null text", "text", nullptr },
-        { "mention without im", "mentions", Json::array({ Json { { "user", 1 }, { "name", "a" }, { "offset", 0 }, { "length", 2 } } }) },
+        { "mention without im", "mentions",
+            Json::array({ Json { { "user", 1 }, { "name", "a" }, { "offset", 0 }, { "length", 2 } } }) },
         { "image without url", "image", Json::object() },
     };
     for (const auto &row : refused) {

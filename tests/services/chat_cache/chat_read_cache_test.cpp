@@ -137,8 +137,8 @@ TEST_F(ChatReadCacheTest, StoresReadsBackAndAnnounces)
     ChatReadCache &cache = startBound();
     ASSERT_TRUE(cache.isAvailable());
     EXPECT_EQ(m_store.value(Keys::bindingKey(scope())), binding());
-    const auto key = QByteArray::fromBase64Encoding(m_store.value(Keys::databaseKey(binding()))->toLatin1(),
-        QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(
+        m_store.value(Keys::databaseKey(binding()))->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     ASSERT_TRUE(key);
     EXPECT_EQ(key.decoded.size(), 32);
 
@@ -302,7 +302,8 @@ TEST_F(ChatReadCacheTest, SlowReadGivesUpForTheEpoch)
 
 TEST_F(ChatReadCacheTest, FailedStorageStepMakesTheCacheUnavailable)
 {
-    m_store.setFailure(InMemorySecureStore::Operation::Write, SecureStoreError::Kind::Denied, Keys::bindingKey(scope()));
+    m_store.setFailure(
+        InMemorySecureStore::Operation::Write, SecureStoreError::Kind::Denied, Keys::bindingKey(scope()));
     ChatReadCache &cache = startBound();
     EXPECT_FALSE(cache.isAvailable());
     EXPECT_EQ(cacheLog(), QStringList({ "operation=storage result=unavailable" }));
@@ -317,8 +318,8 @@ TEST_F(ChatReadCacheTest, UnfinishedDestructionBlocksTheBindingUntilCleanedUp)
     restart();
     // A destruction that was cut short, and whose retry fails too.
     m_store.setValue(Keys::kPendingCleanupKey, "[\"" + binding() + "\"]");
-    m_store.setFailure(InMemorySecureStore::Operation::Remove, SecureStoreError::Kind::Other,
-        Keys::databaseKey(binding()));
+    m_store.setFailure(
+        InMemorySecureStore::Operation::Remove, SecureStoreError::Kind::Other, Keys::databaseKey(binding()));
 
     ChatReadCache &cache = startBound();
     EXPECT_FALSE(cache.isAvailable());
@@ -329,6 +330,26 @@ TEST_F(ChatReadCacheTest, UnfinishedDestructionBlocksTheBindingUntilCleanedUp)
     runTask(cache.bind(session()));
     ASSERT_TRUE(cache.isAvailable());
     EXPECT_EQ(m_store.value(Keys::kPendingCleanupKey), std::nullopt);
+    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+}
+
+TEST_F(ChatReadCacheTest, InterruptedDestructionIsFinishedByTheNextConfigure)
+{
+    ChatReadCache &first = startBound();
+    runTask(first.put({ text("m1") }, first.epoch()));
+    restart();
+    m_store.setValue(Keys::kPendingCleanupKey, "[\"" + binding() + "\"]");
+    m_store.setValue(Keys::disabledKey(binding()), "1");
+
+    ChatReadCache &cache = start();
+    cache.configure("u1", 1);
+    runUntil([&] { return !m_store.value(Keys::kPendingCleanupKey); });
+    EXPECT_FALSE(QDir(bindingDirectory()).exists());
+    EXPECT_FALSE(m_store.value(Keys::databaseKey(binding())));
+    EXPECT_FALSE(m_store.value(Keys::disabledKey(binding())));
+
+    runTask(cache.bind(session()));
+    ASSERT_TRUE(cache.isAvailable());
     EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
 }
 
