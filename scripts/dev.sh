@@ -24,6 +24,10 @@ mkdir -p "$CCACHE_DIR"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
+# AUTOMOC misses headers added since the last configure in an existing build tree; a
+# reconfigure newer than a target's autogen stamp makes that target's autogen run again.
+cmake --build "$build" --target rebuild_cache >/dev/null 2>&1 || true
+find "$build" -path '*_autogen/timestamp' ! -newer "$build/build.ninja" -delete 2>/dev/null || true
 cmake --build "$build" --parallel "$(nproc)"
 
 if [ "$mode" = test ]; then

@@ -1,0 +1,48 @@
+#include "components/common/marovane_logo.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+
+namespace {
+
+QPixmap logoPixmap()
+{
+    QPixmap pixmap;
+    if (!QPixmapCache::find(QString::fromLatin1(MarovaneLogo::kAssetPath), &pixmap)) {
+        pixmap.load(QString::fromLatin1(MarovaneLogo::kAssetPath));
+        QPixmapCache::insert(QString::fromLatin1(MarovaneLogo::kAssetPath), pixmap);
+    }
+    return pixmap;
+}
+
+} // namespace
+
+MarovaneLogo::MarovaneLogo(int size, QWidget *parent)
+    : QWidget(parent)
+    , m_size(size)
+{
+    setFixedSize(size, size);
+    setAccessibleName(QStringLiteral("MaroVane"));
+}
+
+QSize MarovaneLogo::sizeHint() const
+{
+    return { m_size, m_size };
+}
+
+void MarovaneLogo::paintEvent(QPaintEvent *)
+{
+    const QPixmap pixmap = logoPixmap();
+    if (pixmap.isNull())
+        return;
+    // Cover: crop the source to the target's aspect, centred, then scale.
+    const QRectF target(0, 0, m_size, m_size);
+    const QSizeF crop = target.size().scaled(pixmap.size().toSizeF(), Qt::KeepAspectRatio);
+    const QRectF sourceRect(
+        (pixmap.width() - crop.width()) / 2, (pixmap.height() - crop.height()) / 2, crop.width(), crop.height());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(target, pixmap, sourceRect);
+}

@@ -1,0 +1,48 @@
+#include "components/common/marovane_wordmark.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QtMath>
+
+namespace {
+
+QPixmap wordmarkPixmap()
+{
+    QPixmap pixmap;
+    if (!QPixmapCache::find(QString::fromLatin1(MarovaneWordmark::kAssetPath), &pixmap)) {
+        pixmap.load(QString::fromLatin1(MarovaneWordmark::kAssetPath));
+        QPixmapCache::insert(QString::fromLatin1(MarovaneWordmark::kAssetPath), pixmap);
+    }
+    return pixmap;
+}
+
+} // namespace
+
+MarovaneWordmark::MarovaneWordmark(qreal width, QWidget *parent)
+    : QWidget(parent)
+    , m_width(width)
+{
+    // Widgets are whole pixels; the image itself is drawn at the exact fractional height.
+    setFixedSize(sizeHint());
+    setAccessibleName(QStringLiteral("MaroVane"));
+}
+
+QSize MarovaneWordmark::sizeHint() const
+{
+    return { qCeil(m_width), qCeil(wordmarkHeight()) };
+}
+
+void MarovaneWordmark::paintEvent(QPaintEvent *)
+{
+    const QPixmap pixmap = wordmarkPixmap();
+    if (pixmap.isNull())
+        return;
+    const QRectF box(0, 0, m_width, wordmarkHeight());
+    QSizeF fitted = pixmap.size().toSizeF().scaled(box.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), fitted);
+    target.moveCenter(box.center());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+}

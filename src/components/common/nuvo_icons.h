@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+class QPainter;
+class QRectF;
+
+enum class NuvoIconShape {
+    ChevronLeft, // rounded back chevron of app bars
+    Close, // rounded close cross of app bars
+    Check, // success badge
+    Cross, // error badge
+    Exclamation, // warning badge
+    Info, // letter i in a circle outline
+    Warning, // rounded warning triangle
+};
+
+// The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.
+class NuvoIcons final {
+public:
+    NuvoIcons() = delete;
+
+    // Draws the shape into the square centred in rect.
+    static void paint(QPainter &painter, NuvoIconShape shape, const QRectF &rect, const QColor &color);
+    // An icon with sharp pixmaps at 1x and 2x of size.
+    [[nodiscard]] static QIcon icon(NuvoIconShape shape, const QColor &color, int size);
+};

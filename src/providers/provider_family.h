@@ -1,0 +1,118 @@
+#pragma once
+
+#include "providers/provider_base.h"
+#include "providers/provider_override.h"
+
+#include <QHash>
+
+#include <functional>
+#include <memory>
+
+template<class V, class Arg> class ProviderFamily;
+
+// The provider of one family member (`groupDetailProvider(groupId)`); a small value, made on the fly.
+template<class V, class Arg> class FamilyProvider final {
+public:
+    using Value = V;
+    static constexpr bool kIsProviderSource = true;
+
+    [[nodiscard]] const ProviderFamily<V, Arg> &family() const { return *m_family; }
+    [[nodiscard]] const Arg &argument() const { return m_argument; }
+
+private:
+    friend class ProviderFamily<V, Arg>;
+    friend struct detail::SourceAccess;
+
+    FamilyProvider(const ProviderFamily<V, Arg> &family, Arg argument)
+        : m_family(&family)
+        , m_argument(std::move(argument))
+    {
+    }
+
+    detail::ProviderElement<V> *lookup(ProviderContainer &container, bool create) const
+    {
+        return m_family->lookupMember(container, m_argument, create);
+    }
+
+    const ProviderFamily<V, Arg> *m_family;
+    Arg m_argument;
+};
+
+// Providers keyed by an argument, one value per distinct argument. Arg must be copyable, compare with
+// == and have qHash(const Arg &, size_t seed) (QString, qint64 and int do; give a record both).
+// Overrides apply to every argument.
+template<class V, class Arg> class ProviderFamily : public ProviderBase {
+public:
+    using FamilyValue = V;
+    using Argument = Arg;
+    using Factory = std::function<V(Ref &, const Arg &)>;
+
+    ProviderFamily(std::string name, Factory factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
+        : ProviderBase(std::move(name), lifetime)
+        , m_factory(std::make_shared<const Factory>(std::move(factory)))
+    {
+    }
+
+    [[nodiscard]] static ProviderFamily autoDispose(std::string name, Factory factory)
+    {
+        return ProviderFamily(std::move(name), std::move(factory), ProviderLifetime::AutoDispose);
+    }
+
+    [[nodiscard]] FamilyProvider<V, Arg> operator()(Arg argument) const
+    {
+        return FamilyProvider<V, Arg>(*this, std::move(argument));
+    }
+
+    [[nodiscard]] ProviderOverride overrideWith(Factory factory) const
+    {
+        return ProviderOverride(this, std::make_shared<const Factory>(std::move(factory)));
+    }
+
+    [[nodiscard]] ProviderOverride overrideWithValue(V value) const
+    {
+        return overrideWith([value = std::move(value)](Ref &, const Arg &) { return value; });
+    }
+
+    [[nodiscard]] const void *familyKey() const { return this; }
+
+private:
+    friend class FamilyProvider<V, Arg>;
+
+    class Table final : public detail::FamilyTableBase {
+    public:
+        [[nodiscard]] std::vector<detail::ProviderElementBase *> members() const override
+        {
+            std::vector<detail::ProviderElementBase *> all;
+            all.reserve(elements.size());
+            for (const auto &element : elements)
+                all.push_back(element.get());
+            return all;
+        }
+
+        QHash<Arg, std::shared_ptr<detail::ProviderElement<V>>> elements;
+    };
+
+    detail::ProviderElement<V> *lookupMember(ProviderContainer &container, const Arg &argument, bool create) const
+    {
+        auto *table = static_cast<Table *>(detail::findFamilyTable(container, this));
+        if (table) {
+            if (auto found = table->elements.constFind(argument); found != table->elements.constEnd())
+                return found->get();
+        }
+        if (!create)
+            return nullptr;
+        if (!table)
+            table = &static_cast<Table &>(detail::insertFamilyTable(container, this, std::make_unique<Table>()));
+        auto factory = std::static_pointer_cast<const Factory>(detail::findOverride(container, this));
+        if (!factory)
+            factory = m_factory;
+        auto element = std::make_shared<detail::ProviderElement<V>>(
+            container, name(), isAutoDispose(), [factory, argument](Ref &ref) { return (*factory)(ref, argument); });
+        auto *raw = element.get();
+        table->elements.insert(argument, element);
+        detail::adoptFamilyElement(container, *raw, [table, argument] { table->elements.remove(argument); });
+        return raw;
+    }
+
+    std::shared_ptr<const Factory> m_factory;
+};
