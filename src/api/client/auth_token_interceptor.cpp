@@ -81,9 +81,7 @@ QCoro::Task<ErrorDecision> AuthTokenInterceptor::onError(HttpError error)
     const QString tokenBefore = currentAccessToken();
     if (tokenBefore.isEmpty() || sent.headers.get(kAuthorization) == kBearerPrefix + tokenBefore) {
         const SessionRefreshResult result = co_await m_refreshCoordinator->refresh();
-        // Whatever the verdict, a request of a session that ended meanwhile is reported as switched.
-        if (sessionSwitched(error.requestOptions()))
-            co_return ErrorDecision::next(HttpError::cancel(error.requestOptions(), kSessionSwitchedMessage));
+        // An ended or overtaken session hands the request its own 401, which callers report as unauthorized.
         if (result.status != SessionRefreshStatus::refreshed) {
             if (result.status == SessionRefreshStatus::unavailable && result.error)
                 co_return ErrorDecision::next(result.error->withRequest(error.requestOptions()));
@@ -103,11 +101,14 @@ QCoro::Task<ErrorDecision> AuthTokenInterceptor::onError(HttpError error)
     RequestOptions retry = error.requestOptions();
     retry.setExtra(kRetriedKey, true);
     retry.headers.set(kAuthorization, kBearerPrefix + token);
+    std::optional<HttpResponse> response;
     std::optional<HttpError> retryFailure;
     try {
-        co_return ErrorDecision::resolve(co_await m_httpClient->fetch(std::move(retry)));
+        response = co_await m_httpClient->fetch(std::move(retry));
     } catch (const HttpError &failure) {
         retryFailure = failure;
     }
+    if (response)
+        co_return ErrorDecision::resolve(std::move(*response));
     co_return ErrorDecision::next(std::move(*retryFailure));
 }

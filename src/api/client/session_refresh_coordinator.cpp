@@ -193,8 +193,11 @@ QCoro::Task<SessionRefreshResult> SessionRefreshCoordinator::Run::execute()
     if (!response->data.is_object())
         throw JsonFormatError("Refresh answer is not an object");
     const std::optional<qint64> code = bodyCode(response->data);
-    if (code == kCodeSuccess)
-        co_return co_await adopt(decodeSuccess(response->data, *snapshot));
+    if (code == kCodeSuccess) {
+        RefreshedTokens tokens = decodeSuccess(response->data, *snapshot);
+        const SessionRefreshResult adopted = co_await adopt(std::move(tokens));
+        co_return adopted;
+    }
     if (code == kCodeTokenInvalid || code == kCodeTokenExpired || code == kCodeRefreshRejected)
         co_return invalidate();
     co_return judgeHttpError(HttpError::badResponse(std::move(*response)));
@@ -203,7 +206,8 @@ QCoro::Task<SessionRefreshResult> SessionRefreshCoordinator::Run::execute()
 QCoro::Task<SessionRefreshResult> SessionRefreshCoordinator::Run::adopt(RefreshedTokens tokens)
 {
     if (durable) {
-        if (!co_await durable->commitRefresh(*snapshot, tokens.next))
+        const bool committed = co_await durable->commitRefresh(*snapshot, tokens.next);
+        if (!committed)
             co_return SessionRefreshResult {};
     } else {
         if (!sameTokens(store->read(), *snapshot))
@@ -223,7 +227,8 @@ QCoro::Task<SessionRefreshResult> SessionRefreshCoordinator::Run::adopt(Refreshe
 SessionRefreshResult SessionRefreshCoordinator::Run::judgeHttpError(const HttpError &error)
 {
     const std::optional<int> status = error.statusCode();
-    const std::optional<qint64> code = error.response() ? bodyCode(error.response()->data) : std::nullopt;
+    // No code reads as 0, which never ends the session.
+    const qint64 code = error.response() ? bodyCode(error.response()->data).value_or(0) : 0;
     if ((status == 401 && (code == kCodeTokenInvalid || code == kCodeTokenExpired))
         || (status == 403 && code == kCodeRefreshRejected))
         return invalidate();

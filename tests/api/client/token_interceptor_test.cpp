@@ -143,7 +143,7 @@ TEST_F(AuthTokenInterceptorTest, FailureAfterTheSessionChangedBecomesSessionSwit
     EXPECT_TRUE(requestsTo(kRefreshPath).isEmpty());
 }
 
-TEST_F(AuthTokenInterceptorTest, SignOutDuringTheRefreshCancelsTheWaitingRequest)
+TEST_F(AuthTokenInterceptorTest, SignOutDuringTheRefreshHandsTheWaitingRequestItsOwnRejection)
 {
     serveFeedForSecondToken();
     answerRefresh(FakeResponse::envelope(refreshedData()).withDelay(40));
@@ -154,8 +154,8 @@ TEST_F(AuthTokenInterceptorTest, SignOutDuringTheRefreshCancelsTheWaitingRequest
     session.signOut();
     const auto error = failureOf(std::move(task));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::cancel);
-    EXPECT_EQ(error->message(), QStringLiteral("登录会话已切换"));
+    EXPECT_EQ(error->kind(), HttpErrorKind::badResponse);
+    EXPECT_EQ(error->statusCode(), 401);
     EXPECT_FALSE(session.tokens.has_value());
     EXPECT_EQ(requestsTo(kFeedPath).size(), 1);
     EXPECT_EQ(recoveryLines(), QStringList { QStringLiteral("refresh_result status=superseded http=0") });
