@@ -1,0 +1,28 @@
+#include "managers/qn_user_providers.h"
+
+#include "async/fire_and_forget.h"
+#include "managers/qn_user_manager.h"
+#include "stores/auth/session_providers.h"
+#include "utils/text.h"
+
+const Provider<QNUserManager *> qnUserManagerProvider(
+    "qnUserManagerProvider", [](Ref &) { return &QNUserManager::instance(); });
+
+const NotifierProvider<QNCurrentUserController> qnCurrentUserProvider("qnCurrentUserProvider",
+    [](Ref &ref) { return std::make_shared<QNCurrentUserController>(*ref.read(qnUserManagerProvider)); });
+
+const Provider<bool> qnUserCacheLifecycleProvider("qnUserCacheLifecycleProvider", [](Ref &ref) {
+    QNUserManager *manager = ref.read(qnUserManagerProvider);
+    ref.listen(sessionStoreProvider, [manager](const std::optional<SessionState> &previous, const SessionState &next) {
+        if (!previous || !previous->userId)
+            return;
+        const QString previousId = Text::trim(*previous->userId);
+        if (previousId.isEmpty())
+            return;
+        if (next.isAuthenticated() && next.userId && Text::trim(*next.userId) == previousId)
+            return;
+        // A failed removal only leaves a record that expires within 15 minutes.
+        fireAndForget(manager->clearUser(previousId), [](std::exception_ptr) {});
+    });
+    return true;
+});

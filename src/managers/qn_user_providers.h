@@ -1,0 +1,14 @@
+#pragma once
+
+#include "managers/qn_current_user_controller.h"
+#include "providers/notifier_provider.h"
+#include "providers/provider.h"
+
+class QNUserManager;
+
+// QNUserManager::instance() (tests override it with a manager of their own).
+extern const Provider<QNUserManager *> qnUserManagerProvider;
+extern const NotifierProvider<QNCurrentUserController> qnCurrentUserProvider;
+// Kept alive by the root view for its effect: when the session ends or changes account, the previous
+// user's record is removed from memory and from the preferences.
+extern const Provider<bool> qnUserCacheLifecycleProvider;

@@ -1,0 +1,26 @@
+#include "models/user/qn_user_capabilities.h"
+
+#include "models/user/qn_user_json.h"
+#include "utils/json_type_error.h"
+
+QNUserCapabilities QNUserCapabilities::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        throw JsonTypeError("QNUser capabilities must be an object");
+    QNUserCapabilities capabilities;
+    capabilities.canEnterBusiness = QNUserJson::boolean(json, "can_enter_business");
+    capabilities.canApplyCreator = QNUserJson::boolean(json, "can_apply_creator");
+    capabilities.canCreateChatGroup = QNUserJson::boolean(json, "can_create_chat_group");
+    capabilities.restrictedCapabilities = QNUserJson::textList(json, "restricted_capabilities");
+    return capabilities;
+}
+
+Json QNUserCapabilities::toJson() const
+{
+    Json json = Json::object();
+    json["can_enter_business"] = canEnterBusiness;
+    json["can_apply_creator"] = canApplyCreator;
+    json["can_create_chat_group"] = canCreateChatGroup;
+    json["restricted_capabilities"] = QNUserJson::textList(restrictedCapabilities);
+    return json;
+}

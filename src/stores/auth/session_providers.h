@@ -1,0 +1,29 @@
+#pragma once
+
+#include "api/client/auth_token_snapshot.h"
+#include "providers/notifier_provider.h"
+#include "providers/provider.h"
+#include "stores/auth/session_identity.h"
+#include "stores/auth/session_kicked_out_notice.h"
+#include "stores/auth/session_store.h"
+#include "stores/auth/session_termination_barrier.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SessionPersistence;
+
+// The snapshot restored at start-up; none by default, overridden by the application loader.
+extern const Provider<std::optional<AuthTokenSnapshot>> initialAuthTokensProvider;
+// In-memory by default; the application loader overrides it with the secure-store persistence.
+extern const Provider<std::shared_ptr<SessionPersistence>> sessionPersistenceProvider;
+// What the store calls to drop the diagnostics records at a new authentication and at every clear.
+// A no-op by default; the diagnostics subsystem binds it.
+extern const Provider<std::function<void()>> sessionDiagnosticsClearProvider;
+
+extern const NotifierProvider<SessionTerminationBarrier> sessionTerminationBarrierProvider;
+extern const NotifierProvider<SessionKickedOutNotice> sessionKickedOutNoticeProvider;
+extern const NotifierProvider<SessionStore> sessionStoreProvider;
+// (generation, trimmed user id); dependants rebuild only when the record changes by value.
+extern const Provider<SessionIdentity> sessionIdentityProvider;
