@@ -37,3 +37,10 @@ target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/nuvo_date_picker.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_date_picker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nuvo_time_picker.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_time_picker.cpp
 )
+target_sources(marovane_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/album_swipe.h ${CMAKE_CURRENT_LIST_DIR}/album_swipe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nuvo_viewer_button.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_viewer_button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_preview.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_preview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nuvo_album_page.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_album_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_album.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_album.cpp
+)
