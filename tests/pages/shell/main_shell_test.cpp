@@ -35,6 +35,9 @@ class MainShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Inside a window, as in the router's root stack: a window would hold its layout's minimum size.
+        shell.setParent(&host);
+        host.resize(390, 800);
         shell.resize(390, 800);
         shell.setLocation(QStringLiteral("/home"));
     }
@@ -55,6 +58,7 @@ protected:
             QStringLiteral("/messages"), QStringLiteral("/mine") };
     }
 
+    QWidget host;
     RecordingNavigation navigation;
     qint64 now = 0;
     PrimaryTabRefresh refresh { [this] { return now; } };
@@ -97,7 +101,9 @@ TEST_F(MainShellTest, TheTabBarShowsOnlyOnTabRootsAndInRoomyWindows)
     EXPECT_TRUE(navigation.switches.isEmpty()) << "no swipe where the tab bar is hidden";
 
     shell.setLocation(QStringLiteral("/home"));
+    host.show();
     shell.resize(390, 58);
+    testsupport::drainEvents();
     EXPECT_FALSE(shell.tabBar()->isVisibleTo(&shell));
 }
 
@@ -146,12 +152,12 @@ TEST_F(MainShellTest, ADragEndingOnAnotherTabOrWhileEditingDoesNothing)
     shell.endDrag();
     EXPECT_TRUE(navigation.switches.isEmpty());
 
-    QLineEdit field(shell.branchStack(1));
-    shell.show();
-    field.show();
-    field.setFocus();
-    QApplication::setActiveWindow(&shell);
-    testsupport::runUntil([&] { return field.hasFocus(); }, std::chrono::milliseconds(500));
+    auto *field = new QLineEdit(&host);
+    host.show();
+    host.activateWindow();
+    testsupport::runUntil([&] { return QApplication::activeWindow() == &host; }, std::chrono::seconds(2));
+    field->setFocus();
+    testsupport::runUntil([&] { return field->hasFocus(); }, std::chrono::seconds(2));
     dragOn(1, 100);
     shell.requestPrimaryTabSwipe(1, Direction::right);
     EXPECT_TRUE(navigation.switches.isEmpty());
