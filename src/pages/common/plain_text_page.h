@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+// A page whose body is one centred text: the stand-in for a screen that is not available yet, and
+// the legacy activity location that only points the user to the banners.
+class PlainTextPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char *kUnavailableText = "该页面暂未开放";
+
+    explicit PlainTextPage(const QString &text = QString::fromUtf8(kUnavailableText), QWidget *parent = nullptr);
+
+    [[nodiscard]] QString text() const;
+
+private:
+    QLabel *m_label = nullptr;
+};

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "pages/shell/main_shell.h"
+#include "pages/shell/shell_navigation.h"
+#include "routes/route_state.h"
+#include "routes/router_redirect.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppRouterEnvironment;
+class PageStackNavigator;
+class QStackedWidget;
+class QWidget;
+class RouteNavigator;
+template<typename T> class Completer;
+
+// The router of one session identity. Every location of the route table is known to it; a screen of
+// a later feature is plugged in with registerPage(), and until then its location shows the plain
+// "not available yet" page. Every navigation (go, push, replace, a tab switch) and every refresh runs
+// the redirect; companion locations wait for the companion status before their page is shown. Pages
+// of the five tab branches live in the main shell, one stack per branch; the others stack above it.
+class AppRouter final : public QObject, public ShellNavigation {
+    Q_OBJECT
+
+public:
+    using PageFactory = std::function<QWidget *(const RouteState &)>;
+
+    // Redirects followed for one navigation before the router gives up and shows the last location.
+    static constexpr int kRedirectLimit = 5;
+
+    struct Identity {
+        qint64 generation = 0;
+        std::optional<QString> userId; // trimmed
+        friend bool operator==(const Identity &, const Identity &) = default;
+    };
+
+    // The environment must outlive the router (the provider disposes the router first).
+    explicit AppRouter(AppRouterEnvironment &environment, PrimaryTabRefresh *tabRefresh = nullptr, QObject *parent = nullptr);
+    ~AppRouter() override;
+
+    // The factory of the route with this pattern; false when the pattern is not in the route table.
+    // A factory that gives nullptr (an id that does not parse, say) shows the plain page.
+    bool registerPage(const QString &pattern, PageFactory factory);
+
+    // The root stack of pages; the application window shows it.
+    [[nodiscard]] QWidget *view() const;
+    [[nodiscard]] QString initialLocation() const;
+    // Opens the initial location.
+    void start();
+
+    void go(const QString &location, const QVariant &extra = {});
+    // The pushed page's result once it is popped; none when the push was refused or superseded.
+    QCoro::Task<QVariant> push(QString location, QVariant extra = {});
+    // Replaces the top page of the stack the location opens on.
+    void replace(const QString &location, const QVariant &extra = {});
+    // Pops the top page with its result; false when there is nothing to pop.
+    bool pop(const QVariant &result = {});
+    // Re-runs the redirect for the current location, unless the session moved to another identity
+    // (then a new router takes over).
+    void refresh();
+    // Called once by the owner when this router is replaced; pending companion checks then end.
+    void dispose();
+
+    [[nodiscard]] bool isAlive() const { return m_alive; }
+    [[nodiscard]] Identity identity() const { return m_identity; }
+    [[nodiscard]] QString currentLocation() const;
+    [[nodiscard]] QWidget *currentPage() const;
+    [[nodiscard]] MainShell *shell() const { return m_shell; }
+    [[nodiscard]] RouteNavigator *rootNavigator() const;
+    [[nodiscard]] RouteNavigator *branchNavigator(int branch) const;
+    [[nodiscard]] RouteNavigator *navigatorOf(const QWidget *page) const;
+    // Pages on the root stack above the shell, and on one branch stack, bottom first.
+    [[nodiscard]] QList<QWidget *> rootPages() const;
+    [[nodiscard]] QList<QWidget *> branchPages(int branch) const;
+
+    [[nodiscard]] int currentBranchIndex() const override { return m_currentBranch; }
+    void goBranch(int index, bool initialLocation) override;
+
+    [[nodiscard]] static Identity identityOf(const RouterSession &session);
+
+Q_SIGNALS:
+    void locationChanged(const QString &location);
+
+private:
+    enum class Operation { go, push, replace, revalidate };
+    struct PageEntry;
+
+    QCoro::Task<QVariant> navigate(Operation operation, QString location, QVariant extra);
+    QCoro::Task<std::optional<QString>> resolve(QString location, QVariant extra);
+    QCoro::Task<std::optional<QString>> checkCompanionRoute(QString location, RouterSession session);
+    std::shared_ptr<Completer<QVariant>> apply(Operation operation, const QString &location, const QVariant &extra);
+    void onCompanionStatusChanged(bool hadPrevious, bool flagsChanged);
+
+    PageEntry makeEntry(const RouteState &state, int branch);
+    [[nodiscard]] QWidget *buildPage(const RouteState &state) const;
+    void ensureShell();
+    void ensureBranchRoot(int branch);
+    void dropRootPages();
+    void dropBranchPagesAboveRoot(int branch);
+    void dropEntry(PageEntry &entry, const QVariant &result);
+    void updateView();
+    [[nodiscard]] const PageEntry *topEntry() const;
+
+    QPointer<AppRouterEnvironment> m_environment;
+    QPointer<PrimaryTabRefresh> m_tabRefresh;
+    Identity m_identity;
+    bool m_alive = true;
+    std::optional<QString> m_lastCompanionLocation;
+    quint64 m_navigationTicket = 0;
+    QHash<QString, PageFactory> m_factories;
+    std::unique_ptr<QStackedWidget> m_rootStack;
+    QPointer<MainShell> m_shell;
+    bool m_shellShown = false;
+    int m_currentBranch = 0;
+    std::vector<PageEntry> m_rootPages;
+    std::array<std::vector<PageEntry>, 5> m_branchPages;
+    PageStackNavigator *m_rootNavigator = nullptr;
+    std::array<PageStackNavigator *, 5> m_branchNavigators {};
+};

@@ -1,0 +1,3 @@
+#include "routes/app_router_environment.h"
+
+AppRouterEnvironment::~AppRouterEnvironment() = default;
