@@ -7,7 +7,9 @@ namespace {
 QCoro::Task<QString> loadStatement(SessionContinuity sessionContinuity, std::function<QCoro::Task<QString>()> load)
 {
     const auto unchanged = sessionContinuity ? sessionContinuity() : std::function<bool()>();
-    QString statement = co_await (load ? load() : AppleEnvironmentProof::load());
+    // Kept in a named task: GCC 12 destroys the temporary of a conditional expression under co_await too early.
+    QCoro::Task<QString> reading = load ? load() : AppleEnvironmentProof::load();
+    QString statement = co_await std::move(reading);
     if (!unchanged || !unchanged())
         throw ApiException(ApiExceptionType::cancelled, QStringLiteral("登录状态已变化，请重试"));
     co_return statement;
