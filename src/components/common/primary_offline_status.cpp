@@ -38,6 +38,9 @@ PrimaryOfflineStatus::~PrimaryOfflineStatus()
 {
     for (const auto &connection : std::as_const(m_sourceConnections))
         disconnect(connection);
+    // The followed widgets are our children and outlive this body; their destroyed() must not reach us.
+    for (const QObject *followed : std::as_const(m_followed))
+        disconnect(followed, nullptr, this, nullptr);
 }
 
 std::optional<PrimaryOfflineStatus::Section> PrimaryOfflineStatus::sectionOf(const QString &location)

@@ -6,7 +6,7 @@
 #include "components/common/refresh_primary_page.h"
 
 #include "fake_offline_status_source.h"
-#include "run_task.h"
+#include "support/run_task.h"
 
 #include <QListWidget>
 #include <QScrollBar>
@@ -58,6 +58,7 @@ TEST(PrimaryOfflineStatusTest, SwitchedOffCacheStartsNothingShowsNothingDegrades
     EXPECT_FALSE(NuvoToast::current() && NuvoToast::current()->isVisible());
 
     // Re-checks are still asked for; the switched-off cache does nothing with them.
+    shell.source->revalidations.clear(); // showing the window may have activated the application
     shell.view.setApplicationState(Qt::ApplicationHidden);
     shell.view.setApplicationState(Qt::ApplicationActive);
     shell.view.setLocation(QStringLiteral("/discover"));

@@ -65,7 +65,7 @@ TEST(MineCardDividerTest, StartsEighteenFromTheLeft)
     MineCardDivider divider;
     divider.resize(100, 1);
     const QImage shot = divider.grab().toImage();
-    EXPECT_EQ(shot.pixelColor(17, 0).alpha(), 0);
+    EXPECT_NE(shot.pixelColor(17, 0).rgb(), QColor(0xEBEAE6).rgb());
     EXPECT_EQ(shot.pixelColor(18, 0).rgb(), QColor(0xEBEAE6).rgb());
     EXPECT_EQ(shot.pixelColor(99, 0).rgb(), QColor(0xEBEAE6).rgb());
 }

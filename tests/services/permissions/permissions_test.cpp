@@ -5,7 +5,7 @@
 
 #include "async/completer.h"
 #include "providers/provider_container.h"
-#include "run_task.h"
+#include "support/run_task.h"
 
 #include <QLabel>
 #include <QObject>
