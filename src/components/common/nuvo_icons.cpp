@@ -77,6 +77,40 @@ void NuvoIcons::paint(QPainter &painter, NuvoIconShape shape, const QRectF &rect
         drawPolyline(painter, color, 2.2, { { 12, 9.5 }, { 12, 13.5 } });
         drawDot(painter, color, { 12, 16.6 }, 1.3);
         break;
+    case NuvoIconShape::ChevronRight:
+        drawPolyline(painter, color, 2.2, { { 9, 5 }, { 16, 12 }, { 9, 19 } });
+        break;
+    case NuvoIconShape::Landscape:
+        painter.setPen(roundPen(color, 1.8));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(3, 5, 18, 14), 2, 2);
+        drawPolyline(painter, color, 1.8, { { 4, 17 }, { 9.5, 11 }, { 13, 14.5 }, { 15.5, 12 }, { 20, 16.5 } });
+        painter.setPen(roundPen(color, 1.6));
+        painter.drawEllipse(QPointF(15.5, 8.8), 1.5, 1.5);
+        break;
+    case NuvoIconShape::Refresh: {
+        painter.setPen(roundPen(color, 2.2));
+        painter.setBrush(Qt::NoBrush);
+        // An open circle (sixteenths of a degree) with an arrow head at its upper end.
+        painter.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
+        drawPolyline(painter, color, 2.2, { { 15.5, 3.5 }, { 16, 7 }, { 12.5, 7.5 } });
+        break;
+    }
+    case NuvoIconShape::Search:
+        painter.setPen(roundPen(color, 2.2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+        drawPolyline(painter, color, 2.2, { { 15, 15 }, { 20, 20 } });
+        break;
+    case NuvoIconShape::CheckCircle:
+        drawDot(painter, color, { 12, 12 }, 10);
+        drawPolyline(painter, Qt::white, 2.2, { { 7.5, 12.5 }, { 10.5, 15.5 }, { 16.5, 9 } });
+        break;
+    case NuvoIconShape::RadioCircle:
+        painter.setPen(roundPen(color, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        break;
     }
     painter.restore();
 }

@@ -14,6 +14,12 @@ enum class NuvoIconShape {
     Exclamation, // warning badge
     Info, // letter i in a circle outline
     Warning, // rounded warning triangle
+    ChevronRight, // forward chevron of the album
+    Landscape, // outline of a picture: mountains and sun in a frame
+    Refresh, // circular arrow of retry tiles
+    Search, // magnifier of search fields
+    CheckCircle, // filled circle with a check: the selected choice
+    RadioCircle, // empty circle: a choice not selected
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

@@ -2,7 +2,7 @@
 
 #include "components/common/mine_settings_style.h"
 #include "components/common/nuvo_icons.h"
-#include "components/mine/mine_spinner.h"
+#include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_value_label.h"
 
 #include <QHBoxLayout>
@@ -157,7 +157,7 @@ void MineSettingRow::build()
         m_chevron->setObjectName(QStringLiteral("mine-setting-row-chevron"));
         m_chevron->setFixedSize(style.chevronSize, style.chevronSize);
         m_chevron->setPixmap(rightChevron(compact ? style.muted : style.faint, style.chevronSize, devicePixelRatioF()));
-        m_spinner = new MineSpinner(style.spinnerSize, style.spinnerStroke, style.muted, m_chevronPart);
+        m_spinner = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.muted, m_chevronPart);
         m_spinner->setObjectName(QStringLiteral("mine-setting-row-spinner"));
         chevronLayout->addWidget(m_chevron);
         chevronLayout->addWidget(m_spinner);

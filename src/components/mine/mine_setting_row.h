@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class MineSpinner;
+class NuvoSpinner;
 class MineValueLabel;
 class QLabel;
 
@@ -77,6 +77,6 @@ private:
     QWidget *m_right = nullptr;
     QWidget *m_chevronPart = nullptr;
     QLabel *m_chevron = nullptr;
-    MineSpinner *m_spinner = nullptr;
+    NuvoSpinner *m_spinner = nullptr;
     bool m_pressed = false;
 };

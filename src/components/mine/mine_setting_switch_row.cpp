@@ -3,7 +3,7 @@
 #include "components/common/mine_settings_style.h"
 #include "components/mine/mine_compact_switch.h"
 #include "components/mine/mine_setting_row.h"
-#include "components/mine/mine_spinner.h"
+#include "components/common/nuvo_spinner.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -62,7 +62,7 @@ MineSettingSwitchRow::MineSettingSwitchRow(MineSettingSwitchRowOptions options, 
     auto *box = new QHBoxLayout(trailing);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    m_spinner = new MineSpinner(style.spinnerSize, style.spinnerStroke, style.muted, trailing);
+    m_spinner = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.muted, trailing);
     m_spinner->setObjectName(QStringLiteral("mine-switch-row-spinner"));
     m_spinner->setVisible(m_options.busy);
     box->addWidget(m_spinner, 0, Qt::AlignLeft | Qt::AlignVCenter);

@@ -7,7 +7,7 @@
 
 class MineCompactSwitch;
 class MineSettingRow;
-class MineSpinner;
+class NuvoSpinner;
 
 struct MineSettingSwitchRowOptions final {
     QString title;
@@ -39,5 +39,5 @@ private:
     MineSettingSwitchRowOptions m_options;
     MineSettingRow *m_row = nullptr;
     MineCompactSwitch *m_switch = nullptr;
-    MineSpinner *m_spinner = nullptr;
+    NuvoSpinner *m_spinner = nullptr;
 };

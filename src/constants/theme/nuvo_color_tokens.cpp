@@ -35,5 +35,14 @@ NuvoColorTokens NuvoColorTokens::light()
     tokens.toastShadow = QColor::fromRgba(kBlack20);
     tokens.dialogShadow = QColor::fromRgba(kBlack15);
     tokens.barrier = QColor::fromRgba(kBlack54);
+    tokens.accentPale = QColor::fromRgba(kPaleGreen);
+    tokens.imageFailureTile = QColor::fromRgba(kWarmPaleGrey);
+    tokens.viewerBackground = QColor::fromRgba(kBlack);
+    tokens.viewerToolbarShaded = QColor::fromRgba(kBlack87);
+    tokens.viewerButton = QColor::fromRgba(kBlack54);
+    tokens.menuBarrier = QColor::fromRgba(kBlack10);
+    tokens.menuShadow = QColor::fromRgba(kBlack12);
+    tokens.menuHover = QColor::fromRgba(kDeepGreen4);
+    tokens.sheetBarrier = QColor::fromRgba(kBlack48);
     return tokens;
 }

@@ -21,6 +21,13 @@ inline constexpr QRgb kBlack85 = 0xD9000000;
 inline constexpr QRgb kBlack54 = 0x8A000000;
 inline constexpr QRgb kBlack20 = 0x33000000;
 inline constexpr QRgb kBlack15 = 0x26000000;
+inline constexpr QRgb kPaleGreen = 0xFFE8F2ED;
+inline constexpr QRgb kWarmPaleGrey = 0xFFF4F3EF;
+inline constexpr QRgb kBlack87 = 0xDE000000;
+inline constexpr QRgb kBlack48 = 0x7A000000;
+inline constexpr QRgb kBlack12 = 0x1F000000;
+inline constexpr QRgb kBlack10 = 0x1A000000;
+inline constexpr QRgb kDeepGreen4 = 0x0A1E5E44;
 } // namespace NuvoPrimitiveColors
 
 // What each colour is for. Views ask for a token, never for a primitive.
@@ -45,6 +52,15 @@ struct NuvoColorTokens final {
     QColor toastShadow; // the toast box's shadow
     QColor dialogShadow; // the dialog surface's shadow
     QColor barrier; // the dimmed window behind a dialog
+    QColor accentPale; // loading box of pictures, picker headers and time fields
+    QColor imageFailureTile; // the tap-to-retry tile of a thumbnail that failed
+    QColor viewerBackground; // full-screen image preview and album
+    QColor viewerToolbarShaded; // shaded toolbar of the image preview
+    QColor viewerButton; // round buttons of the album
+    QColor menuBarrier; // the faint barrier behind an anchored menu
+    QColor menuShadow; // shadow of menu cards
+    QColor menuHover; // hover and press overlay of menu rows
+    QColor sheetBarrier; // the barrier behind bottom sheets
 
     [[nodiscard]] static NuvoColorTokens light();
 };

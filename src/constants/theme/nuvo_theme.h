@@ -42,6 +42,11 @@ struct NuvoThemeMetrics final {
     int fieldUnderlineRadius = 4;
     int dividerThickness = 1;
     int navigationIconSize = 24;
+    // Size of a newly opened client window (a phone-shaped column on the desktop).
+    int windowWidth = 390;
+    int windowHeight = 844;
+    // Spacing between the brand marks of a start-up screen.
+    int brandSpacing = 16;
 };
 
 // Text styles of single components, beside the general text roles.

@@ -11,6 +11,7 @@ Q_LOGGING_CATEGORY(lcAuthRecovery, "auth.recovery")
 Q_LOGGING_CATEGORY(lcImRecovery, "im.recovery")
 Q_LOGGING_CATEGORY(lcIm, "NUVO.IM")
 Q_LOGGING_CATEGORY(lcNetwork, "NUVO.Network")
+Q_LOGGING_CATEGORY(lcChatReadCache, "chat.read_cache")
 
 constexpr int kRedactedMinimumLength = 16;
 constexpr int kRedactedVisibleTail = 4;
@@ -104,6 +105,12 @@ const NamedLog &NamedLog::im()
 const NamedLog &NamedLog::network()
 {
     static const NamedLog log(&lcNetwork);
+    return log;
+}
+
+const NamedLog &NamedLog::chatReadCache()
+{
+    static const NamedLog log(&lcChatReadCache);
     return log;
 }
 

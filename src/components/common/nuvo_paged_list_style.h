@@ -1,0 +1,19 @@
+#pragma once
+
+#include "constants/theme/nuvo_text_style.h"
+
+#include <QColor>
+
+// Looks and metrics of the cursor-paged list's status rows, in logical pixels.
+struct NuvoPagedListStyle final {
+    // Loading more starts when less than this remains below the viewport, in both modes.
+    int loadMoreDistance = 280;
+    int spinnerSize = 24;
+    qreal spinnerStroke = 2.5;
+    int statusRowPadding = 16;
+    QColor spinner;
+    NuvoTextStyle secondaryText; // empty label and end of list
+    NuvoTextStyle actionText; // the retry and load-more text buttons
+
+    [[nodiscard]] static const NuvoPagedListStyle &standard();
+};

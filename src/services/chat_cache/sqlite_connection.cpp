@@ -1,0 +1,199 @@
+#include "services/chat_cache/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+
+namespace {
+
+// Finalises the statement however the scope is left.
+struct Statement final {
+    sqlite3_stmt *handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+} // namespace
+
+SqliteRow::SqliteRow(std::shared_ptr<const QStringList> columns, QList<SqliteValue> values)
+    : m_columns(std::move(columns))
+    , m_values(std::move(values))
+{
+}
+
+const SqliteValue &SqliteRow::value(const QString &column) const
+{
+    const qsizetype index = m_columns->indexOf(column);
+    if (index < 0)
+        throw SqliteError("no such column: " + column.toStdString());
+    return m_values.at(index);
+}
+
+qint64 SqliteRow::integer(const QString &column) const
+{
+    if (const auto *number = std::get_if<qint64>(&value(column)))
+        return *number;
+    throw SqliteError("column is not an integer: " + column.toStdString());
+}
+
+QString SqliteRow::text(const QString &column) const
+{
+    if (const auto *text = std::get_if<QString>(&value(column)))
+        return *text;
+    throw SqliteError("column is not a text: " + column.toStdString());
+}
+
+QByteArray SqliteRow::blob(const QString &column) const
+{
+    if (const auto *bytes = std::get_if<QByteArray>(&value(column)))
+        return *bytes;
+    throw SqliteError("column is not a blob: " + column.toStdString());
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+void SqliteConnection::open(const QString &path)
+{
+    close();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    if (result != SQLITE_OK) {
+        const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(result));
+        close();
+        throw SqliteError("cannot open chat cache database: " + message.toStdString());
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+void SqliteConnection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SqliteConnection::fail(const QString &what) const
+{
+    const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+    throw SqliteError(QString(what + QLatin1String(": ") + reason).toStdString());
+}
+
+void SqliteConnection::execute(const QString &sql, std::initializer_list<SqliteValue> parameters)
+{
+    execute(sql, QList<SqliteValue>(parameters));
+}
+
+void SqliteConnection::execute(const QString &sql, const QList<SqliteValue> &parameters)
+{
+    (void)query(sql, parameters);
+}
+
+QList<SqliteRow> SqliteConnection::query(const QString &sql, const QList<SqliteValue> &parameters)
+{
+    if (!m_db)
+        fail(QStringLiteral("query"));
+    Statement statement;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &statement.handle, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("prepare"));
+    if (!statement.handle)
+        return {}; // nothing but a comment or white space
+
+    for (int i = 0; i < parameters.size(); ++i) {
+        const int position = i + 1;
+        const SqliteValue &parameter = parameters.at(i);
+        int result = SQLITE_OK;
+        if (std::holds_alternative<std::nullptr_t>(parameter)) {
+            result = sqlite3_bind_null(statement.handle, position);
+        } else if (const auto *number = std::get_if<qint64>(&parameter)) {
+            result = sqlite3_bind_int64(statement.handle, position, *number);
+        } else if (const auto *text = std::get_if<QString>(&parameter)) {
+            const QByteArray bytes = text->toUtf8();
+            result = sqlite3_bind_text64(statement.handle, position, bytes.constData(), sqlite3_uint64(bytes.size()),
+                SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else {
+            // constData() is never null, so an empty array binds an empty blob rather than NULL.
+            const QByteArray &bytes = std::get<QByteArray>(parameter);
+            result = sqlite3_bind_blob64(
+                statement.handle, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        }
+        if (result != SQLITE_OK)
+            fail(QStringLiteral("bind"));
+    }
+
+    std::shared_ptr<QStringList> columns;
+    QList<SqliteRow> rows;
+    for (;;) {
+        const int step = sqlite3_step(statement.handle);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            fail(QStringLiteral("step"));
+        const int count = sqlite3_column_count(statement.handle);
+        if (!columns) {
+            columns = std::make_shared<QStringList>();
+            for (int c = 0; c < count; ++c)
+                columns->append(QString::fromUtf8(sqlite3_column_name(statement.handle, c)));
+        }
+        QList<SqliteValue> values;
+        values.reserve(count);
+        for (int c = 0; c < count; ++c) {
+            switch (sqlite3_column_type(statement.handle, c)) {
+            case SQLITE_INTEGER:
+                values.append(qint64(sqlite3_column_int64(statement.handle, c)));
+                break;
+            case SQLITE_TEXT:
+                values.append(
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement.handle, c)),
+                        sqlite3_column_bytes(statement.handle, c)));
+                break;
+            case SQLITE_BLOB: {
+                const void *data = sqlite3_column_blob(statement.handle, c);
+                values.append(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(statement.handle, c)));
+                break;
+            }
+            case SQLITE_NULL:
+                values.append(nullptr);
+                break;
+            default: // floats are never stored by the cache
+                fail(QStringLiteral("unexpected column type"));
+            }
+        }
+        rows.append(SqliteRow(columns, std::move(values)));
+    }
+    return rows;
+}
+
+int SqliteConnection::userVersion()
+{
+    const QList<SqliteRow> rows = query(QStringLiteral("PRAGMA user_version"));
+    if (rows.isEmpty())
+        fail(QStringLiteral("user_version"));
+    return int(rows.first().integer(QStringLiteral("user_version")));
+}
+
+void SqliteConnection::setUserVersion(int version)
+{
+    // A pragma takes no bound parameters; the text is built from an integer only.
+    execute(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
+}
+
+void SqliteConnection::transaction(const std::function<void()> &work)
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        work();
+    } catch (...) {
+        try {
+            execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The transaction may already have been rolled back by SQLite itself; the first failure is the one
+            // to report.
+        }
+        throw;
+    }
+    execute(QStringLiteral("COMMIT"));
+}

@@ -1,0 +1,72 @@
+#include "services/diagnostics/app_diagnostics.h"
+
+#include "async/with_timeout.h"
+#include "config/app_config.h"
+#include "services/diagnostics/diagnostic_errors.h"
+#include "services/diagnostics/message_alert_diagnostics.h"
+
+#include <QCoreApplication>
+#include <QVariant>
+
+#include <chrono>
+
+namespace {
+
+std::function<QString()> &appearanceSummarySource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+QCoro::Task<QString> readApplicationVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    const QString build = qApp ? qApp->property("buildNumber").toString() : QString();
+    if (version.isEmpty())
+        co_return QString();
+    co_return build.isEmpty() ? version : version + QStringLiteral(" (") + build + QLatin1Char(')');
+}
+
+QString environmentLabel(const QString &environment)
+{
+    return environment == QLatin1String("prod") ? QStringLiteral("生产") : environment;
+}
+
+} // namespace
+
+AppDiagnosticsSources AppDiagnosticsSources::defaults()
+{
+    AppDiagnosticsSources sources;
+    sources.readVersion = readApplicationVersion;
+    sources.appearanceSummary = []() {
+        const auto &source = appearanceSummarySource();
+        return source ? source() : QStringLiteral("无近期装扮读取错误");
+    };
+    return sources;
+}
+
+void AppDiagnosticsSources::setAppearanceSummary(std::function<QString()> summary)
+{
+    appearanceSummarySource() = std::move(summary);
+}
+
+QCoro::Task<QString> collectAppDiagnostics(QString page, AppDiagnosticsSources sources)
+{
+    QString version;
+    try {
+        if (sources.readVersion)
+            version = co_await withTimeout(sources.readVersion(), std::chrono::seconds(3));
+    } catch (...) {
+        // A failed or slow read only changes the version line.
+        version.clear();
+    }
+    if (version.isEmpty())
+        version = QStringLiteral("读取失败");
+    const AppConfig &config = AppConfig::current();
+    const QString appearance = sources.appearanceSummary ? sources.appearanceSummary() : QStringLiteral("无近期装扮读取错误");
+    co_return QStringLiteral("环境：") + environmentLabel(config.environment) + QStringLiteral("\n版本：") + version
+        + QStringLiteral("\n构建模式：Release\n平台：") + config.platform + QStringLiteral("\n渠道：") + config.channel
+        + QStringLiteral("\n页面：") + page + QStringLiteral("\n近期接口错误：\n") + DiagnosticErrors::summary()
+        + QStringLiteral("\n消息提醒（UTC）：\n") + MessageAlertDiagnostics::summary()
+        + QStringLiteral("\n装扮读取诊断：\n") + appearance;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+// Where the report's parts come from; tests and later subsystems replace them.
+struct AppDiagnosticsSources final {
+    // "1.0.0 (42)": the package's version and build number; may fail or hang (it is bounded to 3 s).
+    std::function<QCoro::Task<QString>()> readVersion;
+    // The appearance read diagnostics; "无近期装扮读取错误" until that part registers its own.
+    std::function<QString()> appearanceSummary;
+
+    // The application's own version and the registered appearance summary.
+    [[nodiscard]] static AppDiagnosticsSources defaults();
+    // Lets the appearance diagnostics supply their summary to every later report.
+    static void setAppearanceSummary(std::function<QString()> summary);
+};
+
+// The diagnostics text support staff ask for: build facts, the page, the recent API errors, the alert outcomes and
+// the appearance reads. page is the route name, "login" or "help-feedback".
+QCoro::Task<QString> collectAppDiagnostics(QString page, AppDiagnosticsSources sources = AppDiagnosticsSources::defaults());
