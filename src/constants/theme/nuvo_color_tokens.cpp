@@ -21,6 +21,7 @@ NuvoColorTokens NuvoColorTokens::light()
     tokens.text = QColor::fromRgba(kNearBlack);
     tokens.muted = QColor::fromRgba(kGreyGreen);
     tokens.mutedDisabled = withOpacity(kGreyGreen, 0.5);
+    tokens.faint = QColor::fromRgba(kPaleGreyGreen);
     tokens.hint = withOpacity(kGreyGreen, 0.6);
     tokens.outline = QColor::fromRgba(kWarmLightGrey);
     tokens.error = QColor::fromRgba(kRed);

@@ -8,6 +8,7 @@ inline constexpr QRgb kDeepGreen = 0xFF1E5E44;
 inline constexpr QRgb kTeal = 0xFF2C8FA3;
 inline constexpr QRgb kNearBlack = 0xFF1C1F1B;
 inline constexpr QRgb kGreyGreen = 0xFF6C726E;
+inline constexpr QRgb kPaleGreyGreen = 0xFF99A19C;
 inline constexpr QRgb kWarmLightGrey = 0xFFEBEAE6;
 inline constexpr QRgb kRed = 0xFFEF4444;
 inline constexpr QRgb kDeepRed = 0xFFDB2626;
@@ -37,6 +38,7 @@ struct NuvoColorTokens final {
     QColor text; // text on surfaces, app bar foreground, outlined button foreground
     QColor muted; // secondary text, unselected tabs and navigation items
     QColor mutedDisabled; // disabled app bar text actions (muted at 50 %)
+    QColor faint; // tertiary marks: the chevrons of airy settings rows
     QColor hint; // placeholder text of fields (muted at 60 %)
     QColor outline; // outlines, dividers, enabled field underline, outlined button border
     QColor error; // error texts and the error colour of the scheme

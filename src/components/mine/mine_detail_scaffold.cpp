@@ -1,0 +1,143 @@
+#include "components/mine/mine_detail_scaffold.h"
+
+#include "components/common/mine_settings_style.h"
+#include "components/common/nuvo_app_bar_style.h"
+#include "components/common/nuvo_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// The bar lays the title out over its full width so it stays centred whatever sits at either end.
+class MineDetailScaffold::AppBar final : public QWidget {
+public:
+    AppBar(const QString &title, QWidget *parent)
+        : QWidget(parent)
+    {
+        const MineSettingsStyle &style = MineSettingsStyle::standard();
+        setObjectName(QStringLiteral("mine-detail-app-bar"));
+        setFixedHeight(style.appBarHeight + style.appBarDivider);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_title = new QLabel(title, this);
+        m_title->setObjectName(QStringLiteral("mine-detail-title"));
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setAlignment(Qt::AlignCenter);
+        m_title->setFont(style.appBarTitle.font);
+        m_title->setStyleSheet(style.appBarTitle.styleSheet());
+        m_ends = new QHBoxLayout;
+        m_ends->setContentsMargins(0, 0, 0, style.appBarDivider);
+        m_ends->setSpacing(0);
+        setLayout(m_ends);
+    }
+
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QHBoxLayout *ends() const { return m_ends; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        relayoutTitle();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const MineSettingsStyle &style = MineSettingsStyle::standard();
+        QPainter painter(this);
+        painter.fillRect(rect(), style.surface);
+        painter.fillRect(QRect(0, height() - style.appBarDivider, width(), style.appBarDivider), style.hairline);
+    }
+
+private:
+    void relayoutTitle()
+    {
+        // As wide as the free room on the narrower side allows, so the title never runs under an end.
+        int left = 0;
+        int right = width();
+        for (int i = 0; i < m_ends->count(); ++i) {
+            QWidget *w = m_ends->itemAt(i)->widget();
+            if (!w || w->isHidden())
+                continue;
+            if (w->geometry().center().x() < width() / 2)
+                left = std::max(left, w->geometry().right() + 1);
+            else
+                right = std::min(right, w->geometry().left());
+        }
+        const int half = std::max(0, std::min(width() / 2 - left, right - width() / 2));
+        const int barHeight = height() - MineSettingsStyle::standard().appBarDivider;
+        m_title->setGeometry(width() / 2 - half, 0, 2 * half, barHeight);
+        const QFontMetrics metrics(m_title->font());
+        m_title->setText(metrics.elidedText(m_fullTitle(), Qt::ElideRight, 2 * half));
+    }
+
+    QString m_fullTitle() const { return m_title->accessibleName().isEmpty() ? m_title->text() : m_title->accessibleName(); }
+
+    QLabel *m_title = nullptr;
+    QHBoxLayout *m_ends = nullptr;
+};
+
+MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidget *parent)
+    : QWidget(parent)
+{
+    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const NuvoAppBarStyle &barStyle = NuvoAppBarStyle::standard();
+    if (!options.key.isEmpty())
+        setObjectName(options.key);
+
+    m_appBar = new AppBar(options.title, this);
+    m_appBar->titleLabel()->setAccessibleName(options.title);
+    QHBoxLayout *ends = m_appBar->ends();
+    m_back = new QToolButton(m_appBar);
+    m_back->setObjectName(QStringLiteral("mine-detail-back"));
+    m_back->setAutoRaise(true);
+    m_back->setStyleSheet(barStyle.leadingButtonStyleSheet());
+    m_back->setFixedSize(style.appBarLeadingWidth, style.appBarHeight);
+    m_back->setIconSize(QSize(style.appBarIconSize, style.appBarIconSize));
+    m_back->setIcon(NuvoIcons::icon(NuvoIconShape::ChevronLeft, style.ink, style.appBarIconSize));
+    m_back->setToolTip(QStringLiteral("返回"));
+    m_back->setAccessibleName(QStringLiteral("返回"));
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setVisible(options.canPop);
+    connect(m_back, &QToolButton::clicked, this, &MineDetailScaffold::backRequested);
+    ends->addWidget(m_back, 0, Qt::AlignVCenter);
+    ends->addStretch(1);
+    if (options.action) {
+        m_action = options.action;
+        auto *holder = new QWidget(m_appBar);
+        holder->setObjectName(QStringLiteral("mine-detail-action"));
+        auto *holderLayout = new QHBoxLayout(holder);
+        holderLayout->setContentsMargins(options.actionInset.value_or(QMargins(0, 0, style.defaultActionInset, 0)));
+        holderLayout->setSpacing(0);
+        holderLayout->addWidget(m_action);
+        ends->addWidget(holder, 0, Qt::AlignVCenter);
+    }
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_appBar);
+    m_body = options.body ? options.body : new QWidget;
+    column->addWidget(m_body, 1);
+    if (options.bottomBar) {
+        m_bottomBar = options.bottomBar;
+        column->addWidget(m_bottomBar);
+    }
+}
+
+QWidget *MineDetailScaffold::appBar() const
+{
+    return m_appBar;
+}
+
+QString MineDetailScaffold::title() const
+{
+    return m_appBar->titleLabel()->accessibleName();
+}
+
+void MineDetailScaffold::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), MineSettingsStyle::standard().pageBackground);
+}

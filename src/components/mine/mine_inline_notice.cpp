@@ -1,0 +1,55 @@
+#include "components/mine/mine_inline_notice.h"
+
+#include "components/common/mine_settings_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+MineInlineNotice::MineInlineNotice(MineInlineNoticeOptions options, QWidget *parent)
+    : QWidget(parent)
+{
+    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    m_color = options.color.isValid() ? options.color : style.brand;
+    if (!options.key.isEmpty())
+        setObjectName(options.key);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(style.noticePadding, style.noticePadding, style.noticePadding, style.noticePadding);
+    row->setSpacing(style.noticeGap);
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("mine-inline-notice-icon"));
+    icon->setFixedSize(style.noticeIconSize, style.noticeIconSize);
+    icon->setPixmap(NuvoIcons::icon(options.icon, m_color, style.noticeIconSize).pixmap(style.noticeIconSize));
+    row->addWidget(icon, 0, Qt::AlignTop);
+
+    const NuvoTextStyle text = NuvoTextStyle::make(
+        MineSettingsStyle::standard().compactValue.font, style.noticeFontSize, 400, m_color, style.noticeLineHeight);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("mine-inline-notice-message"));
+    m_message->setTextFormat(Qt::RichText);
+    m_message->setWordWrap(true);
+    m_message->setFont(text.font);
+    m_message->setText(text.richText(options.message));
+    m_message->setAccessibleName(options.message);
+    m_message->setStyleSheet(text.styleSheet());
+    row->addWidget(m_message, 1, Qt::AlignTop);
+}
+
+QColor MineInlineNotice::tint() const
+{
+    QColor tint = m_color;
+    tint.setAlphaF(float(MineSettingsStyle::standard().noticeTint));
+    return tint;
+}
+
+void MineInlineNotice::paintEvent(QPaintEvent *)
+{
+    const int radius = MineSettingsStyle::standard().noticeRadius;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint());
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}

@@ -1,0 +1,46 @@
+#include "components/mine/mine_status_badge.h"
+
+#include "components/common/mine_settings_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+MineStatusBadge::MineStatusBadge(const QString &label, const QColor &color, QWidget *parent)
+    : QWidget(parent)
+    , m_color(color)
+{
+    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(style.badgePadding);
+    const NuvoTextStyle text
+        = NuvoTextStyle::make(style.compactValue.font, style.badgeFontSize, style.badgeFontWeight, color);
+    m_label = new QLabel(label, this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setFont(text.font);
+    m_label->setStyleSheet(text.styleSheet());
+    layout->addWidget(m_label);
+}
+
+QString MineStatusBadge::label() const
+{
+    return m_label->text();
+}
+
+QColor MineStatusBadge::tint() const
+{
+    QColor tint = m_color;
+    tint.setAlphaF(float(MineSettingsStyle::standard().badgeTint));
+    return tint;
+}
+
+void MineStatusBadge::paintEvent(QPaintEvent *)
+{
+    const int radius = MineSettingsStyle::standard().badgeRadius;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint());
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}

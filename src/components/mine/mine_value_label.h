@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+// A one-line label that cuts its text with an ellipsis to the width it gets; text() stays the full value.
+class MineValueLabel final : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit MineValueLabel(QString fullText, QWidget *parent = nullptr);
+
+    [[nodiscard]] const QString &fullText() const { return m_fullText; }
+    // Whether the shown text is cut.
+    [[nodiscard]] bool isElided() const;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refit();
+
+    QString m_fullText;
+};
