@@ -161,7 +161,8 @@ QCoro::Task<NetworkClient::RawReply> NetworkClient::fetchData(
 }
 
 QCoro::Task<void> NetworkClient::loadThroughCache(
-    Settings settings, QString path, Json query, NetworkRequestArgs args, std::function<void(const Json &)> decode)
+    Settings settings, QString path, Json query, NetworkRequestArgs args, std::function<void(const Json &)> decode,
+    std::function<void(const Json &)> validate)
 {
     PageCacheLoad load;
     load.key = pageCacheKey(path, query);
@@ -169,6 +170,7 @@ QCoro::Task<void> NetworkClient::loadThroughCache(
     load.view = args.offlineView.value_or(QString());
     load.notifyFailure = isFirstPage(query);
     load.decode = std::move(decode);
+    load.validate = std::move(validate);
     NetworkRequestArgs loaderArgs;
     loaderArgs.queryParameters = query;
     loaderArgs.options = args.options;

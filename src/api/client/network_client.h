@@ -117,7 +117,7 @@ private:
     static QCoro::Task<Json> fetchRawData(Settings settings, QString path, NetworkRequestArgs args);
     // The page-cache branch of get; decode fills the caller's result.
     static QCoro::Task<void> loadThroughCache(Settings settings, QString path, Json query, NetworkRequestArgs args,
-        std::function<void(const Json &)> decode);
+        std::function<void(const Json &)> decode, std::function<void(const Json &)> validate);
     // Format and type errors of decoding become invalidResponse; everything else is rethrown as it is.
     [[noreturn]] static void rethrowDecodeFailure(std::exception_ptr error);
     [[nodiscard]] static std::optional<QString> displayEnvironment(const std::optional<QString> &statement);
@@ -147,14 +147,25 @@ template<typename T> QCoro::Task<T> NetworkClient::get(QString path, Decoder<T> 
         co_return co_await request<T>(std::move(path), std::move(decoder), QStringLiteral("GET"), std::move(args));
     auto result = std::make_shared<std::optional<T>>();
     Json query = presentationQuery(*settings, path, QStringLiteral("GET"), args.queryParameters);
-    co_await loadThroughCache(settings, std::move(path), std::move(query), std::move(args),
-        [decoder = std::move(decoder), result](const Json &data) {
-            try {
-                result->emplace(decoder(data));
-            } catch (...) {
-                rethrowDecodeFailure(std::current_exception());
-            }
-        });
+    // Checks a refreshed copy later without touching this call's result.
+    std::function<void(const Json &)> validate = [decoder](const Json &data) {
+        try {
+            (void)decoder(data);
+        } catch (...) {
+            rethrowDecodeFailure(std::current_exception());
+        }
+    };
+    std::function<void(const Json &)> decode = [decoder = std::move(decoder), result](const Json &data) {
+        try {
+            result->emplace(decoder(data));
+        } catch (...) {
+            rethrowDecodeFailure(std::current_exception());
+        }
+    };
+    // Built apart from the co_await: GCC 12 destroys a capturing lambda written inside one twice.
+    auto loading = loadThroughCache(settings, std::move(path), std::move(query), std::move(args), std::move(decode),
+        std::move(validate));
+    co_await std::move(loading);
     if (!*result)
         throw ApiException(ApiExceptionType::invalidResponse, QStringLiteral("服务器返回数据格式异常"));
     co_return std::move(**result);

@@ -20,6 +20,9 @@ struct PageCacheLoad final {
     std::function<QCoro::Task<Json>()> loader;
     // Decodes data (fresh or cached) with the caller's decoder and keeps the result; throws when it does not fit.
     std::function<void(const Json &data)> decode;
+    // Decodes and drops the result, throwing like decode: checks refreshed copies, possibly after the read ended.
+    // When empty, decode serves for that as well.
+    std::function<void(const Json &data)> validate;
 };
 
 // What NetworkClient needs of the offline page cache: whether it is active (enabled, scoped to an account and not

@@ -23,18 +23,16 @@ void PageCacheFailureLedger::reset()
 
 bool PageCacheFailureLedger::hasVisibleFailure(const QString &section, const QString &visibleView) const
 {
-    return std::any_of(m_records.cbegin(), m_records.cend(), [&](const Record &r) {
-        return r.eligible && r.section == section && r.view == visibleView;
-    });
+    return std::any_of(m_records.cbegin(), m_records.cend(),
+        [&](const Record &r) { return r.eligible && r.section == section && r.view == visibleView; });
 }
 
 bool PageCacheFailureLedger::takeNotice(const QString &section, const QString &visibleView)
 {
     if (m_noticeTaken)
         return false;
-    const bool matches = std::any_of(m_records.cbegin(), m_records.cend(), [&](const Record &r) {
-        return r.notify && r.section == section && r.view == visibleView;
-    });
+    const bool matches = std::any_of(m_records.cbegin(), m_records.cend(),
+        [&](const Record &r) { return r.notify && r.section == section && r.view == visibleView; });
     if (matches)
         m_noticeTaken = true;
     return matches;

@@ -51,7 +51,6 @@ QString SealedPageStore::keyName(const QString &scope)
     return QStringLiteral("primary_display_key_v1.") + scope;
 }
 
-
 QCoro::Task<std::optional<Json>> SealedPageStore::read(QString scope, QString key)
 {
     try {

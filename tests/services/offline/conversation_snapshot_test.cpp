@@ -57,7 +57,8 @@ TEST(ConversationSnapshotTest, OneMalformedEntryFailsTheWholeSnapshot)
         Json bad;
         const char *message; // empty: any format error
     } rows[] = {
-        { "kind neither c2c nor group", entry(R"({"kind":"room","id":"p","title":"t","unread":1})"), "conversation identity" },
+        { "kind neither c2c nor group", entry(R"({"kind":"room","id":"p","title":"t","unread":1})"),
+            "conversation identity" },
         { "kind of another case", entry(R"({"kind":"C2C","id":"p","title":"t","unread":1})"), "conversation identity" },
         { "empty id", entry(R"({"kind":"group","id":"","title":"t","unread":1})"), "conversation identity" },
         { "id not text", entry(R"({"kind":"group","id":7,"title":"t","unread":1})"), "" },

@@ -33,8 +33,8 @@ protected:
     }
     QStringList entryNames(const QString &scope = kScope) const
     {
-        return m_preferences.keys().filter(QRegularExpression(
-            QStringLiteral("^") + QRegularExpression::escape(SealedPageStore::entryPrefix(scope))));
+        return m_preferences.keys().filter(
+            QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(SealedPageStore::entryPrefix(scope))));
     }
 
     testsupport::FakeClock m_clock;
@@ -52,8 +52,7 @@ TEST_F(SealedPageStoreTest, SealsNonceCiphertextTagUnderTheScopeKeyBoundToScopeA
     const QString name = SealedPageStore::entryName(kScope, kKey);
     // The key is hashed as its JSON string text, quotes and escapes included.
     EXPECT_EQ(name,
-        QStringLiteral("primary_display_v1.5c0pe.")
-            + Crypto::sha256Hex(QByteArrayLiteral("\"[\\\"/home\\\",{}]\"")));
+        QStringLiteral("primary_display_v1.5c0pe.") + Crypto::sha256Hex(QByteArrayLiteral("\"[\\\"/home\\\",{}]\"")));
     const std::optional<QString> stored = m_preferences.getString(name);
     ASSERT_TRUE(stored);
     const QByteArray blob = QByteArray::fromBase64(stored->toLatin1());
@@ -182,7 +181,8 @@ TEST_F(SealedPageStoreTest, UndecodableStoredKeyIsRefusedNotReplaced)
 
 TEST_F(SealedPageStoreTest, TheTwoHundredAndFirstEntryPrunesFromTheStartOfTheStoreOrder)
 {
-    ASSERT_TRUE(m_preferences.setString(SealedPageStore::entryName(QStringLiteral("other"), kKey), QStringLiteral("x")));
+    ASSERT_TRUE(
+        m_preferences.setString(SealedPageStore::entryName(QStringLiteral("other"), kKey), QStringLiteral("x")));
     for (int i = 0; i < 201; ++i)
         runTask(write(QString::number(i), i));
     const QStringList names = entryNames();

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "async/completer.h"
+#include "services/offline/primary_page_cache.h"
+#include "utils/json.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace offlinetest {
+
+// A scripted GET: counts its calls, answers with `value` or throws `error`, and waits for `gate` first when
+// one is set (so a test can hold fetches in flight).
+struct Endpoint {
+    int calls = 0;
+    int inFlight = 0;
+    int maxInFlight = 0;
+    Json value = Json::object();
+    std::exception_ptr error;
+    std::optional<Completer<void>> gate;
+
+    void hold() { gate.emplace(); }
+    void release()
+    {
+        if (gate)
+            gate->complete();
+        gate.reset();
+    }
+};
+
+inline QCoro::Task<Json> serve(std::shared_ptr<Endpoint> endpoint)
+{
+    ++endpoint->calls;
+    ++endpoint->inFlight;
+    endpoint->maxInFlight = std::max(endpoint->maxInFlight, endpoint->inFlight);
+    if (endpoint->gate) {
+        const Completer<void> gate = *endpoint->gate;
+        co_await gate.future();
+    }
+    --endpoint->inFlight;
+    if (endpoint->error)
+        std::rethrow_exception(endpoint->error);
+    // A copy: QCoro's co_return moves from a non-const lvalue of the result type.
+    Json answer = endpoint->value;
+    co_return answer;
+}
+
+inline PrimaryPageCache::RawFetch fetchFrom(const std::shared_ptr<Endpoint> &endpoint)
+{
+    return [endpoint]() { return serve(endpoint); };
+}
+
+inline Json identity(const Json &raw)
+{
+    return raw;
+}
+
+// The decoder of a page {"v": integer}; anything else fails like a real decoder.
+inline int pageNumber(const Json &raw)
+{
+    return raw.at("v").get<int>();
+}
+
+inline Json page(int v)
+{
+    Json json = Json::object();
+    json["v"] = v;
+    return json;
+}
+
+} // namespace offlinetest
