@@ -207,20 +207,20 @@ QCoro::Task<void> PrimaryPageCache::runLoad(LoadRequest request, Deliver deliver
     deliver(co_await sharedFetch(*revalidator));
 }
 
-QCoro::Task<Json> PrimaryPageCache::sharedFetch(const Revalidator &spec)
+QCoro::Task<Json> PrimaryPageCache::sharedFetch(const Revalidator &revalidator)
 {
-    auto &flight = m_fetches[spec.context.key];
+    auto &flight = m_fetches[revalidator.context.key];
     if (!flight)
         flight = std::make_shared<SingleFlight<Json>>();
-    return flight->run([this, spec]() { return runFetch(spec); });
+    return flight->run([this, revalidator]() { return runFetch(revalidator); });
 }
 
-QCoro::Task<Json> PrimaryPageCache::runFetch(Revalidator spec)
+QCoro::Task<Json> PrimaryPageCache::runFetch(Revalidator revalidator)
 {
     const QPointer<PrimaryPageCache> self(this);
-    const LoadContext &context = spec.context;
-    Json raw = co_await spec.fetch();
-    spec.validate(raw);
+    const LoadContext &context = revalidator.context;
+    Json raw = co_await revalidator.fetch();
+    revalidator.validate(raw);
     if (!self || !isCurrent(context))
         std::rethrow_exception(PageCacheFailure::accountSwitched());
     try {
@@ -243,22 +243,22 @@ QCoro::Task<void> PrimaryPageCache::startRevalidation(const QString &key)
     const auto it = findKey(m_revalidators, key);
     if (it == m_revalidators.end())
         return []() -> QCoro::Task<void> { co_return; }();
-    const std::shared_ptr<Revalidator> spec = it->second;
+    const std::shared_ptr<Revalidator> revalidator = it->second;
     auto &flight = m_revalidations[key];
     if (!flight)
         flight = std::make_shared<SingleFlight<void>>();
-    return flight->run([this, spec]() { return refreshKey(*spec); });
+    return flight->run([this, revalidator]() { return refreshKey(*revalidator); });
 }
 
-QCoro::Task<void> PrimaryPageCache::refreshKey(Revalidator spec)
+QCoro::Task<void> PrimaryPageCache::refreshKey(Revalidator revalidator)
 {
     const QPointer<PrimaryPageCache> self(this);
-    const LoadContext &context = spec.context;
+    const LoadContext &context = revalidator.context;
     if (!isCurrent(context))
         co_return;
     std::exception_ptr failure;
     try {
-        co_await sharedFetch(spec);
+        co_await sharedFetch(revalidator);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -443,7 +443,7 @@ QCoro::Task<void> PrimaryPageCache::revalidate(QString section, bool includeExpi
     const QPointer<PrimaryPageCache> self(this);
     if (includeExpired) {
         const Instant now = m_clock.now();
-        for (const auto &[key, spec] : m_revalidators) {
+        for (const auto &[key, revalidator] : m_revalidators) {
             if (!m_notifyFlags.value(key) || !isVisibleIn(key, section) || m_sections.value(key) != section)
                 continue;
             const auto fetched = m_fetchTimes.constFind(key);

@@ -145,10 +145,10 @@ private:
     struct Revalidator;
     [[nodiscard]] QCoro::Task<void> loadRaw(LoadRequest request, Deliver deliver);
     [[nodiscard]] QCoro::Task<void> runLoad(LoadRequest request, Deliver deliver, bool fresh);
-    [[nodiscard]] QCoro::Task<Json> sharedFetch(const Revalidator &spec);
-    [[nodiscard]] QCoro::Task<Json> runFetch(Revalidator spec);
+    [[nodiscard]] QCoro::Task<Json> sharedFetch(const Revalidator &revalidator);
+    [[nodiscard]] QCoro::Task<Json> runFetch(Revalidator revalidator);
     [[nodiscard]] QCoro::Task<void> startRevalidation(const QString &key);
-    [[nodiscard]] QCoro::Task<void> refreshKey(Revalidator spec);
+    [[nodiscard]] QCoro::Task<void> refreshKey(Revalidator revalidator);
     void recordFailure(const LoadContext &context, std::exception_ptr error, bool automatic);
     void lowerFreshCount(const QString &key);
     void markStale(const QString &key, const QString &section);
