@@ -46,20 +46,12 @@ NuvoDatePickerDialog::NuvoDatePickerDialog(
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this, showDate] { showDate(m_calendar->selectedDate()); });
     layout->addWidget(m_calendar);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), content);
-    cancel->setStyleSheet(style.cancelButtonStyleSheet());
-    auto *confirm = new QPushButton(QStringLiteral("确定"), content);
-    confirm->setStyleSheet(style.confirmButtonStyleSheet());
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, [this] { finishWith(kCancelled); });
-    connect(confirm, &QPushButton::clicked, this, [this] {
-        m_confirmed = m_calendar->selectedDate();
-        finishWith(kConfirmed);
-    });
+    layout->addLayout(style.buildButtonRow(
+        content, [this] { finishWith(kCancelled); },
+        [this] {
+            m_confirmed = m_calendar->selectedDate();
+            finishWith(kConfirmed);
+        }));
     setContent(content);
 }
 

@@ -3,6 +3,9 @@
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
+
 QString NuvoPickerStyle::cancelButtonStyleSheet() const
 {
     return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
@@ -53,4 +56,20 @@ const NuvoPickerStyle &NuvoPickerStyle::standard()
         return s;
     }();
     return style;
+}
+
+QHBoxLayout *NuvoPickerStyle::buildButtonRow(QWidget *parent, std::function<void()> onCancel,
+                                             std::function<void()> onConfirm) const
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), parent);
+    cancel->setStyleSheet(cancelButtonStyleSheet());
+    auto *confirm = new QPushButton(QStringLiteral("确定"), parent);
+    confirm->setStyleSheet(confirmButtonStyleSheet());
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    QObject::connect(cancel, &QPushButton::clicked, parent, std::move(onCancel));
+    QObject::connect(confirm, &QPushButton::clicked, parent, std::move(onConfirm));
+    return buttons;
 }

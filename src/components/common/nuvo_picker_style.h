@@ -5,6 +5,11 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
+class QHBoxLayout;
+class QWidget;
+
 // Looks of the date and time pickers and of the boxed text fields, in logical pixels.
 struct NuvoPickerStyle final {
     int buttonMinWidth = 64;
@@ -35,4 +40,8 @@ struct NuvoPickerStyle final {
     [[nodiscard]] QString cancelButtonStyleSheet() const;
     [[nodiscard]] QString confirmButtonStyleSheet() const;
     [[nodiscard]] static const NuvoPickerStyle &standard();
+
+    // The right-aligned "取消" / "确定" row both pickers end with.
+    [[nodiscard]] QHBoxLayout *buildButtonRow(QWidget *parent, std::function<void()> onCancel,
+                                              std::function<void()> onConfirm) const;
 };

@@ -63,20 +63,12 @@ NuvoTimePickerDialog::NuvoTimePickerDialog(QWidget *anchor, const QString &title
     fields->addWidget(m_minute);
     layout->addLayout(fields);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), content);
-    cancel->setStyleSheet(style.cancelButtonStyleSheet());
-    auto *confirm = new QPushButton(QStringLiteral("确定"), content);
-    confirm->setStyleSheet(style.confirmButtonStyleSheet());
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, [this] { finishWith(kCancelled); });
-    connect(confirm, &QPushButton::clicked, this, [this] {
-        m_confirmed = QTime(m_hour->value(), m_minute->value());
-        finishWith(kConfirmed);
-    });
+    layout->addLayout(style.buildButtonRow(
+        content, [this] { finishWith(kCancelled); },
+        [this] {
+            m_confirmed = QTime(m_hour->value(), m_minute->value());
+            finishWith(kConfirmed);
+        }));
     setContent(content);
 }
 
