@@ -1,0 +1,103 @@
+#include "pages/legal/legal_document_page.h"
+
+#include "async/fire_and_forget.h"
+#include "async/lifetime_guard.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/legal/legal_html_document.h"
+#include "components/legal/legal_notice_view.h"
+#include "components/legal/legal_page_stack.h"
+#include "components/legal/legal_page_style.h"
+#include "components/mine/mine_section_card.h"
+#include "components/mine/mine_setting_row.h"
+
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadScope scope, Loader loader,
+    HistoryBuilder historyBuilder, QWidget *parent)
+    : QWidget(parent)
+    , m_type(type)
+    , m_scope(scope)
+    , m_historyBuilder(std::move(historyBuilder))
+{
+    const LegalPageStyle &style = LegalPageStyle::standard();
+    setObjectName(QStringLiteral("legal-document-page"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, style.pageBackground);
+    setPalette(palette);
+
+    m_appBar = new NuvoSecondaryAppBar(legalDocumentTitle(type), this);
+    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+        if (LegalPageStack *stack = LegalPageStack::of(this))
+            stack->back();
+        else
+            Q_EMIT backRequested();
+    });
+    auto *bodyHost = new QWidget(this);
+    m_body = new QStackedLayout(bodyHost);
+
+    MineSettingRowOptions row;
+    row.title = QString::fromUtf8(kHistoryLabel);
+    row.key = QStringLiteral("legal-history-entry");
+    row.onTap = [this] { openHistory(); };
+    m_historyRow = new MineSettingRow(std::move(row));
+    MineSectionCardOptions card;
+    card.children.append(m_historyRow);
+    card.margin = QMargins(style.listInset, style.cardGap, style.listInset, style.listInset);
+    auto *historyCard = new MineSectionCard(std::move(card), this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_appBar);
+    column->addWidget(bodyHost, 1);
+    column->addWidget(historyCard);
+
+    showBody(new LegalNoticeView(QString::fromUtf8(kLoadingText)));
+    fireAndForget(load(std::move(loader)));
+}
+
+QWidget *LegalDocumentPage::bodyView() const
+{
+    return m_body->currentWidget();
+}
+
+void LegalDocumentPage::showBody(QWidget *view)
+{
+    while (m_body->count() > 0) {
+        QWidget *old = m_body->widget(0);
+        m_body->removeWidget(old);
+        old->deleteLater();
+    }
+    m_body->addWidget(view);
+    m_body->setCurrentWidget(view);
+}
+
+QCoro::Task<void> LegalDocumentPage::load(Loader loader)
+{
+    const LifetimeGuard alive = guard(this);
+    std::optional<QString> text;
+    try {
+        auto loading = loader(m_type, m_scope);
+        text = co_await std::move(loading);
+    } catch (...) {
+        text.reset();
+    }
+    if (!alive)
+        co_return;
+    if (!text) {
+        showBody(new LegalNoticeView(QString::fromUtf8(kFailedText)));
+        co_return;
+    }
+    showBody(new LegalHtmlDocument(*text));
+}
+
+void LegalDocumentPage::openHistory()
+{
+    if (!m_historyBuilder)
+        return;
+    if (QWidget *history = m_historyBuilder())
+        LegalPageStack::open(this, history);
+}

@@ -1,0 +1,79 @@
+#include "pages/legal/remote_legal_update_page.h"
+
+#include "components/legal/legal_html_document.h"
+#include "components/legal/legal_notice_view.h"
+#include "components/legal/legal_page_stack.h"
+#include "components/legal/privacy_consent_content.h"
+#include "components/mine/mine_detail_scaffold.h"
+#include "pages/legal/privacy_local_document_page.h"
+
+#include <QVBoxLayout>
+
+RemoteLegalUpdatePage::RemoteLegalUpdatePage(
+    RemoteLegalUpdateContent content, RemoteLegalUpdateViewModel::Choose choose, std::function<void()> onDone, QWidget *parent)
+    : QWidget(parent)
+    , m_update(std::move(content))
+    , m_viewModel(std::make_unique<RemoteLegalUpdateViewModel>(m_update.slot, std::move(choose), std::move(onDone)))
+{
+    setObjectName(QStringLiteral("remote-legal-update-page"));
+    LegalPageStack::setBackBlocked(this, m_viewModel->blocksBack());
+
+    const PrivacyConsentPresentation &presentation = m_update.presentation;
+    PrivacyConsentContentOptions options;
+    options.update = true;
+    options.acknowledgeOnly = !m_update.requiresConsent;
+    options.bodyText = remoteLegalUpdateBodyText(m_update.scope, m_update.requiresConsent);
+    options.declinedText = QString::fromUtf8(kDeclinedText);
+    options.documentTitles = presentation.documentTitles();
+    options.declineLabel = QStringLiteral("暂不同意");
+    options.onAccept = [this] { m_viewModel->choose(true); };
+    options.onDecline = [this] { m_viewModel->choose(false); };
+    options.onOpenDocument = [this](const QString &title) { openDocument(title); };
+    // The date only: a release's own effective notice is not shown on this page.
+    options.effectiveDate = presentation.effectiveDate();
+    options.changeSummary = presentation.changeSummary();
+    m_content = new PrivacyConsentContent(std::move(options), this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+
+    m_viewModel->subscribe(this, [this](const RemoteLegalUpdatePageState &state) { render(state); });
+}
+
+RemoteLegalUpdatePage::~RemoteLegalUpdatePage() = default;
+
+void RemoteLegalUpdatePage::render(const RemoteLegalUpdatePageState &state)
+{
+    PrivacyConsentContentOptions options = m_content->options();
+    options.saving = state.saving;
+    options.declined = state.declined;
+    options.errorText = state.errorText;
+    m_content->setOptions(std::move(options));
+}
+
+void RemoteLegalUpdatePage::openDocument(const QString &title)
+{
+    const auto asset = m_update.presentation.assetFor(title);
+    if (!asset)
+        return;
+    std::optional<QString> text;
+    try {
+        if (m_update.document)
+            text = m_update.document(*asset);
+    } catch (...) {
+        text.reset();
+    }
+    QWidget *body = text ? static_cast<QWidget *>(new LegalHtmlDocument(*text))
+                         : new LegalNoticeView(QString::fromUtf8(PrivacyLocalDocumentPage::kLoadFailedText));
+    MineDetailScaffoldOptions options;
+    options.title = title;
+    options.body = body;
+    auto *page = new MineDetailScaffold(std::move(options));
+    page->setObjectName(QStringLiteral("remote-legal-document-page"));
+    connect(page, &MineDetailScaffold::backRequested, page, [page] {
+        if (LegalPageStack *stack = LegalPageStack::of(page))
+            stack->back();
+    });
+    LegalPageStack::open(this, page);
+}
