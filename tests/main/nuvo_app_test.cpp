@@ -2,7 +2,7 @@
 
 #include "components/common/environment_badge_host.h"
 #include "components/common/keyboard_dismiss_region.h"
-
+#include "main/app_entry.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
 #include "managers/qn_user_providers.h"
@@ -27,7 +27,7 @@ void signIn(ProviderContainer &container, const QString &userId)
 
 class NuvoAppTest : public ::testing::Test {
 protected:
-    void SetUp() override { AppKeepAliveRegistry::addProvider(5, qnUserCacheLifecycleProvider); }
+    void SetUp() override { AppEntry::registerBuiltInParts(); }
 
     ProviderContainer container;
 };
