@@ -17,6 +17,8 @@
 #include "stores/auth/session_install_bootstrap.h"
 #include "stores/auth/session_providers.h"
 #include "stores/auth/shared_preferences_install_marker_store.h"
+#include "stores/onboarding/intro_guide_persistence.h"
+#include "stores/onboarding/intro_guide_providers.h"
 #include "utils/clock.h"
 
 #include <QWidget>
@@ -37,8 +39,6 @@ StartupDependencies StartupDependencies::defaults()
     dependencies.environment = AppConfig::current().environment;
     dependencies.apiBase = AppConfig::current().apiBaseUrl();
     dependencies.consent = ConsentStage::passThrough();
-    dependencies.readCompletedIntroVersion = [](PreferencesStore &) { return 0; };
-    dependencies.introGuideOverrides = [](std::shared_ptr<PreferencesStore>, int) { return std::vector<ProviderOverride>(); };
     return dependencies;
 }
 
@@ -122,7 +122,8 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
     }
 
     // 5. The completed intro guide version.
-    const int introVersion = deps.readCompletedIntroVersion ? deps.readCompletedIntroVersion(*prefs) : 0;
+    const auto introGuide = std::make_shared<SharedPreferencesIntroGuidePersistence>(prefs);
+    const int introVersion = introGuide->readCompletedVersion();
 
     // 6. The device id, created once.
     const QString deviceId = StartupDeviceId::readOrCreate(*prefs, clock);
@@ -136,12 +137,10 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         sessionPersistenceProvider.overrideWithValue(std::static_pointer_cast<SessionPersistence>(m_persistence)),
         initialAuthTokensProvider.overrideWithValue(tokens),
         deviceIdProvider.overrideWithValue(deviceId),
+        introGuidePersistenceProvider.overrideWithValue(std::static_pointer_cast<IntroGuidePersistence>(introGuide)),
+        initialIntroGuideVersionProvider.overrideWithValue(introVersion),
         primaryPageCacheSetupProvider.overrideWithValue(PrimaryPageCacheSetup {false, prefs, deps.secureStore}),
     };
-    if (deps.introGuideOverrides) {
-        for (ProviderOverride &extra : deps.introGuideOverrides(prefs, introVersion))
-            overrides.push_back(std::move(extra));
-    }
     auto scope = std::make_unique<AppProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
     scope->setChild(new NuvoApp(scope->container(), prefs));
     co_return std::unique_ptr<QWidget>(scope.release());

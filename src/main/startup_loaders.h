@@ -27,10 +27,6 @@ struct StartupDependencies final {
     QString environment;
     QString apiBase;
     ConsentStage consent;
-    // The intro guide: its completed version read from the preferences, and the overrides that hand its
-    // persistence and that version to the container.
-    std::function<int(PreferencesStore &)> readCompletedIntroVersion;
-    std::function<std::vector<ProviderOverride>(std::shared_ptr<PreferencesStore>, int version)> introGuideOverrides;
 
     // The preferences file under the application-data directory, the system credential store, the system
     // clock, this build's environment and API base, and the bound consent stage.

@@ -1,6 +1,8 @@
 #include "routes/router_bindings.h"
 
+#include "providers/provider_container.h"
 #include "providers/ref.h"
+#include "stores/onboarding/intro_guide_providers.h"
 
 namespace {
 
@@ -13,8 +15,11 @@ QCoro::Task<CompanionStatus> allOffStatus()
 
 const Provider<RouterBindings> routerBindingsProvider("routerBindingsProvider", [](Ref &) {
     RouterBindings bindings;
-    bindings.completedIntroVersion = [](ProviderContainer &) { return 0; };
-    bindings.listenIntroGuide = [](Ref &, std::function<void()>) {};
+    bindings.completedIntroVersion
+        = [](ProviderContainer &container) { return container.read(introGuideStoreProvider).completedVersion; };
+    bindings.listenIntroGuide = [](Ref &ref, std::function<void()> changed) {
+        ref.listen(introGuideStoreProvider, [changed](const IntroGuideState &) { changed(); });
+    };
     bindings.invalidateCompanionStatus = [](ProviderContainer &) {};
     bindings.companionStatus = [](ProviderContainer &) { return allOffStatus(); };
     bindings.listenCompanionStatus

@@ -33,6 +33,5 @@ struct RouterBindings final {
     std::function<void(ProviderContainer &, const QString &path)> preloadHomeForRoute;
 };
 
-// Defaults: the intro version the start-up loader read (initialIntroGuideVersionProvider semantics: 0 when
-// unbound), the all-off companion status, and no home preload.
+// Defaults: the intro guide store, the all-off companion status, and no home preload.
 extern const Provider<RouterBindings> routerBindingsProvider;

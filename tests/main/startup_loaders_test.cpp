@@ -12,6 +12,7 @@
 #include "providers/provider_container.h"
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_providers.h"
+#include "stores/onboarding/intro_guide_providers.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -46,10 +47,6 @@ protected:
         dependencies.environment = kEnvironment;
         dependencies.apiBase = kApiBase;
         dependencies.consent = std::move(consent);
-        dependencies.readCompletedIntroVersion = [](PreferencesStore &) { return 0; };
-        dependencies.introGuideOverrides = [](std::shared_ptr<PreferencesStore>, int) {
-            return std::vector<ProviderOverride>();
-        };
         return std::make_shared<StartupLoaders>(std::move(dependencies));
     }
 
@@ -97,6 +94,7 @@ TEST_F(StartupLoadersTest, FirstStartWipesAnEarlierInstallationsSessionAndCreate
 
     EXPECT_EQ(container.read(initialAuthTokensProvider), std::nullopt);
     EXPECT_FALSE(container.read(sessionStoreProvider).isAuthenticated());
+    EXPECT_EQ(container.read(introGuideStoreProvider).completedVersion, 0);
     const std::optional<QString> deviceId = preferences->getString(QStringLiteral("nuvo_device_id"));
     ASSERT_TRUE(deviceId.has_value());
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(\Anuvo-1704067200000000-[0-9a-f]{1,8}\z)")).match(*deviceId).hasMatch())
@@ -113,10 +111,12 @@ TEST_F(StartupLoadersTest, LaterStartsRestoreTheSessionAndKeepTheDeviceId)
     const QString deviceId = containerOf(testsupport::runTask(first->loadApplication()).get()).read(deviceIdProvider);
 
     storeSession();
+    ASSERT_TRUE(preferences->setInt(QStringLiteral("marovane_intro_guide_version"), 1));
     const auto second = makeLoaders();
     const std::unique_ptr<QWidget> root = testsupport::runTask(second->loadApplication());
     ProviderContainer &container = containerOf(root.get());
     EXPECT_EQ(container.read(deviceIdProvider), deviceId);
+    EXPECT_EQ(container.read(introGuideStoreProvider).completedVersion, 1); // stored by the test below
     EXPECT_EQ(container.read(initialAuthTokensProvider), storedSession());
     const SessionState session = container.read(sessionStoreProvider);
     EXPECT_TRUE(session.isAuthenticated());

@@ -9,6 +9,7 @@
 #include "routes/router_bindings.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/auth/session_providers.h"
+#include "stores/onboarding/intro_guide_providers.h"
 
 #include "support/run_task.h"
 
@@ -27,7 +28,7 @@ void signIn(ProviderContainer &container, const QString &userId, const QString &
 
 TEST(RouterProvidersTest, NewRouterForEveryIdentityAndTheSameForATokenRefresh)
 {
-    ProviderContainer container;
+    ProviderContainer container({initialIntroGuideVersionProvider.overrideWithValue(0)});
     const std::shared_ptr<AppRouter> signedOut = container.read(routerRefProvider);
     ASSERT_TRUE(signedOut);
     EXPECT_EQ(signedOut->identity().generation, 0);
