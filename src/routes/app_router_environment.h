@@ -7,8 +7,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
+class OfflineStatusSource;
 class PendingShareLink;
 
 // The companion status flags the router's refresh and check look at.
@@ -46,6 +48,9 @@ public:
     [[nodiscard]] virtual bool allowsCompanionRoute(const RouterCompanionFlags &status, const QString &location) const = 0;
 
     virtual void preloadHomeForRoute(const QString &path) = 0;
+
+    // The page cache's window for the shell's offline status view; none behaves as the cache switched off.
+    [[nodiscard]] virtual std::shared_ptr<OfflineStatusSource> offlineStatusSource() { return nullptr; }
 
 Q_SIGNALS:
     void sessionChanged();

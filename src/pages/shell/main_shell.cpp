@@ -1,6 +1,8 @@
 #include "pages/shell/main_shell.h"
 
 #include "components/common/main_tab_bar_style.h"
+#include "components/common/offline_status_source.h"
+#include "components/common/primary_offline_status.h"
 #include "pages/shell/main_tab_bar.h"
 #include "pages/shell/shell_navigation.h"
 #include "routes/route_table.h"
@@ -26,9 +28,19 @@ MainShell::MainShell(ShellNavigation &navigation, PrimaryTabRefresh *tabRefresh,
     m_body = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_branches = new QStackedWidget(m_body);
+    m_branches = new QStackedWidget;
     m_branches->setObjectName(QStringLiteral("primary-branch-page-view"));
-    bodyLayout->addWidget(m_branches);
+    // The tab content sits inside the offline status view, which asks the page cache to re-check it.
+    m_offline = new PrimaryOfflineStatus(m_location, m_branches, m_body);
+    bodyLayout->addWidget(m_offline);
+    connect(m_offline, &PrimaryOfflineStatus::backgroundTabRefreshRequested, this, [this](int tab) {
+        if (m_tabRefresh)
+            m_tabRefresh->requestRefresh(tab, true);
+    });
+    connect(m_offline, &PrimaryOfflineStatus::conversationsRefreshRequested, this, [this] {
+        if (m_refreshConversations)
+            m_refreshConversations();
+    });
     for (int index = 0; index < kBranchCount; ++index) {
         auto *stack = new QStackedWidget(m_branches);
         stack->setObjectName(QStringLiteral("primary-branch-%1").arg(index));
@@ -66,9 +78,15 @@ void MainShell::showBranch(int index)
     m_tabBar->setCurrentIndex(index);
 }
 
+void MainShell::setOfflineStatusSource(std::shared_ptr<OfflineStatusSource> source)
+{
+    m_offline->setSource(std::move(source));
+}
+
 void MainShell::setLocation(const QString &path)
 {
     m_location = path;
+    m_offline->setLocation(path);
     updateTabBarVisibility();
 }
 

@@ -12,9 +12,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MainTabBar;
+class OfflineStatusSource;
+class PrimaryOfflineStatus;
 class QStackedWidget;
 class ShellNavigation;
 
@@ -44,6 +47,11 @@ public:
     void setUnreadBadgeCount(int count);
     // Asked to refresh the message-center summary silently when the messages tab is tapped.
     void setMessageSummaryRefresh(std::function<void()> refresh) { m_refreshMessageSummary = std::move(refresh); }
+    // The page cache's window for the offline status view around the tab content (none behaves as switched off).
+    void setOfflineStatusSource(std::shared_ptr<OfflineStatusSource> source);
+    // Fresh conversations from the page cache: the offline friend list and the conversation list reload.
+    void setConversationsRefresh(std::function<void()> refresh) { m_refreshConversations = std::move(refresh); }
+    [[nodiscard]] PrimaryOfflineStatus *offlineStatus() const { return m_offline; }
 
     [[nodiscard]] PrimaryTabSwipeController &swipeController() { return m_swipeController; }
     [[nodiscard]] MainTabBar *tabBar() const { return m_tabBar; }
@@ -75,11 +83,13 @@ private:
     PrimaryTabSwipeController m_swipeController;
     MainShellDrag m_drag;
     QWidget *m_body = nullptr;
+    PrimaryOfflineStatus *m_offline = nullptr;
     QStackedWidget *m_branches = nullptr;
     QList<QStackedWidget *> m_branchStacks;
     MainTabBar *m_tabBar = nullptr;
     QString m_location;
     std::function<void()> m_refreshMessageSummary;
+    std::function<void()> m_refreshConversations;
     std::optional<QPoint> m_pressAt;
     QPoint m_lastPointer;
     bool m_mouseDragging = false;

@@ -1,0 +1,15 @@
+#pragma once
+
+// The entry point: installs the consent-first binding, applies the light theme and shows the first start-up
+// gate over the consent loader; the application itself comes up behind the consent gate.
+class AppEntry final {
+public:
+    AppEntry() = delete;
+
+    // Joins the parts of the application that are built into this library to the root view's registries (the
+    // kept-alive coordinators); idempotent. The entry point calls it; tests of the root view may too.
+    static void registerBuiltInParts();
+
+    // Runs the application; returns when it quits.
+    static int run(int argc, char **argv);
+};

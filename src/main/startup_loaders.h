@@ -1,0 +1,66 @@
+#pragma once
+
+#include "main/consent_stage.h"
+#include "providers/provider_override.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Clock;
+class PreferencesStore;
+class SecureSessionPersistence;
+class SecureStore;
+class SessionStartupGate;
+class QWidget;
+
+// What the loaders open and call; the application's real ones by default (defaults()), test doubles in tests.
+struct StartupDependencies final {
+    // Opened once per process, on the first application load.
+    std::function<std::shared_ptr<PreferencesStore>()> openPreferences;
+    std::shared_ptr<SecureStore> secureStore;
+    Clock *clock = nullptr;
+    QString environment;
+    QString apiBase;
+    ConsentStage consent;
+
+    // The preferences file under the application-data directory, the system credential store, the system
+    // clock, this build's environment and API base, and the bound consent stage.
+    [[nodiscard]] static StartupDependencies defaults();
+};
+
+// The two start-up stages: the consent loader (legal release, consent gate, remote legal host) and, behind
+// them, the application loader (preferences, installation, session, current user, intro guide, device id,
+// consent upload) whose view is the provider container's root with the root view. Each runs inside its own
+// start-up gate.
+class StartupLoaders final : public std::enable_shared_from_this<StartupLoaders> {
+public:
+    static inline const QString kConsentFailure = QStringLiteral("协议文件校验失败，请重试");
+    static inline const QString kApplicationFailure = QStringLiteral("暂时无法确认登录或协议状态，请联网后重试");
+
+    explicit StartupLoaders(StartupDependencies dependencies);
+    ~StartupLoaders();
+
+    // The first gate: over loadConsentApplication, no reset action.
+    [[nodiscard]] std::unique_ptr<SessionStartupGate> makeConsentGate();
+    // The second gate: over loadApplication, with clearInvalidSession as its reset action.
+    [[nodiscard]] std::unique_ptr<SessionStartupGate> makeApplicationGate();
+
+    [[nodiscard]] QCoro::Task<std::unique_ptr<QWidget>> loadConsentApplication();
+    [[nodiscard]] QCoro::Task<std::unique_ptr<QWidget>> loadApplication();
+    // Stores the signed-out marker in place of the unreadable session snapshot.
+    [[nodiscard]] QCoro::Task<void> clearInvalidSession();
+
+    [[nodiscard]] const std::shared_ptr<SecureSessionPersistence> &persistence() const { return m_persistence; }
+
+private:
+    [[nodiscard]] std::shared_ptr<PreferencesStore> preferences();
+
+    StartupDependencies m_dependencies;
+    std::shared_ptr<SecureSessionPersistence> m_persistence;
+    std::shared_ptr<PreferencesStore> m_preferences;
+};

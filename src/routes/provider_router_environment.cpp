@@ -1,0 +1,104 @@
+#include "routes/provider_router_environment.h"
+
+#include "api/companion/companion_paths.h"
+#include "api/companion/pending_companion_destination.h"
+#include "providers/provider_container.h"
+#include "routes/pending_share_link.h"
+#include "services/offline/primary_page_cache_providers.h"
+#include "stores/auth/session_providers.h"
+
+ProviderRouterEnvironment::ProviderRouterEnvironment(ProviderContainer &container, RouterBindings bindings)
+    : m_container(container)
+    , m_bindings(std::move(bindings))
+{
+}
+
+ProviderRouterEnvironment::~ProviderRouterEnvironment() = default;
+
+RouterSession ProviderRouterEnvironment::session() const
+{
+    const SessionState state = m_container.read(sessionStoreProvider);
+    RouterSession session;
+    session.authenticated = state.isAuthenticated();
+    session.nextStep = state.nextStep;
+    session.userId = state.userId;
+    session.generation = state.generation;
+    return session;
+}
+
+int ProviderRouterEnvironment::completedIntroVersion() const
+{
+    return m_bindings.completedIntroVersion ? m_bindings.completedIntroVersion(m_container) : 0;
+}
+
+PendingShareLink &ProviderRouterEnvironment::pendingShareLink()
+{
+    return PendingShareLink::instance();
+}
+
+void ProviderRouterEnvironment::rememberCompanionLink(const QString &location, const std::optional<QString> &userId)
+{
+    PendingCompanionDestination::instance().remember(location, userId);
+}
+
+std::optional<QString> ProviderRouterEnvironment::peekCompanionLink(const std::optional<QString> &userId)
+{
+    return PendingCompanionDestination::instance().peek(userId);
+}
+
+void ProviderRouterEnvironment::clearCompanionLink()
+{
+    PendingCompanionDestination::instance().clear();
+}
+
+void ProviderRouterEnvironment::invalidateCompanionStatus()
+{
+    if (m_bindings.invalidateCompanionStatus)
+        m_bindings.invalidateCompanionStatus(m_container);
+}
+
+QCoro::Task<RouterCompanionFlags> ProviderRouterEnvironment::companionStatus()
+{
+    // Copied: the environment may go while the status loads.
+    const auto read = m_bindings.companionStatus;
+    ProviderContainer &container = m_container;
+    if (!read)
+        co_return RouterCompanionFlags {};
+    auto loading = read(container);
+    const CompanionStatus status = co_await std::move(loading);
+    co_return flagsOf(status);
+}
+
+bool ProviderRouterEnvironment::allowsCompanionRoute(const RouterCompanionFlags &status, const QString &location) const
+{
+    CompanionStatus full;
+    full.enabled = status.enabled;
+    full.historyEnabled = status.historyEnabled;
+    full.salesEnabled = status.salesEnabled;
+    return ::allowsCompanionRoute(full, location);
+}
+
+void ProviderRouterEnvironment::preloadHomeForRoute(const QString &path)
+{
+    if (m_bindings.preloadHomeForRoute)
+        m_bindings.preloadHomeForRoute(m_container, path);
+}
+
+std::shared_ptr<OfflineStatusSource> ProviderRouterEnvironment::offlineStatusSource()
+{
+    return m_container.read(offlineStatusSourceProvider);
+}
+
+RouterCompanionFlags ProviderRouterEnvironment::flagsOf(const CompanionStatus &status)
+{
+    return RouterCompanionFlags {status.enabled, status.historyEnabled, status.salesEnabled};
+}
+
+void ProviderRouterEnvironment::notifyCompanionStatus(
+    const std::optional<CompanionStatus> &previous, const CompanionStatus &next)
+{
+    std::optional<RouterCompanionFlags> before;
+    if (previous)
+        before = flagsOf(*previous);
+    Q_EMIT companionStatusChanged(before, flagsOf(next));
+}

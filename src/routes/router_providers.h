@@ -1,0 +1,15 @@
+#pragma once
+
+#include "providers/provider.h"
+
+#include <memory>
+
+class AppRouter;
+class PrimaryTabRefresh;
+
+// The process's per-tab refresh generations (they outlive routers and sign-outs).
+extern const Provider<std::shared_ptr<PrimaryTabRefresh>> primaryTabRefreshProvider;
+// The router of the current session identity: a new router, started at its own initial location, whenever
+// the identity record changes; the old one is disposed first. Its environment reads the session store, the
+// bound intro guide and companion status and the process-wide pending links; every registered page is on it.
+extern const Provider<std::shared_ptr<AppRouter>> routerRefProvider;

@@ -1,0 +1,195 @@
+#include "main/startup_loaders.h"
+
+#include "api/client/app_http_client.h"
+#include "components/common/session_startup_gate.h"
+#include "main/app_provider_scope.h"
+#include "main/nuvo_app.h"
+#include "main/startup_device_id.h"
+#include "models/legal/legal_format_error.h"
+#include "platform/logging/log_recorder.h"
+#include "platform/storage/in_memory_preferences_store.h"
+#include "platform/storage/in_memory_secure_store.h"
+#include "providers/provider_container.h"
+#include "stores/auth/secure_session_persistence.h"
+#include "stores/auth/session_providers.h"
+#include "stores/onboarding/intro_guide_providers.h"
+
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kEnvironment = QStringLiteral("prod");
+const QString kApiBase = QStringLiteral("https://api.example.test/api/v1");
+
+AuthTokenSnapshot storedSession()
+{
+    return AuthTokenSnapshot {QStringLiteral("access-1"), QStringLiteral("refresh-1"), QStringLiteral("entry_home"),
+        QStringLiteral("42")};
+}
+
+class StartupLoadersTest : public ::testing::Test {
+protected:
+    std::shared_ptr<StartupLoaders> makeLoaders(ConsentStage consent = ConsentStage::passThrough())
+    {
+        StartupDependencies dependencies;
+        dependencies.openPreferences = [prefs = preferences] { return prefs; };
+        dependencies.secureStore = secure;
+        dependencies.clock = &clock;
+        dependencies.environment = kEnvironment;
+        dependencies.apiBase = kApiBase;
+        dependencies.consent = std::move(consent);
+        return std::make_shared<StartupLoaders>(std::move(dependencies));
+    }
+
+    static ProviderContainer &containerOf(QWidget *root)
+    {
+        auto *scope = qobject_cast<AppProviderScope *>(root);
+        if (!scope)
+            throw std::logic_error("not the application root");
+        return scope->container();
+    }
+
+    // Lets a gate's series of three tries run to its end: each try is awaited before its pause passes.
+    void runFailingSeries(SessionStartupGate &gate)
+    {
+        const auto tries = [this] { return log.lines(QStringLiteral("nuvo.startup")).size() - m_triesBefore; };
+        m_triesBefore = log.lines(QStringLiteral("nuvo.startup")).size();
+        testsupport::runUntil([&] { return tries() >= 1; });
+        clock.advance(500ms);
+        testsupport::runUntil([&] { return tries() >= 2; });
+        clock.advance(1000ms);
+        testsupport::runUntil([&] { return gate.hasFailed(); });
+    }
+
+    void storeSession()
+    {
+        SecureSessionPersistence persistence(secure, kEnvironment, kApiBase);
+        testsupport::runTask(persistence.save(storedSession()));
+    }
+
+    testsupport::FakeClock clock;
+    std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
+    std::shared_ptr<InMemorySecureStore> secure = std::make_shared<InMemorySecureStore>();
+    LogRecorder log;
+
+private:
+    qsizetype m_triesBefore = 0;
+};
+
+TEST_F(StartupLoadersTest, FirstStartWipesAnEarlierInstallationsSessionAndCreatesTheDeviceId)
+{
+    storeSession();
+    const auto loaders = makeLoaders();
+    const std::unique_ptr<QWidget> root = testsupport::runTask(loaders->loadApplication());
+    ProviderContainer &container = containerOf(root.get());
+
+    EXPECT_EQ(container.read(initialAuthTokensProvider), std::nullopt);
+    EXPECT_FALSE(container.read(sessionStoreProvider).isAuthenticated());
+    EXPECT_EQ(container.read(introGuideStoreProvider).completedVersion, 0);
+    const std::optional<QString> deviceId = preferences->getString(QStringLiteral("nuvo_device_id"));
+    ASSERT_TRUE(deviceId.has_value());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(\Anuvo-1704067200000000-[0-9a-f]{1,8}\z)")).match(*deviceId).hasMatch())
+        << deviceId->toStdString();
+    EXPECT_EQ(container.read(deviceIdProvider), *deviceId);
+    EXPECT_TRUE(preferences->contains(QStringLiteral("companion_installation_id")));
+    EXPECT_EQ(testsupport::runTask(SecureSessionPersistence(secure, kEnvironment, kApiBase).load()), std::nullopt);
+    EXPECT_NE(qobject_cast<AppProviderScope *>(root.get())->child(), nullptr);
+}
+
+TEST_F(StartupLoadersTest, LaterStartsRestoreTheSessionAndKeepTheDeviceId)
+{
+    const auto first = makeLoaders();
+    const QString deviceId = containerOf(testsupport::runTask(first->loadApplication()).get()).read(deviceIdProvider);
+
+    storeSession();
+    ASSERT_TRUE(preferences->setInt(QStringLiteral("marovane_intro_guide_version"), 1));
+    const auto second = makeLoaders();
+    const std::unique_ptr<QWidget> root = testsupport::runTask(second->loadApplication());
+    ProviderContainer &container = containerOf(root.get());
+    EXPECT_EQ(container.read(deviceIdProvider), deviceId);
+    EXPECT_EQ(container.read(introGuideStoreProvider).completedVersion, 1); // stored by the test below
+    EXPECT_EQ(container.read(initialAuthTokensProvider), storedSession());
+    const SessionState session = container.read(sessionStoreProvider);
+    EXPECT_TRUE(session.isAuthenticated());
+    EXPECT_EQ(session.userId, QStringLiteral("42"));
+
+    // A stored empty id is replaced by a new one.
+    ASSERT_TRUE(preferences->setString(QStringLiteral("nuvo_device_id"), QString()));
+    const auto third = makeLoaders();
+    const QString replaced = containerOf(testsupport::runTask(third->loadApplication()).get()).read(deviceIdProvider);
+    EXPECT_FALSE(replaced.isEmpty());
+    EXPECT_EQ(preferences->getString(QStringLiteral("nuvo_device_id")), replaced);
+}
+
+TEST_F(StartupLoadersTest, CorruptStoredSessionOffersResetWhichSignsOutAndLoadsAgain)
+{
+    (void)testsupport::runTask(makeLoaders()->loadApplication()); // marks the installation
+    testsupport::runTask(secure->write(SecureSessionPersistence::snapshotKey(), QStringLiteral("{not json")));
+
+    const auto loaders = makeLoaders();
+    const std::unique_ptr<SessionStartupGate> gate = loaders->makeApplicationGate();
+    runFailingSeries(*gate);
+    ASSERT_TRUE(gate->hasFailed());
+    EXPECT_EQ(gate->findChild<QLabel *>(QStringLiteral("startup-gate-message"))->text(),
+        QStringLiteral("暂时无法确认登录或协议状态，请联网后重试"));
+    auto *reset = gate->findChild<QPushButton *>(QStringLiteral("startup-gate-reset"));
+    ASSERT_NE(reset, nullptr);
+
+    reset->click();
+    testsupport::runUntil([&] { return gate->child() != nullptr; });
+    EXPECT_EQ(testsupport::runTask(secure->read(SecureSessionPersistence::snapshotKey())),
+        QStringLiteral(R"({"version":1,"signed_out":true})"));
+    ProviderContainer &container = containerOf(gate->child());
+    EXPECT_EQ(container.read(initialAuthTokensProvider), std::nullopt);
+    EXPECT_FALSE(container.read(sessionStoreProvider).isAuthenticated());
+}
+
+TEST_F(StartupLoadersTest, ConsentStageRunsBeforeTheApplicationGate)
+{
+    auto failing = std::make_shared<bool>(true);
+    QStringList calls;
+    ConsentStage consent = ConsentStage::passThrough();
+    consent.legalRuntimeLoad = [failing, &calls]() -> QCoro::Task<void> {
+        calls.append(QStringLiteral("load"));
+        if (*failing)
+            throw LegalFormatError(QStringLiteral("Legal document integrity failure"));
+        co_return;
+    };
+    consent.privacyConsentGate = [&calls](bool previous, ConsentStage::Builder behind) {
+        calls.append(previous ? QStringLiteral("gate:previous") : QStringLiteral("gate:new"));
+        return behind();
+    };
+    consent.remoteLegalHost = [&calls](ConsentStage::Builder behind) {
+        calls.append(QStringLiteral("remote"));
+        return behind();
+    };
+    const auto loaders = makeLoaders(consent);
+    const std::unique_ptr<SessionStartupGate> gate = loaders->makeConsentGate();
+    runFailingSeries(*gate);
+    ASSERT_TRUE(gate->hasFailed());
+    EXPECT_EQ(gate->findChild<QLabel *>(QStringLiteral("startup-gate-message"))->text(),
+        QStringLiteral("协议文件校验失败，请重试"));
+    // A legal format error offers no reset: this gate has none.
+    EXPECT_EQ(gate->findChild<QPushButton *>(QStringLiteral("startup-gate-reset")), nullptr);
+
+    *failing = false;
+    gate->retry();
+    testsupport::runUntil([&] { return gate->child() != nullptr; });
+    EXPECT_EQ(calls.mid(3), (QStringList {QStringLiteral("load"), QStringLiteral("gate:new"), QStringLiteral("remote")}));
+    auto *applicationGate = qobject_cast<SessionStartupGate *>(gate->child());
+    ASSERT_NE(applicationGate, nullptr);
+    EXPECT_EQ(applicationGate->failureMessage(), QStringLiteral("暂时无法确认登录或协议状态，请联网后重试"));
+    testsupport::runUntil([&] { return applicationGate->child() != nullptr; });
+    EXPECT_NE(qobject_cast<AppProviderScope *>(applicationGate->child()), nullptr);
+}
+
+} // namespace

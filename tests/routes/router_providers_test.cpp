@@ -1,0 +1,103 @@
+#include "routes/router_providers.h"
+
+#include "components/common/offline_status_source.h"
+#include "components/common/primary_offline_status.h"
+#include "pages/shell/main_shell.h"
+#include "providers/provider_container.h"
+#include "routes/app_page_registry.h"
+#include "routes/app_router.h"
+#include "routes/router_bindings.h"
+#include "services/offline/primary_page_cache_providers.h"
+#include "stores/auth/session_providers.h"
+#include "stores/onboarding/intro_guide_providers.h"
+
+#include "support/run_task.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void signIn(ProviderContainer &container, const QString &userId, const QString &access = QStringLiteral("a1"))
+{
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(access, QStringLiteral("entry_home"), QStringLiteral("r1"),
+            {.persist = false, .startsNewAuthentication = false, .userId = userId});
+}
+
+TEST(RouterProvidersTest, NewRouterForEveryIdentityAndTheSameForATokenRefresh)
+{
+    ProviderContainer container({initialIntroGuideVersionProvider.overrideWithValue(0)});
+    const std::shared_ptr<AppRouter> signedOut = container.read(routerRefProvider);
+    ASSERT_TRUE(signedOut);
+    EXPECT_EQ(signedOut->identity().generation, 0);
+    EXPECT_EQ(signedOut->initialLocation(), QStringLiteral("/intro")); // the intro guide was never completed
+
+    signIn(container, QStringLiteral(" 7 "));
+    testsupport::drainEvents();
+    const std::shared_ptr<AppRouter> first = container.read(routerRefProvider);
+    EXPECT_NE(first, signedOut);
+    EXPECT_FALSE(signedOut->isAlive()); // disposed before the new one is used
+    EXPECT_EQ(first->identity().userId, QStringLiteral("7"));
+    EXPECT_EQ(first->initialLocation(), QStringLiteral("/home"));
+
+    // A token refresh of the same user keeps the router.
+    signIn(container, QStringLiteral("7"), QStringLiteral("a2"));
+    testsupport::drainEvents();
+    EXPECT_EQ(container.read(routerRefProvider), first);
+    EXPECT_TRUE(first->isAlive());
+
+    container.read(sessionStoreProvider.notifier())->clear();
+    testsupport::drainEvents();
+    const std::shared_ptr<AppRouter> afterSignOut = container.read(routerRefProvider);
+    EXPECT_NE(afterSignOut, first);
+    EXPECT_FALSE(first->isAlive());
+}
+
+TEST(RouterProvidersTest, BindingsDecideTheIntroVersionAndTheCompanionGate)
+{
+    ProviderContainer container({routerBindingsProvider.overrideWith([](Ref &) {
+        RouterBindings bindings;
+        bindings.completedIntroVersion = [](ProviderContainer &) { return 1; };
+        bindings.companionStatus = [](ProviderContainer &) -> QCoro::Task<CompanionStatus> {
+            CompanionStatus status;
+            status.historyEnabled = true;
+            co_return status;
+        };
+        return bindings;
+    })});
+    EXPECT_EQ(container.read(routerRefProvider)->initialLocation(), QStringLiteral("/login"));
+
+    signIn(container, QStringLiteral("8"));
+    testsupport::drainEvents();
+    const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
+    router->start();
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/home"); });
+    // History only: a reservation is refused and sent to the bookings.
+    router->go(QStringLiteral("/companion/products/p1/reserve"));
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/companion/bookings"); });
+}
+
+TEST(RouterProvidersTest, RegisteredPagesAndTheOfflineSourceReachEveryRouter)
+{
+    AppPageRegistry::add(QStringLiteral("/mine/about"), [](ProviderContainer &, const RouteState &) -> QWidget * {
+        return new QLabel(QStringLiteral("关于"));
+    });
+    ProviderContainer container;
+    signIn(container, QStringLiteral("9"));
+    testsupport::drainEvents();
+    const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
+    router->start();
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/home"); });
+    ASSERT_NE(router->shell(), nullptr);
+    EXPECT_EQ(router->shell()->offlineStatus()->source(), container.read(offlineStatusSourceProvider));
+
+    router->go(QStringLiteral("/mine/about"));
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/mine/about"); });
+    auto *page = qobject_cast<QLabel *>(router->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->text(), QStringLiteral("关于"));
+}
+
+} // namespace
