@@ -19,6 +19,10 @@ esac
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/marovane-ccache}"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Paths are hashed relative to the clone's parent and the build directory is ignored, so every
+# checkout that builds in its own "build" folder shares one cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+export CCACHE_NOHASHDIR=true
 mkdir -p "$CCACHE_DIR"
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -1,0 +1,48 @@
+#include "api/auth/provider_login_result.h"
+
+#include "utils/json_read.h"
+
+namespace {
+
+const QString kAuthenticated = QStringLiteral("authenticated");
+
+// A value that is no date-time only means the server gave no usable expiry.
+std::optional<Instant> lenientInstant(const Json &object, std::string_view key)
+{
+    const std::optional<QString> text = JsonRead::optionalText(object, key);
+    return text ? Instant::parseIso(*text) : std::nullopt;
+}
+
+bool hasText(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+} // namespace
+
+ProviderLoginResult ProviderLoginResult::fromJson(const Json &json)
+{
+    ProviderLoginResult result;
+    result.authenticationStatus = JsonRead::optionalText(json, "authentication_status").value_or(kAuthenticated);
+    if (result.authenticationStatus == kAuthenticated) {
+        result.session = AuthSessionResult::fromJson(json);
+        return result;
+    }
+    result.stateToken = JsonRead::optionalText(json, "state_token");
+    result.stateExpiresAt = lenientInstant(json, "state_expires_at");
+    result.provider = JsonRead::optionalText(json, "provider");
+    result.passwordSetupToken = JsonRead::optionalText(json, "password_setup_token");
+    result.passwordSetupExpiresAt = lenientInstant(json, "password_setup_expires_at");
+    return result;
+}
+
+bool ProviderLoginResult::requiresPhoneBinding() const
+{
+    return authenticationStatus == QLatin1String("phone_binding_required") && hasText(stateToken)
+        && hasText(provider);
+}
+
+bool ProviderLoginResult::requiresPasswordSetup() const
+{
+    return authenticationStatus == QLatin1String("password_setup_required") && hasText(passwordSetupToken);
+}

@@ -1,0 +1,34 @@
+#include "services/auth/unavailable_auth_sdks.h"
+
+QCoro::Task<bool> UnavailableWechatAuthSdk::registerApp(QString)
+{
+    co_return false;
+}
+
+QCoro::Task<bool> UnavailableWechatAuthSdk::isInstalled()
+{
+    co_return false;
+}
+
+QCoro::Task<bool> UnavailableWechatAuthSdk::sendAuthRequest(QString, QString)
+{
+    co_return false;
+}
+
+QCoro::Task<void> UnavailableDouyinAuthSdk::registerApp(QString)
+{
+    throw DouyinPlatformError("the Douyin SDK is not configured on this platform");
+    co_return;
+}
+
+QCoro::Task<void> UnavailableDouyinAuthSdk::sendAuthRequest(QString, QString)
+{
+    throw DouyinPlatformError("the Douyin SDK is not configured on this platform");
+    co_return;
+}
+
+QCoro::Task<AppleIdCredential> UnavailableAppleIdSignIn::requestCredential(QStringList, QString, QString)
+{
+    throw AppleSignInError(AppleSignInError::Kind::notSupported, "Apple ID sign-in is not configured on this platform");
+    co_return AppleIdCredential {};
+}

@@ -1,0 +1,1 @@
+marovane_add_test(stores_onboarding_draft_test onboarding_view_model_test.cpp)
