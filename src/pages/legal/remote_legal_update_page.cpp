@@ -6,6 +6,7 @@
 #include "components/legal/privacy_consent_content.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "pages/legal/privacy_local_document_page.h"
+#include "services/legal/remote_legal_state.h"
 
 #include <QVBoxLayout>
 
@@ -42,6 +43,22 @@ RemoteLegalUpdatePage::RemoteLegalUpdatePage(
 }
 
 RemoteLegalUpdatePage::~RemoteLegalUpdatePage() = default;
+
+RemoteLegalUpdatePage *RemoteLegalUpdatePage::forUpdate(
+    std::shared_ptr<RemoteLegalState> state, const RemoteLegalUpdate &update, std::function<void()> onDone)
+{
+    RemoteLegalUpdateContent content;
+    content.scope = update.scope();
+    content.requiresConsent = update.requiresConsent();
+    content.slot = update.slot();
+    content.presentation = PrivacyConsentPresentation::bound(update.release(), true);
+    content.document = [state, update](const QString &assetPath) { return state->document(update, assetPath); };
+    auto choose = [state, update](bool accept) -> QCoro::Task<void> {
+        auto choosing = state->choose(update, accept);
+        co_await std::move(choosing);
+    };
+    return new RemoteLegalUpdatePage(std::move(content), std::move(choose), std::move(onDone));
+}
 
 void RemoteLegalUpdatePage::render(const RemoteLegalUpdatePageState &state)
 {

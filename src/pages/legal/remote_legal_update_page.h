@@ -9,6 +9,8 @@
 #include <memory>
 
 class PrivacyConsentContent;
+class RemoteLegalState;
+class RemoteLegalUpdate;
 
 // What the update page shows of one remote legal update, and where its documents' verified texts come from
 // (the remote legal state keeps them; nothing is fetched).
@@ -32,6 +34,10 @@ public:
     RemoteLegalUpdatePage(RemoteLegalUpdateContent content, RemoteLegalUpdateViewModel::Choose choose,
         std::function<void()> onDone, QWidget *parent = nullptr);
     ~RemoteLegalUpdatePage() override;
+
+    // The page of one update of the remote legal state: its texts are the ones the state verified and keeps.
+    [[nodiscard]] static RemoteLegalUpdatePage *forUpdate(
+        std::shared_ptr<RemoteLegalState> state, const RemoteLegalUpdate &update, std::function<void()> onDone);
 
     [[nodiscard]] PrivacyConsentContent *content() const { return m_content; }
     [[nodiscard]] RemoteLegalUpdateViewModel &viewModel() const { return *m_viewModel; }

@@ -5,16 +5,14 @@
 #include "async/cancel_token.h"
 #include "models/legal/legal_state_error.h"
 #include "providers/selection.h"
+#include "services/legal/legal_runtime.h"
 #include "stores/auth/session_providers.h"
 #include "viewmodels/legal/legal_consent_history.h"
 
-#include <QUrl>
 
 QString legalHistoryEndpoint(const QString &apiBaseUrl)
 {
-    QUrl url(apiBaseUrl);
-    url.setPath(QStringLiteral("/api/v2/me/legal-consents"));
-    return url.toString();
+    return LegalRuntime::endpoint(apiBaseUrl, QStringLiteral("/me/legal-consents"));
 }
 
 const AsyncProviderFamily<Json, QString> legalHistoryProvider = AsyncProviderFamily<Json, QString>::autoDispose(

@@ -16,6 +16,7 @@ public:
     // Title to asset path: "用户协议" first, then "隐私政策".
     using Documents = QList<std::pair<QString, QString>>;
 
+
     [[nodiscard]] static PrivacyConsentPresentation bound(const LegalReleaseBinding &release, bool previousConsent);
 
     [[nodiscard]] bool previousConsent() const { return m_previousConsent; }
@@ -28,8 +29,10 @@ public:
     [[nodiscard]] QList<QString> documentTitles() const;
     [[nodiscard]] std::optional<QString> assetFor(const QString &title) const;
 
-private:
+    // Nothing to show: no date, no documents.
     PrivacyConsentPresentation() = default;
+
+private:
 
     bool m_previousConsent = false;
     std::optional<QString> m_effectiveDate;

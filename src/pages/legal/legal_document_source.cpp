@@ -1,0 +1,53 @@
+#include "pages/legal/legal_document_source.h"
+
+#include "models/legal/legal_state_error.h"
+#include "services/legal/legal_runtime.h"
+#include "services/legal/remote_legal_state.h"
+
+#include <optional>
+
+namespace {
+
+// The update whose text a reader of this scope sees, if any.
+std::optional<RemoteLegalUpdate> chosenUpdate(const RemoteLegalState &state, LegalDocumentReadScope scope)
+{
+    const QList<RemoteLegalUpdate> updates = state.updates();
+    if (scope == LegalDocumentReadScope::login || updates.isEmpty())
+        return std::nullopt;
+    if (scope == LegalDocumentReadScope::authentication)
+        return state.forScope(QStringLiteral("bootstrap"));
+    // The highest sequence; of two equal ones the later in the state's order.
+    std::optional<RemoteLegalUpdate> newest;
+    for (const RemoteLegalUpdate &update : updates) {
+        if (!newest || update.sequence() >= newest->sequence())
+            newest = update;
+    }
+    return newest;
+}
+
+} // namespace
+
+QCoro::Task<QString> LegalDocumentSource::load(LegalDocumentType type, LegalDocumentReadScope scope)
+{
+    if (!LegalRuntime::activeRelease()) {
+        auto loading = LegalRuntime::load();
+        co_await std::move(loading);
+    }
+    const QString typeName = legalDocumentTypeName(type);
+    if (const auto state = LegalRuntime::remoteLegalState()) {
+        if (const auto update = chosenUpdate(*state, scope)) {
+            const auto document = update->release().document(typeName);
+            if (!document)
+                throw LegalStateError(QStringLiteral("Legal document unavailable"));
+            QString text = state->document(*update, document->asset());
+            co_return text;
+        }
+    }
+    const auto release = LegalRuntime::activeRelease();
+    const auto document = release ? release->document(typeName) : std::nullopt;
+    if (!document)
+        throw LegalStateError(QStringLiteral("Legal document unavailable"));
+    auto reading = LegalRuntime::document(document->asset());
+    QString text = co_await std::move(reading);
+    co_return text;
+}

@@ -1,0 +1,222 @@
+#include "pages/legal/remote_legal_host.h"
+
+#include "api/legal/remote_legal_repository.h"
+#include "async/fire_and_forget.h"
+#include "async/lifetime_guard.h"
+#include "components/common/nuvo_gate_app.h"
+#include "components/legal/legal_page_stack.h"
+#include "constants/theme/nuvo_theme.h"
+#include "models/legal/legal_state_error.h"
+#include "pages/legal/remote_legal_update_page.h"
+#include "platform/storage/preferences_store.h"
+#include "services/legal/legal_runtime.h"
+#include "services/legal/remote_legal_state.h"
+#include "utils/clock.h"
+#include "utils/clock_timer.h"
+
+#include <QGuiApplication>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+RemoteLegalHost::RemoteLegalHost(ApplicationBuilder builder, GateBuilder gateBuilder, Environment environment, QWidget *parent)
+    : QWidget(parent)
+    , m_builder(std::move(builder))
+    , m_environment(std::move(environment))
+{
+    setObjectName(QStringLiteral("remote-legal-host"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QPointer<RemoteLegalHost> self(this);
+    m_gate = gateBuilder([self]() -> QCoro::Task<std::unique_ptr<QWidget>> {
+        if (!self)
+            co_return std::unique_ptr<QWidget>();
+        auto loading = self->load();
+        std::unique_ptr<QWidget> view = co_await std::move(loading);
+        co_return view;
+    }, QString::fromUtf8(kRestoreFailedText));
+    if (m_gate)
+        layout->addWidget(m_gate);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &RemoteLegalHost::onApplicationStateChanged);
+}
+
+RemoteLegalHost::~RemoteLegalHost()
+{
+    if (m_timer)
+        m_timer->stop();
+    if (m_repository)
+        m_repository->close();
+    if (m_state) {
+        m_state->disconnect(this);
+        LegalRuntime::clearRemoteLegalState(m_state.get());
+        m_state->dispose();
+    }
+}
+
+QWidget *RemoteLegalHost::applicationView() const
+{
+    return m_application.data();
+}
+
+NuvoGateApp *RemoteLegalHost::updateLayer() const
+{
+    return m_updateLayer.data();
+}
+
+QCoro::Task<std::shared_ptr<RemoteLegalState>> RemoteLegalHost::prepareNetworked()
+{
+    const auto release = LegalRuntime::packageRelease();
+    if (!release)
+        throw LegalStateError(QStringLiteral("Legal binding unavailable"));
+    const std::shared_ptr<PreferencesStore> preferences = LegalRuntime::preferences();
+    if (!preferences)
+        throw LegalStateError(QStringLiteral("Legal preferences unavailable"));
+    const QString key = LegalRuntime::cacheKey(*release);
+    // Every try starts over with a repository of its own.
+    if (m_repository)
+        m_repository->close();
+    auto repository = std::make_shared<RemoteLegalRepository>();
+    m_repository = repository;
+    const LegalReleaseBinding shipped = *release;
+    auto state = std::make_shared<RemoteLegalState>(
+        shipped,
+        [repository](QString revision) -> QCoro::Task<QString> {
+            auto fetching = repository->document(std::move(revision));
+            QString text = co_await std::move(fetching);
+            co_return text;
+        },
+        [repository, shipped]() -> QCoro::Task<QList<Json>> {
+            auto fetching = repository->updates(shipped);
+            QList<Json> updates = co_await std::move(fetching);
+            co_return updates;
+        },
+        [preferences, key]() -> QCoro::Task<std::optional<QString>> { co_return preferences->getString(key); },
+        [preferences, key](QString text) -> QCoro::Task<void> {
+            if (!preferences->setString(key, text))
+                throw LegalStateError(QStringLiteral("Legal cache write failed"));
+            co_return;
+        },
+        LegalRuntime::clock());
+    auto restoring = state->restore();
+    co_await std::move(restoring);
+    auto checking = state->check();
+    co_await std::move(checking);
+    co_return state;
+}
+
+QCoro::Task<std::unique_ptr<QWidget>> RemoteLegalHost::load()
+{
+    const LifetimeGuard alive = guard(this);
+    auto preparing = m_environment.prepare ? m_environment.prepare() : prepareNetworked();
+    std::shared_ptr<RemoteLegalState> state = co_await std::move(preparing);
+    if (!alive) {
+        state->dispose();
+        co_return std::unique_ptr<QWidget>();
+    }
+    if (m_state) {
+        m_state->disconnect(this);
+        LegalRuntime::clearRemoteLegalState(m_state.get());
+        m_state->dispose();
+    }
+    m_state = state;
+    LegalRuntime::installRemoteLegalState(state);
+    connect(state.get(), &RemoteLegalState::changed, this, &RemoteLegalHost::render);
+    m_timer = LegalRuntime::clock().createTimer();
+    connect(m_timer.get(), &ClockTimer::timeout, this, &RemoteLegalHost::onTimer);
+    m_timer->start(std::chrono::seconds(kCheckIntervalSeconds), false);
+
+    auto content = std::make_unique<QWidget>();
+    content->setObjectName(QStringLiteral("remote-legal-content"));
+    m_layers = new QStackedLayout(content.get());
+    // The update page lies over the application, which keeps running underneath.
+    m_layers->setStackingMode(QStackedLayout::StackAll);
+    m_content = content.get();
+    render();
+    co_return content;
+}
+
+void RemoteLegalHost::render()
+{
+    if (!m_state || !m_content)
+        return;
+    const auto blocking = m_state->blocking();
+    const auto pending = m_state->pending();
+
+    if (blocking && m_application) {
+        // The application goes while a "bootstrap" update blocks; it starts anew once the block ends.
+        QWidget *application = m_application;
+        m_layers->removeWidget(application);
+        application->hide();
+        application->deleteLater();
+        m_application = nullptr;
+    }
+    if (!blocking && !m_application && m_builder) {
+        if (QWidget *application = m_builder()) {
+            m_application = application;
+            m_layers->insertWidget(0, application);
+        }
+    }
+
+    const QString key = pending ? pending->fingerprint() : QString();
+    if (m_updateLayer && key != m_updateKey) {
+        NuvoGateApp *layer = m_updateLayer;
+        m_layers->removeWidget(layer);
+        layer->hide();
+        layer->deleteLater();
+        m_updateLayer = nullptr;
+    }
+    m_updateKey = key;
+    if (pending && !m_updateLayer) {
+        // A different update gets a fresh page; onDone does nothing here: the page goes once nothing is pending.
+        auto *page = RemoteLegalUpdatePage::forUpdate(m_state, *pending, [] {});
+        auto *layer = new NuvoGateApp(NuvoTheme::light(), new LegalPageStack(page));
+        layer->setObjectName(QStringLiteral("remote-legal-update-layer"));
+        m_updateLayer = layer;
+        m_layers->addWidget(layer);
+        m_layers->setCurrentWidget(layer);
+    }
+    if (m_application) {
+        // Covered: no keyboard focus and nothing for assistive technologies until the page is answered.
+        m_application->setEnabled(!pending);
+        if (!pending)
+            m_layers->setCurrentWidget(m_application);
+    }
+}
+
+void RemoteLegalHost::check()
+{
+    if (m_state)
+        fireAndForget(m_state->check());
+}
+
+void RemoteLegalHost::onTimer()
+{
+    const bool resumed = m_environment.isResumed ? m_environment.isResumed()
+                                                 : QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (resumed)
+        check();
+}
+
+void RemoteLegalHost::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        check();
+}
+
+QCoro::Task<bool> ensureRemoteLegalScope(QWidget *context, QString scope)
+{
+    const std::shared_ptr<RemoteLegalState> state = LegalRuntime::remoteLegalState();
+    const auto update = state ? state->forScope(scope) : std::nullopt;
+    if (!state || !update || state->accepted(*update))
+        co_return true;
+    QPointer<QWidget> page;
+    page = RemoteLegalUpdatePage::forUpdate(state, *update, [&page] {
+        if (page)
+            page->deleteLater();
+    });
+    auto shown = LegalPageStack::present(context, page);
+    co_await std::move(shown);
+    const bool accepted = state->accepted(*update);
+    co_return accepted;
+}
