@@ -2,7 +2,16 @@
 
 #include "components/common/session_startup_gate.h"
 #include "constants/theme/nuvo_theme.h"
+#include "components/auth/session_kicked_out_notice_view.h"
 #include "main/app_keep_alive_registry.h"
+#include "main/nuvo_app_wrappers.h"
+#include "pages/auth/onboarding_page_routes.h"
+#include "pages/legal/legal_document_page.h"
+#include "pages/legal/legal_document_source.h"
+#include "pages/legal/legal_routes.h"
+#include "routes/app_page_registry.h"
+#include "services/legal/legal_consent_retry_provider.h"
+#include "viewmodels/auth/auth_view_model_providers.h"
 #include "main/startup_loaders.h"
 #include "managers/qn_user_providers.h"
 #include "services/legal/consent_binding.h"
@@ -13,13 +22,26 @@
 namespace {
 
 // The root view's fixed slots of the app-wide coordinators; the owners of the others join when they land.
+constexpr int kLegalConsentRetrySlot = 1;
 constexpr int kQnUserCacheLifecycleSlot = 5;
+constexpr int kQnUserSessionBootstrapSlot = 6;
 
 } // namespace
 
 void AppEntry::registerBuiltInParts()
 {
+    AppKeepAliveRegistry::addProvider(kLegalConsentRetrySlot, legalConsentRetryProvider);
     AppKeepAliveRegistry::addProvider(kQnUserCacheLifecycleSlot, qnUserCacheLifecycleProvider);
+    AppKeepAliveRegistry::addProvider(kQnUserSessionBootstrapSlot, qnUserSessionBootstrapProvider);
+
+    NuvoAppWrappers::setKickedOutNotice([](ProviderContainer &container, QWidget *child) -> QWidget * {
+        return new SessionKickedOutNoticeView(child, container);
+    });
+
+    AppPageRegistry::addRegistrar(QStringLiteral("legal"), [](AppRouter &router, ProviderContainer &container) {
+        LegalRoutes::registerPages(router, container, LegalDocumentPage::Loader(&LegalDocumentSource::load));
+    });
+    AppPageRegistry::addRegistrar(QStringLiteral("onboarding"), &OnboardingPageRoutes::registerPages);
 }
 
 int AppEntry::run(int argc, char **argv)

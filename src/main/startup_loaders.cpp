@@ -8,6 +8,7 @@
 #include "main/startup_device_id.h"
 #include "managers/qn_user_manager.h"
 #include "platform/logging/named_log.h"
+#include "main/legal_consent_stage.h"
 #include "platform/storage/json_file_preferences_store.h"
 #include "platform/storage/keychain_secure_store.h"
 #include "providers/provider_container.h"
@@ -18,6 +19,7 @@
 #include "stores/auth/session_providers.h"
 #include "stores/auth/shared_preferences_install_marker_store.h"
 #include "stores/onboarding/intro_guide_persistence.h"
+#include "stores/onboarding/onboarding_providers.h"
 #include "stores/onboarding/intro_guide_providers.h"
 #include "utils/clock.h"
 
@@ -26,19 +28,24 @@
 StartupDependencies StartupDependencies::defaults()
 {
     StartupDependencies dependencies;
-    dependencies.openPreferences = []() -> std::shared_ptr<PreferencesStore> {
+    // One store per process: the legal runtime reads it before the application loader opens the rest.
+    auto opened = std::make_shared<std::shared_ptr<PreferencesStore>>();
+    dependencies.openPreferences = [opened]() -> std::shared_ptr<PreferencesStore> {
+        if (*opened)
+            return *opened;
         QString movedAside;
-        std::shared_ptr<PreferencesStore> store
-            = JsonFilePreferencesStore::openOrReset(JsonFilePreferencesStore::defaultPath(), &movedAside);
+        *opened = JsonFilePreferencesStore::openOrReset(JsonFilePreferencesStore::defaultPath(), &movedAside);
         if (!movedAside.isEmpty())
             NamedLog::startup().event(QStringLiteral("preferences_reset"), {{QStringLiteral("moved_to"), movedAside}});
-        return store;
+        return *opened;
     };
     dependencies.secureStore = std::make_shared<KeychainSecureStore>();
     dependencies.clock = &Clock::system();
     dependencies.environment = AppConfig::current().environment;
     dependencies.apiBase = AppConfig::current().apiBaseUrl();
-    dependencies.consent = ConsentStage::passThrough();
+    dependencies.consent = legalConsentStage(dependencies.openPreferences,
+        std::make_shared<SecureSessionPersistence>(
+            dependencies.secureStore, dependencies.environment, dependencies.apiBase));
     return dependencies;
 }
 
@@ -140,6 +147,7 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         introGuidePersistenceProvider.overrideWithValue(std::static_pointer_cast<IntroGuidePersistence>(introGuide)),
         initialIntroGuideVersionProvider.overrideWithValue(introVersion),
         primaryPageCacheSetupProvider.overrideWithValue(PrimaryPageCacheSetup {false, prefs, deps.secureStore}),
+        onboardingPreferencesProvider.overrideWithValue(prefs),
     };
     auto scope = std::make_unique<AppProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
     scope->setChild(new NuvoApp(scope->container(), prefs));

@@ -17,6 +17,17 @@ std::vector<Entry> &entries()
     return list;
 }
 
+struct Registrar {
+    QString name;
+    AppPageRegistry::RouterRegistrar registrar;
+};
+
+std::vector<Registrar> &registrars()
+{
+    static std::vector<Registrar> list;
+    return list;
+}
+
 } // namespace
 
 void AppPageRegistry::add(const QString &pattern, Factory factory)
@@ -30,6 +41,17 @@ void AppPageRegistry::add(const QString &pattern, Factory factory)
     entries().push_back(Entry {pattern, std::move(factory)});
 }
 
+void AppPageRegistry::addRegistrar(const QString &name, RouterRegistrar registrar)
+{
+    for (Registrar &entry : registrars()) {
+        if (entry.name == name) {
+            entry.registrar = std::move(registrar);
+            return;
+        }
+    }
+    registrars().push_back(Registrar {name, std::move(registrar)});
+}
+
 void AppPageRegistry::applyTo(AppRouter &router, ProviderContainer &container)
 {
     for (const Entry &entry : entries()) {
@@ -38,6 +60,10 @@ void AppPageRegistry::applyTo(AppRouter &router, ProviderContainer &container)
         router.registerPage(entry.pattern, [factory, owner](const RouteState &state) -> QWidget * {
             return factory ? factory(*owner, state) : nullptr;
         });
+    }
+    for (const Registrar &entry : registrars()) {
+        if (entry.registrar)
+            entry.registrar(router, container);
     }
 }
 

@@ -1,14 +1,17 @@
 #include "routes/router_bindings.h"
 
+#include "api/companion/companion_status_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "stores/onboarding/intro_guide_providers.h"
 
 namespace {
 
-QCoro::Task<CompanionStatus> allOffStatus()
+QCoro::Task<CompanionStatus> loadedCompanionStatus(ProviderContainer &container)
 {
-    co_return CompanionStatus::allOff();
+    auto loading = container.future(companionStatusProvider);
+    const CompanionStatus status = co_await std::move(loading);
+    co_return status;
 }
 
 } // namespace
@@ -20,10 +23,22 @@ const Provider<RouterBindings> routerBindingsProvider("routerBindingsProvider", 
     bindings.listenIntroGuide = [](Ref &ref, std::function<void()> changed) {
         ref.listen(introGuideStoreProvider, [changed](const IntroGuideState &) { changed(); });
     };
-    bindings.invalidateCompanionStatus = [](ProviderContainer &) {};
-    bindings.companionStatus = [](ProviderContainer &) { return allOffStatus(); };
+    bindings.invalidateCompanionStatus
+        = [](ProviderContainer &container) { container.invalidate(companionStatusProvider); };
+    bindings.companionStatus = [](ProviderContainer &container) { return loadedCompanionStatus(container); };
+    // Only loaded statuses count: loading and failed reads leave the last loaded one as the previous.
     bindings.listenCompanionStatus
-        = [](Ref &, std::function<void(std::optional<CompanionStatus>, CompanionStatus)>) {};
+        = [](Ref &ref, std::function<void(std::optional<CompanionStatus>, CompanionStatus)> changed) {
+              auto lastLoaded = std::make_shared<std::optional<CompanionStatus>>();
+              ref.listen(companionStatusProvider,
+                  [changed, lastLoaded](const std::optional<AsyncValue<CompanionStatus>> &,
+                      const AsyncValue<CompanionStatus> &next) {
+                      if (next.isLoading() || next.hasError() || !next.hasValue())
+                          return;
+                      const std::optional<CompanionStatus> previous = std::exchange(*lastLoaded, next.value());
+                      changed(previous, next.value());
+                  });
+          };
     bindings.preloadHomeForRoute = [](ProviderContainer &, const QString &) {};
     return bindings;
 });

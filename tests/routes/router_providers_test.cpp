@@ -84,6 +84,11 @@ TEST(RouterProvidersTest, RegisteredPagesAndTheOfflineSourceReachEveryRouter)
     AppPageRegistry::add(QStringLiteral("/mine/about"), [](ProviderContainer &, const RouteState &) -> QWidget * {
         return new QLabel(QStringLiteral("关于"));
     });
+    AppPageRegistry::addRegistrar(QStringLiteral("help"), [](AppRouter &router, ProviderContainer &) {
+        router.registerPage(QStringLiteral("/mine/help"), [](const RouteState &) -> QWidget * {
+            return new QLabel(QStringLiteral("帮助"));
+        });
+    });
     ProviderContainer container;
     signIn(container, QStringLiteral("9"));
     testsupport::drainEvents();
@@ -98,6 +103,12 @@ TEST(RouterProvidersTest, RegisteredPagesAndTheOfflineSourceReachEveryRouter)
     auto *page = qobject_cast<QLabel *>(router->currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->text(), QStringLiteral("关于"));
+
+    router->go(QStringLiteral("/mine/help"));
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/mine/help"); });
+    auto *help = qobject_cast<QLabel *>(router->currentPage());
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), QStringLiteral("帮助"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
+#include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
 
@@ -44,6 +45,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     SessionCleanupRegistry registry;
     registry.addAccountClear("primaryPageCache", clearPageCache);
     registry.addAccountClear("currentUser", clearCurrentUser);
+    registry.addInvalidated(onboardingViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
     return registry;
 }

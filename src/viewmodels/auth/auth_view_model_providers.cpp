@@ -6,6 +6,8 @@
 #include "managers/qn_user_providers.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
+#include "stores/auth/session_termination_providers.h"
 #include "utils/text.h"
 
 namespace {
@@ -24,10 +26,13 @@ std::shared_ptr<AuthViewModel> build(Ref &ref, const Provider<std::shared_ptr<Au
     return std::make_shared<AuthViewModel>(std::move(store), std::move(built), manager, std::move(terminate));
 }
 
-QCoro::Task<void> clearStore(std::shared_ptr<SessionStore> store)
+QCoro::Task<void> endConfirmedSession(std::shared_ptr<SessionTerminationCoordinator> coordinator)
 {
-    auto clearing = store->clearAndWait();
-    co_await std::move(clearing);
+    SessionTerminationOptions options;
+    options.serverAlreadyConfirmed = true;
+    options.clearImmediately = true;
+    auto ending = coordinator->terminate(options);
+    (void)co_await std::move(ending);
 }
 
 QCoro::Task<bool> bootstrapCurrentUser(Ref ref)
@@ -66,8 +71,9 @@ QCoro::Task<bool> bootstrapCurrentUser(Ref ref)
 
 const Provider<AuthViewModel::SessionTerminator> authSessionTerminatorProvider(
     "authSessionTerminatorProvider", [](Ref &ref) {
-        auto store = ref.read(sessionStoreProvider.notifier());
-        return AuthViewModel::SessionTerminator([store] { return clearStore(store); });
+        // A session the server already ended: the local end runs at once, without a sign-out request.
+        auto coordinator = ref.read(sessionTerminationCoordinatorProvider.notifier());
+        return AuthViewModel::SessionTerminator([coordinator] { return endConfirmedSession(coordinator); });
     });
 
 const Provider<std::shared_ptr<AuthViewModel>> authViewModelProvider(
