@@ -1,0 +1,123 @@
+#include "services/legal/legal_account_sync.h"
+
+#include "api/client/api_decoders.h"
+#include "api/client/app_http_client.h"
+#include "api/client/auth_token_interceptor.h"
+#include "api/client/network_client.h"
+#include "models/legal/legal_state_error.h"
+#include "platform/http/http_client.h"
+#include "platform/storage/keychain_secure_store.h"
+#include "platform/storage/preferences_store.h"
+#include "services/legal/legal_consent_refused_error.h"
+#include "services/legal/legal_runtime.h"
+#include "services/legal/legal_upload_marks.h"
+#include "services/legal/startup_legal_token_store.h"
+#include "stores/auth/secure_session_persistence.h"
+#include "utils/clock.h"
+
+namespace {
+
+const QString kNotConfirmed = QStringLiteral("Account consent not confirmed");
+const QString kBaseKind = QStringLiteral("base");
+
+bool confirmedAccepted(const Json &data)
+{
+    const Json &object = ApiDecoders::object(data);
+    const auto accepted = object.find("accepted");
+    if (accepted == object.end() || !accepted->is_boolean() || !accepted->get<bool>())
+        throw LegalStateError(kNotConfirmed);
+    return true;
+}
+
+std::optional<QString> accountOf(const AuthTokenSnapshot &tokens)
+{
+    if (tokens.userId && !tokens.userId->isEmpty())
+        return tokens.userId;
+    return std::nullopt;
+}
+
+// Transient failures leave the upload to the retry; permanent refusals become a format error of the session.
+void classify(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &error) {
+        switch (error.type()) {
+        case ApiExceptionType::connection:
+        case ApiExceptionType::timeout:
+        case ApiExceptionType::server:
+            return;
+        case ApiExceptionType::business:
+        case ApiExceptionType::unauthorized:
+        case ApiExceptionType::invalidResponse:
+            throw LegalConsentRefusedError(
+                QStringLiteral("Account consent refused: ") + apiExceptionTypeName(error.type()), error.type(), failure);
+        default:
+            throw;
+        }
+    } catch (const LegalStateError &error) {
+        if (error.message() == kNotConfirmed)
+            throw LegalConsentRefusedError(error.message(), std::nullopt, failure);
+        throw;
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(QString deviceId, std::optional<AuthTokenSnapshot> tokens)
+{
+    return syncLegalAccount(std::move(deviceId), std::move(tokens), LegalAccountSyncSetup{});
+}
+
+QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
+    QString deviceId, std::optional<AuthTokenSnapshot> tokens, LegalAccountSyncSetup setup)
+{
+    if (!tokens)
+        co_return std::nullopt;
+    const Json proof = LegalRuntime::proof();
+    const std::shared_ptr<PreferencesStore> preferences = LegalRuntime::preferences();
+    const std::optional<QString> accountId = accountOf(*tokens);
+    if (accountId && LegalUploadMarks::isUploaded(*preferences, proof, *accountId, kBaseKind))
+        co_return tokens;
+
+    std::shared_ptr<SessionPersistence> persistence = setup.persistence;
+    if (!persistence)
+        persistence = std::make_shared<SecureSessionPersistence>(std::make_shared<KeychainSecureStore>());
+    auto store = std::make_shared<StartupLegalTokenStore>(tokens, persistence);
+    const TokenInterceptorFactory interceptor = [store](HttpClient &client, OnUserSnapshot onUserSnapshot) {
+        return std::make_shared<AuthTokenInterceptor>(&client, &client, store, std::move(onUserSnapshot));
+    };
+    Clock &clock = setup.clock ? *setup.clock : Clock::system();
+    const std::shared_ptr<HttpClient> httpClient
+        = buildAppHttpClient(deviceId, interceptor, false, {}, setup.config, clock);
+    NetworkClientSettings settings;
+    settings.httpClient = httpClient;
+    settings.commentPresentationV2 = false;
+    const NetworkClient client(std::move(settings));
+
+    std::exception_ptr failure;
+    try {
+        NetworkRequestArgs args;
+        args.data = proof;
+        auto posting = client.post<bool>(LegalRuntime::endpoint(setup.config.apiBaseUrl(), QStringLiteral("/me/legal-consents")),
+            &confirmedAccepted, std::move(args));
+        co_await std::move(posting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    httpClient->close(true);
+
+    if (!failure) {
+        if (accountId)
+            LegalUploadMarks::markUploaded(*preferences, proof, *accountId, kBaseKind);
+        co_return store->read();
+    }
+    // The refresh found the session invalid and emptied the store: start signed out.
+    if (!store->read()) {
+        auto clearing = persistence->clear();
+        co_await std::move(clearing);
+        co_return std::nullopt;
+    }
+    classify(failure);
+    co_return store->read();
+}

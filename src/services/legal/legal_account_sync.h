@@ -1,0 +1,35 @@
+#pragma once
+
+#include "api/client/auth_token_snapshot.h"
+#include "config/app_config.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class Clock;
+class SessionPersistence;
+
+// What the start-up consent upload is wired to; the defaults are those of this build.
+struct LegalAccountSyncSetup final {
+    // Where a refreshed session is committed and an invalid one cleared. None: the secure-store persistence of
+    // this build's environment and API base.
+    std::shared_ptr<SessionPersistence> persistence;
+    AppConfig config = AppConfig::current();
+    // None: the system clock.
+    Clock *clock = nullptr;
+};
+
+// Uploads the base consent proof for the session restored at start-up, before the app is built, and gives the
+// tokens the app starts with: none without a session or when the upload found the session invalid (the stored
+// session is cleared); the tokens unchanged when this proof was uploaded for the account before (nothing is
+// sent); otherwise the tokens after any refresh. Connection, time-out and server failures are left to the retry.
+// A permanent refusal (business code, unauthorized, invalid answer, "accepted" not true) throws
+// LegalConsentRefusedError, a SessionFormatError, so the application gate offers "重新登录".
+[[nodiscard]] QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
+    QString deviceId, std::optional<AuthTokenSnapshot> tokens);
+[[nodiscard]] QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
+    QString deviceId, std::optional<AuthTokenSnapshot> tokens, LegalAccountSyncSetup setup);

@@ -1,0 +1,167 @@
+#include "services/legal/legal_consent_retry.h"
+
+#include "api/client/api_decoders.h"
+#include "api/client/network_client.h"
+#include "async/fire_and_forget.h"
+#include "models/legal/legal_state_error.h"
+#include "platform/storage/preferences_store.h"
+#include "services/legal/historical_legal_consent_events.h"
+#include "services/legal/legal_runtime.h"
+#include "services/legal/legal_upload_marks.h"
+#include "services/legal/remote_legal_state.h"
+#include "utils/clock.h"
+#include "utils/json_read.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace {
+
+struct Upload {
+    QString path;
+    Json body;
+    Json proof;
+    QString kind;
+};
+
+bool acceptedByServer(const Json &data)
+{
+    const Json &object = ApiDecoders::object(data);
+    const auto accepted = object.find("accepted");
+    if (accepted == object.end() || !accepted->is_boolean() || !accepted->get<bool>())
+        throw LegalStateError(QStringLiteral("Consent rejected"));
+    return true;
+}
+
+Upload updateUpload(const Json &event)
+{
+    Json body = Json::object();
+    body["legal_proof"] = event.contains("legal_proof") ? event["legal_proof"] : Json();
+    body["scope"] = event.contains("scope") ? event["scope"] : Json();
+    return {QStringLiteral("/me/legal-update-consents"), body, body["legal_proof"], JsonRead::lenientString(event, "scope")};
+}
+
+} // namespace
+
+LegalConsentRetry::LegalConsentRetry(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+{
+    if (!m_dependencies.clock)
+        m_dependencies.clock = &Clock::system();
+}
+
+LegalConsentRetry::~LegalConsentRetry()
+{
+    dispose();
+}
+
+void LegalConsentRetry::start()
+{
+    if (m_disposed)
+        return;
+    if (const auto &state = m_dependencies.remoteState) {
+        state->setAccountId(m_dependencies.userId);
+        m_stateConnection = connect(state.get(), &RemoteLegalState::changed, this, &LegalConsentRetry::trigger);
+    }
+    if (qGuiApp) {
+        m_lifecycleConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    trigger();
+            });
+    }
+    m_timer = m_dependencies.clock->createTimer();
+    connect(m_timer.get(), &ClockTimer::timeout, this, &LegalConsentRetry::trigger);
+    m_timer->start(kInterval, false);
+    trigger();
+}
+
+void LegalConsentRetry::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_cancelToken->cancel(QStringLiteral("legal consent session changed"));
+    const auto &state = m_dependencies.remoteState;
+    if (state && state->accountId() == m_dependencies.userId)
+        state->setAccountId(std::nullopt);
+    if (m_timer)
+        m_timer->stop();
+    disconnect(m_stateConnection);
+    disconnect(m_lifecycleConnection);
+}
+
+void LegalConsentRetry::trigger()
+{
+    fireAndForget(sync(), [](std::exception_ptr) {});
+}
+
+bool LegalConsentRetry::isCurrent() const
+{
+    return !m_disposed && (!m_dependencies.sessionCurrent || m_dependencies.sessionCurrent());
+}
+
+QCoro::Task<void> LegalConsentRetry::sync()
+{
+    if (!isCurrent() || m_running)
+        co_return;
+    m_running = true;
+    QPointer<LegalConsentRetry> self(this);
+    try {
+        auto uploading = uploadPending();
+        co_await std::move(uploading);
+    } catch (...) {
+        // Uploads done so far keep their marks; the rest waits for the next trigger.
+    }
+    if (!self)
+        co_return;
+    m_running = false;
+    Q_EMIT runFinished();
+}
+
+QCoro::Task<void> LegalConsentRetry::uploadPending()
+{
+    QPointer<LegalConsentRetry> self(this);
+    const auto stillCurrent = [self]() { return self && self->isCurrent(); };
+    const QString userId = m_dependencies.userId;
+    const std::shared_ptr<PreferencesStore> preferences = m_dependencies.preferences();
+    const std::shared_ptr<NetworkClient> client = m_dependencies.networkClient;
+    const CancelTokenPtr cancelToken = m_cancelToken;
+
+    QList<Json> events;
+    if (const std::shared_ptr<RemoteLegalState> state = m_dependencies.remoteState) {
+        auto claiming = state->claimEvents(userId);
+        events = co_await std::move(claiming);
+        if (!stillCurrent())
+            co_return;
+    }
+    const auto release = LegalRuntime::activeRelease();
+    if (!release)
+        throw LegalStateError(QStringLiteral("Legal binding unavailable"));
+    auto claimingHistory = claimHistoricalLegalConsentEvents(userId, *release, stillCurrent, *preferences);
+    const QList<Json> historical = co_await std::move(claimingHistory);
+    if (!stillCurrent())
+        co_return;
+
+    const Json base = LegalRuntime::proof();
+    QList<Upload> queue{{QStringLiteral("/me/legal-consents"), base, base, QStringLiteral("base")}};
+    for (const Json &event : events)
+        queue.append(updateUpload(event));
+    for (const Json &event : historical)
+        queue.append(updateUpload(event));
+
+    for (const Upload &upload : queue) {
+        if (LegalUploadMarks::isUploaded(*preferences, upload.proof, userId, upload.kind))
+            continue;
+        NetworkRequestArgs args;
+        args.data = upload.body;
+        args.cancelToken = cancelToken;
+        auto posting = client->post<bool>(
+            LegalRuntime::endpoint(client->apiBaseUrl(), upload.path), &acceptedByServer, std::move(args));
+        co_await std::move(posting);
+        if (!stillCurrent())
+            co_return;
+        LegalUploadMarks::markUploaded(*preferences, upload.proof, userId, upload.kind);
+    }
+}

@@ -1,0 +1,489 @@
+#include "services/legal/legal_runtime.h"
+
+#include "api/legal/legal_endpoint.h"
+#include "models/legal/legal_asset_bundle.h"
+#include "models/legal/legal_format_error.h"
+#include "models/legal/legal_json_text.h"
+#include "models/legal/legal_state_error.h"
+#include "platform/crypto/crypto.h"
+#include "platform/logging/named_log.h"
+#include "platform/storage/preferences_store.h"
+#include "services/legal/bound_privacy_consent_store.h"
+#include "services/legal/remote_legal_state.h"
+#include "utils/clock.h"
+#include "utils/json_format_error.h"
+#include "utils/json_read.h"
+#include "utils/regex.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+const QString kBootstrap = QStringLiteral("bootstrap");
+
+struct RuntimeState {
+    LegalRuntimeSetup setup;
+    std::optional<LegalReleaseBinding> active;
+    std::optional<LegalReleaseBinding> package;
+    std::shared_ptr<RemoteLegalState> remote;
+    std::optional<QString> eventId;
+    bool explicitConsent = false;
+    // A load that finishes after a newer one began installs nothing.
+    quint64 loadGeneration = 0;
+};
+
+RuntimeState &runtime()
+{
+    static RuntimeState state;
+    return state;
+}
+
+std::optional<QByteArray> readAsset(const QString &path)
+{
+    const auto &assets = runtime().setup.assets;
+    return assets ? assets(path) : LegalAssetBundle::read(path);
+}
+
+QByteArray requireAsset(const QString &path)
+{
+    std::optional<QByteArray> bytes = readAsset(path);
+    if (!bytes)
+        throw LegalStateError(QStringLiteral("Legal asset missing"));
+    return *bytes;
+}
+
+std::optional<RemoteLegalUpdate> remoteBootstrap()
+{
+    const auto &remote = runtime().remote;
+    return remote ? remote->forScope(kBootstrap) : std::nullopt;
+}
+
+BoundPrivacyConsentStore consentStore()
+{
+    const auto &package = runtime().package;
+    if (!package)
+        throw LegalStateError(QStringLiteral("Legal binding unavailable"));
+    const std::shared_ptr<PreferencesStore> preferences = LegalRuntime::preferences();
+    ConsentPreferences access{
+        [preferences](const QString &key) { return preferences->getString(key); },
+        [preferences](const QString &key, const QString &value) { return preferences->setString(key, value); },
+        [preferences](const QString &key) { return preferences->getInt(key); },
+    };
+    return BoundPrivacyConsentStore(*package, std::move(access), &readAsset);
+}
+
+QCoro::Task<std::optional<QString>> readCachedText(std::shared_ptr<PreferencesStore> preferences, QString key)
+{
+    co_return preferences->getString(key);
+}
+
+QCoro::Task<void> writeCachedText(std::shared_ptr<PreferencesStore> preferences, QString key, QString text)
+{
+    if (!preferences->setString(key, text))
+        throw LegalStateError(QStringLiteral("Legal cache write failed"));
+    co_return;
+}
+
+QCoro::Task<QString> restorationOnlyDocument(QString)
+{
+    throw LegalStateError(QStringLiteral("Local restoration only"));
+    co_return QString();
+}
+
+QCoro::Task<QList<Json>> restorationOnlyUpdates()
+{
+    throw LegalStateError(QStringLiteral("Local restoration only"));
+    co_return QList<Json>();
+}
+
+// A state that can only restore from the local cache: the networked one belongs to the remote legal host.
+std::shared_ptr<RemoteLegalState> localState(
+    const LegalReleaseBinding &release, const std::shared_ptr<PreferencesStore> &preferences, const QString &key)
+{
+    return std::make_shared<RemoteLegalState>(
+        release, &restorationOnlyDocument, &restorationOnlyUpdates,
+        [preferences, key]() { return readCachedText(preferences, key); },
+        [preferences, key](QString text) { return writeCachedText(preferences, key, std::move(text)); },
+        LegalRuntime::clock());
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    // Only the fixed English texts of the legal and JSON errors: nothing from the cache itself is logged.
+    try {
+        std::rethrow_exception(error);
+    } catch (const LegalFormatError &failure) {
+        return failure.message();
+    } catch (const LegalStateError &failure) {
+        return failure.message();
+    } catch (const JsonFormatError &) {
+        return QStringLiteral("json");
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
+// Keeps an unreadable cache instead of failing the start: a corrupt cache would otherwise stop the consent
+// loader on every start, and deleting it would lose acceptance events not yet uploaded.
+void quarantine(PreferencesStore &preferences, const LegalReleaseBinding &release, const QString &key,
+    const std::exception_ptr &error)
+{
+    const std::optional<QString> text = preferences.getString(key);
+    const QString aside = LegalRuntime::quarantineKey(release, LegalRuntime::clock().now().micros());
+    const bool copied = text && preferences.setString(aside, *text);
+    const bool removed = copied && preferences.remove(key);
+    NamedLog::startup().event(QStringLiteral("legal_cache_quarantined"),
+        {{QStringLiteral("key"), key}, {QStringLiteral("moved_to"), copied ? aside : QString()},
+            {QStringLiteral("removed"), removed ? QStringLiteral("true") : QStringLiteral("false")},
+            {QStringLiteral("reason"), failureText(error)}});
+}
+
+Json documentsProof(const LegalReleaseBinding &release)
+{
+    Json documents = Json::array();
+    for (const auto &document : release.documents()) {
+        documents.push_back({{"type", document.type().toStdString()}, {"revision", document.revision().toStdString()},
+            {"sha256", document.sha256().toStdString()}});
+    }
+    return documents;
+}
+
+// The release the user's consent is about: the remote "bootstrap" update's when there is one.
+LegalReleaseBinding consentRelease()
+{
+    if (const auto bootstrap = remoteBootstrap())
+        return bootstrap->release();
+    return *runtime().active;
+}
+
+QCoro::Task<void> verifyForConsent()
+{
+    auto &state = runtime();
+    state.explicitConsent = false;
+    if (!state.active) {
+        auto loading = LegalRuntime::load();
+        co_await std::move(loading);
+    }
+    if (LegalRuntime::clock().now().micros() < state.active->effectiveAtMicros())
+        throw LegalStateError(QStringLiteral("Legal release is not effective yet"));
+    consentStore().verifyAssets();
+}
+
+void loadEvent()
+{
+    runtime().eventId = consentStore().loadEventId();
+}
+
+QString bootstrapEventId()
+{
+    const std::optional<Json> proof = runtime().remote->proof(kBootstrap);
+    return LegalJsonText::fromJsonString((*proof)["event_id"]);
+}
+
+} // namespace
+
+void LegalRuntime::configure(LegalRuntimeSetup setup)
+{
+    runtime().setup = std::move(setup);
+}
+
+std::shared_ptr<PreferencesStore> LegalRuntime::preferences()
+{
+    const auto &open = runtime().setup.preferences;
+    std::shared_ptr<PreferencesStore> store = open ? open() : nullptr;
+    if (!store)
+        throw LegalStateError(QStringLiteral("Legal preferences unavailable"));
+    return store;
+}
+
+Clock &LegalRuntime::clock()
+{
+    Clock *clock = runtime().setup.clock;
+    return clock ? *clock : Clock::system();
+}
+
+QCoro::Task<void> LegalRuntime::load()
+{
+    auto &state = runtime();
+    const quint64 generation = ++state.loadGeneration;
+    state.explicitConsent = false;
+    state.eventId.reset();
+    state.active.reset();
+    state.package.reset();
+    state.remote.reset();
+
+    const QByteArray manifestBytes = requireAsset(kReleaseAsset);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString manifestText = decoder(manifestBytes);
+    Json object;
+    try {
+        if (decoder.hasError())
+            throw JsonFormatError("not UTF-8");
+        object = JsonRead::parse(manifestText.toUtf8());
+    } catch (const JsonFormatError &) {
+        throw LegalFormatError(QStringLiteral("Invalid legal release"));
+    }
+    if (!object.is_object())
+        throw LegalFormatError(QStringLiteral("Invalid legal release"));
+    const auto platforms = object.find("platforms");
+    const std::string platform = kPlatform.toStdString();
+    if (platforms == object.end() || !platforms->is_array()
+        || std::none_of(platforms->cbegin(), platforms->cend(), [&platform](const Json &p) { return p == platform; }))
+        throw LegalStateError(QStringLiteral("Legal platform unavailable"));
+
+    Json copy = object;
+    copy["platform"] = platform;
+    copy["channel"] = kChannel.toStdString();
+    const LegalReleaseBinding release = LegalReleaseBinding::fromJson(copy);
+    release.validateIdentity(kChannel, kPlatform);
+    for (const auto &document : release.documents()) {
+        if (Crypto::sha256Hex(requireAsset(document.asset())) != document.sha256())
+            throw LegalFormatError(QStringLiteral("Legal document integrity failure"));
+    }
+
+    const std::shared_ptr<PreferencesStore> store = preferences();
+    const QString key = cacheKey(release);
+    std::shared_ptr<RemoteLegalState> remote = localState(release, store, key);
+    std::exception_ptr restoreFailure;
+    try {
+        auto restoring = remote->restore();
+        co_await std::move(restoring);
+    } catch (...) {
+        restoreFailure = std::current_exception();
+    }
+    if (restoreFailure) {
+        quarantine(*store, release, key, restoreFailure);
+        remote = localState(release, store, key);
+    }
+    if (generation != state.loadGeneration)
+        co_return;
+
+    state.package = release;
+    state.active = release;
+    state.remote = remote;
+    if (const auto bootstrap = remote->forScope(kBootstrap))
+        state.active = bootstrap->release();
+}
+
+QCoro::Task<bool> LegalRuntime::hasPreviousConsent()
+{
+    if (!runtime().active)
+        throw LegalStateError(QStringLiteral("Legal binding unavailable"));
+    co_return consentStore().hasPreviousConsent();
+}
+
+QCoro::Task<bool> LegalRuntime::readAccepted()
+{
+    auto verifying = verifyForConsent();
+    co_await std::move(verifying);
+    auto &state = runtime();
+    const auto bootstrap = remoteBootstrap();
+    if (!bootstrap) {
+        const bool stored = consentStore().readAccepted();
+        if (stored)
+            loadEvent();
+        state.explicitConsent = stored;
+        co_return stored;
+    }
+    if (!state.remote->accepted(*bootstrap))
+        co_return false;
+    consentStore().accept();
+    state.eventId = bootstrapEventId();
+    state.explicitConsent = true;
+    co_return true;
+}
+
+QCoro::Task<void> LegalRuntime::accept()
+{
+    auto verifying = verifyForConsent();
+    co_await std::move(verifying);
+    auto &state = runtime();
+    const auto bootstrap = remoteBootstrap();
+    consentStore().accept();
+    if (!bootstrap) {
+        loadEvent();
+    } else {
+        const std::shared_ptr<RemoteLegalState> remote = state.remote;
+        auto choosing = remote->choose(*bootstrap, true);
+        co_await std::move(choosing);
+        if (state.remote != remote)
+            throw LegalStateError(QStringLiteral("Legal state changed"));
+        state.eventId = bootstrapEventId();
+    }
+    state.explicitConsent = true;
+}
+
+QCoro::Task<QString> LegalRuntime::document(QString assetPath)
+{
+    auto &state = runtime();
+    if (!state.active) {
+        auto loading = load();
+        co_await std::move(loading);
+    }
+    if (const auto bootstrap = remoteBootstrap(); bootstrap && bootstrap->release().documentForAsset(assetPath))
+        co_return state.remote->document(*bootstrap, assetPath);
+    const auto binding = state.active->documentForAsset(assetPath);
+    if (!binding)
+        throw LegalStateError(QStringLiteral("Legal document unavailable"));
+    const QByteArray bytes = requireAsset(assetPath);
+    state.active->verifyDocument(binding->type(), bytes);
+    co_return QString::fromUtf8(bytes);
+}
+
+QCoro::Task<QByteArray> LegalRuntime::bytes(QString assetPath)
+{
+    co_return requireAsset(assetPath);
+}
+
+Json LegalRuntime::proof()
+{
+    const auto &state = runtime();
+    if (!state.explicitConsent || !state.eventId || !state.active)
+        throw LegalStateError(QStringLiteral("Explicit consent required"));
+    if (remoteBootstrap())
+        return *state.remote->proof(kBootstrap);
+    Json proof = Json::object();
+    proof["event_id"] = state.eventId->toStdString();
+    proof["release_id"] = state.active->releaseId().toStdString();
+    proof["environment"] = kEnvironment.toStdString();
+    proof["accepted"] = true;
+    proof["documents"] = documentsProof(*state.active);
+    return proof;
+}
+
+QList<Json> LegalRuntime::consents(bool explicitLoginConsent)
+{
+    if (!explicitLoginConsent)
+        throw LegalStateError(QStringLiteral("Explicit login consent required"));
+    (void)proof();
+    QList<Json> entries;
+    const LegalReleaseBinding release = consentRelease();
+    for (const auto &document : release.documents()) {
+        Json entry = Json::object();
+        entry["document_type"] = document.type().toStdString();
+        entry["document_version"] = document.revision().toStdString();
+        entry["accepted"] = true;
+        entries.append(std::move(entry));
+    }
+    return entries;
+}
+
+Json LegalRuntime::purposeProof(const QString &purpose, bool confirmed, const std::optional<QString> &eventId)
+{
+    const Json base = proof();
+    const auto &remote = runtime().remote;
+    const std::optional<Json> remoteProof = remote ? remote->proof(purpose) : std::nullopt;
+    const LegalReleaseBinding release = remoteProof ? remote->forScope(purpose)->release() : consentRelease();
+    const auto binding = release.purpose(purpose);
+    if (!confirmed || !binding || binding->required())
+        throw LegalStateError(QStringLiteral("Explicit purpose confirmation required"));
+    Json result = Json::object();
+    result["event_id"] = eventId.value_or(Crypto::uuidV4()).toStdString();
+    result["purpose"] = purpose.toStdString();
+    result["revision"] = binding->revision().toStdString();
+    result["accepted"] = true;
+    result["legal_proof"] = remoteProof ? *remoteProof : base;
+    return result;
+}
+
+std::optional<QString> LegalRuntime::consentIdentity()
+{
+    if (!runtime().active)
+        return std::nullopt;
+    const LegalReleaseBinding release = consentRelease();
+    QList<LegalDocumentBinding> documents = release.documents();
+    std::sort(documents.begin(), documents.end(),
+        [](const auto &left, const auto &right) { return left.type() < right.type(); });
+    Json rows = Json::array();
+    for (const auto &document : documents) {
+        rows.push_back(Json::array(
+            {document.type().toStdString(), document.revision().toStdString(), document.sha256().toStdString()}));
+    }
+    Json identity = Json::object();
+    identity["environment"] = release.environment().toStdString();
+    identity["release_id"] = release.releaseId().toStdString();
+    identity["documents"] = std::move(rows);
+    return JsonRead::dumpCompact(identity);
+}
+
+QString LegalRuntime::endpoint(const QString &baseUrl, const QString &path)
+{
+    return LegalEndpoint::v2(baseUrl, path);
+}
+
+QString LegalRuntime::cacheKey(const LegalReleaseBinding &release)
+{
+    return QStringLiteral("remote_legal_") + release.environment() + QLatin1Char('_') + release.clientReleaseId()
+        + QLatin1Char('_') + release.platform();
+}
+
+QString LegalRuntime::quarantineKey(const LegalReleaseBinding &release, qint64 micros)
+{
+    return QStringLiteral("remote_legal_") + release.environment() + QLatin1Char('_') + release.clientReleaseId()
+        + QStringLiteral(".quarantined-") + QString::number(micros) + QLatin1Char('_') + release.platform();
+}
+
+QCoro::Task<LegalStartupMetadata> LegalRuntime::startupMetadata()
+{
+    auto &state = runtime();
+    if (!state.active) {
+        auto loading = load();
+        co_await std::move(loading);
+    }
+    const LegalReleaseBinding release = state.package.value_or(*state.active);
+    release.validateIdentity(kChannel, kPlatform);
+    static const QRegularExpression idPattern = Regex::anchored(QStringLiteral("[A-Za-z0-9_.+-]{1,80}"));
+    if (!Regex::fullMatch(idPattern, release.clientReleaseId()))
+        throw LegalFormatError(QStringLiteral("Invalid startup legal identity"));
+    consentStore().verifyAssets();
+    const std::shared_ptr<PreferencesStore> store = preferences();
+    const QString introKey = QStringLiteral("marovane_intro_guide_version");
+    const std::optional<qint64> introVersion = store->getInt(introKey);
+    if ((store->contains(introKey) && !introVersion) || introVersion.value_or(0) < 0)
+        throw LegalFormatError(QStringLiteral("Invalid startup legal metadata"));
+    co_return LegalStartupMetadata{introVersion.value_or(0), store->getString(cacheKey(release))};
+}
+
+bool LegalRuntime::explicitConsent()
+{
+    return runtime().explicitConsent;
+}
+
+std::optional<QString> LegalRuntime::consentEventId()
+{
+    return runtime().eventId;
+}
+
+std::optional<LegalReleaseBinding> LegalRuntime::activeRelease()
+{
+    return runtime().active;
+}
+
+std::optional<LegalReleaseBinding> LegalRuntime::packageRelease()
+{
+    return runtime().package;
+}
+
+std::shared_ptr<RemoteLegalState> LegalRuntime::remoteLegalState()
+{
+    return runtime().remote;
+}
+
+void LegalRuntime::installRemoteLegalState(std::shared_ptr<RemoteLegalState> state)
+{
+    runtime().remote = std::move(state);
+}
+
+void LegalRuntime::clearRemoteLegalState(const RemoteLegalState *ifHeld)
+{
+    auto &state = runtime();
+    if (state.remote && state.remote.get() == ifHeld)
+        state.remote.reset();
+}
+
+void LegalRuntime::resetForTesting()
+{
+    runtime() = RuntimeState{};
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "models/legal/legal_release_binding.h"
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class PreferencesStore;
+class RemoteLegalState;
+
+// What the legal runtime is wired to; the entry point sets it once before the first load.
+struct LegalRuntimeSetup final {
+    // The process's key-value preferences store; may throw when it cannot be opened. Unset: every operation that
+    // needs the store fails with LegalStateError("Legal preferences unavailable").
+    std::function<std::shared_ptr<PreferencesStore>()> preferences;
+    // The bytes of a shipped asset, or none. Unset: the assets built into the executable.
+    std::function<std::optional<QByteArray>(const QString &assetPath)> assets;
+    // The clock of the effective-date checks and of the remote legal state. Unset: the system clock.
+    Clock *clock = nullptr;
+};
+
+// The desktop's read of the start-up legal metadata.
+struct LegalStartupMetadata final {
+    qint64 introGuideVersion = 0;
+    std::optional<QString> remoteCache;
+};
+
+// The process-wide legal facade. `load` verifies the shipped release and every document digest and restores the
+// cached remote legal state; afterwards it answers whether consent was given before and is stored for the current
+// release, records consent, hands out verified document texts and the consent proofs that sign-in, registration,
+// contact matching and feedback send. No legal text leaves it before its digest matched. Every failure is thrown
+// (LegalFormatError / LegalStateError, English messages for logs); nothing here shows anything.
+class LegalRuntime final {
+public:
+    static inline const QString kPlatform = QStringLiteral("windows");
+    static inline const QString kEnvironment = QStringLiteral("prod");
+    static inline const QString kChannel = QStringLiteral("prod");
+    static inline const QString kReleaseAsset = QStringLiteral("assets/legal/releases/prod.json");
+
+    LegalRuntime() = delete;
+
+    static void configure(LegalRuntimeSetup setup);
+
+    // Resets everything, then loads, verifies and installs the shipped release and the restored remote legal
+    // state. A remote legal cache that cannot be restored is set aside under a quarantine key (see
+    // quarantineKey), logged, and the start goes on from the shipped release.
+    [[nodiscard]] static QCoro::Task<void> load();
+    // Any well-formed consent fingerprint stored (also of an older release), or the legacy marker above 0.
+    [[nodiscard]] static QCoro::Task<bool> hasPreviousConsent();
+    // Consent for the current release is stored; confirms explicit consent when it is.
+    [[nodiscard]] static QCoro::Task<bool> readAccepted();
+    // Records consent to the current release (or to the remote "bootstrap" update that replaced it).
+    [[nodiscard]] static QCoro::Task<void> accept();
+    // The text of a document of the current release, after its digest matched.
+    [[nodiscard]] static QCoro::Task<QString> document(QString assetPath);
+    [[nodiscard]] static QCoro::Task<QByteArray> bytes(QString assetPath);
+
+    // The consent proof of the current release; LegalStateError("Explicit consent required") before consent.
+    [[nodiscard]] static Json proof();
+    // {"document_type", "document_version", "accepted": true} per document; the argument must be true.
+    [[nodiscard]] static QList<Json> consents(bool explicitLoginConsent);
+    // {"event_id", "purpose", "revision", "accepted": true, "legal_proof"} for an optional purpose the user
+    // confirmed; `eventId` defaults to a new UUID v4.
+    [[nodiscard]] static Json purposeProof(
+        const QString &purpose, bool confirmed, const std::optional<QString> &eventId = std::nullopt);
+    // Compact JSON of {"environment", "release_id", "documents": [[type, revision, sha256]...] by type}.
+    [[nodiscard]] static std::optional<QString> consentIdentity();
+    // The base URL with its path replaced by "/api/v2" + path.
+    [[nodiscard]] static QString endpoint(const QString &baseUrl, const QString &path);
+    // "remote_legal_" + environment + "_" + client release id + "_" + platform.
+    [[nodiscard]] static QString cacheKey(const LegalReleaseBinding &release);
+    // Where an unreadable remote legal cache is set aside: a key of the same family as the caches of other builds,
+    // so acceptance events still pending inside it are found by the historical claim and uploaded.
+    [[nodiscard]] static QString quarantineKey(const LegalReleaseBinding &release, qint64 micros);
+    [[nodiscard]] static QCoro::Task<LegalStartupMetadata> startupMetadata();
+
+    // Read access for the pages, the consent-first messenger and the consent upload.
+    [[nodiscard]] static bool explicitConsent();
+    [[nodiscard]] static std::optional<QString> consentEventId();
+    [[nodiscard]] static std::optional<LegalReleaseBinding> activeRelease();
+    [[nodiscard]] static std::optional<LegalReleaseBinding> packageRelease();
+    [[nodiscard]] static std::shared_ptr<RemoteLegalState> remoteLegalState();
+    // The remote legal host installs its networked state while it lives, and clears it only if still its own.
+    static void installRemoteLegalState(std::shared_ptr<RemoteLegalState> state);
+    static void clearRemoteLegalState(const RemoteLegalState *ifHeld);
+    // The preferences store of the setup.
+    [[nodiscard]] static std::shared_ptr<PreferencesStore> preferences();
+    [[nodiscard]] static Clock &clock();
+
+    // Forgets the loaded state and the setup.
+    static void resetForTesting();
+};

@@ -1,0 +1,218 @@
+#include "legal_runtime_fixture.h"
+#include "models/legal/legal_format_error.h"
+#include "models/legal/legal_state_error.h"
+#include "platform/logging/log_recorder.h"
+#include "services/legal/bound_privacy_consent_store.h"
+#include "services/legal/remote_legal_state.h"
+#include "support/run_task.h"
+
+#include <QRegularExpression>
+
+using namespace remotelegal;
+using namespace testsupport;
+
+namespace {
+
+template<typename Error, typename F> QString failureOf(F &&action)
+{
+    try {
+        action();
+    } catch (const Error &error) {
+        return error.message();
+    }
+    return QStringLiteral("no failure");
+}
+
+UpdateSpec bootstrapSpec()
+{
+    UpdateSpec spec;
+    spec.scope = QStringLiteral("bootstrap");
+    spec.bootstrapRevision = QStringLiteral("b-2");
+    spec.contactRevision = QStringLiteral("c-1");
+    return spec;
+}
+
+class LegalRuntimeTest : public LegalRuntimeFixture {
+};
+
+TEST_F(LegalRuntimeTest, ConsentGivesAStableProofOfTheShippedRelease)
+{
+    runTask(LegalRuntime::load());
+    EXPECT_EQ(failureOf<LegalStateError>([] { (void)LegalRuntime::proof(); }), QStringLiteral("Explicit consent required"));
+    EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
+    EXPECT_FALSE(LegalRuntime::explicitConsent());
+
+    runTask(LegalRuntime::accept());
+    EXPECT_TRUE(LegalRuntime::explicitConsent());
+    const Json proof = LegalRuntime::proof();
+    EXPECT_EQ(proof["environment"], "prod");
+    EXPECT_EQ(proof["release_id"], "legal-1");
+    EXPECT_EQ(proof["documents"].size(), 2u);
+    const Json eventId = proof["event_id"];
+
+    // A restart reads the stored consent and keeps the same event id; so does a second accept.
+    runTask(LegalRuntime::load());
+    EXPECT_FALSE(LegalRuntime::explicitConsent());
+    EXPECT_TRUE(runTask(LegalRuntime::readAccepted()));
+    EXPECT_EQ(LegalRuntime::proof()["event_id"], eventId);
+    runTask(LegalRuntime::accept());
+    EXPECT_EQ(LegalRuntime::proof()["event_id"], eventId);
+}
+
+TEST_F(LegalRuntimeTest, LoadRefusesAReleaseWhoseFilesDifferFromTheirDigests)
+{
+    assets[QStringLiteral("assets/legal/releases/pp-1.html")] += " ";
+    EXPECT_EQ(failureOf<LegalFormatError>([] { runTask(LegalRuntime::load()); }),
+        QStringLiteral("Legal document integrity failure"));
+    EXPECT_FALSE(LegalRuntime::activeRelease());
+
+    Json withoutWindows = shippedJson();
+    withoutWindows["platforms"] = Json::array({"macos"});
+    setShippedJson(withoutWindows);
+    EXPECT_EQ(failureOf<LegalStateError>([] { runTask(LegalRuntime::load()); }),
+        QStringLiteral("Legal platform unavailable"));
+}
+
+TEST_F(LegalRuntimeTest, DocumentsAreHandedOutOnlyAfterTheirDigestMatched)
+{
+    runTask(LegalRuntime::load());
+    const QString asset = QStringLiteral("assets/legal/releases/ua-1.html");
+    EXPECT_EQ(runTask(LegalRuntime::document(asset)), shippedText(QStringLiteral("user_agreement")));
+    // Edited after the release was loaded: neither the text nor any consent goes out.
+    assets[asset] = "<html>edited</html>";
+    EXPECT_THROW(runTask(LegalRuntime::document(asset)), LegalFormatError);
+    EXPECT_THROW(runTask(LegalRuntime::accept()), LegalFormatError);
+    EXPECT_THROW(runTask(LegalRuntime::readAccepted()), LegalFormatError);
+    EXPECT_FALSE(preferences->contains(BoundPrivacyConsentStore::consentKey(QStringLiteral("prod"))));
+    EXPECT_THROW(runTask(LegalRuntime::document(QStringLiteral("assets/legal/releases/other.html"))), LegalStateError);
+}
+
+TEST_F(LegalRuntimeTest, ReleaseNotYetEffectiveStoresNothing)
+{
+    Json future = shippedJson();
+    future["effective_at"] = "2025-06-02T00:00:00Z";
+    setShippedJson(future);
+    runTask(LegalRuntime::load());
+    EXPECT_EQ(failureOf<LegalStateError>([] { runTask(LegalRuntime::accept()); }),
+        QStringLiteral("Legal release is not effective yet"));
+    EXPECT_EQ(preferences->writeCount(), 0);
+    EXPECT_FALSE(LegalRuntime::explicitConsent());
+}
+
+TEST_F(LegalRuntimeTest, PreviousConsentFromAnyFingerprintOrTheLegacyMarker)
+{
+    EXPECT_THROW(runTask(LegalRuntime::hasPreviousConsent()), LegalStateError);
+    runTask(LegalRuntime::load());
+    EXPECT_FALSE(runTask(LegalRuntime::hasPreviousConsent()));
+    ASSERT_TRUE(preferences->setInt(QStringLiteral("privacy_consent_version"), 0));
+    EXPECT_FALSE(runTask(LegalRuntime::hasPreviousConsent()));
+    ASSERT_TRUE(preferences->setInt(QStringLiteral("privacy_consent_version"), 1));
+    EXPECT_TRUE(runTask(LegalRuntime::hasPreviousConsent()));
+    ASSERT_TRUE(preferences->remove(QStringLiteral("privacy_consent_version")));
+    ASSERT_TRUE(preferences->setString(QStringLiteral("privacy_bound_consent_prod"), QString(64, QLatin1Char('a'))));
+    EXPECT_TRUE(runTask(LegalRuntime::hasPreviousConsent()));
+    EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
+}
+
+TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
+{
+    runTask(LegalRuntime::load());
+    runTask(LegalRuntime::accept());
+    EXPECT_EQ(failureOf<LegalStateError>([] { (void)LegalRuntime::consents(false); }),
+        QStringLiteral("Explicit login consent required"));
+    const QList<Json> consents = LegalRuntime::consents(true);
+    ASSERT_EQ(consents.size(), 2);
+    EXPECT_EQ(JsonRead::dumpCompact(consents[0]),
+        QStringLiteral(R"({"document_type":"user_agreement","document_version":"ua-1","accepted":true})"));
+
+    for (const auto &[purpose, confirmed] : {std::pair{"bootstrap", true}, std::pair{"contact_match", false},
+             std::pair{"marketing", true}}) {
+        SCOPED_TRACE(purpose);
+        EXPECT_EQ(failureOf<LegalStateError>(
+                      [&] { (void)LegalRuntime::purposeProof(QLatin1String(purpose), confirmed); }),
+            QStringLiteral("Explicit purpose confirmation required"));
+    }
+    const Json purposeProof = LegalRuntime::purposeProof(QStringLiteral("contact_match"), true, QStringLiteral("p-1"));
+    EXPECT_EQ(purposeProof["event_id"], "p-1");
+    EXPECT_EQ(purposeProof["revision"], "c-1");
+    EXPECT_EQ(purposeProof["legal_proof"], LegalRuntime::proof());
+
+    // Documents sorted by type, whatever the release order.
+    const QString identity = *LegalRuntime::consentIdentity();
+    EXPECT_TRUE(identity.startsWith(QStringLiteral(R"({"environment":"prod","release_id":"legal-1","documents":[["privacy_policy","pp-1",)")))
+        << identity.toStdString();
+}
+
+TEST_F(LegalRuntimeTest, AnAcceptedRemoteBootstrapUpdateReplacesTheShippedRelease)
+{
+    ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapSpec()}, 1))));
+    runTask(LegalRuntime::load());
+    EXPECT_EQ(LegalRuntime::activeRelease()->releaseId(), QStringLiteral("legal-2"));
+    EXPECT_EQ(LegalRuntime::packageRelease()->releaseId(), QStringLiteral("legal-1"));
+
+    EXPECT_TRUE(runTask(LegalRuntime::readAccepted()));
+    const Json proof = LegalRuntime::proof();
+    EXPECT_EQ(proof["release_id"], "legal-2");
+    EXPECT_EQ(proof["event_id"], "0b7c6f7e-5a3e-4d4c-9d1e-000000000001");
+    EXPECT_EQ(runTask(LegalRuntime::document(QStringLiteral("assets/legal/releases/ua-2.html"))),
+        remoteText(QStringLiteral("ua-2")));
+    EXPECT_EQ(LegalRuntime::consents(true)[0]["document_version"], "ua-2");
+}
+
+TEST_F(LegalRuntimeTest, APendingRemoteBootstrapUpdateIsAcceptedThroughTheRemoteState)
+{
+    ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapSpec()}, 0))));
+    runTask(LegalRuntime::load());
+    EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
+    EXPECT_EQ(failureOf<LegalStateError>([] { (void)LegalRuntime::remoteLegalState()->proof(QStringLiteral("bootstrap")); }),
+        QStringLiteral("请先查看并同意相关协议更新"));
+
+    runTask(LegalRuntime::accept());
+    EXPECT_TRUE(LegalRuntime::explicitConsent());
+    EXPECT_EQ(LegalRuntime::proof()["release_id"], "legal-2");
+    const Json cached = JsonRead::parse(preferences->getString(cacheKey())->toUtf8());
+    EXPECT_EQ(cached["bootstrap"]["event_id"], LegalRuntime::proof()["event_id"]);
+}
+
+TEST_F(LegalRuntimeTest, CorruptRemoteCacheIsSetAsideAndTheStartGoesOn)
+{
+    Json tampered = cachedState({UpdateSpec{}}, 1);
+    tampered["contact_match"]["texts"]["assets/legal/releases/ua-2.html"] = "edited";
+    for (const QString &text : {QStringLiteral("{not json"), JsonRead::dumpCompact(tampered)}) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        ASSERT_TRUE(preferences->setString(cacheKey(), text));
+        LogRecorder logs;
+        runTask(LegalRuntime::load());
+        EXPECT_TRUE(LegalRuntime::activeRelease());
+        EXPECT_TRUE(LegalRuntime::remoteLegalState()->updates().isEmpty());
+        EXPECT_FALSE(preferences->contains(cacheKey()));
+
+        const QString aside = LegalRuntime::quarantineKey(*LegalRuntime::packageRelease(), clock.now().micros());
+        EXPECT_EQ(preferences->getString(aside), text);
+        // The same family as older builds' caches, so the historical claim still finds its pending events.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^remote_legal_prod_[A-Za-z0-9_.+-]+_windows$")).match(aside).hasMatch());
+        const QStringList lines = logs.lines(QStringLiteral("nuvo.startup"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("legal_cache_quarantined"))) << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("edited")));
+        EXPECT_TRUE(runTask(LegalRuntime::readAccepted()) == false);
+        preferences->remove(aside);
+        clock.advance(std::chrono::seconds(1));
+    }
+
+    // When the cache cannot be moved aside it stays where it is; the start still goes on.
+    ASSERT_TRUE(preferences->setString(cacheKey(), QStringLiteral("{not json")));
+    preferences->setFailWrites(true);
+    runTask(LegalRuntime::load());
+    EXPECT_TRUE(LegalRuntime::activeRelease());
+    EXPECT_EQ(preferences->getString(cacheKey()), QStringLiteral("{not json"));
+}
+
+TEST_F(LegalRuntimeTest, EndpointAndCacheKey)
+{
+    EXPECT_EQ(LegalRuntime::endpoint(QStringLiteral("https://api.example.com/api/v1"), QStringLiteral("/me/legal-consents")),
+        QStringLiteral("https://api.example.com/api/v2/me/legal-consents"));
+    EXPECT_EQ(LegalRuntime::cacheKey(shipped()), cacheKey());
+}
+
+} // namespace
