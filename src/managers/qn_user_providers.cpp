@@ -26,3 +26,8 @@ const Provider<bool> qnUserCacheLifecycleProvider("qnUserCacheLifecycleProvider"
     });
     return true;
 });
+
+void bindQNUserProcessPreferences(std::shared_ptr<PreferencesStore> preferences)
+{
+    QNUserManager::setProcessPreferences(std::move(preferences));
+}

@@ -51,9 +51,6 @@ std::shared_ptr<HttpClient> buildAppHttpClient(const QString &deviceId,
 
 const Provider<QString> deviceIdProvider("deviceIdProvider", [](Ref &) { return QString(); });
 
-const Provider<AppHttpClientBinding> appHttpClientBindingProvider(
-    "appHttpClientBindingProvider", [](Ref &) { return AppHttpClientBinding{}; });
-
 const Provider<std::shared_ptr<HttpClient>> appHttpClientProvider("appHttpClientProvider", [](Ref &ref) {
     const QString deviceId = ref.watch(deviceIdProvider);
     const AppHttpClientBinding binding = ref.watch(appHttpClientBindingProvider);

@@ -29,7 +29,8 @@ using TokenInterceptorFactory = std::function<std::shared_ptr<HttpInterceptor>(H
     const AppConfig &config, Clock &clock);
 
 // How the session side plugs into the app HTTP client: the token interceptor over the session's token store, and
-// what to do with the user object of a refresh. Empty by default (no bearer token); bound at start-up.
+// what to do with the user object of a refresh. appHttpClientBindingProvider (auth_token_store_providers.cpp)
+// binds both to the session store and the current-user manager; an empty binding sends no bearer token.
 struct AppHttpClientBinding final {
     TokenInterceptorFactory tokenInterceptor;
     OnUserSnapshot onUserSnapshot;

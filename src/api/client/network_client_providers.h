@@ -5,9 +5,9 @@
 
 #include <memory>
 
-// What the session and cache sides hand the network client: the page cache, the companion guard and the
-// statement source. By default there is no cache, every companion request but the status read is refused and no
-// statement source exists; start-up binds the real ones (makeCompanionRequestGuard, makeAppTransactionLoader).
+// What the session and cache sides hand the network client: the page cache (primaryPageCacheProvider), the
+// companion guard over companionStatusProvider and the App Store statement source, both checking that the session
+// identity stayed the same, the session stayed authenticated and no sign-out started while they waited.
 struct NetworkClientBinding final {
     std::shared_ptr<PageCacheReader> pageCache;
     CompanionRequestGuard companionRequestGuard;

@@ -1,6 +1,7 @@
 #include "stores/auth/session_providers.h"
 
 #include "providers/selection.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "stores/auth/memory_session_persistence.h"
 
 const Provider<std::optional<AuthTokenSnapshot>> initialAuthTokensProvider(
@@ -10,7 +11,7 @@ const Provider<std::shared_ptr<SessionPersistence>> sessionPersistenceProvider("
     [](Ref &) -> std::shared_ptr<SessionPersistence> { return std::make_shared<MemorySessionPersistence>(); });
 
 const Provider<std::function<void()>> sessionDiagnosticsClearProvider(
-    "sessionDiagnosticsClearProvider", [](Ref &) { return std::function<void()>([] {}); });
+    "sessionDiagnosticsClearProvider", [](Ref &) { return std::function<void()>(&DiagnosticErrors::clear); });
 
 const NotifierProvider<SessionTerminationBarrier> sessionTerminationBarrierProvider(
     "sessionTerminationBarrierProvider", [](Ref &) { return std::make_shared<SessionTerminationBarrier>(); });

@@ -18,8 +18,8 @@ class SessionPersistence;
 extern const Provider<std::optional<AuthTokenSnapshot>> initialAuthTokensProvider;
 // In-memory by default; the application loader overrides it with the secure-store persistence.
 extern const Provider<std::shared_ptr<SessionPersistence>> sessionPersistenceProvider;
-// What the store calls to drop the diagnostics records at a new authentication and at every clear.
-// A no-op by default; the diagnostics subsystem binds it.
+// What the store calls to drop the diagnostics records at a new authentication and at every clear:
+// DiagnosticErrors::clear.
 extern const Provider<std::function<void()>> sessionDiagnosticsClearProvider;
 
 extern const NotifierProvider<SessionTerminationBarrier> sessionTerminationBarrierProvider;

@@ -1,0 +1,48 @@
+#include "stores/auth/session_cleanup_registry.h"
+
+#include "api/client/network_client.h"
+#include "api/client/network_client_providers.h"
+#include "managers/qn_user_manager.h"
+#include "managers/qn_user_providers.h"
+#include "services/offline/primary_page_cache_providers.h"
+
+#include <memory>
+
+// The one list of what a sign-out clears and invalidates. A subsystem that keeps per-account data adds its
+// entries here when it lands: its persisted cache to the sweep, its account-bound providers to the
+// invalidations (in the order listed), and the steps it owns (push and notification clean-up, chat disconnect).
+
+namespace {
+
+QCoro::Task<void> clearPageCache(Ref ref, qint64 accountId)
+{
+    const std::shared_ptr<PrimaryPageCache> cache = ref.read(primaryPageCacheProvider.notifier());
+    auto clearing = cache->clearAccount(QString::number(accountId));
+    co_await std::move(clearing);
+}
+
+QCoro::Task<void> clearCurrentUser(Ref ref, qint64 accountId)
+{
+    QNUserManager *manager = ref.read(qnUserManagerProvider);
+    auto clearing = manager->clearUser(QString::number(accountId));
+    co_await std::move(clearing);
+}
+
+// DELETE "/me/sessions/current" with the session's bearer token; succeeds when the server confirmed (code 0).
+QCoro::Task<void> signOutOnServer(Ref ref)
+{
+    const std::shared_ptr<NetworkClient> client = ref.read(networkClientProvider);
+    auto request = client->deleteRequest<bool>(QStringLiteral("/me/sessions/current"), [](const Json &) { return true; });
+    (void)co_await std::move(request);
+}
+
+} // namespace
+
+SessionCleanupRegistry defaultSessionCleanups()
+{
+    SessionCleanupRegistry registry;
+    registry.addAccountClear("primaryPageCache", clearPageCache);
+    registry.addAccountClear("currentUser", clearCurrentUser);
+    registry.setServerSignOut(signOutOnServer);
+    return registry;
+}
