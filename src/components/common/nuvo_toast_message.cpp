@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_toast_style.h"
+#include "utils/clock.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -9,7 +10,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -95,7 +95,7 @@ private:
 } // namespace
 
 NuvoToastMessage::NuvoToastMessage(
-    const QString &message, NuvoToastType type, std::chrono::milliseconds duration, QWidget *host)
+    const QString &message, NuvoToastType type, std::chrono::milliseconds duration, QWidget *host, Clock *clock)
     : QWidget(host)
     , m_message(message)
     , m_type(type)
@@ -126,10 +126,10 @@ NuvoToastMessage::NuvoToastMessage(
     m_label->setFont(style.message.font);
     m_label->setStyleSheet(QStringLiteral("background: transparent; ") + style.message.styleSheet());
 
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &NuvoToastMessage::dismissed);
-    m_timer->start(duration);
+    m_timer = (clock ? *clock : Clock::system()).createTimer().release();
+    m_timer->setParent(this);
+    connect(m_timer, &ClockTimer::timeout, this, &NuvoToastMessage::dismissed);
+    m_timer->start(duration, true);
 
     if (host) {
         host->installEventFilter(this);

@@ -7,8 +7,9 @@
 
 #include <chrono>
 
+class Clock;
+class ClockTimer;
 class QLabel;
-class QTimer;
 
 // The toast view: an overlay over the whole host window that lets every mouse event through and shows the
 // message box centred. Its one timer starts when it is made and emits dismissed() once after the duration;
@@ -17,7 +18,9 @@ class NuvoToastMessage final : public QWidget {
     Q_OBJECT
 
 public:
-    NuvoToastMessage(const QString &message, NuvoToastType type, std::chrono::milliseconds duration, QWidget *host);
+    // The timer runs on clock (the system clock unless a test passes a fake one); the clock must outlive the toast.
+    NuvoToastMessage(const QString &message, NuvoToastType type, std::chrono::milliseconds duration, QWidget *host,
+        Clock *clock = nullptr);
     ~NuvoToastMessage() override;
 
     [[nodiscard]] QString message() const { return m_message; }
@@ -44,5 +47,5 @@ private:
     QWidget *m_box = nullptr;
     QWidget *m_badge = nullptr;
     QLabel *m_label = nullptr;
-    QTimer *m_timer = nullptr;
+    ClockTimer *m_timer = nullptr;
 };

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class Clock;
+class NuvoToastMessage;
+class ProviderContainer;
+
+// The outermost wrapper of every page: shows the page unchanged and, when the chat service reported that
+// the account was signed in on another device, the 3-second notice "您的账号已在其他设备登录，请重新登录"
+// above it. While the notice shows every other toast is suppressed. The notice shows only in the
+// foreground, and only while the session is signed out or still the one of the noticed generation.
+//
+// (The notice state itself is the SessionKickedOutNotice holder of the session providers.)
+class SessionKickedOutNoticeView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char *kMessage = "您的账号已在其他设备登录，请重新登录";
+
+    // Takes over child. The container (and the clock) must outlive the view.
+    SessionKickedOutNoticeView(QWidget *child, ProviderContainer &container, QWidget *parent = nullptr);
+    SessionKickedOutNoticeView(QWidget *child, ProviderContainer &container, Clock &clock, QWidget *parent = nullptr);
+    ~SessionKickedOutNoticeView() override;
+
+    [[nodiscard]] QWidget *child() const { return m_child; }
+    // Replaces the page shown below the notice (the previous one is deleted).
+    void setChild(QWidget *child);
+
+    // The notice on screen, or null.
+    [[nodiscard]] NuvoToastMessage *notice() const { return m_notice; }
+    [[nodiscard]] std::optional<qint64> shownGeneration() const { return m_shownGeneration; }
+
+    [[nodiscard]] bool isForeground() const { return m_foreground; }
+    // Driven by the application's lifecycle; public so hosts without one (tests) can drive it.
+    void setForeground(bool foreground);
+
+private:
+    void rebuild();
+    void showNotice(qint64 generation);
+    void hideNotice();
+
+    ProviderContainer &m_container;
+    Clock &m_clock;
+    QPointer<QWidget> m_child;
+    QPointer<NuvoToastMessage> m_notice;
+    std::optional<qint64> m_shownGeneration;
+    bool m_foreground = true;
+};
