@@ -115,7 +115,9 @@ struct AuthPageFixture {
 
     [[nodiscard]] int requests(const QString &path) const
     {
-        return const_cast<AuthPageFixture *>(this)->server().requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1") + path);
+        auto &recorded = const_cast<AuthPageFixture *>(this)->server();
+        return recorded.requestCount(QStringLiteral("POST"), QStringLiteral("/api/v1") + path)
+            + recorded.requestCount(QStringLiteral("POST"), QStringLiteral("/api/v2") + path);
     }
 
     [[nodiscard]] std::shared_ptr<SessionStore> store() { return container->read(sessionStoreProvider.notifier()); }
@@ -123,17 +125,19 @@ struct AuthPageFixture {
     // Lets queued events and loopback answers arrive.
     static void waitFor(const std::function<bool()> &pred) { testsupport::runUntil(pred, std::chrono::seconds(3)); }
 
-    // Answers every request under the prefix with the envelope of data.
+    // Answers every request under the prefix (plain and consent-bearing endpoints) with the envelope of data.
     void answer(const QString &prefix, const Json &data)
     {
-        server().onPrefix(QStringLiteral("*"), QStringLiteral("/api/v1") + prefix,
-            [data](const testsupport::RecordedRequest &) { return testsupport::FakeResponse::envelope(data); });
+        for (const QString &version : { QStringLiteral("/api/v1"), QStringLiteral("/api/v2") })
+            server().onPrefix(QStringLiteral("*"), version + prefix,
+                [data](const testsupport::RecordedRequest &) { return testsupport::FakeResponse::envelope(data); });
     }
 
     void refuse(const QString &prefix, const Json &body)
     {
-        server().onPrefix(QStringLiteral("*"), QStringLiteral("/api/v1") + prefix,
-            [body](const testsupport::RecordedRequest &) { return testsupport::FakeResponse::json(200, body); });
+        for (const QString &version : { QStringLiteral("/api/v1"), QStringLiteral("/api/v2") })
+            server().onPrefix(QStringLiteral("*"), version + prefix,
+                [body](const testsupport::RecordedRequest &) { return testsupport::FakeResponse::json(200, body); });
     }
 
     // Puts a marker on the toast so that a repeated message is seen as new.
