@@ -5,7 +5,9 @@
 #include "pages/auth/login_page.h"
 #include "pages/auth/password_setup_args.h"
 #include "pages/auth/password_setup_page.h"
+#include "pages/auth/provider_phone_binding_page.h"
 #include "pages/auth/register_page.h"
+#include "services/auth/third_party_auth_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 
@@ -29,5 +31,12 @@ void AuthPageRoutes::registerPages(AppRouter &router, ProviderContainer &contain
         if (!state.extra.canConvert<PasswordSetupArgs>())
             return login();
         return new PasswordSetupPage(context(), state.extra.value<PasswordSetupArgs>());
+    });
+    // Reachable only in builds that offer outside accounts; the desktop's empty set always shows the login page.
+    router.registerPage(QStringLiteral("/provider-phone-binding"), [context, login, providers](const RouteState &state) -> QWidget * {
+        if (!providers->read(thirdPartyAuthCapabilitiesProvider).hasAny()
+            || !state.extra.canConvert<ProviderPhoneBindingArgs>())
+            return login();
+        return new ProviderPhoneBindingPage(context(), state.extra.value<ProviderPhoneBindingArgs>());
     });
 }
