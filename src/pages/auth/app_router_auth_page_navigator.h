@@ -1,0 +1,21 @@
+#pragma once
+
+#include "pages/auth/auth_page_navigator.h"
+
+#include <QPointer>
+
+class AppRouter;
+
+// The sign-in screens' view of one router. A router that is gone answers "not current" and does nothing.
+class AppRouterAuthPageNavigator final : public AuthPageNavigator {
+public:
+    explicit AppRouterAuthPageNavigator(AppRouter *router);
+
+    [[nodiscard]] bool isCurrent(const QWidget *page) const override;
+    [[nodiscard]] RouteNavigator *navigatorOf(const QWidget *page) const override;
+    void replace(const QString &location) override;
+    bool pop() override;
+
+private:
+    QPointer<AppRouter> m_router;
+};

@@ -1,0 +1,123 @@
+#include "pages/auth/auth_form_fields.h"
+
+#include "components/auth/auth_line_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace AuthFormFields {
+
+namespace {
+
+QWidget *phonePrefix()
+{
+    auto *prefix = new QWidget;
+    auto *row = new QHBoxLayout(prefix);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(new QLabel(QStringLiteral("+86")));
+    // A fixed label: only mainland numbers are accepted, so the arrow opens nothing.
+    auto *arrow = new QLabel(QStringLiteral("\u25BE"));
+    arrow->setObjectName(QStringLiteral("auth-phone-prefix-arrow"));
+    row->addWidget(arrow);
+    return prefix;
+}
+
+} // namespace
+
+AuthLineField *phone(const QString &fieldKey, const QString &underlineKey)
+{
+    AuthLineFieldOptions options;
+    options.hintText = QStringLiteral("手机号码");
+    options.leading = phonePrefix();
+    options.maxLength = 11;
+    options.digitsOnly = true;
+    options.underlined = true;
+    options.underlineKey = underlineKey;
+    auto *field = new AuthLineField(std::move(options));
+    field->setObjectName(fieldKey);
+    return field;
+}
+
+AuthLineField *code(const QString &hint, QWidget *codeButton, const QString &fieldKey, const QString &underlineKey)
+{
+    AuthLineFieldOptions options;
+    options.hintText = hint;
+    options.trailing = codeButton;
+    options.maxLength = 6;
+    options.digitsOnly = true;
+    options.underlined = true;
+    options.underlineKey = underlineKey;
+    auto *field = new AuthLineField(std::move(options));
+    field->setObjectName(fieldKey);
+    return field;
+}
+
+AuthLineField *password(const QString &hint, const QString &fieldKey, const QString &underlineKey, QWidget *trailing)
+{
+    AuthLineFieldOptions options;
+    options.hintText = hint;
+    options.trailing = trailing;
+    options.obscureText = true;
+    options.maxLength = 64;
+    options.underlined = true;
+    options.underlineKey = underlineKey;
+    auto *field = new AuthLineField(std::move(options));
+    field->setObjectName(fieldKey);
+    return field;
+}
+
+QPushButton *codeButton()
+{
+    auto *button = new QPushButton(QStringLiteral("获取验证码"));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QAbstractButton *visibilityButton(const QString &key)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(key);
+    button->setAutoRaise(true);
+    button->setCheckable(true);
+    button->setText(QStringLiteral("\U0001F441"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void bindVisibility(QAbstractButton *button, AuthLineField *field, const QString &showTip, const QString &hideTip)
+{
+    const auto updateTip = [button, field, showTip, hideTip] {
+        if (!showTip.isEmpty())
+            button->setToolTip(field->obscured() ? showTip : hideTip);
+        button->setChecked(!field->obscured());
+    };
+    updateTip();
+    QObject::connect(button, &QAbstractButton::clicked, field, [field, updateTip] {
+        field->setObscured(!field->obscured());
+        updateTip();
+    });
+}
+
+QPushButton *footerLink(const QString &text, const QString &highlighted)
+{
+    auto *button = new QPushButton;
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(text + highlighted);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(8, 0, 8, 0);
+    auto *label = new QLabel(text.toHtmlEscaped() + QStringLiteral("<b>") + highlighted.toHtmlEscaped()
+        + QStringLiteral("</b>"));
+    label->setTextFormat(Qt::RichText);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(label);
+    button->setMinimumHeight(label->sizeHint().height() + 12);
+    button->setMinimumWidth(label->sizeHint().width() + 16);
+    return button;
+}
+
+} // namespace AuthFormFields

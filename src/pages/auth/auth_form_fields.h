@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class AuthLineField;
+class QAbstractButton;
+class QPushButton;
+class QWidget;
+
+// The fields the sign-in, registration, password and binding screens share, all underlined.
+namespace AuthFormFields {
+
+// "手机号码" with the fixed "+86" and its down arrow (a label, not a picker); digits only, at most 11.
+AuthLineField *phone(const QString &fieldKey = {}, const QString &underlineKey = {});
+// A digits-only code field of at most 6 with the given trailing code button (taken over).
+AuthLineField *code(const QString &hint, QWidget *codeButton, const QString &fieldKey = {},
+    const QString &underlineKey = {});
+// An obscured password field of at most 64 with an optional trailing view (taken over).
+AuthLineField *password(const QString &hint, const QString &fieldKey = {}, const QString &underlineKey = {},
+    QWidget *trailing = nullptr);
+// The text button trailing a code field ("获取验证码" / "60s").
+QPushButton *codeButton();
+// An eye button for a password field's trailing place; bindVisibility() connects it.
+QAbstractButton *visibilityButton(const QString &key = {});
+// A tap flips the field between hidden and shown; the tooltips follow when given.
+void bindVisibility(QAbstractButton *button, AuthLineField *field, const QString &showTip = {},
+    const QString &hideTip = {});
+// A footer link: plain text followed by a bold highlighted part ("还没有账号？ " "注册").
+QPushButton *footerLink(const QString &text, const QString &highlighted);
+
+} // namespace AuthFormFields

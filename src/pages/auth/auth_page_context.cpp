@@ -1,0 +1,8 @@
+#include "pages/auth/auth_page_context.h"
+
+#include "services/legal/legal_runtime.h"
+
+std::optional<QString> AuthPageContext::currentConsentIdentity() const
+{
+    return consentIdentity ? consentIdentity() : LegalRuntime::consentIdentity();
+}

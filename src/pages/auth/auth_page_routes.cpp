@@ -1,0 +1,42 @@
+#include "pages/auth/auth_page_routes.h"
+
+#include "pages/auth/app_router_auth_page_navigator.h"
+#include "pages/auth/find_password_page.h"
+#include "pages/auth/login_page.h"
+#include "pages/auth/password_setup_args.h"
+#include "pages/auth/password_setup_page.h"
+#include "pages/auth/provider_phone_binding_page.h"
+#include "pages/auth/register_page.h"
+#include "services/auth/third_party_auth_providers.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+
+#include <memory>
+
+void AuthPageRoutes::registerPages(AppRouter &router, ProviderContainer &container, Clock &clock)
+{
+    // The factories live as long as the router and its pages, so the navigator they share does too.
+    const auto navigator = std::make_shared<AppRouterAuthPageNavigator>(&router);
+    ProviderContainer *providers = &container;
+    Clock *time = &clock;
+    const auto context = [navigator, providers, time] { return AuthPageContext { *providers, *navigator, *time, {} }; };
+    const auto login = [context] { return new LoginPage(context()); };
+
+    router.registerPage(QStringLiteral("/login"), [login](const RouteState &) { return login(); });
+    router.registerPage(
+        QStringLiteral("/register"), [context](const RouteState &) { return new RegisterPage(context()); });
+    router.registerPage(QStringLiteral("/find-password"),
+        [context](const RouteState &) { return new FindPasswordPage(context()); });
+    router.registerPage(QStringLiteral("/password-setup"), [context, login](const RouteState &state) -> QWidget * {
+        if (!state.extra.canConvert<PasswordSetupArgs>())
+            return login();
+        return new PasswordSetupPage(context(), state.extra.value<PasswordSetupArgs>());
+    });
+    // Reachable only in builds that offer outside accounts; the desktop's empty set always shows the login page.
+    router.registerPage(QStringLiteral("/provider-phone-binding"), [context, login, providers](const RouteState &state) -> QWidget * {
+        if (!providers->read(thirdPartyAuthCapabilitiesProvider).hasAny()
+            || !state.extra.canConvert<ProviderPhoneBindingArgs>())
+            return login();
+        return new ProviderPhoneBindingPage(context(), state.extra.value<ProviderPhoneBindingArgs>());
+    });
+}

@@ -1,0 +1,180 @@
+#include "pages/auth/find_password_page.h"
+
+#include "api/client/api_exception.h"
+#include "async/fire_and_forget.h"
+#include "components/auth/auth_line_field.h"
+#include "components/auth/auth_primary_button.h"
+#include "components/auth/auth_scaffold.h"
+#include "components/common/nuvo_toast.h"
+#include "pages/auth/auth_form_fields.h"
+#include "pages/auth/auth_page_navigator.h"
+#include "pages/auth/sms_countdown.h"
+#include "providers/provider_container.h"
+#include "services/legal/authentication_consent_preparation.h"
+#include "utils/clock.h"
+#include "utils/input_validators.h"
+#include "viewmodels/auth/auth_view_model_providers.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FindPasswordPage::FindPasswordPage(AuthPageContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(std::move(context))
+    , m_codeGuard(ActionGuard::kDefaultInterval, [clock = &m_context.clock] { return clock->now().toMillis(); })
+{
+    m_countdown = new SmsCountdown(m_context.clock, this);
+    // Kept alive while the page shows; nothing is asked of it here.
+    (void)m_context.container.read(authenticationConsentPreparationProvider);
+
+    AuthScaffoldOptions options;
+    options.title = QStringLiteral("找回密码");
+    options.topSpacing = 44;
+    options.subtitleGap = 41;
+    options.dismissKeyboardOnTap = true;
+    auto *scaffold = new AuthScaffold(std::move(options), this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+    scaffold->setSubtitle(QStringLiteral("输入注册手机号，我们将发送验证码"));
+
+    m_phone = AuthFormFields::phone(
+        QStringLiteral("find-password-phone-field"), QStringLiteral("find-password-phone-underline"));
+    m_codeButton = AuthFormFields::codeButton();
+    m_code = AuthFormFields::code(QStringLiteral("短信验证码"), m_codeButton,
+        QStringLiteral("find-password-code-field"), QStringLiteral("find-password-code-underline"));
+    auto *newEye = AuthFormFields::visibilityButton(QStringLiteral("find-password-new-visibility"));
+    m_newPassword = AuthFormFields::password(QStringLiteral("输入新密码"), QStringLiteral("find-password-new-field"),
+        QStringLiteral("find-password-new-underline"), newEye);
+    AuthFormFields::bindVisibility(newEye, m_newPassword);
+    auto *confirmEye = AuthFormFields::visibilityButton(QStringLiteral("find-password-confirm-visibility"));
+    m_confirmation = AuthFormFields::password(QStringLiteral("确认新密码"),
+        QStringLiteral("find-password-confirm-field"), QStringLiteral("find-password-confirm-underline"), confirmEye);
+    AuthFormFields::bindVisibility(confirmEye, m_confirmation);
+    m_submit = new AuthPrimaryButton(QStringLiteral("修改密码"));
+    m_back = AuthFormFields::footerLink(QStringLiteral("记起密码了？ "), QStringLiteral("返回登录"));
+    scaffold->addChild(m_phone);
+    scaffold->addChild(m_code);
+    scaffold->addChild(m_newPassword);
+    scaffold->addChild(m_confirmation);
+    scaffold->addChild(m_submit);
+    scaffold->setFooter(m_back);
+
+    connect(m_codeButton, &QPushButton::clicked, this, &FindPasswordPage::sendSms);
+    connect(m_submit, &QAbstractButton::clicked, this, &FindPasswordPage::submit);
+    connect(m_back, &QPushButton::clicked, this, [this] { m_context.navigator.replace(QStringLiteral("/login")); });
+    connect(m_countdown, &SmsCountdown::changed, this, &FindPasswordPage::render);
+    render();
+}
+
+int FindPasswordPage::countdown() const
+{
+    return m_countdown->seconds();
+}
+
+void FindPasswordPage::render()
+{
+    m_codeButton->setText(m_countdown->buttonText());
+    m_codeButton->setEnabled(!m_countdown->running() && !m_sendingCode);
+    m_submit->setLoading(m_submitting);
+}
+
+void FindPasswordPage::submit()
+{
+    if (m_submitting || m_sendingCode)
+        return;
+    const QString phone = m_phone->text().trimmed();
+    const QString code = m_code->text().trimmed();
+    const QString password = m_newPassword->text();
+    QString failure;
+    if (!InputValidators::isMobile(phone))
+        failure = QStringLiteral("请输入正确的手机号");
+    else if (!InputValidators::isSmsCode(code))
+        failure = QStringLiteral("请输入6位验证码");
+    else if (!InputValidators::isPassword(password))
+        failure = QStringLiteral("密码至少8位，且必须包含字母和数字");
+    else if (m_confirmation->text() != password)
+        failure = QStringLiteral("两次密码不一致");
+    if (!failure.isEmpty()) {
+        NuvoToast::show(this, failure);
+        return;
+    }
+    fireAndForget(runSubmit(phone, password, code));
+}
+
+QCoro::Task<void> FindPasswordPage::runSubmit(QString phone, QString password, QString code)
+{
+    const QPointer<FindPasswordPage> self(this);
+    m_submitting = true;
+    render();
+    const auto viewModel = m_context.container.read(authViewModelProvider);
+    try {
+        auto request = viewModel->resetPasswordBySms(phone, password, code);
+        co_await std::move(request);
+        if (self) {
+            NuvoToast::show(this, QStringLiteral("密码修改成功，请重新登录"));
+            m_context.navigator.replace(QStringLiteral("/login"));
+        }
+    } catch (const ApiException &error) {
+        if (self)
+            NuvoToast::show(this, error.message());
+    } catch (...) {
+        if (self) {
+            m_submitting = false;
+            render();
+        }
+        throw;
+    }
+    if (self) {
+        m_submitting = false;
+        render();
+    }
+}
+
+void FindPasswordPage::sendSms()
+{
+    if (m_countdown->running() || m_submitting || m_sendingCode)
+        return;
+    const QString phone = m_phone->text().trimmed();
+    if (!InputValidators::isMobile(phone)) {
+        NuvoToast::show(this, QStringLiteral("请输入正确的手机号"));
+        return;
+    }
+    const QPointer<FindPasswordPage> self(this);
+    auto guarded = m_codeGuard.run([self, phone]() -> QCoro::Task<void> {
+        if (self) {
+            auto run = self->runSendSms(phone);
+            co_await std::move(run);
+        }
+    });
+    fireAndForget(std::move(guarded));
+}
+
+QCoro::Task<void> FindPasswordPage::runSendSms(QString phone)
+{
+    const QPointer<FindPasswordPage> self(this);
+    m_sendingCode = true;
+    render();
+    const auto viewModel = m_context.container.read(authViewModelProvider);
+    try {
+        auto request = viewModel->sendResetPasswordSms(phone);
+        co_await std::move(request);
+        if (self)
+            m_countdown->start();
+    } catch (const ApiException &error) {
+        if (self)
+            NuvoToast::show(this, error.message());
+    } catch (...) {
+        if (self) {
+            m_sendingCode = false;
+            render();
+        }
+        throw;
+    }
+    if (self) {
+        m_sendingCode = false;
+        render();
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "pages/auth/auth_page_context.h"
+#include "utils/action_guard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ApiException;
+class AuthAgreement;
+class AuthLineField;
+class AuthPrimaryButton;
+class QAbstractButton;
+class QPushButton;
+class SmsCountdown;
+
+// "/login": sign-in with a mainland mobile number and a password or a six-digit SMS code. Every action needs the
+// ticked agreement and runs only while the page is idle; a late answer is dropped unless the page is still on top,
+// the box still ticked and neither the box nor a legal document was touched since the action started. A
+// successful sign-in needs no navigation: the router leaves "/login" once the session is published.
+class LoginPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LoginPage(AuthPageContext context, QWidget *parent = nullptr);
+    ~LoginPage() override;
+
+    [[nodiscard]] AuthLineField *phoneField() const { return m_phone; }
+    // The credential field of the current mode.
+    [[nodiscard]] AuthLineField *credentialField() const;
+    [[nodiscard]] QPushButton *smsButton() const { return m_smsButton; }
+    [[nodiscard]] QAbstractButton *passwordVisibilityButton() const { return m_visibility; }
+    [[nodiscard]] QPushButton *modeToggle() const { return m_modeToggle; }
+    [[nodiscard]] QPushButton *forgotPasswordLink() const { return m_forgot; }
+    [[nodiscard]] AuthPrimaryButton *loginButton() const { return m_loginButton; }
+    [[nodiscard]] QPushButton *registerLink() const { return m_registerLink; }
+    [[nodiscard]] QPushButton *feedbackLink() const { return m_feedbackLink; }
+    [[nodiscard]] AuthAgreement *agreement() const { return m_agreement; }
+    // The divider and the outside sign-in row; none when the capability set is empty.
+    [[nodiscard]] QWidget *socialOptions() const { return m_social; }
+
+    [[nodiscard]] bool smsMode() const { return m_smsMode; }
+    [[nodiscard]] bool submitting() const { return m_submitting; }
+    [[nodiscard]] bool sendingSms() const { return m_sendingSms; }
+    [[nodiscard]] int smsCountdown() const;
+    [[nodiscard]] const std::optional<QString> &lastFailureSummary() const { return m_lastFailureSummary; }
+
+    // The actions behind the controls, public so hosts and tests can start them without a pointer.
+    void submit();
+    void sendSms();
+    void findPassword();
+    void openRegistration();
+    void setAgreement(bool agreed);
+    void readAgreement(const QString &path);
+    void toggleMode();
+
+private:
+    [[nodiscard]] bool idle() const;
+    [[nodiscard]] bool requireAgreement();
+    [[nodiscard]] bool sameInteraction(int generation) const;
+    [[nodiscard]] bool findPasswordActionCurrent(int generation) const;
+    void message(const QString &text);
+    void showLoginApiError(const ApiException &error, int generation, const QString &stage);
+    void findPasswordAgreementChanged();
+    void scheduleLogoutNotice();
+    void openFeedback();
+    void render();
+
+    QCoro::Task<void> runLogin();
+    QCoro::Task<void> runSendSms(QString phone, int generation);
+    QCoro::Task<void> performSendSms(QString phone, int generation);
+    QCoro::Task<bool> prepareAuthentication(int generation);
+    QCoro::Task<void> runFindPassword();
+    QCoro::Task<bool> prepareFindPassword(int generation);
+
+    AuthPageContext m_context;
+    AuthLineField *m_phone = nullptr;
+    AuthLineField *m_smsCredential = nullptr;
+    AuthLineField *m_passwordCredential = nullptr;
+    QPushButton *m_smsButton = nullptr;
+    QAbstractButton *m_visibility = nullptr;
+    QPushButton *m_modeToggle = nullptr;
+    QPushButton *m_forgot = nullptr;
+    AuthPrimaryButton *m_loginButton = nullptr;
+    QPushButton *m_registerLink = nullptr;
+    QPushButton *m_feedbackLink = nullptr;
+    AuthAgreement *m_agreement = nullptr;
+    QWidget *m_social = nullptr;
+    SmsCountdown *m_countdown = nullptr;
+    ActionGuard m_smsGuard;
+
+    bool m_smsMode = false;
+    bool m_agreed = false;
+    std::optional<QString> m_agreedConsentIdentity;
+    int m_interactionGeneration = 0;
+    bool m_openingFindPassword = false;
+    bool m_submitting = false;
+    bool m_sendingSms = false;
+    bool m_logoutNoticeScheduled = false;
+    bool m_showFeedbackLink = false;
+    std::optional<QString> m_lastFailureSummary;
+};

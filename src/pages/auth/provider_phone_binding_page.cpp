@@ -1,0 +1,210 @@
+#include "pages/auth/provider_phone_binding_page.h"
+
+#include "api/client/api_exception.h"
+#include "async/fire_and_forget.h"
+#include "components/auth/auth_line_field.h"
+#include "components/auth/auth_primary_button.h"
+#include "components/auth/auth_scaffold.h"
+#include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_toast.h"
+#include "pages/auth/auth_form_fields.h"
+#include "pages/auth/auth_page_navigator.h"
+#include "pages/auth/sms_countdown.h"
+#include "providers/provider_container.h"
+#include "utils/clock.h"
+#include "utils/guarded_navigation.h"
+#include "utils/input_validators.h"
+#include "viewmodels/auth/auth_view_model_providers.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kExpired = QStringLiteral("授权状态已过期，请返回重新授权");
+
+} // namespace
+
+ProviderPhoneBindingPage::ProviderPhoneBindingPage(AuthPageContext context, ProviderPhoneBindingArgs args, QWidget *parent)
+    : QWidget(parent)
+    , m_context(std::move(context))
+    , m_args(std::move(args))
+    , m_codeGuard(ActionGuard::kDefaultInterval, [clock = &m_context.clock] { return clock->now().toMillis(); })
+{
+    m_countdown = new SmsCountdown(m_context.clock, this);
+    AuthScaffoldOptions options;
+    options.title = QStringLiteral("绑定手机号");
+    options.topSpacing = 44;
+    options.subtitleGap = 41;
+    options.dismissKeyboardOnTap = true;
+    auto *scaffold = new AuthScaffold(std::move(options), this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+    scaffold->setSubtitle(QStringLiteral("绑定手机号并设置密码，完成账号注册"));
+
+    m_phone = AuthFormFields::phone();
+    m_codeButton = AuthFormFields::codeButton();
+    m_code = AuthFormFields::code(QStringLiteral("验证码"), m_codeButton);
+    m_password = AuthFormFields::password(QStringLiteral("输入新密码"));
+    m_confirmation = AuthFormFields::password(QStringLiteral("确认新密码"));
+    m_submit = new AuthPrimaryButton(QStringLiteral("完成注册"));
+    m_back = new QPushButton(QStringLiteral("返回其他登录方式"));
+    m_back->setFlat(true);
+    for (QWidget *child : std::initializer_list<QWidget *> { m_phone, m_code, m_password, m_confirmation, m_submit })
+        scaffold->addChild(child);
+    scaffold->setFooter(m_back);
+
+    connect(m_codeButton, &QPushButton::clicked, this, &ProviderPhoneBindingPage::sendSms);
+    connect(m_submit, &QAbstractButton::clicked, this, &ProviderPhoneBindingPage::submit);
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (!m_submitting)
+            m_context.navigator.pop();
+    });
+    connect(m_countdown, &SmsCountdown::changed, this, &ProviderPhoneBindingPage::render);
+    render();
+}
+
+int ProviderPhoneBindingPage::countdown() const
+{
+    return m_countdown->seconds();
+}
+
+bool ProviderPhoneBindingPage::expired() const
+{
+    return m_args.stateExpiresAt && *m_args.stateExpiresAt < m_context.clock.now();
+}
+
+void ProviderPhoneBindingPage::render()
+{
+    m_codeButton->setText(m_countdown->buttonText());
+    m_codeButton->setEnabled(!m_countdown->running() && !m_sendingCode);
+    m_submit->setLoading(m_submitting);
+    m_back->setEnabled(!m_submitting);
+}
+
+void ProviderPhoneBindingPage::submit()
+{
+    if (m_submitting)
+        return;
+    const QString phone = m_phone->text().trimmed();
+    const QString code = m_code->text().trimmed();
+    const QString password = m_password->text();
+    QString failure;
+    if (!InputValidators::isMobile(phone))
+        failure = QStringLiteral("请输入正确的手机号");
+    else if (!InputValidators::isSmsCode(code))
+        failure = QStringLiteral("请输入6位验证码");
+    else if (!InputValidators::isPassword(password))
+        failure = QStringLiteral("密码至少8位，且必须包含字母和数字");
+    else if (m_confirmation->text() != password)
+        failure = QStringLiteral("两次输入的密码不一致");
+    else if (expired())
+        failure = kExpired;
+    if (!failure.isEmpty()) {
+        NuvoToast::show(this, failure);
+        return;
+    }
+    fireAndForget(runSubmit(phone, password, code));
+}
+
+QCoro::Task<void> ProviderPhoneBindingPage::runSubmit(QString phone, QString password, QString code)
+{
+    const QPointer<ProviderPhoneBindingPage> self(this);
+    m_submitting = true;
+    render();
+    const auto viewModel = m_context.container.read(currentPageLoginAuthViewModelProvider);
+    std::optional<ApiException> refused;
+    try {
+        auto request = viewModel->bindProviderPhone(phone, password, code, m_args.stateToken);
+        co_await std::move(request);
+    } catch (const ApiException &error) {
+        refused = error;
+    } catch (...) {
+        if (self) {
+            m_submitting = false;
+            render();
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_submitting = false;
+    render();
+    if (!refused || !m_context.navigator.isCurrent(this))
+        co_return;
+    if (refused->code() == 40906) {
+        auto dialog = showRegisteredPhoneDialog();
+        co_await std::move(dialog);
+    } else {
+        NuvoToast::show(this,
+            refused->code() == 40004 ? QStringLiteral("登录暂时无法完成，请返回登录后重试") : refused->message());
+    }
+}
+
+void ProviderPhoneBindingPage::sendSms()
+{
+    if (m_countdown->running() || m_submitting)
+        return;
+    if (expired()) {
+        NuvoToast::show(this, kExpired);
+        return;
+    }
+    const QString phone = m_phone->text().trimmed();
+    if (!InputValidators::isMobile(phone)) {
+        NuvoToast::show(this, QStringLiteral("请输入正确的手机号"));
+        return;
+    }
+    const QPointer<ProviderPhoneBindingPage> self(this);
+    auto guarded = m_codeGuard.run([self, phone]() -> QCoro::Task<void> {
+        if (self) {
+            auto run = self->runSendSms(phone);
+            co_await std::move(run);
+        }
+    });
+    fireAndForget(std::move(guarded));
+}
+
+QCoro::Task<void> ProviderPhoneBindingPage::runSendSms(QString phone)
+{
+    const QPointer<ProviderPhoneBindingPage> self(this);
+    m_sendingCode = true;
+    render();
+    const auto viewModel = m_context.container.read(authViewModelProvider);
+    try {
+        auto request = viewModel->sendProviderBindingSms(phone);
+        co_await std::move(request);
+        if (self) {
+            // The countdown runs inside the guarded run: the code stays "being sent" until it ends.
+            auto countdown = m_countdown->run();
+            co_await std::move(countdown);
+        }
+    } catch (const ApiException &error) {
+        if (self && m_context.navigator.isCurrent(this))
+            NuvoToast::show(this, error.message());
+    } catch (...) {
+        if (self) {
+            m_sendingCode = false;
+            render();
+        }
+        throw;
+    }
+    if (self) {
+        m_sendingCode = false;
+        render();
+    }
+}
+
+QCoro::Task<void> ProviderPhoneBindingPage::showRegisteredPhoneDialog()
+{
+    const QPointer<ProviderPhoneBindingPage> self(this);
+    auto shown = GuardedNavigation::runGuardedModal(m_context.navigator.navigatorOf(this), [self] {
+        return NuvoAlertDialog::confirm(self, QStringLiteral("该手机号已有账号"),
+            QStringLiteral("请更换未注册手机号继续绑定；如需为该账号绑定三方身份，请先登录后在账号与安全中操作。"),
+            QStringLiteral("去登录"));
+    });
+    const std::optional<bool> toLogin = co_await std::move(shown);
+    if (self && toLogin.value_or(false) && m_context.navigator.isCurrent(this))
+        m_context.navigator.replace(QStringLiteral("/login"));
+}

@@ -1,0 +1,216 @@
+#include "auth_page_fixture.h"
+
+#include "components/auth/auth_agreement.h"
+#include "components/auth/auth_line_field.h"
+#include "components/auth/auth_primary_button.h"
+#include "pages/auth/login_page.h"
+#include "pages/auth/password_setup_args.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace authpagetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LoginPageTest : public ::testing::Test {
+protected:
+    AuthPageFixture f;
+    std::unique_ptr<LoginPage> page = std::make_unique<LoginPage>(f.context());
+
+    void fill(const QString &phone, const QString &credential, bool sms)
+    {
+        if (page->smsMode() != sms)
+            page->modeToggle()->click();
+        page->phoneField()->setText(phone);
+        page->credentialField()->setText(credential);
+    }
+};
+
+TEST_F(LoginPageTest, RefusesBeforeAnyRequestWithTheFirstFailingCheck)
+{
+    struct Case {
+        const char *name;
+        bool agreed;
+        QString phone;
+        QString credential;
+        bool sms;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        { "unticked", false, kPhone, QStringLiteral("Secret123"), false,
+            QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》") },
+        { "ten digits", true, QStringLiteral("1380013800"), QStringLiteral("Secret123"), false,
+            QStringLiteral("请输入正确的手机号") },
+        { "five digit code", true, kPhone, QStringLiteral("12345"), true, QStringLiteral("请输入6位验证码") },
+        { "empty password", true, kPhone, QString(), false, QStringLiteral("请输入密码") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        page->setAgreement(c.agreed);
+        fill(c.phone, c.credential, c.sms);
+        AuthPageFixture::resetToast(page.get());
+        page->loginButton()->click();
+        testsupport::drainEvents();
+        EXPECT_EQ(AuthPageFixture::toast(), c.message);
+        EXPECT_FALSE(page->submitting());
+    }
+    // Unticked, the code and recovery actions stop at the agreement as well.
+    page->setAgreement(false);
+    for (QAbstractButton *button : { static_cast<QAbstractButton *>(page->smsButton()),
+             static_cast<QAbstractButton *>(page->forgotPasswordLink()) }) {
+        AuthPageFixture::resetToast(page.get());
+        button->click();
+        testsupport::drainEvents();
+        EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》"));
+    }
+    EXPECT_TRUE(f.server().requests().isEmpty());
+    EXPECT_TRUE(f.navigator.routes->pushes.empty());
+    // Registration needs no agreement.
+    page->registerLink()->click();
+    testsupport::drainEvents();
+    EXPECT_EQ(f.navigator.routes->locations(), QStringList { QStringLiteral("/register") });
+}
+
+TEST_F(LoginPageTest, ATapSignsInOnceWithTheTypedCredentialAndTheSessionIsAccepted)
+{
+    f.answer(QStringLiteral("/auth/sessions"), authtest::sessionData(QStringLiteral("acc-9")));
+    page->setAgreement(true);
+    fill(kPhone, QStringLiteral(" Secret123"), false);
+    page->loginButton()->click();
+    page->loginButton()->click();
+    EXPECT_TRUE(page->submitting());
+    AuthPageFixture::waitFor([&] { return !page->submitting(); });
+    ASSERT_EQ(f.requests(QStringLiteral("/auth/sessions")), 1);
+    const Json body = f.server().requests().front().json.value();
+    EXPECT_EQ(body.at("phone"), "13800138000");
+    // The password is sent as typed.
+    EXPECT_EQ(body.at("password"), " Secret123");
+    EXPECT_EQ(f.store()->state().accessToken, QStringLiteral("acc-9"));
+    EXPECT_TRUE(f.navigator.routes->pushes.empty());
+}
+
+TEST_F(LoginPageTest, TheCodeButtonCountsDownOnTheClockAfterTheServerTookTheRequest)
+{
+    f.answer(QStringLiteral("/auth/sms-codes"), Json());
+    page->setAgreement(true);
+    fill(kPhone, QString(), true);
+    page->smsButton()->click();
+    EXPECT_FALSE(page->smsButton()->isEnabled());
+    AuthPageFixture::waitFor([&] { return page->smsCountdown() == 60; });
+    EXPECT_EQ(page->smsButton()->text(), QStringLiteral("60s"));
+    EXPECT_FALSE(page->smsButton()->isEnabled());
+    EXPECT_EQ(f.server().requests().size(), 1);
+    EXPECT_EQ(f.server().requests().front().json.value().at("scene"), "sign_in");
+
+    f.clock.advance(1s);
+    EXPECT_EQ(page->smsButton()->text(), QStringLiteral("59s"));
+    // Switching the mode leaves the countdown alone.
+    page->modeToggle()->click();
+    page->modeToggle()->click();
+    f.clock.advance(58s);
+    EXPECT_EQ(page->smsButton()->text(), QStringLiteral("1s"));
+    page->smsButton()->click();
+    f.clock.advance(1s);
+    EXPECT_EQ(page->smsButton()->text(), QStringLiteral("获取验证码"));
+    EXPECT_TRUE(page->smsButton()->isEnabled());
+    testsupport::drainEvents(20ms);
+    EXPECT_EQ(f.server().requests().size(), 1);
+}
+
+TEST_F(LoginPageTest, ARefusedCodeRequestLeavesTheButtonReady)
+{
+    f.refuse(QStringLiteral("/auth/sms-codes"), Json { { "code", 42900 }, { "message", "发送过于频繁" } });
+    page->setAgreement(true);
+    fill(kPhone, QString(), true);
+    page->smsButton()->click();
+    AuthPageFixture::waitFor([&] { return !page->sendingSms(); });
+    EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("发送过于频繁"));
+    EXPECT_EQ(page->smsCountdown(), 0);
+    EXPECT_TRUE(page->smsButton()->isEnabled());
+}
+
+TEST_F(LoginPageTest, Code40004AsksForFeedbackAndSummarisesTheFailure)
+{
+    const QString longTrace(81, QLatin1Char('a'));
+    f.server().onPrefix(QStringLiteral("*"), QStringLiteral("/api/v1/auth/sessions"),
+        [longTrace](const testsupport::RecordedRequest &) {
+            return testsupport::FakeResponse::json(
+                200, Json { { "code", 40004 }, { "message", "x" }, { "trace_id", longTrace.toStdString() } });
+        });
+    page->setAgreement(true);
+    fill(kPhone, QStringLiteral("Secret123"), false);
+    EXPECT_FALSE(page->feedbackLink()->isVisibleTo(page.get()));
+    page->loginButton()->click();
+    AuthPageFixture::waitFor([&] { return !page->submitting(); });
+    EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("登录暂时无法完成，请稍后重试或反馈问题"));
+    EXPECT_TRUE(page->feedbackLink()->isVisibleTo(page.get()));
+    ASSERT_TRUE(page->lastFailureSummary());
+    EXPECT_EQ(*page->lastFailureSummary(),
+        QStringLiteral("登录失败阶段：登录请求\n业务码：40004\nHTTP 状态：200\ntrace_id：未提供"));
+    // The typed phone and password survive.
+    EXPECT_EQ(page->phoneField()->text(), kPhone);
+    EXPECT_EQ(page->credentialField()->text(), QStringLiteral("Secret123"));
+}
+
+TEST_F(LoginPageTest, AFailureAfterTheBoxWasUntickedIsNotShown)
+{
+    f.server().onPrefix(QStringLiteral("*"), QStringLiteral("/api/v1/auth/sessions"), [](const testsupport::RecordedRequest &) {
+        return testsupport::FakeResponse::json(200, Json { { "code", 40001 }, { "message", "密码错误" } }).withDelay(30);
+    });
+    page->setAgreement(true);
+    fill(kPhone, QStringLiteral("Secret123"), false);
+    page->loginButton()->click();
+    page->setAgreement(false);
+    AuthPageFixture::resetToast(page.get());
+    AuthPageFixture::waitFor([&] { return !page->submitting(); });
+    EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("·"));
+    EXPECT_FALSE(page->feedbackLink()->isVisibleTo(page.get()));
+}
+
+TEST_F(LoginPageTest, ASetupRequestOpensTheSetupPageAndKeepsTheButtonBusyUntilItCloses)
+{
+    f.answer(QStringLiteral("/auth/sessions"),
+        Json { { "authentication_status", "password_setup_required" }, { "password_setup_token", "pst-1" },
+            { "password_setup_expires_at", "2030-01-01T00:00:00Z" } });
+    page->setAgreement(true);
+    fill(kPhone, QStringLiteral("123456"), true);
+    page->loginButton()->click();
+    AuthPageFixture::waitFor([&] { return !f.navigator.routes->pushes.empty(); });
+    const auto push = f.navigator.routes->pushes.front();
+    EXPECT_EQ(push->location, QStringLiteral("/password-setup"));
+    const auto args = push->extra.value<PasswordSetupArgs>();
+    EXPECT_EQ(args.setupToken, QStringLiteral("pst-1"));
+    EXPECT_EQ(args.expiresAt, Instant::parseIso(QStringLiteral("2030-01-01T00:00:00Z")));
+    testsupport::drainEvents(20ms);
+    EXPECT_TRUE(page->loginButton()->loading());
+    push->closed.complete(QVariant());
+    AuthPageFixture::waitFor([&] { return !page->submitting(); });
+    EXPECT_FALSE(page->loginButton()->loading());
+}
+
+TEST_F(LoginPageTest, TheEmptyCapabilitySetShowsNoOutsideSignIn)
+{
+    EXPECT_EQ(page->socialOptions(), nullptr);
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("login-social-divider")), nullptr);
+}
+
+TEST_F(LoginPageTest, RecoveryUntilsAChangedReleaseAndOtherwiseOpensTheRecoveryPage)
+{
+    page->setAgreement(true);
+    f.consentIdentity = QStringLiteral("release-2");
+    page->forgotPasswordLink()->click();
+    EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("协议已更新，请重新阅读并勾选同意"));
+    EXPECT_FALSE(page->agreement()->agreed());
+    EXPECT_TRUE(f.navigator.routes->pushes.empty());
+
+    page->setAgreement(true);
+    page->forgotPasswordLink()->click();
+    AuthPageFixture::waitFor([&] { return !f.navigator.routes->pushes.empty(); });
+    EXPECT_EQ(f.navigator.routes->locations(), QStringList { QStringLiteral("/find-password") });
+}
+
+} // namespace
