@@ -3,14 +3,17 @@
 #include "components/common/session_startup_gate.h"
 #include "constants/theme/nuvo_theme.h"
 #include "components/auth/session_kicked_out_notice_view.h"
+#include "components/common/nuvo_toast_message.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
+#include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
 #include "routes/app_page_registry.h"
 #include "services/legal/legal_consent_retry_provider.h"
+#include "utils/clock.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 #include "main/startup_loaders.h"
 #include "managers/qn_user_providers.h"
@@ -42,6 +45,9 @@ void AppEntry::registerBuiltInParts()
         LegalRoutes::registerPages(router, container, LegalDocumentPage::Loader(&LegalDocumentSource::load));
     });
     AppPageRegistry::addRegistrar(QStringLiteral("onboarding"), &OnboardingPageRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
+        AuthPageRoutes::registerPages(router, container, Clock::system());
+    });
 }
 
 int AppEntry::run(int argc, char **argv)
