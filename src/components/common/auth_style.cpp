@@ -61,6 +61,15 @@ const AuthStyle &AuthStyle::standard()
         s.buttonDisabled = QColor::fromRgba(kDisabledGreen);
         s.buttonLabel = NuvoTextStyle::make(base, 17, 600, c.onAccent);
         s.buttonShadow = withAlpha(c.accent, 0.25);
+        s.progressTrack = c.outline;
+        s.avatarTileBorder = c.outline;
+        s.avatarTileBackground = c.accentPale;
+        s.sectionLabel = NuvoTextStyle::make(base, 15, 600, c.text);
+        s.counter = NuvoTextStyle::make(base, 13, 400, c.muted);
+        s.tagLabel = NuvoTextStyle::make(base, 14, 500, c.text);
+        s.tagSelectedLabel = NuvoTextStyle::make(base, 14, 700, c.onAccent);
+        s.tagOutline = c.outline;
+        s.categoryTitle = NuvoTextStyle::make(base, 16, 700, c.text);
         return s;
     }();
     return style;

@@ -61,6 +61,29 @@ struct AuthStyle final {
     qreal buttonShadowOffset = 6;
     qreal buttonShadowBlur = 14;
 
+    // Onboarding screens.
+    int progressSegmentWidth = 36;
+    int progressSegmentHeight = 4;
+    int progressGap = 4;
+    QColor progressTrack;
+    int onboardingSideMargin = 24;
+    int onboardingTopSpacing = 16;
+    int avatarTileSize = 100;
+    QColor avatarTileBorder;
+    QColor avatarTileBackground;
+    int avatarIconSize = 32;
+    int sectionGap = 24;
+    int labelGap = 8;
+    NuvoTextStyle sectionLabel;
+    NuvoTextStyle counter;
+    int tagMinHeight = 40;
+    int tagHorizontalPadding = 16;
+    int tagGap = 10;
+    NuvoTextStyle tagLabel;
+    NuvoTextStyle tagSelectedLabel;
+    QColor tagOutline;
+    NuvoTextStyle categoryTitle;
+
     // SessionKickedOutNotice.
     std::chrono::milliseconds kickedOutNoticeDuration { 3000 };
 

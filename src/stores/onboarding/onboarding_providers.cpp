@@ -1,5 +1,6 @@
 #include "stores/onboarding/onboarding_providers.h"
 
+#include "api/interests/interest_catalog_providers.h"
 #include "api/media/image_upload_providers.h"
 #include "api/onboarding/onboarding_repository_providers.h"
 #include "config/app_config.h"
@@ -15,7 +16,10 @@ const Provider<std::shared_ptr<PreferencesStore>> onboardingPreferencesProvider(
     [](Ref &) -> std::shared_ptr<PreferencesStore> { return std::make_shared<InMemoryPreferencesStore>(); });
 
 const Provider<std::function<void()>> onboardingInterestOptionsInvalidatorProvider(
-    "onboardingInterestOptionsInvalidatorProvider", [](Ref &) { return std::function<void()>([] {}); });
+    "onboardingInterestOptionsInvalidatorProvider", [](Ref &ref) {
+        ProviderContainer *container = &ref.container();
+        return std::function<void()>([container] { container->invalidate(interestOptionsProvider); });
+    });
 
 const Provider<std::shared_ptr<OnboardingAvatarStore>> onboardingAvatarStoreProvider(
     "onboardingAvatarStoreProvider", [](Ref &ref) {

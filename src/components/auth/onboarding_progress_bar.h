@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+// Two rounded segments telling which of the two onboarding screens is shown (step 1 or 2).
+class OnboardingProgressBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OnboardingProgressBar(int step, QWidget *parent = nullptr);
+
+    [[nodiscard]] int step() const { return m_step; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_step;
+};

@@ -1,0 +1,329 @@
+#include "pages/auth/complete_profile_page.h"
+
+#include "api/client/api_exception.h"
+#include "async/completer.h"
+#include "async/fire_and_forget.h"
+#include "components/auth/auth_primary_button.h"
+#include "components/auth/onboarding_progress_bar.h"
+#include "components/common/auth_style.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_toast.h"
+#include "constants/theme/nuvo_theme.h"
+#include "providers/provider_container.h"
+#include "stores/onboarding/onboarding_providers.h"
+#include "utils/guarded_navigation.h"
+#include "utils/text.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPickedImageMaxSide = 1024;
+constexpr int kPickedImageQuality = 88;
+
+// The round avatar tile: the chosen picture, a camera-like placeholder, or the page's spinner while busy.
+class AvatarTile final : public QAbstractButton {
+public:
+    explicit AvatarTile(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        const int size = AuthStyle::standard().avatarTileSize;
+        setFixedSize(size, size);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("complete-profile-avatar-picker"));
+    }
+
+    void setPicture(const QImage &picture, bool busy)
+    {
+        m_picture = picture;
+        m_busy = busy;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AuthStyle &style = AuthStyle::standard();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath circle;
+        circle.addEllipse(box);
+        painter.fillPath(circle, style.avatarTileBackground);
+        if (!m_busy && !m_picture.isNull()) {
+            painter.save();
+            painter.setClipPath(circle);
+            const QSizeF cover = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(QRectF(box.center() - QPointF(cover.width() / 2, cover.height() / 2), cover), m_picture);
+            painter.restore();
+        } else if (!m_busy) {
+            const qreal icon = style.avatarIconSize;
+            NuvoIcons::paint(painter, NuvoIconShape::Landscape,
+                QRectF(box.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), style.brand);
+        }
+        painter.setPen(QPen(style.avatarTileBorder, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(box);
+    }
+
+private:
+    QImage m_picture;
+    bool m_busy = false;
+};
+
+QLabel *textLabel(const QString &text, const NuvoTextStyle &style)
+{
+    auto *label = new QLabel(text);
+    label->setFont(style.font);
+    label->setStyleSheet(QStringLiteral("background: transparent; ") + style.styleSheet());
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_picker(&CompleteProfilePage::pickFromFileDialog)
+{
+    const AuthStyle &style = AuthStyle::standard();
+    setObjectName(QStringLiteral("complete-profile"));
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, style.pageBackground);
+    setPalette(page);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(style.onboardingSideMargin, style.onboardingTopSpacing, style.onboardingSideMargin,
+        style.footerBottomSpace);
+    column->setSpacing(0);
+    column->addWidget(new OnboardingProgressBar(1, this), 0, Qt::AlignLeft);
+    column->addSpacing(style.sectionGap);
+    auto *title = textLabel(QStringLiteral("完善资料"), style.title);
+    column->addWidget(title);
+    column->addSpacing(style.titleSubtitleGap);
+    column->addWidget(textLabel(QStringLiteral("让大家更好地认识你"), style.subtitle));
+    column->addSpacing(style.sectionGap);
+
+    auto *tile = new AvatarTile(this);
+    m_avatar = tile;
+    column->addWidget(tile, 0, Qt::AlignHCenter);
+    m_avatarText = new QPushButton(QStringLiteral("上传头像"), this);
+    NuvoTheme::setButtonKind(m_avatarText, NuvoButtonKind::Text);
+    column->addWidget(m_avatarText, 0, Qt::AlignHCenter);
+    column->addSpacing(style.sectionGap);
+
+    column->addWidget(textLabel(QStringLiteral("你的昵称"), style.sectionLabel));
+    column->addSpacing(style.labelGap);
+    auto *fieldRow = new QHBoxLayout;
+    m_nickname = new QLineEdit(this);
+    m_nickname->setObjectName(QStringLiteral("complete-profile-nickname"));
+    m_nickname->setPlaceholderText(QStringLiteral("请输入昵称"));
+    m_nickname->setStyleSheet(style.lineEditStyleSheet(false));
+    fieldRow->addWidget(m_nickname, 1);
+    m_counter = textLabel(QString(), style.counter);
+    m_counter->setObjectName(QStringLiteral("complete-profile-nickname-counter"));
+    m_counter->setWordWrap(false);
+    fieldRow->addWidget(m_counter);
+    column->addLayout(fieldRow);
+    column->addStretch(1);
+
+    m_next = new AuthPrimaryButton(QStringLiteral("下一步"), this);
+    m_next->setObjectName(QStringLiteral("complete-profile-next"));
+    column->addWidget(m_next);
+
+    connect(m_nickname, &QLineEdit::textChanged, this, [this] {
+        limitNickname();
+        render();
+    });
+    const auto pick = [this] { fireAndForget(pickAvatar()); };
+    connect(m_avatar, &QAbstractButton::clicked, this, pick);
+    connect(m_avatarText, &QPushButton::clicked, this, pick);
+    connect(m_next, &QAbstractButton::clicked, this, [this] { fireAndForget(next()); });
+    m_container.listen(this, onboardingViewModelProvider, [this](const auto &...) { render(); });
+    render();
+}
+
+CompleteProfilePage::~CompleteProfilePage() = default;
+
+QString CompleteProfilePage::mimeType(const QString &fileName)
+{
+    const QString lower = fileName.toLower();
+    if (lower.endsWith(QLatin1String(".png")))
+        return QStringLiteral("image/png");
+    if (lower.endsWith(QLatin1String(".webp")))
+        return QStringLiteral("image/webp");
+    return QStringLiteral("image/jpeg");
+}
+
+void CompleteProfilePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_restoreStarted)
+        return;
+    m_restoreStarted = true;
+    // After the first frame, as the page is then on screen.
+    QTimer::singleShot(0, this, [this] { fireAndForget(restore()); });
+}
+
+void CompleteProfilePage::setBusy(bool busy)
+{
+    m_busy = busy;
+    render();
+}
+
+void CompleteProfilePage::limitNickname()
+{
+    const QString text = m_nickname->text();
+    if (Text::graphemeLength(text) <= kNicknameLimit)
+        return;
+    const QSignalBlocker blocker(m_nickname);
+    m_nickname->setText(Text::truncateGraphemes(text, kNicknameLimit));
+}
+
+void CompleteProfilePage::render()
+{
+    const OnboardingDraft draft = m_container.read(onboardingViewModelProvider);
+    QImage picture;
+    if (draft.avatarBytes)
+        picture = QImage::fromData(*draft.avatarBytes);
+    static_cast<AvatarTile *>(m_avatar)->setPicture(picture, m_busy);
+    m_avatar->setAccessibleName(draft.avatarBytes ? QStringLiteral("更换头像") : QStringLiteral("上传头像"));
+    m_avatar->setEnabled(!m_busy);
+    m_avatarText->setEnabled(!m_busy);
+    m_avatarText->setText(m_busy ? QStringLiteral("上传中…") : QStringLiteral("上传头像"));
+    m_counter->setText(QStringLiteral("%1/%2").arg(Text::graphemeLength(m_nickname->text())).arg(kNicknameLimit));
+    m_next->setActionEnabled(!m_busy);
+}
+
+QCoro::Task<void> CompleteProfilePage::restore()
+{
+    QPointer<CompleteProfilePage> self(this);
+    setBusy(true);
+    try {
+        const auto model = m_container.read(onboardingViewModelProvider.notifier());
+        auto initializing = model->initialize();
+        co_await std::move(initializing);
+        if (!self)
+            co_return;
+        m_nickname->setText(m_container.read(onboardingViewModelProvider).nickname.value_or(QString()));
+    } catch (...) {
+        if (self)
+            NuvoToast::show(this, QStringLiteral("头像草稿读取失败，请重试"));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> CompleteProfilePage::pickAvatar()
+{
+    if (m_busy)
+        co_return;
+    QPointer<CompleteProfilePage> self(this);
+    setBusy(true);
+    try {
+        auto picking = m_picker(this);
+        const std::optional<PickedImage> picked = co_await std::move(picking);
+        if (!self)
+            co_return;
+        if (picked) {
+            const QString type = picked->mimeType.isEmpty() ? mimeType(picked->fileName) : picked->mimeType;
+            const auto model = m_container.read(onboardingViewModelProvider.notifier());
+            auto uploading = model->uploadAvatar(picked->bytes, picked->fileName, type);
+            co_await std::move(uploading);
+        }
+    } catch (const ApiException &error) {
+        if (self)
+            NuvoToast::show(this, error.message());
+    } catch (...) {
+        if (self)
+            NuvoToast::show(this, QStringLiteral("头像上传失败，请重试"));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> CompleteProfilePage::next()
+{
+    if (m_busy)
+        co_return;
+    const QString nickname = Text::trim(m_nickname->text());
+    if (nickname.isEmpty()) {
+        NuvoToast::show(this, QStringLiteral("请输入昵称"));
+        co_return;
+    }
+    QPointer<CompleteProfilePage> self(this);
+    setBusy(true);
+    try {
+        const auto model = m_container.read(onboardingViewModelProvider.notifier());
+        auto initializing = model->initialize();
+        co_await std::move(initializing);
+        if (!self)
+            co_return;
+        model->updateProfile(nickname);
+        auto uploading = model->ensureAvatarUploaded();
+        co_await std::move(uploading);
+        if (self && m_navigatorOf) {
+            QPointer<RouteNavigator> navigator = m_navigatorOf(this);
+            // The interest page is pushed on top; this page waits below it unchanged.
+            fireAndForget(GuardedNavigation::pushGuarded(navigator, QStringLiteral("/onboarding/interests")));
+        }
+    } catch (const ApiException &error) {
+        if (self)
+            NuvoToast::show(this, error.message());
+    } catch (...) {
+        if (self)
+            NuvoToast::show(this, QStringLiteral("头像上传或保存失败，请重试"));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<std::optional<PickedImage>> CompleteProfilePage::pickFromFileDialog(QWidget *parent)
+{
+    // An open() dialog, never exec(): the page's loop keeps running while the user chooses.
+    auto *dialog = new QFileDialog(parent, QStringLiteral("选择头像"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    Completer<QString> chosen;
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString &file) mutable { chosen.complete(file); });
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [chosen]() mutable { chosen.complete(QString()); });
+    QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete(QString()); });
+    dialog->open();
+    auto waiting = chosen.future();
+    const QString path = co_await std::move(waiting);
+    if (path.isEmpty())
+        co_return std::nullopt;
+    QImageReader reader(path);
+    const QByteArray format = reader.format();
+    QImage image = reader.read();
+    QFile file(path);
+    if (image.isNull() || !file.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    PickedImage picked { file.readAll(), QFileInfo(path).fileName(), QString() };
+    if (image.width() > kPickedImageMaxSide || image.height() > kPickedImageMaxSide) {
+        image = image.scaled(kPickedImageMaxSide, kPickedImageMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray scaled;
+        QBuffer buffer(&scaled);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.save(&buffer, format.isEmpty() ? "JPEG" : format.constData(), kPickedImageQuality))
+            picked.bytes = scaled;
+    }
+    co_return picked;
+}

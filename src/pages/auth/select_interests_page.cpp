@@ -1,0 +1,203 @@
+#include "pages/auth/select_interests_page.h"
+
+#include "api/client/api_exception.h"
+#include "api/interests/interest_catalog_providers.h"
+#include "async/fire_and_forget.h"
+#include "components/auth/auth_primary_button.h"
+#include "components/auth/onboarding_progress_bar.h"
+#include "components/common/auth_style.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_spinner.h"
+#include "components/common/nuvo_toast.h"
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+#include "pages/auth/interest_tag_flow.h"
+#include "providers/provider_container.h"
+#include "stores/onboarding/onboarding_providers.h"
+#include "stores/onboarding/onboarding_state_error.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMinimumInterests = 3;
+
+QLabel *textLabel(const QString &text, const NuvoTextStyle &style)
+{
+    auto *label = new QLabel(text);
+    label->setFont(style.font);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("background: transparent; ") + style.styleSheet());
+    return label;
+}
+
+QString tagStyleSheet(bool selected)
+{
+    const AuthStyle &style = AuthStyle::standard();
+    const NuvoTextStyle &label = selected ? style.tagSelectedLabel : style.tagLabel;
+    const QString background = nuvoCssColor(selected ? style.brand : style.pageBackground);
+    const QString border = nuvoCssColor(selected ? style.brand : style.tagOutline);
+    return QStringLiteral("QPushButton { %1 background: %2; border: 1px solid %3; border-radius: %4px; "
+                          "padding: 0 %5px; min-height: %6px; }")
+        .arg(label.styleSheet(), background, border)
+        .arg(style.tagMinHeight / 2)
+        .arg(style.tagHorizontalPadding)
+        .arg(style.tagMinHeight);
+}
+
+void clearLayout(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    const AuthStyle &style = AuthStyle::standard();
+    setObjectName(QStringLiteral("select-interests"));
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, style.pageBackground);
+    setPalette(page);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(style.onboardingSideMargin, style.onboardingTopSpacing, style.onboardingSideMargin,
+        style.footerBottomSpace);
+    column->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    auto *back = new QToolButton(this);
+    back->setObjectName(QStringLiteral("select-interests-back-button"));
+    back->setIcon(NuvoIcons::icon(NuvoIconShape::ChevronLeft, style.agreementTickedText, style.avatarIconSize));
+    back->setAutoRaise(true);
+    back->setAccessibleName(QStringLiteral("返回"));
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (m_back)
+            m_back();
+    });
+    top->addWidget(back);
+    top->addStretch();
+    top->addWidget(new OnboardingProgressBar(2, this), 0, Qt::AlignVCenter);
+    column->addLayout(top);
+    column->addSpacing(style.sectionGap);
+    column->addWidget(textLabel(QStringLiteral("选择兴趣标签"), style.title));
+    column->addSpacing(style.titleSubtitleGap);
+    column->addWidget(textLabel(QStringLiteral("选择3个以上你感兴趣的领域"), style.subtitle));
+    column->addSpacing(style.sectionGap);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_catalogue = new QWidget;
+    m_catalogueLayout = new QVBoxLayout(m_catalogue);
+    m_catalogueLayout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(m_catalogue);
+    column->addWidget(scroll, 1);
+    column->addSpacing(style.sectionGap);
+
+    m_complete = new AuthPrimaryButton(completeLabel(0, false), this);
+    m_complete->setObjectName(QStringLiteral("select-interests-complete"));
+    column->addWidget(m_complete);
+    connect(m_complete, &QAbstractButton::clicked, this, [this] { fireAndForget(complete()); });
+
+    m_container.listen(this, interestCategoriesProvider, [this](const auto &...) { renderCatalogue(); });
+    m_container.listen(this, onboardingViewModelProvider, [this](const auto &...) { renderCatalogue(); });
+    renderCatalogue();
+}
+
+SelectInterestsPage::~SelectInterestsPage() = default;
+
+QString SelectInterestsPage::completeLabel(int selected, bool submitting)
+{
+    if (submitting)
+        return QStringLiteral("提交中…");
+    return QStringLiteral("完成 (已选 %1/%2)").arg(selected).arg(kMinimumInterests);
+}
+
+void SelectInterestsPage::renderCatalogue()
+{
+    const AuthStyle &style = AuthStyle::standard();
+    clearLayout(m_catalogueLayout);
+    const AsyncValue<QList<InterestCategory>> catalogue = m_container.read(interestCategoriesProvider);
+    const QStringList selected = m_container.read(onboardingViewModelProvider).interestIds;
+    if (catalogue.hasValue()) {
+        for (const InterestCategory &category : catalogue.value()) {
+            m_catalogueLayout->addWidget(textLabel(category.name, style.categoryTitle));
+            m_catalogueLayout->addSpacing(style.labelGap);
+            auto *flow = new InterestTagFlow(style.tagGap);
+            for (const InterestOption &option : category.interests) {
+                auto *tag = new QPushButton(option.name);
+                tag->setObjectName(QStringLiteral("interest-tag-") + option.id);
+                tag->setCursor(Qt::PointingHandCursor);
+                tag->setCheckable(true);
+                tag->setChecked(selected.contains(option.id));
+                tag->setStyleSheet(tagStyleSheet(tag->isChecked()));
+                const QString id = option.id;
+                connect(tag, &QPushButton::clicked, this,
+                    [this, id] { m_container.read(onboardingViewModelProvider.notifier())->toggleInterest(id); });
+                flow->addTag(tag);
+            }
+            m_catalogueLayout->addWidget(flow);
+            m_catalogueLayout->addSpacing(style.sectionGap);
+        }
+    } else if (catalogue.hasError()) {
+        // While a retry runs the button stays in place; the new answer replaces it.
+        auto *retry = new QPushButton(QStringLiteral("加载失败，点击重试"));
+        retry->setObjectName(QStringLiteral("select-interests-retry"));
+        NuvoTheme::setButtonKind(retry, NuvoButtonKind::Outlined);
+        connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(interestCategoriesProvider); });
+        m_catalogueLayout->addWidget(retry, 0, Qt::AlignCenter);
+    } else {
+        m_catalogueLayout->addWidget(new NuvoSpinner(style.buttonSpinnerSize, style.buttonSpinnerStroke, style.brand),
+            0, Qt::AlignCenter);
+    }
+    m_catalogueLayout->addStretch(1);
+    renderSelection();
+}
+
+void SelectInterestsPage::renderSelection()
+{
+    const OnboardingDraft draft = m_container.read(onboardingViewModelProvider);
+    m_complete->setText(completeLabel(int(draft.interestIds.size()), m_submitting));
+    m_complete->setAccessibleName(m_complete->text());
+    m_complete->setActionEnabled(draft.canComplete() && !m_submitting);
+    m_complete->update();
+}
+
+QCoro::Task<void> SelectInterestsPage::complete()
+{
+    if (m_submitting)
+        co_return;
+    QPointer<SelectInterestsPage> self(this);
+    m_submitting = true;
+    renderSelection();
+    try {
+        const auto model = m_container.read(onboardingViewModelProvider.notifier());
+        auto completing = model->complete();
+        co_await std::move(completing);
+    } catch (const ApiException &error) {
+        if (self)
+            NuvoToast::show(this, error.message());
+    } catch (const OnboardingStateError &error) {
+        if (self)
+            NuvoToast::show(this, error.message());
+    } catch (...) {
+        if (self)
+            NuvoToast::show(this, QStringLiteral("资料提交失败，请重试"));
+    }
+    if (!self)
+        co_return;
+    m_submitting = false;
+    renderSelection();
+}

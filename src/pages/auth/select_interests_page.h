@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class AuthPrimaryButton;
+class ProviderContainer;
+class QVBoxLayout;
+
+// The second onboarding screen ("/onboarding/interests"): at least three interests from the catalogue, then
+// the onboarding is submitted. On success the page stays: the session moves on and the router leaves.
+class SelectInterestsPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SelectInterestsPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~SelectInterestsPage() override;
+
+    // What the back button does (the router pops this page).
+    void setBackAction(std::function<void()> back) { m_back = std::move(back); }
+
+    [[nodiscard]] bool submitting() const { return m_submitting; }
+    [[nodiscard]] AuthPrimaryButton *completeButton() const { return m_complete; }
+    // "完成 (已选 n/3)", or "提交中…" while submitting.
+    [[nodiscard]] static QString completeLabel(int selected, bool submitting);
+
+    QCoro::Task<void> complete();
+
+private:
+    void renderCatalogue();
+    void renderSelection();
+
+    ProviderContainer &m_container;
+    std::function<void()> m_back;
+    bool m_submitting = false;
+    QWidget *m_catalogue = nullptr;
+    QVBoxLayout *m_catalogueLayout = nullptr;
+    AuthPrimaryButton *m_complete = nullptr;
+};
