@@ -101,8 +101,8 @@ const Provider<AppHttpClientBinding> appHttpClientBindingProvider("appHttpClient
     const std::shared_ptr<AuthTokenStore> store = ref.watch(authTokenStoreProvider);
     AppHttpClientBinding binding;
     // The interceptor sends its refresh and its retries through the client it sits in.
-    binding.tokenInterceptor = [store](HttpClient &client, OnUserSnapshot onUserSnapshot)
-        -> std::shared_ptr<HttpInterceptor> {
+    binding.tokenInterceptor
+        = [store](HttpClient &client, OnUserSnapshot onUserSnapshot) -> std::shared_ptr<HttpInterceptor> {
         return std::make_shared<AuthTokenInterceptor>(&client, &client, store, std::move(onUserSnapshot));
     };
     binding.onUserSnapshot = [self = Ref(ref)](const Json &user) { adoptRefreshedUser(self, user); };

@@ -40,8 +40,8 @@ const Provider<NetworkClientBinding> networkClientBindingProvider("networkClient
     const Ref self = ref;
     NetworkClientBinding binding;
     binding.pageCache = ref.read(primaryPageCacheProvider.notifier());
-    binding.companionRequestGuard = makeCompanionRequestGuard(
-        [self]() { return currentCompanionStatus(self); }, sessionContinuity(self));
+    binding.companionRequestGuard
+        = makeCompanionRequestGuard([self]() { return currentCompanionStatus(self); }, sessionContinuity(self));
     binding.appTransactionLoader = makeAppTransactionLoader(sessionContinuity(self));
     return binding;
 });

@@ -27,8 +27,8 @@ void reloadOnResume(const Ref &ref)
         return;
     auto wasInBackground = std::make_shared<bool>(inBackground(app->applicationState()));
     const Ref self = ref;
-    const auto connection = QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
-        [self, wasInBackground](Qt::ApplicationState state) {
+    const auto connection = QObject::connect(
+        app, &QGuiApplication::applicationStateChanged, app, [self, wasInBackground](Qt::ApplicationState state) {
             const bool resumed = *wasInBackground && !inBackground(state);
             *wasInBackground = inBackground(state);
             if (resumed && self.mounted())

@@ -32,7 +32,8 @@ QCoro::Task<void> clearCurrentUser(Ref ref, qint64 accountId)
 QCoro::Task<void> signOutOnServer(Ref ref)
 {
     const std::shared_ptr<NetworkClient> client = ref.read(networkClientProvider);
-    auto request = client->deleteRequest<bool>(QStringLiteral("/me/sessions/current"), [](const Json &) { return true; });
+    auto request
+        = client->deleteRequest<bool>(QStringLiteral("/me/sessions/current"), [](const Json &) { return true; });
     (void)co_await std::move(request);
 }
 

@@ -209,9 +209,9 @@ QCoro::Task<SessionTerminationResult> SessionTerminationCoordinator::startRun(Se
     setState({ true, std::nullopt });
     std::optional<RunContext> context;
     try {
-        context.emplace(RunContext { m_ref, m_ref.read(sessionStoreProvider.notifier()),
-            m_ref.read(sessionCleanupRegistryProvider), m_ref.read(sessionCleanupWaitProvider),
-            m_ref.read(sessionSignOutWaitProvider) });
+        context.emplace(
+            RunContext { m_ref, m_ref.read(sessionStoreProvider.notifier()), m_ref.read(sessionCleanupRegistryProvider),
+                m_ref.read(sessionCleanupWaitProvider), m_ref.read(sessionSignOutWaitProvider) });
     } catch (...) {
         publishEnd(std::nullopt);
         throw;
@@ -221,10 +221,11 @@ QCoro::Task<SessionTerminationResult> SessionTerminationCoordinator::startRun(Se
     storedClear.completeFrom(context->store->beginTermination());
     if (options.clearImmediately)
         context->store->clear();
-    auto publish = [owner = QPointer<SessionTerminationCoordinator>(this)](std::optional<SessionTerminationResult> result) {
-        if (owner)
-            owner->publishEnd(std::move(result));
-    };
+    auto publish
+        = [owner = QPointer<SessionTerminationCoordinator>(this)](std::optional<SessionTerminationResult> result) {
+              if (owner)
+                  owner->publishEnd(std::move(result));
+          };
     return runToEnd(std::move(publish), std::move(*context), session, std::move(storedClear), options);
 }
 

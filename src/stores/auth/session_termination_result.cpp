@@ -2,8 +2,8 @@
 
 bool SessionTerminationResult::isCompleteLocally() const
 {
-    return businessCachesCleared && sessionCleared && imDisconnected
-        && pushCleanup == SessionCleanupStatus::confirmed && notificationCleanup == SessionCleanupStatus::confirmed;
+    return businessCachesCleared && sessionCleared && imDisconnected && pushCleanup == SessionCleanupStatus::confirmed
+        && notificationCleanup == SessionCleanupStatus::confirmed;
 }
 
 std::optional<QString> SessionTerminationResult::noticeMessage() const

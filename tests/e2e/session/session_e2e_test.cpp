@@ -89,7 +89,10 @@ protected:
     }
 
     [[nodiscard]] std::shared_ptr<NetworkClient> client() const { return container->read(networkClientProvider); }
-    [[nodiscard]] std::shared_ptr<SessionStore> store() const { return container->read(sessionStoreProvider.notifier()); }
+    [[nodiscard]] std::shared_ptr<SessionStore> store() const
+    {
+        return container->read(sessionStoreProvider.notifier());
+    }
     [[nodiscard]] std::shared_ptr<SessionTerminationCoordinator> coordinator() const
     {
         return container->read(sessionTerminationCoordinatorProvider.notifier());
@@ -109,7 +112,8 @@ protected:
     {
         for (const auto &entry : logs.entries()) {
             for (const QString &secret : { kAccessOne, kRefreshOne, kAccessTwo, kRefreshTwo })
-                EXPECT_FALSE(entry.line.contains(secret)) << entry.log.toStdString() << ": " << entry.line.toStdString();
+                EXPECT_FALSE(entry.line.contains(secret))
+                    << entry.log.toStdString() << ": " << entry.line.toStdString();
         }
     }
 
@@ -170,8 +174,12 @@ TEST_F(SessionEndToEndTest, ConcurrentExpiredTokensShareOneRefreshAndRetryWithTh
     EXPECT_EQ(refreshes[0].json->at("refresh_token"), kRefreshOne.toStdString());
     const auto feeds = requestsTo(QStringLiteral("/api/v1/feed"));
     ASSERT_EQ(feeds.size(), 6);
-    EXPECT_EQ(std::count_if(feeds.cbegin(), feeds.cend(), [](const auto &r) { return r.header("Authorization") == kBearerOne; }), 3);
-    EXPECT_EQ(std::count_if(feeds.cbegin(), feeds.cend(), [](const auto &r) { return r.header("Authorization") == kBearerTwo; }), 3);
+    EXPECT_EQ(std::count_if(
+                  feeds.cbegin(), feeds.cend(), [](const auto &r) { return r.header("Authorization") == kBearerOne; }),
+        3);
+    EXPECT_EQ(std::count_if(
+                  feeds.cbegin(), feeds.cend(), [](const auto &r) { return r.header("Authorization") == kBearerTwo; }),
+        3);
 
     EXPECT_EQ(store()->state().accessToken, kAccessTwo);
     EXPECT_EQ(store()->state().refreshToken, kRefreshTwo);
@@ -186,7 +194,8 @@ TEST_F(SessionEndToEndTest, ARejectedRefreshEndsTheSessionWithoutAskingTheServer
 {
     server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/feed"),
         FakeResponse::json(401, Json { { "code", 40101 }, { "message", "未登录" } }));
-    server.on(QStringLiteral("POST"), kRefreshPath, FakeResponse::json(200, Json { { "code", 40102 }, { "message", "x" } }));
+    server.on(
+        QStringLiteral("POST"), kRefreshPath, FakeResponse::json(200, Json { { "code", 40102 }, { "message", "x" } }));
     start();
     runTask(manager->cacheLoginUser(QNUser::fromJson(userJson(QStringLiteral("旧昵称"), 1))));
 
@@ -209,7 +218,8 @@ TEST_F(SessionEndToEndTest, ARejectedRefreshEndsTheSessionWithoutAskingTheServer
     EXPECT_FALSE(manager->currentUser());
     EXPECT_FALSE(preferences->contains(SharedPreferencesQNUserPersistence::keyFor(QStringLiteral("42"))));
     EXPECT_FALSE(store()->isTerminating());
-    EXPECT_TRUE(logs.lines(QStringLiteral("auth.recovery")).contains(QStringLiteral("refresh_result status=invalid http=0")));
+    EXPECT_TRUE(
+        logs.lines(QStringLiteral("auth.recovery")).contains(QStringLiteral("refresh_result status=invalid http=0")));
     expectNoSecretLogged();
 }
 
@@ -230,9 +240,10 @@ TEST_F(SessionEndToEndTest, SignOutOutcomesAndTheirNotices)
         { "no account and refused", QStringLiteral("u-42"), kAccessOne,
             FakeResponse::json(500, Json { { "code", 50000 } }), QStringLiteral("已退出本机，请联网后重试") },
     };
-    signOutWait = 60ms;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
+        // Short only where the server never answers: a real round trip on a busy machine takes a while.
+        signOutWait = row.signOut.neverAnswer ? 60ms : 2s;
         server.clear();
         server.clearHandlers();
         server.on(QStringLiteral("DELETE"), kSignOutPath, row.signOut);

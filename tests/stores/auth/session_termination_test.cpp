@@ -144,13 +144,20 @@ TEST(SessionTerminationResultTest, NoticeTellsWhatWasLeftUndone)
         change(result);
         rows.push_back({ name, result, std::move(notice) });
     };
-    variant("server unconfirmed", [](auto &r) { r.serverConfirmed = false; }, unconfirmed);
-    variant("caches left", [](auto &r) { r.businessCachesCleared = false; }, signedOut);
-    variant("session left", [](auto &r) { r.sessionCleared = false; }, signedOut);
-    variant("chat still connected", [](auto &r) { r.imDisconnected = false; }, signedOut);
-    variant("push unknown", [](auto &r) { r.pushCleanup = SessionCleanupStatus::unknown; }, signedOut);
-    variant("notifications failed", [](auto &r) { r.notificationCleanup = SessionCleanupStatus::failed; }, signedOut);
-    variant("offline and caches left", [](auto &r) { r.serverConfirmed = r.businessCachesCleared = false; }, offline);
+    variant(
+        "server unconfirmed", [](auto &r) { r.serverConfirmed = false; }, unconfirmed);
+    variant(
+        "caches left", [](auto &r) { r.businessCachesCleared = false; }, signedOut);
+    variant(
+        "session left", [](auto &r) { r.sessionCleared = false; }, signedOut);
+    variant(
+        "chat still connected", [](auto &r) { r.imDisconnected = false; }, signedOut);
+    variant(
+        "push unknown", [](auto &r) { r.pushCleanup = SessionCleanupStatus::unknown; }, signedOut);
+    variant(
+        "notifications failed", [](auto &r) { r.notificationCleanup = SessionCleanupStatus::failed; }, signedOut);
+    variant(
+        "offline and caches left", [](auto &r) { r.serverConfirmed = r.businessCachesCleared = false; }, offline);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.result.noticeMessage(), row.notice);
@@ -191,17 +198,18 @@ TEST_F(SessionTerminationTest, RunsEveryStepInOrderUnderTheBarrierAndPublishesTh
     // Raised in the call, so a sign-in that comes now is refused.
     EXPECT_TRUE(store->isTerminating());
     EXPECT_TRUE(coordinator->state().running);
-    EXPECT_FALSE(runTask(store->acceptSession(
-        AuthTokenSnapshot { QStringLiteral("a2"), QStringLiteral("r2"), QStringLiteral("entry_home"), QStringLiteral("7") })));
+    EXPECT_FALSE(runTask(store->acceptSession(AuthTokenSnapshot {
+        QStringLiteral("a2"), QStringLiteral("r2"), QStringLiteral("entry_home"), QStringLiteral("7") })));
     auto second = coordinator->terminate({ .serverAlreadyConfirmed = true, .clearImmediately = true });
 
     const SessionTerminationResult result = runTask(std::move(first));
     EXPECT_EQ(runTask(std::move(second)), result);
     EXPECT_EQ(steps,
-        QStringList({ "pages:42", "user:42", "server", "push", "notifications", "invalidate", "chat", "pages:42",
-            "user:42" }));
-    EXPECT_EQ(result, (SessionTerminationResult { true, true, true, true, SessionCleanupStatus::confirmed,
-                          SessionCleanupStatus::confirmed }));
+        QStringList(
+            { "pages:42", "user:42", "server", "push", "notifications", "invalidate", "chat", "pages:42", "user:42" }));
+    EXPECT_EQ(result,
+        (SessionTerminationResult {
+            true, true, true, true, SessionCleanupStatus::confirmed, SessionCleanupStatus::confirmed }));
     EXPECT_EQ(result.noticeMessage(), std::nullopt);
 
     // Without clearImmediately the server's sign-out still carries the tokens, but the stored session is gone.
