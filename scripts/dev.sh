@@ -50,6 +50,17 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   sleep 1
 fi
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  exec dbus-run-session -- bash -c 'echo -n "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$0"' "$app"
+  # No desktop session: run a secret service of our own for this run only. Its keyring lives in a private
+  # temporary folder, already unlocked and set as the default, so nothing prompts on the invisible display;
+  # the folder is removed when the client exits.
+  keyring_home="$(mktemp -d)"
+  trap 'rm -rf "$keyring_home"' EXIT
+  mkdir -m 700 "$keyring_home/keyrings"
+  printf '[keyring]\ndisplay-name=login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' \
+    > "$keyring_home/keyrings/login.keyring"
+  printf 'login' > "$keyring_home/keyrings/default"
+  chmod 600 "$keyring_home/keyrings/"*
+  dbus-run-session -- bash -c 'XDG_DATA_HOME="$1" gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1; exec "$0"' "$app" "$keyring_home"
+  exit $?
 fi
 exec "$app"
