@@ -64,7 +64,7 @@ inline LegalReleaseBinding shipped(int legalVersion = 1)
 }
 
 // One update object and the texts of its documents by revision.
-struct UpdateSpec {
+struct UpdateShape {
     QString scope = QStringLiteral("contact_match");
     bool requiresConsent = true;
     int legalVersion = 2;
@@ -82,33 +82,33 @@ inline QString remoteText(const QString &revision)
     return QStringLiteral("<html><body>远程文本 %1</body></html>").arg(revision);
 }
 
-inline Json updateJson(const UpdateSpec &spec)
+inline Json updateJson(const UpdateShape &shape)
 {
     Json documents = Json::array();
-    if (spec.shippedDocuments) {
+    if (shape.shippedDocuments) {
         documents = shippedJson()["documents"];
     } else {
-        const QString ua = QStringLiteral("ua-") + spec.revisionTag;
-        const QString pp = QStringLiteral("pp-") + spec.revisionTag;
+        const QString ua = QStringLiteral("ua-") + shape.revisionTag;
+        const QString pp = QStringLiteral("pp-") + shape.revisionTag;
         documents = Json::array(
             {document("user_agreement", ua, remoteText(ua)), document("privacy_policy", pp, remoteText(pp))});
     }
     const bool contactRequired = false;
     return {{"schema_version", 1}, {"status", "approved"}, {"client_release_id", "server-side-id"},
         {"environment", "prod"}, {"platforms", Json::array({"windows", "macos"})},
-        {"legal_release_id", QString("legal-" + spec.revisionTag).toStdString()},
-        {"required_consent_set", "bootstrap-v1"}, {"effective_at", spec.effectiveAt.toStdString()},
+        {"legal_release_id", QString("legal-" + shape.revisionTag).toStdString()},
+        {"required_consent_set", "bootstrap-v1"}, {"effective_at", shape.effectiveAt.toStdString()},
         {"change_summary", "更新了通讯录匹配说明。"}, {"documents", documents},
-        {"purposes", purposes(spec.bootstrapRevision, spec.contactRevision, contactRequired)},
+        {"purposes", purposes(shape.bootstrapRevision, shape.contactRevision, contactRequired)},
         {"remote_update",
-            {{"sequence", spec.sequence}, {"requires_consent", spec.requiresConsent},
-                {"scope", spec.scope.toStdString()}, {"client_release_ids", Json::array({"desktop-1", "desktop-0"})},
-                {"legal_version", spec.legalVersion}}}};
+            {{"sequence", shape.sequence}, {"requires_consent", shape.requiresConsent},
+                {"scope", shape.scope.toStdString()}, {"client_release_ids", Json::array({"desktop-1", "desktop-0"})},
+                {"legal_version", shape.legalVersion}}}};
 }
 
-inline RemoteLegalUpdate update(const UpdateSpec &spec, Instant now = kNow)
+inline RemoteLegalUpdate update(const UpdateShape &shape, Instant now = kNow)
 {
-    auto parsed = RemoteLegalUpdate::parse(updateJson(spec), shipped(), now);
+    auto parsed = RemoteLegalUpdate::parse(updateJson(shape), shipped(), now);
     if (!parsed)
         throw std::runtime_error("fixture update does not apply");
     return *parsed;

@@ -99,18 +99,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoteLegalUpdateParse, testing::ValuesIn(kCases
 
 TEST(RemoteLegalUpdate, BecomesEffectiveOnceItsTimeHasCome)
 {
-    UpdateSpec spec;
-    spec.effectiveAt = QStringLiteral("2025-06-01T00:01:00Z");
-    EXPECT_EQ(outcome(updateJson(spec), kNow), "none");
-    EXPECT_EQ(outcome(updateJson(spec), kNow + std::chrono::minutes(1)), "parsed");
+    UpdateShape shape;
+    shape.effectiveAt = QStringLiteral("2025-06-01T00:01:00Z");
+    EXPECT_EQ(outcome(updateJson(shape), kNow), "none");
+    EXPECT_EQ(outcome(updateJson(shape), kNow + std::chrono::minutes(1)), "parsed");
 }
 
 TEST(RemoteLegalUpdate, BootstrapNeedsARequiredBootstrapPurpose)
 {
-    UpdateSpec spec;
-    spec.scope = QStringLiteral("bootstrap");
-    EXPECT_EQ(outcome(updateJson(spec)), "parsed");
-    Json optional = updateJson(spec);
+    UpdateShape shape;
+    shape.scope = QStringLiteral("bootstrap");
+    EXPECT_EQ(outcome(updateJson(shape)), "parsed");
+    Json optional = updateJson(shape);
     optional["purposes"][0]["required"] = false;
     optional["purposes"][1]["required"] = true; // still one required purpose, so the release itself is valid
     EXPECT_EQ(outcome(optional), "Unsupported purpose");
@@ -118,7 +118,7 @@ TEST(RemoteLegalUpdate, BootstrapNeedsARequiredBootstrapPurpose)
 
 TEST(RemoteLegalUpdate, KeepsTheObjectAsReceivedAndItsSlot)
 {
-    UpdateSpec notice;
+    UpdateShape notice;
     notice.requiresConsent = false;
     const Json object = updateJson(notice);
     const RemoteLegalUpdate parsed = *RemoteLegalUpdate::parse(object, shipped(), kNow);

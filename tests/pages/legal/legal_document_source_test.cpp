@@ -42,12 +42,12 @@ struct RuntimeHarness {
     }
     ~RuntimeHarness() { LegalRuntime::resetForTesting(); }
 
-    void installRemote(const remotelegal::UpdateSpec &spec)
+    void installRemote(const remotelegal::UpdateShape &shape)
     {
         auto state = std::make_shared<RemoteLegalState>(
             *LegalRuntime::packageRelease(),
             [](QString revision) -> QCoro::Task<QString> { co_return remotelegal::remoteText(revision); },
-            [spec]() -> QCoro::Task<QList<Json>> { co_return QList<Json> { remotelegal::updateJson(spec) }; },
+            [shape]() -> QCoro::Task<QList<Json>> { co_return QList<Json> { remotelegal::updateJson(shape) }; },
             []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
             [](QString) -> QCoro::Task<void> { co_return; }, clock);
         runTask(state->restore());
@@ -62,7 +62,7 @@ TEST(LegalDocumentSource, ScopeChoosesBetweenShippedAndRemoteTexts)
     const QString shipped = remotelegal::shippedText(QStringLiteral("user_agreement"));
     EXPECT_EQ(runTask(LegalDocumentSource::load(LegalDocumentType::userPolicy, LegalDocumentReadScope::latest)), shipped);
 
-    harness.installRemote(remotelegal::UpdateSpec {});
+    harness.installRemote(remotelegal::UpdateShape {});
     EXPECT_EQ(runTask(LegalDocumentSource::load(LegalDocumentType::userPolicy, LegalDocumentReadScope::latest)),
         remotelegal::remoteText(QStringLiteral("ua-2")));
     // Sign-in shows what was consented to at start-up; registration the "bootstrap" text (none here).

@@ -99,19 +99,19 @@ struct HostHarness {
     }
 };
 
-remotelegal::UpdateSpec bootstrapSpec()
+remotelegal::UpdateShape bootstrapShape()
 {
-    remotelegal::UpdateSpec spec;
-    spec.scope = QStringLiteral("bootstrap");
-    spec.bootstrapRevision = QStringLiteral("b-2");
-    spec.contactRevision = QStringLiteral("c-1");
-    return spec;
+    remotelegal::UpdateShape shape;
+    shape.scope = QStringLiteral("bootstrap");
+    shape.bootstrapRevision = QStringLiteral("b-2");
+    shape.contactRevision = QStringLiteral("c-1");
+    return shape;
 }
 
 TEST(RemoteLegalHost, BlockingUpdateKeepsTheApplicationOutUntilAccepted)
 {
     HostHarness harness;
-    harness.served = { remotelegal::updateJson(bootstrapSpec()) };
+    harness.served = { remotelegal::updateJson(bootstrapShape()) };
     harness.open();
     EXPECT_EQ(harness.builds, 0);
     EXPECT_EQ(harness.host->applicationView(), nullptr);
@@ -143,7 +143,7 @@ TEST(RemoteLegalHost, BlockingUpdateKeepsTheApplicationOutUntilAccepted)
 TEST(RemoteLegalHost, OptionalUpdateCoversTheRunningApplication)
 {
     HostHarness harness;
-    harness.served = { remotelegal::updateJson(remotelegal::UpdateSpec {}) };
+    harness.served = { remotelegal::updateJson(remotelegal::UpdateShape {}) };
     harness.open();
     QWidget *application = harness.host->applicationView();
     ASSERT_NE(application, nullptr);
@@ -176,9 +176,9 @@ TEST(RemoteLegalHost, OptionalUpdateCoversTheRunningApplication)
 TEST(RemoteLegalHost, NoticeIsOnlyAcknowledged)
 {
     HostHarness harness;
-    remotelegal::UpdateSpec spec;
-    spec.requiresConsent = false;
-    harness.served = { remotelegal::updateJson(spec) };
+    remotelegal::UpdateShape shape;
+    shape.requiresConsent = false;
+    harness.served = { remotelegal::updateJson(shape) };
     harness.open();
     RemoteLegalUpdatePage *page = harness.page();
     ASSERT_NE(page, nullptr);
@@ -201,7 +201,7 @@ TEST(RemoteLegalHost, PeriodicCheckRunsOnlyInTheForeground)
     EXPECT_EQ(harness.fetches, 1);
 
     // A new blocking update found by a later check removes the application.
-    harness.served = { remotelegal::updateJson(bootstrapSpec()) };
+    harness.served = { remotelegal::updateJson(bootstrapShape()) };
     harness.resumed = true;
     harness.clock.advance(300s);
     runUntil([&] { return harness.host->applicationView() == nullptr; });

@@ -45,13 +45,13 @@ protected:
     [[nodiscard]] static QString cacheKey() { return QStringLiteral("remote_legal_prod_desktop-1_windows"); }
 
     // A cached remote state holding `updates` as verified entries, the first `acceptedCount` of them accepted.
-    [[nodiscard]] static Json cachedState(const QList<remotelegal::UpdateSpec> &updates, int acceptedCount)
+    [[nodiscard]] static Json cachedState(const QList<remotelegal::UpdateShape> &updates, int acceptedCount)
     {
         Json state = Json::object();
         Json events = Json::array();
         int index = 0;
-        for (const auto &spec : updates) {
-            const RemoteLegalUpdate update = remotelegal::update(spec);
+        for (const auto &shape : updates) {
+            const RemoteLegalUpdate update = remotelegal::update(shape);
             Json texts = Json::object();
             for (const auto &document : update.release().documents())
                 texts[document.asset().toStdString()] = remotelegal::remoteText(document.revision()).toStdString();

@@ -23,13 +23,13 @@ template<typename Error, typename F> QString failureOf(F &&action)
     return QStringLiteral("no failure");
 }
 
-UpdateSpec bootstrapSpec()
+UpdateShape bootstrapShape()
 {
-    UpdateSpec spec;
-    spec.scope = QStringLiteral("bootstrap");
-    spec.bootstrapRevision = QStringLiteral("b-2");
-    spec.contactRevision = QStringLiteral("c-1");
-    return spec;
+    UpdateShape shape;
+    shape.scope = QStringLiteral("bootstrap");
+    shape.bootstrapRevision = QStringLiteral("b-2");
+    shape.contactRevision = QStringLiteral("c-1");
+    return shape;
 }
 
 class LegalRuntimeTest : public LegalRuntimeFixture {
@@ -145,7 +145,7 @@ TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
 
 TEST_F(LegalRuntimeTest, AnAcceptedRemoteBootstrapUpdateReplacesTheShippedRelease)
 {
-    ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapSpec()}, 1))));
+    ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapShape()}, 1))));
     runTask(LegalRuntime::load());
     EXPECT_EQ(LegalRuntime::activeRelease()->releaseId(), QStringLiteral("legal-2"));
     EXPECT_EQ(LegalRuntime::packageRelease()->releaseId(), QStringLiteral("legal-1"));
@@ -161,7 +161,7 @@ TEST_F(LegalRuntimeTest, AnAcceptedRemoteBootstrapUpdateReplacesTheShippedReleas
 
 TEST_F(LegalRuntimeTest, APendingRemoteBootstrapUpdateIsAcceptedThroughTheRemoteState)
 {
-    ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapSpec()}, 0))));
+    ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapShape()}, 0))));
     runTask(LegalRuntime::load());
     EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
     EXPECT_EQ(failureOf<LegalStateError>([] { (void)LegalRuntime::remoteLegalState()->proof(QStringLiteral("bootstrap")); }),
@@ -176,7 +176,7 @@ TEST_F(LegalRuntimeTest, APendingRemoteBootstrapUpdateIsAcceptedThroughTheRemote
 
 TEST_F(LegalRuntimeTest, CorruptRemoteCacheIsSetAsideAndTheStartGoesOn)
 {
-    Json tampered = cachedState({UpdateSpec{}}, 1);
+    Json tampered = cachedState({UpdateShape{}}, 1);
     tampered["contact_match"]["texts"]["assets/legal/releases/ua-2.html"] = "edited";
     for (const QString &text : {QStringLiteral("{not json"), JsonRead::dumpCompact(tampered)}) {
         SCOPED_TRACE(text.left(20).toStdString());

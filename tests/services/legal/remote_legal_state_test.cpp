@@ -58,14 +58,14 @@ protected:
     void checkNow(RemoteLegalState &state) { runTask(state.check()); }
     [[nodiscard]] Json cached() const { return cache ? JsonRead::parse(cache->toUtf8()) : Json(); }
 
-    static UpdateSpec contact(int version, qint64 sequence)
+    static UpdateShape contact(int version, qint64 sequence)
     {
-        UpdateSpec spec;
-        spec.legalVersion = version;
-        spec.sequence = sequence;
-        spec.revisionTag = QString::number(version);
-        spec.contactRevision = QStringLiteral("c-%1").arg(version);
-        return spec;
+        UpdateShape shape;
+        shape.legalVersion = version;
+        shape.sequence = sequence;
+        shape.revisionTag = QString::number(version);
+        shape.contactRevision = QStringLiteral("c-%1").arg(version);
+        return shape;
     }
 
     FakeClock clock{kNow};
@@ -107,12 +107,12 @@ TEST_F(RemoteLegalStateTest, OrderRulesPerSlot)
         // The legal version of the resulting contact_match head, or 0 when the check must change nothing.
         int activeVersion;
     };
-    UpdateSpec v3 = contact(3, 7);
-    UpdateSpec v4 = contact(4, 6);
-    UpdateSpec v3Other = contact(3, 8);
+    UpdateShape v3 = contact(3, 7);
+    UpdateShape v4 = contact(4, 6);
+    UpdateShape v3Other = contact(3, 8);
     v3Other.revisionTag = QStringLiteral("3b");
-    UpdateSpec atShippedOther = contact(1, 2);
-    UpdateSpec atShippedSame = contact(1, 2);
+    UpdateShape atShippedOther = contact(1, 2);
+    UpdateShape atShippedSame = contact(1, 2);
     atShippedSame.shippedDocuments = true;
     atShippedSame.contactRevision = QStringLiteral("c-1");
     const Case cases[] = {
@@ -158,7 +158,7 @@ TEST_F(RemoteLegalStateTest, LaterChecksMoveForwardOnlyWithHigherSequences)
 
     // The same version with other documents is a mutation of a published release: refused as well.
     clock.advance(6h);
-    UpdateSpec mutated = contact(2, 9);
+    UpdateShape mutated = contact(2, 9);
     mutated.revisionTag = QStringLiteral("2b");
     list = {updateJson(mutated)};
     checkNow(*state);
@@ -172,10 +172,10 @@ TEST_F(RemoteLegalStateTest, LaterChecksMoveForwardOnlyWithHigherSequences)
 
 TEST_F(RemoteLegalStateTest, NoticesOfAnyScopeShareOneSlot)
 {
-    UpdateSpec bootstrapNotice = contact(2, 1);
+    UpdateShape bootstrapNotice = contact(2, 1);
     bootstrapNotice.scope = QStringLiteral("bootstrap");
     bootstrapNotice.requiresConsent = false;
-    UpdateSpec contactNotice = contact(2, 2);
+    UpdateShape contactNotice = contact(2, 2);
     contactNotice.requiresConsent = false;
     contactNotice.revisionTag = QStringLiteral("2b");
     auto state = make();
@@ -183,7 +183,7 @@ TEST_F(RemoteLegalStateTest, NoticesOfAnyScopeShareOneSlot)
     checkNow(*state);
     EXPECT_TRUE(state->updates().isEmpty()) << "same slot and version, other consent: the check fails";
 
-    UpdateSpec newer = contactNotice;
+    UpdateShape newer = contactNotice;
     newer.legalVersion = 3;
     newer.sequence = 3;
     auto second = make();
@@ -200,10 +200,10 @@ TEST_F(RemoteLegalStateTest, NoticesOfAnyScopeShareOneSlot)
 
 TEST_F(RemoteLegalStateTest, ChoicesOnOptionalAndBootstrapScopes)
 {
-    UpdateSpec bootstrap = contact(2, 1);
+    UpdateShape bootstrap = contact(2, 1);
     bootstrap.scope = QStringLiteral("bootstrap");
     bootstrap.bootstrapRevision = QStringLiteral("b-2");
-    UpdateSpec diagnostics = contact(2, 2);
+    UpdateShape diagnostics = contact(2, 2);
     diagnostics.scope = QStringLiteral("diagnostic_feedback");
     diagnostics.revisionTag = QStringLiteral("2d");
     auto state = make();
@@ -303,7 +303,7 @@ TEST_F(RemoteLegalStateTest, DocumentsThatDoNotMatchTheirDigestsAreNeverShown)
 TEST_F(RemoteLegalStateTest, RestoreRebuildsWhatTheCheckStored)
 {
     auto state = make();
-    UpdateSpec bootstrap = contact(2, 1);
+    UpdateShape bootstrap = contact(2, 1);
     bootstrap.scope = QStringLiteral("bootstrap");
     bootstrap.bootstrapRevision = QStringLiteral("b-2");
     bootstrap.revisionTag = QStringLiteral("2b");
@@ -332,7 +332,7 @@ TEST_F(RemoteLegalStateTest, RestoreDropsHeadsBelowTheShippedVersionUnlessCovere
     EXPECT_TRUE(restored->updates().isEmpty());
     EXPECT_TRUE(restored->stored().contains("contact_match"));
     // Its head is gone too, so a version 3 update for the slot is judged against the shipped release only.
-    UpdateSpec same = contact(3, 1);
+    UpdateShape same = contact(3, 1);
     same.shippedDocuments = true;
     same.contactRevision = QStringLiteral("c-1");
     list = {updateJson(same)};
@@ -404,7 +404,7 @@ TEST_F(RemoteLegalStateTest, ChoiceMadeWhileACheckFetchesSurvivesTheHeadUpdate)
     clock.advance(6h);
 
     // A newer update asking for the same consent only moves the head; the choice made meanwhile stays.
-    UpdateSpec sameConsent = contact(3, 4);
+    UpdateShape sameConsent = contact(3, 4);
     sameConsent.revisionTag = QStringLiteral("2");
     sameConsent.contactRevision = QStringLiteral("c-2");
     list = {updateJson(sameConsent)};
