@@ -26,8 +26,3 @@ const Provider<bool> qnUserCacheLifecycleProvider("qnUserCacheLifecycleProvider"
     });
     return true;
 });
-
-void bindQNUserProcessPreferences(std::shared_ptr<PreferencesStore> preferences)
-{
-    QNUserManager::setProcessPreferences(std::move(preferences));
-}

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class PreferencesStore;
 class QNUserManager;
 
 // QNUserManager::instance() (tests override it with a manager of their own).
@@ -15,7 +14,3 @@ extern const NotifierProvider<QNCurrentUserController> qnCurrentUserProvider;
 // Kept alive by the root view for its effect: when the session ends or changes account, the previous
 // user's record is removed from memory and from the preferences.
 extern const Provider<bool> qnUserCacheLifecycleProvider;
-
-// The start-up loader hands the opened process preferences to the process-wide manager before it restores the
-// cached user; until then the manager's loads give none and its writes fail.
-void bindQNUserProcessPreferences(std::shared_ptr<PreferencesStore> preferences);

@@ -1,8 +1,7 @@
 #include "api/auth/auth_legal_source.h"
 
+#include "api/legal/legal_endpoint.h"
 #include "models/legal/legal_state_error.h"
-
-#include <QUrl>
 
 AuthLegalSource AuthLegalSource::unaccepted()
 {
@@ -13,15 +12,6 @@ AuthLegalSource AuthLegalSource::unaccepted()
             throw LegalStateError(QStringLiteral("Explicit login consent required"));
         throw LegalStateError(QStringLiteral("Explicit consent required"));
     };
-    source.endpoint = &AuthLegalSource::v2Endpoint;
+    source.endpoint = &LegalEndpoint::v2;
     return source;
-}
-
-QString AuthLegalSource::v2Endpoint(const QString &baseUrl, const QString &path)
-{
-    QUrl url(baseUrl);
-    url.setPath(QStringLiteral("/api/v2") + path);
-    url.setQuery(QString());
-    url.setFragment(QString());
-    return url.toString();
 }

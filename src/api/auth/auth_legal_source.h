@@ -18,7 +18,6 @@ struct AuthLegalSource final {
     // The base URL's origin, "/api/v2" and the path; no query, no fragment.
     std::function<QString(const QString &baseUrl, const QString &path)> endpoint;
 
-    // Refuses like a runtime that has no accepted release; its endpoint is v2Endpoint.
+    // Refuses like a runtime that has no accepted release; its endpoint is the legal runtime's.
     [[nodiscard]] static AuthLegalSource unaccepted();
-    [[nodiscard]] static QString v2Endpoint(const QString &baseUrl, const QString &path);
 };

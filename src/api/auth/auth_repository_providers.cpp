@@ -25,7 +25,7 @@ const Provider<AuthLegalSource> authLegalSourceProvider("authLegalSourceProvider
             entries.push_back(std::move(entry));
         return entries;
     };
-    source.endpoint = [](const QString &baseUrl, const QString &path) { return LegalRuntime::endpoint(baseUrl, path); };
+    source.endpoint = &LegalRuntime::endpoint;
     return source;
 });
 
