@@ -7,6 +7,7 @@
 #include "pages/auth/password_setup_page.h"
 #include "pages/auth/provider_phone_binding_page.h"
 #include "pages/auth/register_page.h"
+#include "pages/auth/reset_password_page.h"
 #include "services/auth/third_party_auth_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -27,6 +28,9 @@ void AuthPageRoutes::registerPages(AppRouter &router, ProviderContainer &contain
         QStringLiteral("/register"), [context](const RouteState &) { return new RegisterPage(context()); });
     router.registerPage(QStringLiteral("/find-password"),
         [context](const RouteState &) { return new FindPasswordPage(context()); });
+    // Signed-out visitors never get here: the redirect sends them to "/login".
+    router.registerPage(QStringLiteral("/reset-password"),
+        [context](const RouteState &) { return new ResetPasswordPage(context()); });
     router.registerPage(QStringLiteral("/password-setup"), [context, login](const RouteState &state) -> QWidget * {
         if (!state.extra.canConvert<PasswordSetupArgs>())
             return login();

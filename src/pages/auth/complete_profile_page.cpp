@@ -4,6 +4,7 @@
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "components/auth/auth_primary_button.h"
+#include "components/auth/onboarding_logout_button.h"
 #include "components/auth/onboarding_progress_bar.h"
 #include "components/common/auth_style.h"
 #include "components/common/nuvo_icons.h"
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -112,7 +115,8 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
     column->setContentsMargins(style.onboardingSideMargin, style.onboardingTopSpacing, style.onboardingSideMargin,
         style.footerBottomSpace);
     column->setSpacing(0);
-    column->addWidget(new OnboardingProgressBar(1, this), 0, Qt::AlignLeft);
+    m_progress = new OnboardingProgressBar(1, this);
+    column->addWidget(m_progress, 0, Qt::AlignLeft);
     column->addSpacing(style.sectionGap);
     auto *title = textLabel(QStringLiteral("完善资料"), style.title);
     column->addWidget(title);
@@ -156,6 +160,8 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
     connect(m_avatarText, &QPushButton::clicked, this, pick);
     connect(m_next, &QAbstractButton::clicked, this, [this] { fireAndForget(next()); });
     m_container.listen(this, onboardingViewModelProvider, [this](const auto &...) { render(); });
+    // Outside the column: it floats over the page's top right corner.
+    m_logout = new OnboardingLogoutButton(m_container, this);
     render();
 }
 
@@ -174,11 +180,27 @@ QString CompleteProfilePage::mimeType(const QString &fileName)
 void CompleteProfilePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    placeLogoutButton();
     if (m_restoreStarted)
         return;
     m_restoreStarted = true;
     // After the first frame, as the page is then on screen.
     QTimer::singleShot(0, this, [this] { fireAndForget(restore()); });
+}
+
+void CompleteProfilePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeLogoutButton();
+}
+
+void CompleteProfilePage::placeLogoutButton()
+{
+    const QSize size = m_logout->sizeHint();
+    const int x = width() - AuthStyle::standard().onboardingSideMargin - size.width();
+    const int y = std::max(0, m_progress->geometry().center().y() - size.height() / 2);
+    m_logout->setGeometry(QRect(QPoint(std::max(0, x), y), size));
+    m_logout->raise();
 }
 
 void CompleteProfilePage::setBusy(bool busy)

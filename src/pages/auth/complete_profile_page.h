@@ -11,6 +11,7 @@
 #include <optional>
 
 class AuthPrimaryButton;
+class OnboardingLogoutButton;
 class ProviderContainer;
 class QAbstractButton;
 class QLabel;
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] QLineEdit *nicknameField() const { return m_nickname; }
     [[nodiscard]] QLabel *counter() const { return m_counter; }
     [[nodiscard]] AuthPrimaryButton *nextButton() const { return m_next; }
+    // Overlaid at the top right, level with the progress bar.
+    [[nodiscard]] OnboardingLogoutButton *logoutButton() const { return m_logout; }
 
     // The three operations of the page; each runs only while it is not busy.
     QCoro::Task<void> restore();
@@ -59,11 +62,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setBusy(bool busy);
     void render();
     void limitNickname();
+    void placeLogoutButton();
     [[nodiscard]] static QCoro::Task<std::optional<PickedImage>> pickFromFileDialog(QWidget *parent);
 
     ProviderContainer &m_container;
@@ -76,4 +81,6 @@ private:
     QLineEdit *m_nickname = nullptr;
     QLabel *m_counter = nullptr;
     AuthPrimaryButton *m_next = nullptr;
+    QWidget *m_progress = nullptr;
+    OnboardingLogoutButton *m_logout = nullptr;
 };

@@ -25,7 +25,11 @@ int InterestTagFlow::arrange(int width, bool apply) const
     int y = 0;
     int rowHeight = 0;
     for (QWidget *tag : m_tags) {
-        const QSize size = tag->sizeHint().boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
+        // A tag given a fixed width keeps it (the creator-settings chips share one width).
+        const QSize size = tag->sizeHint()
+                               .expandedTo(tag->minimumSize())
+                               .boundedTo(tag->maximumSize())
+                               .boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
         if (x > 0 && x + size.width() > width) {
             x = 0;
             y += rowHeight + m_gap;

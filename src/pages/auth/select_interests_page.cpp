@@ -4,13 +4,14 @@
 #include "api/interests/interest_catalog_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/auth/auth_primary_button.h"
+#include "components/auth/onboarding_logout_button.h"
 #include "components/auth/onboarding_progress_bar.h"
 #include "components/common/auth_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
-#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/auth/interest_tag.h"
 #include "pages/auth/interest_tag_flow.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_providers.h"
@@ -21,6 +22,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,20 +36,6 @@ QLabel *textLabel(const QString &text, const NuvoTextStyle &style)
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("background: transparent; ") + style.styleSheet());
     return label;
-}
-
-QString tagStyleSheet(bool selected)
-{
-    const AuthStyle &style = AuthStyle::standard();
-    const NuvoTextStyle &label = selected ? style.tagSelectedLabel : style.tagLabel;
-    const QString background = nuvoCssColor(selected ? style.brand : style.pageBackground);
-    const QString border = nuvoCssColor(selected ? style.brand : style.tagOutline);
-    return QStringLiteral("QPushButton { %1 background: %2; border: 1px solid %3; border-radius: %4px; "
-                          "padding: 0 %5px; min-height: %6px; }")
-        .arg(label.styleSheet(), background, border)
-        .arg(style.tagMinHeight / 2)
-        .arg(style.tagHorizontalPadding)
-        .arg(style.tagMinHeight);
 }
 
 void clearLayout(QVBoxLayout *layout)
@@ -77,6 +66,7 @@ SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *
     column->setSpacing(0);
     auto *top = new QHBoxLayout;
     auto *back = new QToolButton(this);
+    m_backButton = back;
     back->setObjectName(QStringLiteral("select-interests-back-button"));
     back->setIcon(NuvoIcons::icon(NuvoIconShape::ChevronLeft, style.agreementTickedText, style.avatarIconSize));
     back->setAutoRaise(true);
@@ -113,10 +103,32 @@ SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *
 
     m_container.listen(this, interestCategoriesProvider, [this](const auto &...) { renderCatalogue(); });
     m_container.listen(this, onboardingViewModelProvider, [this](const auto &...) { renderCatalogue(); });
+    // Outside the column: it floats over the middle of the top row.
+    m_logout = new OnboardingLogoutButton(m_container, this);
     renderCatalogue();
 }
 
 SelectInterestsPage::~SelectInterestsPage() = default;
+
+void SelectInterestsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeLogoutButton();
+}
+
+void SelectInterestsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeLogoutButton();
+}
+
+void SelectInterestsPage::placeLogoutButton()
+{
+    const QSize size = m_logout->sizeHint();
+    const int y = std::max(0, m_backButton->geometry().center().y() - size.height() / 2);
+    m_logout->setGeometry(QRect(QPoint(std::max(0, (width() - size.width()) / 2), y), size));
+    m_logout->raise();
+}
 
 QString SelectInterestsPage::completeLabel(int selected, bool submitting)
 {
@@ -137,12 +149,8 @@ void SelectInterestsPage::renderCatalogue()
             m_catalogueLayout->addSpacing(style.labelGap);
             auto *flow = new InterestTagFlow(style.tagGap);
             for (const InterestOption &option : category.interests) {
-                auto *tag = new QPushButton(option.name);
+                auto *tag = new InterestTag(option.name, selected.contains(option.id));
                 tag->setObjectName(QStringLiteral("interest-tag-") + option.id);
-                tag->setCursor(Qt::PointingHandCursor);
-                tag->setCheckable(true);
-                tag->setChecked(selected.contains(option.id));
-                tag->setStyleSheet(tagStyleSheet(tag->isChecked()));
                 const QString id = option.id;
                 connect(tag, &QPushButton::clicked, this,
                     [this, id] { m_container.read(onboardingViewModelProvider.notifier())->toggleInterest(id); });

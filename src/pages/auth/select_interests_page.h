@@ -7,6 +7,7 @@
 #include <functional>
 
 class AuthPrimaryButton;
+class OnboardingLogoutButton;
 class ProviderContainer;
 class QVBoxLayout;
 
@@ -24,12 +25,19 @@ public:
 
     [[nodiscard]] bool submitting() const { return m_submitting; }
     [[nodiscard]] AuthPrimaryButton *completeButton() const { return m_complete; }
+    // Overlaid at the top centre, level with the back button.
+    [[nodiscard]] OnboardingLogoutButton *logoutButton() const { return m_logout; }
     // "完成 (已选 n/3)", or "提交中…" while submitting.
     [[nodiscard]] static QString completeLabel(int selected, bool submitting);
 
     QCoro::Task<void> complete();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void placeLogoutButton();
     void renderCatalogue();
     void renderSelection();
 
@@ -39,4 +47,6 @@ private:
     QWidget *m_catalogue = nullptr;
     QVBoxLayout *m_catalogueLayout = nullptr;
     AuthPrimaryButton *m_complete = nullptr;
+    QWidget *m_backButton = nullptr;
+    OnboardingLogoutButton *m_logout = nullptr;
 };

@@ -1,0 +1,58 @@
+#include "components/auth/onboarding_logout_button.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_alert_dialog.h"
+#include "constants/theme/nuvo_theme.h"
+#include "providers/provider_container.h"
+#include "stores/auth/session_termination_providers.h"
+
+#include <QPointer>
+
+OnboardingLogoutButton::OnboardingLogoutButton(ProviderContainer &container, QWidget *parent)
+    : QPushButton(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("onboarding-logout-button"));
+    setCursor(Qt::PointingHandCursor);
+    NuvoTheme::setButtonKind(this, NuvoButtonKind::Text);
+    connect(this, &QPushButton::clicked, this, [this] { fireAndForget(confirmAndLogout()); });
+    m_container.listen(this, sessionTerminationCoordinatorProvider, [this](const auto &...) { render(); });
+    render();
+}
+
+OnboardingLogoutButton::~OnboardingLogoutButton() = default;
+
+void OnboardingLogoutButton::render()
+{
+    const bool running = m_container.read(sessionTerminationCoordinatorProvider).running;
+    setText(running ? QStringLiteral("退出中…") : QStringLiteral("退出账号"));
+    setEnabled(!running);
+}
+
+QCoro::Task<void> OnboardingLogoutButton::confirmAndLogout()
+{
+    if (m_confirming || m_container.read(sessionTerminationCoordinatorProvider).running)
+        co_return;
+    const QPointer<OnboardingLogoutButton> self(this);
+    m_confirming = true;
+    auto *dialog = new NuvoAlertDialog(this);
+    dialog->setObjectName(QStringLiteral("onboarding-logout-dialog"));
+    dialog->setDestructive(true);
+    dialog->setTitle(QStringLiteral("退出当前账号？"));
+    dialog->setMessage(QStringLiteral("头像选择将保留在本机，重新登录同一账号可继续使用；未提交的兴趣选择会清除。"));
+    dialog->addAction(QStringLiteral("继续填写"), NuvoAlertDialog::kCancelled);
+    dialog->addAction(QStringLiteral("确认退出"), NuvoAlertDialog::kConfirmed);
+    auto choosing = dialog->choose();
+    const std::optional<int> choice = co_await std::move(choosing);
+    if (!self)
+        co_return;
+    m_confirming = false;
+    if (choice != NuvoAlertDialog::kConfirmed)
+        co_return;
+    const auto coordinator = m_container.read(sessionTerminationCoordinatorProvider.notifier());
+    auto ending = coordinator->terminate();
+    (void)co_await std::move(ending);
+    // The end of the session usually takes this screen (and its router) away; then there is nothing to leave.
+    if (self && m_go)
+        m_go(QStringLiteral("/login"));
+}

@@ -1,0 +1,127 @@
+#include "pages/auth/reset_password_page.h"
+
+#include "api/client/api_exception.h"
+#include "async/fire_and_forget.h"
+#include "components/auth/auth_line_field.h"
+#include "components/auth/auth_primary_button.h"
+#include "components/auth/auth_scaffold.h"
+#include "components/common/auth_style.h"
+#include "components/common/nuvo_toast.h"
+#include "pages/auth/auth_form_fields.h"
+#include "pages/auth/auth_page_navigator.h"
+#include "providers/provider_container.h"
+#include "utils/input_validators.h"
+#include "viewmodels/auth/auth_view_model_providers.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kKeyPrefix = QStringLiteral("reset-password-");
+
+} // namespace
+
+ResetPasswordPage::ResetPasswordPage(AuthPageContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(std::move(context))
+{
+    AuthScaffoldOptions options;
+    options.title = QStringLiteral("设置新密码");
+    options.topSpacing = 44;
+    options.subtitleGap = 41;
+    options.dismissKeyboardOnTap = true;
+    auto *scaffold = new AuthScaffold(std::move(options), this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+    scaffold->setSubtitle(QStringLiteral("请输入新密码"));
+
+    const std::array<std::pair<QString, QString>, 3> inputs { {
+        { QStringLiteral("当前密码"), QStringLiteral("current") },
+        { QStringLiteral("新密码"), QStringLiteral("new") },
+        { QStringLiteral("确认新密码"), QStringLiteral("confirm") },
+    } };
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto &[hint, key] = inputs.at(i);
+        m_eyes.at(i) = AuthFormFields::visibilityButton(kKeyPrefix + key + QStringLiteral("-visibility"));
+        m_fields.at(i) = AuthFormFields::password(hint, kKeyPrefix + key + QStringLiteral("-field"),
+            kKeyPrefix + key + QStringLiteral("-underline"), m_eyes.at(i));
+        AuthFormFields::bindVisibility(m_eyes.at(i), m_fields.at(i));
+        scaffold->addChild(m_fields.at(i));
+    }
+    const AuthStyle &style = AuthStyle::standard();
+    auto *note = new QLabel(QStringLiteral("密码需至少8位，包含字母和数字"));
+    note->setObjectName(QStringLiteral("reset-password-note"));
+    note->setFont(style.counter.font);
+    note->setStyleSheet(QStringLiteral("background: transparent; ") + style.counter.styleSheet());
+    note->setWordWrap(true);
+    scaffold->addChild(note);
+    m_submit = new AuthPrimaryButton(QStringLiteral("确认修改"));
+    scaffold->addChild(m_submit);
+    m_back = new QPushButton(QStringLiteral("返回登录"));
+    m_back->setObjectName(QStringLiteral("reset-password-back"));
+    m_back->setFlat(true);
+    m_back->setCursor(Qt::PointingHandCursor);
+    scaffold->setFooter(m_back);
+
+    connect(m_submit, &QAbstractButton::clicked, this, &ResetPasswordPage::submit);
+    connect(m_back, &QPushButton::clicked, this, [this] { m_context.navigator.replace(QStringLiteral("/login")); });
+}
+
+void ResetPasswordPage::setSubmitting(bool submitting)
+{
+    m_submitting = submitting;
+    m_submit->setLoading(submitting);
+}
+
+void ResetPasswordPage::submit()
+{
+    if (m_submitting)
+        return;
+    // As typed: a password may begin or end with spaces.
+    const QString current = currentPasswordField()->text();
+    const QString password = newPasswordField()->text();
+    QString failure;
+    if (current.isEmpty())
+        failure = QStringLiteral("请输入当前密码");
+    else if (!InputValidators::isPassword(password))
+        failure = QStringLiteral("新密码至少8位，且必须包含字母和数字");
+    else if (confirmationField()->text() != password)
+        failure = QStringLiteral("两次输入的新密码不一致");
+    else if (password == current)
+        failure = QStringLiteral("新密码不能与当前密码相同");
+    if (!failure.isEmpty()) {
+        NuvoToast::show(this, failure);
+        return;
+    }
+    fireAndForget(runSubmit(current, password));
+}
+
+QCoro::Task<void> ResetPasswordPage::runSubmit(QString currentPassword, QString newPassword)
+{
+    const QPointer<ResetPasswordPage> self(this);
+    setSubmitting(true);
+    const auto viewModel = m_context.container.read(authViewModelProvider);
+    try {
+        // The view model ends the session once the server took the new password.
+        auto request = viewModel->changePassword(newPassword, currentPassword);
+        co_await std::move(request);
+        if (self && m_context.navigator.isCurrent(this)) {
+            NuvoToast::show(this, QStringLiteral("密码修改成功，请重新登录"));
+            m_context.navigator.replace(QStringLiteral("/login"));
+        }
+    } catch (const ApiException &error) {
+        if (self && m_context.navigator.isCurrent(this))
+            NuvoToast::show(this, error.message());
+    } catch (...) {
+        if (self)
+            setSubmitting(false);
+        throw;
+    }
+    if (self)
+        setSubmitting(false);
+}
