@@ -6,6 +6,7 @@
 #include "pages/auth/password_setup_page.h"
 #include "pages/auth/provider_phone_binding_args.h"
 #include "pages/auth/register_page.h"
+#include "pages/auth/reset_password_page.h"
 #include "routes/app_router.h"
 #include "routes/fake_router_environment.h"
 
@@ -44,6 +45,25 @@ TEST(AuthPageRoutesTest, EachSignInLocationBuildsItsPageAndArgumentlessOnesFallB
         router.go(location, extra);
         EXPECT_NE(qobject_cast<LoginPage *>(router.currentPage()), nullptr);
     }
+    router.dispose();
+}
+
+TEST(AuthPageRoutesTest, ResetPasswordIsOnlyForASignedInUser)
+{
+    AuthPageFixture f;
+    FakeRouterEnvironment env { f.clock };
+    env.introVersion = 1;
+    PrimaryTabRefresh tabRefresh { [] { return qint64(0); } };
+    AppRouter router(env, &tabRefresh);
+    AuthPageRoutes::registerPages(router, *f.container, f.clock);
+    router.start();
+    router.go(QStringLiteral("/reset-password"));
+    EXPECT_NE(qobject_cast<LoginPage *>(router.currentPage()), nullptr);
+
+    env.signIn(QStringLiteral("42"), QStringLiteral("entry_home"));
+    router.refresh();
+    router.go(QStringLiteral("/reset-password"));
+    EXPECT_NE(qobject_cast<ResetPasswordPage *>(router.currentPage()), nullptr);
     router.dispose();
 }
 
