@@ -54,12 +54,16 @@ ResetPasswordPage::ResetPasswordPage(AuthPageContext context, QWidget *parent)
         scaffold->addChild(m_fields.at(i));
     }
     const AuthStyle &style = AuthStyle::standard();
-    auto *note = new QLabel(QStringLiteral("密码需至少8位，包含字母和数字"));
+    auto *noteBox = new QWidget;
+    auto *noteLayout = new QVBoxLayout(noteBox);
+    noteLayout->setContentsMargins(0, style.labelGap, 0, style.sectionGap);
+    auto *note = new QLabel(QStringLiteral("密码需至少8位，包含字母和数字"), noteBox);
     note->setObjectName(QStringLiteral("reset-password-note"));
     note->setFont(style.counter.font);
     note->setStyleSheet(QStringLiteral("background: transparent; ") + style.counter.styleSheet());
     note->setWordWrap(true);
-    scaffold->addChild(note);
+    noteLayout->addWidget(note);
+    scaffold->addChild(noteBox);
     m_submit = new AuthPrimaryButton(QStringLiteral("确认修改"));
     scaffold->addChild(m_submit);
     m_back = new QPushButton(QStringLiteral("返回登录"));
