@@ -14,11 +14,16 @@
 #include "pages/shell/main_shell.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "platform/storage/json_file_preferences_store.h"
+#include "platform/storage/time_limited_secure_store.h"
+#include "utils/clock.h"
 
 #include "api/client/network_client_fixture.h"
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +40,8 @@ constexpr auto kStep = 15s;
 const QString kPhone = QStringLiteral("13800138000");
 const QString kPassword = QStringLiteral("Secret123");
 const QString kSessionsPath = QStringLiteral("/api/v1/auth/sessions");
+const QString kConsentsPath = QStringLiteral("/api/v2/me/legal-consents");
+const QByteArray kBearer = QByteArrayLiteral("Bearer access-e2e-1");
 
 Json userJson()
 {
@@ -82,7 +89,7 @@ protected:
         AppConfig::overrideCurrent(testsupport::loopbackConfig(server));
         server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates"),
             FakeResponse::envelope(Json { { "updates", Json::array() } }));
-        server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/me/legal-consents"),
+        server.on(QStringLiteral("POST"), kConsentsPath,
             FakeResponse::envelope(Json { { "accepted", true } }));
         server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FakeResponse::envelope(userJson()));
         server.on(QStringLiteral("POST"), kSessionsPath,
@@ -93,18 +100,33 @@ protected:
     void TearDown() override { stop(); }
 
     // Starts the application as its entry point does, over the stores of this test.
-    void start()
+    void start(std::shared_ptr<SecureStore> secureStore = nullptr, Clock *clock = nullptr)
     {
         const QString path = directory.filePath(QStringLiteral("preferences.json"));
-        window = AppEntry::start(StartupDependencies::overStores(
+        StartupDependencies dependencies = StartupDependencies::overStores(
             [path] { return std::shared_ptr<PreferencesStore>(JsonFilePreferencesStore::openOrReset(path)); },
-            secure));
+            secureStore ? std::move(secureStore) : secure);
+        if (clock)
+            dependencies.clock = clock;
+        window = AppEntry::start(std::move(dependencies));
+    }
+
+    void acceptConsent()
+    {
+        waitFor([&] { return shownButton(window.get(), QStringLiteral("同意并继续")); });
+        click(shownButton(window.get(), QStringLiteral("同意并继续")));
     }
 
     void stop()
     {
         window.reset();
         testsupport::drainEvents(20ms);
+    }
+
+    [[nodiscard]] QByteArray preferencesText() const
+    {
+        QFile file(directory.filePath(QStringLiteral("preferences.json")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     void waitFor(const std::function<bool()> &condition) const { testsupport::runUntil(condition, kStep); }
@@ -142,7 +164,7 @@ TEST_F(AppEndToEndTest, AFirstStartLeadsThroughConsentIntroAndSignInToHomeAndThe
     EXPECT_TRUE(shown<PrivacyConsentGate>(window.get()));
     EXPECT_EQ(window->findChild<LoginPage *>(), nullptr);
     EXPECT_TRUE(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates")).isEmpty());
-    click(shownButton(window.get(), QStringLiteral("同意并继续")));
+    acceptConsent();
 
     // Behind it the remote legal host asks the server before the application loads; then the intro guide.
     waitFor([&] { return shown<IntroGuidePage>(window.get()); });
@@ -176,6 +198,14 @@ TEST_F(AppEndToEndTest, AFirstStartLeadsThroughConsentIntroAndSignInToHomeAndThe
     EXPECT_EQ(body.at("password"), kPassword.toStdString());
     EXPECT_FALSE(signIns.front().hasHeader("Authorization"));
     EXPECT_EQ(window->findChild<LoginPage *>(), nullptr);
+    // The consent given at the gate reaches the account that signed in.
+    waitFor([&] { return !requestsTo(QStringLiteral("POST"), kConsentsPath).isEmpty(); });
+    const RecordedRequest upload = requestsTo(QStringLiteral("POST"), kConsentsPath).front();
+    EXPECT_EQ(upload.header("Authorization"), kBearer);
+    ASSERT_TRUE(upload.json);
+    EXPECT_EQ(upload.json->at("accepted"), true);
+    // Torn down only once the application noted the upload in its preferences file.
+    waitFor([&] { return preferencesText().contains("legal_uploaded_"); });
 
     // A second start over the same stores: straight to home from the stored session.
     stop();
@@ -187,6 +217,43 @@ TEST_F(AppEndToEndTest, AFirstStartLeadsThroughConsentIntroAndSignInToHomeAndThe
     EXPECT_EQ(window->findChild<IntroGuidePage *>(), nullptr);
     EXPECT_EQ(window->findChild<LoginPage *>(), nullptr);
     EXPECT_TRUE(requestsTo(QStringLiteral("POST"), kSessionsPath).isEmpty());
+    // The stored session signs the application's requests; the proof was uploaded for this account already.
+    waitFor([&] {
+        return std::any_of(server.requests().cbegin(), server.requests().cend(),
+            [](const RecordedRequest &request) { return request.header("Authorization") == kBearer; });
+    });
+    EXPECT_TRUE(requestsTo(QStringLiteral("POST"), kConsentsPath).isEmpty());
+}
+
+TEST_F(AppEndToEndTest, ASecretServiceThatNeverAnswersEndsOnTheRetryScreenAndRetryGoesOn)
+{
+    // Every call waits an hour; past the store's time limit it counts as a store failure.
+    secure->setLatency(std::chrono::hours(1));
+    testsupport::FakeClock clock;
+    start(std::make_shared<TimeLimitedSecureStore>(secure, 50ms), &clock);
+    acceptConsent();
+
+    // The application gate's three tries each run into the limit; its pauses pass on the fake clock.
+    const auto failedGate = [&]() -> SessionStartupGate * {
+        for (SessionStartupGate *gate : window->findChildren<SessionStartupGate *>()) {
+            if (gate->hasFailed())
+                return gate;
+        }
+        return nullptr;
+    };
+    waitFor([&] {
+        clock.advance(500ms);
+        return failedGate() != nullptr;
+    });
+    EXPECT_EQ(failedGate()->failureMessage(), StartupLoaders::kApplicationFailure);
+    EXPECT_FALSE(failedGate()->offersReset());
+    EXPECT_TRUE(shown<QLabel>(failedGate()));
+    EXPECT_EQ(window->findChild<IntroGuidePage *>(), nullptr);
+
+    // Once the service answers again, "重试" carries on into the application.
+    secure->setLatency(0ms);
+    click(shownButton(failedGate(), QStringLiteral("重试")));
+    waitFor([&] { return shown<IntroGuidePage>(window.get()); });
 }
 
 } // namespace
