@@ -32,16 +32,35 @@ std::optional<int> AppConfig::parseNetworkTimeout(const QString &text)
     return value;
 }
 
-const AppConfig &AppConfig::current()
+namespace {
+
+AppConfig buildConfig()
 {
-    static const AppConfig config{
+    return AppConfig {
         QStringLiteral(MAROVANE_BUILD_API_ORIGIN),
         QStringLiteral(MAROVANE_BUILD_WEB_ORIGIN),
         QStringLiteral(MAROVANE_BUILD_ENVIRONMENT),
         QStringLiteral(MAROVANE_BUILD_CHANNEL),
         QStringLiteral(MAROVANE_BUILD_VERSION),
         QStringLiteral("windows"),
-        parseNetworkTimeout(QStringLiteral(MAROVANE_BUILD_NETWORK_TIMEOUT)),
+        AppConfig::parseNetworkTimeout(QStringLiteral(MAROVANE_BUILD_NETWORK_TIMEOUT)),
     };
+}
+
+AppConfig &processConfig()
+{
+    static AppConfig config = buildConfig();
     return config;
+}
+
+} // namespace
+
+const AppConfig &AppConfig::current()
+{
+    return processConfig();
+}
+
+void AppConfig::overrideCurrent(AppConfig config)
+{
+    processConfig() = std::move(config);
 }

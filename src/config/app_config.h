@@ -20,8 +20,11 @@ struct AppConfig final {
     // The same origin with "/api/v2", for the endpoints that live there.
     [[nodiscard]] QString apiV2BaseUrl() const;
 
-    // The configuration of this build.
+    // The configuration of this build, or the one given to overrideCurrent().
     [[nodiscard]] static const AppConfig &current();
+    // Points the whole process at another configuration (an end-to-end run against a loopback server). Call it
+    // before the client starts: whatever read current() earlier keeps what it read.
+    static void overrideCurrent(AppConfig config);
 
     // Reads the time-out text: trimmed, decimal, and only a positive value counts.
     [[nodiscard]] static std::optional<int> parseNetworkTimeout(const QString &text);

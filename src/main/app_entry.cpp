@@ -50,6 +50,22 @@ void AppEntry::registerBuiltInParts()
     });
 }
 
+std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependencies)
+{
+    // Nothing but the allowed platform messages passes before consent.
+    ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest);
+    const NuvoTheme theme = NuvoTheme::light();
+    theme.apply(*qApp);
+    registerBuiltInParts();
+
+    const auto loaders = std::make_shared<StartupLoaders>(std::move(dependencies));
+    std::unique_ptr<SessionStartupGate> window = loaders->makeConsentGate();
+    window->setWindowTitle(QStringLiteral("MaroVane"));
+    window->resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
+    window->show();
+    return window;
+}
+
 int AppEntry::run(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -58,18 +74,7 @@ int AppEntry::run(int argc, char **argv)
     // Every user text is a fixed Chinese text; the locale only names the toolkit's own labels.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    StartupDependencies dependencies = StartupDependencies::defaults();
-    // Nothing but the allowed platform messages passes before consent.
-    ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest);
-    const NuvoTheme theme = NuvoTheme::light();
-    theme.apply(app);
-    registerBuiltInParts();
-
-    const auto loaders = std::make_shared<StartupLoaders>(std::move(dependencies));
-    std::unique_ptr<SessionStartupGate> window = loaders->makeConsentGate();
-    window->setWindowTitle(QStringLiteral("MaroVane"));
-    window->resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
-    window->show();
+    std::unique_ptr<SessionStartupGate> window = start(StartupDependencies::defaults());
     const int code = QApplication::exec();
     window.reset();
     return code;

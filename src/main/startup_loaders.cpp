@@ -27,19 +27,30 @@
 
 StartupDependencies StartupDependencies::defaults()
 {
+    return overStores(
+        [] {
+            QString movedAside;
+            auto store = JsonFilePreferencesStore::openOrReset(JsonFilePreferencesStore::defaultPath(), &movedAside);
+            if (!movedAside.isEmpty())
+                NamedLog::startup().event(
+                    QStringLiteral("preferences_reset"), {{QStringLiteral("moved_to"), movedAside}});
+            return std::shared_ptr<PreferencesStore>(std::move(store));
+        },
+        KeychainSecureStore::createTimeLimited());
+}
+
+StartupDependencies StartupDependencies::overStores(
+    std::function<std::shared_ptr<PreferencesStore>()> openPreferences, std::shared_ptr<SecureStore> secureStore)
+{
     StartupDependencies dependencies;
     // One store per process: the legal runtime reads it before the application loader opens the rest.
     auto opened = std::make_shared<std::shared_ptr<PreferencesStore>>();
-    dependencies.openPreferences = [opened]() -> std::shared_ptr<PreferencesStore> {
-        if (*opened)
-            return *opened;
-        QString movedAside;
-        *opened = JsonFilePreferencesStore::openOrReset(JsonFilePreferencesStore::defaultPath(), &movedAside);
-        if (!movedAside.isEmpty())
-            NamedLog::startup().event(QStringLiteral("preferences_reset"), {{QStringLiteral("moved_to"), movedAside}});
+    dependencies.openPreferences = [opened, open = std::move(openPreferences)]() -> std::shared_ptr<PreferencesStore> {
+        if (!*opened)
+            *opened = open();
         return *opened;
     };
-    dependencies.secureStore = std::make_shared<KeychainSecureStore>();
+    dependencies.secureStore = std::move(secureStore);
     dependencies.clock = &Clock::system();
     dependencies.environment = AppConfig::current().environment;
     dependencies.apiBase = AppConfig::current().apiBaseUrl();

@@ -28,9 +28,14 @@ struct StartupDependencies final {
     QString apiBase;
     ConsentStage consent;
 
-    // The preferences file under the application-data directory, the system credential store, the system
-    // clock, this build's environment and API base, and the bound consent stage.
+    // The preferences file under the application-data directory, the system credential store (time-limited),
+    // and the rest as overStores() gives it.
     [[nodiscard]] static StartupDependencies defaults();
+    // This build's dependencies over the given stores: the system clock, the environment and API base of
+    // AppConfig::current(), and the bound consent stage reading the same preferences. openPreferences is called
+    // at most once; its store is kept for the process.
+    [[nodiscard]] static StartupDependencies overStores(
+        std::function<std::shared_ptr<PreferencesStore>()> openPreferences, std::shared_ptr<SecureStore> secureStore);
 };
 
 // The two start-up stages: the consent loader (legal release, consent gate, remote legal host) and, behind

@@ -1,6 +1,7 @@
 #include "platform/storage/keychain_secure_store.h"
 
 #include "platform/storage/secure_store_error.h"
+#include "platform/storage/time_limited_secure_store.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
@@ -55,6 +56,11 @@ QCoro::Task<void> run(QKeychain::Job &job)
 KeychainSecureStore::KeychainSecureStore(QString service)
     : m_service(std::move(service))
 {
+}
+
+std::shared_ptr<SecureStore> KeychainSecureStore::createTimeLimited(QString service, std::chrono::milliseconds limit)
+{
+    return std::make_shared<TimeLimitedSecureStore>(std::make_shared<KeychainSecureStore>(std::move(service)), limit);
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)

@@ -2,12 +2,23 @@
 
 #include "platform/storage/secure_store.h"
 
+#include <chrono>
+#include <memory>
+
 // SecureStore over QtKeychain (the freedesktop secret service or KWallet on Linux). Entries live
 // under the service name "MaroVane". The insecure plain-text fallback is switched off: without a
 // credential service every operation fails with SecureStoreError::Kind::Unavailable.
 class KeychainSecureStore final : public SecureStore {
 public:
+    // How long an operation may wait for the credential service before it fails as unavailable: a service that
+    // never answers must not hold start-up for ever.
+    static constexpr std::chrono::seconds kOperationTimeLimit {5};
+
     explicit KeychainSecureStore(QString service = QStringLiteral("MaroVane"));
+
+    // The store the application uses: this store behind kOperationTimeLimit (TimeLimitedSecureStore).
+    [[nodiscard]] static std::shared_ptr<SecureStore> createTimeLimited(
+        QString service = QStringLiteral("MaroVane"), std::chrono::milliseconds limit = kOperationTimeLimit);
 
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
     [[nodiscard]] QCoro::Task<void> write(QString key, QString value) override;

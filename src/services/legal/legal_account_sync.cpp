@@ -82,7 +82,7 @@ QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
 
     std::shared_ptr<SessionPersistence> persistence = setup.persistence;
     if (!persistence)
-        persistence = std::make_shared<SecureSessionPersistence>(std::make_shared<KeychainSecureStore>());
+        persistence = std::make_shared<SecureSessionPersistence>(KeychainSecureStore::createTimeLimited());
     auto store = std::make_shared<StartupLegalTokenStore>(tokens, persistence);
     const TokenInterceptorFactory interceptor = [store](HttpClient &client, OnUserSnapshot onUserSnapshot) {
         return std::make_shared<AuthTokenInterceptor>(&client, &client, store, std::move(onUserSnapshot));

@@ -1,0 +1,259 @@
+// The application from its entry point, offscreen, against the loopback fake API: only the stores (a
+// preferences file in a temporary directory, an in-memory secure store) and the API origin are replaced. The
+// test sees what a user sees: it clicks and types into the widgets on screen.
+#include "components/auth/auth_agreement.h"
+#include "components/auth/auth_line_field.h"
+#include "components/common/session_startup_gate.h"
+#include "components/legal/privacy_consent_content.h"
+#include "config/app_config.h"
+#include "main/app_entry.h"
+#include "main/startup_loaders.h"
+#include "pages/auth/intro_guide_page.h"
+#include "pages/auth/login_page.h"
+#include "pages/legal/privacy_consent_gate.h"
+#include "pages/shell/main_shell.h"
+#include "platform/storage/in_memory_secure_store.h"
+#include "platform/storage/json_file_preferences_store.h"
+#include "platform/storage/time_limited_secure_store.h"
+#include "utils/clock.h"
+
+#include "api/client/network_client_fixture.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
+
+namespace {
+
+constexpr auto kStep = 15s;
+const QString kPhone = QStringLiteral("13800138000");
+const QString kPassword = QStringLiteral("Secret123");
+const QString kSessionsPath = QStringLiteral("/api/v1/auth/sessions");
+const QString kConsentsPath = QStringLiteral("/api/v2/me/legal-consents");
+const QByteArray kBearer = QByteArrayLiteral("Bearer access-e2e-1");
+
+Json userJson()
+{
+    return Json { { "id", "42" }, { "status", "normal" }, { "nickname", "小鹿" }, { "profile_version", 1 } };
+}
+
+// The widget of that type the user sees now, or null.
+template<typename W>
+W *shown(QWidget *root)
+{
+    for (W *widget : root->findChildren<W *>()) {
+        if (widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+QAbstractButton *shownButton(QWidget *root, const QString &text)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QAbstractButton *shownButtonNamed(QWidget *root, const QString &name)
+{
+    auto *button = root->findChild<QAbstractButton *>(name);
+    return button && button->isVisible() ? button : nullptr;
+}
+
+void click(QAbstractButton *button)
+{
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+class AppEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(directory.isValid());
+        AppConfig::overrideCurrent(testsupport::loopbackConfig(server));
+        server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates"),
+            FakeResponse::envelope(Json { { "updates", Json::array() } }));
+        server.on(QStringLiteral("POST"), kConsentsPath,
+            FakeResponse::envelope(Json { { "accepted", true } }));
+        server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FakeResponse::envelope(userJson()));
+        server.on(QStringLiteral("POST"), kSessionsPath,
+            FakeResponse::envelope(Json { { "access_token", "access-e2e-1" }, { "refresh_token", "refresh-e2e-1" },
+                { "next_step", "entry_home" }, { "user", userJson() } }));
+    }
+
+    void TearDown() override { stop(); }
+
+    // Starts the application as its entry point does, over the stores of this test.
+    void start(std::shared_ptr<SecureStore> secureStore = nullptr, Clock *clock = nullptr)
+    {
+        const QString path = directory.filePath(QStringLiteral("preferences.json"));
+        StartupDependencies dependencies = StartupDependencies::overStores(
+            [path] { return std::shared_ptr<PreferencesStore>(JsonFilePreferencesStore::openOrReset(path)); },
+            secureStore ? std::move(secureStore) : secure);
+        if (clock)
+            dependencies.clock = clock;
+        window = AppEntry::start(std::move(dependencies));
+    }
+
+    void acceptConsent()
+    {
+        waitFor([&] { return shownButton(window.get(), QStringLiteral("同意并继续")); });
+        click(shownButton(window.get(), QStringLiteral("同意并继续")));
+    }
+
+    void stop()
+    {
+        window.reset();
+        testsupport::drainEvents(20ms);
+    }
+
+    [[nodiscard]] QByteArray preferencesText() const
+    {
+        QFile file(directory.filePath(QStringLiteral("preferences.json")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void waitFor(const std::function<bool()> &condition) const { testsupport::runUntil(condition, kStep); }
+
+    [[nodiscard]] QList<RecordedRequest> requestsTo(const QString &method, const QString &path) const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : server.requests()) {
+            if (request.method == method && request.path == path)
+                found << request;
+        }
+        return found;
+    }
+
+    // The home tab of the main shell is what the window shows.
+    [[nodiscard]] bool showsHome() const
+    {
+        MainShell *shell = shown<MainShell>(window.get());
+        return shell && shell->currentBranchIndex() == 0 && shell->location() == QStringLiteral("/home");
+    }
+
+    testsupport::FakeApiServer server;
+    QTemporaryDir directory;
+    std::shared_ptr<InMemorySecureStore> secure = std::make_shared<InMemorySecureStore>();
+    std::unique_ptr<SessionStartupGate> window;
+};
+
+TEST_F(AppEndToEndTest, AFirstStartLeadsThroughConsentIntroAndSignInToHomeAndTheNextStartResumesThere)
+{
+    start();
+    ASSERT_TRUE(window->isVisible());
+
+    // The consent gate comes first; nothing of the application exists behind it yet.
+    waitFor([&] { return shownButton(window.get(), QStringLiteral("同意并继续")); });
+    EXPECT_TRUE(shown<PrivacyConsentGate>(window.get()));
+    EXPECT_EQ(window->findChild<LoginPage *>(), nullptr);
+    EXPECT_TRUE(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates")).isEmpty());
+    acceptConsent();
+
+    // Behind it the remote legal host asks the server before the application loads; then the intro guide.
+    waitFor([&] { return shown<IntroGuidePage>(window.get()); });
+    EXPECT_EQ(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates")).size(), 1);
+    auto *intro = shown<IntroGuidePage>(window.get());
+    for (int page = 0; page < IntroGuidePage::kPageCount - 1; ++page) {
+        SCOPED_TRACE(page);
+        waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)); });
+        click(shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)));
+        waitFor([&] { return intro->currentPage() == page + 1; });
+    }
+    waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-enter")); });
+    click(shownButtonNamed(intro, QStringLiteral("intro-guide-enter")));
+
+    // The finished guide hands over to the login page.
+    waitFor([&] { return shown<LoginPage>(window.get()); });
+    LoginPage *login = shown<LoginPage>(window.get());
+    QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
+    QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
+    click(login->agreement()->toggle());
+    ASSERT_TRUE(login->agreement()->agreed());
+    click(shownButton(login, QStringLiteral("登录")));
+
+    waitFor([&] { return showsHome(); });
+    const QList<RecordedRequest> signIns = requestsTo(QStringLiteral("POST"), kSessionsPath);
+    ASSERT_EQ(signIns.size(), 1);
+    ASSERT_TRUE(signIns.front().json);
+    const Json &body = *signIns.front().json;
+    EXPECT_EQ(body.at("login_type"), "password");
+    EXPECT_EQ(body.at("phone"), kPhone.toStdString());
+    EXPECT_EQ(body.at("password"), kPassword.toStdString());
+    EXPECT_FALSE(signIns.front().hasHeader("Authorization"));
+    EXPECT_EQ(window->findChild<LoginPage *>(), nullptr);
+    // The consent given at the gate reaches the account that signed in.
+    waitFor([&] { return !requestsTo(QStringLiteral("POST"), kConsentsPath).isEmpty(); });
+    const RecordedRequest upload = requestsTo(QStringLiteral("POST"), kConsentsPath).front();
+    EXPECT_EQ(upload.header("Authorization"), kBearer);
+    ASSERT_TRUE(upload.json);
+    EXPECT_EQ(upload.json->at("accepted"), true);
+    // Torn down only once the application noted the upload in its preferences file.
+    waitFor([&] { return preferencesText().contains("legal_uploaded_"); });
+
+    // A second start over the same stores: straight to home from the stored session.
+    stop();
+    server.clear();
+    start();
+    waitFor([&] { return showsHome(); });
+    EXPECT_FALSE(shown<PrivacyConsentContent>(window.get()));
+    EXPECT_FALSE(shownButton(window.get(), QStringLiteral("同意并继续")));
+    EXPECT_EQ(window->findChild<IntroGuidePage *>(), nullptr);
+    EXPECT_EQ(window->findChild<LoginPage *>(), nullptr);
+    EXPECT_TRUE(requestsTo(QStringLiteral("POST"), kSessionsPath).isEmpty());
+    // The stored session signs the application's requests; the proof was uploaded for this account already.
+    waitFor([&] {
+        return std::any_of(server.requests().cbegin(), server.requests().cend(),
+            [](const RecordedRequest &request) { return request.header("Authorization") == kBearer; });
+    });
+    EXPECT_TRUE(requestsTo(QStringLiteral("POST"), kConsentsPath).isEmpty());
+}
+
+TEST_F(AppEndToEndTest, ASecretServiceThatNeverAnswersEndsOnTheRetryScreenAndRetryGoesOn)
+{
+    // Every call waits an hour; past the store's time limit it counts as a store failure.
+    secure->setLatency(std::chrono::hours(1));
+    testsupport::FakeClock clock;
+    start(std::make_shared<TimeLimitedSecureStore>(secure, 50ms), &clock);
+    acceptConsent();
+
+    // The application gate's three tries each run into the limit; its pauses pass on the fake clock.
+    const auto failedGate = [&]() -> SessionStartupGate * {
+        for (SessionStartupGate *gate : window->findChildren<SessionStartupGate *>()) {
+            if (gate->hasFailed())
+                return gate;
+        }
+        return nullptr;
+    };
+    waitFor([&] {
+        clock.advance(500ms);
+        return failedGate() != nullptr;
+    });
+    EXPECT_EQ(failedGate()->failureMessage(), StartupLoaders::kApplicationFailure);
+    EXPECT_FALSE(failedGate()->offersReset());
+    EXPECT_TRUE(shown<QLabel>(failedGate()));
+    EXPECT_EQ(window->findChild<IntroGuidePage *>(), nullptr);
+
+    // Once the service answers again, "重试" carries on into the application.
+    secure->setLatency(0ms);
+    click(shownButton(failedGate(), QStringLiteral("重试")));
+    waitFor([&] { return shown<IntroGuidePage>(window.get()); });
+}
+
+} // namespace
