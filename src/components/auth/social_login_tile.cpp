@@ -57,7 +57,8 @@ QString SocialLoginTile::label(const QString &provider)
 
 QSize SocialLoginTile::sizeHint() const
 {
-    const NuvoTextStyle &style = NuvoTheme::light().text(NuvoTextRole::BodySmall);
+    const NuvoTheme theme = NuvoTheme::light();
+    const NuvoTextStyle &style = theme.text(NuvoTextRole::BodySmall);
     return { kWidth, kImageSize + kLabelGap + QFontMetrics(style.font).height() };
 }
 

@@ -262,7 +262,8 @@ void LoginPage::renderSocial()
         auto *dividerRow = new QHBoxLayout(divider);
         dividerRow->setContentsMargins(0, 0, 0, 0);
         auto *either = new QLabel(QStringLiteral("或"));
-        const NuvoTextStyle &eitherStyle = NuvoTheme::light().text(NuvoTextRole::BodySmall);
+        const NuvoTheme theme = NuvoTheme::light();
+        const NuvoTextStyle &eitherStyle = theme.text(NuvoTextRole::BodySmall);
         either->setFont(eitherStyle.font);
         either->setStyleSheet(eitherStyle.styleSheet());
         dividerRow->addWidget(dividerLine(), 1);
