@@ -295,9 +295,11 @@ QCoro::Task<void> OnboardingViewModel::runComplete(quint64 generation)
     co_await std::move(uploading);
     checkOwner(self, generation);
 
+    // The interests checked above are the ones sent: a first initialisation inside the upload step starts the
+    // draft afresh and would otherwise send an empty list past the check.
     const OnboardingDraft draft = self->state();
     const auto repository = self->m_dependencies.repository();
-    auto submitting = repository->complete(nickname, draft.interestIds, draft.avatarAssetId.value_or(QString()),
+    auto submitting = repository->complete(nickname, start.interestIds, draft.avatarAssetId.value_or(QString()),
         draft.avatarUrl.value_or(QString()));
     const MineProfile profile = co_await std::move(submitting);
     checkOwner(self, generation);

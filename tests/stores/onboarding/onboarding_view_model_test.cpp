@@ -168,6 +168,12 @@ TEST_F(OnboardingTest, NicknameAndThreeInterestsAreRequired)
         const QString outcome = failureText(viewModel()->complete());
         EXPECT_EQ(outcome, completes ? QStringLiteral("no failure") : QStringLiteral("请完成昵称和至少 3 个兴趣标签"));
         EXPECT_EQ(sent(kOnboardingPath), completes ? 1 : 0);
+        if (completes) {
+            const auto put = std::find_if(net.server.requests().cbegin(), net.server.requests().cend(),
+                [](const RecordedRequest &request) { return request.path == kOnboardingPath; });
+            EXPECT_EQ(JsonRead::parse(put->body).at("interest_ids"), Json::parse(R"(["a","b","c"])"))
+                << "the checked interests are sent even when the upload step initialises the draft";
+        }
     }
 }
 
