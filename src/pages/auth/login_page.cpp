@@ -6,15 +6,30 @@
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
 #include "components/auth/auth_scaffold.h"
+#include "components/auth/social_login_options.h"
+#include "components/common/auth_style.h"
+#include "components/common/environment_badge_state.h"
+#include "components/common/environment_diagnostic_trigger.h"
+#include "components/common/marovane_wordmark.h"
 #include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
+#include "constants/theme/nuvo_theme.h"
 #include "models/legal/legal_document_read_scope.h"
 #include "pages/auth/auth_form_fields.h"
 #include "pages/auth/auth_page_navigator.h"
 #include "pages/auth/password_setup_args.h"
+#include "pages/auth/provider_phone_binding_args.h"
 #include "pages/auth/sms_countdown.h"
+#include "pages/legal/remote_legal_host.h"
+#include "pages/mine/help_feedback_args.h"
 #include "providers/provider_container.h"
+#include "services/auth/third_party_auth_exception.h"
 #include "services/auth/third_party_auth_providers.h"
+#include "services/auth/third_party_auth_service.h"
+#include "services/diagnostics/app_diagnostics.h"
 #include "services/legal/authentication_consent_preparation.h"
+#include "services/legal/legal_runtime.h"
+#include "services/legal/remote_legal_state.h"
 #include "stores/auth/session_termination_coordinator.h"
 #include "stores/auth/session_termination_providers.h"
 #include "utils/clock.h"
@@ -23,6 +38,8 @@
 #include "utils/regex.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
+#include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -36,9 +53,29 @@ const QString kAgreementRequired = QStringLiteral("请先阅读并同意《用�
 const QString kInvalidPhone = QStringLiteral("请输入正确的手机号");
 const QString kAgreementChanged = QStringLiteral("协议已更新，请重新阅读并勾选同意");
 
+const QString kApple = QStringLiteral("apple");
+
 QString orMissing(const std::optional<QString> &value)
 {
     return value ? *value : QStringLiteral("未提供");
+}
+
+// A plain failure's text as the user sees it: without the generic "Exception: " in front.
+QString plainFailureText(const std::exception &error)
+{
+    QString text = QString::fromUtf8(error.what());
+    const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
+    if (at >= 0)
+        text.remove(at, 11);
+    return text;
+}
+
+QWidget *dividerLine()
+{
+    auto *line = new QFrame;
+    NuvoTheme::setSurfaceKind(line, NuvoSurfaceKind::Divider);
+    line->setFrameShape(QFrame::HLine);
+    return line;
 }
 
 } // namespace
@@ -61,8 +98,22 @@ LoginPage::LoginPage(AuthPageContext context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
 
-    auto *subtitle = new QLabel(QStringLiteral("欢迎回到 MaroVane"));
+    auto *subtitle = new QWidget;
+    auto *subtitleRow = new QHBoxLayout(subtitle);
+    subtitleRow->setContentsMargins(0, 0, 0, 0);
+    subtitleRow->setSpacing(0);
+    const NuvoTextStyle &subtitleStyle = AuthStyle::standard().subtitle;
+    auto *welcome = new QLabel(QStringLiteral("欢迎回到 "));
+    welcome->setFont(subtitleStyle.font);
+    welcome->setStyleSheet(subtitleStyle.styleSheet());
+    subtitleRow->addWidget(welcome);
+    // Five quick taps on the wordmark turn the environment badge on, as on the about page.
+    ProviderContainer *container = &m_context.container;
+    subtitleRow->addWidget(new EnvironmentDiagnosticTrigger(new MarovaneWordmark(64),
+        [container] { container->read(environmentBadgeProvider.notifier())->enable(); }, m_context.clock));
+    subtitleRow->addStretch();
     scaffold->setSubtitle(subtitle);
+    m_scaffold = scaffold;
 
     m_feedbackLink = new QPushButton(QStringLiteral("登录遇到问题？反馈问题"));
     m_feedbackLink->setFlat(true);
@@ -105,17 +156,6 @@ LoginPage::LoginPage(AuthPageContext context, QWidget *parent)
     m_registerLink = AuthFormFields::footerLink(QStringLiteral("还没有账号？ "), QStringLiteral("注册"));
     scaffold->addChild(m_registerLink);
 
-    // Outside sign-in is offered only for the providers of the build's capability set; the desktop has none, so
-    // neither the divider nor a provider tile is ever built here.
-    const ThirdPartyAuthCapabilities capabilities = m_context.container.read(thirdPartyAuthCapabilitiesProvider);
-    if (capabilities.hasAny()) {
-        m_social = new QWidget;
-        m_social->setObjectName(QStringLiteral("login-social-divider"));
-        auto *divider = new QHBoxLayout(m_social);
-        divider->addWidget(new QLabel(QStringLiteral("或")), 0, Qt::AlignCenter);
-        scaffold->addChild(m_social);
-    }
-
     m_agreement = new AuthAgreement(false);
     m_agreement->setMaximumWidth(296);
     scaffold->setFooter(m_agreement);
@@ -132,18 +172,35 @@ LoginPage::LoginPage(AuthPageContext context, QWidget *parent)
     connect(m_agreement, &AuthAgreement::openPrivacyPolicy, this,
         [this] { readAgreement(QStringLiteral("/legal/privacy-agreement")); });
     connect(m_countdown, &SmsCountdown::changed, this, &LoginPage::render);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LoginPage::onApplicationStateChanged);
 
     m_context.container.listen(this, sessionTerminationCoordinatorProvider,
         [this](const SessionTerminationState &) { scheduleLogoutNotice(); });
+    // The offered providers follow the capabilities and the probe of installed apps.
+    m_context.container.listen(this, thirdPartyAuthCapabilitiesProvider, [this](const auto &...) { render(); });
+    m_context.container.listen(this, thirdPartyLoginAvailabilityProvider, [this](const auto &...) { render(); });
+    m_context.container.listen(this, loginConsentPreparationProvider, [this](const auto &...) { render(); });
     scheduleLogoutNotice();
     render();
 }
 
-LoginPage::~LoginPage() = default;
+LoginPage::~LoginPage()
+{
+    // An outside authorization must not outlive the page that waits for it.
+    if (m_pendingAuthorization && m_pendingAuthorization->cancel)
+        m_pendingAuthorization->cancel();
+    m_pendingAuthorization.reset();
+    m_providerInteraction.reset();
+}
 
 AuthLineField *LoginPage::credentialField() const
 {
     return m_smsMode ? m_smsCredential : m_passwordCredential;
+}
+
+NuvoToastMessage *LoginPage::authorizingNotice() const
+{
+    return m_authorizingNotice;
 }
 
 int LoginPage::smsCountdown() const
@@ -168,11 +225,98 @@ void LoginPage::render()
     m_loginButton->setLoading(m_submitting);
     m_feedbackLink->setVisible(m_showFeedbackLink);
     m_agreement->setAgreed(m_agreed);
+    renderSocial();
+    renderAuthorizingNotice();
+}
+
+QStringList LoginPage::shownProviders() const
+{
+    const ThirdPartyAuthCapabilities capabilities = m_context.container.read(thirdPartyAuthCapabilitiesProvider);
+    QStringList shown;
+    if (capabilities.supports(kApple)) {
+        // Until the installed apps answered, Apple alone.
+        const AsyncValue<QStringList> available = m_context.container.read(thirdPartyLoginAvailabilityProvider);
+        shown = available.maybeValue().value_or(QStringList { kApple });
+    } else {
+        shown = capabilities.loginProviders;
+    }
+    if (m_pendingProvider && !shown.contains(*m_pendingProvider))
+        shown.append(*m_pendingProvider);
+    return shown;
+}
+
+void LoginPage::renderSocial()
+{
+    const QStringList shown = shownProviders();
+    if (shown.isEmpty()) {
+        if (m_social)
+            m_social->hide();
+        return;
+    }
+    if (!m_social) {
+        m_social = new QWidget;
+        auto *column = new QVBoxLayout(m_social);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *divider = new QWidget;
+        divider->setObjectName(QStringLiteral("login-social-divider"));
+        auto *dividerRow = new QHBoxLayout(divider);
+        dividerRow->setContentsMargins(0, 0, 0, 0);
+        auto *either = new QLabel(QStringLiteral("或"));
+        const NuvoTheme theme = NuvoTheme::light();
+        const NuvoTextStyle &eitherStyle = theme.text(NuvoTextRole::BodySmall);
+        either->setFont(eitherStyle.font);
+        either->setStyleSheet(eitherStyle.styleSheet());
+        dividerRow->addWidget(dividerLine(), 1);
+        dividerRow->addWidget(either);
+        dividerRow->addWidget(dividerLine(), 1);
+        column->addWidget(divider);
+        m_socialOptions = new SocialLoginOptions;
+        connect(m_socialOptions, &SocialLoginOptions::selected, this, &LoginPage::providerLogin);
+        column->addWidget(m_socialOptions);
+        m_scaffold->addChild(m_social);
+    }
+    m_social->show();
+    // Once the user came back without an answer, the pending tile may be tapped again.
+    m_socialOptions->setProviders(shown, m_authorizationReturned ? std::nullopt : m_pendingProvider);
+}
+
+void LoginPage::renderAuthorizingNotice()
+{
+    const bool wanted = m_showAuthorizingNotice && m_providerInteraction;
+    if (!wanted || m_authorizingNoticeKey != m_providerInteraction) {
+        if (m_authorizingNotice)
+            m_authorizingNotice->deleteLater();
+        m_authorizingNotice = nullptr;
+        m_authorizingNoticeKey.reset();
+    }
+    if (wanted && !m_authorizingNotice) {
+        const quint64 key = *m_providerInteraction;
+        auto *notice = new NuvoToastMessage(QString::fromUtf8(kAuthorizingText), NuvoToastType::Loading,
+            kAuthorizingNoticeDuration, this, &m_context.clock);
+        notice->setObjectName(QStringLiteral("login-authorizing-notice"));
+        connect(notice, &NuvoToastMessage::dismissed, this, [this, key] {
+            // Only the notice of the attempt still running clears the flag.
+            if (m_providerInteraction != key)
+                return;
+            m_showAuthorizingNotice = false;
+            render();
+        });
+        m_authorizingNotice = notice;
+        m_authorizingNoticeKey = key;
+    }
+    if (m_authorizingNotice) {
+        // Shown above the page only while the page is the one on top.
+        m_authorizingNotice->setVisible(m_context.navigator.isCurrent(this));
+        m_authorizingNotice->raise();
+    }
 }
 
 bool LoginPage::idle() const
 {
-    return !m_submitting && !m_sendingSms && !m_openingFindPassword;
+    // Once the user came back from the provider's app without an answer, anything else may start (and cancels it).
+    const bool providerBusy
+        = m_providerPhase && !(*m_providerPhase == ProviderPhase::authorizing && m_authorizationReturned);
+    return !m_submitting && !m_sendingSms && !m_openingFindPassword && !providerBusy;
 }
 
 void LoginPage::message(const QString &text)
@@ -200,6 +344,7 @@ bool LoginPage::findPasswordActionCurrent(int generation) const
 
 void LoginPage::setAgreement(bool agreed)
 {
+    cancelPendingProviderAuthorization();
     m_agreed = agreed;
     m_agreedConsentIdentity = agreed ? m_context.currentConsentIdentity() : std::nullopt;
     ++m_interactionGeneration;
@@ -208,7 +353,9 @@ void LoginPage::setAgreement(bool agreed)
 
 void LoginPage::readAgreement(const QString &path)
 {
+    cancelPendingProviderAuthorization();
     ++m_interactionGeneration;
+    render();
     fireAndForget(GuardedNavigation::pushGuarded(
         m_context.navigator.navigatorOf(this), path, QVariant::fromValue(LegalDocumentReadScope::login)));
 }
@@ -225,6 +372,8 @@ void LoginPage::openRegistration()
 {
     if (!idle())
         return;
+    cancelPendingProviderAuthorization();
+    render();
     fireAndForget(GuardedNavigation::pushGuarded(m_context.navigator.navigatorOf(this), QStringLiteral("/register")));
 }
 
@@ -239,6 +388,7 @@ QCoro::Task<void> LoginPage::runLogin()
 {
     const QPointer<LoginPage> self(this);
     const int generation = m_interactionGeneration;
+    cancelPendingProviderAuthorization();
     m_submitting = true;
     render();
     struct ClearSubmitting {
@@ -312,6 +462,7 @@ void LoginPage::sendSms()
 QCoro::Task<void> LoginPage::runSendSms(QString phone, int generation)
 {
     const QPointer<LoginPage> self(this);
+    cancelPendingProviderAuthorization();
     m_sendingSms = true;
     render();
     struct ClearSending {
@@ -395,6 +546,8 @@ void LoginPage::findPassword()
 {
     if (!idle() || !requireAgreement())
         return;
+    cancelPendingProviderAuthorization();
+    render();
     if (m_agreedConsentIdentity != m_context.currentConsentIdentity()) {
         findPasswordAgreementChanged();
         return;
@@ -415,6 +568,16 @@ QCoro::Task<void> LoginPage::runFindPassword()
                 page->m_openingFindPassword = false;
         }
     } const clear { self };
+    // A basic-service update the user has not accepted yet comes first; recovery goes on only once it is.
+    const std::shared_ptr<RemoteLegalState> remote = LegalRuntime::remoteLegalState();
+    if (remote && remote->blocking()) {
+        if (!findPasswordActionCurrent(generation))
+            co_return;
+        auto ensuring = ensureRemoteLegalScope(this, QStringLiteral("bootstrap"));
+        const bool accepted = co_await std::move(ensuring);
+        if (!self || !accepted || !sameInteraction(generation))
+            co_return;
+    }
     auto prepare = prepareFindPassword(generation);
     const bool prepared = co_await std::move(prepare);
     if (!self || !prepared || !findPasswordActionCurrent(generation))
@@ -468,8 +631,137 @@ void LoginPage::scheduleLogoutNotice()
 
 void LoginPage::openFeedback()
 {
-    // The feedback page is not part of the client yet: its route shows the plain page, carrying the summary of
-    // the last failure for when it is.
-    fireAndForget(GuardedNavigation::pushGuarded(m_context.navigator.navigatorOf(this), QStringLiteral("/mine/help"),
-        QVariant(m_lastFailureSummary.value_or(QString()))));
+    fireAndForget(runOpenFeedback());
+}
+
+QCoro::Task<void> LoginPage::runOpenFeedback()
+{
+    // Diagnostics are read only once the legal release was accepted.
+    if (!LegalRuntime::explicitConsent()) {
+        message(QStringLiteral("暂时无法读取诊断信息，请稍后重试"));
+        co_return;
+    }
+    const QPointer<LoginPage> self(this);
+    auto collecting = collectAppDiagnostics(QStringLiteral("login"));
+    const QString diagnostics = co_await std::move(collecting);
+    if (!self)
+        co_return;
+    HelpFeedbackArgs args;
+    args.seedDiagnostics = m_lastFailureSummary ? diagnostics + QLatin1Char('\n') + *m_lastFailureSummary : diagnostics;
+    args.initialType = FeedbackType::featureSuggestion;
+    auto push = GuardedNavigation::pushGuarded(
+        m_context.navigator.navigatorOf(this), QStringLiteral("/mine/help"), QVariant::fromValue(args));
+    co_await std::move(push);
+}
+
+void LoginPage::cancelPendingProviderAuthorization()
+{
+    // An exchange with the server is never abandoned.
+    if (m_providerPhase == ProviderPhase::exchanging)
+        return;
+    clearProviderAttempt();
+}
+
+void LoginPage::clearProviderAttempt()
+{
+    if (m_pendingAuthorization && m_pendingAuthorization->cancel)
+        m_pendingAuthorization->cancel();
+    m_pendingAuthorization.reset();
+    m_providerInteraction.reset();
+    m_pendingProvider.reset();
+    m_providerPhase.reset();
+    m_authorizationReturned = false;
+    m_showAuthorizingNotice = false;
+}
+
+bool LoginPage::providerAttemptCurrent(quint64 interaction, int generation) const
+{
+    return m_providerInteraction == interaction && sameInteraction(generation);
+}
+
+void LoginPage::providerLogin(const QString &provider)
+{
+    if (!idle() || !requireAgreement())
+        return;
+    const int generation = m_interactionGeneration;
+    const quint64 interaction = ++m_lastProviderInteraction;
+    cancelPendingProviderAuthorization();
+    m_providerInteraction = interaction;
+    m_pendingProvider = provider;
+    m_providerPhase = ProviderPhase::preparing;
+    m_showAuthorizingNotice = true;
+    render();
+    fireAndForget(runProviderLogin(provider, interaction, generation));
+}
+
+QCoro::Task<void> LoginPage::runProviderLogin(QString provider, quint64 interaction, int generation)
+{
+    const QPointer<LoginPage> self(this);
+    std::optional<ProviderPhoneBindingArgs> binding;
+    try {
+        auto prepare = prepareAuthentication(generation);
+        const bool prepared = co_await std::move(prepare);
+        if (self && prepared && providerAttemptCurrent(interaction, generation)) {
+            const auto service = m_context.container.read(thirdPartyAuthServiceProvider);
+            m_pendingAuthorization
+                = std::make_unique<ThirdPartyAuthorization>(service->startLoginAuthorization(provider));
+            m_providerPhase = ProviderPhase::authorizing;
+            render();
+            auto waiting = m_pendingAuthorization->credential.wait();
+            const ThirdPartyCredential credential = co_await std::move(waiting);
+            if (self && providerAttemptCurrent(interaction, generation)) {
+                m_pendingAuthorization.reset();
+                m_providerPhase = ProviderPhase::exchanging;
+                m_authorizationReturned = false;
+                render();
+                const auto viewModel = m_context.container.read(currentPageLoginAuthViewModelProvider);
+                auto exchange = viewModel->providerLogin(m_agreed, credential.provider, credential.encode());
+                const ProviderLoginResult result = co_await std::move(exchange);
+                if (self && providerAttemptCurrent(interaction, generation) && result.requiresPhoneBinding())
+                    binding = ProviderPhoneBindingArgs { result.stateToken.value_or(QString()), result.stateExpiresAt };
+            }
+        }
+    } catch (const ApiException &error) {
+        if (self && providerAttemptCurrent(interaction, generation))
+            showLoginApiError(error, generation, QStringLiteral("三方登录请求"));
+    } catch (const ThirdPartyAuthException &error) {
+        if (self && providerAttemptCurrent(interaction, generation)) {
+            m_showFeedbackLink = true;
+            message(error.message());
+        }
+    } catch (const std::exception &error) {
+        if (self && providerAttemptCurrent(interaction, generation)) {
+            m_showFeedbackLink = true;
+            message(plainFailureText(error));
+        }
+    } catch (...) {
+        // Nothing the user could act on.
+    }
+    if (!self)
+        co_return;
+    if (m_providerInteraction == interaction) {
+        clearProviderAttempt();
+        render();
+    }
+    if (binding && sameInteraction(generation)) {
+        auto push = GuardedNavigation::pushGuarded(m_context.navigator.navigatorOf(this),
+            QStringLiteral("/provider-phone-binding"), QVariant::fromValue(*binding));
+        co_await std::move(push);
+    }
+}
+
+void LoginPage::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive)
+        return;
+    if (m_providerInteraction) {
+        // Back from the provider's app: the notice goes, and an authorization without an answer may be overtaken.
+        m_showAuthorizingNotice = false;
+        if (m_providerPhase == ProviderPhase::authorizing)
+            m_authorizationReturned = true;
+        render();
+    }
+    // The installed apps are asked again.
+    if (m_context.container.read(thirdPartyAuthCapabilitiesProvider).supports(kApple))
+        m_context.container.invalidate(thirdPartyLoginAvailabilityProvider);
 }

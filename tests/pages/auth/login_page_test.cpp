@@ -4,7 +4,14 @@
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
 #include "pages/auth/login_page.h"
+#include "components/legal/privacy_consent_content.h"
+#include "models/legal/remote_legal_fixture.h"
 #include "pages/auth/password_setup_args.h"
+#include "pages/legal/remote_legal_update_page.h"
+#include "pages/mine/help_feedback_args.h"
+#include "services/legal/legal_runtime.h"
+#include "services/legal/remote_legal_state.h"
+#include "utils/json_read.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -211,6 +218,108 @@ TEST_F(LoginPageTest, RecoveryUntilsAChangedReleaseAndOtherwiseOpensTheRecoveryP
     page->forgotPasswordLink()->click();
     AuthPageFixture::waitFor([&] { return !f.navigator.routes->pushes.empty(); });
     EXPECT_EQ(f.navigator.routes->locations(), QStringList { QStringLiteral("/find-password") });
+}
+
+} // namespace
+
+namespace {
+
+// The legal runtime over the test release, in-memory preferences and a fake clock, reset when the scope ends.
+struct LegalRuntimeScope {
+    testsupport::FakeClock clock { remotelegal::kNow };
+    std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
+    QHash<QString, QByteArray> assets;
+
+    LegalRuntimeScope()
+    {
+        assets.insert(LegalRuntime::kReleaseAsset, JsonRead::dumpCompact(remotelegal::shippedJson()).toUtf8());
+        assets.insert(QStringLiteral("assets/legal/releases/ua-1.html"),
+            remotelegal::shippedText(QStringLiteral("user_agreement")).toUtf8());
+        assets.insert(QStringLiteral("assets/legal/releases/pp-1.html"),
+            remotelegal::shippedText(QStringLiteral("privacy_policy")).toUtf8());
+        LegalRuntimeSetup setup;
+        setup.preferences = [this] { return preferences; };
+        setup.assets = [this](const QString &path) -> std::optional<QByteArray> {
+            const auto found = assets.constFind(path);
+            return found == assets.cend() ? std::nullopt : std::optional<QByteArray>(*found);
+        };
+        setup.clock = &clock;
+        LegalRuntime::resetForTesting();
+        LegalRuntime::configure(std::move(setup));
+    }
+    ~LegalRuntimeScope() { LegalRuntime::resetForTesting(); }
+
+    // A remote state holding an unaccepted basic-service update, installed for the pages.
+    std::shared_ptr<RemoteLegalState> installBlockingUpdate()
+    {
+        remotelegal::UpdateShape shape;
+        shape.scope = QStringLiteral("bootstrap");
+        shape.bootstrapRevision = QStringLiteral("b-2");
+        const QList<Json> served { remotelegal::updateJson(shape) };
+        auto state = std::make_shared<RemoteLegalState>(
+            remotelegal::shipped(),
+            [](QString revision) -> QCoro::Task<QString> { co_return remotelegal::remoteText(revision); },
+            [served]() -> QCoro::Task<QList<Json>> { co_return served; },
+            []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            [](QString) -> QCoro::Task<void> { co_return; }, clock);
+        testsupport::runTask(state->check());
+        LegalRuntime::installRemoteLegalState(state);
+        return state;
+    }
+};
+
+TEST_F(LoginPageTest, RecoveryWaitsForABlockingUpdateToBeAccepted)
+{
+    LegalRuntimeScope legal;
+    const auto state = legal.installBlockingUpdate();
+    ASSERT_TRUE(state->blocking());
+    page->resize(390, 844);
+    page->show();
+    page->setAgreement(true);
+    page->forgotPasswordLink()->click();
+    RemoteLegalUpdatePage *update = nullptr;
+    AuthPageFixture::waitFor(
+        [&] { return (update = page->window()->findChild<RemoteLegalUpdatePage *>()) != nullptr; });
+    testsupport::drainEvents(20ms);
+    EXPECT_TRUE(f.navigator.routes->pushes.empty());
+
+    update->content()->acceptButton()->click();
+    // The accepted page goes by deferred deletion, which only a drained loop delivers.
+    testsupport::drainEvents(50ms);
+    AuthPageFixture::waitFor([&] { return !f.navigator.routes->pushes.empty(); });
+    EXPECT_FALSE(state->blocking());
+    EXPECT_EQ(f.navigator.routes->locations(), QStringList { QStringLiteral("/find-password") });
+}
+
+TEST_F(LoginPageTest, FeedbackNeedsAcceptedConsentAndIsSeededWithTheLastFailure)
+{
+    LegalRuntimeScope legal;
+    page->openFeedback();
+    testsupport::drainEvents();
+    EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("暂时无法读取诊断信息，请稍后重试"));
+    EXPECT_TRUE(f.navigator.routes->pushes.empty());
+
+    testsupport::runTask(LegalRuntime::load());
+    testsupport::runTask(LegalRuntime::accept());
+    ASSERT_TRUE(LegalRuntime::explicitConsent());
+    f.refuse(QStringLiteral("/auth/sessions"), Json { { "code", 40001 }, { "message", "密码错误" }, { "trace_id", "t-1" } });
+    page->setAgreement(true);
+    fill(kPhone, QStringLiteral("Secret123"), false);
+    page->loginButton()->click();
+    AuthPageFixture::waitFor([&] { return page->feedbackLink()->isVisibleTo(page.get()); });
+    page->feedbackLink()->click();
+    AuthPageFixture::waitFor([&] { return !f.navigator.routes->pushes.empty(); });
+    const auto push = f.navigator.routes->pushes.front();
+    EXPECT_EQ(push->location, QStringLiteral("/mine/help"));
+    ASSERT_TRUE(push->extra.canConvert<HelpFeedbackArgs>());
+    const auto args = push->extra.value<HelpFeedbackArgs>();
+    EXPECT_EQ(args.initialType, FeedbackType::featureSuggestion);
+    EXPECT_FALSE(args.prefix);
+    ASSERT_TRUE(args.seedDiagnostics);
+    // The diagnostics of the page, a line break, then the summary of the failure.
+    EXPECT_TRUE(args.seedDiagnostics->contains(QStringLiteral("login")));
+    EXPECT_TRUE(args.seedDiagnostics->endsWith(
+        QStringLiteral("\n登录失败阶段：登录请求\n业务码：40001\nHTTP 状态：200\ntrace_id：t-1")));
 }
 
 } // namespace

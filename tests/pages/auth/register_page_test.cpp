@@ -3,7 +3,11 @@
 #include "components/auth/auth_agreement.h"
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
+#include "components/common/nuvo_alert_dialog.h"
 #include "pages/auth/register_page.h"
+
+#include <QApplication>
+#include <QLabel>
 
 #include <QPushButton>
 
@@ -132,6 +136,55 @@ TEST_F(RegisterPageTest, ASentCodeIsConfirmedAndCountedDownAndTheGuardDropsASeco
     f.clock.advance(59s);
     EXPECT_EQ(page->codeButton()->text(), QStringLiteral("获取验证码"));
     EXPECT_EQ(f.server().requests().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+NuvoAlertDialog *openDialog()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *dialog = qobject_cast<NuvoAlertDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QPushButton *actionLabelled(NuvoAlertDialog *dialog, const QString &label)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == label)
+            return button;
+    }
+    return nullptr;
+}
+
+TEST_F(RegisterPageTest, ARegisteredPhoneOffersToSignInInstead)
+{
+    f.refuse(QStringLiteral("/auth/sms-codes"), Json { { "code", 40006 }, { "message", "该手机号已注册" } });
+    page->resize(390, 844);
+    page->show();
+    page->setAgreement(true);
+    page->phoneField()->setText(kPhone);
+    for (const QString &action : { QStringLiteral("取消"), QStringLiteral("去登录") }) {
+        SCOPED_TRACE(action.toStdString());
+        // Past the code button's 500 ms guard.
+        f.clock.advance(1s);
+        page->codeButton()->click();
+        NuvoAlertDialog *dialog = nullptr;
+        AuthPageFixture::waitFor([&] { return (dialog = openDialog()) != nullptr; });
+        EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("nuvo-alert-title")) == nullptr);
+        ASSERT_NE(actionLabelled(dialog, QStringLiteral("取消")), nullptr);
+        ASSERT_NE(actionLabelled(dialog, action), nullptr);
+        actionLabelled(dialog, action)->click();
+        AuthPageFixture::waitFor([&] { return !page->sendingCode(); });
+        testsupport::drainEvents(20ms);
+        EXPECT_EQ(openDialog(), nullptr);
+        // A refused request leaves no countdown behind.
+        EXPECT_EQ(page->countdown(), 0);
+    }
+    EXPECT_EQ(f.navigator.replaced, QStringList { QStringLiteral("/login") });
 }
 
 } // namespace
