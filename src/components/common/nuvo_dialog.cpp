@@ -141,7 +141,7 @@ void NuvoDialog::paintEvent(QPaintEvent *)
     const NuvoDialogStyle &style = NuvoDialogStyle::standard();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), style.barrier);
+    painter.fillRect(rect(), m_barrierColor.value_or(style.barrier));
     const QRectF surface = QRectF(m_surface->geometry()).translated(style.shadowOffset);
     painter.setPen(Qt::NoPen);
     for (int ring = kShadowRings; ring >= 1; --ring) {

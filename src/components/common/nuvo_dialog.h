@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QFuture>
 #include <QPointer>
@@ -31,6 +32,8 @@ public:
 
     // A click on the barrier dismisses the dialog (no choice); on by default.
     void setBarrierDismissible(bool dismissible) { m_barrierDismissible = dismissible; }
+    // Replaces the standard barrier colour (a theme colour).
+    void setBarrierColor(const QColor &color) { m_barrierColor = color; }
 
     // Opens the dialog and resolves with the result passed to finishWith(), or none when it was dismissed
     // (Escape, barrier) or destroyed first. The dialog deletes itself after it closes: a caller must not
@@ -58,6 +61,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     bool m_barrierDismissible = true;
+    std::optional<QColor> m_barrierColor;
     std::optional<int> m_choice;
     QPromise<std::optional<int>> m_promise;
     QFuture<std::optional<int>> m_future;

@@ -58,6 +58,7 @@ const NuvoDialogStyle &NuvoDialogStyle::standard()
         s.surface = c.surface;
         s.shadow = c.dialogShadow;
         s.barrier = c.barrier;
+        s.lightBarrier = c.lightBarrier;
         s.accent = c.accent;
         s.destructiveAccent = c.danger;
         s.title = NuvoTextStyle::make(base, 16, 700, c.text);

@@ -12,6 +12,7 @@ struct NuvoDialogStyle final {
     QColor surface;
     QColor shadow;
     QColor barrier;
+    QColor lightBarrier; // for questions asked in the middle of a form
     QPointF shadowOffset { 0, 4 }; // elevation 8
     int shadowBlur = 12;
     int windowInset = 24;

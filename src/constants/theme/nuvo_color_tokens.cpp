@@ -35,6 +35,7 @@ NuvoColorTokens NuvoColorTokens::light()
     tokens.toastShadow = QColor::fromRgba(kBlack20);
     tokens.dialogShadow = QColor::fromRgba(kBlack15);
     tokens.barrier = QColor::fromRgba(kBlack54);
+    tokens.lightBarrier = QColor::fromRgba(kBlack48);
     tokens.accentPale = QColor::fromRgba(kPaleGreen);
     tokens.imageFailureTile = QColor::fromRgba(kWarmPaleGrey);
     tokens.viewerBackground = QColor::fromRgba(kBlack);

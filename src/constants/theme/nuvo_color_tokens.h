@@ -52,6 +52,7 @@ struct NuvoColorTokens final {
     QColor toastShadow; // the toast box's shadow
     QColor dialogShadow; // the dialog surface's shadow
     QColor barrier; // the dimmed window behind a dialog
+    QColor lightBarrier; // a lighter dialog barrier, for questions asked in the middle of a form
     QColor accentPale; // loading box of pictures, picker headers and time fields
     QColor imageFailureTile; // the tap-to-retry tile of a thumbnail that failed
     QColor viewerBackground; // full-screen image preview and album

@@ -1,6 +1,7 @@
 #include "pages/auth/auth_form_fields.h"
 
 #include "components/auth/auth_line_field.h"
+#include "components/common/auth_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,6 +119,22 @@ QPushButton *footerLink(const QString &text, const QString &highlighted)
     button->setMinimumHeight(label->sizeHint().height() + 12);
     button->setMinimumWidth(label->sizeHint().width() + 16);
     return button;
+}
+
+QWidget *brandLine(const QString &lead, QWidget *mark)
+{
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const NuvoTextStyle &style = AuthStyle::standard().subtitle;
+    auto *text = new QLabel(lead);
+    text->setFont(style.font);
+    text->setStyleSheet(style.styleSheet());
+    row->addWidget(text);
+    row->addWidget(mark);
+    row->addStretch();
+    return line;
 }
 
 } // namespace AuthFormFields

@@ -27,5 +27,7 @@ void bindVisibility(QAbstractButton *button, AuthLineField *field, const QString
     const QString &hideTip = {});
 // A footer link: plain text followed by a bold highlighted part ("还没有账号？ " "注册").
 QPushButton *footerLink(const QString &text, const QString &highlighted);
+// A subtitle line: the lead text in the subtitle style followed by the brand mark (taken over).
+QWidget *brandLine(const QString &lead, QWidget *mark);
 
 } // namespace AuthFormFields

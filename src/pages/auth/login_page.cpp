@@ -98,21 +98,11 @@ LoginPage::LoginPage(AuthPageContext context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
 
-    auto *subtitle = new QWidget;
-    auto *subtitleRow = new QHBoxLayout(subtitle);
-    subtitleRow->setContentsMargins(0, 0, 0, 0);
-    subtitleRow->setSpacing(0);
-    const NuvoTextStyle &subtitleStyle = AuthStyle::standard().subtitle;
-    auto *welcome = new QLabel(QStringLiteral("欢迎回到 "));
-    welcome->setFont(subtitleStyle.font);
-    welcome->setStyleSheet(subtitleStyle.styleSheet());
-    subtitleRow->addWidget(welcome);
     // Five quick taps on the wordmark turn the environment badge on, as on the about page.
     ProviderContainer *container = &m_context.container;
-    subtitleRow->addWidget(new EnvironmentDiagnosticTrigger(new MarovaneWordmark(64),
-        [container] { container->read(environmentBadgeProvider.notifier())->enable(); }, m_context.clock));
-    subtitleRow->addStretch();
-    scaffold->setSubtitle(subtitle);
+    scaffold->setSubtitle(AuthFormFields::brandLine(QStringLiteral("欢迎回到 "),
+        new EnvironmentDiagnosticTrigger(new MarovaneWordmark(64),
+            [container] { container->read(environmentBadgeProvider.notifier())->enable(); }, m_context.clock)));
     m_scaffold = scaffold;
 
     m_feedbackLink = new QPushButton(QStringLiteral("登录遇到问题？反馈问题"));

@@ -6,6 +6,7 @@
 #include "components/auth/auth_primary_button.h"
 #include "components/auth/auth_scaffold.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_dialog_style.h"
 #include "components/common/nuvo_toast.h"
 #include "pages/auth/auth_form_fields.h"
 #include "pages/auth/auth_page_navigator.h"
@@ -200,11 +201,21 @@ QCoro::Task<void> ProviderPhoneBindingPage::showRegisteredPhoneDialog()
 {
     const QPointer<ProviderPhoneBindingPage> self(this);
     auto shown = GuardedNavigation::runGuardedModal(m_context.navigator.navigatorOf(this), [self] {
-        return NuvoAlertDialog::confirm(self, QStringLiteral("该手机号已有账号"),
-            QStringLiteral("请更换未注册手机号继续绑定；如需为该账号绑定三方身份，请先登录后在账号与安全中操作。"),
-            QStringLiteral("去登录"));
+        auto *dialog = new NuvoAlertDialog(self);
+        dialog->setObjectName(QStringLiteral("provider-phone-conflict-dialog"));
+        dialog->setBarrierColor(NuvoDialogStyle::standard().lightBarrier);
+        dialog->setTitle(QStringLiteral("该手机号已有账号"));
+        dialog->setMessage(
+            QStringLiteral("请更换未注册手机号继续绑定；如需为该账号绑定三方身份，请先登录后在账号与安全中操作。"));
+        // "更换手机号" only closes the dialog: the page stays as it was for another number.
+        dialog->addAction(QStringLiteral("更换手机号"), NuvoAlertDialog::kCancelled)
+            ->setObjectName(QStringLiteral("provider-phone-conflict-change"));
+        dialog->addAction(QStringLiteral("去登录"), NuvoAlertDialog::kConfirmed)
+            ->setObjectName(QStringLiteral("provider-phone-conflict-login"));
+        return dialog->choose();
     });
-    const std::optional<bool> toLogin = co_await std::move(shown);
-    if (self && toLogin.value_or(false) && m_context.navigator.isCurrent(this))
+    const std::optional<std::optional<int>> chosen = co_await std::move(shown);
+    const bool toLogin = chosen && *chosen == NuvoAlertDialog::kConfirmed;
+    if (self && toLogin && m_context.navigator.isCurrent(this))
         m_context.navigator.replace(QStringLiteral("/login"));
 }

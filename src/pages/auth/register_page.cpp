@@ -6,12 +6,14 @@
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
 #include "components/auth/auth_scaffold.h"
+#include "components/common/marovane_wordmark.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_toast.h"
 #include "models/legal/legal_document_read_scope.h"
 #include "pages/auth/auth_form_fields.h"
 #include "pages/auth/auth_page_navigator.h"
 #include "pages/auth/sms_countdown.h"
+#include "pages/legal/legal_routes.h"
 #include "providers/provider_container.h"
 #include "services/legal/authentication_consent_preparation.h"
 #include "utils/clock.h"
@@ -60,7 +62,7 @@ RegisterPage::RegisterPage(AuthPageContext context, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
-    scaffold->setSubtitle(new QLabel(QStringLiteral("加入 MaroVane")));
+    scaffold->setSubtitle(AuthFormFields::brandLine(QStringLiteral("加入 "), new MarovaneWordmark(64)));
 
     m_phone = AuthFormFields::phone();
     m_codeButton = AuthFormFields::codeButton();
@@ -83,9 +85,9 @@ RegisterPage::RegisterPage(AuthPageContext context, QWidget *parent)
     connect(m_loginLink, &QPushButton::clicked, this, [this] { m_context.navigator.replace(QStringLiteral("/login")); });
     connect(m_agreement, &AuthAgreement::changed, this, &RegisterPage::setAgreement);
     connect(m_agreement, &AuthAgreement::openUserAgreement, this,
-        [this] { readAgreement(QStringLiteral("/legal/user-policy")); });
+        [this] { readAgreement(LegalDocumentType::userPolicy); });
     connect(m_agreement, &AuthAgreement::openPrivacyPolicy, this,
-        [this] { readAgreement(QStringLiteral("/legal/privacy-agreement")); });
+        [this] { readAgreement(LegalDocumentType::privacyAgreement); });
     connect(m_countdown, &SmsCountdown::changed, this, &RegisterPage::render);
     render();
 }
@@ -111,11 +113,11 @@ void RegisterPage::setAgreement(bool agreed)
     render();
 }
 
-void RegisterPage::readAgreement(const QString &path)
+void RegisterPage::readAgreement(LegalDocumentType type)
 {
     ++m_interactionGeneration;
-    fireAndForget(GuardedNavigation::pushGuarded(
-        m_context.navigator.navigatorOf(this), path, QVariant::fromValue(LegalDocumentReadScope::authentication)));
+    fireAndForget(LegalRoutes::showLegalDocument(
+        m_context.navigator.navigatorOf(this), type, LegalDocumentReadScope::authentication));
 }
 
 void RegisterPage::agreementChanged()

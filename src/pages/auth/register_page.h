@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/auth/auth_page_context.h"
+#include "models/legal/legal_document_type.h"
 #include "utils/action_guard.h"
 
 #include <QWidget>
@@ -38,7 +39,7 @@ public:
     void submit();
     void sendSms();
     void setAgreement(bool agreed);
-    void readAgreement(const QString &path);
+    void readAgreement(LegalDocumentType type);
 
 private:
     [[nodiscard]] bool requireAgreement();

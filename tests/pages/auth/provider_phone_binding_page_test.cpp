@@ -2,8 +2,10 @@
 
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
+#include "components/common/nuvo_alert_dialog.h"
 #include "pages/auth/provider_phone_binding_page.h"
 
+#include <QApplication>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,40 @@ TEST_F(ProviderPhoneBindingPageTest, Code40004AsksToSignInAgain)
     page->submitButton()->click();
     AuthPageFixture::waitFor([&] { return !page->submitting(); });
     EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("登录暂时无法完成，请返回登录后重试"));
+}
+
+TEST_F(ProviderPhoneBindingPageTest, ARegisteredPhoneOffersAnotherNumberOrTheSignIn)
+{
+    f.refuse(QStringLiteral("/auth/provider-phone-bindings"), Json { { "code", 40906 }, { "message", "x" } });
+    const auto page = make(std::nullopt);
+    page->resize(390, 844);
+    page->show();
+    const auto openDialog = [] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *dialog = qobject_cast<NuvoAlertDialog *>(widget); dialog && dialog->isVisible())
+                return dialog;
+        }
+        return static_cast<NuvoAlertDialog *>(nullptr);
+    };
+    for (const QString &key : { QStringLiteral("provider-phone-conflict-change"),
+             QStringLiteral("provider-phone-conflict-login") }) {
+        SCOPED_TRACE(key.toStdString());
+        fill(*page, kPhone, QStringLiteral("123456"), QStringLiteral("Secret123"), QStringLiteral("Secret123"));
+        f.clock.advance(1s);
+        page->submitButton()->click();
+        NuvoAlertDialog *dialog = nullptr;
+        AuthPageFixture::waitFor([&] { return (dialog = openDialog()) != nullptr; });
+        auto *change = dialog->findChild<QPushButton *>(QStringLiteral("provider-phone-conflict-change"));
+        auto *login = dialog->findChild<QPushButton *>(QStringLiteral("provider-phone-conflict-login"));
+        ASSERT_TRUE(change && login);
+        EXPECT_EQ(change->text(), QStringLiteral("更换手机号"));
+        EXPECT_EQ(login->text(), QStringLiteral("去登录"));
+        dialog->findChild<QPushButton *>(key)->click();
+        testsupport::drainEvents(20ms);
+        EXPECT_EQ(openDialog(), nullptr);
+        EXPECT_EQ(page->phoneField()->text(), kPhone) << "the page keeps what was typed";
+    }
+    EXPECT_EQ(f.navigator.replaced, QStringList { QStringLiteral("/login") }) << "only the sign-in leaves the page";
 }
 
 TEST_F(ProviderPhoneBindingPageTest, TheCodeStaysBeingSentUntilTheCountdownEnds)

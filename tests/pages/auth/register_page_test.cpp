@@ -106,7 +106,7 @@ TEST_F(RegisterPageTest, OpeningADocumentDuringARegistrationSilencesItsFailure)
     fill(kPhone, QStringLiteral("123456"), QStringLiteral("Secret123"), QStringLiteral("Secret123"));
     page->submitButton()->click();
     AuthPageFixture::waitFor([&] { return f.server().requests().size() == 1; });
-    page->readAgreement(QStringLiteral("/legal/user-policy"));
+    page->readAgreement(LegalDocumentType::userPolicy);
     AuthPageFixture::resetToast(page.get());
     AuthPageFixture::waitFor([&] { return !page->submitting(); });
     EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("·"));
