@@ -14,6 +14,8 @@ struct AppConfig final {
     QString platform;
     // Milliseconds for the connect, send and receive time-outs; none means no time-out.
     std::optional<int> networkTimeout;
+    // Where users write when the app cannot send their feedback (signed out, appeals against a ban).
+    QString supportEmail;
 
     // The origin followed by "/api/v1": the base of every relative REST path.
     [[nodiscard]] QString apiBaseUrl() const;
