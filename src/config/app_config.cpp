@@ -42,7 +42,7 @@ const AppConfig &AppConfig::current()
         QStringLiteral(MAROVANE_BUILD_VERSION),
         QStringLiteral("windows"),
         parseNetworkTimeout(QStringLiteral(MAROVANE_BUILD_NETWORK_TIMEOUT)),
-        QStringLiteral("support@marovane.com"),
+        QStringLiteral("service@marovane.com"),
     };
     return config;
 }
