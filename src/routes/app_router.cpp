@@ -19,6 +19,13 @@ Q_LOGGING_CATEGORY(lcRouter, "nuvo.router")
 
 const QString kLegacyActivityText = QStringLiteral("请从有效活动 Banner 进入活动详情");
 
+bool sameExtra(const QVariant &shown, const QVariant &requested)
+{
+    if (!shown.isValid() || !requested.isValid())
+        return shown.isValid() == requested.isValid();
+    return shown == requested;
+}
+
 } // namespace
 
 struct AppRouter::PageEntry {
@@ -320,7 +327,10 @@ std::shared_ptr<Completer<QVariant>> AppRouter::apply(Operation operation, const
     const RouteEntry *entry = matched ? RouteTable::entryFor(matched->pattern) : nullptr;
     RouteState state = matched ? *matched : RouteState::fromLocation(location, extra);
 
-    if (operation == Operation::go && location == currentLocation())
+    // Going where the router already is keeps the page, unless the caller hands it a different argument: the
+    // page was built from its argument, so only a new page shows the new one.
+    if (operation == Operation::go && topEntry() && location == currentLocation()
+        && sameExtra(topEntry()->extra, extra))
         return nullptr;
 
     std::shared_ptr<Completer<QVariant>> result;

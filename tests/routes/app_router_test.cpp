@@ -267,6 +267,25 @@ TEST_F(AppRouterTest, PushKeepsTheRouteArgumentAndGivesThePagesResult)
         QStringLiteral("请从有效活动 Banner 进入活动详情"));
 }
 
+TEST_F(AppRouterTest, GoingToTheShownLocationRebuildsThePageOnlyForADifferentArgument)
+{
+    env.signIn(QStringLiteral("42"));
+    auto router = makeRouter();
+    router->go(QStringLiteral("/posts/3"));
+    QPointer<QWidget> bare = router->currentPage();
+    router->go(QStringLiteral("/posts/3"));
+    EXPECT_EQ(router->currentPage(), bare.data()) << "the same place and no argument keep the page";
+
+    router->go(QStringLiteral("/posts/3"), QVariant(QStringLiteral("a")));
+    QPointer<QWidget> withA = router->currentPage();
+    EXPECT_NE(withA.data(), bare.data());
+    EXPECT_EQ(withA->property("extra").toString(), QStringLiteral("a"));
+    router->go(QStringLiteral("/posts/3"), QVariant(QStringLiteral("a")));
+    EXPECT_EQ(router->currentPage(), withA.data());
+    router->go(QStringLiteral("/posts/3"), QVariant(QStringLiteral("b")));
+    EXPECT_EQ(router->currentPage()->property("extra").toString(), QStringLiteral("b"));
+}
+
 TEST_F(AppRouterTest, AGuardedDoublePushOpensThePageOnce)
 {
     env.signIn(QStringLiteral("42"));
