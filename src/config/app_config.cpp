@@ -44,6 +44,7 @@ AppConfig buildConfig()
         QStringLiteral(MAROVANE_BUILD_VERSION),
         QStringLiteral("windows"),
         AppConfig::parseNetworkTimeout(QStringLiteral(MAROVANE_BUILD_NETWORK_TIMEOUT)),
+        QStringLiteral("service@marovane.com"),
     };
 }
 

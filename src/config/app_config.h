@@ -14,6 +14,9 @@ struct AppConfig final {
     QString platform;
     // Milliseconds for the connect, send and receive time-outs; none means no time-out.
     std::optional<int> networkTimeout;
+    // Where users write when the app cannot send their feedback (signed out, appeals against a ban). It shows in
+    // the help answers the FAQ search looks through, so it should not contain words users search for.
+    QString supportEmail;
 
     // The origin followed by "/api/v1": the base of every relative REST path.
     [[nodiscard]] QString apiBaseUrl() const;

@@ -8,6 +8,7 @@
 #include "main/nuvo_app_wrappers.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
+#include "pages/mine/help_feedback_routes.h"
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
@@ -45,6 +46,7 @@ void AppEntry::registerBuiltInParts()
         LegalRoutes::registerPages(router, container, LegalDocumentPage::Loader(&LegalDocumentSource::load));
     });
     AppPageRegistry::addRegistrar(QStringLiteral("onboarding"), &OnboardingPageRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("mine-help"), &HelpFeedbackRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

@@ -7,6 +7,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
+#include "pages/mine/help_feedback_args.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/route_table.h"
@@ -16,7 +17,6 @@
 #include "stores/auth/session_providers.h"
 
 #include <QVBoxLayout>
-#include <QVariantMap>
 
 namespace {
 
@@ -129,8 +129,8 @@ void NuvoApp::openFeedback(const QString &diagnostics)
 {
     if (!m_router)
         return;
-    QVariantMap seed;
-    seed.insert(QStringLiteral("seedDiagnostics"), diagnostics);
-    seed.insert(QStringLiteral("initialType"), QStringLiteral("featureSuggestion"));
-    fireAndForget(m_router->push(kHelpFeedbackLocation, seed));
+    HelpFeedbackArgs args;
+    args.seedDiagnostics = diagnostics;
+    args.initialType = FeedbackType::featureSuggestion;
+    fireAndForget(m_router->push(kHelpFeedbackLocation, QVariant::fromValue(args)));
 }

@@ -1,0 +1,22 @@
+#include "api/community/community_moderation_providers.h"
+
+#include "api/client/network_client_providers.h"
+#include "api/community/network_community_moderation_repository.h"
+#include "providers/ref.h"
+#include "stores/auth/session_providers.h"
+
+const Provider<std::shared_ptr<CommunityModerationRepository>> communityModerationRepositoryProvider(
+    "communityModerationRepositoryProvider", [](Ref &ref) -> std::shared_ptr<CommunityModerationRepository> {
+        return std::make_shared<NetworkCommunityModerationRepository>(ref.watch(networkClientProvider));
+    });
+
+const AsyncProvider<bool> communityModerationEnabledProvider = AsyncProvider<bool>::autoDispose(
+    "communityModerationEnabledProvider", [](Ref ref) -> QCoro::Task<bool> {
+        // Watching the identity drops one account's answer when another signs in.
+        (void)ref.watch(sessionIdentityProvider);
+        const std::shared_ptr<CommunityModerationRepository> repository
+            = ref.watch(communityModerationRepositoryProvider);
+        auto reading = repository->enabled();
+        const bool enabled = co_await std::move(reading);
+        co_return enabled;
+    });

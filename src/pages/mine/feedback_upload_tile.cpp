@@ -1,0 +1,62 @@
+#include "pages/mine/feedback_upload_tile.h"
+
+#include "components/mine/dashed_border.h"
+#include "components/mine/support_page_style.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVBoxLayout>
+
+FeedbackUploadTile::FeedbackUploadTile(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    const SupportPageStyle &style = SupportPageStyle::standard();
+    setObjectName(QStringLiteral("help-feedback-upload"));
+    setText(QStringLiteral("上传截图"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(style.tileSize, style.tileSize);
+
+    auto *content = new QWidget;
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *column = new QVBoxLayout(content);
+    column->setAlignment(Qt::AlignCenter);
+    auto *plus = new QLabel(QStringLiteral("+"), content);
+    QFont plusFont = style.tileLabel.font;
+    plusFont.setPixelSize(style.plusIconSize);
+    plus->setFont(plusFont);
+    plus->setAlignment(Qt::AlignCenter);
+    auto *label = new QLabel(text(), content);
+    label->setFont(style.tileLabel.font);
+    label->setAlignment(Qt::AlignCenter);
+    for (QLabel *part : { plus, label }) {
+        part->setStyleSheet(QStringLiteral("color: %1;").arg(style.tileLabel.color.name(QColor::HexArgb)));
+        column->addWidget(part);
+    }
+    m_border = new DashedBorder(content, style.accent, style.dashRadius, this);
+    m_border->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_border);
+    setGraphicsEffect(new QGraphicsOpacityEffect(this));
+}
+
+QSize FeedbackUploadTile::sizeHint() const
+{
+    const int size = SupportPageStyle::standard().tileSize;
+    return QSize(size, size);
+}
+
+void FeedbackUploadTile::paintEvent(QPaintEvent *)
+{
+    // The dashed border child draws the tile.
+}
+
+void FeedbackUploadTile::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect()))
+            fade->setOpacity(isEnabled() ? 1.0 : SupportPageStyle::standard().inertTileOpacity);
+    }
+}

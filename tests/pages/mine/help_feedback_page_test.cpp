@@ -1,0 +1,330 @@
+#include "api/client/network_client_fixture.h"
+#include "api/client/network_client_providers.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
+#include "components/mine/feedback_diagnostics_panel.h"
+#include "pages/mine/feedback_upload_tile.h"
+#include "pages/mine/help_feedback_page.h"
+#include "pages/mine/help_feedback_providers.h"
+#include "platform/media/image_picker_provider.h"
+#include "platform/media/scripted_image_picker.h"
+#include "platform/storage/in_memory_preferences_store.h"
+#include "providers/provider_container.h"
+#include "services/legal/clipboard_gate.h"
+#include "stores/auth/session_providers.h"
+#include "support/run_task.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
+
+namespace {
+
+const QString kFeedbackPath = QStringLiteral("/api/v1/feedback");
+const QString kUploadPath = QStringLiteral("/api/v1/media/images");
+const QString kDescription = QStringLiteral("消息列表偶尔不刷新，需要重新进入");
+
+PickedImageFile image(const QString &name, qsizetype size = 16)
+{
+    PickedImageFile file;
+    file.path = QStringLiteral("C:\\shots\\") + name;
+    file.name = name;
+    file.bytes = QByteArray(size, 'x');
+    return file;
+}
+
+class HelpFeedbackPageTest : public ::testing::Test {
+protected:
+    testsupport::NetworkClientFixture net;
+    std::shared_ptr<ScriptedImagePicker> picker = std::make_shared<ScriptedImagePicker>();
+    std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
+    ProviderContainer container { {
+        networkClientProvider.overrideWithValue(net.client()),
+        imagePickerProvider.overrideWithValue(std::static_pointer_cast<ImagePicker>(picker)),
+        feedbackDraftPreferencesProvider.overrideWithValue(
+            std::function<std::shared_ptr<PreferencesStore>()>([this] { return preferences; })),
+    } };
+    std::unique_ptr<HelpFeedbackPage> page;
+
+    void SetUp() override { ClipboardGate::setConsentTest([] { return true; }); }
+    void TearDown() override
+    {
+        page.reset();
+        ClipboardGate::setConsentTest({});
+    }
+
+    void signIn()
+    {
+        container.read(sessionStoreProvider.notifier())
+            ->setSession(QStringLiteral("a"), QStringLiteral("entry_home"), QStringLiteral("r"),
+                { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("77") });
+        testsupport::drainEvents();
+    }
+
+    void open(HelpFeedbackArgs args = { QStringLiteral("环境：生产"), std::nullopt, FeedbackType::featureSuggestion })
+    {
+        page = std::make_unique<HelpFeedbackPage>(container, std::move(args));
+        page->resize(390, 844);
+        page->show();
+        testsupport::drainEvents();
+    }
+
+    static QString toast()
+    {
+        NuvoToastMessage *current = NuvoToast::current();
+        return current ? current->message() : QString();
+    }
+    void resetToast() { NuvoToast::show(page.get(), QStringLiteral("·")); }
+    void click(QAbstractButton *button)
+    {
+        resetToast();
+        button->click();
+        testsupport::drainEvents();
+    }
+    void waitIdle()
+    {
+        testsupport::runUntil([&] { return !page->submitting() && !page->picking(); }, std::chrono::seconds(3));
+        testsupport::drainEvents();
+    }
+    void accept(int id = 501)
+    {
+        net.server.on(QStringLiteral("POST"), kFeedbackPath,
+            FakeResponse::envelope({ { "id", id }, { "status", "open" }, { "created_at", "2025-06-01T08:00:00Z" } }));
+    }
+    [[nodiscard]] QList<RecordedRequest> sent(const QString &path) const
+    {
+        QList<RecordedRequest> out;
+        for (const RecordedRequest &request : net.server.requests())
+            if (request.path == path)
+                out << request;
+        return out;
+    }
+};
+
+TEST_F(HelpFeedbackPageTest, SignedOutTheTicketIsRefusedButTheDraftIsKeptUnderGuestAndCanBeCopied)
+{
+    open();
+    EXPECT_TRUE(page->diagnosticsPanel()->signedOutNote()->isVisibleTo(page.get()));
+    page->descriptionField()->setPlainText(kDescription + QStringLiteral("  "));
+    click(page->submitButton());
+    EXPECT_EQ(toast(), QStringLiteral("未登录时请复制反馈内容，发送至 service@marovane.com"));
+    EXPECT_TRUE(sent(kFeedbackPath).isEmpty());
+
+    click(page->diagnosticsPanel()->saveDraftButton());
+    EXPECT_EQ(toast(), QStringLiteral("文字草稿已保存，手机号和截图不会保存"));
+    EXPECT_EQ(preferences->getString(QStringLiteral("feedback.textDraft.v1.prod.guest")), kDescription + QStringLiteral("  "));
+
+    click(page->diagnosticsPanel()->copyButton());
+    EXPECT_EQ(toast(), QStringLiteral("已复制，可发送至 service@marovane.com"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kDescription);
+
+    // Restoring needs an empty field, blanks included.
+    page->descriptionField()->setPlainText(QStringLiteral(" "));
+    click(page->diagnosticsPanel()->restoreDraftButton());
+    EXPECT_EQ(toast(), QStringLiteral("请先清空当前内容再恢复草稿"));
+    page->descriptionField()->clear();
+    const QString key = page->idempotencyKey();
+    click(page->diagnosticsPanel()->restoreDraftButton());
+    EXPECT_EQ(page->descriptionField()->toPlainText(), kDescription + QStringLiteral("  "));
+    EXPECT_NE(page->idempotencyKey(), key);
+}
+
+TEST_F(HelpFeedbackPageTest, TheKeySurvivesAFailedRetryAndUploadsAreNotRepeated)
+{
+    signIn();
+    open();
+    EXPECT_EQ(page->draftKey(), QStringLiteral("feedback.textDraft.v1.prod.77"));
+    int uploads = 0;
+    net.server.on(QStringLiteral("POST"), kUploadPath, [&uploads](const RecordedRequest &) {
+        ++uploads;
+        return FakeResponse::envelope({ { "asset_id", "asset-" + std::to_string(uploads) } });
+    });
+    net.server.on(QStringLiteral("POST"), kFeedbackPath,
+        FakeResponse::json(200, { { "code", 50010 }, { "message", "反馈服务繁忙" } }));
+    picker->next = { image(QStringLiteral("a.png")) };
+    click(page->uploadTile());
+    waitIdle();
+    ASSERT_EQ(page->evidence().size(), 1);
+    page->descriptionField()->setPlainText(kDescription);
+    page->phoneField()->setText(QStringLiteral("13800138000"));
+
+    const QString key = page->idempotencyKey();
+    click(page->submitButton());
+    waitIdle();
+    EXPECT_EQ(toast(), QStringLiteral("反馈服务繁忙"));
+    click(page->submitButton());
+    waitIdle();
+    const QList<RecordedRequest> attempts = sent(kFeedbackPath);
+    ASSERT_EQ(attempts.size(), 2);
+    for (const RecordedRequest &attempt : attempts) {
+        EXPECT_EQ(attempt.header("Idempotency-Key"), key.toUtf8());
+        EXPECT_EQ(attempt.json->at("evidence_asset_ids"), Json::array({ "asset-1" }));
+        EXPECT_EQ(attempt.json->at("contact_phone"), "13800138000");
+    }
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(attempts.front().multipartParts().size(), 0);
+    const QList<RecordedRequest::Part> parts = sent(kUploadPath).front().multipartParts();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts.at(0).body, QByteArray("feedback_evidence"));
+    EXPECT_EQ(parts.at(1).filename, QStringLiteral("a.png"));
+    EXPECT_EQ(parts.at(1).contentType, QByteArray("image/png"));
+
+    // One character more is another ticket; success then empties the form.
+    page->descriptionField()->setPlainText(kDescription + QStringLiteral("。"));
+    EXPECT_NE(page->idempotencyKey(), key);
+    const QString edited = page->idempotencyKey();
+    preferences->setString(page->draftKey(), QStringLiteral("旧草稿"));
+    net.server.clearHandlers();
+    accept(501);
+    click(page->submitButton());
+    waitIdle();
+    EXPECT_EQ(sent(kFeedbackPath).last().header("Idempotency-Key"), edited.toUtf8());
+    EXPECT_EQ(toast(), QStringLiteral("反馈已提交，工单编号：501"));
+    EXPECT_TRUE(page->descriptionField()->toPlainText().isEmpty());
+    EXPECT_TRUE(page->phoneField()->text().isEmpty());
+    EXPECT_TRUE(page->evidence().isEmpty());
+    EXPECT_NE(page->idempotencyKey(), edited);
+    EXPECT_FALSE(preferences->contains(page->draftKey()));
+}
+
+TEST_F(HelpFeedbackPageTest, FormChecksRefuseBeforeAnythingIsSent)
+{
+    signIn();
+    open();
+    const struct {
+        const char *name;
+        QString description;
+        QString phone;
+        QString message;
+    } cases[] = {
+        { "nine characters", QStringLiteral(" 一二三四五六七八九 "), QString(),
+            QStringLiteral("请填写至少10字的说明，含诊断信息总计不超过2000字") },
+        { "ten digits", kDescription, QStringLiteral("1380013800"), QStringLiteral("请输入有效的 11 位中国大陆手机号") },
+        { "starts with 12", kDescription, QStringLiteral("12800138000"),
+            QStringLiteral("请输入有效的 11 位中国大陆手机号") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        page->descriptionField()->setPlainText(c.description);
+        page->phoneField()->setText(c.phone);
+        click(page->submitButton());
+        waitIdle();
+        EXPECT_EQ(toast(), c.message);
+    }
+    for (const RecordedRequest &request : net.server.requests())
+        EXPECT_NE(request.method, QStringLiteral("POST"));
+}
+
+TEST_F(HelpFeedbackPageTest, PickingHonoursTheLimitTheTypesAndTheSize)
+{
+    signIn();
+    open();
+    picker->next = { image(QStringLiteral("one.png")) };
+    click(page->uploadTile());
+    waitIdle();
+    ASSERT_EQ(page->evidence().size(), 1);
+
+    picker->next = { image(QStringLiteral("anim.gif")), image(QStringLiteral("huge.png"), 5'242'881),
+        image(QStringLiteral("EXACT.JPG"), 5'242'880), image(QStringLiteral("c.webp")), image(QStringLiteral("d.png")),
+        image(QStringLiteral("e.png")) };
+    click(page->uploadTile());
+    waitIdle();
+    ASSERT_EQ(picker->requests.size(), 2);
+    EXPECT_EQ(picker->requests.last().limit, 2);
+    EXPECT_EQ(picker->requests.last().imageQuality, 92);
+    ASSERT_EQ(page->evidence().size(), 3);
+    EXPECT_EQ(page->evidence().at(1).fileName, QStringLiteral("EXACT.JPG"));
+    EXPECT_EQ(page->evidence().at(1).mimeType, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(page->evidence().at(2).mimeType, QStringLiteral("image/webp"));
+    EXPECT_FALSE(page->uploadTile()->isVisibleTo(page.get()));
+
+    page->removeEvidence(0);
+    testsupport::drainEvents();
+    EXPECT_TRUE(page->uploadTile()->isVisibleTo(page.get()));
+
+    // A held pick makes the form inert; a failing one says so.
+    picker->hold = true;
+    picker->failNext = true;
+    page->uploadTile()->click();
+    testsupport::drainEvents();
+    EXPECT_TRUE(page->picking());
+    EXPECT_FALSE(page->submitButton()->isEnabled());
+    EXPECT_FALSE(page->descriptionField()->isEnabled());
+    EXPECT_FALSE(page->uploadTile()->isEnabled());
+    resetToast();
+    picker->release();
+    waitIdle();
+    EXPECT_EQ(toast(), QStringLiteral("图片选择失败，请重试"));
+    EXPECT_TRUE(page->submitButton()->isEnabled());
+}
+
+TEST_F(HelpFeedbackPageTest, DiagnosticsAreCollectedWhenNotSeededAndAttachedOnlyWhenTicked)
+{
+    signIn();
+    open(HelpFeedbackArgs {});
+    testsupport::runUntil([&] { return page->diagnostics().has_value(); });
+    EXPECT_TRUE(page->diagnostics()->contains(QStringLiteral("页面：help-feedback")));
+    EXPECT_TRUE(page->diagnosticsPanel()->diagnosticsSection()->isVisibleTo(page.get()));
+    page->descriptionField()->setPlainText(kDescription);
+    EXPECT_EQ(page->submissionText(), kDescription);
+
+    const QString key = page->idempotencyKey();
+    page->diagnosticsPanel()->includeBox()->click();
+    testsupport::runUntil([&] { return page->includeDiagnostics(); });
+    EXPECT_TRUE(page->diagnosticsPanel()->includeBox()->isChecked());
+    EXPECT_NE(page->idempotencyKey(), key);
+    EXPECT_EQ(page->submissionText(), kDescription + QStringLiteral("\n\n诊断信息：\n") + *page->diagnostics());
+}
+
+TEST_F(HelpFeedbackPageTest, FaqSearchAndTheReportsEntry)
+{
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/moderation-capabilities"),
+        FakeResponse::envelope({ { "enabled", true }, { "can_hide", false } }));
+    signIn();
+    open(HelpFeedbackArgs { std::nullopt, QStringLiteral("申诉：帖子 12"), FeedbackType::serviceSuggestion });
+    EXPECT_EQ(page->type(), FeedbackType::serviceSuggestion);
+    EXPECT_EQ(page->prefixLabel()->text(), QStringLiteral("申诉：帖子 12"));
+    testsupport::runUntil([&] { return page->reportsAction()->isVisibleTo(page.get()); });
+
+    EXPECT_EQ(page->visibleQuestions().size(), 5);
+    EXPECT_FALSE(page->faqClearButton()->isVisibleTo(page.get()));
+    page->faqSearchField()->setText(QStringLiteral("  封禁 "));
+    EXPECT_EQ(page->visibleQuestions(), QStringList { QStringLiteral("账号被封禁怎么办？") });
+    EXPECT_TRUE(page->faqClearButton()->isVisibleTo(page.get()));
+    page->faqSearchField()->setText(QStringLiteral("火星"));
+    testsupport::drainEvents();
+    EXPECT_TRUE(page->visibleQuestions().isEmpty());
+    EXPECT_TRUE(page->faqEmptyLabel()->isVisibleTo(page.get()));
+    page->faqClearButton()->click();
+    testsupport::drainEvents();
+    EXPECT_EQ(page->visibleQuestions().size(), 5);
+    EXPECT_FALSE(page->faqEmptyLabel()->isVisibleTo(page.get()));
+}
+
+TEST_F(HelpFeedbackPageTest, AnAccountChangeStopsSendingAndDrafts)
+{
+    signIn();
+    open();
+    page->descriptionField()->setPlainText(kDescription);
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("b"), QStringLiteral("entry_home"), QStringLiteral("r2"),
+            { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("88") });
+    testsupport::drainEvents();
+    click(page->submitButton());
+    EXPECT_EQ(toast(), QStringLiteral("账号已变化，请重新进入反馈页"));
+    click(page->diagnosticsPanel()->saveDraftButton());
+    EXPECT_EQ(toast(), QStringLiteral("·"));
+    EXPECT_TRUE(preferences->keys().isEmpty());
+}
+
+} // namespace
