@@ -1,12 +1,14 @@
 #include "pages/auth/auth_form_fields.h"
 
 #include "components/auth/auth_line_field.h"
+#include "components/auth/auth_scaffold.h"
 #include "components/common/auth_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace AuthFormFields {
 
@@ -119,6 +121,21 @@ QPushButton *footerLink(const QString &text, const QString &highlighted)
     button->setMinimumHeight(label->sizeHint().height() + 12);
     button->setMinimumWidth(label->sizeHint().width() + 16);
     return button;
+}
+
+AuthScaffold *formScaffold(QWidget *page, const QString &title, std::optional<int> maxWidth)
+{
+    AuthScaffoldOptions options;
+    options.title = title;
+    options.topSpacing = 44;
+    options.subtitleGap = 41;
+    options.maxWidth = maxWidth;
+    options.dismissKeyboardOnTap = true;
+    auto *scaffold = new AuthScaffold(std::move(options), page);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+    return scaffold;
 }
 
 QWidget *brandLine(const QString &lead, QWidget *mark)

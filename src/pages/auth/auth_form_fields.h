@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <optional>
+
 class AuthLineField;
+class AuthScaffold;
 class QAbstractButton;
 class QPushButton;
 class QWidget;
@@ -27,6 +30,9 @@ void bindVisibility(QAbstractButton *button, AuthLineField *field, const QString
     const QString &hideTip = {});
 // A footer link: plain text followed by a bold highlighted part ("还没有账号？ " "注册").
 QPushButton *footerLink(const QString &text, const QString &highlighted);
+// The scaffold of a form screen filling page: 44 above the title, 41 under the subtitle, and a tap outside a
+// field takes the keyboard focus away.
+AuthScaffold *formScaffold(QWidget *page, const QString &title, std::optional<int> maxWidth = std::nullopt);
 // A subtitle line: the lead text in the subtitle style followed by the brand mark (taken over).
 QWidget *brandLine(const QString &lead, QWidget *mark);
 

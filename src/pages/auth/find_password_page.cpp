@@ -29,15 +29,7 @@ FindPasswordPage::FindPasswordPage(AuthPageContext context, QWidget *parent)
     // Kept alive while the page shows; nothing is asked of it here.
     (void)m_context.container.read(authenticationConsentPreparationProvider);
 
-    AuthScaffoldOptions options;
-    options.title = QStringLiteral("找回密码");
-    options.topSpacing = 44;
-    options.subtitleGap = 41;
-    options.dismissKeyboardOnTap = true;
-    auto *scaffold = new AuthScaffold(std::move(options), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
+    auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("找回密码"));
     scaffold->setSubtitle(QStringLiteral("输入注册手机号，我们将发送验证码"));
 
     m_phone = AuthFormFields::phone(

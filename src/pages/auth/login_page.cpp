@@ -87,16 +87,7 @@ LoginPage::LoginPage(AuthPageContext context, QWidget *parent)
 {
     m_countdown = new SmsCountdown(m_context.clock, this);
 
-    AuthScaffoldOptions options;
-    options.title = QStringLiteral("登录");
-    options.topSpacing = 44;
-    options.subtitleGap = 41;
-    options.maxWidth = 480;
-    options.dismissKeyboardOnTap = true;
-    auto *scaffold = new AuthScaffold(std::move(options), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
+    auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("登录"), 480);
 
     // Five quick taps on the wordmark turn the environment badge on, as on the about page.
     ProviderContainer *container = &m_context.container;

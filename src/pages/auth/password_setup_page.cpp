@@ -20,15 +20,7 @@ PasswordSetupPage::PasswordSetupPage(AuthPageContext context, PasswordSetupArgs 
     , m_context(std::move(context))
     , m_args(std::move(args))
 {
-    AuthScaffoldOptions options;
-    options.title = QStringLiteral("设置密码");
-    options.topSpacing = 44;
-    options.subtitleGap = 41;
-    options.dismissKeyboardOnTap = true;
-    auto *scaffold = new AuthScaffold(std::move(options), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
+    auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("设置密码"));
     scaffold->setSubtitle(QStringLiteral("设置密码，完成账号注册"));
     m_password = AuthFormFields::password(QStringLiteral("输入新密码"));
     m_confirmation = AuthFormFields::password(QStringLiteral("确认新密码"));

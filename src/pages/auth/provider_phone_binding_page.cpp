@@ -34,15 +34,7 @@ ProviderPhoneBindingPage::ProviderPhoneBindingPage(AuthPageContext context, Prov
     , m_codeGuard(ActionGuard::kDefaultInterval, [clock = &m_context.clock] { return clock->now().toMillis(); })
 {
     m_countdown = new SmsCountdown(m_context.clock, this);
-    AuthScaffoldOptions options;
-    options.title = QStringLiteral("绑定手机号");
-    options.topSpacing = 44;
-    options.subtitleGap = 41;
-    options.dismissKeyboardOnTap = true;
-    auto *scaffold = new AuthScaffold(std::move(options), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
+    auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("绑定手机号"));
     scaffold->setSubtitle(QStringLiteral("绑定手机号并设置密码，完成账号注册"));
 
     m_phone = AuthFormFields::phone();

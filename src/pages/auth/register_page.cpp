@@ -53,15 +53,7 @@ RegisterPage::RegisterPage(AuthPageContext context, QWidget *parent)
     // Kept alive while the page shows.
     (void)m_context.container.read(authenticationConsentPreparationProvider);
 
-    AuthScaffoldOptions options;
-    options.title = QStringLiteral("注册账号");
-    options.topSpacing = 44;
-    options.subtitleGap = 41;
-    options.dismissKeyboardOnTap = true;
-    auto *scaffold = new AuthScaffold(std::move(options), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
+    auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("注册账号"));
     scaffold->setSubtitle(AuthFormFields::brandLine(QStringLiteral("加入 "), new MarovaneWordmark(64)));
 
     m_phone = AuthFormFields::phone();

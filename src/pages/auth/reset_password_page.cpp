@@ -29,15 +29,7 @@ ResetPasswordPage::ResetPasswordPage(AuthPageContext context, QWidget *parent)
     : QWidget(parent)
     , m_context(std::move(context))
 {
-    AuthScaffoldOptions options;
-    options.title = QStringLiteral("设置新密码");
-    options.topSpacing = 44;
-    options.subtitleGap = 41;
-    options.dismissKeyboardOnTap = true;
-    auto *scaffold = new AuthScaffold(std::move(options), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
+    auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("设置新密码"));
     scaffold->setSubtitle(QStringLiteral("请输入新密码"));
 
     const std::array<std::pair<QString, QString>, 3> inputs { {

@@ -513,6 +513,17 @@ void HelpFeedbackPage::restoreDraft()
     }
 }
 
+QCoro::Task<bool> HelpFeedbackPage::diagnosticsScopeAccepted()
+{
+    try {
+        auto ensuring = ensureRemoteLegalScope(this, kDiagnosticsScope);
+        const bool accepted = co_await std::move(ensuring);
+        co_return accepted;
+    } catch (...) {
+    }
+    co_return false;
+}
+
 QCoro::Task<void> HelpFeedbackPage::copyFeedback()
 {
     QPointer<HelpFeedbackPage> self(this);
@@ -538,13 +549,8 @@ QCoro::Task<void> HelpFeedbackPage::setIncludeDiagnostics(bool include)
 {
     QPointer<HelpFeedbackPage> self(this);
     if (include) {
-        bool accepted = false;
-        try {
-            auto ensuring = ensureRemoteLegalScope(this, kDiagnosticsScope);
-            accepted = co_await std::move(ensuring);
-        } catch (...) {
-            accepted = false;
-        }
+        auto asking = diagnosticsScopeAccepted();
+        const bool accepted = co_await std::move(asking);
         if (!accepted)
             co_return;
     }
@@ -569,13 +575,8 @@ QCoro::Task<void> HelpFeedbackPage::submit()
         co_return;
     }
     if (m_includeDiagnostics) {
-        bool accepted = false;
-        try {
-            auto ensuring = ensureRemoteLegalScope(this, kDiagnosticsScope);
-            accepted = co_await std::move(ensuring);
-        } catch (...) {
-            accepted = false;
-        }
+        auto asking = diagnosticsScopeAccepted();
+        const bool accepted = co_await std::move(asking);
         if (!accepted)
             co_return;
     }

@@ -86,6 +86,8 @@ public:
 private:
     QWidget *buildForm();
     QCoro::Task<void> prepareDiagnostics();
+    // Whether the diagnostics scope is accepted now (asking for it when pending); a failure counts as no.
+    QCoro::Task<bool> diagnosticsScopeAccepted();
     [[nodiscard]] bool sameSession() const;
     [[nodiscard]] bool authenticated() const;
     void markFormChanged();
