@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Renders the outside-account sign-in pictures from their SVG sources into the WebP pictures the client ships.
-#   scripts/render-social-icons.sh
-# Uses Qt's own SVG renderer and WebP writer (the ones the client links). Each picture is 100 by 100, twice the
-# 50 by 50 circle it fills on the sign-in page, so it stays sharp on high-density screens.
+# Renders the drawn pictures from their SVG sources into the WebP pictures the client ships.
+#   scripts/render-pictures.sh
+# Uses Qt's own SVG renderer and WebP writer (the ones the client links). Every picture is drawn at twice the
+# size it takes on screen, so it stays sharp on high-density screens: the intro guide illustrations at twice
+# their rectangle on the guide's 390 x 600 design canvas, the outside-account sign-in pictures at 100 by 100
+# for their 50 by 50 circle.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+guide="$root/assets/images/optimized/guide"
 figma="$root/assets/images/optimized/figma"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -34,6 +37,7 @@ int main(int argc, char **argv)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     renderer.render(&painter, QRectF(image.rect()));
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32).save(QString::fromLocal8Bit(argv[2]), "WEBP", 90) ? 0 : 1;
@@ -44,6 +48,10 @@ CPP
 g++ -std=c++17 -fPIC -O1 -o "$work/render" "$work/render.cpp" $(pkg-config --cflags --libs Qt6Svg Qt6Gui)
 
 export QT_QPA_PLATFORM=offscreen
+for n in 1 2 3 4; do
+  "$work/render" "$guide/src/guide_illustration_$n.svg" "$guide/guide_illustration_$n.webp"
+done
+echo "rendered $guide/guide_illustration_{1..4}.webp"
 for name in apple wechat douyin; do
   "$work/render" "$figma/src/$name.svg" "$figma/$name.webp"
 done
