@@ -111,6 +111,20 @@ void NuvoIcons::paint(QPainter &painter, NuvoIconShape shape, const QRectF &rect
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(12, 12), 9, 9);
         break;
+    case NuvoIconShape::Eye:
+    case NuvoIconShape::EyeOff: {
+        QPainterPath outline;
+        outline.moveTo(2.5, 12);
+        outline.quadTo(12, 2.5, 21.5, 12);
+        outline.quadTo(12, 21.5, 2.5, 12);
+        painter.setPen(roundPen(color, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
+        drawDot(painter, color, { 12, 12 }, 3);
+        if (shape == NuvoIconShape::EyeOff)
+            drawPolyline(painter, color, 2, { { 4.5, 4.5 }, { 19.5, 19.5 } });
+        break;
+    }
     }
     painter.restore();
 }

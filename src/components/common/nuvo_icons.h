@@ -20,6 +20,8 @@ enum class NuvoIconShape {
     Search, // magnifier of search fields
     CheckCircle, // filled circle with a check: the selected choice
     RadioCircle, // empty circle: a choice not selected
+    Eye, // an open eye: a hidden password can be shown
+    EyeOff, // the eye struck through: a shown password can be hidden
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

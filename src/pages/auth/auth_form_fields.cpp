@@ -3,6 +3,7 @@
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_scaffold.h"
 #include "components/common/auth_style.h"
+#include "components/common/nuvo_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,7 +87,8 @@ QAbstractButton *visibilityButton(const QString &key)
     button->setObjectName(key);
     button->setAutoRaise(true);
     button->setCheckable(true);
-    button->setText(QStringLiteral("\U0001F441"));
+    button->setIconSize(QSize(20, 20));
+    button->setIcon(NuvoIcons::icon(NuvoIconShape::Eye, AuthStyle::standard().subtitle.color, 20));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -97,6 +99,9 @@ void bindVisibility(QAbstractButton *button, AuthLineField *field, const QString
         if (!showTip.isEmpty())
             button->setToolTip(field->obscured() ? showTip : hideTip);
         button->setChecked(!field->obscured());
+        // The eye shows what a tap does: open to show the password, struck through to hide it.
+        button->setIcon(NuvoIcons::icon(field->obscured() ? NuvoIconShape::Eye : NuvoIconShape::EyeOff,
+            AuthStyle::standard().subtitle.color, 20));
     };
     updateTip();
     QObject::connect(button, &QAbstractButton::clicked, field, [field, updateTip] {
