@@ -1,7 +1,6 @@
 #include "pages/auth/complete_profile_page.h"
 
 #include "api/client/api_exception.h"
-#include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "components/auth/auth_primary_button.h"
 #include "components/auth/onboarding_logout_button.h"
@@ -10,18 +9,15 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_toast.h"
 #include "constants/theme/nuvo_theme.h"
+#include "platform/media/image_picker.h"
+#include "platform/media/image_picker_provider.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_providers.h"
 #include "utils/guarded_navigation.h"
 #include "utils/text.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -102,7 +98,7 @@ QLabel *textLabel(const QString &text, const NuvoTextStyle &style)
 CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_picker(&CompleteProfilePage::pickFromFileDialog)
+    , m_picker([this](QWidget *parent) { return pickWithPlatformPicker(parent); })
 {
     const AuthStyle &style = AuthStyle::standard();
     setObjectName(QStringLiteral("complete-profile"));
@@ -316,36 +312,27 @@ QCoro::Task<void> CompleteProfilePage::next()
         setBusy(false);
 }
 
-QCoro::Task<std::optional<PickedImage>> CompleteProfilePage::pickFromFileDialog(QWidget *parent)
+QCoro::Task<std::optional<PickedImage>> CompleteProfilePage::pickWithPlatformPicker(QWidget *parent)
 {
-    // An open() dialog, never exec(): the page's loop keeps running while the user chooses.
-    auto *dialog = new QFileDialog(parent, QStringLiteral("选择头像"));
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    Completer<QString> chosen;
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString &file) mutable { chosen.complete(file); });
-    QObject::connect(dialog, &QFileDialog::rejected, dialog, [chosen]() mutable { chosen.complete(QString()); });
-    QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete(QString()); });
-    dialog->open();
-    auto waiting = chosen.future();
-    const QString path = co_await std::move(waiting);
-    if (path.isEmpty())
+    ImagePickRequest request;
+    request.limit = 1;
+    request.imageQuality = kPickedImageQuality;
+    request.maxSize = QSize(kPickedImageMaxSide, kPickedImageMaxSide);
+    request.title = QStringLiteral("选择头像");
+    request.nameFilter = QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp)");
+    const auto picker = m_container.read(imagePickerProvider);
+    auto picking = picker->pickImages(parent, std::move(request));
+    const QList<PickedImageFile> files = co_await std::move(picking);
+    if (files.isEmpty())
         co_return std::nullopt;
-    QImageReader reader(path);
-    const QByteArray format = reader.format();
-    QImage image = reader.read();
-    QFile file(path);
-    if (image.isNull() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = files.front().readBytes();
+    } catch (...) {
         co_return std::nullopt;
-    PickedImage picked { file.readAll(), QFileInfo(path).fileName(), QString() };
-    if (image.width() > kPickedImageMaxSide || image.height() > kPickedImageMaxSide) {
-        image = image.scaled(kPickedImageMaxSide, kPickedImageMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QByteArray scaled;
-        QBuffer buffer(&scaled);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.save(&buffer, format.isEmpty() ? "JPEG" : format.constData(), kPickedImageQuality))
-            picked.bytes = scaled;
     }
-    co_return picked;
+    // Only a picture the client can decode becomes the avatar; the type follows the file name on this page.
+    if (QImage::fromData(bytes).isNull())
+        co_return std::nullopt;
+    co_return PickedImage { bytes, files.front().name, QString() };
 }

@@ -44,7 +44,7 @@ public:
     // "image/png" for ".png", "image/webp" for ".webp" (any case), else "image/jpeg".
     [[nodiscard]] static QString mimeType(const QString &fileName);
 
-    // The file dialog by default (scaled to at most 1024 x 1024); tests pass their own.
+    // The platform picker of imagePickerProvider by default (scaled to at most 1024 x 1024); tests pass their own.
     void setImagePicker(ImagePicker picker) { m_picker = std::move(picker); }
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
 
@@ -69,7 +69,7 @@ private:
     void render();
     void limitNickname();
     void placeLogoutButton();
-    [[nodiscard]] static QCoro::Task<std::optional<PickedImage>> pickFromFileDialog(QWidget *parent);
+    [[nodiscard]] QCoro::Task<std::optional<PickedImage>> pickWithPlatformPicker(QWidget *parent);
 
     ProviderContainer &m_container;
     ImagePicker m_picker;

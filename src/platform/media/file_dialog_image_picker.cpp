@@ -66,7 +66,7 @@ QCoro::Task<QList<PickedImageFile>> FileDialogImagePicker::pickImages(QWidget *p
 {
     auto *dialog = new QFileDialog(parent, request.title.isEmpty() ? QStringLiteral("选择图片") : request.title);
     dialog->setFileMode(request.limit > 1 ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog->setNameFilter(kNameFilter);
+    dialog->setNameFilter(request.nameFilter.value_or(kNameFilter));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     Completer<QStringList> chosen;
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,

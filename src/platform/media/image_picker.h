@@ -20,6 +20,8 @@ struct ImagePickRequest final {
     // Pictures larger than this (either side) are scaled down to fit, keeping their aspect; none keeps them.
     std::optional<QSize> maxSize;
     QString title;
+    // The chooser's file filter; none offers every common picture type.
+    std::optional<QString> nameFilter;
 };
 
 // The platform's picture chooser. It opens above parent, lets the user choose one or several pictures and
