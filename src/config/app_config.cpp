@@ -2,16 +2,12 @@
 
 #include "config/build_config.h"
 
-namespace {
-
-QString withoutTrailingSlash(QString origin)
+QString AppConfig::withoutTrailingSlash(QString origin)
 {
     while (origin.endsWith(QLatin1Char('/')))
         origin.chop(1);
     return origin;
 }
-
-} // namespace
 
 QString AppConfig::apiBaseUrl() const
 {

@@ -29,6 +29,9 @@ struct AppConfig final {
     // before the client starts: whatever read current() earlier keeps what it read.
     static void overrideCurrent(AppConfig config);
 
+    // The origin without trailing slashes, ready for a path to be appended.
+    [[nodiscard]] static QString withoutTrailingSlash(QString origin);
+
     // Reads the time-out text: trimmed, decimal, and only a positive value counts.
     [[nodiscard]] static std::optional<int> parseNetworkTimeout(const QString &text);
 };

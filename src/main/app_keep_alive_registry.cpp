@@ -4,14 +4,14 @@
 
 namespace {
 
-struct Entry {
+struct KeepAliveEntry {
     QString name;
     AppKeepAliveRegistry::Keeper keeper;
 };
 
-std::map<int, Entry> &entries()
+std::map<int, KeepAliveEntry> &keepAliveEntries()
 {
-    static std::map<int, Entry> slots;
+    static std::map<int, KeepAliveEntry> slots;
     return slots;
 }
 
@@ -19,13 +19,13 @@ std::map<int, Entry> &entries()
 
 void AppKeepAliveRegistry::add(int slot, QString name, Keeper keeper)
 {
-    entries()[slot] = Entry {std::move(name), std::move(keeper)};
+    keepAliveEntries()[slot] = KeepAliveEntry {std::move(name), std::move(keeper)};
 }
 
 std::vector<ProviderSubscription> AppKeepAliveRegistry::keepAll(ProviderContainer &container)
 {
     std::vector<ProviderSubscription> kept;
-    for (const auto &[slot, entry] : entries()) {
+    for (const auto &[slot, entry] : keepAliveEntries()) {
         if (entry.keeper)
             kept.push_back(entry.keeper(container));
     }
@@ -35,7 +35,7 @@ std::vector<ProviderSubscription> AppKeepAliveRegistry::keepAll(ProviderContaine
 QStringList AppKeepAliveRegistry::names()
 {
     QStringList list;
-    for (const auto &[slot, entry] : entries())
+    for (const auto &[slot, entry] : keepAliveEntries())
         list.append(entry.name);
     return list;
 }

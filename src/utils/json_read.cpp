@@ -413,4 +413,9 @@ std::string toStd(const QString &text)
     return text.toStdString();
 }
 
+Json textOrNull(const std::optional<QString> &text)
+{
+    return text ? Json(toStd(*text)) : Json(nullptr);
+}
+
 } // namespace JsonRead

@@ -75,4 +75,7 @@ const Json &requireArray(const Json &&object, std::string_view key) = delete;
 [[nodiscard]] QString fromStd(const std::string &text);
 [[nodiscard]] std::string toStd(const QString &text);
 
+// The text as a JSON string, or null when there is none.
+[[nodiscard]] Json textOrNull(const std::optional<QString> &text);
+
 } // namespace JsonRead

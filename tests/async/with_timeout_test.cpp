@@ -23,7 +23,7 @@ using testsupport::runUntil;
 namespace {
 
 // Ends when the gate is settled, and says so.
-QCoro::Task<int> gatedWork(Completer<int> gate, std::shared_ptr<bool> ended)
+QCoro::Task<int> gatedTimedWork(Completer<int> gate, std::shared_ptr<bool> ended)
 {
     const auto reachEnd = qScopeGuard([ended] { *ended = true; });
     co_return co_await gate.future();
@@ -39,7 +39,7 @@ TEST(WithTimeoutTest, TimesOutWhileTheWorkRunsOnHarmlessly)
         auto ended = std::make_shared<bool>(false);
         QElapsedTimer clock;
         clock.start();
-        const auto outcome = observe(withTimeout(gatedWork(gate, ended), 20ms, QStringLiteral("login")));
+        const auto outcome = observe(withTimeout(gatedTimedWork(gate, ended), 20ms, QStringLiteral("login")));
         runUntil([&] { return outcome->done; }, 1s);
         EXPECT_GE(clock.elapsed(), 19);
         EXPECT_TRUE(outcome->failedWith<TimeoutError>());
@@ -60,7 +60,7 @@ TEST(WithTimeoutTest, WorkThatEndsFirstGivesItsOutcome)
 {
     Completer<int> gate;
     auto ended = std::make_shared<bool>(false);
-    const auto value = observe(withTimeout(gatedWork(gate, ended), 30ms));
+    const auto value = observe(withTimeout(gatedTimedWork(gate, ended), 30ms));
     postToLoop(nullptr, [gate]() mutable { gate.complete(3); });
     runUntil([&] { return value->done; }, 1s);
     EXPECT_EQ(value->value, 3);

@@ -21,12 +21,12 @@ using testing::HasSubstr;
 namespace {
 
 std::vector<std::string> gLog;
-std::map<std::string, int> gBuilds;
+std::map<std::string, int> gContainerBuilds;
 int gSource = 0;
 
 int built(const std::string &name)
 {
-    return ++gBuilds[name];
+    return ++gContainerBuilds[name];
 }
 
 // Logs every build and, in reverse order, both of its dispose callbacks.
@@ -77,7 +77,7 @@ const Provider<int> otherProvider("otherProvider", [](Ref &ref) {
 TEST(ProviderContainerTest, WatcherRebuildsOnlyWhenTheWatchedValueChanges)
 {
     gLog.clear();
-    gBuilds.clear();
+    gContainerBuilds.clear();
     gSource = 1;
     ProviderContainer container;
     EXPECT_EQ(container.read(doubledProvider), 2);
@@ -85,13 +85,13 @@ TEST(ProviderContainerTest, WatcherRebuildsOnlyWhenTheWatchedValueChanges)
     // Rebuilt to an equal value: the watcher keeps its value and its build.
     container.invalidate(sourceProvider);
     EXPECT_EQ(container.read(doubledProvider), 2);
-    EXPECT_EQ(gBuilds["source"], 2);
-    EXPECT_EQ(gBuilds["doubled"], 1);
+    EXPECT_EQ(gContainerBuilds["source"], 2);
+    EXPECT_EQ(gContainerBuilds["doubled"], 1);
 
     gSource = 5;
     container.invalidate(sourceProvider);
     EXPECT_EQ(container.read(doubledProvider), 10);
-    EXPECT_EQ(gBuilds["doubled"], 2);
+    EXPECT_EQ(gContainerBuilds["doubled"], 2);
     // The old value's callbacks run, last registered first, before the factory runs again.
     EXPECT_THAT(
         gLog, ElementsAre("build doubled#1", "dispose doubled#1 second", "dispose doubled#1 first", "build doubled#2"));
@@ -128,7 +128,7 @@ TEST(ProviderContainerTest, ListenerGetsPreviousAndNextUntilClosed)
 TEST(ProviderContainerTest, DestructionDisposesDependentsFirstThenLatestFirst)
 {
     gLog.clear();
-    gBuilds.clear();
+    gContainerBuilds.clear();
     {
         ProviderContainer container;
         (void)container.read(rootProvider);
@@ -163,22 +163,22 @@ const auto pageFamily = ProviderFamily<QString, PageKey>::autoDispose(
 
 TEST(ProviderContainerTest, FamilyKeepsOneValuePerArgument)
 {
-    gBuilds.clear();
+    gContainerBuilds.clear();
     ProviderContainer container;
     EXPECT_EQ(container.read(labelFamily(1)), QStringLiteral("label-1"));
     EXPECT_EQ(container.read(labelFamily(2)), QStringLiteral("label-2"));
     EXPECT_EQ(container.read(labelFamily(1)), QStringLiteral("label-1"));
-    EXPECT_EQ(gBuilds["label"], 2);
+    EXPECT_EQ(gContainerBuilds["label"], 2);
 
     container.invalidate(labelFamily(1));
     (void)container.read(labelFamily(1));
     (void)container.read(labelFamily(2));
-    EXPECT_EQ(gBuilds["label"], 3);
+    EXPECT_EQ(gContainerBuilds["label"], 3);
 
     container.invalidate(labelFamily);
     (void)container.read(labelFamily(1));
     (void)container.read(labelFamily(2));
-    EXPECT_EQ(gBuilds["label"], 5);
+    EXPECT_EQ(gContainerBuilds["label"], 5);
 
     // A record key: equal records share a value, and the member goes when unused.
     const PageKey key { QStringLiteral("c1"), QStringLiteral("incoming") };
@@ -191,7 +191,7 @@ TEST(ProviderContainerTest, FamilyKeepsOneValuePerArgument)
 
 TEST(ProviderContainerTest, OverridesReplaceValuesFactoriesAndFamilies)
 {
-    gBuilds.clear();
+    gContainerBuilds.clear();
     ProviderContainer container({
         sourceProvider.overrideWithValue(21),
         rootProvider.overrideWith([](Ref &) { return 100; }),
@@ -200,8 +200,8 @@ TEST(ProviderContainerTest, OverridesReplaceValuesFactoriesAndFamilies)
     EXPECT_EQ(container.read(doubledProvider), 42); // dependents see the override
     EXPECT_EQ(container.read(leafProvider), 102);
     EXPECT_EQ(container.read(labelFamily(7)), QStringLiteral("fake-7"));
-    EXPECT_EQ(gBuilds["source"], 0);
-    EXPECT_EQ(gBuilds["label"], 0);
+    EXPECT_EQ(gContainerBuilds["source"], 0);
+    EXPECT_EQ(gContainerBuilds["label"], 0);
 
     EXPECT_THROW(ProviderContainer({ sourceProvider.overrideWithValue(1), sourceProvider.overrideWithValue(2) }),
         std::logic_error);
@@ -224,7 +224,7 @@ const Provider<QString> greetingProvider("greetingProvider", [](Ref &ref) -> QSt
 
 TEST(ProviderContainerTest, SelectionRebuildsAndNotifiesOnlyWhenTheSelectedPartChanges)
 {
-    gBuilds.clear();
+    gContainerBuilds.clear();
     gProfile = { QStringLiteral("ann"), 1 };
     ProviderContainer container;
     std::vector<std::pair<std::optional<int>, int>> scores;
@@ -236,12 +236,12 @@ TEST(ProviderContainerTest, SelectionRebuildsAndNotifiesOnlyWhenTheSelectedPartC
     gProfile.score = 2;
     container.invalidate(profileProvider);
     EXPECT_EQ(container.read(greetingProvider), QStringLiteral("hi ann"));
-    EXPECT_EQ(gBuilds["greeting"], 1);
+    EXPECT_EQ(gContainerBuilds["greeting"], 1);
 
     gProfile.name = QStringLiteral("bo");
     container.invalidate(profileProvider);
     EXPECT_EQ(container.read(greetingProvider), QStringLiteral("hi bo"));
-    EXPECT_EQ(gBuilds["greeting"], 2);
+    EXPECT_EQ(gContainerBuilds["greeting"], 2);
     EXPECT_THAT(scores, ElementsAre(std::make_pair(std::optional<int>(1), 2)));
 }
 
@@ -264,7 +264,7 @@ const auto cachedProvider = Provider<std::shared_ptr<Tracked>>::autoDispose("cac
 
 TEST(ProviderContainerTest, AutoDisposeValueGoesWithItsLastUserAndComesBackOnRead)
 {
-    gBuilds.clear();
+    gContainerBuilds.clear();
     gLog.clear();
     ProviderContainer container;
     {
@@ -281,7 +281,7 @@ TEST(ProviderContainerTest, AutoDisposeValueGoesWithItsLastUserAndComesBackOnRea
 
     // A plain read builds it again and lets it go after the event.
     EXPECT_NE(container.read(trackedProvider), nullptr);
-    EXPECT_EQ(gBuilds["tracked"], 2);
+    EXPECT_EQ(gContainerBuilds["tracked"], 2);
     testsupport::drainEvents();
     EXPECT_FALSE(container.exists(trackedProvider));
     EXPECT_EQ(Tracked::live, 0);
@@ -330,7 +330,7 @@ TEST(ProviderContainerTest, DiamondRebuildsTheBottomOnce)
 {
     for (const bool listened : { true, false }) {
         SCOPED_TRACE(listened ? "listened" : "read");
-        gBuilds.clear();
+        gContainerBuilds.clear();
         gSource = 1;
         ProviderContainer container;
         std::vector<int> heard;
@@ -342,7 +342,7 @@ TEST(ProviderContainerTest, DiamondRebuildsTheBottomOnce)
         gSource = 2;
         container.invalidate(topProvider);
         EXPECT_EQ(container.read(bottomProvider), 23);
-        EXPECT_EQ(gBuilds["bottom"], 2);
+        EXPECT_EQ(gContainerBuilds["bottom"], 2);
         if (listened) {
             EXPECT_THAT(heard, ElementsAre(23));
         }
@@ -413,7 +413,7 @@ const Provider<int> settlingUserProvider(
 
 TEST(ProviderContainerTest, ValueInvalidatedDuringItsBuildIsBuiltAgainForItsWatchers)
 {
-    gBuilds.clear();
+    gContainerBuilds.clear();
     ProviderContainer container;
     std::vector<int> heard;
     auto subscription = container.listen(

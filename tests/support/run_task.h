@@ -25,7 +25,7 @@ struct TimedOut : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-namespace detail {
+namespace runtask {
 
 template<typename T>
 struct TaskOutcome {
@@ -54,16 +54,16 @@ QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> out
         outcome->loop->quit();
 }
 
-} // namespace detail
+} // namespace runtask
 
 // Runs the event loop until the task finishes; returns its value or rethrows its exception.
 template<typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = 10s)
 {
-    auto outcome = std::make_shared<detail::TaskOutcome<T>>();
+    auto outcome = std::make_shared<runtask::TaskOutcome<T>>();
     QEventLoop loop;
     outcome->loop = &loop;
-    auto driver = detail::drive<T>(std::move(task), outcome);
+    auto driver = runtask::drive<T>(std::move(task), outcome);
     if (!outcome->done) {
         QTimer timer;
         timer.setSingleShot(true);

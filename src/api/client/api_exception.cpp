@@ -1,10 +1,9 @@
 #include "api/client/api_exception.h"
 
-namespace {
-
-const QString kFallbackMessage = QStringLiteral("请求失败，请稍后重试");
-
-} // namespace
+QString apiFallbackMessage()
+{
+    return QStringLiteral("请求失败，请稍后重试");
+}
 
 QString apiExceptionTypeName(ApiExceptionType type)
 {
@@ -35,7 +34,7 @@ ApiException::ApiException(ApiExceptionType type, QString message, std::optional
     std::optional<QString> traceId, std::optional<int> statusCode, std::optional<Json> data, std::exception_ptr cause)
     : m_type(type)
     // The message is shown as it is; an empty one would leave the user with a blank toast.
-    , m_message(message.isEmpty() ? kFallbackMessage : std::move(message))
+    , m_message(message.isEmpty() ? apiFallbackMessage() : std::move(message))
     , m_code(code)
     , m_traceId(std::move(traceId))
     , m_statusCode(statusCode)

@@ -23,6 +23,8 @@ enum class ApiExceptionType {
 
 // "business", "badCertificate", ...: the kind's name as written in the enumeration.
 [[nodiscard]] QString apiExceptionTypeName(ApiExceptionType type);
+// What the user reads when a failure brings no message of its own.
+[[nodiscard]] QString apiFallbackMessage();
 
 // The one failure repositories let through to state holders and screens. message is what the user sees (a fixed
 // Chinese text or the server's own); callers branch on type. All fields are fixed at construction.

@@ -6,16 +6,14 @@
 
 namespace {
 
-const QString kFallbackMessage = QStringLiteral("请求失败，请稍后重试");
-
 // The body's "message" trimmed, or the fallback when there is none to show.
 QString bodyMessage(const std::optional<Json> &body)
 {
     if (!body)
-        return kFallbackMessage;
+        return apiFallbackMessage();
     const auto text = JsonRead::optionalText(*body, "message");
     const QString trimmed = text ? Text::trim(*text) : QString();
-    return trimmed.isEmpty() ? kFallbackMessage : trimmed;
+    return trimmed.isEmpty() ? apiFallbackMessage() : trimmed;
 }
 
 std::optional<Json> bodyData(const std::optional<Json> &body)

@@ -9,8 +9,6 @@ namespace {
 const QString kAuthorization = QStringLiteral("Authorization");
 const QString kBearerPrefix = QStringLiteral("Bearer ");
 constexpr int kUnauthorizedStatus = 401;
-constexpr qint64 kCodeTokenInvalid = 40101;
-constexpr qint64 kCodeTokenExpired = 40102;
 
 } // namespace
 
@@ -46,7 +44,7 @@ bool AuthTokenInterceptor::shouldRecover(const HttpError &error) const
     if (error.statusCode() != kUnauthorizedStatus || !error.response())
         return false;
     const std::optional<qint64> code = JsonRead::toInt(error.response()->data, "code");
-    return code == kCodeTokenInvalid || code == kCodeTokenExpired;
+    return code == SessionRefreshCoordinator::kCodeTokenInvalid || code == SessionRefreshCoordinator::kCodeTokenExpired;
 }
 
 QCoro::Task<RequestDecision> AuthTokenInterceptor::onRequest(RequestOptions options)

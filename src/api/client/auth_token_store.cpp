@@ -1,18 +1,14 @@
 #include "api/client/auth_token_store.h"
 
-namespace {
-
-QCoro::Task<std::optional<QString>> noRequestId()
+QCoro::Task<std::optional<QString>> CallbackAuthTokenStore::noRefreshRequestId()
 {
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> notCommitted()
+QCoro::Task<bool> CallbackAuthTokenStore::refreshNotCommitted()
 {
     co_return false;
 }
-
-} // namespace
 
 CallbackAuthTokenStore::CallbackAuthTokenStore(Callbacks callbacks)
     : m_callbacks(std::move(callbacks))
@@ -27,14 +23,14 @@ Json CallbackAuthTokenStore::sessionIdentity() const
 QCoro::Task<std::optional<QString>> CallbackAuthTokenStore::prepareRefresh(AuthTokenSnapshot snapshot)
 {
     if (!m_callbacks.prepareRefresh)
-        return noRequestId();
+        return noRefreshRequestId();
     return m_callbacks.prepareRefresh(std::move(snapshot));
 }
 
 QCoro::Task<bool> CallbackAuthTokenStore::commitRefresh(AuthTokenSnapshot expected, AuthTokenSnapshot next)
 {
     if (!m_callbacks.commitRefresh)
-        return notCommitted();
+        return refreshNotCommitted();
     return m_callbacks.commitRefresh(std::move(expected), std::move(next));
 }
 

@@ -55,6 +55,10 @@ public:
 
     explicit CallbackAuthTokenStore(Callbacks callbacks);
 
+    // The neutral answers of a store that cannot serve the call (no callback, or its owner is gone).
+    static QCoro::Task<std::optional<QString>> noRefreshRequestId();
+    static QCoro::Task<bool> refreshNotCommitted();
+
     [[nodiscard]] Json sessionIdentity() const override;
     QCoro::Task<std::optional<QString>> prepareRefresh(AuthTokenSnapshot snapshot) override;
     QCoro::Task<bool> commitRefresh(AuthTokenSnapshot expected, AuthTokenSnapshot next) override;

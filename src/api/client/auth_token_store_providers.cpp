@@ -14,16 +14,6 @@
 
 namespace {
 
-QCoro::Task<std::optional<QString>> noRequestId()
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<bool> notCommitted()
-{
-    co_return false;
-}
-
 std::optional<AuthTokenSnapshot> tokensOf(const SessionState &state)
 {
     if (!state.accessToken || !state.refreshToken)
@@ -57,12 +47,12 @@ CallbackAuthTokenStore::Callbacks sessionCallbacks(const Ref &self)
     };
     callbacks.prepareRefresh = [self](AuthTokenSnapshot snapshot) {
         if (!self.mounted())
-            return noRequestId();
+            return CallbackAuthTokenStore::noRefreshRequestId();
         return self.read(sessionStoreProvider.notifier())->prepareRefresh(std::move(snapshot));
     };
     callbacks.commitRefresh = [self](AuthTokenSnapshot expected, AuthTokenSnapshot next) {
         if (!self.mounted())
-            return notCommitted();
+            return CallbackAuthTokenStore::refreshNotCommitted();
         return self.read(sessionStoreProvider.notifier())->commitRefresh(std::move(expected), std::move(next));
     };
     callbacks.clear = [self]() {

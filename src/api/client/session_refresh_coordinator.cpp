@@ -12,8 +12,6 @@
 namespace {
 
 constexpr qint64 kCodeSuccess = 0;
-constexpr qint64 kCodeTokenInvalid = 40101;
-constexpr qint64 kCodeTokenExpired = 40102;
 constexpr qint64 kCodeRefreshRejected = 40302;
 
 // The whole integer a value's text form spells: "0" and 0 are 0, but 0.0, " 0" or "0x1" are no code at all.
@@ -198,7 +196,7 @@ QCoro::Task<SessionRefreshResult> SessionRefreshCoordinator::Run::execute()
         const SessionRefreshResult adopted = co_await adopt(std::move(tokens));
         co_return adopted;
     }
-    if (code == kCodeTokenInvalid || code == kCodeTokenExpired || code == kCodeRefreshRejected)
+    if (code == SessionRefreshCoordinator::kCodeTokenInvalid || code == SessionRefreshCoordinator::kCodeTokenExpired || code == kCodeRefreshRejected)
         co_return invalidate();
     co_return judgeHttpError(HttpError::badResponse(std::move(*response)));
 }
@@ -229,7 +227,7 @@ SessionRefreshResult SessionRefreshCoordinator::Run::judgeHttpError(const HttpEr
     const std::optional<int> status = error.statusCode();
     // No code reads as 0, which never ends the session.
     const qint64 code = error.response() ? bodyCode(error.response()->data).value_or(0) : 0;
-    if ((status == 401 && (code == kCodeTokenInvalid || code == kCodeTokenExpired))
+    if ((status == 401 && (code == SessionRefreshCoordinator::kCodeTokenInvalid || code == SessionRefreshCoordinator::kCodeTokenExpired))
         || (status == 403 && code == kCodeRefreshRejected))
         return invalidate();
     SessionRefreshResult result { SessionRefreshStatus::unavailable, error };

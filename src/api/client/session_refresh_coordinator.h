@@ -41,6 +41,10 @@ struct SessionRefreshResult final {
 // passes the same interceptors) with an idempotent request id, and never throws: every failure is a verdict.
 class SessionRefreshCoordinator final {
 public:
+    // Business codes of a 401 that a refresh can mend: the access token is invalid or has expired.
+    static constexpr qint64 kCodeTokenInvalid = 40101;
+    static constexpr qint64 kCodeTokenExpired = 40102;
+
     using UserSnapshotCallback = std::function<void(const Json &user)>;
 
     static inline const QString kDefaultRefreshPath = QStringLiteral("/auth/token/refresh");

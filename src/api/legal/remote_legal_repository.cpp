@@ -20,13 +20,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kTimeout = 3000ms;
 
-QString withoutTrailingSlash(QString origin)
-{
-    while (origin.endsWith(QLatin1Char('/')))
-        origin.chop(1);
-    return origin;
-}
-
 QList<Json> decodeUpdateList(const Json &data)
 {
     const Json &object = ApiDecoders::object(data);
@@ -60,7 +53,7 @@ RemoteLegalRepository::RemoteLegalRepository()
 
 RemoteLegalRepository::RemoteLegalRepository(const AppConfig &config)
     : m_apiBaseUrl(config.apiBaseUrl())
-    , m_webOrigin(withoutTrailingSlash(config.webOrigin))
+    , m_webOrigin(AppConfig::withoutTrailingSlash(config.webOrigin))
 {
     HttpClientOptions options;
     options.baseUrl = m_apiBaseUrl;

@@ -10,12 +10,6 @@ constexpr QRgb kFieldRule = 0xFFE6E8E6;
 // A disabled primary button stays green but darker, so it still reads as the page's action.
 constexpr QRgb kDisabledGreen = 0xFF16432F;
 
-QColor withAlpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
 } // namespace
 
 QString AuthStyle::lineEditStyleSheet(bool underlined) const
@@ -60,7 +54,7 @@ const AuthStyle &AuthStyle::standard()
         s.buttonPressed = c.accent.darker(115);
         s.buttonDisabled = QColor::fromRgba(kDisabledGreen);
         s.buttonLabel = NuvoTextStyle::make(base, 17, 600, c.onAccent);
-        s.buttonShadow = withAlpha(c.accent, 0.25);
+        s.buttonShadow = nuvoWithAlpha(c.accent, 0.25);
         s.progressTrack = c.outline;
         s.avatarTileBorder = c.outline;
         s.avatarTileBackground = c.accentPale;

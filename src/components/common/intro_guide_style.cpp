@@ -11,12 +11,6 @@ constexpr QRgb kGuideCream = 0xFFFFF8EE;
 constexpr QRgb kGuideSky = 0xFFE4F1F6;
 constexpr QRgb kGuideTrack = 0xFFD9DDD9;
 
-QColor withAlpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
 } // namespace
 
 QString IntroGuideStyle::skipStyleSheet() const
@@ -53,14 +47,14 @@ const IntroGuideStyle &IntroGuideStyle::standard()
         s.backgroundGradient = { QColor::fromRgba(kGuideMint), QColor::fromRgba(kGuideCream),
             QColor::fromRgba(kGuideSky) };
         s.skipLabel = NuvoTextStyle::make(base, 13, 500, c.text);
-        s.skipBorder = withAlpha(c.text, 0.18);
-        s.skipBackground = withAlpha(c.surface, 0.72);
+        s.skipBorder = nuvoWithAlpha(c.text, 0.18);
+        s.skipBackground = nuvoWithAlpha(c.surface, 0.72);
         s.title = NuvoTextStyle::make(base, 30, 900, ink);
         s.titleHighlight = c.accent;
         s.subtitle = NuvoTextStyle::make(base, 12, 400, ink);
         s.enterLabel = NuvoTextStyle::make(base, 17, 600, c.onAccent);
         s.buttonFill = c.accent;
-        s.buttonShadow = withAlpha(c.accent, 0.28);
+        s.buttonShadow = nuvoWithAlpha(c.accent, 0.28);
         s.progressActive = c.accent;
         s.progressInactive = QColor::fromRgba(kGuideTrack);
         return s;

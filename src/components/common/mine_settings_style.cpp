@@ -1,16 +1,7 @@
 #include "components/common/mine_settings_style.h"
 
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
-
-namespace {
-
-QColor withAlpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
-} // namespace
 
 QString MineSettingsStyle::tooltipStyleSheet() const
 {
@@ -36,7 +27,7 @@ const MineSettingsStyle &MineSettingsStyle::standard()
         s.danger = c.error;
         s.surface = c.surface;
         s.pageBackground = c.background;
-        s.pressHighlight = withAlpha(c.text, 0.06);
+        s.pressHighlight = nuvoWithAlpha(c.text, 0.06);
         s.compactTitle = NuvoTextStyle::make(base, 14, 500, c.text);
         s.airyTitle = NuvoTextStyle::make(base, 16, 500, c.text);
         s.compactSubtitle = NuvoTextStyle::make(base, 13, 400, c.muted, 1.35);

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kCancelled = 0;
-constexpr int kConfirmed = 1;
+constexpr int kDateCancelled = 0;
+constexpr int kDateConfirmed = 1;
 
 } // namespace
 
@@ -47,10 +47,10 @@ NuvoDatePickerDialog::NuvoDatePickerDialog(
     layout->addWidget(m_calendar);
 
     layout->addLayout(style.buildButtonRow(
-        content, [this] { finishWith(kCancelled); },
+        content, [this] { finishWith(kDateCancelled); },
         [this] {
             m_confirmed = m_calendar->selectedDate();
-            finishWith(kConfirmed);
+            finishWith(kDateConfirmed);
         }));
     setContent(content);
 }
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QDate>> showNuvoDatePicker(
     auto picked = std::make_shared<std::optional<QDate>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, picked] { *picked = dialog->confirmedDate(); });
     const std::optional<int> choice = co_await dialog->choose();
-    if (choice != kConfirmed)
+    if (choice != kDateConfirmed)
         co_return std::nullopt;
     co_return *picked;
 }

@@ -22,14 +22,10 @@ constexpr int kShadowRings = 6;
 
 } // namespace
 
-namespace {
-
-QWidget *hostFor(QWidget *anchor)
+QWidget *NuvoDialog::hostFor(QWidget *anchor)
 {
     return anchor ? anchor->window() : QApplication::activeWindow();
 }
-
-} // namespace
 
 NuvoDialog::NuvoDialog(QWidget *anchor)
     : QDialog(hostFor(anchor))

@@ -25,6 +25,9 @@ public:
     explicit NuvoDialog(QWidget *anchor);
     ~NuvoDialog() override;
 
+    // The window a dialog or overlay anchored at anchor is drawn over.
+    [[nodiscard]] static QWidget *hostFor(QWidget *anchor);
+
     // The content scrolls inside the surface when it is taller than the window allows.
     void setContent(QWidget *content);
     [[nodiscard]] QWidget *content() const { return m_content; }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kAssetPrefix = QStringLiteral("assets/");
+const QString kBundledAssetPrefix = QStringLiteral("assets/");
 const QString kHttpPrefix = QStringLiteral("http");
 
 QRectF fittedRect(QSizeF image, const QRectF &box, NuvoBoxFit fit, Qt::Alignment alignment)
@@ -114,14 +114,14 @@ void NuvoNetworkImage::setUrl(const QString &url)
     const bool keepOld = m_options.keepOldImageOnUrlChange && !m_options.directDecode && !m_image.isNull();
     if (!keepOld)
         m_image = QImage();
-    if (m_address.isEmpty() || (!m_address.startsWith(kAssetPrefix) && !m_address.startsWith(kHttpPrefix))) {
+    if (m_address.isEmpty() || (!m_address.startsWith(kBundledAssetPrefix) && !m_address.startsWith(kHttpPrefix))) {
         // Nothing to fetch: no network access for a bare name.
         m_image = QImage();
         setState(State::Unusable);
         return;
     }
     const QString source
-        = m_address.startsWith(kAssetPrefix) ? OptimizedImageAssets::resolve(m_address) : m_address;
+        = m_address.startsWith(kBundledAssetPrefix) ? OptimizedImageAssets::resolve(m_address) : m_address;
     setState(State::Loading);
     fireAndForget(run(source, generation));
 }

@@ -1,23 +1,17 @@
 #include "components/common/nuvo_overlay.h"
 
+#include "components/common/nuvo_dialog.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
-namespace {
-
-QWidget *hostFor(QWidget *anchor)
-{
-    return anchor ? anchor->window() : QApplication::activeWindow();
-}
-
-} // namespace
 
 NuvoOverlay::NuvoOverlay(QWidget *anchor, QColor barrier)
-    : QWidget(hostFor(anchor))
-    , m_host(hostFor(anchor))
+    : QWidget(NuvoDialog::hostFor(anchor))
+    , m_host(NuvoDialog::hostFor(anchor))
     , m_barrier(barrier)
 {
     setAttribute(Qt::WA_TranslucentBackground);

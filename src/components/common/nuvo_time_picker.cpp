@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kCancelled = 0;
-constexpr int kConfirmed = 1;
+constexpr int kTimeCancelled = 0;
+constexpr int kTimeConfirmed = 1;
 constexpr int kLastHour = 23;
 constexpr int kLastMinute = 59;
 
@@ -64,10 +64,10 @@ NuvoTimePickerDialog::NuvoTimePickerDialog(QWidget *anchor, const QString &title
     layout->addLayout(fields);
 
     layout->addLayout(style.buildButtonRow(
-        content, [this] { finishWith(kCancelled); },
+        content, [this] { finishWith(kTimeCancelled); },
         [this] {
             m_confirmed = QTime(m_hour->value(), m_minute->value());
-            finishWith(kConfirmed);
+            finishWith(kTimeConfirmed);
         }));
     setContent(content);
 }
@@ -78,7 +78,7 @@ QCoro::Task<std::optional<QTime>> showNuvoTimePicker(QWidget *context, QString t
     auto picked = std::make_shared<std::optional<QTime>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, picked] { *picked = dialog->confirmedTime(); });
     const std::optional<int> choice = co_await dialog->choose();
-    if (choice != kConfirmed)
+    if (choice != kTimeConfirmed)
         co_return std::nullopt;
     co_return *picked;
 }

@@ -15,7 +15,7 @@ struct ToastState {
     bool systemNoticeActive = false;
 };
 
-ToastState &state()
+ToastState &toastState()
 {
     static ToastState s;
     return s;
@@ -39,11 +39,11 @@ template<size_t N> bool containsAny(const QString &message, const std::array<con
 void removeCurrent()
 {
     // The old toast goes at once; deleting it later also stops its timer.
-    if (NuvoToastMessage *old = state().current) {
+    if (NuvoToastMessage *old = toastState().current) {
         old->hide();
         old->deleteLater();
     }
-    state().current = nullptr;
+    toastState().current = nullptr;
 }
 
 } // namespace
@@ -51,7 +51,7 @@ void removeCurrent()
 void NuvoToast::show(
     QWidget *context, const QString &message, std::optional<NuvoToastType> type, std::chrono::milliseconds duration)
 {
-    if (state().systemNoticeActive)
+    if (toastState().systemNoticeActive)
         return;
     QWidget *host = context ? context->window() : QApplication::activeWindow();
     if (!host)
@@ -60,27 +60,27 @@ void NuvoToast::show(
     auto *toast = new NuvoToastMessage(message, type.value_or(typeForMessage(message)), duration, host);
     QObject::connect(toast, &NuvoToastMessage::dismissed, toast, [toast] {
         // A replaced toast's late timer must not remove its successor.
-        if (state().current == toast)
+        if (toastState().current == toast)
             removeCurrent();
     });
-    state().current = toast;
+    toastState().current = toast;
     toast->show();
 }
 
 void NuvoToast::activateSystemNotice()
 {
-    state().systemNoticeActive = true;
+    toastState().systemNoticeActive = true;
     removeCurrent();
 }
 
 void NuvoToast::setSystemNoticeActive(bool active)
 {
-    state().systemNoticeActive = active;
+    toastState().systemNoticeActive = active;
 }
 
 bool NuvoToast::systemNoticeActive()
 {
-    return state().systemNoticeActive;
+    return toastState().systemNoticeActive;
 }
 
 NuvoToastType NuvoToast::typeForMessage(const QString &message)
@@ -94,5 +94,5 @@ NuvoToastType NuvoToast::typeForMessage(const QString &message)
 
 NuvoToastMessage *NuvoToast::current()
 {
-    return state().current;
+    return toastState().current;
 }

@@ -1,16 +1,7 @@
 #include "components/legal/legal_page_style.h"
 
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
-
-namespace {
-
-QColor withAlpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
-} // namespace
 
 QString LegalPageStyle::htmlViewStyleSheet() const
 {
@@ -38,7 +29,7 @@ const LegalPageStyle &LegalPageStyle::standard()
         s.accent = c.accent;
         s.error = c.error;
         s.highlight = c.accentPale;
-        s.highlightBorder = withAlpha(c.accent, 0.18);
+        s.highlightBorder = nuvoWithAlpha(c.accent, 0.18);
         s.title = NuvoTextStyle::make(base, 24, 700, c.text, 1.25);
         s.effectiveDate = NuvoTextStyle::make(base, 13, 400, c.muted, 1.4);
         s.summaryHeading = NuvoTextStyle::make(base, 14, 600, c.accent);

@@ -14,7 +14,7 @@
 
 namespace {
 
-QLabel *textLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
+QLabel *panelTextLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(style.font);
@@ -43,9 +43,9 @@ FeedbackDiagnosticsPanel::FeedbackDiagnosticsPanel(const QString &supportEmail, 
     auto *section = new QVBoxLayout(m_section);
     section->setContentsMargins(0, 0, 0, style.blockGap);
     section->setSpacing(style.smallGap);
-    section->addWidget(textLabel(QStringLiteral("诊断信息"), style.panelTitle, m_section));
-    section->addWidget(textLabel(QStringLiteral("仅勾选后附带提交或复制"), style.note, m_section));
-    m_text = textLabel(QString(), style.diagnosticsText, m_section);
+    section->addWidget(panelTextLabel(QStringLiteral("诊断信息"), style.panelTitle, m_section));
+    section->addWidget(panelTextLabel(QStringLiteral("仅勾选后附带提交或复制"), style.note, m_section));
+    m_text = panelTextLabel(QString(), style.diagnosticsText, m_section);
     m_text->setObjectName(QStringLiteral("help-feedback-diagnostics-text"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -72,7 +72,7 @@ FeedbackDiagnosticsPanel::FeedbackDiagnosticsPanel(const QString &supportEmail, 
     row->addWidget(m_copy);
     row->addStretch(1);
 
-    m_signedOut = textLabel(QStringLiteral("未登录可保存草稿或复制内容，发送至 ") + supportEmail
+    m_signedOut = panelTextLabel(QStringLiteral("未登录可保存草稿或复制内容，发送至 ") + supportEmail
             + QStringLiteral("；截图请自行添加为邮件附件。"),
         style.note, nullptr);
     m_signedOut->setObjectName(QStringLiteral("help-feedback-signed-out-note"));

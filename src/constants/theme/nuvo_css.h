@@ -14,3 +14,10 @@
         .arg(color.blue())
         .arg(color.alpha());
 }
+
+// The colour with its alpha set to opacity (0 to 1).
+[[nodiscard]] inline QColor nuvoWithAlpha(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}

@@ -14,4 +14,7 @@ public:
     }
 
     [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
+
+    // Throws a format error with an English text (never shown as it is).
+    [[noreturn]] static void raise(const char *message) { throw LegalFormatError(QString::fromLatin1(message)); }
 };

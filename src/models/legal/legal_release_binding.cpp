@@ -23,11 +23,6 @@ constexpr std::array kEnvironments{"test", "prod"};
 constexpr std::array kPlatforms{"android", "ios", "web", "macos", "windows"};
 constexpr std::int64_t kMaxLegalVersion = 2147483647;
 
-[[noreturn]] void fail(const char *message)
-{
-    throw LegalFormatError(QString::fromLatin1(message));
-}
-
 template<std::size_t N>
 bool isOneOf(const QString &value, const std::array<const char *, N> &allowed)
 {
@@ -84,7 +79,7 @@ std::int64_t checkedLegalVersion(const Json &value)
         if (number >= 1 && number <= kMaxLegalVersion)
             return number;
     }
-    fail("Invalid unified legal version");
+    LegalFormatError::raise("Invalid unified legal version");
 }
 
 // The elements of a list key, each an object; otherwise the list failures of that key.
@@ -107,7 +102,7 @@ QList<LegalDocumentBinding> readDocuments(const Json &object)
         LegalDocumentBinding document = LegalDocumentBinding::fromJson(element);
         for (const auto &seen : documents) {
             if (seen.type() == document.type())
-                fail("Duplicate legal document");
+                LegalFormatError::raise("Duplicate legal document");
         }
         documents.append(std::move(document));
     }
@@ -116,7 +111,7 @@ QList<LegalDocumentBinding> readDocuments(const Json &object)
                            [type](const auto &document) { return document.type() == QLatin1String(type); });
     };
     if (documents.size() != 2 || !hasType("privacy_policy") || !hasType("user_agreement"))
-        fail("Incomplete legal documents");
+        LegalFormatError::raise("Incomplete legal documents");
     return documents;
 }
 
@@ -129,14 +124,14 @@ QList<LegalPurposeBinding> readPurposes(const Json &object)
         const bool repeated = std::any_of(purposes.cbegin(), purposes.cend(),
                                           [&id](const auto &purpose) { return purpose.id() == id; });
         if (repeated || required == element.end() || !required->is_boolean())
-            fail("Invalid legal purpose");
+            LegalFormatError::raise("Invalid legal purpose");
         QString revision = LegalJsonText::require(element, "revision");
         purposes.append(LegalPurposeBinding(std::move(id), std::move(revision), required->get<bool>()));
     }
     const bool anyRequired = std::any_of(purposes.cbegin(), purposes.cend(),
                                          [](const auto &purpose) { return purpose.required(); });
     if (!anyRequired)
-        fail("Missing bootstrap requirement");
+        LegalFormatError::raise("Missing bootstrap requirement");
     return purposes;
 }
 
@@ -154,7 +149,7 @@ LegalReleaseBinding::LegalReleaseBinding(Texts texts, QList<LegalDocumentBinding
 LegalReleaseBinding LegalReleaseBinding::fromJson(const Json &object)
 {
     if (!isApproved(object))
-        fail("Unapproved legal release");
+        LegalFormatError::raise("Unapproved legal release");
 
     Texts texts;
     for (const char *key : kRequiredTexts)
@@ -163,7 +158,7 @@ LegalReleaseBinding LegalReleaseBinding::fromJson(const Json &object)
     const auto effectiveAt = Instant::parseIso(textOf(texts, "effective_at"));
     if (!isOneOf(textOf(texts, "environment"), kEnvironments) || !isOneOf(textOf(texts, "platform"), kPlatforms)
         || !effectiveAt)
-        fail("Invalid legal release identity");
+        LegalFormatError::raise("Invalid legal release identity");
 
     if (const Json *version = findLegalVersion(object))
         texts.append({QStringLiteral("legal_version"), QString::number(checkedLegalVersion(*version))});
@@ -182,14 +177,14 @@ void LegalReleaseBinding::validateIdentity(const QString &channel, const QString
 {
     if (environment() != QLatin1String(kConfiguredEnvironment) || this->platform() != platform
         || this->channel() != channel)
-        fail("Legal release does not match this application");
+        LegalFormatError::raise("Legal release does not match this application");
 }
 
 void LegalReleaseBinding::verifyDocument(const QString &type, QByteArrayView bytes) const
 {
     const auto binding = document(type);
     if (!binding || Crypto::sha256Hex(bytes) != binding->sha256())
-        fail("Legal document integrity failure");
+        LegalFormatError::raise("Legal document integrity failure");
 }
 
 bool LegalReleaseBinding::sameConsentAs(const LegalReleaseBinding &other, const QString &scope) const

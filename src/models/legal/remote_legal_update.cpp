@@ -14,14 +14,9 @@ namespace {
 
 constexpr std::array kScopes{"bootstrap", "contact_match", "diagnostic_feedback"};
 
-[[noreturn]] void fail(const char *message)
-{
-    throw LegalFormatError(QString::fromLatin1(message));
-}
-
 [[noreturn]] void invalidUpdate()
 {
-    fail("Invalid remote legal update");
+    LegalFormatError::raise("Invalid remote legal update");
 }
 
 bool isScope(const Json &value)
@@ -87,7 +82,7 @@ void checkDocumentPaths(const LegalReleaseBinding &release)
     for (const auto &document : release.documents()) {
         const QString expected = QStringLiteral("assets/legal/releases/") + document.revision() + QStringLiteral(".html");
         if (!Regex::fullMatch(revisionPattern, document.revision()) || document.asset() != expected)
-            fail("Invalid remote document path");
+            LegalFormatError::raise("Invalid remote document path");
     }
 }
 
@@ -122,7 +117,7 @@ std::optional<RemoteLegalUpdate> RemoteLegalUpdate::parse(
     copy["channel"] = shipped.channel().toStdString();
     LegalReleaseBinding release = LegalReleaseBinding::fromJson(copy);
     if (!release.legalVersion() || !shipped.legalVersion())
-        fail("Missing unified legal version");
+        LegalFormatError::raise("Missing unified legal version");
     if (release.effectiveAtMicros() > now.micros())
         return std::nullopt;
     checkDocumentPaths(release);
@@ -131,7 +126,7 @@ std::optional<RemoteLegalUpdate> RemoteLegalUpdate::parse(
     const bool isBootstrap = scopeText == QLatin1String("bootstrap");
     const auto purpose = release.purpose(scopeText);
     if (!purpose || purpose->required() != isBootstrap)
-        fail("Unsupported purpose");
+        LegalFormatError::raise("Unsupported purpose");
 
     auto data = std::make_shared<const Data>(Data{
         object, std::move(release), *sequence, scopeText, requiresConsent->get<bool>(), fingerprintOf(object)});

@@ -85,7 +85,7 @@ QStringList textList(const Json &object, std::string_view key)
 
 Json optionalText(const std::optional<QString> &value)
 {
-    return value ? Json(JsonRead::toStd(*value)) : Json(nullptr);
+    return JsonRead::textOrNull(value);
 }
 
 Json textList(const QStringList &values)

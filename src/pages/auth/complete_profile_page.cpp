@@ -1,3 +1,4 @@
+#include "components/common/nuvo_text_label.h"
 #include "pages/auth/complete_profile_page.h"
 
 #include "api/client/api_exception.h"
@@ -84,15 +85,6 @@ private:
     bool m_busy = false;
 };
 
-QLabel *textLabel(const QString &text, const NuvoTextStyle &style)
-{
-    auto *label = new QLabel(text);
-    label->setFont(style.font);
-    label->setStyleSheet(QStringLiteral("background: transparent; ") + style.styleSheet());
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *parent)
@@ -114,10 +106,10 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
     m_progress = new OnboardingProgressBar(1, this);
     column->addWidget(m_progress, 0, Qt::AlignLeft);
     column->addSpacing(style.sectionGap);
-    auto *title = textLabel(QStringLiteral("完善资料"), style.title);
+    auto *title = nuvoTextLabel(QStringLiteral("完善资料"), style.title);
     column->addWidget(title);
     column->addSpacing(style.titleSubtitleGap);
-    column->addWidget(textLabel(QStringLiteral("让大家更好地认识你"), style.subtitle));
+    column->addWidget(nuvoTextLabel(QStringLiteral("让大家更好地认识你"), style.subtitle));
     column->addSpacing(style.sectionGap);
 
     auto *tile = new AvatarTile(this);
@@ -128,7 +120,7 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
     column->addWidget(m_avatarText, 0, Qt::AlignHCenter);
     column->addSpacing(style.sectionGap);
 
-    column->addWidget(textLabel(QStringLiteral("你的昵称"), style.sectionLabel));
+    column->addWidget(nuvoTextLabel(QStringLiteral("你的昵称"), style.sectionLabel));
     column->addSpacing(style.labelGap);
     auto *fieldRow = new QHBoxLayout;
     m_nickname = new QLineEdit(this);
@@ -136,7 +128,7 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
     m_nickname->setPlaceholderText(QStringLiteral("请输入昵称"));
     m_nickname->setStyleSheet(style.lineEditStyleSheet(false));
     fieldRow->addWidget(m_nickname, 1);
-    m_counter = textLabel(QString(), style.counter);
+    m_counter = nuvoTextLabel(QString(), style.counter);
     m_counter->setObjectName(QStringLiteral("complete-profile-nickname-counter"));
     m_counter->setWordWrap(false);
     fieldRow->addWidget(m_counter);

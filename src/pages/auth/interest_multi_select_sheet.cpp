@@ -1,3 +1,4 @@
+#include "components/common/nuvo_text_label.h"
 #include "pages/auth/interest_multi_select_sheet.h"
 
 #include "components/common/auth_style.h"
@@ -28,15 +29,6 @@ namespace {
 
 // The desktop has no text scaling of its own beyond the fonts, so the grid and the compact rule use 1.
 constexpr qreal kTextScale = 1.0;
-
-QLabel *textLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(style.font);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("background: transparent; ") + style.styleSheet());
-    return label;
-}
 
 // A creator-settings chip: one common width set by the sheet, a check mark only when selected (its room kept
 // when not), and the name on one line, cut with an ellipsis.
@@ -151,7 +143,7 @@ QWidget *InterestMultiSelectSheet::buildHeader()
         style.headerBottomPadding);
     lines->setSpacing(style.headerLineGap);
     auto *row = new QHBoxLayout;
-    m_title = textLabel(QStringLiteral("主营行业标签"), style.title, header);
+    m_title = nuvoTextLabel(QStringLiteral("主营行业标签"), style.title, header);
     m_title->setObjectName(QStringLiteral("interest-sheet-title"));
     m_title->setWordWrap(false);
     row->addWidget(m_title, 1);
@@ -163,12 +155,12 @@ QWidget *InterestMultiSelectSheet::buildHeader()
     row->addWidget(m_confirm);
     lines->addLayout(row);
     if (m_options.creatorSettingsStyle) {
-        lines->addWidget(textLabel(QStringLiteral("选择 %1～%2 个主营行业标签").arg(kMinimum).arg(kMaximum), style.hint,
+        lines->addWidget(nuvoTextLabel(QStringLiteral("选择 %1～%2 个主营行业标签").arg(kMinimum).arg(kMaximum), style.hint,
             header));
-        m_count = textLabel(QString(), style.hint, header);
+        m_count = nuvoTextLabel(QString(), style.hint, header);
         m_count->setObjectName(QStringLiteral("interest-sheet-count"));
         lines->addWidget(m_count);
-        m_names = textLabel(QString(), style.selectedNames, header);
+        m_names = nuvoTextLabel(QString(), style.selectedNames, header);
         m_names->setObjectName(QStringLiteral("interest-sheet-selected-names"));
         lines->addWidget(m_names);
     }
@@ -187,7 +179,7 @@ QWidget *InterestMultiSelectSheet::buildCategories()
     for (const InterestCategory &category : std::as_const(m_categories)) {
         if (m_options.creatorSettingsStyle && category.interests.isEmpty())
             continue;
-        m_inner->addWidget(textLabel(category.name, style.categoryTitle, list));
+        m_inner->addWidget(nuvoTextLabel(category.name, style.categoryTitle, list));
         m_inner->addSpacing(style.categoryTitleGap);
         auto *flow = new InterestTagFlow(
             m_options.creatorSettingsStyle ? style.chipGap : AuthStyle::standard().tagGap, list);

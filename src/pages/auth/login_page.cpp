@@ -53,7 +53,7 @@ const QString kAgreementRequired = QStringLiteral("请先阅读并同意《用�
 const QString kInvalidPhone = QStringLiteral("请输入正确的手机号");
 const QString kAgreementChanged = QStringLiteral("协议已更新，请重新阅读并勾选同意");
 
-const QString kApple = QStringLiteral("apple");
+const QString kAppleProvider = QStringLiteral("apple");
 
 QString orMissing(const std::optional<QString> &value)
 {
@@ -214,10 +214,10 @@ QStringList LoginPage::shownProviders() const
 {
     const ThirdPartyAuthCapabilities capabilities = m_context.container.read(thirdPartyAuthCapabilitiesProvider);
     QStringList shown;
-    if (capabilities.supports(kApple)) {
+    if (capabilities.supports(kAppleProvider)) {
         // Until the installed apps answered, Apple alone.
         const AsyncValue<QStringList> available = m_context.container.read(thirdPartyLoginAvailabilityProvider);
-        shown = available.maybeValue().value_or(QStringList { kApple });
+        shown = available.maybeValue().value_or(QStringList { kAppleProvider });
     } else {
         shown = capabilities.loginProviders;
     }
@@ -743,6 +743,6 @@ void LoginPage::onApplicationStateChanged(Qt::ApplicationState state)
         render();
     }
     // The installed apps are asked again.
-    if (m_context.container.read(thirdPartyAuthCapabilitiesProvider).supports(kApple))
+    if (m_context.container.read(thirdPartyAuthCapabilitiesProvider).supports(kAppleProvider))
         m_context.container.invalidate(thirdPartyLoginAvailabilityProvider);
 }

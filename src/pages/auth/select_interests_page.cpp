@@ -1,3 +1,4 @@
+#include "components/common/nuvo_text_label.h"
 #include "pages/auth/select_interests_page.h"
 
 #include "api/client/api_exception.h"
@@ -28,15 +29,6 @@
 namespace {
 
 constexpr int kMinimumInterests = 3;
-
-QLabel *textLabel(const QString &text, const NuvoTextStyle &style)
-{
-    auto *label = new QLabel(text);
-    label->setFont(style.font);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("background: transparent; ") + style.styleSheet());
-    return label;
-}
 
 void clearLayout(QVBoxLayout *layout)
 {
@@ -80,9 +72,9 @@ SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *
     top->addWidget(new OnboardingProgressBar(2, this), 0, Qt::AlignVCenter);
     column->addLayout(top);
     column->addSpacing(style.sectionGap);
-    column->addWidget(textLabel(QStringLiteral("选择兴趣标签"), style.title));
+    column->addWidget(nuvoTextLabel(QStringLiteral("选择兴趣标签"), style.title));
     column->addSpacing(style.titleSubtitleGap);
-    column->addWidget(textLabel(QStringLiteral("选择3个以上你感兴趣的领域"), style.subtitle));
+    column->addWidget(nuvoTextLabel(QStringLiteral("选择3个以上你感兴趣的领域"), style.subtitle));
     column->addSpacing(style.sectionGap);
 
     auto *scroll = new QScrollArea(this);
@@ -145,7 +137,7 @@ void SelectInterestsPage::renderCatalogue()
     const QStringList selected = m_container.read(onboardingViewModelProvider).interestIds;
     if (catalogue.hasValue()) {
         for (const InterestCategory &category : catalogue.value()) {
-            m_catalogueLayout->addWidget(textLabel(category.name, style.categoryTitle));
+            m_catalogueLayout->addWidget(nuvoTextLabel(category.name, style.categoryTitle));
             m_catalogueLayout->addSpacing(style.labelGap);
             auto *flow = new InterestTagFlow(style.tagGap);
             for (const InterestOption &option : category.interests) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kDestroyedMessage = QStringLiteral("HTTP 客户端已销毁");
+const QString kTransportDestroyedMessage = QStringLiteral("HTTP 客户端已销毁");
 
 QString cancelMessage(const QString &reason)
 {
@@ -63,7 +63,7 @@ HttpTransport::HttpTransport(QObject *parent)
 
 HttpTransport::~HttpTransport()
 {
-    abortAll(kDestroyedMessage);
+    abortAll(kTransportDestroyedMessage);
 }
 
 void HttpTransport::abortAll(const QString &message)
@@ -92,7 +92,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(RequestOptions options, TransferPo
     if (!transfer.isDone())
         co_await qCoro(&transfer, &HttpTransfer::done);
     if (!self)
-        throw HttpError::cancel(options, kDestroyedMessage);
+        throw HttpError::cancel(options, kTransportDestroyedMessage);
     m_transfers.removeOne(&transfer);
 
     const HttpTransfer::Outcome &outcome = transfer.outcome();
@@ -114,7 +114,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(RequestOptions options, TransferPo
     HttpResponse response = responseOf(options, outcome);
     response.data = co_await ResponseDecoder::decode(outcome.body, outcome.contentLength, options.responseType);
     if (!self)
-        throw HttpError::cancel(options, kDestroyedMessage);
+        throw HttpError::cancel(options, kTransportDestroyedMessage);
     if (!response.isSuccess())
         throw HttpError::badResponse(std::move(response));
     co_return response;

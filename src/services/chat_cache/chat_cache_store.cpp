@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kFileName = QStringLiteral("messages.sqlite");
+const QString kDatabaseFileName = QStringLiteral("messages.sqlite");
 
 // The schema of version 1, in order; the second statement takes the namespace.
 const char *const kCreateStatements[] = {
@@ -53,7 +53,7 @@ void ChatCacheStore::prepare()
         return;
     if (!QDir().mkpath(m_directory))
         throw SqliteError("cannot create the chat cache directory");
-    m_connection.open(QDir(m_directory).filePath(kFileName));
+    m_connection.open(QDir(m_directory).filePath(kDatabaseFileName));
     try {
         const int version = m_connection.userVersion();
         if (version == 0)

@@ -17,11 +17,6 @@ std::string str(const QString &text)
     return JsonRead::toStd(text);
 }
 
-Json optionalText(const std::optional<QString> &text)
-{
-    return text ? Json(str(*text)) : Json(nullptr);
-}
-
 template<typename T> Json optionalValue(const std::optional<T> &value)
 {
     return value ? Json(*value) : Json(nullptr);
@@ -34,26 +29,26 @@ Json millis(const Instant &time)
 
 Json imageJson(const ImImageContent &image)
 {
-    return Json { { "url", str(image.url) }, { "thumbnail", optionalText(image.thumbnailUrl) },
+    return Json { { "url", str(image.url) }, { "thumbnail", JsonRead::textOrNull(image.thumbnailUrl) },
         { "width", optionalValue(image.width) }, { "height", optionalValue(image.height) } };
 }
 
 Json voiceJson(const ImVoiceContent &voice)
 {
-    return Json { { "duration", voice.durationSeconds }, { "url", optionalText(voice.url) },
-        { "path", optionalText(voice.localPath) }, { "size", optionalValue(voice.sizeBytes) } };
+    return Json { { "duration", voice.durationSeconds }, { "url", JsonRead::textOrNull(voice.url) },
+        { "path", JsonRead::textOrNull(voice.localPath) }, { "size", optionalValue(voice.sizeBytes) } };
 }
 
 Json fileJson(const ImFileContent &file)
 {
-    return Json { { "name", str(file.name) }, { "size", file.sizeBytes }, { "url", optionalText(file.url) },
-        { "path", optionalText(file.localPath) } };
+    return Json { { "name", str(file.name) }, { "size", file.sizeBytes }, { "url", JsonRead::textOrNull(file.url) },
+        { "path", JsonRead::textOrNull(file.localPath) } };
 }
 
-Json replyJson(const ImReplyReference &reply)
+Json cachedReplyJson(const ImReplyReference &reply)
 {
     return Json { { "id", str(reply.providerMessageId) }, { "sender", str(reply.senderImUserId) },
-        { "name", optionalText(reply.senderName) }, { "kind", str(ImEnums::name(reply.messageKind)) },
+        { "name", JsonRead::textOrNull(reply.senderName) }, { "kind", str(ImEnums::name(reply.messageKind)) },
         { "time", millis(reply.sentAt) }, { "preview", str(reply.preview) },
         { "seq", optionalValue(reply.providerMessageSequence) },
         { "random", optionalValue(reply.providerMessageRandom) } };
@@ -163,8 +158,8 @@ Json ChatMessageCodec::encode(const ImMessage &message)
     json["text"] = str(message.text);
     json["time"] = millis(message.sentAt);
     json["mine"] = message.isMine;
-    json["name"] = optionalText(message.senderName);
-    json["avatar"] = optionalText(message.senderAvatarUrl);
+    json["name"] = JsonRead::textOrNull(message.senderName);
+    json["avatar"] = JsonRead::textOrNull(message.senderAvatarUrl);
     json["seq"] = optionalValue(message.sequence);
     json["random"] = optionalValue(message.random);
     json["delivery"] = str(ImEnums::name(message.deliveryState));
@@ -178,7 +173,7 @@ Json ChatMessageCodec::encode(const ImMessage &message)
     if (message.file)
         json["file"] = fileJson(*message.file);
     if (message.replyTo)
-        json["reply"] = replyJson(*message.replyTo);
+        json["reply"] = cachedReplyJson(*message.replyTo);
     json["mentions"] = mentionsJson(message.mentions);
     Json imMentions = Json::array();
     for (const QString &id : message.mentionedImUserIds)

@@ -23,7 +23,7 @@ namespace {
 constexpr int kKeySize = 32;
 const QString kDisabledMark = QStringLiteral("1");
 
-QByteArray decodeKey(const QString &text)
+QByteArray decodeCacheKey(const QString &text)
 {
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != kKeySize)
@@ -226,7 +226,7 @@ QCoro::Task<bool> ChatReadCache::openDatabase(qint64 epoch)
     if (epoch != m_epoch)
         co_return false;
 
-    const std::shared_ptr<ChatCacheDatabase> database = files->open(*binding, decodeKey(*keyText));
+    const std::shared_ptr<ChatCacheDatabase> database = files->open(*binding, decodeCacheKey(*keyText));
     std::exception_ptr failure;
     try {
         (void)co_await database->storedNamespace();

@@ -15,7 +15,7 @@ struct ErrorState {
     std::vector<std::function<void()>> clearListeners;
 };
 
-ErrorState &state()
+ErrorState &errorState()
 {
     static ErrorState instance;
     return instance;
@@ -25,7 +25,7 @@ ErrorState &state()
 
 QCoro::Task<RequestDecision> DiagnosticErrors::onRequest(RequestOptions options)
 {
-    options.setExtra(kEpochKey, state().epoch);
+    options.setExtra(kEpochKey, errorState().epoch);
     co_return RequestDecision::next(std::move(options));
 }
 
@@ -58,7 +58,7 @@ QString DiagnosticErrors::entry(const RequestOptions &request, const Json &body)
 
 void DiagnosticErrors::record(const RequestOptions &request, const Json &body)
 {
-    auto &errors = state();
+    auto &errors = errorState();
     const Json stamp = request.extraValue(kEpochKey);
     if (!stamp.is_number_integer() || stamp.get<qint64>() != errors.epoch)
         return;
@@ -69,7 +69,7 @@ void DiagnosticErrors::record(const RequestOptions &request, const Json &body)
 
 void DiagnosticErrors::clear()
 {
-    auto &errors = state();
+    auto &errors = errorState();
     errors.entries.clear();
     MessageAlertDiagnostics::clear();
     for (const auto &listener : errors.clearListeners)
@@ -79,21 +79,21 @@ void DiagnosticErrors::clear()
 
 void DiagnosticErrors::addClearListener(std::function<void()> listener)
 {
-    state().clearListeners.push_back(std::move(listener));
+    errorState().clearListeners.push_back(std::move(listener));
 }
 
 qint64 DiagnosticErrors::epoch()
 {
-    return state().epoch;
+    return errorState().epoch;
 }
 
 QString DiagnosticErrors::summary()
 {
-    const auto &entries = state().entries;
+    const auto &entries = errorState().entries;
     return entries.isEmpty() ? QStringLiteral("无近期请求错误") : entries.join(QStringLiteral("\n\n"));
 }
 
 QStringList DiagnosticErrors::entries()
 {
-    return state().entries;
+    return errorState().entries;
 }

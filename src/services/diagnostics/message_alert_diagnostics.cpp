@@ -9,7 +9,7 @@ struct AlertState {
     QStringList entries;
 };
 
-AlertState &state()
+AlertState &alertState()
 {
     static AlertState instance;
     return instance;
@@ -19,12 +19,12 @@ AlertState &state()
 
 qint64 MessageAlertDiagnostics::epoch()
 {
-    return state().epoch;
+    return alertState().epoch;
 }
 
 void MessageAlertDiagnostics::record(const QString &result, qint64 epoch)
 {
-    auto &alerts = state();
+    auto &alerts = alertState();
     if (epoch != alerts.epoch)
         return;
     alerts.entries.append(Clock::system().now().toIsoUtc() + QLatin1Char(' ') + result);
@@ -34,17 +34,17 @@ void MessageAlertDiagnostics::record(const QString &result, qint64 epoch)
 
 QString MessageAlertDiagnostics::summary()
 {
-    const auto &entries = state().entries;
+    const auto &entries = alertState().entries;
     return entries.isEmpty() ? QStringLiteral("无近期提醒记录") : entries.join(QLatin1Char('\n'));
 }
 
 QStringList MessageAlertDiagnostics::entries()
 {
-    return state().entries;
+    return alertState().entries;
 }
 
 void MessageAlertDiagnostics::clear()
 {
-    state().entries.clear();
-    ++state().epoch;
+    alertState().entries.clear();
+    ++alertState().epoch;
 }

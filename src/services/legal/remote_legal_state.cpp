@@ -16,15 +16,10 @@
 
 namespace {
 
-const QString kBootstrap = QStringLiteral("bootstrap");
+const QString kBootstrapScope = QStringLiteral("bootstrap");
 constexpr const char *kEvents = "_events";
 
-[[noreturn]] void fail(const char *message)
-{
-    throw LegalFormatError(QString::fromLatin1(message));
-}
-
-const Json *member(const Json &object, const char *key)
+const Json *objectMember(const Json &object, const char *key)
 {
     if (!object.is_object())
         return nullptr;
@@ -34,13 +29,13 @@ const Json *member(const Json &object, const char *key)
 
 bool hasText(const Json &object, const char *key)
 {
-    const Json *value = member(object, key);
+    const Json *value = objectMember(object, key);
     return value && LegalJsonText::isText(*value);
 }
 
 bool flagSet(const Json &object, const char *key)
 {
-    const Json *value = member(object, key);
+    const Json *value = objectMember(object, key);
     return value && value->is_boolean() && value->get<bool>();
 }
 
@@ -48,21 +43,21 @@ bool flagSet(const Json &object, const char *key)
 void verifyTexts(const LegalReleaseBinding &release, const Json *texts)
 {
     if (!texts || !texts->is_object())
-        fail("Invalid cached legal texts");
+        LegalFormatError::raise("Invalid cached legal texts");
     for (auto it = texts->cbegin(); it != texts->cend(); ++it) {
         if (!it->is_string())
-            fail("Invalid cached legal texts");
+            LegalFormatError::raise("Invalid cached legal texts");
     }
     for (const auto &document : release.documents()) {
-        const Json *text = member(*texts, document.asset().toStdString().c_str());
+        const Json *text = objectMember(*texts, document.asset().toStdString().c_str());
         if (!text || Crypto::sha256Hex(QByteArray::fromStdString(text->get<std::string>())) != document.sha256())
-            fail("Legal document integrity failure");
+            LegalFormatError::raise("Legal document integrity failure");
     }
 }
 
 bool ownedBy(const Json &event, const QString &accountId)
 {
-    const Json *account = member(event, "account_id");
+    const Json *account = objectMember(event, "account_id");
     return account && account->is_string() && LegalJsonText::fromJsonString(*account) == accountId;
 }
 
@@ -123,13 +118,13 @@ RemoteLegalState::Comparison RemoteLegalState::againstBundle(const RemoteLegalUp
         return Comparison::higher;
     // The same legal version must mean the same consent as the build shipped.
     if (!update.release().sameConsentAs(m_shipped, update.scope()))
-        fail("Conflicting package legal version");
+        LegalFormatError::raise("Conflicting package legal version");
     return Comparison::equal;
 }
 
 Json RemoteLegalState::entryOf(const QString &slot) const
 {
-    const Json *entry = member(m_stored, slot.toStdString().c_str());
+    const Json *entry = objectMember(m_stored, slot.toStdString().c_str());
     return entry && entry->is_object() ? *entry : Json::object();
 }
 
@@ -145,10 +140,10 @@ QCoro::Task<void> RemoteLegalState::restore()
     try {
         decoded = JsonRead::parse(text->toUtf8());
     } catch (const JsonFormatError &) {
-        fail("Invalid cached legal state");
+        LegalFormatError::raise("Invalid cached legal state");
     }
     if (!decoded.is_object())
-        fail("Invalid cached legal state");
+        LegalFormatError::raise("Invalid cached legal state");
 
     const Instant at = now();
     SlotMap active;
@@ -158,18 +153,18 @@ QCoro::Task<void> RemoteLegalState::restore()
             continue;
         const QString slot = QString::fromStdString(it.key());
         const Json &entry = it.value();
-        const Json *manifest = member(entry, "manifest");
+        const Json *manifest = objectMember(entry, "manifest");
         if (!manifest || !manifest->is_object())
-            fail("Invalid cached legal entry");
+            LegalFormatError::raise("Invalid cached legal entry");
         const auto manifestUpdate = RemoteLegalUpdate::parse(*manifest, m_shipped, at);
         // No longer for this build, not yet effective, or filed under another slot: kept in the cache only.
         if (!manifestUpdate || manifestUpdate->slot() != slot)
             continue;
-        const Json *headObject = member(entry, "head");
+        const Json *headObject = objectMember(entry, "head");
         const auto head = headObject ? RemoteLegalUpdate::parse(*headObject, m_shipped, at) : manifestUpdate;
         if (!head || head->slot() != slot || head->legalVersion() < manifestUpdate->legalVersion()
             || !head->release().sameConsentAs(manifestUpdate->release(), manifestUpdate->scope()))
-            fail("Invalid cached legal head");
+            LegalFormatError::raise("Invalid cached legal head");
 
         const Comparison comparison = againstBundle(*head);
         const bool covered = manifestUpdate->release().sameConsentAs(m_shipped, manifestUpdate->scope());
@@ -179,10 +174,10 @@ QCoro::Task<void> RemoteLegalState::restore()
         put(heads, *head);
         if (flagSet(entry, "head_only")) {
             if (!covered)
-                fail("Missing cached consent requirement");
+                LegalFormatError::raise("Missing cached consent requirement");
             continue;
         }
-        verifyTexts(manifestUpdate->release(), member(entry, "texts"));
+        verifyTexts(manifestUpdate->release(), objectMember(entry, "texts"));
         if ((comparison == Comparison::higher && !covered) || wasAccepted)
             put(active, *manifestUpdate);
     }
@@ -246,7 +241,7 @@ QCoro::Task<void> RemoteLegalState::check()
             const QString key = slot + QLatin1Char(':') + QString::number(update->legalVersion());
             const auto earlier = seen.constFind(key);
             if (earlier != seen.cend() && !update->release().sameConsentAs(earlier->release(), update->scope()))
-                fail("Conflicting legal version");
+                LegalFormatError::raise("Conflicting legal version");
             seen.insert(key, *update);
 
             // Per slot the server may only move forward.
@@ -259,10 +254,10 @@ QCoro::Task<void> RemoteLegalState::check()
                 if (update->legalVersion() == previous->legalVersion()) {
                     if (update->release().sameConsentAs(previous->release(), update->scope()))
                         continue;
-                    fail("Remote release mutated");
+                    LegalFormatError::raise("Remote release mutated");
                 }
                 if (previous->sequence() >= update->sequence())
-                    fail("Inconsistent remote legal order");
+                    LegalFormatError::raise("Inconsistent remote legal order");
             }
             put(found, *update);
         }
@@ -359,7 +354,7 @@ QCoro::Task<void> RemoteLegalState::runChoose(RemoteLegalUpdate update, bool acc
             entry["event_id"] = Crypto::uuidV4().toStdString();
         if (!hasText(entry, "accepted_at"))
             entry["accepted_at"] = now().toIsoUtc().toStdString();
-    } else if (slot != kBootstrap) {
+    } else if (slot != kBootstrapScope) {
         entry["dismissed"] = true;
     }
 
@@ -369,8 +364,8 @@ QCoro::Task<void> RemoteLegalState::runChoose(RemoteLegalUpdate update, bool acc
     if (accepting) {
         const Json &eventId = entry["event_id"];
         const bool recorded = std::any_of(events.cbegin(), events.cend(), [&eventId](const Json &event) {
-            const Json *proof = member(event, "legal_proof");
-            const Json *id = proof ? member(*proof, "event_id") : nullptr;
+            const Json *proof = objectMember(event, "legal_proof");
+            const Json *id = proof ? objectMember(*proof, "event_id") : nullptr;
             return id && *id == eventId;
         });
         if (!recorded) {
@@ -407,7 +402,7 @@ QCoro::Task<QList<Json>> RemoteLegalState::runClaim(QString accountId)
 {
     const QList<Json> current = events();
     const bool allOwned = std::all_of(current.cbegin(), current.cend(), [](const Json &event) {
-        const Json *account = member(event, "account_id");
+        const Json *account = objectMember(event, "account_id");
         return account && !account->is_null();
     });
     QList<Json> owned;
@@ -422,7 +417,7 @@ QCoro::Task<QList<Json>> RemoteLegalState::runClaim(QString accountId)
     // Events accepted while nobody was signed in belong to the first account that claims them.
     Json stamped = Json::array();
     for (Json event : current) {
-        const Json *account = member(event, "account_id");
+        const Json *account = objectMember(event, "account_id");
         if (event.is_object() && (!account || account->is_null()))
             event["account_id"] = accountId.toStdString();
         if (ownedBy(event, accountId))
@@ -465,8 +460,8 @@ QString RemoteLegalState::document(const RemoteLegalUpdate &update, const QStrin
 {
     const auto binding = update.release().documentForAsset(assetPath);
     const Json entry = entryOf(update.slot());
-    const Json *texts = member(entry, "texts");
-    const Json *text = texts ? member(*texts, assetPath.toStdString().c_str()) : nullptr;
+    const Json *texts = objectMember(entry, "texts");
+    const Json *text = texts ? objectMember(*texts, assetPath.toStdString().c_str()) : nullptr;
     // Checked again so that no text is handed out that is not the one this update's digest names.
     if (!binding || !text || !text->is_string()
         || Crypto::sha256Hex(QByteArray::fromStdString(text->get<std::string>())) != binding->sha256())
@@ -484,7 +479,7 @@ QList<RemoteLegalUpdate> RemoteLegalState::updates() const
 
 std::optional<RemoteLegalUpdate> RemoteLegalState::blocking() const
 {
-    const auto update = forScope(kBootstrap);
+    const auto update = forScope(kBootstrapScope);
     if (update && !accepted(*update))
         return update;
     return std::nullopt;
@@ -504,7 +499,7 @@ std::optional<RemoteLegalUpdate> RemoteLegalState::pending() const
 QList<Json> RemoteLegalState::events() const
 {
     QList<Json> list;
-    const Json *events = member(m_stored, kEvents);
+    const Json *events = objectMember(m_stored, kEvents);
     if (events && events->is_array()) {
         for (const Json &event : *events)
             list.append(event);

@@ -6,11 +6,6 @@
 
 namespace {
 
-Json optionalText(const std::optional<QString> &text)
-{
-    return text ? Json(JsonRead::toStd(*text)) : Json(nullptr);
-}
-
 Json optionalTime(const std::optional<Instant> &time)
 {
     return time ? Json(JsonRead::toStd(time->toIsoUtc())) : Json(nullptr);
@@ -66,8 +61,8 @@ Json encodeConversationSnapshot(const QList<ImConversation> &conversations)
         entry["kind"] = JsonRead::toStd(ImEnums::name(conversation.key.kind));
         entry["id"] = JsonRead::toStd(conversation.key.targetId);
         entry["title"] = JsonRead::toStd(conversation.title);
-        entry["avatar"] = optionalText(conversation.avatarUrl);
-        entry["last"] = optionalText(conversation.lastMessageText);
+        entry["avatar"] = JsonRead::textOrNull(conversation.avatarUrl);
+        entry["last"] = JsonRead::textOrNull(conversation.lastMessageText);
         entry["unread"] = conversation.unreadCount;
         entry["updated"] = optionalTime(conversation.updatedAt);
         entry["message_at"] = optionalTime(conversation.lastMessageAt);

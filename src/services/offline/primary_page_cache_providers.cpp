@@ -10,8 +10,8 @@
 namespace {
 
 // The cache with the stores it references, released together and the stores last.
-struct OwnedCache {
-    explicit OwnedCache(PrimaryPageCacheSetup bound)
+struct OwnedPageCache {
+    explicit OwnedPageCache(PrimaryPageCacheSetup bound)
         : setup(std::move(bound))
         , cache(setup.enabled, *setup.preferences, *setup.secureStore, CacheScope::cacheNamespace(AppConfig::current()))
     {
@@ -46,7 +46,7 @@ const NotifierProvider<PrimaryPageCache> primaryPageCacheProvider("primaryPageCa
         setup.preferences = std::make_shared<InMemoryPreferencesStore>();
     if (!setup.secureStore)
         setup.secureStore = std::make_shared<InMemorySecureStore>();
-    const auto owned = std::make_shared<OwnedCache>(std::move(setup));
+    const auto owned = std::make_shared<OwnedPageCache>(std::move(setup));
     const std::shared_ptr<PrimaryPageCache> cache(owned, &owned->cache);
 
     const std::weak_ptr<PrimaryPageCache> weak = cache;

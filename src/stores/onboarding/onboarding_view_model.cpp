@@ -18,12 +18,7 @@ namespace {
 const QString kAccountChanged = QStringLiteral("登录账号已变化，请重新进入完善资料页");
 const QString kSignInFirst = QStringLiteral("请先登录");
 
-Json optionalText(const std::optional<QString> &value)
-{
-    return value ? Json(JsonRead::toStd(*value)) : Json();
-}
-
-bool hasText(const std::optional<QString> &value)
+bool hasDraftText(const std::optional<QString> &value)
 {
     return value && !value->isEmpty();
 }
@@ -93,16 +88,16 @@ Json OnboardingViewModel::storedObject() const
 {
     const OnboardingDraft &draft = state();
     Json object = Json::object();
-    object["default_avatar_id"] = optionalText(draft.presetAvatarId);
+    object["default_avatar_id"] = JsonRead::textOrNull(draft.presetAvatarId);
     // A built-in avatar is stored by its id alone and read back from the shipped image.
     object["bytes"] = !draft.presetAvatarId && draft.avatarBytes
         ? Json(draft.avatarBytes->toBase64().toStdString())
         : Json();
-    object["nickname"] = optionalText(draft.nickname);
-    object["file_name"] = optionalText(draft.avatarFileName);
-    object["mime_type"] = optionalText(draft.avatarMimeType);
-    object["asset_id"] = optionalText(draft.avatarAssetId);
-    object["url"] = optionalText(draft.avatarUrl);
+    object["nickname"] = JsonRead::textOrNull(draft.nickname);
+    object["file_name"] = JsonRead::textOrNull(draft.avatarFileName);
+    object["mime_type"] = JsonRead::textOrNull(draft.avatarMimeType);
+    object["asset_id"] = JsonRead::textOrNull(draft.avatarAssetId);
+    object["url"] = JsonRead::textOrNull(draft.avatarUrl);
     return object;
 }
 
@@ -129,7 +124,7 @@ QCoro::Task<void> OnboardingViewModel::runInitialize()
 
     OnboardingDraft draft;
     if (!stored) {
-        if (user && hasText(user->avatarAssetId) && hasText(user->avatarUrl)) {
+        if (user && hasDraftText(user->avatarAssetId) && hasDraftText(user->avatarUrl)) {
             draft.avatarAssetId = user->avatarAssetId;
             draft.avatarUrl = user->avatarUrl;
         } else {
@@ -235,7 +230,7 @@ QCoro::Task<void> OnboardingViewModel::runUpload()
     co_await std::move(saving);
     checkOwner(self, generation);
     const OnboardingDraft draft = self->state();
-    if (hasText(draft.avatarAssetId) && hasText(draft.avatarUrl))
+    if (hasDraftText(draft.avatarAssetId) && hasDraftText(draft.avatarUrl))
         co_return;
     if (!draft.avatarBytes)
         throw OnboardingStateError(QStringLiteral("原头像文件不在本机，请返回完善资料页重新选择头像"));

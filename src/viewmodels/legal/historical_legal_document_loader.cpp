@@ -15,9 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kTimeout = 15s;
+constexpr auto kDocumentTimeout = 15s;
 
-QString textOf(const Json &document, const char *key)
+QString documentText(const Json &document, const char *key)
 {
     const auto found = document.is_object() ? document.find(key) : document.end();
     return found != document.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
@@ -28,16 +28,16 @@ QString textOf(const Json &document, const char *key)
 
 QCoro::Task<QString> loadHistoricalLegalDocument(Json document, QString webOrigin)
 {
-    const QString revision = textOf(document, "revision");
-    const QString digest = textOf(document, "sha256");
+    const QString revision = documentText(document, "revision");
+    const QString digest = documentText(document, "sha256");
     static const QRegularExpression revisionPattern(QStringLiteral("[A-Za-z0-9_-]{1,80}"));
     static const QRegularExpression digestPattern(QStringLiteral("[a-f0-9]{64}"));
     if (!Regex::fullMatch(revisionPattern, revision) || !Regex::fullMatch(digestPattern, digest))
         throw LegalFormatError(QStringLiteral("Invalid historical document"));
 
     HttpClientOptions options;
-    options.connectTimeout = kTimeout;
-    options.receiveTimeout = kTimeout;
+    options.connectTimeout = kDocumentTimeout;
+    options.receiveTimeout = kDocumentTimeout;
     options.followRedirects = false;
     options.responseType = ResponseType::bytes;
     // Owned here and closed on every way out, so nothing it started outlives the load.

@@ -17,7 +17,7 @@ bool isString(const Json &object, const char *key)
     return found != object.end() && found->is_string();
 }
 
-QString stringOf(const Json &object, const char *key)
+QString historyText(const Json &object, const char *key)
 {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
@@ -26,7 +26,7 @@ QString stringOf(const Json &object, const char *key)
 void validateDocument(const Json &element)
 {
     const Json &document = ApiDecoders::object(element);
-    const QString type = stringOf(document, "type");
+    const QString type = historyText(document, "type");
     const bool knownType = type == QLatin1String("privacy_policy") || type == QLatin1String("user_agreement");
     if (!knownType || !isString(document, "revision") || !isString(document, "sha256"))
         throw LegalFormatError(QStringLiteral("Invalid consent document"));
@@ -78,7 +78,7 @@ QString LegalConsentHistory::formatConsentTime(const QString &acceptedAt)
 
 QString LegalConsentHistory::recordTitle(const Json &record)
 {
-    const QString purpose = stringOf(record, "purpose");
+    const QString purpose = historyText(record, "purpose");
     if (purpose == QLatin1String("contact_match"))
         return QStringLiteral("通讯录匹配");
     if (purpose == QLatin1String("diagnostic_feedback"))
@@ -88,6 +88,6 @@ QString LegalConsentHistory::recordTitle(const Json &record)
 
 QString LegalConsentHistory::documentTitle(const Json &document)
 {
-    return stringOf(document, "type") == QLatin1String("privacy_policy") ? QStringLiteral("隐私政策")
+    return historyText(document, "type") == QLatin1String("privacy_policy") ? QStringLiteral("隐私政策")
                                                                          : QStringLiteral("用户协议");
 }

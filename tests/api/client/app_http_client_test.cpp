@@ -17,7 +17,7 @@ using namespace testsupport;
 
 namespace {
 
-const NetworkClient::Decoder<Json> kIdentity = [](const Json &data) { return data; };
+const NetworkClient::Decoder<Json> kPassThrough = [](const Json &data) { return data; };
 
 TEST(AppHttpClientTest, FixedHeadersRequestIdSequenceAndDeviceId)
 {
@@ -26,8 +26,8 @@ TEST(AppHttpClientTest, FixedHeadersRequestIdSequenceAndDeviceId)
     auto client = f.client();
     NetworkRequestArgs args;
     args.options.headers.set(QStringLiteral("X-Request-Id"), QStringLiteral("caller"));
-    runTask(client->get<Json>(QStringLiteral("/a"), kIdentity, args));
-    runTask(client->post<Json>(QStringLiteral("/b"), kIdentity));
+    runTask(client->get<Json>(QStringLiteral("/a"), kPassThrough, args));
+    runTask(client->post<Json>(QStringLiteral("/b"), kPassThrough));
 
     const auto &requests = f.server.requests();
     ASSERT_EQ(requests.size(), 2);
@@ -48,7 +48,7 @@ TEST(AppHttpClientTest, FixedHeadersRequestIdSequenceAndDeviceId)
     f.deviceId.clear();
     f.settings.httpClient = {};
     f.server.clear();
-    runTask(f.client()->get<Json>(QStringLiteral("/a"), kIdentity));
+    runTask(f.client()->get<Json>(QStringLiteral("/a"), kPassThrough));
     EXPECT_TRUE(f.server.requests()[0].header("X-Request-Id").endsWith("-0"));
     EXPECT_FALSE(f.server.requests()[0].hasHeader("X-Device-Id"));
 }
@@ -92,7 +92,7 @@ TEST(AppHttpClientTest, TokenInterceptorSitsBetweenMetadataAndDiagnostics)
         },
         false, [](const Json &) {}, loopbackConfig(f.server), f.clock);
     f.settings.httpClient = http;
-    runTask(f.client()->get<Json>(QStringLiteral("/a"), kIdentity));
+    runTask(f.client()->get<Json>(QStringLiteral("/a"), kPassThrough));
     EXPECT_EQ(givenClient, http.get());
     EXPECT_TRUE(gotSnapshotCallback);
     EXPECT_TRUE(probe->sawRequestId);

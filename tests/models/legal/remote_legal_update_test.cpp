@@ -12,7 +12,7 @@ using namespace remotelegal;
 namespace {
 
 // "parsed", "none", or the message of the format error.
-std::string outcome(const Json &object, Instant now = kNow)
+std::string updateOutcome(const Json &object, Instant now = kNow)
 {
     try {
         return RemoteLegalUpdate::parse(object, shipped(), now) ? "parsed" : "none";
@@ -86,7 +86,7 @@ TEST_P(RemoteLegalUpdateParse, AppliesTheRulesInOrder)
 {
     Json object = updateJson({});
     GetParam().mutate(object);
-    EXPECT_EQ(outcome(object), GetParam().expected);
+    EXPECT_EQ(updateOutcome(object), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RemoteLegalUpdateParse, testing::ValuesIn(kCases),
@@ -101,19 +101,19 @@ TEST(RemoteLegalUpdate, BecomesEffectiveOnceItsTimeHasCome)
 {
     UpdateShape shape;
     shape.effectiveAt = QStringLiteral("2025-06-01T00:01:00Z");
-    EXPECT_EQ(outcome(updateJson(shape), kNow), "none");
-    EXPECT_EQ(outcome(updateJson(shape), kNow + std::chrono::minutes(1)), "parsed");
+    EXPECT_EQ(updateOutcome(updateJson(shape), kNow), "none");
+    EXPECT_EQ(updateOutcome(updateJson(shape), kNow + std::chrono::minutes(1)), "parsed");
 }
 
 TEST(RemoteLegalUpdate, BootstrapNeedsARequiredBootstrapPurpose)
 {
     UpdateShape shape;
     shape.scope = QStringLiteral("bootstrap");
-    EXPECT_EQ(outcome(updateJson(shape)), "parsed");
+    EXPECT_EQ(updateOutcome(updateJson(shape)), "parsed");
     Json optional = updateJson(shape);
     optional["purposes"][0]["required"] = false;
     optional["purposes"][1]["required"] = true; // still one required purpose, so the release itself is valid
-    EXPECT_EQ(outcome(optional), "Unsupported purpose");
+    EXPECT_EQ(updateOutcome(optional), "Unsupported purpose");
 }
 
 TEST(RemoteLegalUpdate, KeepsTheObjectAsReceivedAndItsSlot)

@@ -29,7 +29,7 @@ QList<InterestCategory> catalogue()
     };
 }
 
-QString toastText()
+QString shownToastText()
 {
     NuvoToastMessage *toast = NuvoToast::current();
     return toast ? toast->message() : QString();
@@ -84,7 +84,7 @@ TEST_F(InterestMultiSelectSheetTest, WorksOnACopyAndRefusesAFourthTag)
     tap(QStringLiteral("cg"));
     NuvoToast::show(&window, QStringLiteral("·"));
     tap(QStringLiteral("pc"));
-    EXPECT_EQ(toastText(), QStringLiteral("最多选择 3 个标签"));
+    EXPECT_EQ(shownToastText(), QStringLiteral("最多选择 3 个标签"));
     EXPECT_FALSE(chipChecked(QStringLiteral("pc")));
     EXPECT_EQ(label("interest-sheet-title"), QStringLiteral("主营行业标签（3/3）"));
 

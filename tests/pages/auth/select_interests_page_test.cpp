@@ -28,7 +28,7 @@ using testsupport::runUntil;
 
 namespace {
 
-QList<InterestCategory> catalogue()
+QList<InterestCategory> interestCatalogue()
 {
     return {
         { QStringLiteral("games"), QStringLiteral("游戏"),
@@ -47,7 +47,7 @@ protected:
                 ++fetches;
                 if (failFetch)
                     throw std::runtime_error("offline");
-                co_return catalogue();
+                co_return interestCatalogue();
             }),
         });
         page = std::make_unique<SelectInterestsPage>(*container);
@@ -121,7 +121,7 @@ TEST(SelectInterestsLabelTest, SubmittingReplacesTheCount)
     EXPECT_EQ(SelectInterestsPage::completeLabel(6, true), QStringLiteral("提交中…"));
 }
 
-// The whole page over the real providers: the catalogue, the avatar upload and the completion go to the loopback
+// The whole page over the real providers: the interestCatalogue, the avatar upload and the completion go to the loopback
 // server, and the session moves on.
 TEST(SelectInterestsPageEndToEndTest, CompletingSendsTheInterestsInTheOrderChosenAndLeavesOnboarding)
 {

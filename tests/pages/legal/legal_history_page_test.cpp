@@ -27,7 +27,7 @@ using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
 using testsupport::runUntil;
 
-const QString kPath = QStringLiteral("/api/v2/me/legal-consents");
+const QString kHistoryPath = QStringLiteral("/api/v2/me/legal-consents");
 
 QString noticeText(QWidget *view)
 {
@@ -73,7 +73,7 @@ TEST(LegalHistoryPage, ShowsOneCardPerRecordAndLeadsToOlderOnes)
     Json data = legaltest::historyPage(QStringLiteral("41"), 2);
     data["items"][1]["purpose"] = "contact_match";
     data["items"][1]["accepted_at"] = "2024-07-01T09:30:00+08:00";
-    harness.server.on(QStringLiteral("GET"), kPath, [data](const RecordedRequest &request) {
+    harness.server.on(QStringLiteral("GET"), kHistoryPath, [data](const RecordedRequest &request) {
         return FakeResponse::envelope(
             request.queryValue(QStringLiteral("before")) ? legaltest::historyPage(QString(), 1, "pp-0") : data);
     });
@@ -116,7 +116,7 @@ TEST(LegalHistoryPage, EmptyAndFailedPages)
 {
     HistoryHarness harness;
     int answers = 0;
-    harness.server.on(QStringLiteral("GET"), kPath, [&](const RecordedRequest &) {
+    harness.server.on(QStringLiteral("GET"), kHistoryPath, [&](const RecordedRequest &) {
         ++answers;
         if (answers == 1)
             return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
@@ -136,7 +136,7 @@ TEST(LegalHistoryPage, EmptyAndFailedPages)
 TEST(LegalHistoryPage, AnotherAccountLoadsItsOwnRecordsAndSignOutStops)
 {
     HistoryHarness harness;
-    harness.server.on(QStringLiteral("GET"), kPath, FakeResponse::envelope(legaltest::historyPage(QString(), 1)));
+    harness.server.on(QStringLiteral("GET"), kHistoryPath, FakeResponse::envelope(legaltest::historyPage(QString(), 1)));
     harness.signIn("7");
     harness.open();
     runUntil([&] { return harness.cards().size() == 1; });
@@ -153,7 +153,7 @@ TEST(LegalHistoryPage, AnotherAccountLoadsItsOwnRecordsAndSignOutStops)
 TEST(LegalHistoryPage, RecordRowsOpenTheVerifiedHistoricalText)
 {
     HistoryHarness harness;
-    harness.server.on(QStringLiteral("GET"), kPath, FakeResponse::envelope(legaltest::historyPage(QString(), 1)));
+    harness.server.on(QStringLiteral("GET"), kHistoryPath, FakeResponse::envelope(legaltest::historyPage(QString(), 1)));
     harness.signIn("7");
     harness.open();
     runUntil([&] { return harness.cards().size() == 1; });

@@ -23,8 +23,8 @@ using testsupport::runUntil;
 using Keys = SecureChatCacheKeys;
 
 const QString kNamespace = QStringLiteral("prod:https://api.example.com/api/v1");
-const ImConversationKey kPeer = ImConversationKey::c2c("peer");
-const ImConversationKey kGroup = ImConversationKey::group("g1");
+const ImConversationKey kCachePeer = ImConversationKey::c2c("peer");
+const ImConversationKey kCacheGroup = ImConversationKey::group("g1");
 
 ImSession session(const QString &imUserId = QStringLiteral("im_u1"))
 {
@@ -113,15 +113,15 @@ TEST_F(ChatReadCacheTest, SwitchedOffTouchesNeitherDiskNorSecureStore)
     cache.configure("u1", 1);
     runTask(cache.bind(session()));
     runTask(cache.put({ text("m1") }, cache.epoch()));
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
-    EXPECT_TRUE(runTask(cache.receipts(kGroup)).isEmpty());
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
+    EXPECT_TRUE(runTask(cache.receipts(kCacheGroup)).isEmpty());
     for (const ImEvent &event : std::initializer_list<ImEvent> { ImMessageReceived { text("m2") },
-             ImGroupAccessEnded { "g1" }, ImMessageRecalled { "m1", kPeer, std::nullopt },
+             ImGroupAccessEnded { "g1" }, ImMessageRecalled { "m1", kCachePeer, std::nullopt },
              ImC2cReadReceipt { "peer", kBase }, ImGroupReadReceipt { "g1", "m1", 1, 1 } })
         runTask(cache.event(event));
     runTask(cache.deleteMessage(text("m1")));
-    runTask(cache.clear(kPeer));
-    runTask(cache.clearBefore(kPeer, kBase));
+    runTask(cache.clear(kCachePeer));
+    runTask(cache.clearBefore(kCachePeer, kBase));
     cache.configure(std::nullopt, -1);
     runTask(cache.close());
     testsupport::drainEvents(20ms);
@@ -142,16 +142,16 @@ TEST_F(ChatReadCacheTest, StoresReadsBackAndAnnounces)
     ASSERT_TRUE(key);
     EXPECT_EQ(key.decoded.size(), 32);
 
-    runTask(cache.put({ text("m1"), text("g", kBase, kGroup), text("m2", kBase + 1s) }, cache.epoch()));
+    runTask(cache.put({ text("m1"), text("g", kBase, kCacheGroup), text("m2", kBase + 1s) }, cache.epoch()));
     EXPECT_EQ(m_changes, QStringList({ "c2c:peer", "group:g1" }));
-    EXPECT_EQ(ids(runTask(cache.read(kPeer))), QStringList({ "m1", "m2" }));
-    EXPECT_EQ(ids(runTask(cache.read(kPeer, text("m2", kBase + 1s), 5))), QStringList({ "m1" }));
+    EXPECT_EQ(ids(runTask(cache.read(kCachePeer))), QStringList({ "m1", "m2" }));
+    EXPECT_EQ(ids(runTask(cache.read(kCachePeer, text("m2", kBase + 1s), 5))), QStringList({ "m1" }));
     EXPECT_TRUE(QFile::exists(QDir(bindingDirectory()).filePath("messages.sqlite")));
 
     // A later run within the same sign-in finds the messages again.
     restart();
     ChatReadCache &again = startBound();
-    EXPECT_EQ(ids(runTask(again.read(kPeer))), QStringList({ "m1", "m2" }));
+    EXPECT_EQ(ids(runTask(again.read(kCachePeer))), QStringList({ "m1", "m2" }));
 }
 
 TEST_F(ChatReadCacheTest, PutUnderAnOlderEpochWritesNothing)
@@ -162,7 +162,7 @@ TEST_F(ChatReadCacheTest, PutUnderAnOlderEpochWritesNothing)
     runTask(cache.bind(session("im_u2")));
     runTask(cache.put({ text("m1") }, readUnder));
     EXPECT_TRUE(m_changes.isEmpty());
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
 }
 
 TEST_F(ChatReadCacheTest, NewGenerationOrSignOutDestroysTheBinding)
@@ -181,7 +181,7 @@ TEST_F(ChatReadCacheTest, NewGenerationOrSignOutDestroysTheBinding)
 
     // The same chat identity starts again from nothing, under a new key.
     runTask(cache.bind(session()));
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
     EXPECT_NE(m_store.value(Keys::databaseKey(binding())), oldKey);
 
     cache.configure(std::nullopt, -1);
@@ -192,29 +192,29 @@ TEST_F(ChatReadCacheTest, NewGenerationOrSignOutDestroysTheBinding)
 TEST_F(ChatReadCacheTest, ChatEventsMaintainTheCache)
 {
     ChatReadCache &cache = startBound();
-    runTask(cache.put({ mine("own"), text("theirs", kBase + 1s), text("gm", kBase, kGroup) }, cache.epoch()));
+    runTask(cache.put({ mine("own"), text("theirs", kBase + 1s), text("gm", kBase, kCacheGroup) }, cache.epoch()));
     m_changes.clear();
 
     runTask(cache.event(ImMessageReceived { text("new", kBase + 2s) }));
     runTask(cache.event(ImC2cReadReceipt { "peer", kBase + 1s }));
-    runTask(cache.event(ImMessageRecalled { "theirs", kPeer, std::nullopt }));
+    runTask(cache.event(ImMessageRecalled { "theirs", kCachePeer, std::nullopt }));
     runTask(cache.event(ImMessageRecalled { "unknown", std::nullopt, std::nullopt }));
     runTask(cache.event(ImGroupReadReceipt { "g1", "gm", 4, 1 }));
     runTask(cache.event(ImSessionExpired {}));
     EXPECT_EQ(m_changes, QStringList({ "c2c:peer", "c2c:peer", "c2c:peer", "group:g1" }));
 
-    const QList<ImMessage> page = runTask(cache.read(kPeer));
+    const QList<ImMessage> page = runTask(cache.read(kCachePeer));
     ASSERT_EQ(ids(page), QStringList({ "own", "theirs", "new" }));
     EXPECT_EQ(page[0].peerRead, true);
     EXPECT_EQ(page[1].visibility, ImMessageVisibility::Recalled);
-    EXPECT_EQ(runTask(cache.receipts(kGroup)), (QList<ImGroupReadReceipt> { { "g1", "gm", 4, 1 } }));
+    EXPECT_EQ(runTask(cache.receipts(kCacheGroup)), (QList<ImGroupReadReceipt> { { "g1", "gm", 4, 1 } }));
 
     // Leaving the group empties it and refuses everything up to that moment.
     runTask(cache.event(ImGroupAccessEnded { "g1", true }));
-    runTask(cache.put({ text("gm", kBase, kGroup), text("old", m_clock.now(), kGroup) }, cache.epoch()));
-    EXPECT_TRUE(runTask(cache.read(kGroup)).isEmpty());
-    runTask(cache.put({ text("fresh", m_clock.now() + 1ms, kGroup) }, cache.epoch()));
-    EXPECT_EQ(ids(runTask(cache.read(kGroup))), QStringList({ "fresh" }));
+    runTask(cache.put({ text("gm", kBase, kCacheGroup), text("old", m_clock.now(), kCacheGroup) }, cache.epoch()));
+    EXPECT_TRUE(runTask(cache.read(kCacheGroup)).isEmpty());
+    runTask(cache.put({ text("fresh", m_clock.now() + 1ms, kCacheGroup) }, cache.epoch()));
+    EXPECT_EQ(ids(runTask(cache.read(kCacheGroup))), QStringList({ "fresh" }));
 }
 
 TEST_F(ChatReadCacheTest, DeletedAndClearedMessagesNeverComeBack)
@@ -223,13 +223,13 @@ TEST_F(ChatReadCacheTest, DeletedAndClearedMessagesNeverComeBack)
     runTask(cache.put({ text("m1"), text("m2", kBase + 1s) }, cache.epoch()));
     runTask(cache.deleteMessage(text("m2", kBase + 1s)));
     runTask(cache.put({ text("m2", kBase + 1s) }, cache.epoch()));
-    EXPECT_EQ(ids(runTask(cache.read(kPeer))), QStringList({ "m1" }));
+    EXPECT_EQ(ids(runTask(cache.read(kCachePeer))), QStringList({ "m1" }));
 
-    runTask(cache.clearBefore(kPeer, kBase));
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
-    runTask(cache.clear(kPeer));
+    runTask(cache.clearBefore(kCachePeer, kBase));
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
+    runTask(cache.clear(kCachePeer));
     runTask(cache.put({ text("m3", m_clock.now()), text("m4", m_clock.now() + 1ms) }, cache.epoch()));
-    EXPECT_EQ(ids(runTask(cache.read(kPeer))), QStringList({ "m4" }));
+    EXPECT_EQ(ids(runTask(cache.read(kCachePeer))), QStringList({ "m4" }));
 }
 
 TEST_F(ChatReadCacheTest, DamagedRowSwitchesTheBindingOffUntilItIsDestroyed)
@@ -240,7 +240,7 @@ TEST_F(ChatReadCacheTest, DamagedRowSwitchesTheBindingOffUntilItIsDestroyed)
     damageStoredRows();
 
     ChatReadCache &cache = startBound();
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
     EXPECT_FALSE(cache.isAvailable());
     EXPECT_EQ(m_store.value(Keys::disabledKey(binding())), "1");
     EXPECT_EQ(cacheLog(), QStringList({ "operation=cache result=disabled" }));
@@ -250,14 +250,14 @@ TEST_F(ChatReadCacheTest, DamagedRowSwitchesTheBindingOffUntilItIsDestroyed)
     ChatReadCache &later = startBound();
     EXPECT_FALSE(later.isAvailable());
     runTask(later.put({ text("m2") }, later.epoch()));
-    EXPECT_TRUE(runTask(later.read(kPeer)).isEmpty());
+    EXPECT_TRUE(runTask(later.read(kCachePeer)).isEmpty());
 
     // A new sign-in destroys the binding and starts afresh.
     later.configure("u1", 2);
     runTask(later.bind(session()));
     ASSERT_TRUE(later.isAvailable());
     runTask(later.put({ text("m3") }, later.epoch()));
-    EXPECT_EQ(ids(runTask(later.read(kPeer))), QStringList({ "m3" }));
+    EXPECT_EQ(ids(runTask(later.read(kCachePeer))), QStringList({ "m3" }));
 }
 
 TEST_F(ChatReadCacheTest, LostKeyStartsTheBindingEmpty)
@@ -269,10 +269,10 @@ TEST_F(ChatReadCacheTest, LostKeyStartsTheBindingEmpty)
 
     ChatReadCache &cache = startBound();
     ASSERT_TRUE(cache.isAvailable());
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
     EXPECT_TRUE(m_store.value(Keys::databaseKey(binding())));
     runTask(cache.put({ text("m2") }, cache.epoch()));
-    EXPECT_EQ(ids(runTask(cache.read(kPeer))), QStringList({ "m2" }));
+    EXPECT_EQ(ids(runTask(cache.read(kCachePeer))), QStringList({ "m2" }));
 }
 
 TEST_F(ChatReadCacheTest, KeyOfTheWrongLengthDisablesTheBinding)
@@ -281,7 +281,7 @@ TEST_F(ChatReadCacheTest, KeyOfTheWrongLengthDisablesTheBinding)
     m_store.setValue(Keys::databaseKey(binding()), QString::fromLatin1(QByteArray(16, 'k').toBase64()));
     ChatReadCache &cache = start();
     cache.configure("u1", 1);
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
     EXPECT_FALSE(cache.isAvailable());
     EXPECT_EQ(m_store.value(Keys::disabledKey(binding())), "1");
 }
@@ -291,7 +291,7 @@ TEST_F(ChatReadCacheTest, SlowReadGivesUpForTheEpoch)
     ChatReadCache &cache = start(true, 20ms);
     cache.configure("u1", 1);
     m_store.setLatency(60ms); // opening reads the secure store first
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
     EXPECT_FALSE(cache.isAvailable());
     EXPECT_EQ(cacheLog(), QStringList({ "operation=read result=timeout" }));
 
@@ -330,7 +330,7 @@ TEST_F(ChatReadCacheTest, UnfinishedDestructionBlocksTheBindingUntilCleanedUp)
     runTask(cache.bind(session()));
     ASSERT_TRUE(cache.isAvailable());
     EXPECT_EQ(m_store.value(Keys::kPendingCleanupKey), std::nullopt);
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
 }
 
 TEST_F(ChatReadCacheTest, InterruptedDestructionIsFinishedByTheNextConfigure)
@@ -350,7 +350,7 @@ TEST_F(ChatReadCacheTest, InterruptedDestructionIsFinishedByTheNextConfigure)
 
     runTask(cache.bind(session()));
     ASSERT_TRUE(cache.isAvailable());
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
 }
 
 TEST_F(ChatReadCacheTest, UnusableSessionBindsNothing)
@@ -375,8 +375,8 @@ TEST_F(ChatReadCacheTest, CloseStopsForGood)
     EXPECT_EQ(cache.epoch(), epoch + 1);
     EXPECT_FALSE(cache.isAvailable());
     runTask(cache.put({ text("m2") }, cache.epoch()));
-    runTask(cache.clear(kPeer));
-    EXPECT_TRUE(runTask(cache.read(kPeer)).isEmpty());
+    runTask(cache.clear(kCachePeer));
+    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
     EXPECT_TRUE(m_changes.isEmpty());
 }
 
@@ -385,7 +385,7 @@ TEST_F(ChatReadCacheTest, DestroyedWhileWorkIsQueued)
     ChatReadCache &cache = startBound();
     m_store.setLatency(10ms);
     cache.configure("u2", 2); // queues the destruction of u1's binding
-    auto pendingRead = cache.read(kPeer);
+    auto pendingRead = cache.read(kCachePeer);
     m_cache.reset();
     EXPECT_TRUE(runTask(std::move(pendingRead)).isEmpty());
     testsupport::drainEvents(50ms);

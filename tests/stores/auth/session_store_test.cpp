@@ -22,8 +22,8 @@ using Op = InMemorySecureStore::Operation;
 
 namespace {
 
-const QString kKey = QStringLiteral("nuvo_session_v1");
-const QString kMarker = QStringLiteral(R"({"version":1,"signed_out":true})");
+const QString kSessionKey = QStringLiteral("nuvo_session_v1");
+const QString kInstallMarker = QStringLiteral(R"({"version":1,"signed_out":true})");
 
 AuthTokenSnapshot tokens(const QString &access, const QString &refresh, std::optional<QString> userId)
 {
@@ -52,7 +52,7 @@ protected:
     [[nodiscard]] SessionIdentity identity() const { return container->read(sessionIdentityProvider); }
     [[nodiscard]] std::optional<QString> storedAccessToken() const
     {
-        const auto text = secure->value(kKey);
+        const auto text = secure->value(kSessionKey);
         if (!text)
             return std::nullopt;
         const Json json = JsonRead::parse(text->toUtf8());
@@ -107,7 +107,7 @@ TEST_F(SessionStoreTest, GenerationFollowsSignInsAndClearsButNotRefreshes)
     settle();
     int markerWrites = 0;
     for (const auto &call : secure->calls())
-        markerWrites += call.operation == Op::Write && call.key == kKey && call.value == kMarker ? 1 : 0;
+        markerWrites += call.operation == Op::Write && call.key == kSessionKey && call.value == kInstallMarker ? 1 : 0;
     EXPECT_EQ(markerWrites, 2);
 }
 
@@ -142,7 +142,7 @@ TEST_F(SessionStoreTest, TheBarrierRefusesEveryWriteButClear)
     const auto before = tokens(QStringLiteral("a1"), QStringLiteral("r1"), QStringLiteral("7"));
     runTask(store->beginTermination());
     EXPECT_TRUE(container->read(sessionTerminationBarrierProvider));
-    EXPECT_EQ(secure->value(kKey), kMarker);
+    EXPECT_EQ(secure->value(kSessionKey), kInstallMarker);
     secure->clearCalls();
 
     store->setSession(QStringLiteral("x"), std::nullopt, QStringLiteral("y"));
@@ -178,7 +178,7 @@ TEST_F(SessionStoreTest, AcceptSessionStoresFirstAndLosesToWhatOvertookIt)
     store->clear();
     EXPECT_FALSE(runTask(std::move(late)));
     settle();
-    EXPECT_EQ(secure->value(kKey), kMarker);
+    EXPECT_EQ(secure->value(kSessionKey), kInstallMarker);
     EXPECT_FALSE(store->state().isAuthenticated());
 
     // Two sign-ins racing: the first adopted wins, the second sees a newer generation.
@@ -194,7 +194,7 @@ TEST_F(SessionStoreTest, FailedWritesReachTheRightCallerAndDoNotBlockTheChain)
 {
     build();
     LogRecorder log;
-    secure->setFailure(Op::Write, SecureStoreError::Kind::Other, kKey);
+    secure->setFailure(Op::Write, SecureStoreError::Kind::Other, kSessionKey);
 
     // A login whose snapshot cannot be stored is not adopted.
     EXPECT_THROW((void)runTask(store->acceptSession(tokens(QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("7")))),
@@ -208,10 +208,10 @@ TEST_F(SessionStoreTest, FailedWritesReachTheRightCallerAndDoNotBlockTheChain)
     EXPECT_THROW(runTask(std::move(clearing)), SecureStoreError);
     EXPECT_EQ(log.lines(QStringLiteral("auth.recovery")), QStringList { QStringLiteral("session_persistence_failed") });
 
-    secure->setFailure(Op::Write, std::nullopt, kKey);
+    secure->setFailure(Op::Write, std::nullopt, kSessionKey);
     store->setSession(QStringLiteral("b"), std::nullopt, QStringLiteral("s"), { .userId = QStringLiteral("8") });
     EXPECT_NO_THROW(runTask(store->clearAndWait()));
-    EXPECT_EQ(secure->value(kKey), kMarker);
+    EXPECT_EQ(secure->value(kSessionKey), kInstallMarker);
     // Nothing secret was logged.
     for (const auto &entry : log.entries())
         EXPECT_FALSE(entry.line.contains(QStringLiteral("\"s\"")));

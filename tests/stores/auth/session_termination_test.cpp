@@ -24,7 +24,7 @@ using testsupport::runTask;
 
 namespace {
 
-const QString kKey = QStringLiteral("nuvo_session_v1");
+const QString kTerminationSessionKey = QStringLiteral("nuvo_session_v1");
 const QString kSignedOutMarker = QStringLiteral(R"({"version":1,"signed_out":true})");
 
 // A token whose payload is {"sub": sub} (header and signature are never read).
@@ -46,7 +46,7 @@ class SessionTerminationTest : public testing::Test {
 protected:
     void build(std::optional<QString> userId = QStringLiteral("42"), QString accessToken = QStringLiteral("access-1"))
     {
-        secure->setValue(kKey, QStringLiteral("stored"));
+        secure->setValue(kTerminationSessionKey, QStringLiteral("stored"));
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
                 accessToken, QStringLiteral("refresh-1"), QStringLiteral("entry_home"), std::move(userId) }),
@@ -216,7 +216,7 @@ TEST_F(SessionTerminationTest, RunsEveryStepInOrderUnderTheBarrierAndPublishesTh
     EXPECT_TRUE(signOutSawTokens);
     EXPECT_TRUE(signOutSawBarrier);
     EXPECT_TRUE(sessionEmptyAtInvalidation);
-    EXPECT_EQ(secure->value(kKey), kSignedOutMarker);
+    EXPECT_EQ(secure->value(kTerminationSessionKey), kSignedOutMarker);
     EXPECT_FALSE(store->state().isAuthenticated());
     EXPECT_FALSE(store->isTerminating());
     EXPECT_EQ(container->read(accountBoundProvider), boundBuilds + 1);
