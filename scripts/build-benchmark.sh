@@ -2,6 +2,7 @@
 # Measures the build: a fresh build's wall time and summed compile time, and the rebuild after touching
 # one source file. The compiler cache is switched off so the figures are the compiler's own.
 #   scripts/build-benchmark.sh [build-dir] [extra cmake arguments...]
+# It builds the Develop type, as scripts/dev.sh does; pass -DCMAKE_BUILD_TYPE=... to measure another.
 # The build folder is made afresh (default: a temporary folder, removed afterwards).
 set -euo pipefail
 
@@ -25,7 +26,7 @@ summed() {
   awk -v pattern="$1" 'NR > 1 && $4 ~ pattern { s += $2 - $1 } END { printf "%.0f", s / 1000 }' "$dir/.ninja_log"
 }
 
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Develop "$@" >/dev/null
 start=$(date +%s.%N)
 cmake --build "$dir" --parallel "$jobs" >/dev/null
 end=$(date +%s.%N)

@@ -25,8 +25,10 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 export CCACHE_NOHASHDIR=true
 mkdir -p "$CCACHE_DIR"
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The Develop build type: light optimisation and line tables, the fastest to build and link (see CMakeLists.txt).
+# A build folder made with another type is switched over.
+if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=Develop$' "$build/CMakeCache.txt"; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Develop
 fi
 # AUTOMOC misses headers added since the last configure in an existing build tree; a
 # reconfigure newer than a target's autogen stamp makes that target's autogen run again.
