@@ -88,7 +88,7 @@ NuvoButtonSizing NuvoTheme::followButtonSizing(qreal minWidth, qreal horizontalD
     return sizing;
 }
 
-const NuvoTextStyle &NuvoTheme::text(NuvoTextRole role) const
+const NuvoTextStyle &NuvoTheme::text(NuvoTextRole role) const &
 {
     return m_text[size_t(role)];
 }

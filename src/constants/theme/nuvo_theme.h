@@ -73,10 +73,16 @@ public:
     [[nodiscard]] static NuvoTheme light();
     [[nodiscard]] static NuvoButtonSizing followButtonSizing(qreal minWidth = 0, qreal horizontalDensity = 0);
 
-    [[nodiscard]] const NuvoColorTokens &colors() const { return m_colors; }
-    [[nodiscard]] const NuvoTextStyle &text(NuvoTextRole role) const;
-    [[nodiscard]] const NuvoComponentTextStyles &componentText() const { return m_componentText; }
-    [[nodiscard]] const NuvoThemeMetrics &metrics() const { return m_metrics; }
+    // The accessors hand out references into the theme, so they are refused on a temporary theme: keep the
+    // theme in a variable first (const NuvoTheme theme = NuvoTheme::light();).
+    [[nodiscard]] const NuvoColorTokens &colors() const & { return m_colors; }
+    const NuvoColorTokens &colors() const && = delete;
+    [[nodiscard]] const NuvoTextStyle &text(NuvoTextRole role) const &;
+    const NuvoTextStyle &text(NuvoTextRole role) const && = delete;
+    [[nodiscard]] const NuvoComponentTextStyles &componentText() const & { return m_componentText; }
+    const NuvoComponentTextStyles &componentText() const && = delete;
+    [[nodiscard]] const NuvoThemeMetrics &metrics() const & { return m_metrics; }
+    const NuvoThemeMetrics &metrics() const && = delete;
     [[nodiscard]] QPalette palette() const;
     [[nodiscard]] QString styleSheet() const;
 

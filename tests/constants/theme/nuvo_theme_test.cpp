@@ -90,7 +90,8 @@ TEST(NuvoThemeTest, ColourRolesAndTextRolesMatchTheTheme)
 
 TEST(NuvoThemeTest, DisabledFilledButtonIsTheAccentAtThirtyPercent)
 {
-    const QColor disabled = NuvoTheme::light().colors().accentDisabled;
+    const NuvoTheme theme = NuvoTheme::light();
+    const QColor disabled = theme.colors().accentDisabled;
     EXPECT_EQ(disabled.rgb(), QColor::fromRgba(0xFF1E5E44).rgb());
     EXPECT_NEAR(disabled.alphaF(), 0.3, 0.01);
     EXPECT_TRUE(NuvoTheme::light().styleSheet().contains(
@@ -147,7 +148,8 @@ TEST(NuvoThemeTest, FollowButtonSizing)
 
 TEST(NuvoThemeTest, TextStyleRichTextEscapesAndSpacesLines)
 {
-    const NuvoTextStyle &body = NuvoTheme::light().text(NuvoTextRole::BodySmall);
+    const NuvoTheme theme = NuvoTheme::light();
+    const NuvoTextStyle &body = theme.text(NuvoTextRole::BodySmall);
     EXPECT_DOUBLE_EQ(body.lineSpacing(), 13 * 1.4);
     const QString rich = body.richText(QStringLiteral("<b>一</b>\n二"));
     EXPECT_TRUE(rich.contains(QStringLiteral("&lt;b&gt;一&lt;/b&gt;<br/>二")));
