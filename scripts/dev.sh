@@ -2,15 +2,17 @@
 # One entry point for developers and CI.
 #   scripts/dev.sh run   installs what is missing, builds and starts the client
 #   scripts/dev.sh test  installs what is missing, builds and runs every test
+#   scripts/dev.sh sanitize  the same with the tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#                        in a build folder of its own (build-sanitize)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${MAROVANE_BUILD_DIR:-$root/build}"
 mode="${1:-}"
-
+sanitize=OFF
 case "$mode" in
-  run|test) ;;
-  *) echo "usage: scripts/dev.sh run|test" >&2; exit 2 ;;
+  run|test) build="${MAROVANE_BUILD_DIR:-$root/build}" ;;
+  sanitize) build="${MAROVANE_SANITIZE_BUILD_DIR:-$root/build-sanitize}"; sanitize=ON ;;
+  *) echo "usage: scripts/dev.sh run|test|sanitize" >&2; exit 2 ;;
 esac
 
 "$root/scripts/setup.sh"
@@ -28,7 +30,7 @@ mkdir -p "$CCACHE_DIR"
 # The Develop build type: light optimisation and line tables, the fastest to build and link (see CMakeLists.txt).
 # A build folder made with another type is switched over.
 if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=Develop$' "$build/CMakeCache.txt"; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Develop
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Develop -DMAROVANE_SANITIZE="$sanitize"
 fi
 # AUTOMOC misses headers added since the last configure in an existing build tree; a
 # reconfigure newer than a target's autogen stamp makes that target's autogen run again.
@@ -36,9 +38,12 @@ cmake --build "$build" --target rebuild_cache >/dev/null 2>&1 || true
 find "$build" -path '*_autogen/timestamp' ! -newer "$build/build.ninja" -delete 2>/dev/null || true
 cmake --build "$build" --parallel "$(nproc)"
 
-if [ "$mode" = test ]; then
+if [ "$mode" = test ] || [ "$mode" = sanitize ]; then
   export QT_QPA_PLATFORM=offscreen
   export TZ=Asia/Shanghai
+  # Any finding fails its test program. Leaks are not checked: Qt's plugins and font caches keep memory to exit.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
   cd "$build"
   exec ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 fi
