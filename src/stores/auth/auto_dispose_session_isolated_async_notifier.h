@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/mine/session_isolated_notifier_base.h"
+#include "stores/auth/session_isolated_notifier_base.h"
 
 // Base of the per-account holders that end with their last watcher (post visibility, contact
 // discovery). Reloads and refreshes only for a signed-in user.

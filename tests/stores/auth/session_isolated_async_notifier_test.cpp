@@ -1,5 +1,5 @@
-#include "viewmodels/mine/auto_dispose_session_isolated_async_notifier.h"
-#include "viewmodels/mine/session_isolated_async_notifier.h"
+#include "stores/auth/auto_dispose_session_isolated_async_notifier.h"
+#include "stores/auth/session_isolated_async_notifier.h"
 
 #include "providers/notifier_provider.h"
 #include "providers/provider_container.h"

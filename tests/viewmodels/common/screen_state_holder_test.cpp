@@ -1,0 +1,137 @@
+#include "viewmodels/common/screen_state_holder.h"
+
+#include "api/client/api_exception.h"
+#include "async/completer.h"
+#include "async/fire_and_forget.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace testsupport;
+
+namespace {
+
+struct DemoScreenState {
+    int steps = 0;
+    QString message;
+    bool operator==(const DemoScreenState &) const = default;
+};
+
+// A screen holder with one two-step action whose remote step waits on a completer the test settles.
+class DemoScreenHolder final : public ScreenStateHolder<DemoScreenState> {
+public:
+    DemoScreenHolder(SessionIdentity *identity, qint64 *clockMillis)
+        : ScreenStateHolder(
+            {}, [identity] { return *identity; }, ActionGuard::kDefaultInterval, [clockMillis] { return *clockMillis; })
+    {
+    }
+
+    QCoro::Task<bool> submit(Completer<int> remote)
+    {
+        return runAction([this, remote](ScreenAction &action) -> QCoro::Task<void> {
+            auto step = remote.future();
+            const int value = co_await action.wait(std::move(step));
+            DemoScreenState next = state();
+            next.steps += value;
+            setState(next);
+        });
+    }
+
+    using ScreenStateHolder::resetActionInterval;
+
+protected:
+    void showActionError(const QString &message) override
+    {
+        DemoScreenState next = state();
+        next.message = message;
+        setState(next);
+    }
+};
+
+class ScreenStateHolderTest : public ::testing::Test {
+protected:
+    SessionIdentity identity { 1, QStringLiteral("7") };
+    qint64 clock = 10'000;
+    std::unique_ptr<DemoScreenHolder> holder = std::make_unique<DemoScreenHolder>(&identity, &clock);
+};
+
+TEST_F(ScreenStateHolderTest, RunsOneActionAtATimeAndHonoursTheInterval)
+{
+    Completer<int> first;
+    auto running = holder->submit(first);
+    EXPECT_TRUE(holder->actionRunning());
+
+    Completer<int> second;
+    second.complete(5);
+    EXPECT_FALSE(runTask(holder->submit(second)));
+
+    first.complete(2);
+    EXPECT_TRUE(runTask(std::move(running)));
+    EXPECT_EQ(holder->state().steps, 2);
+    EXPECT_FALSE(holder->actionRunning());
+
+    // Within 500 ms of the accepted start a new one is refused, after it (or after a reset) accepted.
+    EXPECT_FALSE(runTask(holder->submit(second)));
+    clock += 500;
+    EXPECT_TRUE(runTask(holder->submit(second)));
+    holder->resetActionInterval();
+    EXPECT_TRUE(runTask(holder->submit(second)));
+    EXPECT_EQ(holder->state().steps, 12);
+}
+
+TEST_F(ScreenStateHolderTest, FailuresBecomeTheStateMessage)
+{
+    struct Case {
+        const char *name;
+        std::exception_ptr error;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "api", std::make_exception_ptr(ApiException(ApiExceptionType::business, QStringLiteral("手机号已注册"), 40001)),
+            QStringLiteral("手机号已注册") },
+        { "other", std::make_exception_ptr(std::runtime_error("boom")), QStringLiteral("操作失败，请稍后重试") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        holder->resetActionInterval();
+        Completer<int> remote;
+        remote.fail(c.error);
+        EXPECT_TRUE(runTask(holder->submit(remote)));
+        EXPECT_EQ(holder->state().message, c.expected);
+        EXPECT_EQ(holder->state().steps, 0);
+        EXPECT_FALSE(holder->actionRunning());
+    }
+}
+
+TEST_F(ScreenStateHolderTest, ASessionChangeDuringAWaitAbandonsTheActionSilently)
+{
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails);
+        holder->resetActionInterval();
+        identity = SessionIdentity { 1, QStringLiteral("7") };
+        Completer<int> remote;
+        auto running = holder->submit(remote);
+        identity = SessionIdentity { 2, QStringLiteral("8") };
+        if (fails)
+            remote.fail(std::runtime_error("late"));
+        else
+            remote.complete(3);
+        EXPECT_FALSE(runTask(std::move(running)));
+        EXPECT_EQ(holder->state(), DemoScreenState {});
+        EXPECT_FALSE(holder->actionRunning());
+    }
+}
+
+TEST_F(ScreenStateHolderTest, AHolderDestroyedDuringAWaitIsNotTouched)
+{
+    Completer<int> remote;
+    auto running = holder->submit(remote);
+    holder.reset();
+    remote.complete(4);
+    EXPECT_FALSE(runTask(std::move(running)));
+}
+
+} // namespace
