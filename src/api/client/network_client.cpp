@@ -33,8 +33,8 @@ Json decodeEnvelope(const Json &body, int status)
     if (*code != 0) {
         // Kept as sent: a message of spaces is still the server's message.
         const QString message = JsonRead::optionalText(envelope, "message").value_or(QString());
-        throw ApiException::business(*code, message.isEmpty() ? QStringLiteral("请求失败，请稍后重试") : message, status,
-            ApiExceptionMapper::readTraceId(envelope), data ? std::optional<Json>(*data) : std::nullopt);
+        throw ApiException::business(*code, message.isEmpty() ? QStringLiteral("请求失败，请稍后重试") : message,
+            status, ApiExceptionMapper::readTraceId(envelope), data ? std::optional<Json>(*data) : std::nullopt);
     }
     return data ? *data : Json();
 }
@@ -93,7 +93,8 @@ QCoro::Task<Json> travel(std::shared_ptr<const RequestRoute> route, std::size_t 
         }
     }
     // Not a coroutine: the road may run again after this frame is gone, so it owns its route.
-    RequestRoad rest = [route, next = from + 1](RequestExchange later) { return travel(route, next, std::move(later)); };
+    RequestRoad rest
+        = [route, next = from + 1](RequestExchange later) { return travel(route, next, std::move(later)); };
     auto serving = policy.serve(std::move(exchange), std::move(rest));
     co_return co_await std::move(serving);
 }
@@ -129,7 +130,8 @@ QCoro::Task<void> NetworkClient::postEmpty(QString path, RequestBody data, Reque
     (void)co_await std::move(fetching);
 }
 
-QCoro::Task<Json> NetworkClient::fetch(QString path, QString method, NetworkRequestArgs args, ReplyDataCheck check) const
+QCoro::Task<Json> NetworkClient::fetch(
+    QString path, QString method, NetworkRequestArgs args, ReplyDataCheck check) const
 {
     if (!args.queryParameters.is_object())
         args.queryParameters = Json::object();

@@ -50,7 +50,8 @@ public:
         args.data = std::move(data);
         return request<T>(std::move(path), std::move(decoder), QStringLiteral("PATCH"), std::move(args));
     }
-    template<typename T> QCoro::Task<T> deleteRequest(QString path, Decoder<T> decoder, NetworkRequestArgs args = {}) const
+    template<typename T>
+    QCoro::Task<T> deleteRequest(QString path, Decoder<T> decoder, NetworkRequestArgs args = {}) const
     {
         return request<T>(std::move(path), std::move(decoder), QStringLiteral("DELETE"), std::move(args));
     }
@@ -79,7 +80,8 @@ public:
 private:
     // The whole road of one request, up to and including the envelope; yields its "data". check is the caller's
     // decoder for policies that keep or serve data later.
-    [[nodiscard]] QCoro::Task<Json> fetch(QString path, QString method, NetworkRequestArgs args, ReplyDataCheck check) const;
+    [[nodiscard]] QCoro::Task<Json> fetch(
+        QString path, QString method, NetworkRequestArgs args, ReplyDataCheck check) const;
 
     std::shared_ptr<const NetworkClientSettings> m_settings;
 };

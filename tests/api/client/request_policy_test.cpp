@@ -167,7 +167,8 @@ TEST_F(RequestPolicyTest, GuardComesBeforeStatementAndSendAndEnvironmentAfterThe
     f.pageCache = std::make_shared<StoringPageCache>();
     auto client = f.client();
     NetworkRequestArgs args;
-    args.onAppleDisplayEnvironment = [&](const std::optional<QString> &) { log->append(QStringLiteral("environment")); };
+    args.onAppleDisplayEnvironment
+        = [&](const std::optional<QString> &) { log->append(QStringLiteral("environment")); };
 
     try {
         runTask(client->post<Json>(QStringLiteral("/companion/bookings"), kPassData, args));
@@ -185,7 +186,8 @@ TEST_F(RequestPolicyTest, GuardComesBeforeStatementAndSendAndEnvironmentAfterThe
     runTask(client->post<Json>(QStringLiteral("/payments/apple/v3/me/membership"), kPassData, args));
     EXPECT_EQ(*log, (QStringList { "statement", "send", "environment" }));
     log->clear();
-    EXPECT_THROW(runTask(client->post<Json>(QStringLiteral("/payments/apple/v3/refused"), kPassData, args)), ApiException);
+    EXPECT_THROW(
+        runTask(client->post<Json>(QStringLiteral("/payments/apple/v3/refused"), kPassData, args)), ApiException);
     EXPECT_EQ(*log, (QStringList { "statement", "send" }));
 }
 
@@ -222,7 +224,8 @@ TEST(PageCacheRequestPolicyTest, PageCacheKeyIgnoresQueryOrder)
         QStringLiteral("/home"), Json { { "comment_presentation", "v2" }, { "Z", 1 }, { "category", "x" } });
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, QStringLiteral(R"(["/home",{"Z":1,"category":"x","comment_presentation":"v2"}])"));
-    EXPECT_EQ(PageCacheRequestPolicy::pageCacheKey(QStringLiteral("/me"), Json::object()), QStringLiteral(R"(["/me",{}])"));
+    EXPECT_EQ(
+        PageCacheRequestPolicy::pageCacheKey(QStringLiteral("/me"), Json::object()), QStringLiteral(R"(["/me",{}])"));
 }
 
 } // namespace
