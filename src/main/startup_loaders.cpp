@@ -5,6 +5,7 @@
 #include "config/app_config.h"
 #include "main/app_provider_scope.h"
 #include "main/nuvo_app.h"
+#include "main/request_policy_bindings.h"
 #include "main/startup_device_id.h"
 #include "managers/qn_user_manager.h"
 #include "platform/logging/named_log.h"
@@ -159,6 +160,7 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         initialIntroGuideVersionProvider.overrideWithValue(introVersion),
         primaryPageCacheSetupProvider.overrideWithValue(PrimaryPageCacheSetup {false, prefs, deps.secureStore}),
         onboardingPreferencesProvider.overrideWithValue(prefs),
+        requestPolicyBindings(),
     };
     auto scope = std::make_unique<AppProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
     scope->setChild(new NuvoApp(scope->container(), prefs));

@@ -2,43 +2,24 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/api_exception_mapper.h"
-#include "api/client/app_transaction_paths.h"
-#include "api/client/comment_presentation_policy.h"
-#include "api/client/page_cache_reader.h"
-#include "api/companion/companion_paths.h"
-#include "payment/apple_environment_proof.h"
+#include "api/client/page_cache_request_policy.h"
 #include "platform/http/http_client.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"
-#include "utils/text.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
 
-const QString kFormatMessage = QStringLiteral("服务器返回数据格式异常");
-const QString kTypeMessage = QStringLiteral("服务器返回数据类型异常");
+const QString kNetworkFormatMessage = QStringLiteral("服务器返回数据格式异常");
+const QString kNetworkTypeMessage = QStringLiteral("服务器返回数据类型异常");
 
-bool isFirstPage(const Json &query)
-{
-    const Json *cursor = JsonRead::find(query, "cursor");
-    return !cursor || cursor->is_null() || (cursor->is_string() && cursor->get_ref<const std::string &>().empty());
-}
-
-// The reply of a comment-rule GET must confirm the rule; a failed envelope is left to the envelope check.
-void checkCommentPresentation(const Json &body)
-{
-    if (!body.is_object() || ApiExceptionMapper::readCode(body) != 0)
-        return;
-    const Json *data = JsonRead::find(body, "data");
-    const Json *presentation = data ? JsonRead::find(*data, "comment_presentation") : nullptr;
-    if (!presentation || *presentation != Json("v2")) {
-        throw ApiException(
-            ApiExceptionType::business, QStringLiteral("当前服务版本暂不支持评论展示规则，请稍后重试"));
-    }
-}
+// The policies that apply to one request, kept alive with the settings they came from.
+struct RequestRoute final {
+    std::shared_ptr<const NetworkClientSettings> settings;
+    std::vector<const RequestPolicy *> policies;
+};
 
 Json decodeEnvelope(const Json &body, int status)
 {
@@ -52,21 +33,70 @@ Json decodeEnvelope(const Json &body, int status)
     if (*code != 0) {
         // Kept as sent: a message of spaces is still the server's message.
         const QString message = JsonRead::optionalText(envelope, "message").value_or(QString());
-        throw ApiException::business(*code, message.isEmpty() ? QStringLiteral("请求失败，请稍后重试") : message, status,
-            ApiExceptionMapper::readTraceId(envelope), data ? std::optional<Json>(*data) : std::nullopt);
+        throw ApiException::business(*code, message.isEmpty() ? QStringLiteral("请求失败，请稍后重试") : message,
+            status, ApiExceptionMapper::readTraceId(envelope), data ? std::optional<Json>(*data) : std::nullopt);
     }
     return data ? *data : Json();
 }
 
-// A write whose answer was lost may still have happened; with the offline cache on, say so instead of "failed".
-ApiException offlineWriteFailure(const ApiException &mapped, const QString &method, bool cacheActive)
+// Every failure of a step as the caller sees it: HTTP client errors through the mapper, then the decoding rules.
+[[noreturn]] void rethrowRequestFailure(std::exception_ptr error)
 {
-    const bool lostAnswer
-        = mapped.type() == ApiExceptionType::connection || mapped.type() == ApiExceptionType::timeout;
-    if (!cacheActive || method == QLatin1String("GET") || !lostAnswer)
-        return mapped;
-    return ApiException(mapped.type(), QStringLiteral("网络连接异常，请联网后刷新确认操作结果"), mapped.code(),
-        std::nullopt, mapped.statusCode(), std::nullopt, mapped.cause());
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError &httpError) {
+        throw ApiExceptionMapper::fromHttpError(httpError);
+    } catch (...) {
+        NetworkClient::rethrowDecodeFailure(std::current_exception());
+    }
+}
+
+// Send, the reply steps before the envelope, the envelope, the reply steps after it.
+QCoro::Task<Json> sendExchange(std::shared_ptr<const RequestRoute> route, RequestExchange exchange)
+{
+    try {
+        const auto &httpClient = route->settings->httpClient;
+        if (!httpClient)
+            throw ApiException(ApiExceptionType::unknown, QStringLiteral("请求失败，请稍后重试"));
+        NetworkRequestArgs &args = exchange.args;
+        auto sending = httpClient->request(exchange.path, exchange.method, std::move(args.data), args.queryParameters,
+            args.options, args.cancelToken, std::move(args.onSendProgress));
+        const HttpResponse response = co_await std::move(sending);
+        for (const RequestPolicy *policy : route->policies)
+            policy->afterReceive(exchange, ReceivedReply { response.data, response.statusCode, nullptr });
+        Json data = decodeEnvelope(response.data, response.statusCode);
+        for (const RequestPolicy *policy : route->policies)
+            policy->afterReceive(exchange, ReceivedReply { response.data, response.statusCode, &data });
+        co_return data;
+    } catch (...) {
+        rethrowRequestFailure(std::current_exception());
+    }
+}
+
+// The steps from the policy at index from on: its beforeSend, then its serve around the rest.
+QCoro::Task<Json> travel(std::shared_ptr<const RequestRoute> route, std::size_t from, RequestExchange exchange)
+{
+    if (from == route->policies.size()) {
+        auto sending = sendExchange(route, std::move(exchange));
+        co_return co_await std::move(sending);
+    }
+    const RequestPolicy &policy = *route->policies[from];
+    if (policy.passesFailuresUnchanged()) {
+        auto preparing = policy.beforeSend(exchange);
+        co_await std::move(preparing);
+    } else {
+        try {
+            auto preparing = policy.beforeSend(exchange);
+            co_await std::move(preparing);
+        } catch (...) {
+            rethrowRequestFailure(std::current_exception());
+        }
+    }
+    // Not a coroutine: the road may run again after this frame is gone, so it owns its route.
+    RequestRoad rest
+        = [route, next = from + 1](RequestExchange later) { return travel(route, next, std::move(later)); };
+    auto serving = policy.serve(std::move(exchange), std::move(rest));
+    co_return co_await std::move(serving);
 }
 
 } // namespace
@@ -83,31 +113,12 @@ QString NetworkClient::apiBaseUrl() const
 
 bool NetworkClient::mobileDisplayCacheEnabled() const
 {
-    return m_settings->pageCache && m_settings->pageCache->isActive();
-}
-
-QString NetworkClient::pageCacheKey(const QString &path, const Json &queryParameters)
-{
-    std::vector<std::pair<QString, const Json *>> entries;
-    if (queryParameters.is_object()) {
-        for (auto it = queryParameters.begin(); it != queryParameters.end(); ++it)
-            entries.emplace_back(JsonRead::fromStd(it.key()), &it.value());
+    for (const auto &policy : m_settings->policies) {
+        const auto *cache = dynamic_cast<const PageCacheRequestPolicy *>(policy.get());
+        if (cache && cache->isActive())
+            return true;
     }
-    std::sort(entries.begin(), entries.end(),
-        [](const auto &a, const auto &b) { return Text::compareCodeUnits(a.first, b.first) < 0; });
-    Json sorted = Json::object();
-    for (const auto &[key, value] : entries)
-        sorted[JsonRead::toStd(key)] = *value;
-    return JsonRead::dumpCompact(Json::array({JsonRead::toStd(path), sorted}));
-}
-
-Json NetworkClient::presentationQuery(
-    const NetworkClientSettings &settings, const QString &path, const QString &method, const Json &query)
-{
-    Json result = query.is_object() ? query : Json::object();
-    if (settings.commentPresentationV2 && method == QLatin1String("GET") && CommentPresentationPolicy::applies(path))
-        result["comment_presentation"] = "v2";
-    return result;
+    return false;
 }
 
 QCoro::Task<void> NetworkClient::postEmpty(QString path, RequestBody data, RequestOverrides options) const
@@ -115,75 +126,24 @@ QCoro::Task<void> NetworkClient::postEmpty(QString path, RequestBody data, Reque
     NetworkRequestArgs args;
     args.data = std::move(data);
     args.options = std::move(options);
-    co_await request<bool>(std::move(path), [](const Json &) { return true; }, QStringLiteral("POST"), std::move(args));
+    auto fetching = fetch(std::move(path), QStringLiteral("POST"), std::move(args), ReplyDataCheck());
+    (void)co_await std::move(fetching);
 }
 
-QCoro::Task<NetworkClient::RawReply> NetworkClient::fetchData(
-    Settings settings, QString path, QString method, NetworkRequestArgs args)
+QCoro::Task<Json> NetworkClient::fetch(
+    QString path, QString method, NetworkRequestArgs args, ReplyDataCheck check) const
 {
-    const bool commentRule = settings->commentPresentationV2 && method == QLatin1String("GET")
-        && CommentPresentationPolicy::applies(path);
-    const Json query = presentationQuery(*settings, path, method, args.queryParameters);
-
-    // The guard runs before anything else can fail or be sent; its own failure reaches the caller as it is.
-    if (isCompanionPath(path)) {
-        const bool statusRead
-            = method.toUpper() == QLatin1String("GET") && companionRelativePath(path) == QStringLiteral("/status");
-        if (!statusRead && settings->companionRequestGuard)
-            co_await settings->companionRequestGuard(path, method);
+    if (!args.queryParameters.is_object())
+        args.queryParameters = Json::object();
+    RequestExchange exchange { std::move(path), std::move(method), std::move(args), std::move(check), {} };
+    auto route = std::make_shared<RequestRoute>();
+    route->settings = m_settings;
+    for (const auto &policy : m_settings->policies) {
+        if (policy && policy->appliesTo(exchange))
+            route->policies.push_back(policy.get());
     }
-
-    const bool cacheActive = settings->pageCache && settings->pageCache->isActive();
-    try {
-        RawReply reply;
-        RequestOverrides options = std::move(args.options);
-        if (AppTransactionPaths::needsStatement(path, settings->membershipAppTransaction)) {
-            if (!settings->appTransactionLoader)
-                throw ApiException(ApiExceptionType::business, QStringLiteral("Apple 支付环境暂不可用，请稍后重试"));
-            reply.statement = co_await settings->appTransactionLoader();
-            options.headers.set(QStringLiteral("X-Apple-App-Transaction"), *reply.statement);
-        }
-        if (!settings->httpClient)
-            throw ApiException(ApiExceptionType::unknown, QStringLiteral("请求失败，请稍后重试"));
-        const HttpResponse response = co_await settings->httpClient->request(path, method, std::move(args.data), query,
-            std::move(options), std::move(args.cancelToken), std::move(args.onSendProgress));
-        if (commentRule)
-            checkCommentPresentation(response.data);
-        reply.data = decodeEnvelope(response.data, response.statusCode);
-        co_return reply;
-    } catch (const ApiException &) {
-        throw;
-    } catch (const HttpError &error) {
-        throw offlineWriteFailure(ApiExceptionMapper::fromHttpError(error), method, cacheActive);
-    } catch (...) {
-        rethrowDecodeFailure(std::current_exception());
-    }
-}
-
-QCoro::Task<void> NetworkClient::loadThroughCache(
-    Settings settings, QString path, Json query, NetworkRequestArgs args, std::function<void(const Json &)> decode,
-    std::function<void(const Json &)> validate)
-{
-    PageCacheLoad load;
-    load.key = pageCacheKey(path, query);
-    load.section = *args.offlineSection;
-    load.view = args.offlineView.value_or(QString());
-    load.notifyFailure = isFirstPage(query);
-    load.decode = std::move(decode);
-    load.validate = std::move(validate);
-    NetworkRequestArgs loaderArgs;
-    loaderArgs.queryParameters = query;
-    loaderArgs.options = args.options;
-    loaderArgs.cancelToken = args.cancelToken;
-    // Not a coroutine itself: a lambda's captures may be gone before a coroutine body would resume.
-    load.loader = [settings, path, loaderArgs]() { return fetchRawData(settings, path, loaderArgs); };
-    co_await settings->pageCache->load(std::move(load));
-}
-
-QCoro::Task<Json> NetworkClient::fetchRawData(Settings settings, QString path, NetworkRequestArgs args)
-{
-    RawReply reply = co_await fetchData(std::move(settings), std::move(path), QStringLiteral("GET"), std::move(args));
-    co_return std::move(reply.data);
+    auto travelling = travel(std::move(route), 0, std::move(exchange));
+    co_return co_await std::move(travelling);
 }
 
 void NetworkClient::rethrowDecodeFailure(std::exception_ptr error)
@@ -193,21 +153,16 @@ void NetworkClient::rethrowDecodeFailure(std::exception_ptr error)
     } catch (const ApiException &) {
         throw;
     } catch (const JsonFormatError &) {
-        throw ApiException(ApiExceptionType::invalidResponse, kFormatMessage, std::nullopt, std::nullopt,
+        throw ApiException(ApiExceptionType::invalidResponse, kNetworkFormatMessage, std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::current_exception());
     } catch (const Json::parse_error &) {
-        throw ApiException(ApiExceptionType::invalidResponse, kFormatMessage, std::nullopt, std::nullopt,
+        throw ApiException(ApiExceptionType::invalidResponse, kNetworkFormatMessage, std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::current_exception());
     } catch (const JsonTypeError &) {
-        throw ApiException(ApiExceptionType::invalidResponse, kTypeMessage, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, std::current_exception());
+        throw ApiException(ApiExceptionType::invalidResponse, kNetworkTypeMessage, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, std::current_exception());
     } catch (const Json::type_error &) {
-        throw ApiException(ApiExceptionType::invalidResponse, kTypeMessage, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, std::current_exception());
+        throw ApiException(ApiExceptionType::invalidResponse, kNetworkTypeMessage, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, std::current_exception());
     }
-}
-
-std::optional<QString> NetworkClient::displayEnvironment(const std::optional<QString> &statement)
-{
-    return AppleEnvironmentProof::displayEnvironment(statement);
 }

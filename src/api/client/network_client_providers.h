@@ -5,15 +5,9 @@
 
 #include <memory>
 
-// What the session and cache sides hand the network client: the page cache (primaryPageCacheProvider), the
-// companion guard over companionStatusProvider and the App Store statement source, both checking that the session
-// identity stayed the same, the session stayed authenticated and no sign-out started while they waited.
-struct NetworkClientBinding final {
-    std::shared_ptr<PageCacheReader> pageCache;
-    CompanionRequestGuard companionRequestGuard;
-    AppTransactionLoader appTransactionLoader;
-};
-
-extern const Provider<NetworkClientBinding> networkClientBindingProvider;
+// The request policies of the app's network client, in the order their steps run. Start-up binds the set that
+// reads the session, the companion status and the page cache; unbound, the comment rule applies, companion
+// requests are refused and App Store requests fail for want of a statement.
+extern const Provider<RequestPolicies> networkRequestPoliciesProvider;
 // A new client whenever the app HTTP client is rebuilt.
 extern const Provider<std::shared_ptr<NetworkClient>> networkClientProvider;

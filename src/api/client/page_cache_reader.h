@@ -10,7 +10,7 @@
 
 // One GET page read offered to the offline page cache.
 struct PageCacheLoad final {
-    // NetworkClient::pageCacheKey of the path and the final query.
+    // PageCacheRequestPolicy::pageCacheKey of the path and the final query.
     QString key;
     QString section;
     QString view;

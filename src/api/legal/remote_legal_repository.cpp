@@ -64,8 +64,6 @@ RemoteLegalRepository::RemoteLegalRepository(const AppConfig &config)
 
     NetworkClientSettings settings;
     settings.httpClient = m_httpClient;
-    settings.membershipAppTransaction = false;
-    settings.commentPresentationV2 = false;
     m_networkClient = std::make_shared<NetworkClient>(std::move(settings));
 }
 

@@ -92,7 +92,6 @@ QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
         = buildAppHttpClient(deviceId, interceptor, false, {}, setup.config, clock);
     NetworkClientSettings settings;
     settings.httpClient = httpClient;
-    settings.commentPresentationV2 = false;
     const NetworkClient client(std::move(settings));
 
     std::exception_ptr failure;

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "api/client/app_http_client.h"
+#include "api/client/app_transaction_request_policy.h"
+#include "api/client/comment_presentation_request_policy.h"
+#include "api/client/companion_request_policy.h"
 #include "api/client/network_client.h"
+#include "api/client/offline_write_request_policy.h"
+#include "api/client/page_cache_request_policy.h"
 #include "config/app_config.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
@@ -29,11 +34,17 @@ inline FakeApiServer::Handler always(FakeResponse response)
     return [response](const RecordedRequest &) { return response; };
 }
 
-// A NetworkClient over the app HTTP client against the loopback server; settings can be changed before client().
+// A NetworkClient over the app HTTP client against the loopback server, with the application's policies in the
+// application's order; the fields can be changed before client().
 struct NetworkClientFixture {
     FakeApiServer server;
     FakeClock clock;
     NetworkClientSettings settings;
+    std::shared_ptr<PageCacheReader> pageCache;
+    CompanionRequestGuard companionRequestGuard;
+    AppTransactionLoader appTransactionLoader;
+    bool membershipAppTransaction = false;
+    bool commentPresentationV2 = true;
     QString deviceId = QStringLiteral("device-1");
     // Set to send to a port where nothing listens.
     bool refused = false;
@@ -50,7 +61,22 @@ struct NetworkClientFixture {
     {
         if (!settings.httpClient)
             settings.httpClient = httpClient();
-        return std::make_shared<NetworkClient>(settings);
+        NetworkClientSettings built = settings;
+        built.policies = policies();
+        return std::make_shared<NetworkClient>(std::move(built));
+    }
+
+    [[nodiscard]] RequestPolicies policies() const
+    {
+        RequestPolicies list;
+        if (commentPresentationV2)
+            list.push_back(std::make_shared<CommentPresentationRequestPolicy>());
+        list.push_back(std::make_shared<PageCacheRequestPolicy>(pageCache));
+        list.push_back(std::make_shared<CompanionRequestPolicy>(companionRequestGuard));
+        list.push_back(std::make_shared<AppTransactionRequestPolicy>(appTransactionLoader, membershipAppTransaction));
+        list.push_back(std::make_shared<OfflineWriteRequestPolicy>(pageCache));
+        list.insert(list.end(), settings.policies.begin(), settings.policies.end());
+        return list;
     }
 };
 

@@ -154,7 +154,7 @@ TEST_F(NetworkClientTest, CommentCheckRefusesUnconfirmedReplies)
         FakeResponse::json(200, Json{{"code", 50001}, {"message", "维护中"}}));
     EXPECT_EQ(failureOf(client->get<Json>(QStringLiteral("/home"), kIdentity)).message(), QStringLiteral("维护中"));
     // Switched off, the rule neither asks nor checks.
-    f.settings.commentPresentationV2 = false;
+    f.commentPresentationV2 = false;
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/home"), FakeResponse::envelope(Json::array()));
     EXPECT_EQ(runTask(f.client()->get<Json>(QStringLiteral("/home"), kIdentity)), Json::array());
 }
@@ -163,7 +163,7 @@ TEST_F(NetworkClientTest, CompanionGuardRunsBeforeSending)
 {
     QStringList guarded;
     bool refuse = false;
-    f.settings.companionRequestGuard = [&](const QString &path, const QString &method) -> QCoro::Task<void> {
+    f.companionRequestGuard = [&](const QString &path, const QString &method) -> QCoro::Task<void> {
         guarded << method + QLatin1Char(' ') + path;
         if (refuse)
             throw ApiException(ApiExceptionType::business, QStringLiteral("当前服务暂不可用，请刷新后重试"));
@@ -192,7 +192,7 @@ TEST_F(NetworkClientTest, AppStoreStatementRules)
     // header.payload.signature with {"receiptType":"Sandbox"} as the payload.
     const QString statement = QStringLiteral("e30.") + QString::fromLatin1(QByteArray(R"({"receiptType":"Sandbox"})")
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) + QStringLiteral(".sig");
-    f.settings.appTransactionLoader = [&]() -> QCoro::Task<QString> {
+    f.appTransactionLoader = [&]() -> QCoro::Task<QString> {
         ++loads;
         co_return statement;
     };
@@ -218,7 +218,7 @@ TEST_F(NetworkClientTest, AppStoreStatementRules)
     }
     EXPECT_EQ(loads, 1);
 
-    f.settings.membershipAppTransaction = true;
+    f.membershipAppTransaction = true;
     client = f.client();
     for (const auto *path : {"/membership/benefits", "/me/bookmarks/3", "/users/7/membership-appearance/v2"}) {
         SCOPED_TRACE(path);
@@ -226,7 +226,7 @@ TEST_F(NetworkClientTest, AppStoreStatementRules)
         EXPECT_TRUE(f.server.requests().last().hasHeader("X-Apple-App-Transaction"));
     }
 
-    f.settings.appTransactionLoader = {};
+    f.appTransactionLoader = {};
     f.server.clear();
     const auto error = failureOf(f.client()->get<Json>(QStringLiteral("/payments/apple/v3/me/orders"), kIdentity));
     EXPECT_EQ(error.type(), ApiExceptionType::business);
@@ -257,17 +257,6 @@ TEST_F(NetworkClientTest, PostEmptyAndMultipartUpload)
     EXPECT_GT(sent, 0);
 }
 
-TEST(NetworkClientKeyTest, PageCacheKeyIgnoresQueryOrder)
-{
-    const QString a = NetworkClient::pageCacheKey(
-        QStringLiteral("/home"), Json{{"category", "x"}, {"comment_presentation", "v2"}, {"Z", 1}});
-    const QString b = NetworkClient::pageCacheKey(
-        QStringLiteral("/home"), Json{{"comment_presentation", "v2"}, {"Z", 1}, {"category", "x"}});
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(a, QStringLiteral(R"(["/home",{"Z":1,"category":"x","comment_presentation":"v2"}])"));
-    EXPECT_EQ(NetworkClient::pageCacheKey(QStringLiteral("/me"), Json::object()), QStringLiteral(R"(["/me",{}])"));
-}
-
 class FakePageCache final : public PageCacheReader {
 public:
     bool active = true;
@@ -291,7 +280,7 @@ public:
 TEST_F(NetworkClientTest, PageCacheReadsGetsWithASection)
 {
     auto cache = std::make_shared<FakePageCache>();
-    f.settings.pageCache = cache;
+    f.pageCache = cache;
     f.server.onPrefix(QStringLiteral("*"), QStringLiteral("/api/v1/"),
         always(FakeResponse::envelope(Json{{"comment_presentation", "v2"}, {"n", 1}})));
     auto client = f.client();
@@ -331,7 +320,7 @@ TEST_F(NetworkClientTest, PageCacheReadsGetsWithASection)
 TEST_F(NetworkClientTest, LostWriteAnswerWhileCacheIsActive)
 {
     auto cache = std::make_shared<FakePageCache>();
-    f.settings.pageCache = cache;
+    f.pageCache = cache;
     f.refused = true;
     auto client = f.client();
     auto error = failureOf(client->post<Json>(QStringLiteral("/posts"), kIdentity));

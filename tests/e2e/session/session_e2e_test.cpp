@@ -8,6 +8,7 @@
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
 #include "api/companion/companion_status_providers.h"
+#include "main/request_policy_bindings.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
@@ -85,6 +86,7 @@ protected:
             }),
             sessionCleanupWaitProvider.overrideWithValue(500ms),
             sessionSignOutWaitProvider.overrideWithValue(signOutWait),
+            requestPolicyBindings(),
         });
     }
 

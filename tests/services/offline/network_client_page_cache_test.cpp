@@ -1,5 +1,6 @@
 // GETs of the network client that name an offline section, through the real client and a loopback server.
 #include "api/client/network_client.h"
+#include "api/client/page_cache_request_policy.h"
 #include "platform/http/http_client.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
@@ -35,7 +36,7 @@ protected:
         m_cache->configure(QStringLiteral("u1"), 1);
         NetworkClientSettings settings;
         settings.httpClient = std::make_shared<HttpClient>(options);
-        settings.pageCache = m_cache;
+        settings.policies = { std::make_shared<PageCacheRequestPolicy>(m_cache) };
         m_client = std::make_unique<NetworkClient>(std::move(settings));
     }
 

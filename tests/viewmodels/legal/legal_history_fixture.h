@@ -22,7 +22,6 @@ struct LegalHistoryFixture {
         options.baseUrl = server.baseUrl() + QStringLiteral("/api/v1");
         NetworkClientSettings settings;
         settings.httpClient = std::make_shared<HttpClient>(std::move(options));
-        settings.commentPresentationV2 = false;
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             networkClientProvider.overrideWithValue(std::make_shared<NetworkClient>(std::move(settings))) });
     }
