@@ -2,13 +2,13 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/image_loader_scope.h"
-#include "platform/images/image_loader.h"
 #include "components/common/nuvo_image_style.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_overlay.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_viewer_button.h"
 #include "constants/theme/nuvo_css.h"
+#include "platform/images/image_loader.h"
 #include "utils/text.h"
 
 #include <QApplication>

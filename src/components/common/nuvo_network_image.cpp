@@ -1,11 +1,11 @@
 #include "components/common/nuvo_network_image.h"
 
-#include "async/fire_and_forget.h"
-#include "components/common/nuvo_image_fallback.h"
 #include "async/cancelled_error.h"
+#include "async/fire_and_forget.h"
 #include "components/common/image_loader_scope.h"
-#include "platform/images/image_loader.h"
+#include "components/common/nuvo_image_fallback.h"
 #include "constants/images/optimized_image_assets.h"
+#include "platform/images/image_loader.h"
 #include "utils/image_urls.h"
 #include "utils/text.h"
 
