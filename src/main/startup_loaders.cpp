@@ -1,6 +1,7 @@
 #include "main/startup_loaders.h"
 
 #include "api/client/app_http_client.h"
+#include "components/common/image_loader_scope.h"
 #include "components/common/session_startup_gate.h"
 #include "config/app_config.h"
 #include "main/app_provider_scope.h"
@@ -8,6 +9,7 @@
 #include "main/request_policy_bindings.h"
 #include "main/startup_device_id.h"
 #include "managers/qn_user_manager.h"
+#include "platform/images/image_loader_provider.h"
 #include "platform/logging/named_log.h"
 #include "main/legal_consent_stage.h"
 #include "platform/storage/json_file_preferences_store.h"
@@ -24,6 +26,7 @@
 #include "stores/onboarding/intro_guide_providers.h"
 #include "utils/clock.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 StartupDependencies StartupDependencies::defaults()
@@ -163,6 +166,8 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         requestPolicyBindings(),
     };
     auto scope = std::make_unique<AppProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
+    // The process's one image loader, for the image views of every window and overlay.
+    ImageLoaderScope::attach(QCoreApplication::instance(), scope->container().read(imageLoaderProvider).get());
     scope->setChild(new NuvoApp(scope->container(), prefs));
     co_return std::unique_ptr<QWidget>(scope.release());
 }

@@ -1,11 +1,14 @@
 #include "main/startup_loaders.h"
 
 #include "api/client/app_http_client.h"
+#include "components/common/image_loader_scope.h"
 #include "components/common/session_startup_gate.h"
 #include "main/app_provider_scope.h"
 #include "main/nuvo_app.h"
 #include "main/startup_device_id.h"
 #include "models/legal/legal_format_error.h"
+#include "platform/images/image_loader.h"
+#include "platform/images/image_loader_provider.h"
 #include "platform/logging/log_recorder.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
@@ -103,6 +106,17 @@ TEST_F(StartupLoadersTest, FirstStartWipesAnEarlierInstallationsSessionAndCreate
     EXPECT_TRUE(preferences->contains(QStringLiteral("companion_installation_id")));
     EXPECT_EQ(testsupport::runTask(SecureSessionPersistence(secure, kEnvironment, kApiBase).load()), std::nullopt);
     EXPECT_NE(qobject_cast<AppProviderScope *>(root.get())->child(), nullptr);
+}
+
+TEST_F(StartupLoadersTest, EveryImageViewDrawsFromTheContainersOneImageLoader)
+{
+    std::unique_ptr<QWidget> root = testsupport::runTask(makeLoaders()->loadApplication());
+    ImageLoader *loader = containerOf(root.get()).read(imageLoaderProvider).get();
+    ASSERT_NE(loader, nullptr);
+    QWidget outsideTheRoot;
+    EXPECT_EQ(ImageLoaderScope::loaderFor(&outsideTheRoot), loader) << "overlays sit outside the root view";
+    root.reset();
+    EXPECT_EQ(ImageLoaderScope::loaderFor(&outsideTheRoot), nullptr) << "gone with the container";
 }
 
 TEST_F(StartupLoadersTest, LaterStartsRestoreTheSessionAndKeepTheDeviceId)

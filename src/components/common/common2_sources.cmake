@@ -7,7 +7,7 @@ target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/nuvo_paged_list_style.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_paged_list_style.cpp
 )
 target_sources(marovane_lib PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_loader.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_loader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_loader_scope.h ${CMAKE_CURRENT_LIST_DIR}/image_loader_scope.cpp
 )
 target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_style.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_style.cpp

@@ -1,7 +1,7 @@
 #include "components/common/nuvo_album_page.h"
 
 #include "components/common/nuvo_image_style.h"
-#include "components/common/nuvo_image_loader.h"
+#include "platform/images/image_loader.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_css.h"
@@ -19,7 +19,7 @@ constexpr qreal kTapSlop = 8;
 
 } // namespace
 
-NuvoAlbumPage::NuvoAlbumPage(QString url, NuvoImageLoader *loader, QWidget *parent)
+NuvoAlbumPage::NuvoAlbumPage(QString url, ImageLoader *loader, QWidget *parent)
     : QWidget(parent)
     , m_url(std::move(url))
     , m_loader(loader)

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "components/common/nuvo_image_loader.h"
+#include "platform/images/image_loader.h"
 #include "components/common/nuvo_network_image.h"
 
 // One page of the album: the picture decoded at most 1440 by 1440; on failure "图片暂时无法查看" with a
@@ -19,7 +19,7 @@ public:
     static inline const QString kFailedText = QStringLiteral("图片暂时无法查看");
     static inline const QString kRetryText = QStringLiteral("重试");
 
-    NuvoAlbumPage(QString url, NuvoImageLoader *loader, QWidget *parent = nullptr);
+    NuvoAlbumPage(QString url, ImageLoader *loader, QWidget *parent = nullptr);
 
     [[nodiscard]] int retryCount() const { return m_retryCount; }
     [[nodiscard]] NuvoNetworkImage *image() const { return m_image; }
@@ -41,7 +41,7 @@ private:
     void build();
 
     QString m_url;
-    QPointer<NuvoImageLoader> m_loader;
+    QPointer<ImageLoader> m_loader;
     int m_retryCount = 0;
     qreal m_zoom = 1;
     AlbumSwipe m_swipe;

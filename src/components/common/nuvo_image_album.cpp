@@ -1,7 +1,7 @@
 #include "components/common/nuvo_image_album.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/nuvo_image_loader.h"
+#include "platform/images/image_loader.h"
 #include "components/common/nuvo_album_page.h"
 #include "components/common/nuvo_image_style.h"
 #include "components/common/nuvo_toast.h"
@@ -63,7 +63,7 @@ NuvoImageAlbum::NuvoImageAlbum(Options options, QWidget *parent)
     showPage();
 }
 
-void NuvoImageAlbum::setLoader(NuvoImageLoader *loader)
+void NuvoImageAlbum::setLoader(ImageLoader *loader)
 {
     m_loader = loader;
     showPage();

@@ -48,7 +48,7 @@ public:
     [[nodiscard]] QToolButton *previousButton() const { return m_previous; }
     [[nodiscard]] QToolButton *nextButton() const { return m_next; }
     [[nodiscard]] NuvoAlbumPage *page() const { return m_page; }
-    void setLoader(NuvoImageLoader *loader);
+    void setLoader(ImageLoader *loader);
 
     void movePage(int step);
     // Saves the shown picture unless a save runs or canSave refuses it (then a toast says so); the
@@ -67,7 +67,7 @@ private:
     int m_index = 0;
     std::uint64_t m_pageEpoch = 0;
     bool m_saving = false;
-    QPointer<NuvoImageLoader> m_loader;
+    QPointer<ImageLoader> m_loader;
     QLabel *m_label = nullptr;
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;

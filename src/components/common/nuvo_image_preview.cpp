@@ -1,13 +1,14 @@
 #include "components/common/nuvo_image_preview.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/nuvo_image_loader.h"
+#include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_image_style.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_overlay.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_viewer_button.h"
 #include "constants/theme/nuvo_css.h"
+#include "platform/images/image_loader.h"
 #include "utils/text.h"
 
 #include <QApplication>
@@ -120,8 +121,8 @@ void NuvoImagePreview::open()
         options.fadeOutMs = style.viewerFadeOutMs;
         auto *image = new NuvoNetworkImage(options);
         image->setObjectName(QStringLiteral("nuvo-image-preview-picture"));
-        if (m_loader)
-            image->setLoader(m_loader);
+        // The picture has no parent yet: it would not find the loader of this window by itself.
+        image->setLoader(m_loader ? m_loader.data() : ImageLoaderScope::loaderFor(this));
         image->setPlaceholder(centredOn(new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.viewerForeground)));
         auto *failed = new QLabel(kFailedText);
         failed->setObjectName(QStringLiteral("nuvo-image-preview-failed"));

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "components/common/nuvo_image_loader.h"
+#include "platform/images/image_loader.h"
 #include "components/common/nuvo_overlay.h"
 
 // Wraps an inline view (an avatar, a chat image): a click opens the picture full screen over the whole
@@ -31,7 +31,7 @@ public:
     void setPreviewBuilder(std::function<QWidget *()> builder);
     void setOnSave(std::function<QCoro::Task<void>()> onSave, QString saveLabel = {});
     void setShadedToolbar(bool shaded) { m_shadedToolbar = shaded; }
-    void setLoader(NuvoImageLoader *loader) { m_loader = loader; }
+    void setLoader(ImageLoader *loader) { m_loader = loader; }
 
     void open();
     void close();
@@ -54,6 +54,6 @@ private:
     QString m_saveLabel;
     bool m_shadedToolbar = false;
     bool m_saving = false;
-    QPointer<NuvoImageLoader> m_loader;
+    QPointer<ImageLoader> m_loader;
     QPointer<NuvoOverlay> m_overlay;
 };

@@ -1,9 +1,11 @@
 #include "components/common/nuvo_network_image.h"
 
+#include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
+#include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_image_fallback.h"
-#include "components/common/nuvo_image_loader.h"
 #include "constants/images/optimized_image_assets.h"
+#include "platform/images/image_loader.h"
 #include "utils/image_urls.h"
 #include "utils/text.h"
 
@@ -66,7 +68,13 @@ QString NuvoNetworkImage::normalizeAddress(const QString &url)
     return secureTestOssUrl(Text::trim(url), QString::fromLatin1(kTestOssBucketHost));
 }
 
-void NuvoNetworkImage::setLoader(NuvoImageLoader *loader)
+NuvoNetworkImage::~NuvoNetworkImage()
+{
+    if (m_loadToken)
+        m_loadToken->cancel(QStringLiteral("image view destroyed"));
+}
+
+void NuvoNetworkImage::setLoader(ImageLoader *loader)
 {
     m_loader = loader;
 }
@@ -111,6 +119,9 @@ void NuvoNetworkImage::setUrl(const QString &url)
     m_rawUrl = url;
     m_address = normalizeAddress(url);
     const quint64 generation = ++m_generation;
+    if (m_loadToken)
+        m_loadToken->cancel(QStringLiteral("image address changed"));
+    m_loadToken.reset();
     const bool keepOld = m_options.keepOldImageOnUrlChange && !m_options.directDecode && !m_image.isNull();
     if (!keepOld)
         m_image = QImage();
@@ -123,19 +134,25 @@ void NuvoNetworkImage::setUrl(const QString &url)
     const QString source
         = m_address.startsWith(kBundledAssetPrefix) ? OptimizedImageAssets::resolve(m_address) : m_address;
     setState(State::Loading);
+    m_loadToken = CancelToken::create();
     fireAndForget(run(source, generation));
 }
 
 QCoro::Task<void> NuvoNetworkImage::run(QString address, std::uint64_t generation)
 {
     QPointer<NuvoNetworkImage> self(this);
-    NuvoImageLoader *loader = m_loader ? m_loader.data() : &NuvoImageLoader::shared();
-    QPointer<NuvoImageLoader> loaderGuard(loader);
+    ImageLoader *loader = m_loader ? m_loader.data() : ImageLoaderScope::loaderFor(this);
     const QSize size = decodeSize();
     QImage image;
-    bool ok = true;
+    bool ok = loader != nullptr;
     try {
-        image = co_await loader->load(address, size);
+        if (loader) {
+            auto loading = loader->load(address, size, m_loadToken);
+            image = co_await std::move(loading);
+        }
+    } catch (const CancelledError &) {
+        // The view went away or asked for another address: nothing to show.
+        co_return;
     } catch (...) {
         ok = false;
     }

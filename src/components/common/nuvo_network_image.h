@@ -1,5 +1,7 @@
 #pragma once
 
+#include "async/cancel_token.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QSize>
@@ -8,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-class NuvoImageLoader;
+class ImageLoader;
 
 // How a picture fills its box.
 enum class NuvoBoxFit {
@@ -36,8 +38,8 @@ struct NuvoNetworkImageOptions final {
     std::function<void(QSize)> onImageSize;
 };
 
-// Draws any picture of the application from one address: an http(s) URL (through the shared loader's disk
-// and memory caches) or an "assets/..." path (swapped for its optimized copy). White space around the
+// Draws any picture of the application from one address: an http(s) URL (through the loader's disk and
+// memory caches) or an "assets/..." path (swapped for its optimized copy). White space around the
 // address is ignored, and plain-HTTP addresses of the test bucket load over HTTPS. While loading it shows
 // the placeholder (or the pale box with a spinner); when the address is unusable or the picture fails,
 // the error view, else the placeholder, else the pale box with a landscape icon.
@@ -51,14 +53,16 @@ public:
     static constexpr const char *kOfflineDegradedProperty = "nuvoOfflineImagesDegraded";
 
     explicit NuvoNetworkImage(NuvoNetworkImageOptions options = {}, QWidget *parent = nullptr);
+    // A load still running is cancelled; its transfer stops unless another view waits for the same picture.
+    ~NuvoNetworkImage() override;
 
     // Loads the picture at once; the same address again does nothing.
     void setUrl(const QString &url);
     // Views are owned by the image from here on.
     void setPlaceholder(QWidget *placeholder);
     void setErrorWidget(QWidget *errorWidget);
-    // Tests hand in their own loader; the default is NuvoImageLoader::shared().
-    void setLoader(NuvoImageLoader *loader);
+    // Tests hand in their own loader; by default the view draws from ImageLoaderScope::loaderFor(this).
+    void setLoader(ImageLoader *loader);
 
     [[nodiscard]] State state() const { return m_state; }
     [[nodiscard]] QImage image() const { return m_image; }
@@ -85,7 +89,8 @@ private:
     [[nodiscard]] QSize decodeSize() const;
 
     NuvoNetworkImageOptions m_options;
-    QPointer<NuvoImageLoader> m_loader;
+    QPointer<ImageLoader> m_loader;
+    CancelTokenPtr m_loadToken;
     QString m_rawUrl;
     bool m_hasUrl = false;
     QString m_address;

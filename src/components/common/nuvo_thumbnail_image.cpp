@@ -1,6 +1,6 @@
 #include "components/common/nuvo_thumbnail_image.h"
 
-#include "components/common/nuvo_image_loader.h"
+#include "platform/images/image_loader.h"
 #include "components/common/nuvo_image_style.h"
 #include "components/common/nuvo_retry_tile.h"
 #include "utils/image_urls.h"
@@ -46,7 +46,7 @@ void NuvoThumbnailImage::setOnImageSize(std::function<void(QSize)> callback)
     m_onImageSize = std::move(callback);
 }
 
-void NuvoThumbnailImage::setLoader(NuvoImageLoader *loader)
+void NuvoThumbnailImage::setLoader(ImageLoader *loader)
 {
     m_loader = loader;
 }

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class NuvoImageLoader;
+class ImageLoader;
 
 // A small preview that prefers the styled thumbnail address and, when that fails, falls back once to the
 // full-size address; a failure view retries the shown address. It goes back to the thumbnail only when
@@ -28,7 +28,7 @@ public:
     void setPlaceholderBuilder(std::function<QWidget *()> builder);
     void setErrorBuilder(ErrorBuilder builder);
     void setOnImageSize(std::function<void(QSize)> callback);
-    void setLoader(NuvoImageLoader *loader);
+    void setLoader(ImageLoader *loader);
 
     // The address being loaded, or empty (an empty box of no size).
     [[nodiscard]] QString shownUrl() const;
@@ -51,7 +51,7 @@ private:
     std::function<QWidget *()> m_placeholderBuilder;
     ErrorBuilder m_errorBuilder;
     std::function<void(QSize)> m_onImageSize;
-    QPointer<NuvoImageLoader> m_loader;
+    QPointer<ImageLoader> m_loader;
     bool m_useFullImage = false;
     int m_retryCount = 0;
     QPointer<NuvoNetworkImage> m_image;

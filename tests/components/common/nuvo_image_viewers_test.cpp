@@ -1,10 +1,10 @@
 #include "components/common/album_swipe.h"
 #include "components/common/nuvo_image_album.h"
-#include "components/common/nuvo_image_loader.h"
 #include "components/common/nuvo_image_preview.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/common/nuvo_overlay.h"
+#include "platform/images/http_image_loader.h"
 
 #include "async/completer.h"
 #include "support/run_task.h"
@@ -53,7 +53,9 @@ protected:
     {
         m_window.resize(390, 700);
         m_window.show();
-        m_loader = std::make_unique<NuvoImageLoader>(m_dir.path());
+        HttpImageLoaderOptions options;
+        options.cacheDirectory = m_dir.path();
+        m_loader = std::make_unique<HttpImageLoader>(options);
     }
 
     std::unique_ptr<NuvoImageAlbum> album(QString initialId, int count, std::function<bool(const QString &)> canSave = {})
@@ -80,7 +82,7 @@ protected:
 
     QWidget m_window;
     QTemporaryDir m_dir;
-    std::unique_ptr<NuvoImageLoader> m_loader;
+    std::unique_ptr<HttpImageLoader> m_loader;
     int m_closed = 0;
     QStringList m_saved;
     Completer<void> m_saveGate;

@@ -1,7 +1,11 @@
-#include "components/common/nuvo_image_loader.h"
+#include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_retry_tile.h"
 #include "components/common/nuvo_thumbnail_image.h"
+#include "platform/http/http_client.h"
+#include "platform/images/http_image_loader.h"
+#include "platform/images/image_disk_cache.h"
+#include "platform/images/scripted_image_loader.h"
 
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
@@ -39,7 +43,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_loader = std::make_unique<NuvoImageLoader>(m_dir.path());
+        HttpImageLoaderOptions options;
+        options.cacheDirectory = m_dir.path();
+        m_loader = std::make_unique<HttpImageLoader>(options, m_client);
     }
 
     std::unique_ptr<NuvoNetworkImage> image(NuvoNetworkImageOptions options = {})
@@ -57,37 +63,9 @@ protected:
 
     QTemporaryDir m_dir;
     FakeApiServer m_server;
-    std::unique_ptr<NuvoImageLoader> m_loader;
+    std::shared_ptr<HttpClient> m_client = std::make_shared<HttpClient>(HttpClientOptions {});
+    std::unique_ptr<HttpImageLoader> m_loader;
 };
-
-TEST_F(NuvoNetworkImageTest, SecondLoadIsServedFromCacheWithoutAnotherRequest)
-{
-    m_server.on("GET", "/p/a.png", png({ 800, 400 }));
-    const QString url = m_server.baseUrl() + "/p/a.png";
-
-    const QImage first = testsupport::runTask(m_loader->load(url, QSize(200, 200)), 3s);
-    EXPECT_EQ(first.size(), QSize(200, 100)) << "decoded inside the bound, aspect kept";
-    const QImage again = testsupport::runTask(m_loader->load(url, QSize(200, 200)), 3s);
-    EXPECT_EQ(again.size(), QSize(200, 100));
-    EXPECT_EQ(m_server.requestCount("GET", "/p/a.png"), 1);
-
-    // A fresh loader over the same directory finds the picture on disk.
-    NuvoImageLoader second(m_dir.path());
-    const QImage fromDisk = testsupport::runTask(second.load(url), 3s);
-    EXPECT_EQ(fromDisk.size(), QSize(800, 400));
-    EXPECT_EQ(m_server.requestCount("GET", "/p/a.png"), 1);
-}
-
-TEST_F(NuvoNetworkImageTest, ConcurrentLoadsShareOneRequest)
-{
-    m_server.on("GET", "/p/slow.png", png().withDelay(30));
-    const QString url = m_server.baseUrl() + "/p/slow.png";
-    auto a = m_loader->load(url);
-    auto b = m_loader->load(url);
-    EXPECT_FALSE(testsupport::runTask(std::move(a), 3s).isNull());
-    EXPECT_FALSE(testsupport::runTask(std::move(b), 3s).isNull());
-    EXPECT_EQ(m_server.requestCount("GET", "/p/slow.png"), 1);
-}
 
 TEST_F(NuvoNetworkImageTest, FailureShowsErrorWidgetThenPlaceholderThenFallback)
 {
@@ -152,6 +130,99 @@ TEST_F(NuvoNetworkImageTest, LoadingShowsSpinnerUnlessDegradedOffline)
         EXPECT_EQ(bool(view->findChild<QWidget *>("nuvo-image-loading")), !degraded);
         EXPECT_EQ(bool(view->findChild<QWidget *>("nuvo-image-fallback")), degraded);
     }
+}
+
+TEST_F(NuvoNetworkImageTest, ABodyThatIsNotAPictureShowsTheFallbackAndIsNotCached)
+{
+    m_server.on("GET", "/p/page.png", FakeResponse::raw(200, "<html>maintenance</html>", "text/html"));
+    const QString url = m_server.baseUrl() + "/p/page.png";
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto view = image();
+        view->show();
+        view->setUrl(url);
+        waitSettled(*view);
+        EXPECT_EQ(view->state(), NuvoNetworkImage::State::Failed);
+        QWidget *fallback = view->findChild<QWidget *>("nuvo-image-fallback");
+        ASSERT_TRUE(fallback);
+        EXPECT_TRUE(fallback->isVisible());
+        EXPECT_EQ(m_server.requestCount("GET", "/p/page.png"), attempt);
+    }
+    EXPECT_EQ(m_loader->diskCache().totalBytes(), 0);
+}
+
+TEST_F(NuvoNetworkImageTest, ADestroyedViewCancelsItsLoadUnlessAnotherViewWaitsForIt)
+{
+    m_server.on("GET", "/p/never.png", FakeResponse::never());
+    {
+        auto view = image();
+        view->setUrl(m_server.baseUrl() + "/p/never.png");
+        testsupport::runUntil([&] { return m_client->inFlightCount() == 1; }, 3s);
+    }
+    testsupport::runUntil([&] { return m_client->inFlightCount() == 0 && m_loader->inFlightCount() == 0; }, 3s);
+
+    m_server.on("GET", "/p/slow.png", png().withDelay(150));
+    const QString slow = m_server.baseUrl() + "/p/slow.png";
+    auto kept = image();
+    auto dropped = image();
+    kept->setUrl(slow);
+    dropped->setUrl(slow);
+    testsupport::runUntil([&] { return m_client->inFlightCount() == 1; }, 3s);
+    dropped.reset();
+    waitSettled(*kept);
+    EXPECT_EQ(kept->state(), NuvoNetworkImage::State::Loaded);
+    EXPECT_EQ(m_server.requestCount("GET", "/p/slow.png"), 1);
+
+    // A new address cancels the old load of the same view.
+    kept->setUrl(m_server.baseUrl() + "/p/never.png");
+    testsupport::runUntil([&] { return m_client->inFlightCount() == 1; }, 3s);
+    kept->setUrl(QString());
+    testsupport::runUntil([&] { return m_client->inFlightCount() == 0; }, 3s);
+    EXPECT_EQ(kept->state(), NuvoNetworkImage::State::Unusable);
+}
+
+TEST_F(NuvoNetworkImageTest, AViewWithoutALoaderDrawsFromItsScope)
+{
+    ScriptedImageLoader windowLoader;
+    ScriptedImageLoader appLoader;
+    const QString url = QStringLiteral("https://img.example.com/a.png");
+    QImage picture(30, 10, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    windowLoader.images.insert(url, picture);
+    appLoader.images.insert(url, picture.scaled(60, 20));
+    struct Case {
+        const char *name;
+        ImageLoader *onAncestor;
+        ImageLoader *onApplication;
+        NuvoNetworkImage::State state;
+        QSize size;
+    };
+    const QList<Case> cases = {
+        { "the nearest ancestor's", &windowLoader, &appLoader, NuvoNetworkImage::State::Loaded, { 30, 10 } },
+        { "the application's", nullptr, &appLoader, NuvoNetworkImage::State::Loaded, { 60, 20 } },
+        { "none: the failure view", nullptr, nullptr, NuvoNetworkImage::State::Failed, { 0, 0 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        QWidget middle(&window);
+        ImageLoaderScope::attach(&window, c.onAncestor);
+        ImageLoaderScope::attach(QCoreApplication::instance(), c.onApplication);
+        auto *view = new NuvoNetworkImage({}, &middle);
+        view->setUrl(url);
+        waitSettled(*view);
+        EXPECT_EQ(view->state(), c.state);
+        EXPECT_EQ(view->image().size(), c.size);
+    }
+    ImageLoaderScope::attach(QCoreApplication::instance(), nullptr);
+
+    // A loader that goes away is no longer found.
+    auto gone = std::make_unique<ScriptedImageLoader>();
+    QWidget window;
+    ImageLoaderScope::attach(&window, gone.get());
+    EXPECT_EQ(ImageLoaderScope::loaderFor(&window), gone.get());
+    gone.reset();
+    EXPECT_EQ(ImageLoaderScope::loaderFor(&window), nullptr);
 }
 
 TEST_F(NuvoNetworkImageTest, DirectDecodeReportsTheDecodedSize)
