@@ -32,6 +32,25 @@ protected:
     }
 };
 
+TEST_F(RegisterPageTest, EachEyeIsOpenWhileItsFieldShowsTheTextAndCrossedWhileHidden)
+{
+    for (AuthLineField *field : { page->passwordField(), page->confirmationField() }) {
+        SCOPED_TRACE(field == page->passwordField() ? "password" : "confirmation");
+        AuthLineField *other = field == page->passwordField() ? page->confirmationField() : page->passwordField();
+        auto *eye = field->findChild<QAbstractButton *>();
+        ASSERT_TRUE(eye);
+        EXPECT_TRUE(field->obscured());
+        EXPECT_TRUE(eyeDraws(eye, NuvoIconShape::EyeOff));
+        eye->click();
+        EXPECT_FALSE(field->obscured());
+        EXPECT_TRUE(eyeDraws(eye, NuvoIconShape::Eye));
+        EXPECT_TRUE(other->obscured());
+        eye->click();
+        EXPECT_TRUE(field->obscured());
+        EXPECT_TRUE(eyeDraws(eye, NuvoIconShape::EyeOff));
+    }
+}
+
 TEST_F(RegisterPageTest, ChecksInOrderWithoutAnyRequest)
 {
     struct Case {
