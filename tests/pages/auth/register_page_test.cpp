@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <QPushButton>
 
@@ -48,6 +49,19 @@ TEST_F(RegisterPageTest, EachEyeIsOpenWhileItsFieldShowsTheTextAndCrossedWhileHi
         eye->click();
         EXPECT_TRUE(field->obscured());
         EXPECT_TRUE(eyeDraws(eye, NuvoIconShape::EyeOff));
+    }
+}
+
+TEST_F(RegisterPageTest, EveryHintShowsWholeAtTheDefaultWindowWidth)
+{
+    page->resize(390, 844);
+    page->show();
+    testsupport::drainEvents();
+    for (AuthLineField *field : { page->phoneField(), page->codeField(), page->passwordField(), page->confirmationField() }) {
+        QLineEdit *edit = field->lineEdit();
+        SCOPED_TRACE(edit->placeholderText().toStdString());
+        // Two pixels of the line edit's own margin on each side.
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 4, edit->contentsRect().width());
     }
 }
 
