@@ -3,9 +3,12 @@
 #include "components/common/auth_style.h"
 #include "components/common/keyboard_dismiss_region.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,17 +43,17 @@ AuthScaffold::AuthScaffold(AuthScaffoldOptions options, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
 
-    // The holder keeps the column at most maxWidth wide, centred at the top.
-    auto *holder = new QWidget;
-    auto *centring = new QHBoxLayout(holder);
-    centring->setContentsMargins(0, 0, 0, 0);
-    m_content = new QWidget(holder);
+    // The holder keeps the column at most maxWidth wide, centred at the top, through its side margins: a
+    // widget placed with an alignment would shrink to its size hint instead of filling the width.
+    m_holder = new QWidget;
+    m_centring = new QHBoxLayout(m_holder);
+    m_centring->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget(m_holder);
     m_content->setObjectName(QStringLiteral("auth-scaffold-content"));
-    if (m_options.maxWidth)
-        m_content->setMaximumWidth(*m_options.maxWidth);
-    centring->addWidget(m_content, 1, Qt::AlignHCenter);
-    m_scroll->setWidget(holder);
-    holder->setAutoFillBackground(false);
+    m_centring->addWidget(m_content, 1);
+    m_scroll->setWidget(m_holder);
+    m_holder->setAutoFillBackground(false);
+    m_holder->installEventFilter(this);
     m_scroll->viewport()->setAutoFillBackground(false);
 
     m_column = new QVBoxLayout(m_content);
@@ -124,6 +127,23 @@ void AuthScaffold::resizeEvent(QResizeEvent *event)
 {
     applyMargins();
     QWidget::resizeEvent(event);
+}
+
+bool AuthScaffold::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_holder && event->type() == QEvent::Resize)
+        centreContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AuthScaffold::centreContent()
+{
+    const int width = m_holder->width();
+    const int content = m_options.maxWidth ? std::min(width, *m_options.maxWidth) : width;
+    const int left = (width - content) / 2;
+    const QMargins margins(left, 0, width - content - left, 0);
+    if (m_centring->contentsMargins() != margins)
+        m_centring->setContentsMargins(margins);
 }
 
 void AuthScaffold::applyMargins()

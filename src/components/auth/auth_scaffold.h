@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -48,12 +49,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyMargins();
+    void centreContent();
 
     AuthScaffoldOptions m_options;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_holder = nullptr;
+    QHBoxLayout *m_centring = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_column = nullptr;
     QLabel *m_title = nullptr;

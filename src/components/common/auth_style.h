@@ -72,6 +72,8 @@ struct AuthStyle final {
     QColor avatarTileBorder;
     QColor avatarTileBackground;
     int avatarIconSize = 32;
+    int avatarSpinnerSize = 24; // the small spinner of a busy avatar tile
+    qreal avatarSpinnerStroke = 2.5;
     int sectionGap = 24;
     int labelGap = 8;
     NuvoTextStyle sectionLabel;

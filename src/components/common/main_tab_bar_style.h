@@ -14,6 +14,8 @@ struct MainTabBarStyle final {
     QFont label; // 12 px, weight 500
     QFont badge; // 9 px
     int barHeight = 58;
+    int iconSize = 24;
+    int iconLabelGap = 2;
     int dividerThickness = 1;
     // Below this height (bottom inset included) the bar draws nothing.
     int minimumHeight = 59;

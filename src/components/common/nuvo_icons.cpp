@@ -37,6 +37,145 @@ void drawPolyline(QPainter &painter, const QColor &color, qreal width, std::init
     painter.drawPath(path);
 }
 
+void strokePath(QPainter &painter, const QColor &color, qreal width, const QPainterPath &path)
+{
+    painter.setPen(roundPen(color, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+// Filled with a thin stroke of the same colour, so the corners come out rounded like the outlines.
+void fillPath(QPainter &painter, const QColor &color, const QPainterPath &path)
+{
+    painter.setPen(roundPen(color, 1.2));
+    painter.setBrush(color);
+    painter.drawPath(path);
+}
+
+QPainterPath circlePath(QPointF centre, qreal radius)
+{
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return path;
+}
+
+// Head and shoulders: the shoulders as an open arc, or closed along the bottom when filled.
+QPainterPath shouldersPath(qreal left, qreal right, qreal top, qreal bottom, bool closed)
+{
+    const qreal middle = (left + right) / 2;
+    QPainterPath path;
+    path.moveTo(left, bottom);
+    path.cubicTo(left, top + (bottom - top) * 0.35, middle - (right - left) * 0.3, top, middle, top);
+    path.cubicTo(middle + (right - left) * 0.3, top, right, top + (bottom - top) * 0.35, right, bottom);
+    if (closed)
+        path.closeSubpath();
+    return path;
+}
+
+QPainterPath housePath()
+{
+    QPainterPath path;
+    path.moveTo(3.5, 11);
+    path.lineTo(12, 3.8);
+    path.lineTo(20.5, 11);
+    path.lineTo(18.5, 11);
+    path.lineTo(18.5, 19.5);
+    path.lineTo(5.5, 19.5);
+    path.lineTo(5.5, 11);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath compassNeedlePath()
+{
+    QPainterPath path;
+    path.moveTo(15.8, 8.2);
+    path.lineTo(13.4, 13.4);
+    path.lineTo(8.2, 15.8);
+    path.lineTo(10.6, 10.6);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath bubblePath()
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(3, 4.5, 18, 13), 4.5, 4.5);
+    QPainterPath tail;
+    tail.moveTo(6.5, 16);
+    tail.lineTo(6.5, 20.5);
+    tail.lineTo(11.5, 16.5);
+    tail.closeSubpath();
+    return body.united(tail);
+}
+
+void paintShapes(QPainter &painter, NuvoIconShape shape, const QColor &color)
+{
+    constexpr qreal line = 1.8;
+    switch (shape) {
+    case NuvoIconShape::Camera: {
+        QPainterPath body;
+        body.addRoundedRect(QRectF(3, 7, 18, 12.5), 2.5, 2.5);
+        strokePath(painter, color, line, body);
+        drawPolyline(painter, color, line, { { 8.5, 7 }, { 9.8, 4.8 }, { 14.2, 4.8 }, { 15.5, 7 } });
+        strokePath(painter, color, line, circlePath({ 12, 13.2 }, 3.3));
+        break;
+    }
+    case NuvoIconShape::Person:
+        strokePath(painter, color, line, circlePath({ 12, 8 }, 3.8));
+        strokePath(painter, color, line, shouldersPath(4.5, 19.5, 14, 20.5, false));
+        break;
+    case NuvoIconShape::PersonFilled:
+        fillPath(painter, color, circlePath({ 12, 8 }, 4));
+        fillPath(painter, color, shouldersPath(4.5, 19.5, 13.6, 20.5, true));
+        break;
+    case NuvoIconShape::Home:
+        strokePath(painter, color, line, housePath());
+        drawPolyline(painter, color, line, { { 10, 19.5 }, { 10, 14.5 }, { 14, 14.5 }, { 14, 19.5 } });
+        break;
+    case NuvoIconShape::HomeFilled: {
+        QPainterPath door;
+        door.addRoundedRect(QRectF(10.2, 14.2, 3.6, 5.6), 0.8, 0.8);
+        fillPath(painter, color, housePath().subtracted(door));
+        break;
+    }
+    case NuvoIconShape::Compass:
+        strokePath(painter, color, line, circlePath({ 12, 12 }, 9));
+        strokePath(painter, color, 1.6, compassNeedlePath());
+        break;
+    case NuvoIconShape::CompassFilled:
+        fillPath(painter, color, circlePath({ 12, 12 }, 9.6).subtracted(compassNeedlePath()));
+        break;
+    case NuvoIconShape::People:
+        strokePath(painter, color, line, circlePath({ 9, 8.2 }, 3.2));
+        strokePath(painter, color, line, shouldersPath(3, 15, 13.5, 19.5, false));
+        {
+            QPainterPath back;
+            back.moveTo(16.4, 5.3);
+            back.arcTo(QRectF(13.6, 5.3, 5.6, 5.6), 90, -180);
+            strokePath(painter, color, line, back);
+            QPainterPath backShoulders;
+            backShoulders.moveTo(17, 13.7);
+            backShoulders.cubicTo(19.4, 14.3, 21, 16.2, 21, 19.5);
+            strokePath(painter, color, line, backShoulders);
+        }
+        break;
+    case NuvoIconShape::PeopleFilled:
+        fillPath(painter, color, circlePath({ 16.4, 8.4 }, 2.7));
+        fillPath(painter, color, shouldersPath(12.5, 21.2, 13.8, 19.6, true));
+        fillPath(painter, color, circlePath({ 9, 8.2 }, 3.4).united(shouldersPath(2.8, 15.2, 13.2, 19.8, true)));
+        break;
+    case NuvoIconShape::ChatBubble:
+        strokePath(painter, color, line, bubblePath());
+        break;
+    case NuvoIconShape::ChatBubbleFilled:
+        fillPath(painter, color, bubblePath());
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void NuvoIcons::paint(QPainter &painter, NuvoIconShape shape, const QRectF &rect, const QColor &color)
@@ -125,21 +264,41 @@ void NuvoIcons::paint(QPainter &painter, NuvoIconShape shape, const QRectF &rect
             drawPolyline(painter, color, 2, { { 4.5, 4.5 }, { 19.5, 19.5 } });
         break;
     }
+    default:
+        paintShapes(painter, shape, color);
+        break;
     }
     painter.restore();
 }
 
-QIcon NuvoIcons::icon(NuvoIconShape shape, const QColor &color, int size)
+namespace {
+
+void addIconPixmaps(QIcon &icon, NuvoIconShape shape, const QColor &color, int size, QIcon::State state)
 {
-    QIcon icon;
     for (const qreal ratio : { 1.0, 2.0 }) {
         QPixmap pixmap(int(size * ratio), int(size * ratio));
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        paint(painter, shape, QRectF(0, 0, size, size), color);
+        NuvoIcons::paint(painter, shape, QRectF(0, 0, size, size), color);
         painter.end();
-        icon.addPixmap(pixmap);
+        icon.addPixmap(pixmap, QIcon::Normal, state);
     }
+}
+
+} // namespace
+
+QIcon NuvoIcons::icon(NuvoIconShape shape, const QColor &color, int size)
+{
+    QIcon icon;
+    addIconPixmaps(icon, shape, color, size, QIcon::Off);
+    return icon;
+}
+
+QIcon NuvoIcons::toggleIcon(NuvoIconShape off, const QColor &offColor, NuvoIconShape on, const QColor &onColor, int size)
+{
+    QIcon icon;
+    addIconPixmaps(icon, off, offColor, size, QIcon::Off);
+    addIconPixmaps(icon, on, onColor, size, QIcon::On);
     return icon;
 }

@@ -22,6 +22,17 @@ enum class NuvoIconShape {
     RadioCircle, // empty circle: a choice not selected
     Eye, // an open eye: a hidden password can be shown
     EyeOff, // the eye struck through: a shown password can be hidden
+    Camera, // outline of a camera: a picture can be taken or chosen
+    Person, // outline of a person: head and shoulders
+    PersonFilled,
+    Home, // outline of a house with a door
+    HomeFilled,
+    Compass, // a circle with a diamond needle
+    CompassFilled,
+    People, // two persons side by side
+    PeopleFilled,
+    ChatBubble, // a rounded speech bubble with its tail at the lower left
+    ChatBubbleFilled,
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.
@@ -33,4 +44,7 @@ public:
     static void paint(QPainter &painter, NuvoIconShape shape, const QRectF &rect, const QColor &color);
     // An icon with sharp pixmaps at 1x and 2x of size.
     [[nodiscard]] static QIcon icon(NuvoIconShape shape, const QColor &color, int size);
+    // A checkable button's icon: off drawn while unchecked, on while checked.
+    [[nodiscard]] static QIcon toggleIcon(
+        NuvoIconShape off, const QColor &offColor, NuvoIconShape on, const QColor &onColor, int size);
 };

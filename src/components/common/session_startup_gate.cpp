@@ -28,32 +28,53 @@ qint64 nextLogSequence()
     return ++sequence;
 }
 
-// A centred column on the theme's background: the brand mark above the page's own content.
-QWidget *buildPage(const SessionStartupGateStyle &style, const QString &name)
-{
-    auto *page = new QWidget;
-    page->setObjectName(name);
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, style.background);
-    page->setPalette(palette);
-    return page;
-}
+// A page on the theme's background holding a centred column, the brand mark above the page's own content. The
+// column is as wide as the page less its padding, at most the message's width, so a wrapped message gets a
+// real width and the height its lines need: a label placed with an alignment would keep its one-line size hint.
+class StartupGatePageFrame final : public QWidget {
+public:
+    StartupGatePageFrame(const SessionStartupGateStyle &style, const QString &name)
+        : m_padding(style.horizontalPadding)
+        , m_columnMaxWidth(style.messageMaxWidth)
+    {
+        setObjectName(name);
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, style.background);
+        setPalette(palette);
+        m_outer = new QVBoxLayout(this);
+        m_outer->setSpacing(0);
+        m_outer->addStretch(1);
+        m_column = new QVBoxLayout;
+        m_column->setSpacing(0);
+        m_column->addWidget(new MarovaneLogo(style.logoSize, this), 0, Qt::AlignHCenter);
+        m_column->addSpacing(style.logoToContent);
+        m_outer->addLayout(m_column);
+        m_outer->addStretch(1);
+        fitColumn();
+    }
 
-QVBoxLayout *centredColumn(QWidget *page, const SessionStartupGateStyle &style)
-{
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(style.horizontalPadding, 0, style.horizontalPadding, 0);
-    outer->setSpacing(0);
-    outer->addStretch(1);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    column->addWidget(new MarovaneLogo(style.logoSize, page), 0, Qt::AlignHCenter);
-    column->addSpacing(style.logoToContent);
-    outer->addLayout(column);
-    outer->addStretch(1);
-    return column;
-}
+    [[nodiscard]] QVBoxLayout *column() const { return m_column; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        fitColumn();
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    void fitColumn()
+    {
+        const int side = std::max(m_padding, (width() - m_columnMaxWidth) / 2);
+        m_outer->setContentsMargins(side, 0, side, 0);
+    }
+
+    int m_padding;
+    int m_columnMaxWidth;
+    QVBoxLayout *m_outer = nullptr;
+    QVBoxLayout *m_column = nullptr;
+};
 
 } // namespace
 
@@ -210,8 +231,8 @@ void SessionStartupGate::showSpinner()
     if (!m_app)
         return;
     const SessionStartupGateStyle style = SessionStartupGateStyle::fromTheme(m_theme);
-    QWidget *page = buildPage(style, QStringLiteral("startup-gate-loading"));
-    QVBoxLayout *column = centredColumn(page, style);
+    auto *page = new StartupGatePageFrame(style, QStringLiteral("startup-gate-loading"));
+    QVBoxLayout *column = page->column();
     auto *spinner = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.spinner, page);
     spinner->setObjectName(QStringLiteral("startup-gate-spinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
@@ -223,19 +244,19 @@ void SessionStartupGate::showFailure()
     if (!m_app)
         return;
     const SessionStartupGateStyle style = SessionStartupGateStyle::fromTheme(m_theme);
-    QWidget *page = buildPage(style, QStringLiteral("startup-gate-failure"));
-    QVBoxLayout *column = centredColumn(page, style);
+    auto *page = new StartupGatePageFrame(style, QStringLiteral("startup-gate-failure"));
+    QVBoxLayout *column = page->column();
 
     auto *message = new QLabel(m_failureMessage, page);
     message->setObjectName(QStringLiteral("startup-gate-message"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    message->setMaximumWidth(style.messageMaxWidth);
     message->setFont(m_theme.text(NuvoTextRole::BodyLarge).font);
     QPalette palette = message->palette();
     palette.setColor(QPalette::WindowText, style.message);
     message->setPalette(palette);
-    column->addWidget(message, 0, Qt::AlignHCenter);
+    // The full column width: the text is centred inside it and wraps onto as many lines as it needs.
+    column->addWidget(message);
     column->addSpacing(style.messageToActions);
 
     auto *retryButton = new QPushButton(kRetryLabel, page);

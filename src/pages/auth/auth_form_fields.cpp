@@ -15,6 +15,8 @@ namespace AuthFormFields {
 
 namespace {
 
+constexpr int kEyeIconSize = 20;
+
 QWidget *phonePrefix()
 {
     auto *prefix = new QWidget;
@@ -87,21 +89,35 @@ QAbstractButton *visibilityButton(const QString &key)
     button->setObjectName(key);
     button->setAutoRaise(true);
     button->setCheckable(true);
-    button->setIconSize(QSize(20, 20));
-    button->setIcon(NuvoIcons::icon(NuvoIconShape::Eye, AuthStyle::standard().subtitle.color, 20));
+    button->setIconSize(QSize(kEyeIconSize, kEyeIconSize));
+    button->setIcon(eyeIcon(EyeIcon::Fixed, true));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
-void bindVisibility(QAbstractButton *button, AuthLineField *field, const QString &showTip, const QString &hideTip)
+QIcon eyeIcon(EyeIcon icon, bool obscured)
 {
-    const auto updateTip = [button, field, showTip, hideTip] {
+    NuvoIconShape shape = NuvoIconShape::Eye;
+    if (icon == EyeIcon::ShowsAction)
+        shape = obscured ? NuvoIconShape::Eye : NuvoIconShape::EyeOff;
+    else if (icon == EyeIcon::ShowsState)
+        shape = obscured ? NuvoIconShape::EyeOff : NuvoIconShape::Eye;
+    return NuvoIcons::icon(shape, AuthStyle::standard().subtitle.color, kEyeIconSize);
+}
+
+void bindVisibility(QAbstractButton *button, AuthLineField *field, EyeIcon icon)
+{
+    bindVisibility(button, field, {}, {}, icon);
+}
+
+void bindVisibility(
+    QAbstractButton *button, AuthLineField *field, const QString &showTip, const QString &hideTip, EyeIcon icon)
+{
+    const auto updateTip = [button, field, showTip, hideTip, icon] {
         if (!showTip.isEmpty())
             button->setToolTip(field->obscured() ? showTip : hideTip);
         button->setChecked(!field->obscured());
-        // The eye shows what a tap does: open to show the password, struck through to hide it.
-        button->setIcon(NuvoIcons::icon(field->obscured() ? NuvoIconShape::Eye : NuvoIconShape::EyeOff,
-            AuthStyle::standard().subtitle.color, 20));
+        button->setIcon(eyeIcon(icon, field->obscured()));
     };
     updateTip();
     QObject::connect(button, &QAbstractButton::clicked, field, [field, updateTip] {

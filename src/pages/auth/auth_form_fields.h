@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 #include <optional>
@@ -23,11 +24,21 @@ AuthLineField *password(const QString &hint, const QString &fieldKey = {}, const
     QWidget *trailing = nullptr);
 // The text button trailing a code field ("获取验证码" / "60s").
 QPushButton *codeButton();
+// What the eye of a password field draws as the field is hidden or shown.
+enum class EyeIcon {
+    ShowsAction, // open while hidden, struck through while shown: what a tap does
+    ShowsState, // open while shown, struck through while hidden: what the field does now
+    Fixed, // the open eye whatever the field does
+};
+
 // An eye button for a password field's trailing place; bindVisibility() connects it.
 QAbstractButton *visibilityButton(const QString &key = {});
 // A tap flips the field between hidden and shown; the tooltips follow when given.
 void bindVisibility(QAbstractButton *button, AuthLineField *field, const QString &showTip = {},
-    const QString &hideTip = {});
+    const QString &hideTip = {}, EyeIcon icon = EyeIcon::ShowsAction);
+void bindVisibility(QAbstractButton *button, AuthLineField *field, EyeIcon icon);
+// The eye's picture for a field that is hidden (obscured) or shown.
+[[nodiscard]] QIcon eyeIcon(EyeIcon icon, bool obscured);
 // A footer link: plain text followed by a bold highlighted part ("还没有账号？ " "注册").
 QPushButton *footerLink(const QString &text, const QString &highlighted);
 // The scaffold of a form screen filling page: 44 above the title, 41 under the subtitle, and a tap outside a

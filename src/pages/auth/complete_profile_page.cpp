@@ -1,4 +1,3 @@
-#include "components/common/nuvo_text_label.h"
 #include "pages/auth/complete_profile_page.h"
 
 #include "api/client/api_exception.h"
@@ -7,9 +6,10 @@
 #include "components/auth/onboarding_logout_button.h"
 #include "components/auth/onboarding_progress_bar.h"
 #include "components/common/auth_style.h"
-#include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_text_label.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/auth/avatar_picker_tile.h"
 #include "platform/media/image_picker.h"
 #include "platform/media/image_picker_provider.h"
 #include "providers/provider_container.h"
@@ -21,8 +21,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,57 +31,6 @@ namespace {
 
 constexpr int kPickedImageMaxSide = 1024;
 constexpr int kPickedImageQuality = 88;
-
-// The round avatar tile: the chosen picture, a camera-like placeholder, or the page's spinner while busy.
-class AvatarTile final : public QAbstractButton {
-public:
-    explicit AvatarTile(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        const int size = AuthStyle::standard().avatarTileSize;
-        setFixedSize(size, size);
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("complete-profile-avatar-picker"));
-    }
-
-    void setPicture(const QImage &picture, bool busy)
-    {
-        m_picture = picture;
-        m_busy = busy;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AuthStyle &style = AuthStyle::standard();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath circle;
-        circle.addEllipse(box);
-        painter.fillPath(circle, style.avatarTileBackground);
-        if (!m_busy && !m_picture.isNull()) {
-            painter.save();
-            painter.setClipPath(circle);
-            const QSizeF cover = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-            painter.drawImage(QRectF(box.center() - QPointF(cover.width() / 2, cover.height() / 2), cover), m_picture);
-            painter.restore();
-        } else if (!m_busy) {
-            const qreal icon = style.avatarIconSize;
-            NuvoIcons::paint(painter, NuvoIconShape::Landscape,
-                QRectF(box.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), style.brand);
-        }
-        painter.setPen(QPen(style.avatarTileBorder, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(box);
-    }
-
-private:
-    QImage m_picture;
-    bool m_busy = false;
-};
 
 } // namespace
 
@@ -112,9 +59,8 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
     column->addWidget(nuvoTextLabel(QStringLiteral("让大家更好地认识你"), style.subtitle));
     column->addSpacing(style.sectionGap);
 
-    auto *tile = new AvatarTile(this);
-    m_avatar = tile;
-    column->addWidget(tile, 0, Qt::AlignHCenter);
+    m_avatar = new AvatarPickerTile(this);
+    column->addWidget(m_avatar, 0, Qt::AlignHCenter);
     m_avatarText = new QPushButton(QStringLiteral("上传头像"), this);
     NuvoTheme::setButtonKind(m_avatarText, NuvoButtonKind::Text);
     column->addWidget(m_avatarText, 0, Qt::AlignHCenter);
@@ -165,6 +111,11 @@ QString CompleteProfilePage::mimeType(const QString &fileName)
     return QStringLiteral("image/jpeg");
 }
 
+void CompleteProfilePage::setImageLoader(NuvoImageLoader *loader)
+{
+    m_avatar->setImageLoader(loader);
+}
+
 void CompleteProfilePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -209,10 +160,7 @@ void CompleteProfilePage::limitNickname()
 void CompleteProfilePage::render()
 {
     const OnboardingDraft draft = m_container.read(onboardingViewModelProvider);
-    QImage picture;
-    if (draft.avatarBytes)
-        picture = QImage::fromData(*draft.avatarBytes);
-    static_cast<AvatarTile *>(m_avatar)->setPicture(picture, m_busy);
+    m_avatar->setContent(draft.avatarBytes, draft.avatarUrl.value_or(QString()), m_busy);
     m_avatar->setAccessibleName(draft.avatarBytes ? QStringLiteral("更换头像") : QStringLiteral("上传头像"));
     m_avatar->setEnabled(!m_busy);
     m_avatarText->setEnabled(!m_busy);

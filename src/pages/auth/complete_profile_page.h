@@ -11,6 +11,8 @@
 #include <optional>
 
 class AuthPrimaryButton;
+class AvatarPickerTile;
+class NuvoImageLoader;
 class OnboardingLogoutButton;
 class ProviderContainer;
 class QAbstractButton;
@@ -47,8 +49,12 @@ public:
     // The platform picker of imagePickerProvider by default (scaled to at most 1024 x 1024); tests pass their own.
     void setImagePicker(ImagePicker picker) { m_picker = std::move(picker); }
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
+    // The avatar address loads through the shared image loader unless a test hands in its own.
+    void setImageLoader(NuvoImageLoader *loader);
 
     [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] AvatarPickerTile *avatarTile() const { return m_avatar; }
+    [[nodiscard]] QPushButton *avatarTextButton() const { return m_avatarText; }
     [[nodiscard]] QLineEdit *nicknameField() const { return m_nickname; }
     [[nodiscard]] QLabel *counter() const { return m_counter; }
     [[nodiscard]] AuthPrimaryButton *nextButton() const { return m_next; }
@@ -76,7 +82,7 @@ private:
     NavigatorLookup m_navigatorOf;
     bool m_busy = false;
     bool m_restoreStarted = false;
-    QAbstractButton *m_avatar = nullptr;
+    AvatarPickerTile *m_avatar = nullptr;
     QPushButton *m_avatarText = nullptr;
     QLineEdit *m_nickname = nullptr;
     QLabel *m_counter = nullptr;

@@ -40,11 +40,11 @@ FindPasswordPage::FindPasswordPage(AuthPageContext context, QWidget *parent)
     auto *newEye = AuthFormFields::visibilityButton(QStringLiteral("find-password-new-visibility"));
     m_newPassword = AuthFormFields::password(QStringLiteral("输入新密码"), QStringLiteral("find-password-new-field"),
         QStringLiteral("find-password-new-underline"), newEye);
-    AuthFormFields::bindVisibility(newEye, m_newPassword);
+    AuthFormFields::bindVisibility(newEye, m_newPassword, AuthFormFields::EyeIcon::Fixed);
     auto *confirmEye = AuthFormFields::visibilityButton(QStringLiteral("find-password-confirm-visibility"));
     m_confirmation = AuthFormFields::password(QStringLiteral("确认新密码"),
         QStringLiteral("find-password-confirm-field"), QStringLiteral("find-password-confirm-underline"), confirmEye);
-    AuthFormFields::bindVisibility(confirmEye, m_confirmation);
+    AuthFormFields::bindVisibility(confirmEye, m_confirmation, AuthFormFields::EyeIcon::Fixed);
     m_submit = new AuthPrimaryButton(QStringLiteral("修改密码"));
     m_back = AuthFormFields::footerLink(QStringLiteral("记起密码了？ "), QStringLiteral("返回登录"));
     scaffold->addChild(m_phone);

@@ -61,10 +61,10 @@ RegisterPage::RegisterPage(AuthPageContext context, QWidget *parent)
     m_code = AuthFormFields::code(QStringLiteral("验证码"), m_codeButton);
     auto *eye = AuthFormFields::visibilityButton();
     m_password = AuthFormFields::password(QStringLiteral("设置密码（8-64位，字母+数字）"), {}, {}, eye);
-    AuthFormFields::bindVisibility(eye, m_password);
+    AuthFormFields::bindVisibility(eye, m_password, AuthFormFields::EyeIcon::ShowsState);
     auto *confirmEye = AuthFormFields::visibilityButton();
     m_confirmation = AuthFormFields::password(QStringLiteral("再次输入密码"), {}, {}, confirmEye);
-    AuthFormFields::bindVisibility(confirmEye, m_confirmation);
+    AuthFormFields::bindVisibility(confirmEye, m_confirmation, AuthFormFields::EyeIcon::ShowsState);
     m_agreement = new AuthAgreement(false);
     m_submit = new AuthPrimaryButton(QStringLiteral("创建账号"));
     m_loginLink = AuthFormFields::footerLink(QStringLiteral("已有账号？ "), QStringLiteral("登录"));

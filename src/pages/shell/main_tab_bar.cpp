@@ -1,10 +1,40 @@
 #include "pages/shell/main_tab_bar.h"
 
 #include "components/common/main_tab_bar_style.h"
+#include "components/common/nuvo_icons.h"
 #include "pages/shell/message_tab_badge.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+// Per destination in branch order: the outlined icon while unselected, the filled one while selected.
+struct MainTabIcons {
+    NuvoIconShape unselected;
+    NuvoIconShape selected;
+};
+
+constexpr MainTabIcons kMainTabIcons[] = {
+    { NuvoIconShape::Home, NuvoIconShape::HomeFilled },
+    { NuvoIconShape::Compass, NuvoIconShape::CompassFilled },
+    { NuvoIconShape::People, NuvoIconShape::PeopleFilled },
+    { NuvoIconShape::ChatBubble, NuvoIconShape::ChatBubbleFilled },
+    { NuvoIconShape::Person, NuvoIconShape::PersonFilled },
+};
+
+} // namespace
+
+QIcon MainTabBar::icon(int index)
+{
+    const MainTabBarStyle style = MainTabBarStyle::fromTheme();
+    const MainTabIcons &shapes = kMainTabIcons[index];
+    return NuvoIcons::toggleIcon(
+        shapes.unselected, style.unselectedLabel, shapes.selected, style.selectedLabel, style.iconSize);
+}
 
 QStringList MainTabBar::labels()
 {
@@ -29,6 +59,9 @@ MainTabBar::MainTabBar(QWidget *parent)
         auto *button = new QToolButton(this);
         button->setText(names.at(index));
         button->setFont(style.label);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIcon(icon(index));
+        button->setIconSize(QSize(style.iconSize, style.iconSize));
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -65,8 +98,11 @@ void MainTabBar::resizeEvent(QResizeEvent *event)
 
 void MainTabBar::placeBadge()
 {
-    // Over the upper right of the label's centre, as a badge over the chat bubble.
-    const QWidget *host = m_buttons.at(kMessagesTab);
-    m_badge->move(host->width() / 2 + m_badge->height() / 2, m_badge->height() / 4);
+    // Over the upper right corner of the chat bubble, which sits centred above the label.
+    const MainTabBarStyle style = MainTabBarStyle::fromTheme();
+    const QToolButton *host = m_buttons.at(kMessagesTab);
+    const int content = style.iconSize + style.iconLabelGap + host->fontMetrics().height();
+    const int iconTop = std::max(0, (host->height() - content) / 2);
+    m_badge->move(host->width() / 2 + style.iconSize / 2 - m_badge->height() / 2, std::max(0, iconTop - m_badge->height() / 3));
     m_badge->raise();
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class MessageTabBadge;
+class QIcon;
 class QToolButton;
 
 // The bottom tab bar of the main shell: five destinations in branch order, the unread badge on the
@@ -23,6 +24,8 @@ public:
     [[nodiscard]] QToolButton *button(int index) const { return m_buttons.value(index); }
 
     [[nodiscard]] static QStringList labels();
+    // The destination's icon: outlined in grey while unselected (off), filled in brand green while selected (on).
+    [[nodiscard]] static QIcon icon(int index);
 
 Q_SIGNALS:
     void destinationSelected(int index);

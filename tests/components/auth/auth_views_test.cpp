@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 using testsupport::drainEvents;
 
 namespace {
@@ -32,6 +35,37 @@ TEST(AuthScaffoldTest, NarrowWindowsGetSixteenWhateverThePageAsks)
     EXPECT_EQ(scaffold.contentMargins(), QMargins(16, 0, 16, 0));
     scaffold.resize(240, 700);
     EXPECT_EQ(scaffold.contentMargins(), QMargins(20, 0, 32, 0));
+}
+
+TEST(AuthScaffoldTest, TheColumnFillsTheWidthUpToItsLimitAndIsCentred)
+{
+    struct Case {
+        std::optional<int> maxWidth;
+        int window;
+        int left;
+        int width;
+    };
+    const std::vector<Case> cases {
+        { std::nullopt, 390, 0, 390 },
+        { std::nullopt, 1600, 0, 1600 },
+        { 480, 390, 0, 390 },
+        { 480, 1600, 560, 480 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        AuthScaffoldOptions options;
+        options.title = QStringLiteral("注册账号");
+        options.maxWidth = c.maxWidth;
+        AuthScaffold scaffold(options);
+        // A narrow child: the column must not shrink to it.
+        scaffold.addChild(new QLabel(QStringLiteral("短")));
+        scaffold.resize(c.window, 700);
+        scaffold.show();
+        drainEvents();
+        const QRect column(scaffold.content()->mapTo(&scaffold, QPoint(0, 0)), scaffold.content()->size());
+        EXPECT_EQ(column.left(), c.left);
+        EXPECT_EQ(column.width(), c.width);
+    }
 }
 
 TEST(AuthScaffoldTest, FooterSitsAtTheBottomUntilTheChildrenPushIt)

@@ -191,6 +191,36 @@ TEST_F(SessionStartupGateTest, FailurePageOffersResetOnlyAfterAFormatErrorWithAR
     }
 }
 
+TEST_F(SessionStartupGateTest, TheFailureMessageWrapsAndShowsWholeAtEveryWindowSize)
+{
+    script->outcomes = {Outcome::formatFailure};
+    auto gate = makeGate(true);
+    // Shown while the series runs: a gate shown after failing would take it as a return to the foreground.
+    gate->show();
+    testsupport::drainEvents();
+    runPauses();
+    ASSERT_TRUE(gate->hasFailed());
+    auto *message = gate->findChild<QLabel *>(QStringLiteral("startup-gate-message"));
+    auto *reset = button(*gate, "startup-gate-reset");
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(reset, nullptr);
+    for (const QSize size : {QSize(390, 844), QSize(1600, 1000), QSize(200, 600)}) {
+        SCOPED_TRACE(size.width());
+        gate->resize(size);
+        testsupport::drainEvents();
+        const QRect shown(message->mapTo(gate.get(), QPoint(0, 0)), message->size());
+        EXPECT_TRUE(gate->rect().contains(shown));
+        // Every line the text needs at the label's width fits in the label.
+        const QRect needed = message->fontMetrics().boundingRect(
+            QRect(0, 0, message->contentsRect().width(), 10000), Qt::AlignCenter | Qt::TextWordWrap, message->text());
+        EXPECT_LE(needed.width(), message->contentsRect().width());
+        EXPECT_LE(needed.height(), message->contentsRect().height());
+        // The actions sit below the message, not over it.
+        EXPECT_GE(button(*gate, "startup-gate-retry")->mapTo(gate.get(), QPoint(0, 0)).y(), shown.bottom());
+        EXPECT_GT(reset->mapTo(gate.get(), QPoint(0, 0)).y(), shown.bottom());
+    }
+}
+
 TEST_F(SessionStartupGateTest, RetryButtonStartsANewSeriesAndIsIgnoredWhileOneRuns)
 {
     script->outcomes = {Outcome::failure, Outcome::failure, Outcome::failure, Outcome::success};

@@ -5,6 +5,8 @@
 #include "api/auth/auth_repository_providers.h"
 #include "api/client/network_client_providers.h"
 #include "async/completer.h"
+#include "components/common/auth_style.h"
+#include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "managers/qn_user_manager.h"
@@ -20,6 +22,8 @@
 #include "utils/route_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
+#include <QAbstractButton>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -78,6 +82,16 @@ public:
 };
 
 inline const QString kPhone = QStringLiteral("13800138000");
+
+// Whether a password field's eye button draws that shape now.
+inline bool eyeDraws(const QAbstractButton *eye, NuvoIconShape shape)
+{
+    constexpr int side = 20;
+    const QImage drawn = eye->icon().pixmap(QSize(side, side)).toImage();
+    const QImage wanted
+        = NuvoIcons::icon(shape, AuthStyle::standard().subtitle.color, side).pixmap(QSize(side, side)).toImage();
+    return drawn == wanted;
+}
 
 // The pages over the real view models and repositories against a loopback server.
 struct AuthPageFixture {

@@ -50,6 +50,24 @@ TEST(FindPasswordPageTest, ChecksInOrderAndWordsTheMismatchItsOwnWay)
     EXPECT_TRUE(f.server().requests().isEmpty());
 }
 
+TEST(FindPasswordPageTest, EachEyeTogglesItsFieldAndKeepsItsIcon)
+{
+    AuthPageFixture f;
+    FindPasswordPage page(f.context());
+    for (const char *key : { "find-password-new", "find-password-confirm" }) {
+        SCOPED_TRACE(key);
+        auto *field = page.findChild<AuthLineField *>(QStringLiteral("%1-field").arg(QLatin1String(key)));
+        auto *eye = page.findChild<QAbstractButton *>(QStringLiteral("%1-visibility").arg(QLatin1String(key)));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(eye);
+        for (const bool obscuredAfter : { false, true }) {
+            eye->click();
+            EXPECT_EQ(field->obscured(), obscuredAfter);
+            EXPECT_TRUE(eyeDraws(eye, NuvoIconShape::Eye));
+        }
+    }
+}
+
 TEST(FindPasswordPageTest, ResetsOnceThenGoesBackToLogin)
 {
     AuthPageFixture f;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <QPushButton>
 
@@ -31,6 +32,38 @@ protected:
         page->confirmationField()->setText(confirmation);
     }
 };
+
+TEST_F(RegisterPageTest, EachEyeIsOpenWhileItsFieldShowsTheTextAndCrossedWhileHidden)
+{
+    for (AuthLineField *field : { page->passwordField(), page->confirmationField() }) {
+        SCOPED_TRACE(field == page->passwordField() ? "password" : "confirmation");
+        AuthLineField *other = field == page->passwordField() ? page->confirmationField() : page->passwordField();
+        auto *eye = field->findChild<QAbstractButton *>();
+        ASSERT_TRUE(eye);
+        EXPECT_TRUE(field->obscured());
+        EXPECT_TRUE(eyeDraws(eye, NuvoIconShape::EyeOff));
+        eye->click();
+        EXPECT_FALSE(field->obscured());
+        EXPECT_TRUE(eyeDraws(eye, NuvoIconShape::Eye));
+        EXPECT_TRUE(other->obscured());
+        eye->click();
+        EXPECT_TRUE(field->obscured());
+        EXPECT_TRUE(eyeDraws(eye, NuvoIconShape::EyeOff));
+    }
+}
+
+TEST_F(RegisterPageTest, EveryHintShowsWholeAtTheDefaultWindowWidth)
+{
+    page->resize(390, 844);
+    page->show();
+    testsupport::drainEvents();
+    for (AuthLineField *field : { page->phoneField(), page->codeField(), page->passwordField(), page->confirmationField() }) {
+        QLineEdit *edit = field->lineEdit();
+        SCOPED_TRACE(edit->placeholderText().toStdString());
+        // Two pixels of the line edit's own margin on each side.
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 4, edit->contentsRect().width());
+    }
+}
 
 TEST_F(RegisterPageTest, ChecksInOrderWithoutAnyRequest)
 {

@@ -1,5 +1,7 @@
 #include "pages/shell/main_shell.h"
 
+#include "components/common/main_tab_bar_style.h"
+
 #include "pages/shell/main_tab_bar.h"
 #include "pages/shell/message_tab_badge.h"
 #include "pages/shell/primary_tab_swipe_scope.h"
@@ -8,6 +10,9 @@
 #include "support/run_task.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QStackedWidget>
 
@@ -82,6 +87,55 @@ TEST_F(MainShellTest, BadgeShowsTheCountUpTo99)
     EXPECT_EQ(MainTabBar::labels(),
         QStringList({ QStringLiteral("首页"), QStringLiteral("社区"), QStringLiteral("社群"), QStringLiteral("消息"),
             QStringLiteral("我的") }));
+}
+
+// Pixels of the colour in the upper half of the widget, where a tab draws its icon above the label.
+int MainShellIconPixels(QWidget *widget, const QColor &color)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height() / 2; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green())
+                    + std::abs(pixel.blue() - color.blue()) < 24)
+                ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(MainShellTest, EachTabDrawsItsOwnIconFilledInBrandGreenOnlyWhileSelected)
+{
+    const MainTabBarStyle style = MainTabBarStyle::fromTheme();
+    QList<QImage> outlines;
+    for (int i = 0; i < 5; ++i) {
+        const QIcon icon = shell.tabBar()->button(i)->icon();
+        ASSERT_FALSE(icon.isNull()) << i;
+        outlines << icon.pixmap(QSize(24, 24), QIcon::Normal, QIcon::Off).toImage();
+        EXPECT_NE(outlines.back(), icon.pixmap(QSize(24, 24), QIcon::Normal, QIcon::On).toImage()) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(outlines.at(j), outlines.back()) << j << " and " << i;
+    }
+
+    host.show();
+    testsupport::drainEvents();
+    for (const int selected : { 0, 3 }) {
+        SCOPED_TRACE(selected);
+        shell.tabBar()->setCurrentIndex(selected);
+        for (int i = 0; i < 5; ++i) {
+            QWidget *button = shell.tabBar()->button(i);
+            const int green = MainShellIconPixels(button, style.selectedLabel);
+            const int grey = MainShellIconPixels(button, style.unselectedLabel);
+            if (i == selected) {
+                EXPECT_GT(green, 40) << i;
+                EXPECT_EQ(grey, 0) << i;
+            } else {
+                EXPECT_EQ(green, 0) << i;
+                EXPECT_GT(grey, 20) << i;
+            }
+        }
+    }
 }
 
 TEST_F(MainShellTest, TheTabBarShowsOnlyOnTabRootsAndInRoomyWindows)
