@@ -32,7 +32,7 @@ constexpr int kQnUserSessionBootstrapSlot = 6;
 
 } // namespace
 
-void AppEntry::registerBuiltInParts()
+void AppEntry::registerBuiltInFeatures()
 {
     AppKeepAliveRegistry::addProvider(kLegalConsentRetrySlot, legalConsentRetryProvider);
     AppKeepAliveRegistry::addProvider(kQnUserCacheLifecycleSlot, qnUserCacheLifecycleProvider);
@@ -58,7 +58,7 @@ std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependen
     ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest);
     const NuvoTheme theme = NuvoTheme::light();
     theme.apply(*qApp);
-    registerBuiltInParts();
+    registerBuiltInFeatures();
 
     const auto loaders = std::make_shared<StartupLoaders>(std::move(dependencies));
     std::unique_ptr<SessionStartupGate> window = loaders->makeConsentGate();

@@ -11,12 +11,12 @@ class AppEntry final {
 public:
     AppEntry() = delete;
 
-    // Joins the parts of the application that are built into this library to the root view's registries (the
-    // kept-alive coordinators); idempotent. The entry point calls it; tests of the root view may too.
-    static void registerBuiltInParts();
+    // Joins the features that are built into this library to the root view's registries (the kept-alive
+    // coordinators, the page registrars); idempotent. The entry point calls it; tests of the root view may too.
+    static void registerBuiltInFeatures();
 
     // Brings the application up over the given dependencies inside the running QApplication: installs the
-    // consent-first binding, applies the light theme, joins the built-in parts and shows the first start-up gate
+    // consent-first binding, applies the light theme, joins the built-in features and shows the first start-up gate
     // as the main window. Destroying the window tears the application down.
     [[nodiscard]] static std::unique_ptr<SessionStartupGate> start(StartupDependencies dependencies);
 

@@ -12,9 +12,9 @@
 
 class QWidget;
 
-// What the start-up loaders call of the legal subsystem, one entry per piece: the legal runtime's load and
+// What the start-up loaders call of the legal subsystem, one entry per step: the legal runtime's load and
 // previous-consent check, the privacy consent gate, the remote legal host, the start-up consent upload and the
-// consent test of the consent-first binding. passThrough() stands in while those pieces are not bound: the
+// consent test of the consent-first binding. passThrough() stands in while those steps are not bound: the
 // release counts as loaded, no gate is shown, and the upload hands the restored tokens on unchanged.
 struct ConsentStage final {
     using Builder = std::function<std::unique_ptr<QWidget>()>;

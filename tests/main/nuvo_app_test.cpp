@@ -27,7 +27,7 @@ void signIn(ProviderContainer &container, const QString &userId)
 
 class NuvoAppTest : public ::testing::Test {
 protected:
-    void SetUp() override { AppEntry::registerBuiltInParts(); }
+    void SetUp() override { AppEntry::registerBuiltInFeatures(); }
 
     ProviderContainer container;
 };

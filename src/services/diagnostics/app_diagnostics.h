@@ -6,11 +6,11 @@
 
 #include <functional>
 
-// Where the report's parts come from; tests and later subsystems replace them.
+// Where the report's sections come from; tests and the appearance diagnostics replace them.
 struct AppDiagnosticsSources final {
     // "1.0.0 (42)": the package's version and build number; may fail or hang (it is bounded to 3 s).
     std::function<QCoro::Task<QString>()> readVersion;
-    // The appearance read diagnostics; "无近期装扮读取错误" until that part registers its own.
+    // The appearance read diagnostics; "无近期装扮读取错误" until the appearance diagnostics register their own.
     std::function<QString()> appearanceSummary;
 
     // The application's own version and the registered appearance summary.

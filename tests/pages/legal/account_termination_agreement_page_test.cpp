@@ -25,7 +25,7 @@ QByteArray agreementHtml()
 {
     QByteArray html = "<html><head><title>注销</title></head><body><h1>账号注销协议</h1>"
                       "<p><a href=\"https://elsewhere.example/\">外链</a></p>";
-    // Long enough to arrive in more than one piece.
+    // Long enough to arrive in more than one network read.
     for (int i = 0; i < 4000; ++i)
         html += "<p>第" + QByteArray::number(i) + "条</p>";
     return html + "</body></html>";

@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::runUntil;
 
-// Runs the loader once and shows its view: the part of the start-up gate the host relies on.
+// Runs the loader once and shows its view: what the host relies on of the start-up gate.
 QWidget *plainGate(RemoteLegalHost::GateLoader loader, QString)
 {
     auto *gate = new QWidget;
