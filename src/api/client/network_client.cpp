@@ -3,6 +3,7 @@
 #include "api/client/api_decoders.h"
 #include "api/client/api_exception_mapper.h"
 #include "api/client/page_cache_request_policy.h"
+#include "api/client/request_policy.h"
 #include "platform/http/http_client.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"

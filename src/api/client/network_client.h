@@ -2,7 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "api/client/network_request_args.h"
-#include "api/client/request_policy.h"
+#include "api/client/request_policy_types.h"
 #include "utils/json.h"
 
 #include <QString>

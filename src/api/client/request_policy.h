@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/client/network_request_args.h"
+#include "api/client/request_policy_types.h"
 
 #include <QHash>
 #include <QString>
@@ -12,11 +13,8 @@
 #include <memory>
 #include <vector>
 
-class RequestPolicy;
 struct RequestExchange;
 
-// Throws when data does not fit the caller's type (the failure already an ApiException where it is one).
-using ReplyDataCheck = std::function<void(const Json &data)>;
 // The rest of a request's road for the exchange handed to it: the later policies' steps, the send and the reply
 // steps; yields the envelope's data. It owns what it needs, so it may be run again after the call ended.
 using RequestRoad = std::function<QCoro::Task<Json>(RequestExchange exchange)>;
@@ -63,5 +61,3 @@ public:
 protected:
     RequestPolicy() = default;
 };
-
-using RequestPolicies = std::vector<std::shared_ptr<const RequestPolicy>>;
