@@ -295,7 +295,8 @@ QIcon NuvoIcons::icon(NuvoIconShape shape, const QColor &color, int size)
     return icon;
 }
 
-QIcon NuvoIcons::toggleIcon(NuvoIconShape off, const QColor &offColor, NuvoIconShape on, const QColor &onColor, int size)
+QIcon NuvoIcons::toggleIcon(
+    NuvoIconShape off, const QColor &offColor, NuvoIconShape on, const QColor &onColor, int size)
 {
     QIcon icon;
     addIconPixmaps(icon, off, offColor, size, QIcon::Off);

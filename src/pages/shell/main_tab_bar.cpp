@@ -103,6 +103,7 @@ void MainTabBar::placeBadge()
     const QToolButton *host = m_buttons.at(kMessagesTab);
     const int content = style.iconSize + style.iconLabelGap + host->fontMetrics().height();
     const int iconTop = std::max(0, (host->height() - content) / 2);
-    m_badge->move(host->width() / 2 + style.iconSize / 2 - m_badge->height() / 2, std::max(0, iconTop - m_badge->height() / 3));
+    m_badge->move(
+        host->width() / 2 + style.iconSize / 2 - m_badge->height() / 2, std::max(0, iconTop - m_badge->height() / 3));
     m_badge->raise();
 }

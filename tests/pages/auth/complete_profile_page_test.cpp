@@ -189,7 +189,8 @@ struct CompleteProfileAvatarAccount {
 
     testsupport::FakeClock clock;
     std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
-    QNUserManager manager { std::make_shared<SharedPreferencesQNUserPersistence>([this] { return preferences; }, clock) };
+    QNUserManager manager { std::make_shared<SharedPreferencesQNUserPersistence>(
+        [this] { return preferences; }, clock) };
     ProviderContainer container { std::vector<ProviderOverride> {
         qnUserManagerProvider.overrideWithValue(&manager),
         onboardingPreferencesProvider.overrideWithValue(preferences),
@@ -205,7 +206,8 @@ protected:
         NuvoToast::setSystemNoticeActive(false);
         server.on(QStringLiteral("GET"), QStringLiteral("/avatars/a.png"),
             FakeResponse::raw(200, CompleteProfileAvatarPng(), "image/png"));
-        server.on(QStringLiteral("GET"), QStringLiteral("/avatars/gone.png"), FakeResponse::raw(404, "gone", "text/plain"));
+        server.on(
+            QStringLiteral("GET"), QStringLiteral("/avatars/gone.png"), FakeResponse::raw(404, "gone", "text/plain"));
     }
 
     testsupport::FakeApiServer server;

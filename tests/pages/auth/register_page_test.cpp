@@ -57,7 +57,8 @@ TEST_F(RegisterPageTest, EveryHintShowsWholeAtTheDefaultWindowWidth)
     page->resize(390, 844);
     page->show();
     testsupport::drainEvents();
-    for (AuthLineField *field : { page->phoneField(), page->codeField(), page->passwordField(), page->confirmationField() }) {
+    for (AuthLineField *field :
+        { page->phoneField(), page->codeField(), page->passwordField(), page->confirmationField() }) {
         QLineEdit *edit = field->lineEdit();
         SCOPED_TRACE(edit->placeholderText().toStdString());
         // Two pixels of the line edit's own margin on each side.

@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
-#include <QToolButton>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -97,8 +97,9 @@ int MainShellIconPixels(QWidget *widget, const QColor &color)
     for (int y = 0; y < image.height() / 2; ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green())
-                    + std::abs(pixel.blue() - color.blue()) < 24)
+            const int distance = std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green())
+                + std::abs(pixel.blue() - color.blue());
+            if (distance < 24)
                 ++count;
         }
     }
