@@ -1,0 +1,10 @@
+#include "stores/paging/paged_page.h"
+
+Json PageRequest::queryParameters() const
+{
+    Json query = Json::object();
+    if (cursor)
+        query["cursor"] = cursor->toStdString();
+    query["limit"] = limit;
+    return query;
+}
