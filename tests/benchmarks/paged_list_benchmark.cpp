@@ -1,7 +1,7 @@
 // Fills a painted paged list with 10,000 rows from an instant source, then scrolls the view through them,
 // and prints the time to fill, the time per scroll step (a full repaint of the viewport) and the growth of
 // the resident memory. Runs offscreen:
-//     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/paged_list_benchmark [rows] [page size]
+//     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/paged_list_benchmark [rows] [page size] [plain]
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 
@@ -25,10 +25,14 @@ struct BenchPost {
     int likes = 0;
 };
 
-// Two lines: author and a wrapped text, measured with the font like a real feed row.
+// Two lines: author and a wrapped text, measured with the font like a real feed row. Plain: one line
+// of fixed height, which leaves the list's own cost.
 class BenchPostDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit BenchPostDelegate(bool plain)
+        : m_plain(plain)
+    {
+    }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const BenchPost *post = pagedValue<BenchPost>(index.data(PagedListModel::ItemRole));
@@ -36,16 +40,23 @@ public:
             return;
         const QRect box = option.rect.adjusted(12, 6, -12, -6);
         painter->drawText(box, Qt::AlignTop | Qt::AlignLeft, post->author);
+        if (m_plain)
+            return;
         painter->drawText(box.adjusted(0, option.fontMetrics.height(), 0, 0), Qt::TextWordWrap, post->text);
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (m_plain)
+            return { option.rect.width(), option.fontMetrics.height() + 12 };
         const BenchPost *post = pagedValue<BenchPost>(index.data(PagedListModel::ItemRole));
         const int width = std::max(1, option.rect.width() - 24);
         const QRect text = option.fontMetrics.boundingRect(
             QRect(0, 0, width, 0), Qt::TextWordWrap, post ? post->text : QString());
         return { option.rect.width(), option.fontMetrics.height() + text.height() + 12 };
     }
+
+private:
+    bool m_plain;
 };
 
 double residentMegabytes()
@@ -79,8 +90,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int pageSize = argc > 2 ? std::atoi(argv[2]) : 50;
+    const bool plain = argc > 3 && qstrcmp(argv[3], "plain") == 0;
 
-    BenchPostDelegate delegate;
+    BenchPostDelegate delegate(plain);
     NuvoPagedListOptions<BenchPost> options;
     options.loader = [pageSize, rows](std::optional<QString> cursor) { return benchPage(cursor, pageSize, rows); };
     options.keyOf = [](const BenchPost &post) { return post.id; };
@@ -128,7 +140,8 @@ int main(int argc, char **argv)
     const double median = steps.isEmpty() ? 0 : double(steps.at(steps.size() / 2)) / 1000.0;
     const double worst = steps.isEmpty() ? 0 : double(steps.back()) / 1000.0;
 
-    std::printf("rows                %lld (pages of %d)\n", static_cast<long long>(list.store().count()), pageSize);
+    std::printf("rows                %lld (pages of %d, %s rows)\n", static_cast<long long>(list.store().count()),
+        pageSize, plain ? "one-line" : "wrapped two-line");
     std::printf("content height      %d px\n", view->contentHeight());
     std::printf("fill                %lld ms\n", static_cast<long long>(fillMs));
     std::printf("scroll steps        %lld of %d px\n", static_cast<long long>(steps.size()), step);
