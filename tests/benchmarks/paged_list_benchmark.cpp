@@ -4,6 +4,7 @@
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/paged_list_benchmark [rows] [page size] [plain]
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
+#include "stores/paging/paged_list_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

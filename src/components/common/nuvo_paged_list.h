@@ -60,9 +60,9 @@ public:
         , m_headerBuilder(std::move(options.headerBuilder))
     {
         setUp();
-        if (options.itemData && model()) {
+        if (options.itemData) {
             auto itemData = std::move(options.itemData);
-            model()->setItemData([itemData](const QVariant &value, int role) {
+            setItemData([itemData](const QVariant &value, int role) {
                 const T *item = pagedValue<T>(value);
                 return item ? itemData(*item, role) : QVariant();
             });

@@ -7,6 +7,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
+#include "stores/paging/paged_list_model.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -47,6 +48,12 @@ void NuvoPagedListBase::setUp()
     else
         renderHeader();
     onStatusChanged();
+}
+
+void NuvoPagedListBase::setItemData(std::function<QVariant(const QVariant &item, int role)> itemData)
+{
+    if (m_model)
+        m_model->setItemData(std::move(itemData));
 }
 
 void NuvoPagedListBase::setUpView(QVBoxLayout *outer)

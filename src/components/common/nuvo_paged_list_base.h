@@ -1,6 +1,5 @@
 #pragma once
 
-#include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_list_status.h"
 #include "stores/paging/paged_store.h"
 
@@ -11,10 +10,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 class NuvoListView;
 class NuvoPagedListDelegate;
+class PagedListModel;
 class QAbstractItemDelegate;
 class QAbstractScrollArea;
 class QModelIndex;
@@ -42,11 +43,11 @@ class NuvoPagedListBase : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QString &kRefreshFailedText = PagedListModel::kRefreshFailedText;
-    static inline const QString &kLoadFailedText = PagedListModel::kLoadFailedText;
-    static inline const QString &kLoadMoreFailedText = PagedListModel::kLoadMoreFailedText;
-    static inline const QString &kLoadMoreText = PagedListModel::kLoadMoreText;
-    static inline const QString &kNoMoreText = PagedListModel::kNoMoreText;
+    static inline const QString &kRefreshFailedText = PagedListStatus::kRefreshFailedText;
+    static inline const QString &kLoadFailedText = PagedListStatus::kLoadFailedText;
+    static inline const QString &kLoadMoreFailedText = PagedListStatus::kLoadMoreFailedText;
+    static inline const QString &kLoadMoreText = PagedListStatus::kLoadMoreText;
+    static inline const QString &kNoMoreText = PagedListStatus::kNoMoreText;
 
     ~NuvoPagedListBase() override;
 
@@ -85,6 +86,8 @@ protected:
 
     // Builds the rows and loads the first page; the typed half calls it once it is constructed.
     void setUp();
+    // Qt::DisplayRole and the screen's roles of painted item rows (PagedListModel::setItemData).
+    void setItemData(std::function<QVariant(const QVariant &item, int role)> itemData);
     [[nodiscard]] virtual QWidget *buildItem(qsizetype row) = 0;
     [[nodiscard]] virtual QWidget *buildHeader() = 0;
 

@@ -40,11 +40,11 @@ public:
     };
     Q_ENUM(RowKind)
 
-    static inline const QString kRefreshFailedText = QStringLiteral("刷新失败，点击重试");
-    static inline const QString kLoadFailedText = QStringLiteral("加载失败，点击重试");
-    static inline const QString kLoadMoreFailedText = QStringLiteral("加载更多失败，点击重试");
-    static inline const QString kLoadMoreText = QStringLiteral("加载更多");
-    static inline const QString kNoMoreText = QStringLiteral("没有更多了");
+    static inline const QString &kRefreshFailedText = PagedListStatus::kRefreshFailedText;
+    static inline const QString &kLoadFailedText = PagedListStatus::kLoadFailedText;
+    static inline const QString &kLoadMoreFailedText = PagedListStatus::kLoadMoreFailedText;
+    static inline const QString &kLoadMoreText = PagedListStatus::kLoadMoreText;
+    static inline const QString &kNoMoreText = PagedListStatus::kNoMoreText;
 
     // Qt::DisplayRole and the screen's own roles of an item row.
     using ItemData = std::function<QVariant(const QVariant &item, int role)>;

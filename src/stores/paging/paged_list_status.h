@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // What the status rows of a cursor-paged list show, worked out from its pages on every change.
 struct PagedListStatus final {
     enum class Body {
@@ -15,6 +17,12 @@ struct PagedListStatus final {
         LoadMore, // "加载更多"
         NoMore, // "没有更多了"
     };
+
+    static inline const QString kRefreshFailedText = QStringLiteral("刷新失败，点击重试");
+    static inline const QString kLoadFailedText = QStringLiteral("加载失败，点击重试");
+    static inline const QString kLoadMoreFailedText = QStringLiteral("加载更多失败，点击重试");
+    static inline const QString kLoadMoreText = QStringLiteral("加载更多");
+    static inline const QString kNoMoreText = QStringLiteral("没有更多了");
 
     bool refreshFailed = false; // "刷新失败，点击重试" above the items
     bool refreshEnabled = true; // that row is disabled while a refresh runs

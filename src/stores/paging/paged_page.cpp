@@ -1,5 +1,7 @@
 #include "stores/paging/paged_page.h"
 
+#include "utils/json.h"
+
 Json PageRequest::queryParameters() const
 {
     Json query = Json::object();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/cancel_token.h"
-#include "utils/json.h"
+#include <nlohmann/json_fwd.hpp>
 
 #include <QList>
 #include <QString>
@@ -11,6 +11,9 @@
 
 struct EntityChange;
 
+// The code base's JSON value (utils/json.h), declared here without the library's body.
+using Json = nlohmann::ordered_json;
+
 // What a paged store asks its source for: the cursor (none for the first page), the page size and the
 // store's cancel token, to hand on to the HTTP request.
 struct PageRequest final {
@@ -18,7 +21,7 @@ struct PageRequest final {
     int limit = 20;
     CancelTokenPtr cancelToken;
 
-    // {"limit": n} with "cursor" when there is one: the query of a cursor-paged GET.
+    // {"cursor": c, "limit": n} ("cursor" only when there is one): the query of a cursor-paged GET.
     [[nodiscard]] Json queryParameters() const;
 };
 

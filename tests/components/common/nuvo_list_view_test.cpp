@@ -2,6 +2,7 @@
 #include "components/common/nuvo_paged_list.h"
 
 #include "async/completer.h"
+#include "stores/paging/paged_list_model.h"
 #include "support/run_task.h"
 
 #include <QPainter>
