@@ -107,6 +107,12 @@ int main(int argc, char **argv)
     list.resize(420, 800);
     list.show();
     QApplication::processEvents();
+    const QString shot = qEnvironmentVariable("MAROVANE_LIST_SHOT");
+    if (!shot.isEmpty()) {
+        list.listView()->verticalScrollBar()->setValue(list.listView()->verticalScrollBar()->maximum());
+        list.grab().save(shot + QStringLiteral("-first.png"));
+        list.listView()->verticalScrollBar()->setValue(0);
+    }
     while (list.store().count() < rows && list.rows().end == PagedListStatus::End::LoadMore) {
         list.more();
         QApplication::processEvents();
@@ -116,8 +122,7 @@ int main(int argc, char **argv)
 
     NuvoListView *view = list.listView();
     QScrollBar *bar = view->verticalScrollBar();
-    // MAROVANE_LIST_SHOT=prefix saves the top and the end of the list as pictures, to look at.
-    const QString shot = qEnvironmentVariable("MAROVANE_LIST_SHOT");
+    // MAROVANE_LIST_SHOT=prefix saves the end of the first page and the top and end of the full list.
     if (!shot.isEmpty()) {
         list.grab().save(shot + QStringLiteral("-top.png"));
         bar->setValue(bar->maximum());
