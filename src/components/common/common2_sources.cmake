@@ -5,6 +5,8 @@ target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/nuvo_paged_list_rows.h
   ${CMAKE_CURRENT_LIST_DIR}/nuvo_paged_list_base.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_paged_list_base.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nuvo_paged_list_style.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_paged_list_style.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nuvo_paged_list_delegate.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_paged_list_delegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nuvo_list_view.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_list_view.cpp
 )
 target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/image_loader_scope.h ${CMAKE_CURRENT_LIST_DIR}/image_loader_scope.cpp

@@ -1,19 +1,12 @@
 #pragma once
 
-#include "async/completer.h"
-#include "async/fire_and_forget.h"
-#include "async/single_flight.h"
 #include "components/common/nuvo_paged_list_base.h"
+#include "components/common/nuvo_paged_list_rows.h"
 #include "models/common/cursor_page.h"
-#include "providers/async_value.h"
+#include "stores/paging/paged_items.h"
 
-#include <QPointer>
-#include <QSet>
-#include <QTimer>
-
-#include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 
 // Everything a screen gives a paged list; fixed for the life of the view.
@@ -21,9 +14,21 @@ template<typename T> struct NuvoPagedListOptions final {
     using Page = CursorPage<T>;
     // A cursor of none asks for the first page.
     std::function<QCoro::Task<Page>(std::optional<QString> cursor)> loader;
+    // The same with the whole request (cursor, page size, the list's cancel token); used when set.
+    std::function<QCoro::Task<Page>(const PageRequest &request)> requestLoader;
+    // A store owned elsewhere (by the screen's view model); the loaders, itemsOf, nextCursorOf,
+    // onRefresh, pageSize and changeOf are then the store's business and unused here.
+    std::shared_ptr<PagedStore> store;
+    int pageSize = 20;
     // Identity for de-duplication across pages: the first occurrence wins.
     std::function<QString(const T &)> keyOf;
+    // Painted rows: this delegate paints and measures every item row (read it with pagedValue<T> on
+    // PagedListModel::ItemRole); no widget per row, so long lists stay fast. Not owned.
+    QAbstractItemDelegate *itemDelegate = nullptr;
+    // Widget rows, used without itemDelegate: one widget per item, for short lists with live controls.
     std::function<QWidget *(const T &)> itemBuilder;
+    // Qt::DisplayRole and the screen's own roles of an item row, for the item delegate.
+    std::function<QVariant(const T &, int role)> itemData;
     QString emptyLabel;
     bool embedded = false;
     bool showFailures = true;
@@ -35,242 +40,94 @@ template<typename T> struct NuvoPagedListOptions final {
     QWidget *footer = nullptr;
     // Awaited at the end of every successful refresh (screens reload their own summary with it).
     std::function<QCoro::Task<void>()> onRefresh;
+    // Applies a change of a shared entity to a row in place (see PagedStore::followChanges).
+    PagedChangeOf<T> changeOf;
     QMargins padding;
 };
 
-// The endless list fed page by page from a cursor API. It keeps the cursors it has opened, merges their
-// pages in order without repeating a key, loads the next page near the end, retries a failed page, and
-// runs at most one refresh at a time. While a refresh runs it keeps showing the items it had.
+// The endless list fed page by page from a cursor API: a thin typed adapter over PagedStore (paging,
+// de-duplication, refresh, status) and NuvoPagedListBase (drawing). It keeps the cursors it has opened,
+// merges their pages in order without repeating a key, loads the next page near the end, retries a
+// failed page, and runs at most one refresh at a time, showing the items it had meanwhile.
 template<typename T> class NuvoPagedList final : public NuvoPagedListBase {
 public:
     using Page = CursorPage<T>;
     using Cursor = std::optional<QString>;
 
     explicit NuvoPagedList(NuvoPagedListOptions<T> options, QWidget *parent = nullptr)
-        : NuvoPagedListBase(options.embedded, options.showFailures, options.emptyLabel, options.padding, parent)
-        , m_options(std::move(options))
+        : NuvoPagedListBase(storeFor(options), lookOf(options), parent)
+        , m_itemBuilder(std::move(options.itemBuilder))
+        , m_headerBuilder(std::move(options.headerBuilder))
     {
-        if (!m_options.itemsOf)
-            m_options.itemsOf = [](const Page &page) { return page.items; };
-        if (!m_options.nextCursorOf)
-            m_options.nextCursorOf = [](const Page &page) { return page.hasMore ? page.nextCursor : Cursor(); };
-        setFooter(m_options.footer);
-        m_cursors.append(Cursor());
-        load(Cursor());
-        recompute();
+        setUp();
+        if (options.itemData) {
+            auto itemData = std::move(options.itemData);
+            setItemData([itemData](const QVariant &value, int role) {
+                const T *item = pagedValue<T>(value);
+                return item ? itemData(*item, role) : QVariant();
+            });
+        }
     }
 
-    QCoro::Task<void> refresh() override
+    // The shown items, in order (a copy).
+    [[nodiscard]] QList<T> shownItems() const
     {
-        return m_refreshFlight.run([this] { return runRefresh(); });
+        QList<T> items;
+        items.reserve(store().count());
+        for (const PagedItem &row : store().items()) {
+            if (const T *item = pagedValue<T>(row.value))
+                items.append(*item);
+        }
+        return items;
     }
-
-    void more() override
-    {
-        if (m_refreshing || m_appendScheduled)
-            return;
-        const AsyncValue<Page> &last = slot(m_cursors.back()).value;
-        if (last.isLoading() || last.hasError() || !last.hasValue())
-            return;
-        const Cursor next = m_options.nextCursorOf(*last.maybeValue());
-        if (!next || next->isEmpty() || m_cursors.contains(next))
-            return;
-        m_appendScheduled = true;
-        m_cursors.append(next);
-        load(next);
-        recompute();
-        // One cursor per frame: a burst of scroll events must not open several pages.
-        QTimer::singleShot(0, this, [this] { m_appendScheduled = false; });
-    }
-
-    void retryMore() override
-    {
-        if (m_refreshing)
-            return;
-        if (!slot(m_cursors.back()).value.isLoading())
-            load(m_cursors.back());
-    }
-
-    // A reload of the first page started elsewhere (after an action that changed the list): once it has a
-    // value the list goes back to its first page.
-    void invalidateFirstPage() { load(Cursor()); recompute(); }
-
-    [[nodiscard]] NuvoPagedListRows rows() const override { return m_rows; }
-    [[nodiscard]] const QList<T> &shownItems() const { return m_shown; }
-    [[nodiscard]] const QList<Cursor> &cursors() const { return m_cursors; }
-    [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
+    [[nodiscard]] const T *itemAt(qsizetype row) const { return pagedItem<T>(store(), row); }
 
 protected:
-    [[nodiscard]] qsizetype shownItemCount() const override { return m_shown.size(); }
-    [[nodiscard]] QString shownItemKey(qsizetype index) const override { return m_options.keyOf(m_shown.at(index)); }
-    [[nodiscard]] QWidget *buildItem(qsizetype index) override
+    [[nodiscard]] QWidget *buildItem(qsizetype row) override
     {
-        return m_options.itemBuilder ? m_options.itemBuilder(m_shown.at(index)) : nullptr;
+        const T *item = itemAt(row);
+        return m_itemBuilder && item ? m_itemBuilder(*item) : nullptr;
     }
-    [[nodiscard]] QWidget *buildHeader() override
-    {
-        return m_options.headerBuilder ? m_options.headerBuilder(m_shown) : nullptr;
-    }
+    [[nodiscard]] QWidget *buildHeader() override { return m_headerBuilder ? m_headerBuilder(shownItems()) : nullptr; }
 
 private:
-    struct Slot {
-        AsyncValue<Page> value;
-        std::uint64_t run = 0;
-        // Settled when the load in flight ends; a refresh awaits it.
-        Completer<void> settled;
-    };
-
-    Slot &slot(const Cursor &cursor) { return m_slots[cursor]; }
-    const Slot &slot(const Cursor &cursor) const
+    static NuvoPagedListLook lookOf(const NuvoPagedListOptions<T> &options)
     {
-        static const Slot kNone;
-        const auto it = m_slots.find(cursor);
-        return it == m_slots.end() ? kNone : it->second;
+        return { options.embedded, options.showFailures, options.emptyLabel, options.padding, options.itemDelegate,
+            options.footer };
     }
 
-    void load(const Cursor &cursor)
+    static std::shared_ptr<PagedStore> storeFor(NuvoPagedListOptions<T> &options)
     {
-        Slot &s = slot(cursor);
-        s.run = ++m_lastRun;
-        s.value = AsyncValue<Page>::loading(s.value);
-        if (s.settled.isCompleted())
-            s.settled = Completer<void>();
-        fireAndForget(fetch(cursor, s.run));
+        if (options.store)
+            return options.store;
+        auto itemsOf = options.itemsOf ? options.itemsOf : [](const Page &page) { return page.items; };
+        auto nextCursorOf = options.nextCursorOf
+            ? options.nextCursorOf
+            : [](const Page &page) { return page.hasMore ? page.nextCursor : Cursor(); };
+        std::function<PagedPage(const Page &)> erase = [itemsOf, nextCursorOf, keyOf = options.keyOf](
+                                                           const Page &page) {
+            PagedPage erased;
+            const QList<T> items = itemsOf(page);
+            erased.items.reserve(items.size());
+            for (const T &item : items)
+                erased.items.append(PagedItem { keyOf(item), QVariant::fromValue(item) });
+            erased.nextCursor = nextCursorOf(page);
+            return erased;
+        };
+        auto requestLoader = options.requestLoader;
+        if (!requestLoader) {
+            requestLoader = [loader = options.loader](const PageRequest &request) { return loader(request.cursor); };
+        }
+        PagedStore::Options storeOptions;
+        storeOptions.load = erasedPagedLoader<Page>(std::move(requestLoader), std::move(erase));
+        storeOptions.pageSize = options.pageSize;
+        storeOptions.onRefresh = options.onRefresh;
+        if (options.changeOf)
+            storeOptions.applyChange = pagedChangeApplier<T>(options.changeOf);
+        return std::make_shared<PagedStore>(std::move(storeOptions));
     }
 
-    QCoro::Task<void> fetch(Cursor cursor, std::uint64_t run)
-    {
-        QPointer<NuvoPagedListBase> self(this);
-        auto loader = m_options.loader;
-        AsyncValue<Page> result;
-        try {
-            result = AsyncValue<Page>::data(co_await loader(cursor));
-        } catch (...) {
-            result = AsyncValue<Page>::error(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        const auto it = m_slots.find(cursor);
-        // Released (the list went back to its first page) or superseded by a newer load.
-        if (it == m_slots.end() || it->second.run != run)
-            co_return;
-        Slot &s = it->second;
-        const bool hadValue = s.value.hasValue();
-        s.value = result.copyWithPrevious(s.value);
-        if (hadValue && result.hasValue())
-            forgetItemWidgets();
-        Completer<void> settled = s.settled;
-        if (!cursor && !m_refreshing && s.value.hasValue() && m_cursors.size() > 1)
-            resetToFirstPage();
-        recompute();
-        settled.complete();
-    }
-
-    void resetToFirstPage()
-    {
-        m_cursors = { Cursor() };
-        for (auto it = m_slots.begin(); it != m_slots.end();) {
-            if (it->first)
-                it = m_slots.erase(it);
-            else
-                ++it;
-        }
-    }
-
-    QCoro::Task<void> runRefresh()
-    {
-        QPointer<NuvoPagedListBase> self(this);
-        m_refreshing = true;
-        m_refreshFailed = false;
-        recompute();
-        bool failed = false;
-        try {
-            if (!slot(Cursor()).value.isLoading())
-                load(Cursor());
-            co_await slot(Cursor()).settled.future();
-            if (!self)
-                co_return;
-            if (slot(Cursor()).value.hasError())
-                std::rethrow_exception(slot(Cursor()).value.error());
-            resetToFirstPage();
-            recompute();
-            if (m_options.onRefresh) {
-                auto onRefresh = m_options.onRefresh;
-                co_await onRefresh();
-            }
-        } catch (...) {
-            failed = true;
-        }
-        if (!self)
-            co_return;
-        if (failed)
-            m_refreshFailed = true;
-        m_refreshing = false;
-        recompute();
-    }
-
-    void recompute()
-    {
-        const AsyncValue<Page> &first = slot(m_cursors.front()).value;
-        const AsyncValue<Page> &last = slot(m_cursors.back()).value;
-        QList<T> merged;
-        QSet<QString> seen;
-        for (const Cursor &cursor : std::as_const(m_cursors)) {
-            const auto &page = slot(cursor).value.maybeValue();
-            if (!page)
-                continue;
-            for (const T &item : m_options.itemsOf(*page)) {
-                const QString key = m_options.keyOf(item);
-                if (seen.contains(key))
-                    continue;
-                seen.insert(key);
-                merged.append(item);
-            }
-        }
-        if (!m_refreshing && first.hasValue() && !first.hasError())
-            m_lastItems = merged;
-        m_shown = (m_refreshing || first.hasError()) ? m_lastItems : merged;
-
-        bool hasMore = false;
-        if (last.hasValue()) {
-            const Cursor next = m_options.nextCursorOf(*last.maybeValue());
-            hasMore = next && !next->isEmpty() && !m_cursors.contains(next);
-        }
-        NuvoPagedListRows rows;
-        const bool failures = showsFailures();
-        rows.refreshFailed = failures && (m_refreshFailed || (first.hasError() && !m_shown.isEmpty()));
-        rows.refreshEnabled = !m_refreshing;
-        if (first.isLoading() && m_shown.isEmpty())
-            rows.body = NuvoPagedListRows::Body::Spinner;
-        else if (first.hasError() && m_shown.isEmpty())
-            rows.body = failures ? NuvoPagedListRows::Body::LoadFailed : NuvoPagedListRows::Body::None;
-        else if (m_shown.isEmpty())
-            rows.body = NuvoPagedListRows::Body::Empty;
-        else
-            rows.body = NuvoPagedListRows::Body::None;
-        if (!m_refreshing && (!m_shown.isEmpty() || hasMore || m_cursors.size() > 1)) {
-            if (last.isLoading())
-                rows.end = NuvoPagedListRows::End::Spinner;
-            else if (last.hasError() && m_cursors.size() > 1)
-                rows.end = NuvoPagedListRows::End::LoadMoreFailed;
-            else if (hasMore)
-                rows.end = NuvoPagedListRows::End::LoadMore;
-            else
-                rows.end = NuvoPagedListRows::End::NoMore;
-        }
-        m_rows = rows;
-        render();
-    }
-
-    NuvoPagedListOptions<T> m_options;
-    QList<Cursor> m_cursors;
-    std::map<Cursor, Slot> m_slots;
-    std::uint64_t m_lastRun = 0;
-    QList<T> m_lastItems;
-    QList<T> m_shown;
-    NuvoPagedListRows m_rows;
-    bool m_refreshing = false;
-    bool m_refreshFailed = false;
-    bool m_appendScheduled = false;
-    SingleFlight<void> m_refreshFlight;
+    std::function<QWidget *(const T &)> m_itemBuilder;
+    std::function<QWidget *(const QList<T> &)> m_headerBuilder;
 };

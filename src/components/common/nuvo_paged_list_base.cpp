@@ -1,10 +1,13 @@
 #include "components/common/nuvo_paged_list_base.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_paged_list_delegate.h"
 #include "components/common/nuvo_paged_list_style.h"
 #include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
+#include "stores/paging/paged_list_model.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -17,21 +20,91 @@
 
 #include <utility>
 
-NuvoPagedListBase::NuvoPagedListBase(
-    bool embedded, bool showFailures, QString emptyLabel, QMargins padding, QWidget *parent)
+NuvoPagedListBase::NuvoPagedListBase(std::shared_ptr<PagedStore> store, NuvoPagedListLook look, QWidget *parent)
     : QWidget(parent)
-    , m_embedded(embedded)
-    , m_showFailures(showFailures)
-    , m_emptyLabel(std::move(emptyLabel))
+    , m_store(std::move(store))
+    , m_look(std::move(look))
+    , m_footer(m_look.footer)
+{
+}
+
+NuvoPagedListBase::~NuvoPagedListBase()
+{
+    disconnect(m_outerConnection);
+}
+
+void NuvoPagedListBase::setUp()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    if (m_look.itemDelegate)
+        setUpView(outer);
+    else
+        setUpColumn(outer);
+    connect(m_store.get(), &StateHolderBase::stateChanged, this, &NuvoPagedListBase::onStatusChanged);
+    m_store->start();
+    if (m_column)
+        render();
+    else
+        renderHeader();
+    onStatusChanged();
+}
+
+void NuvoPagedListBase::setItemData(std::function<QVariant(const QVariant &item, int role)> itemData)
+{
+    if (m_model)
+        m_model->setItemData(std::move(itemData));
+}
+
+void NuvoPagedListBase::setUpView(QVBoxLayout *outer)
+{
+    const NuvoPagedListStyle &style = NuvoPagedListStyle::standard();
+    outer->setContentsMargins(m_look.padding);
+    m_model = new PagedListModel(m_store, m_look.showFailures, this);
+    m_model->setEmptyLabel(m_look.emptyLabel);
+    m_delegate = new NuvoPagedListDelegate(this);
+    m_delegate->setItemDelegate(m_look.itemDelegate);
+    m_view = new NuvoListView(this);
+    m_view->setObjectName(QStringLiteral("nuvo-paged-list-view"));
+    m_view->setItemDelegate(m_delegate);
+    m_view->setModel(m_model);
+    m_view->setNearEndDistance(style.loadMoreDistance);
+    m_view->setFitsContent(m_look.embedded);
+    m_view->setFooterWidget(m_footer);
+    outer->addWidget(m_view);
+    connect(m_view, &NuvoListView::nearEnd, this, &NuvoPagedListBase::more);
+    connect(m_view, &QAbstractItemView::clicked, this, &NuvoPagedListBase::onViewClicked);
+    connect(m_view, &QAbstractItemView::entered, this, [this](const QModelIndex &index) {
+        if (NuvoPagedListDelegate::isActionRow(index) && index.data(PagedListModel::EnabledRole).toBool())
+            m_view->viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            m_view->viewport()->unsetCursor();
+    });
+    m_spinnerTimer = new QTimer(this);
+    m_spinnerTimer->setInterval(style.spinnerFrameMs);
+    connect(m_spinnerTimer, &QTimer::timeout, this, &NuvoPagedListBase::turnSpinners);
+    // The header shows the items: built again whenever they change, not for status changes.
+    for (auto signal : { &PagedStore::itemsInserted, &PagedStore::itemsRemoved })
+        connect(m_store.get(), signal, this, &NuvoPagedListBase::renderHeader);
+    connect(m_store.get(), &PagedStore::itemsUpdated, this, &NuvoPagedListBase::renderHeader);
+    connect(m_store.get(), &PagedStore::itemsReset, this, &NuvoPagedListBase::renderHeader);
+    connect(m_store.get(), &PagedStore::changed, this, &NuvoPagedListBase::rendered);
+}
+
+void NuvoPagedListBase::setUpColumn(QVBoxLayout *outer)
+{
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("nuvo-paged-list-column"));
     m_rows = new QVBoxLayout(m_column);
-    m_rows->setContentsMargins(padding);
+    m_rows->setContentsMargins(m_look.padding);
     m_rows->setSpacing(0);
-    if (m_embedded) {
+    if (m_footer)
+        m_footer->setParent(m_column);
+    connect(m_store.get(), &PagedStore::itemsUpdated, this,
+        qOverload<qsizetype, qsizetype>(&NuvoPagedListBase::forgetItemWidgets));
+    connect(m_store.get(), &PagedStore::itemsReset, this, qOverload<>(&NuvoPagedListBase::forgetItemWidgets));
+    connect(m_store.get(), &PagedStore::changed, this, &NuvoPagedListBase::render);
+    if (m_look.embedded) {
         outer->addWidget(m_column);
         return;
     }
@@ -48,16 +121,100 @@ NuvoPagedListBase::NuvoPagedListBase(
     });
 }
 
-NuvoPagedListBase::~NuvoPagedListBase()
+QCoro::Task<void> NuvoPagedListBase::refresh()
 {
-    disconnect(m_outerConnection);
+    return m_store->refresh();
 }
 
-void NuvoPagedListBase::setFooter(QWidget *footer)
+void NuvoPagedListBase::more()
 {
-    m_footer = footer;
-    if (footer)
-        footer->setParent(m_column);
+    m_store->more();
+}
+
+void NuvoPagedListBase::retryMore()
+{
+    m_store->retryMore();
+}
+
+void NuvoPagedListBase::invalidateFirstPage()
+{
+    m_store->reloadFirstPage();
+}
+
+PagedListStatus NuvoPagedListBase::rows() const
+{
+    return m_look.showFailures ? m_store->state() : m_store->state().withFailuresHidden();
+}
+
+const QList<PagedStore::Cursor> &NuvoPagedListBase::cursors() const
+{
+    return m_store->cursors();
+}
+
+bool NuvoPagedListBase::isRefreshing() const
+{
+    return m_store->isRefreshing();
+}
+
+void NuvoPagedListBase::onViewClicked(const QModelIndex &index)
+{
+    switch (index.data(PagedListModel::KindRole).value<PagedListModel::RowKind>()) {
+    case PagedListModel::RowKind::RefreshFailed:
+        if (index.data(PagedListModel::EnabledRole).toBool())
+            refreshAction();
+        break;
+    case PagedListModel::RowKind::LoadFailed:
+        refreshAction();
+        break;
+    case PagedListModel::RowKind::LoadMoreFailed:
+        retryMore();
+        break;
+    case PagedListModel::RowKind::LoadMore:
+        more();
+        break;
+    case PagedListModel::RowKind::Item:
+        Q_EMIT itemClicked(m_model->itemIndex(index.row()));
+        break;
+    default:
+        break;
+    }
+}
+
+void NuvoPagedListBase::onStatusChanged()
+{
+    if (!m_spinnerTimer)
+        return;
+    const PagedListStatus status = rows();
+    const bool spinning
+        = status.body == PagedListStatus::Body::Spinner || status.end == PagedListStatus::End::Spinner;
+    if (spinning && !m_spinnerTimer->isActive())
+        m_spinnerTimer->start();
+    else if (!spinning)
+        m_spinnerTimer->stop();
+}
+
+void NuvoPagedListBase::turnSpinners()
+{
+    if (!m_view->isVisible())
+        return;
+    // A spinner row is the first row (first page) or the last (next page).
+    for (const int row : { 0, m_model->rowCount() - 1 }) {
+        const QModelIndex index = m_model->index(row);
+        if (NuvoPagedListDelegate::isSpinnerRow(index))
+            m_view->viewport()->update(m_view->visualRect(index));
+    }
+}
+
+void NuvoPagedListBase::renderHeader()
+{
+    if (!m_view)
+        return;
+    QWidget *header = buildHeader();
+    if (!header && !m_header)
+        return;
+    m_view->setHeaderWidget(header);
+    delete m_header.data();
+    m_header = header;
 }
 
 void NuvoPagedListBase::forgetItemWidgets()
@@ -65,6 +222,12 @@ void NuvoPagedListBase::forgetItemWidgets()
     for (const QPointer<QWidget> &widget : std::as_const(m_itemWidgets))
         delete widget.data();
     m_itemWidgets.clear();
+}
+
+void NuvoPagedListBase::forgetItemWidgets(qsizetype first, qsizetype last)
+{
+    for (qsizetype row = first; row <= last && row < m_store->count(); ++row)
+        delete m_itemWidgets.take(m_store->at(row).key).data();
 }
 
 void NuvoPagedListBase::clearRows()
@@ -80,7 +243,7 @@ void NuvoPagedListBase::clearRows()
 void NuvoPagedListBase::render()
 {
     clearRows();
-    const NuvoPagedListRows state = rows();
+    const PagedListStatus state = rows();
 
     m_header = buildHeader();
     if (m_header)
@@ -88,23 +251,23 @@ void NuvoPagedListBase::render()
     if (state.refreshFailed)
         m_rows->addWidget(textButton(kRefreshFailedText, state.refreshEnabled, &NuvoPagedListBase::refreshAction));
     switch (state.body) {
-    case NuvoPagedListRows::Body::Spinner:
+    case PagedListStatus::Body::Spinner:
         m_rows->addWidget(spinnerRow());
         break;
-    case NuvoPagedListRows::Body::LoadFailed:
+    case PagedListStatus::Body::LoadFailed:
         m_rows->addWidget(textButton(kLoadFailedText, true, &NuvoPagedListBase::refreshAction));
         break;
-    case NuvoPagedListRows::Body::Empty:
-        m_rows->addWidget(statusLabel(m_emptyLabel));
+    case PagedListStatus::Body::Empty:
+        m_rows->addWidget(statusLabel(m_look.emptyLabel));
         break;
-    case NuvoPagedListRows::Body::None:
+    case PagedListStatus::Body::None:
         break;
     }
 
     QHash<QString, QPointer<QWidget>> kept;
-    const qsizetype count = shownItemCount();
+    const qsizetype count = m_store->count();
     for (qsizetype i = 0; i < count; ++i) {
-        const QString key = shownItemKey(i);
+        const QString &key = m_store->at(i).key;
         QPointer<QWidget> widget = m_itemWidgets.take(key);
         if (!widget)
             widget = buildItem(i);
@@ -117,26 +280,26 @@ void NuvoPagedListBase::render()
     m_itemWidgets = std::move(kept);
 
     switch (state.end) {
-    case NuvoPagedListRows::End::Spinner:
+    case PagedListStatus::End::Spinner:
         m_rows->addWidget(spinnerRow());
         break;
-    case NuvoPagedListRows::End::LoadMoreFailed:
+    case PagedListStatus::End::LoadMoreFailed:
         m_rows->addWidget(textButton(kLoadMoreFailedText, true, &NuvoPagedListBase::retryMore));
         break;
-    case NuvoPagedListRows::End::LoadMore:
+    case PagedListStatus::End::LoadMore:
         m_rows->addWidget(textButton(kLoadMoreText, true, &NuvoPagedListBase::more));
         break;
-    case NuvoPagedListRows::End::NoMore:
+    case PagedListStatus::End::NoMore:
         m_rows->addWidget(statusLabel(kNoMoreText));
         break;
-    case NuvoPagedListRows::End::None:
+    case PagedListStatus::End::None:
         break;
     }
     if (m_footer) {
         m_rows->addWidget(m_footer);
         m_footer->show();
     }
-    if (!m_embedded)
+    if (!m_look.embedded)
         m_rows->addStretch(1);
     Q_EMIT rendered();
 }
@@ -192,7 +355,7 @@ void NuvoPagedListBase::refreshAction()
 bool NuvoPagedListBase::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (m_embedded && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+    if (m_look.embedded && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
         attachOuterScroll();
     return handled;
 }

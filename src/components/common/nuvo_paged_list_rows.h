@@ -1,25 +1,6 @@
 #pragma once
 
-// What the status rows of a cursor-paged list show, worked out from its pages on every change.
-struct NuvoPagedListRows final {
-    enum class Body {
-        None, // items are shown (or a failed first page while failures are hidden)
-        Spinner, // the first page loads and nothing is shown yet
-        LoadFailed, // "加载失败，点击重试"
-        Empty, // the empty label
-    };
-    enum class End {
-        None, // no end row (refreshing, or nothing at all to end)
-        Spinner, // the last opened page loads
-        LoadMoreFailed, // "加载更多失败，点击重试"
-        LoadMore, // "加载更多"
-        NoMore, // "没有更多了"
-    };
+#include "stores/paging/paged_list_status.h"
 
-    bool refreshFailed = false; // "刷新失败，点击重试" above the items
-    bool refreshEnabled = true; // that row is disabled while a refresh runs
-    Body body = Body::Spinner;
-    End end = End::None;
-
-    friend bool operator==(const NuvoPagedListRows &, const NuvoPagedListRows &) = default;
-};
+// What the status rows of a cursor-paged list show; worked out by its store.
+using NuvoPagedListRows = PagedListStatus;

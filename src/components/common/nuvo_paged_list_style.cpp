@@ -10,6 +10,7 @@ const NuvoPagedListStyle &NuvoPagedListStyle::standard()
         s.spinner = theme.colors().accent;
         s.secondaryText = NuvoTextStyle::make(theme.text(NuvoTextRole::BodyMedium).font, 14, 400, theme.colors().muted);
         s.actionText = theme.componentText().textButton;
+        s.actionDisabled = theme.colors().muted;
         return s;
     }();
     return style;

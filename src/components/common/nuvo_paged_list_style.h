@@ -11,9 +11,11 @@ struct NuvoPagedListStyle final {
     int spinnerSize = 24;
     qreal spinnerStroke = 2.5;
     int statusRowPadding = 16;
+    int spinnerFrameMs = 33; // how often a painted spinner row turns on
     QColor spinner;
     NuvoTextStyle secondaryText; // empty label and end of list
     NuvoTextStyle actionText; // the retry and load-more text buttons
+    QColor actionDisabled; // a text button that cannot be used now (refresh failed, while refreshing)
 
     [[nodiscard]] static const NuvoPagedListStyle &standard();
 };

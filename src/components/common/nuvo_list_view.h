@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QPointer>
+
+#include <vector>
+
+// The kit's list view: one column of rows painted by the item delegate, no widget per row. Row heights
+// are asked of the delegate once per row and kept, so inserting, removing or changing rows costs what
+// those rows cost, and painting costs what the visible rows cost, at any length. Rows inserted above
+// the first visible row keep the visible rows in place (older messages prepended to a timeline). An
+// optional header and footer widget scroll with the rows, above and below them.
+class NuvoListView : public QAbstractItemView {
+    Q_OBJECT
+
+public:
+    explicit NuvoListView(QWidget *parent = nullptr);
+    ~NuvoListView() override;
+
+    void setModel(QAbstractItemModel *model) override;
+    [[nodiscard]] QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    [[nodiscard]] QModelIndex indexAt(const QPoint &point) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+
+    // Grows to the height of all its rows and never scrolls: for a list inside a screen's scroll view.
+    void setFitsContent(bool fits);
+    [[nodiscard]] bool fitsContent() const { return m_fitsContent; }
+    // nearEnd() fires on scrolling toward the end while less than this remains below the viewport.
+    void setNearEndDistance(int distance) { m_nearEndDistance = distance; }
+    [[nodiscard]] int contentHeight() const { return m_headerHeight + m_offsets.back() + m_footerHeight; }
+    // The row under the mouse, or an invalid index.
+    [[nodiscard]] QModelIndex hoveredIndex() const;
+    // Placed above the first row and below the last, scrolling with them; the view does not own them
+    // beyond parenting them to its viewport. Null removes them.
+    void setHeaderWidget(QWidget *header);
+    void setFooterWidget(QWidget *footer);
+
+Q_SIGNALS:
+    void nearEnd();
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    [[nodiscard]] int horizontalOffset() const override;
+    [[nodiscard]] int verticalOffset() const override;
+    [[nodiscard]] bool isIndexHidden(const QModelIndex &index) const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    [[nodiscard]] QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void updateGeometries() override;
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+        const QList<int> &roles = QList<int>()) override;
+    void reset() override;
+    void doItemsLayout() override;
+
+private:
+    [[nodiscard]] int measure(int row, const QStyleOptionViewItem &base) const;
+    [[nodiscard]] int chromeHeight(QWidget *widget) const;
+    [[nodiscard]] int rowTop(int row) const { return m_headerHeight + m_offsets[row]; }
+    void layoutChrome();
+    [[nodiscard]] int rowAt(int contentY) const;
+    void measureAll();
+    void rebuildOffsets(int from);
+    void contentChanged();
+    void setHovered(int row);
+
+    // m_heights[i] is row i's height; m_offsets[i] its top in content coordinates (one more entry: the end).
+    std::vector<int> m_heights;
+    std::vector<int> m_offsets { 0 };
+    QPointer<QWidget> m_header;
+    QPointer<QWidget> m_footer;
+    int m_headerHeight = 0;
+    int m_footerHeight = 0;
+    int m_measuredWidth = -1;
+    // Set while the view moves its own scroll position (keeping rows in place), which is no user scroll.
+    bool m_adjusting = false;
+    int m_nearEndDistance = 0;
+    int m_hovered = -1;
+    bool m_fitsContent = false;
+};

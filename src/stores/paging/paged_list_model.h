@@ -1,0 +1,95 @@
+#pragma once
+
+#include "stores/paging/paged_list_status.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PagedStore;
+
+// A paged store as rows for a view: the status rows above the items (refresh failed; first-page
+// spinner, load failed or empty label), one row per item, then the end row (spinner, load more failed,
+// load more, no more). Store changes arrive as precise
+// insertions, removals and data changes; only a change that is none of these resets the model.
+class PagedListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1, // RowKind
+        KeyRole, // the item's key (items only)
+        ItemRole, // the item as a QVariant (items only)
+        EnabledRole, // an action row that can be used now
+        // Roles of the item rows a screen adds through setItemData start here.
+        FirstItemRole = Qt::UserRole + 64,
+    };
+    enum class RowKind {
+        RefreshFailed,
+        Loading,
+        LoadFailed,
+        Empty,
+        Item,
+        LoadingMore,
+        LoadMoreFailed,
+        LoadMore,
+        NoMore,
+    };
+    Q_ENUM(RowKind)
+
+    static inline const QString &kRefreshFailedText = PagedListStatus::kRefreshFailedText;
+    static inline const QString &kLoadFailedText = PagedListStatus::kLoadFailedText;
+    static inline const QString &kLoadMoreFailedText = PagedListStatus::kLoadMoreFailedText;
+    static inline const QString &kLoadMoreText = PagedListStatus::kLoadMoreText;
+    static inline const QString &kNoMoreText = PagedListStatus::kNoMoreText;
+
+    // Qt::DisplayRole and the screen's own roles of an item row.
+    using ItemData = std::function<QVariant(const QVariant &item, int role)>;
+
+    // Without showFailures a failed first page shows no row and no refresh-failed row shows.
+    explicit PagedListModel(std::shared_ptr<PagedStore> store, bool showFailures = true, QObject *parent = nullptr);
+    ~PagedListModel() override;
+
+    void setEmptyLabel(const QString &label);
+    void setItemData(ItemData itemData);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] RowKind kindAt(int row) const;
+    // The store row of a model row, or -1 for a status row; and back.
+    [[nodiscard]] qsizetype itemIndex(int row) const;
+    [[nodiscard]] int rowOfItem(qsizetype item) const;
+    // The item of an item row without a copy; null for other rows.
+    [[nodiscard]] const QVariant *itemAt(int row) const;
+    [[nodiscard]] PagedListStatus status() const { return m_status; }
+    [[nodiscard]] PagedStore &store() const { return *m_store; }
+
+private:
+    [[nodiscard]] int itemsStart() const;
+    [[nodiscard]] QList<RowKind> topRows(const PagedListStatus &status) const;
+    [[nodiscard]] static std::optional<RowKind> endRow(const PagedListStatus &status);
+    [[nodiscard]] QString statusText(RowKind kind) const;
+    void syncStatus();
+    void onItemsAboutToBeInserted(qsizetype first, qsizetype count);
+    void onItemsInserted(qsizetype count);
+    void onItemsAboutToBeRemoved(qsizetype first, qsizetype count);
+    void onItemsRemoved(qsizetype count);
+    void onItemsUpdated(qsizetype first, qsizetype last);
+    void onItemsReset();
+
+    std::shared_ptr<PagedStore> m_store;
+    bool m_showFailures;
+    QString m_emptyLabel;
+    ItemData m_itemData;
+    // What the rows show now; kept apart from the store so counts stay right while a change is signalled.
+    PagedListStatus m_status;
+    QList<RowKind> m_top;
+    qsizetype m_itemCount = 0;
+    std::optional<RowKind> m_end;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "async/cancel_token.h"
+#include <nlohmann/json_fwd.hpp>
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+struct EntityChange;
+
+// The code base's JSON value (utils/json.h), declared here without the library's body.
+using Json = nlohmann::ordered_json;
+
+// What a paged store asks its source for: the cursor (none for the first page), the page size and the
+// store's cancel token, to hand on to the HTTP request.
+struct PageRequest final {
+    std::optional<QString> cursor;
+    int limit = 20;
+    CancelTokenPtr cancelToken;
+
+    // {"cursor": c, "limit": n} ("cursor" only when there is one): the query of a cursor-paged GET.
+    [[nodiscard]] Json queryParameters() const;
+};
+
+// One row of a paged store: its de-duplication key and the item itself, held type-erased so the store's
+// logic is compiled once for every item type.
+struct PagedItem final {
+    QString key;
+    QVariant value;
+    // Set by the store: changes whenever the item does, so a view repaints only rows that changed.
+    quint64 revision = 0;
+};
+
+// One page as the store keeps it. A next cursor that is none or empty ends the list.
+struct PagedPage final {
+    QList<PagedItem> items;
+    std::optional<QString> nextCursor;
+};
+
+// What applying a change did to one item.
+enum class PagedItemChange { Unchanged, Updated, Removed };

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "providers/state_holder.h"
+#include "stores/paging/paged_list_status.h"
+#include "stores/paging/paged_page.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EntityChangeBus;
+struct EntityChange;
+struct SessionIdentity;
+
+// The rows of one cursor-paged list: the pages it has opened, merged in order without repeating a key
+// (the first occurrence wins), the next page on request, at most one refresh at a time, and the status
+// rows to show. Items are held type-erased (see paged_items.h for the typed side), so this logic is
+// compiled once. Loads run under the store's cancel token; a refresh and the destructor cancel it.
+// Bound to a session identity, it drops results of an older identity and clears its rows on a change.
+// Changes of shared entities are applied to the rows in place. Everything runs on the UI event loop.
+class PagedStore final : public StateHolder<PagedListStatus> {
+    Q_OBJECT
+
+public:
+    using Cursor = std::optional<QString>;
+    using Loader = std::function<QCoro::Task<PagedPage>(PageRequest request)>;
+    // Changes one item in place (or asks for its removal); called for each copy of an item the store keeps.
+    using ChangeApplier = std::function<PagedItemChange(QVariant &item, const EntityChange &change)>;
+
+    struct Options {
+        Loader load;
+        int pageSize = 20;
+        // Awaited at the end of every successful refresh (a screen reloads its own summary with it).
+        std::function<QCoro::Task<void>()> onRefresh;
+        ChangeApplier applyChange;
+    };
+
+    explicit PagedStore(Options options, QObject *parent = nullptr);
+    ~PagedStore() override;
+
+    // Loads the first page; later calls do nothing.
+    void start();
+    // The running refresh when one is in flight, else a new one: reloads the first page, keeps showing
+    // the rows it had meanwhile, then goes back to the first page alone. Never fails.
+    [[nodiscard]] QCoro::Task<void> refresh();
+    // Opens the next page when the last one has a value with a new cursor; refused while refreshing.
+    void more();
+    // Loads the last opened page again (unless it is loading or a refresh runs).
+    void retryMore();
+    // A reload of the first page asked for from outside (after an action that changed the list): once it
+    // has a value the list goes back to its first page.
+    void reloadFirstPage();
+
+    // Ties the rows to an account: the first call sets it; a different identity later cancels what
+    // runs, clears every row and loads again. Without an authenticated user nothing loads.
+    void setSessionIdentity(const SessionIdentity &identity);
+    // Applies a change to every row (and every page kept) it concerns.
+    void applyChange(const EntityChange &change);
+    // Applies every change published on the bus from now on, for the life of this store.
+    void followChanges(EntityChangeBus &bus);
+
+    [[nodiscard]] qsizetype count() const;
+    [[nodiscard]] const PagedItem &at(qsizetype row) const;
+    [[nodiscard]] const QList<PagedItem> &items() const;
+    // The row of the item with this key, or -1.
+    [[nodiscard]] qsizetype indexOfKey(const QString &key) const;
+    [[nodiscard]] const QList<Cursor> &cursors() const;
+    [[nodiscard]] bool isRefreshing() const;
+    [[nodiscard]] CancelTokenPtr cancelToken() const;
+
+Q_SIGNALS:
+    // Item changes in the pairs a QAbstractItemModel needs: "about to" while the rows are still as they
+    // were, then once they are in their new place.
+    void itemsAboutToBeInserted(qsizetype first, qsizetype count);
+    void itemsInserted(qsizetype first, qsizetype count);
+    void itemsAboutToBeRemoved(qsizetype first, qsizetype count);
+    void itemsRemoved(qsizetype first, qsizetype count);
+    void itemsAboutToBeReset();
+    void itemsReset();
+    // Rows whose item changed in place (after the change).
+    void itemsUpdated(qsizetype first, qsizetype last);
+    // Once after every change of the rows or the status.
+    void changed();
+
+private:
+    struct Impl;
+
+    [[nodiscard]] bool mayLoad() const;
+    void load(const Cursor &cursor);
+    QCoro::Task<void> fetch(PageRequest request, quint64 run, quint64 epoch);
+    void settle(const Cursor &cursor, quint64 run, std::optional<PagedPage> page, std::exception_ptr error);
+    QCoro::Task<void> runRefresh();
+    void cancelLoads();
+    void resetToFirstPage();
+    void clearForNewSession();
+    // Works the shown rows and the status out again; appended is the cursor whose first value just came.
+    void recompute(const Cursor *appended = nullptr);
+    void replaceShown(QList<PagedItem> next);
+    void updateStatus();
+    void rebuildKeyIndex();
+
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,169 @@
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_paged_list.h"
+
+#include "async/completer.h"
+#include "stores/paging/paged_list_model.h"
+#include "support/run_task.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ListViewRow {
+    QString id;
+};
+
+constexpr int kListViewRowHeight = 40;
+
+// Paints the id; every row is the same height.
+class ListViewRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ListViewRow *row = pagedValue<ListViewRow>(index.data(PagedListModel::ItemRole));
+        painter->drawText(option.rect, Qt::AlignVCenter, row ? row->id : QString());
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return { option.rect.width(), kListViewRowHeight };
+    }
+};
+
+class ListViewPages {
+public:
+    std::function<QCoro::Task<CursorPage<ListViewRow>>(std::optional<QString>)> loader()
+    {
+        return [this](std::optional<QString> cursor) -> QCoro::Task<CursorPage<ListViewRow>> {
+            m_cursors.append(cursor);
+            m_answers.append(Completer<CursorPage<ListViewRow>>());
+            return m_answers.back().future();
+        };
+    }
+    // Page n holds rows "n-0" to "n-19" and points at page n + 1.
+    void answer(qsizetype call, int n)
+    {
+        CursorPage<ListViewRow> page;
+        for (int i = 0; i < 20; ++i)
+            page.items.append(ListViewRow { QStringLiteral("%1-%2").arg(n).arg(i) });
+        page.hasMore = true;
+        page.nextCursor = QString::number(n + 1);
+        m_answers[call].complete(page);
+        testsupport::drainEvents();
+    }
+    void fail(qsizetype call)
+    {
+        m_answers[call].fail(std::runtime_error("offline"));
+        testsupport::drainEvents();
+    }
+    [[nodiscard]] qsizetype count() const { return m_cursors.size(); }
+    [[nodiscard]] std::optional<QString> cursor(qsizetype call) const { return m_cursors.at(call); }
+
+private:
+    QList<std::optional<QString>> m_cursors;
+    QList<Completer<CursorPage<ListViewRow>>> m_answers;
+};
+
+TEST(NuvoListViewTest, PaintedPagedListLoadsOnClickAndNearTheEndAndKeepsItsPlace)
+{
+    ListViewPages pages;
+    ListViewRowDelegate rows;
+    NuvoPagedListOptions<ListViewRow> options;
+    options.loader = pages.loader();
+    options.keyOf = [](const ListViewRow &row) { return row.id; };
+    options.itemDelegate = &rows;
+    options.emptyLabel = QStringLiteral("暂无内容");
+    NuvoPagedList<ListViewRow> list(std::move(options));
+    list.resize(360, 400);
+    list.show();
+    NuvoListView *view = list.listView();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(list.column());
+
+    pages.answer(0, 1);
+    PagedListModel *model = list.model();
+    ASSERT_EQ(model->rowCount(), 21);
+    EXPECT_TRUE(view->viewport()->findChildren<QWidget *>().isEmpty()) << "no widget per row";
+    for (const int row : { 0, 7, 19 }) {
+        SCOPED_TRACE(row);
+        const QRect rect = view->visualRect(model->index(row));
+        EXPECT_EQ(rect.top(), row * kListViewRowHeight);
+        EXPECT_EQ(view->indexAt(rect.center()).row(), row);
+    }
+    const QImage painted = view->grab().toImage();
+    EXPECT_FALSE(painted.isNull());
+
+    // The painted "加载更多" row acts like the button it shows.
+    const QModelIndex loadMore = model->index(20);
+    EXPECT_EQ(loadMore.data().toString(), NuvoPagedListBase::kLoadMoreText);
+    view->scrollTo(loadMore);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(loadMore).center());
+    ASSERT_EQ(pages.count(), 2);
+    EXPECT_EQ(pages.cursor(1), QStringLiteral("2"));
+    pages.answer(1, 2);
+    ASSERT_EQ(model->rowCount(), 41);
+
+    // Within 280 px of the end while scrolling down opens the next page; far from it nothing happens.
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(100);
+    testsupport::drainEvents();
+    EXPECT_EQ(pages.count(), 2);
+    bar->setValue(bar->maximum() - 100);
+    testsupport::drainEvents();
+    ASSERT_EQ(pages.count(), 3);
+    pages.answer(2, 3);
+
+    // A refresh that fails shows its retry row above the items without moving what the user reads.
+    bar->setValue(20 * kListViewRowHeight);
+    const QString reading = view->indexAt(QPoint(10, 1)).data(PagedListModel::KeyRole).toString();
+    auto refresh = list.refresh();
+    pages.fail(3);
+    testsupport::runTask(std::move(refresh), 1s);
+    ASSERT_EQ(model->index(0).data(PagedListModel::KindRole).value<PagedListModel::RowKind>(),
+        PagedListModel::RowKind::RefreshFailed);
+    EXPECT_EQ(view->indexAt(QPoint(10, 1)).data(PagedListModel::KeyRole).toString(), reading);
+}
+
+TEST(NuvoListViewTest, EmbeddedPaintedListGrowsWithItsRowsInsideTheScreensScrollView)
+{
+    ListViewPages pages;
+    ListViewRowDelegate rows;
+    NuvoPagedListOptions<ListViewRow> options;
+    options.loader = pages.loader();
+    options.keyOf = [](const ListViewRow &row) { return row.id; };
+    options.itemDelegate = &rows;
+    options.embedded = true;
+    QScrollArea outer;
+    outer.resize(360, 400);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    auto *list = new NuvoPagedList<ListViewRow>(std::move(options));
+    layout->addWidget(list);
+    outer.setWidget(content);
+    outer.setWidgetResizable(true);
+    outer.show();
+    pages.answer(0, 1);
+    testsupport::drainEvents();
+
+    NuvoListView *view = list->listView();
+    EXPECT_EQ(view->contentHeight(), 20 * kListViewRowHeight + view->visualRect(list->model()->index(20)).height());
+    EXPECT_EQ(view->height(), view->contentHeight());
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0) << "the screen scrolls, not the list";
+    QScrollBar *bar = outer.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    testsupport::drainEvents();
+    EXPECT_EQ(pages.count(), 2);
+}
+
+} // namespace

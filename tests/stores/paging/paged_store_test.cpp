@@ -1,0 +1,231 @@
+#include "paged_store_fixture.h"
+
+#include "stores/auth/session_identity.h"
+#include "utils/json.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace pagedtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Status = PagedListStatus;
+
+QVariantList pagedSpan(qsizetype first, qsizetype second)
+{
+    return { QVariant::fromValue(first), QVariant::fromValue(second) };
+}
+
+SessionIdentity pagedUser(qint64 generation, const QString &id)
+{
+    return SessionIdentity { generation, id };
+}
+
+class PagedStoreTest : public ::testing::Test {
+protected:
+    // Opens pages until `pages` are open, each answered with one item "p<n>" and the cursor "c<n+1>".
+    void openPages(PagedStore &store, int pages)
+    {
+        for (int n = 1; n <= pages; ++n) {
+            if (n > 1) {
+                store.more();
+                testsupport::drainEvents();
+            }
+            m_source.answer(m_source.count() - 1, postPage({ QStringLiteral("p%1").arg(n) }, QStringLiteral("c%1").arg(n + 1)));
+        }
+    }
+
+    ScriptedSource m_source;
+};
+
+TEST_F(PagedStoreTest, RequestsCarryCursorLimitAndTheStoreToken)
+{
+    auto store = makeStore(m_source);
+    store->start();
+    store->start();
+    ASSERT_EQ(m_source.count(), 1);
+    EXPECT_FALSE(m_source.request(0).cursor);
+    EXPECT_EQ(m_source.request(0).limit, 20);
+    EXPECT_EQ(m_source.request(0).cancelToken, store->cancelToken());
+    EXPECT_EQ(m_source.request(0).queryParameters(), (Json { { "limit", 20 } }));
+    m_source.answer(0, postPage({ "a" }, QStringLiteral("c 2")));
+    store->more();
+    EXPECT_EQ(m_source.request(1).queryParameters(), (Json { { "cursor", "c 2" }, { "limit", 20 } }));
+}
+
+TEST_F(PagedStoreTest, EndsOnARepeatedEmptyOrMissingCursorAndKeepsTheFirstOccurrence)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> secondCursor;
+        bool secondHasMore;
+    };
+    const QList<Case> cases = {
+        { "repeated cursor", QStringLiteral("c2"), true },
+        { "empty cursor", QString(), true },
+        { "cursor without has_more", QStringLiteral("c3"), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_source = ScriptedSource();
+        auto store = makeStore(m_source);
+        QSignalSpy resets(store.get(), &PagedStore::itemsReset);
+        QSignalSpy inserted(store.get(), &PagedStore::itemsInserted);
+        store->start();
+        m_source.answer(0, postPage({ "a", "b" }, QStringLiteral("c2")));
+        store->more();
+        store->more(); // the same turn of the event loop: one page at most
+        ASSERT_EQ(m_source.count(), 2);
+        EXPECT_EQ(store->state().end, Status::End::Spinner);
+        CursorPage<Post> second = postPage({ "b", "c" }, c.secondCursor);
+        second.hasMore = c.secondHasMore;
+        second.items[0].likes = 99; // the later copy of b never replaces the first
+        m_source.answer(1, second);
+        EXPECT_EQ(shownIds(*store), (QStringList { "a", "b", "c" }));
+        EXPECT_EQ(pagedItem<Post>(*store, 1)->likes, 0);
+        EXPECT_EQ(store->state().end, Status::End::NoMore);
+        EXPECT_EQ(resets.count(), 0) << "pages are appended in place";
+        ASSERT_EQ(inserted.count(), 2);
+        EXPECT_EQ(inserted.at(1), pagedSpan(2, 1));
+        testsupport::drainEvents();
+        store->more();
+        EXPECT_EQ(m_source.count(), 2);
+    }
+}
+
+TEST_F(PagedStoreTest, EmptyFirstPageShowsTheEmptyBodyOnly)
+{
+    auto store = makeStore(m_source);
+    store->start();
+    EXPECT_EQ(store->state().body, Status::Body::Spinner);
+    m_source.answer(0, postPage({}, std::nullopt));
+    EXPECT_EQ(store->state().body, Status::Body::Empty);
+    EXPECT_EQ(store->state().end, Status::End::None);
+}
+
+TEST_F(PagedStoreTest, RefreshCancelsPagesInFlightJoinsASecondCallerAndFallsBackToTheFirstPage)
+{
+    auto store = makeStore(m_source);
+    store->start();
+    openPages(*store, 3);
+    store->more();
+    ASSERT_EQ(m_source.count(), 4);
+    const CancelTokenPtr oldToken = m_source.request(3).cancelToken;
+
+    auto first = store->refresh();
+    auto second = store->refresh();
+    ASSERT_EQ(m_source.count(), 5) << "one reload for both callers";
+    EXPECT_TRUE(oldToken->isCancelled()) << "the page in flight belongs to the list being replaced";
+    EXPECT_FALSE(m_source.request(4).cancelToken->isCancelled());
+    EXPECT_EQ(shownIds(*store), (QStringList { "p1", "p2", "p3" })) << "old rows while the first page reloads";
+    EXPECT_EQ(store->state().end, Status::End::None);
+    store->more();
+    store->retryMore();
+    EXPECT_EQ(m_source.count(), 5) << "no loading more while refreshing";
+
+    m_source.answer(3, postPage({ "late" }, std::nullopt));
+    EXPECT_FALSE(shownIds(*store).contains("late"));
+    m_source.answer(4, postPage({ "n1" }, QStringLiteral("c2")));
+    testsupport::runTask(std::move(first), 1s);
+    testsupport::runTask(std::move(second), 1s);
+    EXPECT_EQ(store->cursors().size(), 1);
+    EXPECT_EQ(shownIds(*store), (QStringList { "n1" }));
+    EXPECT_EQ(store->state().end, Status::End::LoadMore);
+}
+
+TEST_F(PagedStoreTest, FailedRefreshKeepsThePagesAndOffersTheCancelledPageAgain)
+{
+    auto store = makeStore(m_source);
+    store->start();
+    openPages(*store, 2);
+    store->more();
+    auto refresh = store->refresh();
+    m_source.fail(3);
+    testsupport::runTask(std::move(refresh), 1s);
+    EXPECT_EQ(store->cursors().size(), 3);
+    EXPECT_EQ(shownIds(*store), (QStringList { "p1", "p2" }));
+    EXPECT_TRUE(store->state().refreshFailed);
+    EXPECT_EQ(store->state().end, Status::End::LoadMoreFailed);
+    store->retryMore();
+    ASSERT_EQ(m_source.count(), 5);
+    EXPECT_EQ(m_source.request(4).cursor, QStringLiteral("c3"));
+}
+
+TEST_F(PagedStoreTest, DestroyingTheStoreCancelsItsLoadsAndDropsTheirResults)
+{
+    auto store = makeStore(m_source);
+    store->start();
+    const CancelTokenPtr token = store->cancelToken();
+    store.reset();
+    EXPECT_TRUE(token->isCancelled());
+    m_source.answer(0, postPage({ "a" }, std::nullopt)); // must not touch the store
+}
+
+TEST_F(PagedStoreTest, ResultsOfAnOlderSessionAreDroppedAndANewOneStartsAfresh)
+{
+    auto store = makeStore(m_source);
+    store->setSessionIdentity(pagedUser(1, "u1"));
+    store->start();
+    m_source.answer(0, postPage({ "a" }, QStringLiteral("c2")));
+    store->more();
+    auto refresh = store->refresh();
+    ASSERT_EQ(m_source.count(), 3);
+    QSignalSpy resets(store.get(), &PagedStore::itemsReset);
+
+    store->setSessionIdentity(pagedUser(2, "u2"));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(store->count(), 0) << "never the previous account's rows";
+    EXPECT_EQ(store->state().body, Status::Body::Spinner);
+    EXPECT_TRUE(m_source.request(2).cancelToken->isCancelled());
+    ASSERT_EQ(m_source.count(), 4) << "the new account's first page";
+    testsupport::runTask(std::move(refresh), 1s); // the old account's refresh ends with it
+
+    m_source.answer(1, postPage({ "old-2" }, std::nullopt));
+    m_source.answer(2, postPage({ "old-1" }, std::nullopt));
+    EXPECT_EQ(store->count(), 0);
+    m_source.answer(3, postPage({ "new" }, std::nullopt));
+    EXPECT_EQ(shownIds(*store), QStringList { "new" });
+
+    store->setSessionIdentity(SessionIdentity { 3, std::nullopt });
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_EQ(m_source.count(), 4) << "signed out: nothing loads";
+    testsupport::runTask(store->refresh(), 1s);
+    EXPECT_EQ(m_source.count(), 4);
+}
+
+TEST_F(PagedStoreTest, ChangesApplyInPlaceToRowsAndToThePagesKept)
+{
+    auto store = makeStore(m_source);
+    store->start();
+    m_source.answer(0, postPage({ "a", "b" }, QStringLiteral("c2"), QStringLiteral("amy")));
+    store->more();
+    m_source.answer(1, postPage({ "c", "d" }, QStringLiteral("c3"), QStringLiteral("bob")));
+    QSignalSpy updated(store.get(), &PagedStore::itemsUpdated);
+    QSignalSpy removed(store.get(), &PagedStore::itemsRemoved);
+
+    store->applyChange(EntityChange { EntityChange::kPost, "b", EntityChange::kLiked, 5 });
+    ASSERT_EQ(updated.count(), 1);
+    EXPECT_EQ(updated.at(0), pagedSpan(1, 1));
+    EXPECT_EQ(pagedItem<Post>(*store, 1)->likes, 5);
+
+    store->applyChange(EntityChange { EntityChange::kUser, "bob", EntityChange::kBlocked, true });
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0), pagedSpan(2, 2));
+    EXPECT_EQ(shownIds(*store), (QStringList { "a", "b" }));
+
+    store->applyChange(EntityChange { EntityChange::kPost, "zz", EntityChange::kLiked, 1 });
+    EXPECT_EQ(updated.count(), 1) << "a change of nothing shown signals nothing";
+
+    // Reloading the last page merges the kept pages again: the like stays and the kept rows did not change.
+    testsupport::drainEvents();
+    store->retryMore();
+    m_source.answer(2, postPage({ "e" }, std::nullopt));
+    EXPECT_EQ(shownIds(*store), (QStringList { "a", "b", "e" }));
+    EXPECT_EQ(pagedItem<Post>(*store, 1)->likes, 5);
+    EXPECT_EQ(updated.count(), 1);
+}
+
+} // namespace
