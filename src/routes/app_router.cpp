@@ -19,7 +19,7 @@ Q_LOGGING_CATEGORY(lcRouter, "nuvo.router")
 
 const QString kLegacyActivityText = QStringLiteral("请从有效活动 Banner 进入活动详情");
 
-// What the redirect reads of the session; the tokens are not part of it.
+// What the redirect reads of the session; the tokens do not count.
 bool sameRouting(const RouterSession &a, const RouterSession &b)
 {
     return a.authenticated == b.authenticated && a.nextStep == b.nextStep && a.userId == b.userId
