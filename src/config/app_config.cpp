@@ -19,6 +19,14 @@ QString AppConfig::apiV2BaseUrl() const
     return withoutTrailingSlash(apiOrigin) + QStringLiteral("/api/v2");
 }
 
+QString AppConfig::versionLabel() const
+{
+    const QString trimmed = version.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    return buildNumber.isEmpty() ? trimmed : trimmed + QStringLiteral(" (") + buildNumber + QLatin1Char(')');
+}
+
 std::optional<int> AppConfig::parseNetworkTimeout(const QString &text)
 {
     bool ok = false;
@@ -40,6 +48,7 @@ AppConfig buildConfig()
         QStringLiteral(MAROVANE_BUILD_VERSION),
         QStringLiteral("windows"),
         AppConfig::parseNetworkTimeout(QStringLiteral(MAROVANE_BUILD_NETWORK_TIMEOUT)),
+        QStringLiteral(MAROVANE_BUILD_NUMBER).trimmed(),
         QStringLiteral("service@marovane.com"),
     };
 }

@@ -14,9 +14,14 @@ struct AppConfig final {
     QString platform;
     // Milliseconds for the connect, send and receive time-outs; none means no time-out.
     std::optional<int> networkTimeout;
+    // The build number of this version ("42"); empty when the build gave none.
+    QString buildNumber;
     // Where users write when the app cannot send their feedback (signed out, appeals against a ban). It shows in
     // the help answers the FAQ search looks through, so it should not contain words users search for.
     QString supportEmail;
+
+    // "1.0.0 (42)", or the version alone without a build number; empty without a version.
+    [[nodiscard]] QString versionLabel() const;
 
     // The origin followed by "/api/v1": the base of every relative REST path.
     [[nodiscard]] QString apiBaseUrl() const;

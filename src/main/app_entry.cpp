@@ -1,6 +1,7 @@
 #include "main/app_entry.h"
 
 #include "components/common/session_startup_gate.h"
+#include "config/app_config.h"
 #include "constants/theme/nuvo_theme.h"
 #include "components/auth/session_kicked_out_notice_view.h"
 #include "components/common/nuvo_toast_message.h"
@@ -73,6 +74,7 @@ int AppEntry::run(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MaroVane"));
     QApplication::setOrganizationName(QStringLiteral("MaroVane"));
+    QApplication::setApplicationVersion(AppConfig::current().version);
     // Every user text is a fixed Chinese text; the locale only names the toolkit's own labels.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

@@ -15,6 +15,7 @@
 #include "platform/storage/json_file_preferences_store.h"
 #include "platform/storage/keychain_secure_store.h"
 #include "providers/provider_container.h"
+#include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/companion/companion_installation.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/auth/secure_session_persistence.h"
@@ -162,6 +163,8 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         introGuidePersistenceProvider.overrideWithValue(std::static_pointer_cast<IntroGuidePersistence>(introGuide)),
         initialIntroGuideVersionProvider.overrideWithValue(introVersion),
         primaryPageCacheSetupProvider.overrideWithValue(PrimaryPageCacheSetup {false, prefs, deps.secureStore}),
+        chatReadCacheSetupProvider.overrideWithValue(
+            ChatReadCacheSetup {deps.chatReadCacheEnabled, deps.secureStore, deps.chatCacheFiles, &clock}),
         onboardingPreferencesProvider.overrideWithValue(prefs),
         requestPolicyBindings(),
     };

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class ChatCacheFiles;
 class Clock;
 class PreferencesStore;
 class SecureSessionPersistence;
@@ -24,6 +25,10 @@ struct StartupDependencies final {
     std::function<std::shared_ptr<PreferencesStore>()> openPreferences;
     std::shared_ptr<SecureStore> secureStore;
     Clock *clock = nullptr;
+    // The chat read cache: its switch (off in this configuration) and its files (the platform's when null).
+    // Its keys and bindings live in secureStore, so that they outlast the process like its database does.
+    bool chatReadCacheEnabled = false;
+    std::shared_ptr<ChatCacheFiles> chatCacheFiles;
     QString environment;
     QString apiBase;
     ConsentStage consent;

@@ -19,6 +19,13 @@ Q_LOGGING_CATEGORY(lcRouter, "nuvo.router")
 
 const QString kLegacyActivityText = QStringLiteral("请从有效活动 Banner 进入活动详情");
 
+// What the redirect reads of the session; the tokens do not count.
+bool sameRouting(const RouterSession &a, const RouterSession &b)
+{
+    return a.authenticated == b.authenticated && a.nextStep == b.nextStep && a.userId == b.userId
+        && a.generation == b.generation;
+}
+
 bool sameExtra(const QVariant &shown, const QVariant &requested)
 {
     if (!shown.isValid() || !requested.isValid())
@@ -140,15 +147,24 @@ void AppRouter::refresh()
 
 QCoro::Task<QVariant> AppRouter::navigate(Operation operation, QString location, QVariant extra)
 {
-    const quint64 ticket = ++m_navigationTicket;
+    // A refresh re-checks where the router is; it must not cancel a navigation still waiting for its companion
+    // check (the token refresh that check's own status request causes is a session change too). So only a
+    // navigation the caller asked for takes the navigation ticket; a refresh takes a revalidation ticket and
+    // gives way to any navigation that starts after it.
+    const bool revalidation = operation == Operation::revalidate;
+    const quint64 ticket = revalidation ? m_navigationTicket : ++m_navigationTicket;
+    const quint64 revalidationTicket = revalidation ? ++m_revalidationTicket : 0;
     QPointer<AppRouter> self(this);
-    const std::optional<QString> resolved = co_await resolve(location, extra);
+    const std::optional<QString> resolved = co_await resolve(location, extra, ticket);
     // A later navigation, a disposal or a destroyed router wins over this one.
     if (!self || !m_alive || ticket != m_navigationTicket || !resolved)
         co_return QVariant();
+    // A refresh speaks only for the page it re-checked: when a navigation landed meanwhile, that page is gone.
+    if (revalidation && (revalidationTicket != m_revalidationTicket || location != currentLocation()))
+        co_return QVariant();
     if (*resolved != location)
         extra = QVariant();
-    if (operation == Operation::revalidate) {
+    if (revalidation) {
         if (*resolved == currentLocation())
             co_return QVariant();
         operation = Operation::go;
@@ -159,7 +175,7 @@ QCoro::Task<QVariant> AppRouter::navigate(Operation operation, QString location,
     co_return co_await result->future();
 }
 
-QCoro::Task<std::optional<QString>> AppRouter::resolve(QString location, QVariant extra)
+QCoro::Task<std::optional<QString>> AppRouter::resolve(QString location, QVariant extra, quint64 ticket)
 {
     QPointer<AppRouter> self(this);
     for (int hop = 0; hop <= kRedirectLimit; ++hop) {
@@ -195,11 +211,17 @@ QCoro::Task<std::optional<QString>> AppRouter::resolve(QString location, QVarian
                 [&] { return environment.peekCompanionLink(input.session.userId); });
             break;
         case RedirectDecision::Kind::companionCheck: {
-            const std::optional<QString> redirect = co_await checkCompanionRoute(location, input.session);
-            if (!self)
+            auto checking = checkCompanionRoute(location, input.session, ticket);
+            const std::optional<QString> redirect = co_await std::move(checking);
+            if (!self || !m_environment)
                 co_return std::nullopt;
-            if (!redirect)
-                co_return location;
+            if (!redirect) {
+                // The session moved on within this identity while the check waited (a finished profile step, say):
+                // the redirect decides again over the session as it is now.
+                if (sameRouting(input.session, m_environment->session()))
+                    co_return location;
+                continue;
+            }
             location = *redirect;
             break;
         }
@@ -209,7 +231,8 @@ QCoro::Task<std::optional<QString>> AppRouter::resolve(QString location, QVarian
     co_return location;
 }
 
-QCoro::Task<std::optional<QString>> AppRouter::checkCompanionRoute(QString location, RouterSession session)
+QCoro::Task<std::optional<QString>> AppRouter::checkCompanionRoute(
+    QString location, RouterSession session, quint64 ticket)
 {
     QPointer<AppRouter> self(this);
     QPointer<AppRouterEnvironment> environment = m_environment;
@@ -229,6 +252,10 @@ QCoro::Task<std::optional<QString>> AppRouter::checkCompanionRoute(QString locat
     }
     if (!self || !environment)
         co_return QStringLiteral("/home");
+    // A refresh meanwhile re-checked a location outside the companion area and forgot this one: the status that
+    // just arrived was loaded for it, so a repeated check of it must not load another.
+    if (loaded && ticket == m_navigationTicket)
+        m_lastCompanionLocation = location;
 
     CompanionCheckInput input;
     input.statusLoaded = loaded;

@@ -98,8 +98,9 @@ private:
     struct PageEntry;
 
     QCoro::Task<QVariant> navigate(Operation operation, QString location, QVariant extra);
-    QCoro::Task<std::optional<QString>> resolve(QString location, QVariant extra);
-    QCoro::Task<std::optional<QString>> checkCompanionRoute(QString location, RouterSession session);
+    // ticket: the navigation ticket the caller holds; a companion check keeps its location only while it holds.
+    QCoro::Task<std::optional<QString>> resolve(QString location, QVariant extra, quint64 ticket);
+    QCoro::Task<std::optional<QString>> checkCompanionRoute(QString location, RouterSession session, quint64 ticket);
     std::shared_ptr<Completer<QVariant>> apply(Operation operation, const QString &location, const QVariant &extra);
     void onCompanionStatusChanged(bool hadPrevious, bool flagsChanged);
 
@@ -118,7 +119,10 @@ private:
     Identity m_identity;
     bool m_alive = true;
     std::optional<QString> m_lastCompanionLocation;
+    // Taken by every navigation a caller asks for (and by dispose()); a newer one supersedes a waiting one.
     quint64 m_navigationTicket = 0;
+    // Taken by every refresh: a newer refresh supersedes a waiting one, but never a caller's navigation.
+    quint64 m_revalidationTicket = 0;
     QHash<QString, PageFactory> m_factories;
     std::unique_ptr<QStackedWidget> m_rootStack;
     QPointer<MainShell> m_shell;

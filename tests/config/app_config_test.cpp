@@ -8,9 +8,28 @@ TEST(AppConfigTest, BuildValuesAndBase)
     EXPECT_EQ(config.environment, QStringLiteral("prod"));
     EXPECT_EQ(config.channel, QStringLiteral("prod"));
     EXPECT_EQ(config.version, QStringLiteral("1.0.0"));
+    EXPECT_EQ(config.buildNumber, QStringLiteral("1"));
     EXPECT_EQ(config.platform, QStringLiteral("windows"));
     EXPECT_EQ(config.networkTimeout, 15000);
     EXPECT_TRUE(config.apiBaseUrl().endsWith(QStringLiteral("/api/v1")));
+}
+
+TEST(AppConfigTest, VersionLabel)
+{
+    const struct {
+        const char *version;
+        const char *build;
+        const char *expected;
+    } cases[] = {
+        {"1.0.0", "42", "1.0.0 (42)"}, {"1.0.0", "", "1.0.0"}, {" 2.1.0 ", "7", "2.1.0 (7)"}, {"", "42", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        AppConfig config;
+        config.version = QString::fromUtf8(c.version);
+        config.buildNumber = QString::fromUtf8(c.build);
+        EXPECT_EQ(config.versionLabel(), QString::fromUtf8(c.expected));
+    }
 }
 
 TEST(AppConfigTest, TimeoutText)

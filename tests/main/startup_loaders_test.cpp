@@ -13,6 +13,10 @@
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "providers/provider_container.h"
+#include "services/chat_cache/chat_cache_files.h"
+#include "services/chat_cache/chat_read_cache.h"
+#include "services/chat_cache/chat_read_cache_providers.h"
+#include "services/chat_cache/chat_test_messages.h"
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_providers.h"
 #include "stores/onboarding/intro_guide_providers.h"
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -41,9 +46,12 @@ AuthTokenSnapshot storedSession()
 
 class StartupLoadersTest : public ::testing::Test {
 protected:
-    std::shared_ptr<StartupLoaders> makeLoaders(ConsentStage consent = ConsentStage::passThrough())
+    std::shared_ptr<StartupLoaders> makeLoaders(
+        ConsentStage consent = ConsentStage::passThrough(), std::shared_ptr<ChatCacheFiles> chatFiles = nullptr)
     {
         StartupDependencies dependencies;
+        dependencies.chatReadCacheEnabled = chatFiles != nullptr;
+        dependencies.chatCacheFiles = std::move(chatFiles);
         dependencies.openPreferences = [prefs = preferences] { return prefs; };
         dependencies.secureStore = secure;
         dependencies.clock = &clock;
@@ -142,6 +150,46 @@ TEST_F(StartupLoadersTest, LaterStartsRestoreTheSessionAndKeepTheDeviceId)
     const QString replaced = containerOf(testsupport::runTask(third->loadApplication()).get()).read(deviceIdProvider);
     EXPECT_FALSE(replaced.isEmpty());
     EXPECT_EQ(preferences->getString(QStringLiteral("nuvo_device_id")), replaced);
+}
+
+TEST_F(StartupLoadersTest, TheChatReadCacheKeepsItsKeysInTheSecureStoreAcrossStarts)
+{
+    using chattest::ids;
+    using chattest::text;
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const auto files = std::make_shared<NativeChatCacheFiles>(directory.path());
+    ImSession chat;
+    chat.sdkAppId = 1400000001;
+    chat.imUserId = QStringLiteral("im_42");
+    chat.userSig = QStringLiteral("signature");
+    chat.environment = QStringLiteral("prod");
+    chat.accountStatus = QStringLiteral("active");
+    const ImConversationKey peer = ImConversationKey::c2c("peer");
+
+    (void)testsupport::runTask(makeLoaders()->loadApplication()); // marks the installation
+    storeSession();
+    {
+        const std::unique_ptr<QWidget> root
+            = testsupport::runTask(makeLoaders(ConsentStage::passThrough(), files)->loadApplication());
+        const std::shared_ptr<ChatReadCache> cache = containerOf(root.get()).read(chatReadCacheProvider);
+        testsupport::runTask(cache->bind(chat));
+        ASSERT_TRUE(cache->isAvailable());
+        testsupport::runTask(cache->put({ text("m1"), text("m2", chattest::kBase + 1s) }, cache->epoch()));
+        testsupport::runTask(cache->close());
+    }
+    testsupport::drainEvents();
+
+    const std::unique_ptr<QWidget> root
+        = testsupport::runTask(makeLoaders(ConsentStage::passThrough(), files)->loadApplication());
+    const std::shared_ptr<ChatReadCache> cache = containerOf(root.get()).read(chatReadCacheProvider);
+    testsupport::runTask(cache->bind(chat));
+    EXPECT_EQ(ids(testsupport::runTask(cache->read(peer))), QStringList({ "m1", "m2" }));
+    // The keys are the application's secure store's, where the stored session lives too.
+    const QStringList stored = secure->values().keys();
+    EXPECT_TRUE(std::any_of(stored.cbegin(), stored.cend(),
+        [](const QString &key) { return key.startsWith(QLatin1String("chat_read_key_")); }));
+    testsupport::runTask(cache->close());
 }
 
 TEST_F(StartupLoadersTest, CorruptStoredSessionOffersResetWhichSignsOutAndLoadsAgain)

@@ -11,6 +11,7 @@
 #include "stores/auth/session_providers.h"
 #include "stores/onboarding/intro_guide_providers.h"
 
+#include "async/completer.h"
 #include "support/run_task.h"
 
 #include <QLabel>
@@ -77,6 +78,59 @@ TEST(RouterProvidersTest, BindingsDecideTheIntroVersionAndTheCompanionGate)
     // History only: a reservation is refused and sent to the bookings.
     router->go(QStringLiteral("/companion/products/p1/reserve"));
     testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/companion/bookings"); });
+}
+
+TEST(RouterProvidersTest, ACompanionPushWaitingForTheStatusSurvivesSessionRefreshes)
+{
+    // The status request of the check answers late; meanwhile the session changes within the identity.
+    auto pending = std::make_shared<std::shared_ptr<Completer<CompanionStatus>>>();
+    ProviderContainer container({routerBindingsProvider.overrideWith([pending](Ref &) {
+        RouterBindings bindings;
+        bindings.completedIntroVersion = [](ProviderContainer &) { return 1; };
+        bindings.companionStatus = [pending](ProviderContainer &) -> QCoro::Task<CompanionStatus> {
+            const std::shared_ptr<Completer<CompanionStatus>> waiting = *pending;
+            if (!waiting)
+                co_return CompanionStatus::fromJson(Json { { "enabled", true }, { "history_enabled", true } });
+            CompanionStatus status = co_await waiting->future();
+            co_return status;
+        };
+        return bindings;
+    })});
+    signIn(container, QStringLiteral("8"));
+    testsupport::drainEvents();
+    const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
+    router->start();
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/home"); });
+
+    const struct {
+        const char *name;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        { "token refresh", [&] { signIn(container, QStringLiteral("8"), QStringLiteral("a2")); } },
+        { "two refreshes", [&] {
+              signIn(container, QStringLiteral("8"), QStringLiteral("a3"));
+              signIn(container, QStringLiteral("8"), QStringLiteral("a4"));
+          } },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        router->go(QStringLiteral("/home"));
+        testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/home"); });
+        *pending = std::make_shared<Completer<CompanionStatus>>();
+        auto pushed = router->push(QStringLiteral("/companion/bookings/7"));
+        testsupport::drainEvents();
+        EXPECT_EQ(router->currentLocation(), QStringLiteral("/home")) << "shown only once the status allows it";
+
+        row.meanwhile();
+        testsupport::drainEvents();
+        ASSERT_EQ(container.read(routerRefProvider), router) << "the same identity keeps its router";
+        (*pending)->complete(CompanionStatus::fromJson(Json { { "enabled", true }, { "history_enabled", true } }));
+        *pending = nullptr;
+        testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/companion/bookings/7"); });
+        // The push's own result still arrives when its page is popped.
+        EXPECT_TRUE(router->pop(QStringLiteral("done")));
+        EXPECT_EQ(testsupport::runTask(std::move(pushed)), QVariant(QStringLiteral("done")));
+    }
 }
 
 TEST(RouterProvidersTest, RegisteredPagesAndTheOfflineSourceReachEveryRouter)

@@ -1,5 +1,6 @@
 #include "api/auth/auth_session_result.h"
 
+#include "api/client/auth_token_snapshot.h"
 #include "models/user/qn_user_json.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
@@ -41,6 +42,9 @@ AuthSessionResult AuthSessionResult::fromJson(const Json &json)
     result.sessionId = QNUserJson::optionalText(json, "session_id");
     result.accessToken = QNUserJson::requiredText(json, "access_token");
     result.refreshToken = QNUserJson::requiredText(json, "refresh_token");
+    // Accepted, such a token would sign the user in and then fail every request and every later start.
+    if (!isHeaderSafeToken(result.accessToken) || !isHeaderSafeToken(result.refreshToken))
+        throw JsonFormatError("AuthSessionResult tokens must be visible ASCII text");
     if (auto type = QNUserJson::optionalText(json, "token_type"))
         result.tokenType = *type;
     result.accessExpiresAt = strictInstant(json, "access_expires_at");

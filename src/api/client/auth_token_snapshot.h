@@ -16,6 +16,18 @@ struct AuthTokenSnapshot final {
     friend bool operator==(const AuthTokenSnapshot &, const AuthTokenSnapshot &) = default;
 };
 
+// Whether a token from a server answer can be sent back as it is: the access token travels in the
+// "Authorization" header, where a CR, LF or other control character, a space or a non-ASCII character is refused
+// by the HTTP client or changes the field. Only visible ASCII passes (whether empty is allowed is the caller's).
+[[nodiscard]] inline bool isHeaderSafeToken(const QString &token) noexcept
+{
+    for (const QChar c : token) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return false;
+    }
+    return true;
+}
+
 inline size_t qHash(const AuthTokenSnapshot &snapshot, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, snapshot.accessToken, snapshot.refreshToken, snapshot.nextStep,

@@ -62,6 +62,9 @@ RefreshedTokens decodeSuccess(const Json &body, const AuthTokenSnapshot &from)
     RefreshedTokens tokens;
     tokens.next.accessToken = JsonRead::fromStd(access->get<std::string>());
     tokens.next.refreshToken = JsonRead::fromStd(refresh->get<std::string>());
+    // Stored, a token that cannot travel in a header would break every request until the next sign-in.
+    if (!isHeaderSafeToken(tokens.next.accessToken) || !isHeaderSafeToken(tokens.next.refreshToken))
+        throw JsonFormatError("Malformed credentials");
     tokens.next.nextStep = JsonRead::optionalText(*data, "next_step").value_or(from.nextStep);
     tokens.next.userId = from.userId;
     if (const Json *user = JsonRead::find(*data, "user"); user && user->is_object()) {

@@ -3,22 +3,12 @@
 #include "components/common/auth_style.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
+#include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 
-#include <QGuiApplication>
 #include <QVBoxLayout>
-
-namespace {
-
-// Losing focus to another window is not leaving the foreground; only a hidden or suspended app is away.
-bool isForegroundState(Qt::ApplicationState state)
-{
-    return state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended;
-}
-
-} // namespace
 
 SessionKickedOutNoticeView::SessionKickedOutNoticeView(QWidget *child, ProviderContainer &container, QWidget *parent)
     : SessionKickedOutNoticeView(child, container, Clock::system(), parent)
@@ -36,9 +26,11 @@ SessionKickedOutNoticeView::SessionKickedOutNoticeView(
     layout->setContentsMargins(0, 0, 0, 0);
     setChild(child);
 
-    m_foreground = isForegroundState(QGuiApplication::applicationState());
-    connect(qApp, &QGuiApplication::applicationStateChanged, this,
-        [this](Qt::ApplicationState state) { setForeground(isForegroundState(state)); });
+    // Losing focus to another window is not leaving the foreground; hidden, suspended or minimised is.
+    AppForeground &foreground = AppForeground::instance();
+    m_foreground = foreground.isInForeground();
+    connect(&foreground, &AppForeground::resumed, this, [this] { setForeground(true); });
+    connect(&foreground, &AppForeground::wentToBackground, this, [this] { setForeground(false); });
     m_container.listen(this, sessionKickedOutNoticeProvider, [this](const auto &...) { rebuild(); });
     m_container.listen(this, sessionStoreProvider, [this](const auto &...) { rebuild(); });
     rebuild();

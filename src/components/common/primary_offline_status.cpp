@@ -3,6 +3,7 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/offline_image_scope.h"
 #include "components/common/offline_status_source.h"
+#include "platform/lifecycle/app_foreground.h"
 
 #include <QAbstractScrollArea>
 #include <QChildEvent>
@@ -10,16 +11,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-bool isResumed(Qt::ApplicationState state)
-{
-    // Losing focus is not going to the background: only a hidden or suspended app is.
-    return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
-}
-
-} // namespace
 
 PrimaryOfflineStatus::PrimaryOfflineStatus(QString location, QWidget *child, QWidget *parent)
     : QWidget(parent)
@@ -31,7 +22,10 @@ PrimaryOfflineStatus::PrimaryOfflineStatus(QString location, QWidget *child, QWi
     m_scope = new OfflineImageScope(child, false, this);
     layout->addWidget(m_scope);
     followScrollAreas(m_scope);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &PrimaryOfflineStatus::setApplicationState);
+    AppForeground &foreground = AppForeground::instance();
+    m_foreground = foreground.isInForeground();
+    connect(&foreground, &AppForeground::resumed, this, [this] { setForeground(true); });
+    connect(&foreground, &AppForeground::wentToBackground, this, [this] { setForeground(false); });
 }
 
 PrimaryOfflineStatus::~PrimaryOfflineStatus()
@@ -104,11 +98,12 @@ void PrimaryOfflineStatus::setLocation(const QString &location)
     rebuild();
 }
 
-void PrimaryOfflineStatus::setApplicationState(Qt::ApplicationState state)
+void PrimaryOfflineStatus::setForeground(bool inForeground)
 {
-    m_foreground = isResumed(state);
+    const bool returned = inForeground && !m_foreground;
+    m_foreground = inForeground;
     const auto section = sectionOf(m_location);
-    if (!m_foreground || !section)
+    if (!returned || !section)
         return;
     rebuild();
     if (m_source)

@@ -41,8 +41,9 @@ public:
     [[nodiscard]] const std::shared_ptr<OfflineStatusSource> &source() const { return m_source; }
     void setLocation(const QString &location);
     [[nodiscard]] const QString &location() const { return m_location; }
-    // Follows QGuiApplication::applicationStateChanged; public for the shell and tests.
-    void setApplicationState(Qt::ApplicationState state);
+    // Follows AppForeground (false: hidden or minimised); a return to the foreground re-checks the tab. Public
+    // for the shell and tests.
+    void setForeground(bool inForeground);
     [[nodiscard]] bool isForeground() const { return m_foreground; }
     // A vertical scroll position below this view (scroll areas below are followed on their own).
     void reportVerticalScroll(int offset);

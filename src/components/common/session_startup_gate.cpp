@@ -6,6 +6,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/common/session_startup_gate_style.h"
 #include "components/common/startup_format_errors.h"
+#include "platform/lifecycle/app_foreground.h"
 #include "platform/logging/named_log.h"
 #include "utils/clock.h"
 
@@ -96,8 +97,8 @@ SessionStartupGate::SessionStartupGate(Loader load, ResetAction onResetInvalidSe
     m_layout->addWidget(m_app);
     showSpinner();
 
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::applicationStateChanged, this, &SessionStartupGate::onApplicationStateChanged);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(&AppForeground::instance(), &AppForeground::resumed, this, &SessionStartupGate::onResumed);
     // The owner may still be wiring the gate up; the first series starts once it handed control back.
     QTimer::singleShot(0, this, [this] { fireAndForget(runSeries()); });
 }
@@ -126,10 +127,10 @@ void SessionStartupGate::reset()
     fireAndForget(runReset());
 }
 
-void SessionStartupGate::onApplicationStateChanged(Qt::ApplicationState state)
+void SessionStartupGate::onResumed()
 {
-    // Losing focus is not leaving; only a return to the active state after a failed series retries.
-    if (state == Qt::ApplicationActive && m_failed)
+    // Losing focus is not leaving; only a return from the background after a failed series retries.
+    if (m_failed)
         retry();
 }
 

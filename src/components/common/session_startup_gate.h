@@ -55,8 +55,8 @@ public:
     void retry();
     // "重新登录": only after a format error, with a reset action, and while no series runs.
     void reset();
-    // Follows QGuiApplication::applicationStateChanged; public for tests.
-    void onApplicationStateChanged(Qt::ApplicationState state);
+    // Follows AppForeground::resumed (back from hidden or minimised); public for tests.
+    void onResumed();
 
 Q_SIGNALS:
     // The loader's view is now the gate's content.

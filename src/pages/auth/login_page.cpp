@@ -22,6 +22,7 @@
 #include "pages/auth/sms_countdown.h"
 #include "pages/legal/remote_legal_host.h"
 #include "pages/mine/help_feedback_args.h"
+#include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
 #include "services/auth/third_party_auth_exception.h"
 #include "services/auth/third_party_auth_providers.h"
@@ -153,7 +154,9 @@ LoginPage::LoginPage(AuthPageContext context, QWidget *parent)
     connect(m_agreement, &AuthAgreement::openPrivacyPolicy, this,
         [this] { readAgreement(QStringLiteral("/legal/privacy-agreement")); });
     connect(m_countdown, &SmsCountdown::changed, this, &LoginPage::render);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LoginPage::onApplicationStateChanged);
+    // Back from the background (hidden or minimised), not every focus change.
+    connect(&AppForeground::instance(), &AppForeground::resumed, this,
+        [this] { onApplicationStateChanged(Qt::ApplicationActive); });
 
     m_context.container.listen(this, sessionTerminationCoordinatorProvider,
         [this](const SessionTerminationState &) { scheduleLogoutNotice(); });

@@ -8,6 +8,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "models/legal/legal_state_error.h"
 #include "pages/legal/remote_legal_update_page.h"
+#include "platform/lifecycle/app_foreground.h"
 #include "platform/storage/preferences_store.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/remote_legal_state.h"
@@ -38,7 +39,8 @@ RemoteLegalHost::RemoteLegalHost(ApplicationBuilder builder, GateBuilder gateBui
     }, QString::fromUtf8(kRestoreFailedText));
     if (m_gate)
         layout->addWidget(m_gate);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, &RemoteLegalHost::onApplicationStateChanged);
+    if (qGuiApp)
+        connect(&AppForeground::instance(), &AppForeground::resumed, this, &RemoteLegalHost::onResumed);
 }
 
 RemoteLegalHost::~RemoteLegalHost()
@@ -193,15 +195,14 @@ void RemoteLegalHost::check()
 void RemoteLegalHost::onTimer()
 {
     const bool resumed = m_environment.isResumed ? m_environment.isResumed()
-                                                 : QGuiApplication::applicationState() == Qt::ApplicationActive;
+                                                 : AppForeground::instance().isInForeground();
     if (resumed)
         check();
 }
 
-void RemoteLegalHost::onApplicationStateChanged(Qt::ApplicationState state)
+void RemoteLegalHost::onResumed()
 {
-    if (state == Qt::ApplicationActive)
-        check();
+    check();
 }
 
 QCoro::Task<bool> ensureRemoteLegalScope(QWidget *context, QString scope)

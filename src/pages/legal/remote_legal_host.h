@@ -37,8 +37,8 @@ public:
         // A restored and checked state. Unset: a networked state over a new repository, the shipped release of
         // LegalRuntime and its preferences store.
         std::function<QCoro::Task<std::shared_ptr<RemoteLegalState>>()> prepare;
-        // Whether the application is in the foreground (the periodic check skips otherwise). Unset: the
-        // application state is Active.
+        // Whether the application is in the foreground (the periodic check skips otherwise). Unset:
+        // AppForeground, where only hidden or minimised is away.
         std::function<bool()> isResumed;
     };
 
@@ -54,7 +54,8 @@ public:
 
     // The periodic check (public for tests): checks while the application is in the foreground.
     void onTimer();
-    void onApplicationStateChanged(Qt::ApplicationState state);
+    // Back from hidden or minimised (not a mere focus change): the remote legal state is checked again.
+    void onResumed();
 
 private:
     QCoro::Task<std::unique_ptr<QWidget>> load();

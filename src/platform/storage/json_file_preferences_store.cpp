@@ -101,6 +101,12 @@ bool JsonFilePreferencesStore::persist(const Json &values)
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The file holds the masked phone, the nickname and the device id: the user's eyes only. QSaveFile gives a
+    // new file the umask's mode and a rewrite the old file's, so a file created readable by all is narrowed too.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     const auto size = static_cast<qint64>(text.size());
     if (m_writeFault) {
         file.write(text.data(), std::min(*m_writeFault, size));

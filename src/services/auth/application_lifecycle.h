@@ -14,7 +14,8 @@ Q_SIGNALS:
     void stateChanged(Qt::ApplicationState state);
 };
 
-// Forwards QGuiApplication::applicationStateChanged.
+// Follows AppForeground: Qt::ApplicationHidden when the application goes to the background, Qt::ApplicationActive
+// when it returns; focus changes are not reported.
 class QtApplicationLifecycle final : public ApplicationLifecycle {
     Q_OBJECT
 

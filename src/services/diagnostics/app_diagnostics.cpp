@@ -5,8 +5,6 @@
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
 
-#include <QCoreApplication>
-#include <QVariant>
 
 #include <chrono>
 
@@ -20,11 +18,8 @@ std::function<QString()> &appearanceSummarySource()
 
 QCoro::Task<QString> readApplicationVersion()
 {
-    const QString version = QCoreApplication::applicationVersion();
-    const QString build = qApp ? qApp->property("buildNumber").toString() : QString();
-    if (version.isEmpty())
-        co_return QString();
-    co_return build.isEmpty() ? version : version + QStringLiteral(" (") + build + QLatin1Char(')');
+    // The build's own settings: the package information of this client is what it was built with.
+    co_return AppConfig::current().versionLabel();
 }
 
 QString environmentLabel(const QString &environment)

@@ -12,6 +12,8 @@
 #include "utils/clock.h"
 #include "utils/json_read.h"
 
+#include "platform/lifecycle/app_foreground.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -64,13 +66,10 @@ void LegalConsentRetry::start()
         state->setAccountId(m_dependencies.userId);
         m_stateConnection = connect(state.get(), &RemoteLegalState::changed, this, &LegalConsentRetry::trigger);
     }
-    if (qGuiApp) {
-        m_lifecycleConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive)
-                    trigger();
-            });
-    }
+    // A return from the background, not every focus change: while the server keeps refusing, each click back
+    // into the window would otherwise send another upload.
+    if (qGuiApp)
+        m_lifecycleConnection = connect(&AppForeground::instance(), &AppForeground::resumed, this, &LegalConsentRetry::trigger);
     m_timer = m_dependencies.clock->createTimer();
     connect(m_timer.get(), &ClockTimer::timeout, this, &LegalConsentRetry::trigger);
     m_timer->start(kInterval, false);

@@ -22,4 +22,8 @@ struct SessionState final {
 
     [[nodiscard]] static SessionState empty(qint64 generation);
     [[nodiscard]] static SessionState fromSnapshot(const AuthTokenSnapshot &snapshot, qint64 generation);
+
+    // The store publishes only real changes: a setSession() that repeats the current session (the user
+    // bootstrap confirming the restored user) must not rebuild everything that watches the session.
+    friend bool operator==(const SessionState &, const SessionState &) = default;
 };

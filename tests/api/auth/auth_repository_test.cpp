@@ -265,6 +265,12 @@ TEST_F(AuthRepositoryTest, DecodingFailuresBecomeTheClientsInvalidResponse)
     noUser.erase("user");
     Json badUser = sessionData();
     badUser["user"]["status"] = 1;
+    // Tokens the HTTP client could not send back in a header.
+    auto withToken = [](const char *key, const char *value) {
+        Json data = sessionData();
+        data[key] = value;
+        return data;
+    };
     const std::vector<std::tuple<const char *, Json, QString>> cases = {
         { "data not an object", Json::array(), QStringLiteral("服务器返回数据格式异常") },
         { "malformed access expiry", badExpiry, QStringLiteral("服务器返回数据格式异常") },
@@ -272,6 +278,13 @@ TEST_F(AuthRepositoryTest, DecodingFailuresBecomeTheClientsInvalidResponse)
         { "numeric next step", numericStep, QStringLiteral("服务器返回数据类型异常") },
         { "missing user", noUser, QStringLiteral("服务器返回数据类型异常") },
         { "mistyped user field", badUser, QStringLiteral("服务器返回数据类型异常") },
+        { "access token with CR LF", withToken("access_token", "abc\r\nX-Injected: 1"),
+            QStringLiteral("服务器返回数据格式异常") },
+        { "access token with a space", withToken("access_token", "abc def"), QStringLiteral("服务器返回数据格式异常") },
+        { "access token with a control character", withToken("access_token", "abc\x01"),
+            QStringLiteral("服务器返回数据格式异常") },
+        { "access token with Chinese", withToken("access_token", "令牌"), QStringLiteral("服务器返回数据格式异常") },
+        { "refresh token with LF", withToken("refresh_token", "r1\n"), QStringLiteral("服务器返回数据格式异常") },
     };
     const AuthRepository repository = f.repository(true);
     for (const auto &[name, data, message] : cases) {

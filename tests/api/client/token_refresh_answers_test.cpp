@@ -56,6 +56,12 @@ TEST_F(RefreshAnswerTest, EveryAnswerHasItsVerdictAndWaitingRequestsReceiveIt)
         { "code 0 with numeric tokens",
             FakeResponse::json(200, envelopeWith(0, Json { { "access_token", 7 }, { "refresh_token", 8 } })),
             SessionRefreshStatus::unavailable, HttpErrorKind::connectionError, kUnavailable },
+        { "code 0 with CR LF in the access token",
+            FakeResponse::envelope(refreshedData(QStringLiteral("a2\r\nX-Injected: 1"))),
+            SessionRefreshStatus::unavailable, HttpErrorKind::connectionError, kUnavailable },
+        { "code 0 with a space in the refresh token",
+            FakeResponse::envelope(refreshedData(kAccessTwo, QStringLiteral("r 2"))), SessionRefreshStatus::unavailable,
+            HttpErrorKind::connectionError, kUnavailable },
         { "code 0.0", FakeResponse::json(200, envelopeWith(0.0, refreshedData())), SessionRefreshStatus::unavailable,
             HttpErrorKind::connectionError, kUnavailable },
         { "body not an object", FakeResponse::raw(200, "<html>维护中</html>"), SessionRefreshStatus::unavailable,
@@ -92,6 +98,9 @@ TEST_F(RefreshAnswerTest, EveryAnswerHasItsVerdictAndWaitingRequestsReceiveIt)
         const bool ended = row.status == SessionRefreshStatus::invalid;
         EXPECT_EQ(session.clearCount, ended ? 1 : 0);
         EXPECT_EQ(session.tokens.has_value(), !ended);
+        if (row.status == SessionRefreshStatus::unavailable) {
+            EXPECT_EQ(session.tokens, firstTokens()) << "an unusable answer keeps the stored tokens";
+        }
         EXPECT_EQ(recoveryLines(),
             QStringList { QStringLiteral("refresh_result status=%1 http=%2")
                               .arg(sessionRefreshStatusName(row.status))

@@ -8,6 +8,7 @@
 #include "fake_offline_status_source.h"
 #include "support/run_task.h"
 
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -59,8 +60,11 @@ TEST(PrimaryOfflineStatusTest, SwitchedOffCacheStartsNothingShowsNothingDegrades
 
     // Re-checks are still asked for; the switched-off cache does nothing with them.
     shell.source->revalidations.clear(); // showing the window may have activated the application
-    shell.view.setApplicationState(Qt::ApplicationHidden);
-    shell.view.setApplicationState(Qt::ApplicationActive);
+    shell.view.setForeground(false);
+    shell.view.setForeground(true);
+    shell.view.setForeground(true); // still in the foreground: nothing to re-check
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive); // a mere change of focus
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     shell.view.setLocation(QStringLiteral("/discover"));
     EXPECT_EQ(shell.source->revalidations, (QStringList { QStringLiteral("home"), QStringLiteral("discover+expired") }));
 }
@@ -120,7 +124,7 @@ TEST(PrimaryOfflineStatusTest, FailureToastsOnceAndDegradesImages)
 TEST(PrimaryOfflineStatusTest, NoToastInTheBackgroundAndNothingOutsideTheFiveLocations)
 {
     Shell shell(true);
-    shell.view.setApplicationState(Qt::ApplicationHidden);
+    shell.view.setForeground(false);
     shell.source->failing.insert(QStringLiteral("home"));
     shell.source->emitStateChanged();
     testsupport::drainEvents();
@@ -130,7 +134,8 @@ TEST(PrimaryOfflineStatusTest, NoToastInTheBackgroundAndNothingOutsideTheFiveLoc
     elsewhere.source->failing.insert(QStringLiteral("home"));
     elsewhere.source->stale.insert(QStringLiteral("home"));
     elsewhere.source->emitStateChanged();
-    elsewhere.view.setApplicationState(Qt::ApplicationActive);
+    elsewhere.view.setForeground(false);
+    elsewhere.view.setForeground(true);
     testsupport::drainEvents();
     EXPECT_FALSE(elsewhere.view.imageScope()->degraded());
     EXPECT_FALSE(elsewhere.source->noticeTaken);

@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -147,7 +148,7 @@ TEST_F(SessionStartupGateTest, SucceedsOnTheThirdTryAfterGrowingPausesAndLogsEac
 
     // Once the view exists the loader never runs again.
     gate->retry();
-    gate->onApplicationStateChanged(Qt::ApplicationActive);
+    gate->onResumed();
     testsupport::drainEvents();
     EXPECT_EQ(script->calls, 3);
 }
@@ -244,7 +245,7 @@ TEST_F(SessionStartupGateTest, ReturnToTheForegroundRetriesOnlyAFailedGate)
     Completer<void> release = *script->hold;
     auto gate = makeGate(false);
     // Loading: neither the foreground nor a retry start a second series.
-    gate->onApplicationStateChanged(Qt::ApplicationActive);
+    gate->onResumed();
     testsupport::drainEvents();
     EXPECT_EQ(script->calls, 1);
     release.complete();
@@ -252,11 +253,13 @@ TEST_F(SessionStartupGateTest, ReturnToTheForegroundRetriesOnlyAFailedGate)
     runPauses();
     ASSERT_TRUE(gate->hasFailed());
 
-    gate->onApplicationStateChanged(Qt::ApplicationInactive);
+    // Focus leaving for another program and coming back is not a return to the foreground.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     testsupport::drainEvents();
     EXPECT_EQ(script->calls, 3);
     script->outcomes = {Outcome::success};
-    gate->onApplicationStateChanged(Qt::ApplicationActive);
+    gate->onResumed();
     testsupport::drainEvents();
     EXPECT_EQ(script->calls, 4);
     EXPECT_NE(gate->child(), nullptr);

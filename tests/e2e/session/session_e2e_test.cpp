@@ -20,6 +20,7 @@
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_providers.h"
 #include "stores/auth/session_termination_providers.h"
+#include "viewmodels/auth/auth_view_model_providers.h"
 
 #include "api/client/network_client_fixture.h"
 #include "support/run_task.h"
@@ -339,6 +340,52 @@ TEST_F(SessionEndToEndTest, CompanionGuardFollowsTheStatusAndTheSession)
     EXPECT_EQ(runTask(container->future(companionStatusProvider)), CompanionStatus::allOff());
     EXPECT_TRUE(requestsTo(QStringLiteral("/api/v1/companion/status")).isEmpty());
     expectNoSecretLogged();
+}
+
+TEST_F(SessionEndToEndTest, ARestartWithoutACachedUserAsksForTheCompanionStatusOnce)
+{
+    const QString statusPath = QStringLiteral("/api/v1/companion/status");
+    const struct {
+        const char *name;
+        // The first status request meets an expired access token: the refresh it causes changes the session
+        // while the request is still on its way.
+        bool expiredToken;
+        int statusRequests; // with the token refresh: the first try and its retry
+    } cases[] = { { "tokens valid", false, 1 }, { "tokens refreshed on the way", true, 2 } };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        server.clear();
+        server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
+            FakeResponse::envelope(userJson(QStringLiteral("小鹿"), 1)).withDelay(20));
+        server.on(QStringLiteral("GET"), statusPath, [expired = row.expiredToken](const RecordedRequest &request) {
+            if (expired && request.header("Authorization") != kBearerTwo)
+                return FakeResponse::json(401, Json { { "code", 40102 }, { "message", "登录已过期" } });
+            return FakeResponse::envelope(Json { { "enabled", true } }).withDelay(60);
+        });
+        server.on(QStringLiteral("POST"), kRefreshPath, FakeResponse::envelope(refreshedData()).withDelay(10));
+        container.reset(); // before the manager it points at
+        preferences = std::make_shared<InMemoryPreferencesStore>();
+        manager = managerOver(clock); // nothing cached: the bootstrap loads the user from the service
+        start();
+
+        // As the root view does: the user bootstrap kept alive, the router listening to the status.
+        std::optional<AsyncValue<bool>> bootstrapped;
+        std::optional<AsyncValue<CompanionStatus>> status;
+        const ProviderSubscription bootstrap = container->listen(
+            qnUserSessionBootstrapProvider,
+            [&bootstrapped](const auto &, const AsyncValue<bool> &next) { bootstrapped = next; }, true);
+        const ProviderSubscription listening = container->listen(
+            companionStatusProvider, [&status](const auto &, const AsyncValue<CompanionStatus> &next) { status = next; },
+            true);
+        const auto settled = [](const auto &value) { return value && value->hasValue() && !value->isLoading(); };
+        runUntil([&] { return settled(bootstrapped) && settled(status); });
+        testsupport::drainEvents(150ms);
+
+        EXPECT_TRUE(status->value().enabled);
+        EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/me")).size(), 1);
+        EXPECT_EQ(requestsTo(statusPath).size(), row.statusRequests);
+        EXPECT_EQ(requestsTo(kRefreshPath).size(), row.expiredToken ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace {
 
 class JsonFilePreferencesStoreTest : public ::testing::Test {
@@ -76,6 +78,31 @@ TEST_F(JsonFilePreferencesStoreTest, EveryTypeSurvivesAReopen)
         EXPECT_EQ(reopened->getString(QStringLiteral("s.%1").arg(i)), strings[i]);
     for (int i = 0; i < int(std::size(lists)); ++i)
         EXPECT_EQ(reopened->getStringList(QStringLiteral("l.%1").arg(i)), lists[i]);
+}
+
+TEST_F(JsonFilePreferencesStoreTest, TheFileIsReadableByTheUserOnly)
+{
+    const QFileDevice::Permissions anyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
+    const struct {
+        const char *name;
+        bool existing; // a file an earlier build left readable by everyone
+    } cases[] = { { "created", false }, { "rewritten", true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        if (c.existing) {
+            writeFile("{}");
+            ASSERT_TRUE(QFile::setPermissions(path(), anyone));
+        }
+        auto store = JsonFilePreferencesStore::open(path());
+        ASSERT_TRUE(store->setString(QStringLiteral("nuvo_device_id"), QStringLiteral("nuvo-1-a")));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(JsonFilePreferencesStore::open(path())->getString(QStringLiteral("nuvo_device_id")),
+            QStringLiteral("nuvo-1-a"));
+    }
 }
 
 TEST_F(JsonFilePreferencesStoreTest, KeyOrderSurvivesAReopen)

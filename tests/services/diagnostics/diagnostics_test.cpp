@@ -190,4 +190,10 @@ TEST(AppDiagnosticsTest, ReportWithoutErrorsOrAlerts)
     EXPECT_TRUE(runTask(collectAppDiagnostics(QStringLiteral("x"), sources)).contains(QStringLiteral("版本：读取失败\n")));
 }
 
+TEST(AppDiagnosticsTest, DefaultReportNamesTheVersionAndBuildNumberOfThisBuild)
+{
+    const QString report = runTask(collectAppDiagnostics(QStringLiteral("login")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\n版本：1.0.0 (1)\n"))) << report.toStdString();
+}
+
 } // namespace

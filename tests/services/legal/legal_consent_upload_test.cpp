@@ -2,6 +2,7 @@
 #include "api/client/network_client_providers.h"
 #include "legal_runtime_fixture.h"
 #include "platform/http/http_client.h"
+#include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
 #include "services/legal/historical_legal_consent_events.h"
 #include "services/legal/legal_account_sync.h"
@@ -14,6 +15,9 @@
 #include "stores/auth/session_providers.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
+
+#include <QGuiApplication>
+#include <QWidget>
 
 using namespace remotelegal;
 using namespace testsupport;
@@ -300,6 +304,34 @@ TEST_F(LegalConsentRetryTest, RefusedUploadOnlyEndsTheRun)
     EXPECT_FALSE(baseMarked(QStringLiteral("42")));
     clock.advance(LegalConsentRetry::kInterval);
     runUntil([this] { return server.requests().size() == 2; }, 5s);
+}
+
+TEST_F(LegalConsentRetryTest, WhileRefusedOnlyAReturnFromTheBackgroundRetriesNotAFocusChange)
+{
+    server.on(QStringLiteral("POST"), kConsentPath, FakeResponse::envelope({{"accepted", false}}));
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    drainEvents();
+    const auto running = retry();
+    waitForRun(running);
+    ASSERT_EQ(server.requests().size(), 1);
+
+    // Every click into another program and back: the desktop reports inactive, then active.
+    for (int click = 0; click < 3; ++click) {
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    }
+    drainEvents(50ms);
+    EXPECT_EQ(server.requests().size(), 1);
+
+    // Minimised and restored: back in the foreground, the refused proof is sent again.
+    window.showMinimized();
+    runUntil([] { return !AppForeground::instance().isInForeground(); }, 5s);
+    window.showNormal();
+    runUntil([this] { return server.requests().size() == 2; }, 5s);
+    waitForRun(running);
+    EXPECT_FALSE(baseMarked(QStringLiteral("42")));
 }
 
 } // namespace
