@@ -95,7 +95,7 @@ AvatarPickerTile::AvatarPickerTile(QWidget *parent)
     setContent(std::nullopt, QString(), false);
 }
 
-void AvatarPickerTile::setImageLoader(NuvoImageLoader *loader)
+void AvatarPickerTile::setImageLoader(ImageLoader *loader)
 {
     m_loader = loader;
     if (m_remote)

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class NuvoImageLoader;
+class ImageLoader;
 class NuvoNetworkImage;
 class NuvoSpinner;
 
@@ -24,7 +24,7 @@ public:
 
     void setContent(const std::optional<QByteArray> &bytes, const QString &address, bool busy);
     // Tests hand in their own loader; the network image's default otherwise.
-    void setImageLoader(NuvoImageLoader *loader);
+    void setImageLoader(ImageLoader *loader);
 
     [[nodiscard]] Content content() const { return m_content; }
     // The view of the avatar address; null until the draft has one.
@@ -41,7 +41,7 @@ private:
     Content m_content = Content::Camera;
     QImage m_kept;
     QString m_address;
-    NuvoImageLoader *m_loader = nullptr;
+    ImageLoader *m_loader = nullptr;
     NuvoSpinner *m_spinner = nullptr;
     QWidget *m_camera = nullptr;
     NuvoNetworkImage *m_remote = nullptr;

@@ -111,7 +111,7 @@ QString CompleteProfilePage::mimeType(const QString &fileName)
     return QStringLiteral("image/jpeg");
 }
 
-void CompleteProfilePage::setImageLoader(NuvoImageLoader *loader)
+void CompleteProfilePage::setImageLoader(ImageLoader *loader)
 {
     m_avatar->setImageLoader(loader);
 }

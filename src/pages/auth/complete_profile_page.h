@@ -12,7 +12,7 @@
 
 class AuthPrimaryButton;
 class AvatarPickerTile;
-class NuvoImageLoader;
+class ImageLoader;
 class OnboardingLogoutButton;
 class ProviderContainer;
 class QAbstractButton;
@@ -50,7 +50,7 @@ public:
     void setImagePicker(ImagePicker picker) { m_picker = std::move(picker); }
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
     // The avatar address loads through the shared image loader unless a test hands in its own.
-    void setImageLoader(NuvoImageLoader *loader);
+    void setImageLoader(ImageLoader *loader);
 
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] AvatarPickerTile *avatarTile() const { return m_avatar; }

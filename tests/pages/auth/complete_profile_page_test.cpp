@@ -1,7 +1,7 @@
 #include "pages/auth/complete_profile_page.h"
 
 #include "async/completer.h"
-#include "components/common/nuvo_image_loader.h"
+#include "platform/images/http_image_loader.h"
 #include "components/common/nuvo_network_image.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
@@ -163,7 +163,7 @@ QByteArray CompleteProfileAvatarPng()
 
 // An account that already has an avatar, signed in on a fresh install: the draft takes its address.
 struct CompleteProfileAvatarAccount {
-    explicit CompleteProfileAvatarAccount(const QString &avatarUrl, NuvoImageLoader &loader)
+    explicit CompleteProfileAvatarAccount(const QString &avatarUrl, ImageLoader &loader)
     {
         const auto store = container.read(sessionStoreProvider.notifier());
         store->setSession(QStringLiteral("acc"), QStringLiteral("complete_profile"), QStringLiteral("ref"),
@@ -212,7 +212,7 @@ protected:
 
     testsupport::FakeApiServer server;
     QTemporaryDir cacheDir;
-    NuvoImageLoader loader { cacheDir.path() };
+    HttpImageLoader loader { HttpImageLoaderOptions { .cacheDirectory = cacheDir.path() } };
 };
 
 TEST_F(CompleteProfileAvatarAddressTest, ThePictureAtTheAddressFillsTheTileAndAFailedOneFallsBackToThePerson)
