@@ -48,7 +48,9 @@ AuthScaffold::AuthScaffold(AuthScaffoldOptions options, QWidget *parent)
     m_content->setObjectName(QStringLiteral("auth-scaffold-content"));
     if (m_options.maxWidth)
         m_content->setMaximumWidth(*m_options.maxWidth);
-    centring->addWidget(m_content, 1, Qt::AlignHCenter);
+    // No alignment flag: the layout then gives the column the whole width up to its maximum, centred. Aligned, it
+    // would get only its size hint, which changes with the children shown (a code button, a password eye).
+    centring->addWidget(m_content, 1);
     m_scroll->setWidget(holder);
     holder->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -100,6 +102,11 @@ void AuthScaffold::setSubtitle(QWidget *subtitle)
 void AuthScaffold::addChild(QWidget *child)
 {
     m_children->addWidget(child);
+}
+
+void AuthScaffold::addSpacing(int space)
+{
+    m_children->addSpacing(space);
 }
 
 void AuthScaffold::setFooter(QWidget *footer)
