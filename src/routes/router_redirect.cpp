@@ -57,6 +57,13 @@ bool RouterRedirect::isEntryPage(const QString &path)
     return false;
 }
 
+bool RouterRedirect::isSignedOutVisitorPage(const QString &path)
+{
+    // The sign-in page opens help and feedback for a visitor who could not sign in: the page lets them copy
+    // their report instead of sending it.
+    return path == QLatin1String("/mine/help");
+}
+
 bool RouterRedirect::isOnboarding(const QString &path)
 {
     return path.startsWith(QLatin1String("/onboarding"));
@@ -109,7 +116,7 @@ RedirectDecision RouterRedirect::decide(const RedirectInput &input)
         return decision;
     }
     if (input.completedIntroVersion > 0) {
-        if (path == kIntro || (!isEntryPage(path) && !isShareLocation(path)))
+        if (path == kIntro || (!isEntryPage(path) && !isShareLocation(path) && !isSignedOutVisitorPage(path)))
             return goTo(kLogin);
         return decision;
     }

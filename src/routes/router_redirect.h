@@ -86,6 +86,8 @@ public:
     // Location classes, tested on the path without the query.
     [[nodiscard]] static bool isLegalPage(const QString &path);
     [[nodiscard]] static bool isEntryPage(const QString &path);
+    // Not an entry page, yet open to a signed-out user once the intro guide was completed.
+    [[nodiscard]] static bool isSignedOutVisitorPage(const QString &path);
     [[nodiscard]] static bool isOnboarding(const QString &path);
     [[nodiscard]] static bool isShareLocation(const QString &path);
     [[nodiscard]] static bool isCompanionLocation(const QString &path);

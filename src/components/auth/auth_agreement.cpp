@@ -7,16 +7,31 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
+#include <QtMath>
 
 namespace {
 
 const QString kUserAgreementLink = QStringLiteral("user-agreement");
 const QString kPrivacyPolicyLink = QStringLiteral("privacy-policy");
 
-QString link(const QString &target, const QString &label, const QColor &color)
+// A document title never breaks across lines: word joiners between its characters forbid the breaks that
+// Chinese text otherwise allows anywhere.
+QString unbreakable(const QString &title)
+{
+    QString joined;
+    for (qsizetype at = 0; at < title.size(); ++at) {
+        if (at > 0)
+            joined.append(QChar(0x2060));
+        joined.append(title.at(at));
+    }
+    return joined;
+}
+
+QString agreementLink(const QString &target, const QString &label, const QColor &color)
 {
     return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none;\">%3</a>")
-        .arg(target, nuvoCssColor(color), label.toHtmlEscaped());
+        .arg(target, nuvoCssColor(color), unbreakable(label.toHtmlEscaped()));
 }
 
 } // namespace
@@ -97,6 +112,18 @@ AuthAgreement::AuthAgreement(bool agreed, QWidget *parent)
     render();
 }
 
+QSize AuthAgreement::sizeHint() const
+{
+    QTextDocument sentence;
+    sentence.setDocumentMargin(0);
+    sentence.setDefaultFont(m_text->font());
+    sentence.setHtml(m_text->text());
+    const int textWidth = qCeil(sentence.idealWidth()) + 1;
+    const QMargins margins = layout()->contentsMargins();
+    const int width = margins.left() + m_toggle->sizeHint().width() + layout()->spacing() + textWidth + margins.right();
+    return QSize(width, qMax(m_toggle->sizeHint().height(), m_text->heightForWidth(textWidth)));
+}
+
 void AuthAgreement::setAgreed(bool agreed)
 {
     if (agreed == m_agreed)
@@ -117,8 +144,9 @@ void AuthAgreement::render()
     const AuthStyle &style = AuthStyle::standard();
     m_toggle->setChecked(m_agreed);
     const QColor text = m_agreed ? m_tickedText : m_untickedText;
-    const QString body = QStringLiteral("我已同意并阅读") + link(kUserAgreementLink, QStringLiteral("《用户协议》"), style.brand)
-        + QStringLiteral("和") + link(kPrivacyPolicyLink, QStringLiteral("《隐私协议》"), style.brand);
+    const QString body = QStringLiteral("我已同意并阅读")
+        + agreementLink(kUserAgreementLink, QStringLiteral("《用户协议》"), style.brand) + QStringLiteral("和")
+        + agreementLink(kPrivacyPolicyLink, QStringLiteral("《隐私协议》"), style.brand);
     m_text->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(nuvoCssColor(text)));
     m_text->setText(QStringLiteral("<div style=\"line-height:%1px\">%2</div>")
                         .arg(QString::number(style.agreementText.lineSpacing(), 'f', 1), body));

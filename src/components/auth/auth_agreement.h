@@ -29,6 +29,8 @@ public:
     explicit AuthAgreement(bool agreed = false, QWidget *parent = nullptr);
 
     [[nodiscard]] bool agreed() const { return m_agreed; }
+    // As wide as the sentence on one line: a wrapping label alone would ask for about half of that.
+    [[nodiscard]] QSize sizeHint() const override;
     void setAgreed(bool agreed);
     void setTextColors(const QColor &unticked, const QColor &ticked);
 

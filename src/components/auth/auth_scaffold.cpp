@@ -105,6 +105,11 @@ void AuthScaffold::addChild(QWidget *child)
     m_children->addWidget(child);
 }
 
+void AuthScaffold::addSpacing(int space)
+{
+    m_children->addSpacing(space);
+}
+
 void AuthScaffold::setFooter(QWidget *footer)
 {
     delete m_footer;

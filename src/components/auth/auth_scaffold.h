@@ -38,6 +38,8 @@ public:
     void setSubtitle(QWidget *subtitle);
     // Appended below the subtitle in order (taken over).
     void addChild(QWidget *child);
+    // A fixed space between two children.
+    void addSpacing(int space);
     // Shown centred at the bottom (taken over); replaces the previous footer.
     void setFooter(QWidget *footer);
 

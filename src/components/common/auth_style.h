@@ -17,6 +17,7 @@ struct AuthStyle final {
     int narrowBelowWidth = 240; // below this width the narrow margins apply whatever the page asks
     int titleSubtitleGap = 8;
     int footerBottomSpace = 28;
+    int formLinkRowGap = 24; // between a row of form links (mode switch, forgotten password) and the button below
     NuvoTextStyle title; // size 34, weight 800
     qreal titleLetterSpacing = -0.7;
     qreal titleLineHeight = 1.1;

@@ -138,6 +138,8 @@ QPushButton *footerLink(const QString &text, const QString &highlighted)
         + QStringLiteral("</b>"));
     label->setTextFormat(Qt::RichText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The button may be wider than its text (a child of the form column is): the text stays in the middle.
+    label->setAlignment(Qt::AlignCenter);
     row->addWidget(label);
     button->setMinimumHeight(label->sizeHint().height() + 12);
     button->setMinimumWidth(label->sizeHint().width() + 16);

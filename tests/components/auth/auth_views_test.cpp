@@ -126,7 +126,8 @@ TEST(AuthAgreementTest, TapsAskForTheOppositeAndNeverChangeTheView)
     Q_EMIT agreement.textLabel()->linkActivated(QStringLiteral("privacy-policy"));
     EXPECT_EQ(userAgreement.size(), 1);
     EXPECT_EQ(privacy.size(), 1);
-    const QString text = agreement.textLabel()->text();
+    // The titles carry word joiners, which keep each one on one line and show nothing.
+    const QString text = agreement.textLabel()->text().remove(QChar(0x2060));
     EXPECT_TRUE(text.contains(QStringLiteral("我已同意并阅读")));
     EXPECT_TRUE(text.contains(QStringLiteral("《用户协议》")));
     EXPECT_TRUE(text.contains(QStringLiteral("《隐私协议》")));

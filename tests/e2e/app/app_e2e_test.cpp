@@ -4,6 +4,7 @@
 #include "components/auth/auth_agreement.h"
 #include "components/auth/auth_line_field.h"
 #include "components/common/session_startup_gate.h"
+#include "components/mine/mine_detail_scaffold.h"
 #include "components/legal/privacy_consent_content.h"
 #include "config/app_config.h"
 #include "main/app_entry.h"
@@ -11,6 +12,7 @@
 #include "pages/auth/intro_guide_page.h"
 #include "pages/auth/login_page.h"
 #include "pages/legal/privacy_consent_gate.h"
+#include "pages/mine/help_feedback_page.h"
 #include "pages/shell/main_shell.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "platform/storage/json_file_preferences_store.h"
@@ -25,8 +27,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +119,23 @@ protected:
     {
         waitFor([&] { return shownButton(window.get(), QStringLiteral("同意并继续")); });
         click(shownButton(window.get(), QStringLiteral("同意并继续")));
+    }
+
+    // From the consent gate through the intro guide to the login page.
+    LoginPage *reachLogin()
+    {
+        acceptConsent();
+        waitFor([&] { return shown<IntroGuidePage>(window.get()); });
+        auto *intro = shown<IntroGuidePage>(window.get());
+        for (int page = 0; page < IntroGuidePage::kPageCount - 1; ++page) {
+            waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)); });
+            click(shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)));
+            waitFor([&] { return intro->currentPage() == page + 1; });
+        }
+        waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-enter")); });
+        click(shownButtonNamed(intro, QStringLiteral("intro-guide-enter")));
+        waitFor([&] { return shown<LoginPage>(window.get()); });
+        return shown<LoginPage>(window.get());
     }
 
     void stop()
@@ -223,6 +244,34 @@ TEST_F(AppEndToEndTest, AFirstStartLeadsThroughConsentIntroAndSignInToHomeAndThe
             [](const RecordedRequest &request) { return request.header("Authorization") == kBearer; });
     });
     EXPECT_TRUE(requestsTo(QStringLiteral("POST"), kConsentsPath).isEmpty());
+}
+
+TEST_F(AppEndToEndTest, AfterAFailedSignInFeedbackOpensForTheVisitorAndTheTypedFormSurvivesTheWayBack)
+{
+    server.on(QStringLiteral("POST"), kSessionsPath,
+        FakeResponse::json(400, Json { { "code", 40004 }, { "message", "登录失败" }, { "trace_id", "trace-1" } }));
+    start();
+    LoginPage *login = reachLogin();
+    ASSERT_TRUE(login);
+    QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
+    QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
+    click(login->agreement()->toggle());
+    click(shownButton(login, QStringLiteral("登录")));
+    waitFor([&] { return login->feedbackLink()->isVisible(); });
+    ASSERT_EQ(requestsTo(QStringLiteral("POST"), kSessionsPath).size(), 1);
+
+    click(login->feedbackLink());
+    waitFor([&] { return shown<HelpFeedbackPage>(window.get()); });
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_EQ(window->findChildren<LoginPage *>().size(), 1) << "the login page is kept below, not rebuilt";
+
+    click(shown<HelpFeedbackPage>(window.get())->scaffold()->backButton());
+    waitFor([&] { return shown<LoginPage>(window.get()) == login; });
+    EXPECT_EQ(window->findChild<HelpFeedbackPage *>(), nullptr);
+    EXPECT_EQ(login->phoneField()->text(), kPhone);
+    EXPECT_EQ(login->credentialField()->text(), kPassword);
+    EXPECT_TRUE(login->agreement()->agreed());
+    EXPECT_TRUE(login->feedbackLink()->isVisible());
 }
 
 TEST_F(AppEndToEndTest, ASecretServiceThatNeverAnswersEndsOnTheRetryScreenAndRetryGoesOn)
