@@ -4,6 +4,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -50,7 +51,13 @@ AsyncBodyNotice::AsyncBodyNotice(bool spinner, QWidget *parent)
     m_action->setObjectName(QStringLiteral("async-body-action"));
     m_action->setCursor(Qt::PointingHandCursor);
     connect(m_action, &QPushButton::clicked, this, &AsyncBodyNotice::actionTriggered);
-    column->addWidget(m_action, 0, Qt::AlignHCenter);
+    // Centred: the spacers take only what the button, up to its maximum width, leaves.
+    auto *actionRow = new QHBoxLayout;
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->addStretch(0);
+    actionRow->addWidget(m_action, 1);
+    actionRow->addStretch(0);
+    column->addLayout(actionRow);
     column->addStretch(1);
     scroll->setWidget(content);
 
@@ -72,9 +79,8 @@ void AsyncBodyNotice::setMessage(const QString &text, const QString &actionLabel
     m_action->setVisible(hasAction);
     m_gap->setFixedHeight(filled ? style.filledActionGap : style.actionGap);
     m_gap->setVisible(hasAction);
-    // A filled button takes the column's width, a text button sits in the middle.
-    if (auto *column = qobject_cast<QVBoxLayout *>(m_action->parentWidget()->layout()))
-        column->setAlignment(m_action, filled ? Qt::Alignment() : Qt::AlignHCenter);
+    // A filled button takes the column's width up to a limit, a text button its own; both sit in the middle.
+    m_action->setMaximumWidth(filled ? style.filledActionMaxWidth : m_action->sizeHint().width());
 }
 
 QString AsyncBodyNotice::text() const

@@ -10,6 +10,7 @@ struct AsyncBodyStyle final {
     int sideInset = 32;
     int actionGap = 8; // between the text and a text button
     int filledActionGap = 16; // between the text and a filled button
+    int filledActionMaxWidth = 360; // a filled button stays this narrow in a wide window
     int spinnerSize = 28;
     qreal spinnerStroke = 2.5;
     int spinnerGap = 12; // between the spinner and the loading text
