@@ -46,3 +46,8 @@ target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/nuvo_album_page.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_album_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_album.h ${CMAKE_CURRENT_LIST_DIR}/nuvo_image_album.cpp
 )
+target_sources(marovane_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/async_body.h ${CMAKE_CURRENT_LIST_DIR}/async_body.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/async_body_notice.h ${CMAKE_CURRENT_LIST_DIR}/async_body_notice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/async_body_style.h ${CMAKE_CURRENT_LIST_DIR}/async_body_style.cpp
+)

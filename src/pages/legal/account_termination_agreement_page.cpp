@@ -1,16 +1,15 @@
 #include "pages/legal/account_termination_agreement_page.h"
 
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/legal_page_style.h"
-#include "components/legal/legal_text_label.h"
 #include "components/legal/legal_web_view.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "config/app_config.h"
-#include "constants/theme/nuvo_theme.h"
 
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,8 +26,11 @@ AccountTerminationAgreementPage::AccountTerminationAgreementPage(QUrl address, Q
     const LegalPageStyle &style = LegalPageStyle::standard();
     setObjectName(QStringLiteral("account-termination-agreement-page"));
 
-    auto *body = new QWidget;
-    m_body = new QStackedLayout(body);
+    AsyncBody::Options bodyOptions;
+    bodyOptions.retryLabel = QString::fromUtf8(kReloadLabel);
+    bodyOptions.filledRetry = true;
+    m_body = new AsyncBody(std::move(bodyOptions));
+    connect(m_body, &AsyncBody::retryRequested, this, &AccountTerminationAgreementPage::reload);
 
     m_webHost = new QWidget;
     m_webHost->setObjectName(QStringLiteral("account-termination-web-host"));
@@ -41,30 +43,12 @@ AccountTerminationAgreementPage::AccountTerminationAgreementPage(QUrl address, Q
     m_progress->setTextVisible(false);
     m_progress->setStyleSheet(style.progressBarStyleSheet());
     webColumn->addWidget(m_progress);
-    m_body->addWidget(m_webHost);
-
-    m_errorView = new QWidget;
-    m_errorView->setObjectName(QStringLiteral("account-termination-error"));
-    auto *errorColumn = new QVBoxLayout(m_errorView);
-    errorColumn->setContentsMargins(style.noticeSideInset, 0, style.noticeSideInset, 0);
-    errorColumn->setSpacing(0);
-    errorColumn->addStretch(1);
-    m_errorLabel = new LegalTextLabel(style.notice, QString(), m_errorView);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    errorColumn->addWidget(m_errorLabel);
-    errorColumn->addSpacing(style.retryButtonGap);
-    m_reload = new QPushButton(QString::fromUtf8(kReloadLabel), m_errorView);
-    m_reload->setObjectName(QStringLiteral("account-termination-reload"));
-    NuvoTheme::setButtonKind(m_reload, NuvoButtonKind::Filled);
-    m_reload->setCursor(Qt::PointingHandCursor);
-    connect(m_reload, &QPushButton::clicked, this, &AccountTerminationAgreementPage::reload);
-    errorColumn->addWidget(m_reload);
-    errorColumn->addStretch(1);
-    m_body->addWidget(m_errorView);
+    // The web view shows while it loads, under its progress bar.
+    m_body->showContent(m_webHost);
 
     MineDetailScaffoldOptions options;
     options.title = QString::fromUtf8(kTitle);
-    options.body = body;
+    options.body = m_body;
     m_scaffold = new MineDetailScaffold(std::move(options), this);
     connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
@@ -75,6 +59,16 @@ AccountTerminationAgreementPage::AccountTerminationAgreementPage(QUrl address, Q
     layout->addWidget(m_scaffold);
 
     reload();
+}
+
+AsyncBodyNotice *AccountTerminationAgreementPage::errorView() const
+{
+    return m_body->messageView();
+}
+
+QPushButton *AccountTerminationAgreementPage::reloadButton() const
+{
+    return m_body->messageView()->actionButton();
 }
 
 void AccountTerminationAgreementPage::reload()
@@ -133,11 +127,10 @@ void AccountTerminationAgreementPage::onError(bool mainFrame)
 void AccountTerminationAgreementPage::render()
 {
     if (m_state.errorText) {
-        m_errorLabel->setPlainText(*m_state.errorText);
-        m_body->setCurrentWidget(m_errorView);
+        m_body->showError(*m_state.errorText);
         return;
     }
-    m_body->setCurrentWidget(m_webHost);
+    m_body->setStatus(AsyncBody::Status::data);
     m_progress->setVisible(m_state.loading);
     const bool determinate = m_state.progress > 0 && m_state.progress < 1;
     if (determinate) {

@@ -8,12 +8,12 @@
 
 #include <optional>
 
+class AsyncBody;
+class AsyncBodyNotice;
 class LegalWebView;
 class MineDetailScaffold;
 class QProgressBar;
 class QPushButton;
-class QStackedLayout;
-class LegalTextLabel;
 
 // The account termination agreement: the live page of the service's website (not verified and not part of
 // any consent), with a thin progress bar while it loads and "重新加载" when it could not be loaded.
@@ -40,8 +40,9 @@ public:
     [[nodiscard]] MineDetailScaffold *scaffold() const { return m_scaffold; }
     [[nodiscard]] LegalWebView *webView() const { return m_webView; }
     [[nodiscard]] QProgressBar *progressBar() const { return m_progress; }
-    [[nodiscard]] QWidget *errorView() const { return m_errorView; }
-    [[nodiscard]] QPushButton *reloadButton() const { return m_reload; }
+    // The error text and "重新加载".
+    [[nodiscard]] AsyncBodyNotice *errorView() const;
+    [[nodiscard]] QPushButton *reloadButton() const;
 
     // "重新加载": a new web view loads the address again.
     void reload();
@@ -58,13 +59,10 @@ private:
     QUrl m_address;
     State m_state;
     MineDetailScaffold *m_scaffold = nullptr;
-    QStackedLayout *m_body = nullptr;
+    AsyncBody *m_body = nullptr;
     QWidget *m_webHost = nullptr;
     QPointer<LegalWebView> m_webView;
     QProgressBar *m_progress = nullptr;
-    QWidget *m_errorView = nullptr;
-    LegalTextLabel *m_errorLabel = nullptr;
-    QPushButton *m_reload = nullptr;
 };
 
 // Pushes the agreement above everything (the way a route on the root navigator opens) and completes, without

@@ -2,14 +2,13 @@
 
 #include "async/fire_and_forget.h"
 #include "async/lifetime_guard.h"
+#include "components/common/async_body.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
-#include "components/legal/legal_notice_view.h"
 #include "components/legal/legal_page_stack.h"
 #include "viewmodels/legal/historical_legal_document_loader.h"
 #include "viewmodels/legal/legal_consent_history.h"
 
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 HistoricalLegalDocumentPage::HistoricalLegalDocumentPage(Json document, Loader loader, QWidget *parent)
@@ -23,36 +22,25 @@ HistoricalLegalDocumentPage::HistoricalLegalDocumentPage(Json document, Loader l
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });
-    auto *bodyHost = new QWidget(this);
-    m_body = new QStackedLayout(bodyHost);
+    m_body = new AsyncBody(AsyncBody::Options { QString::fromUtf8(kLoadingText) }, this);
+    connect(m_body, &AsyncBody::retryRequested, this, &HistoricalLegalDocumentPage::load);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_appBar);
-    column->addWidget(bodyHost, 1);
+    column->addWidget(m_body, 1);
     load();
 }
 
 QWidget *HistoricalLegalDocumentPage::bodyView() const
 {
-    return m_body->currentWidget();
+    return m_body->currentView();
 }
 
 void HistoricalLegalDocumentPage::load()
 {
-    showBody(new LegalNoticeView(QString::fromUtf8(kLoadingText)));
+    m_body->showLoading();
     fireAndForget(runLoad());
-}
-
-void HistoricalLegalDocumentPage::showBody(QWidget *view)
-{
-    while (m_body->count() > 0) {
-        QWidget *old = m_body->widget(0);
-        m_body->removeWidget(old);
-        old->deleteLater();
-    }
-    m_body->addWidget(view);
-    m_body->setCurrentWidget(view);
 }
 
 QCoro::Task<void> HistoricalLegalDocumentPage::runLoad()
@@ -70,8 +58,8 @@ QCoro::Task<void> HistoricalLegalDocumentPage::runLoad()
     if (!alive || ticket != m_loadTicket)
         co_return;
     if (!text) {
-        showBody(new LegalNoticeView(QString::fromUtf8(kFailedText), QStringLiteral("重试"), [this] { load(); }));
+        m_body->showError(QString::fromUtf8(kFailedText));
         co_return;
     }
-    showBody(new LegalHtmlDocument(*text));
+    m_body->showContent(new LegalHtmlDocument(*text));
 }

@@ -8,8 +8,8 @@
 
 #include <functional>
 
+class AsyncBody;
 class NuvoSecondaryAppBar;
-class QStackedLayout;
 
 // The exact text of one document a consent record names, verified against the record's digest before it is
 // shown; "重试" loads it again.
@@ -32,11 +32,10 @@ public:
 
 private:
     QCoro::Task<void> runLoad();
-    void showBody(QWidget *view);
 
     Json m_document;
     Loader m_loader;
     quint64 m_loadTicket = 0;
     NuvoSecondaryAppBar *m_appBar = nullptr;
-    QStackedLayout *m_body = nullptr;
+    AsyncBody *m_body = nullptr;
 };

@@ -2,15 +2,14 @@
 
 #include "async/fire_and_forget.h"
 #include "async/lifetime_guard.h"
+#include "components/common/async_body.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
-#include "components/legal/legal_notice_view.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/legal_page_style.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
 
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadScope scope, Loader loader,
@@ -35,8 +34,8 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadSc
         else
             Q_EMIT backRequested();
     });
-    auto *bodyHost = new QWidget(this);
-    m_body = new QStackedLayout(bodyHost);
+    // Only leaving and opening the page again retries.
+    m_body = new AsyncBody(AsyncBody::Options { QString::fromUtf8(kLoadingText), false }, this);
 
     MineSettingRowOptions row;
     row.title = QString::fromUtf8(kHistoryLabel);
@@ -52,27 +51,15 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadSc
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_appBar);
-    column->addWidget(bodyHost, 1);
+    column->addWidget(m_body, 1);
     column->addWidget(historyCard);
 
-    showBody(new LegalNoticeView(QString::fromUtf8(kLoadingText)));
     fireAndForget(load(std::move(loader)));
 }
 
 QWidget *LegalDocumentPage::bodyView() const
 {
-    return m_body->currentWidget();
-}
-
-void LegalDocumentPage::showBody(QWidget *view)
-{
-    while (m_body->count() > 0) {
-        QWidget *old = m_body->widget(0);
-        m_body->removeWidget(old);
-        old->deleteLater();
-    }
-    m_body->addWidget(view);
-    m_body->setCurrentWidget(view);
+    return m_body->currentView();
 }
 
 QCoro::Task<void> LegalDocumentPage::load(Loader loader)
@@ -88,10 +75,10 @@ QCoro::Task<void> LegalDocumentPage::load(Loader loader)
     if (!alive)
         co_return;
     if (!text) {
-        showBody(new LegalNoticeView(QString::fromUtf8(kFailedText)));
+        m_body->showError(QString::fromUtf8(kFailedText));
         co_return;
     }
-    showBody(new LegalHtmlDocument(*text));
+    m_body->showContent(new LegalHtmlDocument(*text));
 }
 
 void LegalDocumentPage::openHistory()

@@ -9,9 +9,9 @@
 
 #include <functional>
 
-class NuvoSecondaryAppBar;
+class AsyncBody;
 class MineSettingRow;
-class QStackedLayout;
+class NuvoSecondaryAppBar;
 
 // The user agreement or the privacy policy in the version the reader asked for, verified before it is shown,
 // with a way to the account's consent records below it. The text is loaded again whenever the page is built.
@@ -43,13 +43,12 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> load(Loader loader);
-    void showBody(QWidget *view);
     void openHistory();
 
     LegalDocumentType m_type;
     LegalDocumentReadScope m_scope;
     HistoryBuilder m_historyBuilder;
     NuvoSecondaryAppBar *m_appBar = nullptr;
-    QStackedLayout *m_body = nullptr;
+    AsyncBody *m_body = nullptr;
     MineSettingRow *m_historyRow = nullptr;
 };

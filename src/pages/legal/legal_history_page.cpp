@@ -1,8 +1,8 @@
 #include "pages/legal/legal_history_page.h"
 
+#include "components/common/async_body.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_consent_record_card.h"
-#include "components/legal/legal_notice_view.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/legal_page_style.h"
 #include "components/mine/mine_section_card.h"
@@ -12,7 +12,6 @@
 #include "viewmodels/legal/legal_history_providers.h"
 
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 LegalHistoryPage::LegalHistoryPage(ProviderContainer &container, QString cursor,
@@ -28,13 +27,13 @@ LegalHistoryPage::LegalHistoryPage(ProviderContainer &container, QString cursor,
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });
-    auto *bodyHost = new QWidget(this);
-    m_body = new QStackedLayout(bodyHost);
+    m_body = new AsyncBody(AsyncBody::Options { QString::fromUtf8(kLoadingText) }, this);
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { m_container.invalidate(legalHistoryProvider(m_cursor)); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_appBar);
-    column->addWidget(bodyHost, 1);
+    column->addWidget(m_body, 1);
 
     m_container.listen(
         this, sessionStoreProvider, [this](const SessionState &next) { onSession(next.isAuthenticated()); });
@@ -45,7 +44,7 @@ LegalHistoryPage::~LegalHistoryPage() = default;
 
 QWidget *LegalHistoryPage::bodyView() const
 {
-    return m_body->currentWidget();
+    return m_body->currentView();
 }
 
 void LegalHistoryPage::onSession(bool authenticated)
@@ -58,7 +57,7 @@ void LegalHistoryPage::onSession(bool authenticated)
     if (!authenticated) {
         // Nothing is requested for nobody; a value still loading is dropped with the subscription.
         m_history.close();
-        showBody(new LegalNoticeView(QString::fromUtf8(kSignedOutText)));
+        m_body->showNotice(QString::fromUtf8(kSignedOutText));
         return;
     }
     m_history = m_container.listen(
@@ -71,21 +70,11 @@ void LegalHistoryPage::render(const AsyncValue<Json> &value)
     if (!m_authenticated)
         return;
     // While loading, never the previous value: after a change of account it belongs to someone else.
-    if (value.isLoading()) {
-        showBody(new LegalNoticeView(QString::fromUtf8(kLoadingText)));
+    if (value.hasValue() && !value.isLoading() && !value.hasError() && value.value().at("items").empty()) {
+        m_body->showNotice(QString::fromUtf8(kEmptyText));
         return;
     }
-    if (value.hasError()) {
-        showBody(new LegalNoticeView(QString::fromUtf8(kFailedText), QStringLiteral("重试"),
-            [this] { m_container.invalidate(legalHistoryProvider(m_cursor)); }));
-        return;
-    }
-    const Json &page = value.value();
-    if (page.at("items").empty()) {
-        showBody(new LegalNoticeView(QString::fromUtf8(kEmptyText)));
-        return;
-    }
-    showBody(buildList(page));
+    m_body->showValue(value, QString::fromUtf8(kFailedText), [this](const Json &page) { return buildList(page); });
 }
 
 QWidget *LegalHistoryPage::buildList(const Json &page)
@@ -126,15 +115,4 @@ void LegalHistoryPage::push(QWidget *page)
 {
     LegalPageStack::open(this, page);
     Q_EMIT pagePushed(page);
-}
-
-void LegalHistoryPage::showBody(QWidget *view)
-{
-    while (m_body->count() > 0) {
-        QWidget *old = m_body->widget(0);
-        m_body->removeWidget(old);
-        old->deleteLater();
-    }
-    m_body->addWidget(view);
-    m_body->setCurrentWidget(view);
 }

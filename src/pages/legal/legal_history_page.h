@@ -8,9 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+class AsyncBody;
 class NuvoSecondaryAppBar;
 class ProviderContainer;
-class QStackedLayout;
 
 // The signed-in account's consent records, one server page per history page: the newest for the empty
 // cursor, older ones on pages stacked on top ("更早的记录"), never merged. Signed out it requests nothing.
@@ -41,7 +41,6 @@ Q_SIGNALS:
 private:
     void onSession(bool authenticated);
     void render(const AsyncValue<Json> &value);
-    void showBody(QWidget *view);
     QWidget *buildList(const Json &page);
     void push(QWidget *page);
 
@@ -52,5 +51,5 @@ private:
     bool m_authenticated = false;
     bool m_sessionSeen = false;
     NuvoSecondaryAppBar *m_appBar = nullptr;
-    QStackedLayout *m_body = nullptr;
+    AsyncBody *m_body = nullptr;
 };

@@ -1,11 +1,5 @@
 #include "pages/mine/help_feedback_page.h"
 
-#include "api/client/api_exception.h"
-#include "api/community/community_moderation_providers.h"
-#include "api/media/image_upload_providers.h"
-#include "api/media/image_upload_repository.h"
-#include "api/mine/feedback_repository.h"
-#include "api/mine/feedback_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_choice_sheet_show.h"
@@ -17,27 +11,16 @@
 #include "components/mine/mine_section_card.h"
 #include "components/mine/support_page_style.h"
 #include "components/mine/support_section_label.h"
-#include "config/app_config.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/legal/remote_legal_host.h"
 #include "pages/mine/feedback_evidence_tile.h"
 #include "pages/mine/feedback_type_field.h"
 #include "pages/mine/feedback_upload_tile.h"
-#include "pages/mine/help_faq.h"
 #include "pages/mine/help_faq_row.h"
-#include "pages/mine/help_feedback_providers.h"
-#include "pages/mine/help_feedback_rules.h"
-#include "platform/crypto/crypto.h"
-#include "platform/media/image_picker.h"
-#include "platform/media/image_picker_provider.h"
-#include "platform/storage/preferences_store.h"
-#include "providers/provider_container.h"
-#include "services/diagnostics/app_diagnostics.h"
-#include "services/legal/app_clipboard.h"
-#include "stores/auth/session_providers.h"
 #include "utils/guarded_navigation.h"
-#include "utils/input_validators.h"
 #include "utils/text.h"
+#include "viewmodels/mine/help_feedback_rules.h"
+#include "viewmodels/mine/help_feedback_view_model.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,15 +30,12 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace {
 
-const QString kDiagnosticsScope = QStringLiteral("diagnostic_feedback");
 const QString kReportsLocation = QStringLiteral("/mine/reports");
 
 QLabel *styledLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
@@ -80,23 +60,19 @@ QString boxedFieldStyle(const SupportPageStyle &style, const QString &widget)
 
 HelpFeedbackPage::HelpFeedbackPage(ProviderContainer &container, HelpFeedbackArgs args, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
-    , m_args(std::move(args))
-    , m_supportEmail(AppConfig::current().supportEmail)
-    , m_type(m_args.initialType)
-    , m_idempotencyKey(Crypto::uuidV4())
 {
     setObjectName(QStringLiteral("help-feedback"));
-    // The account this page works for; it stays fixed while the page is open.
-    m_session = m_container.read(sessionIdentityProvider);
-    m_draftKey = HelpFeedbackRules::draftKey(
-        AppConfig::current().environment, m_container.read(sessionStoreProvider.notifier())->state().userId);
-    m_diagnostics = m_args.seedDiagnostics;
+    const std::optional<QString> prefix = args.prefix;
+    // The update page for a pending legal scope opens above this page, while it lives.
+    const QPointer<HelpFeedbackPage> self(this);
+    m_viewModel = std::make_unique<HelpFeedbackViewModel>(
+        container, std::move(args), [self](QString scope) { return ensureRemoteLegalScope(self, std::move(scope)); });
 
     m_reports = new NuvoAppBarTextAction(QStringLiteral("我的举报"));
     m_reports->setObjectName(QStringLiteral("help-feedback-my-reports"));
     m_scaffold = new MineDetailScaffold(
-        MineDetailScaffoldOptions { QStringLiteral("帮助与反馈"), buildForm(), m_reports, {}, nullptr, true, {} }, this);
+        MineDetailScaffoldOptions { QStringLiteral("帮助与反馈"), buildForm(prefix), m_reports, {}, nullptr, true, {} },
+        this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
@@ -108,26 +84,27 @@ HelpFeedbackPage::HelpFeedbackPage(ProviderContainer &container, HelpFeedbackArg
     connect(m_reports, &QPushButton::clicked, this, [this] {
         fireAndForget(GuardedNavigation::pushGuarded(m_navigatorOf ? m_navigatorOf(this) : nullptr, kReportsLocation));
     });
-
-    m_container.listen(
-        this, communityModerationEnabledProvider,
-        [this](const AsyncValue<bool> &value) {
-            m_moderationEnabled = value.hasValue() && value.value();
-            renderReportsAction();
-        },
-        true);
-    m_container.listen(this, sessionStoreProvider, [this](const auto &...) { renderPanel(); });
-
-    renderFaq();
-    renderEvidence();
-    renderControls();
-    renderReportsAction();
-    fireAndForget(prepareDiagnostics());
+    m_viewModel->subscribe(this, [this](const HelpFeedbackState &state) { render(state); });
 }
 
 HelpFeedbackPage::~HelpFeedbackPage() = default;
 
-QWidget *HelpFeedbackPage::buildForm()
+const HelpFeedbackState &HelpFeedbackPage::state() const
+{
+    return m_viewModel->state();
+}
+
+const QString &HelpFeedbackPage::draftKey() const
+{
+    return m_viewModel->draftKey();
+}
+
+QString HelpFeedbackPage::submissionText() const
+{
+    return m_viewModel->submissionText();
+}
+
+QWidget *HelpFeedbackPage::buildForm(const std::optional<QString> &prefix)
 {
     const SupportPageStyle &style = SupportPageStyle::standard();
     auto *scroll = new QScrollArea;
@@ -150,11 +127,11 @@ QWidget *HelpFeedbackPage::buildForm()
     };
 
     // The prefix card.
-    m_prefix = styledLabel(m_args.prefix.value_or(QString()), style.body, nullptr);
+    m_prefix = styledLabel(prefix.value_or(QString()), style.body, nullptr);
     m_prefix->setObjectName(QStringLiteral("help-feedback-prefix"));
     m_prefix->setTextFormat(Qt::PlainText);
     m_prefix->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (m_args.prefix) {
+    if (prefix) {
         inset(new MineSectionCard(MineSectionCardOptions { { m_prefix }, QMargins(),
             QMargins(style.cardInset, style.cardInset, style.cardInset, style.cardInset), style.cardRadius,
             QStringLiteral("help-feedback-prefix-card") }));
@@ -175,7 +152,7 @@ QWidget *HelpFeedbackPage::buildForm()
     m_searchClear->setAutoRaise(true);
     searchRow->addWidget(m_searchClear);
     inset(search);
-    connect(m_search, &QLineEdit::textChanged, this, &HelpFeedbackPage::setFaqQuery);
+    connect(m_search, &QLineEdit::textChanged, m_viewModel.get(), &HelpFeedbackViewModel::setFaqQuery);
     connect(m_searchClear, &QToolButton::clicked, this, [this] { m_search->clear(); });
 
     column->addWidget(new SupportSectionLabel(QStringLiteral("常见问题")));
@@ -209,18 +186,17 @@ QWidget *HelpFeedbackPage::buildForm()
     m_counter->setObjectName(QStringLiteral("help-feedback-description-counter"));
     m_counter->setAlignment(Qt::AlignRight);
     inset(m_counter);
-    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        limitDescription();
-        markFormChanged();
-    });
+    connect(m_description, &QPlainTextEdit::textChanged, this,
+        [this] { m_viewModel->setDescription(m_description->toPlainText()); });
 
-    m_panel = new FeedbackDiagnosticsPanel(m_supportEmail);
+    m_panel = new FeedbackDiagnosticsPanel(m_viewModel->supportEmail());
     inset(m_panel);
-    connect(m_panel, &FeedbackDiagnosticsPanel::includeDiagnosticsChanged, this,
-        [this](bool include) { fireAndForget(setIncludeDiagnostics(include)); });
-    connect(m_panel, &FeedbackDiagnosticsPanel::saveDraftRequested, this, &HelpFeedbackPage::saveDraft);
-    connect(m_panel, &FeedbackDiagnosticsPanel::restoreDraftRequested, this, &HelpFeedbackPage::restoreDraft);
-    connect(m_panel, &FeedbackDiagnosticsPanel::copyRequested, this, [this] { fireAndForget(copyFeedback()); });
+    HelpFeedbackViewModel *model = m_viewModel.get();
+    connect(m_panel, &FeedbackDiagnosticsPanel::includeDiagnosticsChanged, model,
+        [model](bool include) { fireAndForget(model->setIncludeDiagnostics(include)); });
+    connect(m_panel, &FeedbackDiagnosticsPanel::saveDraftRequested, model, &HelpFeedbackViewModel::saveDraft);
+    connect(m_panel, &FeedbackDiagnosticsPanel::restoreDraftRequested, model, &HelpFeedbackViewModel::restoreDraft);
+    connect(m_panel, &FeedbackDiagnosticsPanel::copyRequested, model, [model] { fireAndForget(model->copyFeedback()); });
 
     inset(styledLabel(QStringLiteral("截图上传（最多3张）"), style.caption, nullptr));
     m_evidenceRow = new QWidget;
@@ -229,7 +205,7 @@ QWidget *HelpFeedbackPage::buildForm()
     m_evidenceLayout->setContentsMargins(0, 0, 0, 0);
     m_evidenceLayout->setSpacing(style.tileGap);
     m_uploadTile = new FeedbackUploadTile(m_evidenceRow);
-    connect(m_uploadTile, &FeedbackUploadTile::clicked, this, [this] { fireAndForget(pickEvidence()); });
+    connect(m_uploadTile, &FeedbackUploadTile::clicked, this, [this] { fireAndForget(m_viewModel->pickEvidence(this)); });
     inset(m_evidenceRow);
 
     auto *phone = new QWidget;
@@ -245,60 +221,19 @@ QWidget *HelpFeedbackPage::buildForm()
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     phoneRow->addWidget(m_phone, 1);
     inset(phone);
-    connect(m_phone, &QLineEdit::textChanged, this, [this] { markFormChanged(); });
+    connect(m_phone, &QLineEdit::textChanged, m_viewModel.get(), &HelpFeedbackViewModel::setPhone);
 
     m_submit = new QPushButton(QStringLiteral("提交反馈"));
     m_submit->setObjectName(QStringLiteral("help-feedback-submit"));
     NuvoTheme::setButtonKind(m_submit, NuvoButtonKind::Filled);
     inset(m_submit);
-    connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(submit()); });
+    connect(m_submit, &QPushButton::clicked, model, [model] { fireAndForget(model->submit()); });
 
     auto *note = styledLabel(QStringLiteral("反馈将由运营人员查看和处理"), style.note, nullptr);
     note->setAlignment(Qt::AlignCenter);
     inset(note);
     column->addStretch(1);
     return scroll;
-}
-
-QCoro::Task<void> HelpFeedbackPage::prepareDiagnostics()
-{
-    if (m_diagnostics)
-        co_return;
-    QPointer<HelpFeedbackPage> self(this);
-    auto collecting = collectAppDiagnostics(QStringLiteral("help-feedback"));
-    const QString text = co_await std::move(collecting);
-    if (!self)
-        co_return;
-    m_diagnostics = text;
-    renderPanel();
-}
-
-bool HelpFeedbackPage::sameSession() const
-{
-    return m_container.read(sessionIdentityProvider) == m_session;
-}
-
-bool HelpFeedbackPage::authenticated() const
-{
-    return m_container.read(sessionStoreProvider.notifier())->state().isAuthenticated();
-}
-
-void HelpFeedbackPage::markFormChanged()
-{
-    // A running submission keeps the key it sent with; the form is reset after it anyway.
-    if (!m_submitting)
-        m_idempotencyKey = Crypto::uuidV4();
-}
-
-void HelpFeedbackPage::showMessage(const QString &text)
-{
-    NuvoToast::show(this, text);
-}
-
-QString HelpFeedbackPage::submissionText() const
-{
-    return HelpFeedbackRules::submissionText(
-        m_args.prefix, m_description->toPlainText(), m_includeDiagnostics, m_diagnostics);
 }
 
 QStringList HelpFeedbackPage::visibleQuestions() const
@@ -309,48 +244,51 @@ QStringList HelpFeedbackPage::visibleQuestions() const
     return questions;
 }
 
-void HelpFeedbackPage::setFaqQuery(const QString &text)
+void HelpFeedbackPage::render(const HelpFeedbackState &state)
 {
-    const QString query = Text::trim(text);
-    if (query != m_faqQuery) {
-        m_faqQuery = query;
-        renderFaq();
-    }
-    m_searchClear->setVisible(!m_faqQuery.isEmpty());
-}
-
-void HelpFeedbackPage::limitDescription()
-{
-    const QString text = m_description->toPlainText();
-    if (Text::graphemeLength(text) > HelpFeedbackRules::kDescriptionFieldLimit) {
-        const QString cut = Text::truncateGraphemes(text, HelpFeedbackRules::kDescriptionFieldLimit);
+    renderFaq(state);
+    renderEvidence(state);
+    m_reports->setVisible(state.moderationEnabled);
+    m_searchClear->setVisible(!state.faqQuery.isEmpty());
+    m_typeField->setLabel(FeedbackTypes::label(state.type));
+    m_typeField->setEnabled(!state.submitting);
+    if (m_description->toPlainText() != state.description) {
+        // The holder cut the text at the limit, restored a draft or emptied the form.
         const QSignalBlocker blocker(m_description);
-        m_description->setPlainText(cut);
+        m_description->setPlainText(state.description);
         m_description->moveCursor(QTextCursor::End);
     }
+    m_description->setEnabled(state.editable());
     m_counter->setText(QStringLiteral("%1/%2")
-                           .arg(Text::graphemeLength(m_description->toPlainText()))
+                           .arg(Text::graphemeLength(state.description))
                            .arg(HelpFeedbackRules::kDescriptionFieldLimit));
+    if (m_phone->text() != state.phone) {
+        const QSignalBlocker blocker(m_phone);
+        m_phone->setText(state.phone);
+    }
+    m_phone->setEnabled(state.editable());
+    m_submit->setEnabled(state.editable());
+    m_submit->setText(state.submitting ? QStringLiteral("提交中…") : QStringLiteral("提交反馈"));
+    m_panel->setState(FeedbackDiagnosticsPanelState {
+        state.diagnostics, state.includeDiagnostics, state.submitting, state.authenticated });
+    if (state.message.serial != m_shownMessage) {
+        m_shownMessage = state.message.serial;
+        NuvoToast::show(this, state.message.text);
+    }
 }
 
-void HelpFeedbackPage::setBusy(bool submitting, bool picking)
+void HelpFeedbackPage::renderFaq(const HelpFeedbackState &state)
 {
-    m_submitting = submitting;
-    m_picking = picking;
-    renderEvidence();
-    renderControls();
-    renderPanel();
-}
-
-void HelpFeedbackPage::renderFaq()
-{
+    if (m_drawnQuestions == state.questions)
+        return;
+    m_drawnQuestions = state.questions;
     QWidget *host = m_faqList->parentWidget();
     while (QLayoutItem *item = m_faqList->takeAt(0)) {
         if (QWidget *widget = item->widget())
             delete widget;
         delete item;
     }
-    const QList<HelpFaqItem> shown = HelpFaq::matching(HelpFaq::items(m_supportEmail), m_faqQuery);
+    const QList<HelpFaqItem> &shown = state.questions;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i > 0)
             m_faqList->addWidget(new MineCardDivider(host));
@@ -360,296 +298,50 @@ void HelpFeedbackPage::renderFaq()
     m_faqCard->setVisible(!shown.isEmpty());
 }
 
-void HelpFeedbackPage::renderEvidence()
+void HelpFeedbackPage::renderEvidence(const HelpFeedbackState &state)
 {
+    const bool editable = state.editable();
+    if (m_drawnEvidence == state.evidence && m_drawnEvidenceEditable == editable)
+        return;
+    m_drawnEvidence = state.evidence;
+    m_drawnEvidenceEditable = editable;
     while (QLayoutItem *item = m_evidenceLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget(); widget && widget != m_uploadTile)
-            delete widget;
+        if (QWidget *widget = item->widget(); widget && widget != m_uploadTile) {
+            // The tile whose delete button runs this may be among them: gone once the click is done.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
-    const bool editable = !m_submitting && !m_picking;
-    for (qsizetype i = 0; i < m_evidence.size(); ++i) {
-        auto *tile = new FeedbackEvidenceTile(m_evidence.at(i).bytes, editable, m_evidenceRow);
+    for (qsizetype i = 0; i < state.evidence.size(); ++i) {
+        auto *tile = new FeedbackEvidenceTile(state.evidence.at(i).bytes, editable, m_evidenceRow);
         const int index = int(i);
         connect(tile, &FeedbackEvidenceTile::deleteRequested, this, [this, index] { removeEvidence(index); });
         m_evidenceLayout->addWidget(tile);
     }
     m_evidenceLayout->addWidget(m_uploadTile);
-    m_uploadTile->setVisible(m_evidence.size() < HelpFeedbackRules::kMaxScreenshots);
+    m_uploadTile->setVisible(state.evidence.size() < HelpFeedbackRules::kMaxScreenshots);
     m_uploadTile->setEnabled(editable);
     m_evidenceLayout->addStretch(1);
 }
 
-void HelpFeedbackPage::renderPanel()
+void HelpFeedbackPage::removeEvidence(int index)
 {
-    m_panel->setState(FeedbackDiagnosticsPanelState { m_diagnostics, m_includeDiagnostics, m_submitting, authenticated() });
-}
-
-void HelpFeedbackPage::renderControls()
-{
-    const bool editable = !m_submitting && !m_picking;
-    m_searchClear->setVisible(!m_faqQuery.isEmpty());
-    m_typeField->setLabel(FeedbackTypes::label(m_type));
-    m_typeField->setEnabled(!m_submitting);
-    m_description->setEnabled(editable);
-    m_phone->setEnabled(editable);
-    m_submit->setEnabled(editable);
-    m_submit->setText(m_submitting ? QStringLiteral("提交中…") : QStringLiteral("提交反馈"));
-    limitDescription();
-}
-
-void HelpFeedbackPage::renderReportsAction()
-{
-    m_reports->setVisible(m_moderationEnabled);
+    m_viewModel->removeEvidence(index);
 }
 
 QCoro::Task<void> HelpFeedbackPage::selectType()
 {
-    if (m_submitting)
+    if (state().submitting)
         co_return;
     QPointer<HelpFeedbackPage> self(this);
     QList<NuvoChoice<FeedbackType>> choices;
     for (const FeedbackType type : FeedbackTypes::kAll)
         choices.append(NuvoChoice<FeedbackType> { type, FeedbackTypes::label(type) });
-    const FeedbackType current = m_type;
+    const FeedbackType current = state().type;
     auto choosing = showNuvoChoiceSheet<FeedbackType>(this, choices, QStringLiteral("选择反馈类型"), current);
     const std::optional<FeedbackType> chosen = co_await std::move(choosing);
-    if (!self || !chosen || *chosen == m_type)
+    if (!self || !chosen)
         co_return;
-    m_type = *chosen;
-    renderControls();
-    markFormChanged();
-}
-
-QCoro::Task<void> HelpFeedbackPage::pickEvidence()
-{
-    if (m_submitting || m_picking || m_evidence.size() >= HelpFeedbackRules::kMaxScreenshots)
-        co_return;
-    QPointer<HelpFeedbackPage> self(this);
-    setBusy(false, true);
-    try {
-        const std::shared_ptr<ImagePicker> picker = m_container.read(imagePickerProvider);
-        ImagePickRequest request;
-        request.limit = HelpFeedbackRules::kMaxScreenshots - int(m_evidence.size());
-        request.imageQuality = HelpFeedbackRules::kImageQuality;
-        request.title = QStringLiteral("选择截图");
-        auto picking = picker->pickImages(this, request);
-        const QList<PickedImageFile> picked = co_await std::move(picking);
-        if (self && !picked.isEmpty()) {
-            QList<FeedbackEvidence> accepted;
-            for (const PickedImageFile &file : picked) {
-                const QString name = HelpFeedbackRules::fileNameOf(file.path.isEmpty() ? file.name : file.path);
-                const std::optional<QString> type = HelpFeedbackRules::mimeTypeFor(name);
-                if (!type) {
-                    showMessage(QStringLiteral("仅支持 JPEG、PNG 或 WebP 图片"));
-                    continue;
-                }
-                QByteArray bytes = file.readBytes();
-                if (bytes.size() > HelpFeedbackRules::kMaxScreenshotBytes) {
-                    showMessage(QStringLiteral("单张图片不能超过 5MB"));
-                    continue;
-                }
-                accepted.append(FeedbackEvidence { std::move(bytes), name, *type, std::nullopt });
-            }
-            const qsizetype room = HelpFeedbackRules::kMaxScreenshots - m_evidence.size();
-            if (!accepted.isEmpty() && room > 0) {
-                m_evidence.append(accepted.mid(0, room));
-                markFormChanged();
-            }
-        }
-    } catch (...) {
-        if (self)
-            showMessage(QStringLiteral("图片选择失败，请重试"));
-    }
-    if (self)
-        setBusy(m_submitting, false);
-}
-
-void HelpFeedbackPage::removeEvidence(int index)
-{
-    if (m_submitting || m_picking || index < 0 || index >= m_evidence.size())
-        return;
-    m_evidence.removeAt(index);
-    // Deleting the tile whose signal runs this: rebuild once the click is done.
-    QMetaObject::invokeMethod(this, [this] { renderEvidence(); }, Qt::QueuedConnection);
-    markFormChanged();
-}
-
-void HelpFeedbackPage::saveDraft()
-{
-    if (!sameSession())
-        return;
-    try {
-        const std::shared_ptr<PreferencesStore> preferences = m_container.read(feedbackDraftPreferencesProvider)();
-        if (!preferences || !preferences->setString(m_draftKey, m_description->toPlainText()))
-            throw std::runtime_error("draft not stored");
-        showMessage(QStringLiteral("文字草稿已保存，手机号和截图不会保存"));
-    } catch (...) {
-        showMessage(QStringLiteral("草稿保存失败，请复制反馈内容"));
-    }
-}
-
-void HelpFeedbackPage::restoreDraft()
-{
-    try {
-        const std::shared_ptr<PreferencesStore> preferences = m_container.read(feedbackDraftPreferencesProvider)();
-        if (!preferences)
-            throw std::runtime_error("no preferences");
-        if (!sameSession())
-            return;
-        const std::optional<QString> draft = preferences->getString(m_draftKey);
-        if (!draft) {
-            showMessage(QStringLiteral("没有已保存的草稿"));
-            return;
-        }
-        if (!m_description->toPlainText().isEmpty()) {
-            showMessage(QStringLiteral("请先清空当前内容再恢复草稿"));
-            return;
-        }
-        m_description->setPlainText(*draft);
-        markFormChanged();
-    } catch (...) {
-        showMessage(QStringLiteral("草稿读取失败"));
-    }
-}
-
-QCoro::Task<bool> HelpFeedbackPage::diagnosticsScopeAccepted()
-{
-    try {
-        auto ensuring = ensureRemoteLegalScope(this, kDiagnosticsScope);
-        const bool accepted = co_await std::move(ensuring);
-        co_return accepted;
-    } catch (...) {
-    }
-    co_return false;
-}
-
-QCoro::Task<void> HelpFeedbackPage::copyFeedback()
-{
-    QPointer<HelpFeedbackPage> self(this);
-    try {
-        if (m_includeDiagnostics) {
-            auto ensuring = ensureRemoteLegalScope(this, kDiagnosticsScope);
-            const bool accepted = co_await std::move(ensuring);
-            if (!accepted)
-                co_return;
-        }
-        if (!self || !sameSession())
-            co_return;
-        if (!AppClipboard::setText(submissionText()))
-            throw std::runtime_error("clipboard refused");
-        showMessage(QStringLiteral("已复制，可发送至 ") + m_supportEmail);
-    } catch (...) {
-        if (self)
-            showMessage(QStringLiteral("复制失败，请重试"));
-    }
-}
-
-QCoro::Task<void> HelpFeedbackPage::setIncludeDiagnostics(bool include)
-{
-    QPointer<HelpFeedbackPage> self(this);
-    if (include) {
-        auto asking = diagnosticsScopeAccepted();
-        const bool accepted = co_await std::move(asking);
-        if (!accepted)
-            co_return;
-    }
-    if (!self || !sameSession())
-        co_return;
-    m_includeDiagnostics = include;
-    renderPanel();
-    markFormChanged();
-}
-
-QCoro::Task<void> HelpFeedbackPage::submit()
-{
-    if (m_submitting || m_picking)
-        co_return;
-    QPointer<HelpFeedbackPage> self(this);
-    if (!sameSession()) {
-        showMessage(QStringLiteral("账号已变化，请重新进入反馈页"));
-        co_return;
-    }
-    if (!authenticated()) {
-        showMessage(QStringLiteral("未登录时请复制反馈内容，发送至 ") + m_supportEmail);
-        co_return;
-    }
-    if (m_includeDiagnostics) {
-        auto asking = diagnosticsScopeAccepted();
-        const bool accepted = co_await std::move(asking);
-        if (!accepted)
-            co_return;
-    }
-    if (!self || !sameSession())
-        co_return;
-    const QString text = submissionText();
-    const QString phone = Text::trim(m_phone->text());
-    if (!HelpFeedbackRules::withinLength(m_description->toPlainText(), text)) {
-        showMessage(QStringLiteral("请填写至少10字的说明，含诊断信息总计不超过2000字"));
-        co_return;
-    }
-    if (!phone.isEmpty() && !InputValidators::isMobile(phone)) {
-        showMessage(QStringLiteral("请输入有效的 11 位中国大陆手机号"));
-        co_return;
-    }
-
-    setBusy(true, m_picking);
-    const SessionIdentity session = m_session;
-    ProviderContainer *providers = &m_container;
-    const auto current = [providers, session] { return providers->read(sessionIdentityProvider) == session; };
-    try {
-        bool stopped = false;
-        const std::shared_ptr<ImageUploadRepository> uploads = m_container.read(imageUploadRepositoryProvider);
-        for (qsizetype i = 0; !stopped && i < m_evidence.size(); ++i) {
-            if (!self || !current()) {
-                stopped = true;
-                break;
-            }
-            if (m_evidence.at(i).assetId)
-                continue;
-            const FeedbackEvidence shot = m_evidence.at(i);
-            auto uploading = uploads->uploadImage(
-                shot.bytes, shot.fileName, shot.mimeType, QString::fromLatin1(HelpFeedbackRules::kEvidencePurpose));
-            const UploadedImage image = co_await std::move(uploading);
-            const QString assetId = image.requireAssetId();
-            if (!self) {
-                stopped = true;
-                break;
-            }
-            m_evidence[i].assetId = assetId;
-        }
-        if (!stopped && self && current()) {
-            QStringList ids;
-            for (const FeedbackEvidence &shot : std::as_const(m_evidence))
-                ids << shot.assetId.value_or(QString());
-            const bool withDiagnostics = m_includeDiagnostics && m_diagnostics.has_value();
-            const std::shared_ptr<FeedbackRepository> repository = m_container.read(feedbackRepositoryProvider);
-            auto sending = repository->submit(phone.isEmpty() ? std::nullopt : std::optional<QString>(phone), text,
-                withDiagnostics, ids, m_type, m_idempotencyKey);
-            const FeedbackSubmissionResult result = co_await std::move(sending);
-            if (self && current()) {
-                try {
-                    const auto preferences = m_container.read(feedbackDraftPreferencesProvider)();
-                    if (preferences)
-                        (void)preferences->remove(m_draftKey);
-                } catch (...) {
-                    // The ticket is in; a draft left behind only costs the user a tap.
-                }
-                m_description->clear();
-                m_phone->clear();
-                m_type = FeedbackType::featureSuggestion;
-                m_evidence.clear();
-                m_idempotencyKey = Crypto::uuidV4();
-                showMessage(QStringLiteral("反馈已提交，工单编号：") + QString::number(result.id));
-            }
-        }
-    } catch (const ApiException &error) {
-        if (self)
-            showMessage(error.message());
-    } catch (...) {
-        if (self)
-            showMessage(QStringLiteral("提交失败，请稍后重试"));
-    }
-    if (self)
-        setBusy(false, m_picking);
+    m_viewModel->chooseType(*chosen);
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "api/mine/feedback_type.h"
-#include "pages/mine/feedback_evidence.h"
 #include "pages/mine/help_feedback_args.h"
-#include "stores/auth/session_identity.h"
+#include "viewmodels/mine/help_feedback_state.h"
 
 #include <QList>
 #include <QString>
@@ -12,11 +10,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FeedbackDiagnosticsPanel;
 class FeedbackTypeField;
 class FeedbackUploadTile;
+class HelpFeedbackViewModel;
 class MineDetailScaffold;
 class ProviderContainer;
 class QHBoxLayout;
@@ -28,10 +28,8 @@ class QToolButton;
 class QVBoxLayout;
 class RouteNavigator;
 
-// "帮助与反馈": the built-in questions and the feedback form. The account it was opened for is fixed when it opens;
-// sending needs that account to be signed in still, while saving a text draft and copying the text work signed
-// out too. Diagnostics go out only after the user ticked them and accepted the "diagnostic_feedback" terms.
-// The idempotency key survives failed attempts and is renewed by any change of what would be sent.
+// "帮助与反馈": draws the state of its HelpFeedbackViewModel (the questions and the feedback form) and forwards
+// every input to it; the type sheet and the toasts are the page's own.
 class HelpFeedbackPage final : public QWidget {
     Q_OBJECT
 
@@ -44,28 +42,24 @@ public:
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
     void setBackAction(std::function<void()> back) { m_back = std::move(back); }
 
-    // The page's operations (public so the views' signals and tests reach the same code).
-    QCoro::Task<void> selectType();
-    QCoro::Task<void> pickEvidence();
-    void saveDraft();
-    void restoreDraft();
-    QCoro::Task<void> copyFeedback();
-    QCoro::Task<void> setIncludeDiagnostics(bool include);
-    QCoro::Task<void> submit();
-    void removeEvidence(int index);
-    void setFaqQuery(const QString &text);
+    [[nodiscard]] HelpFeedbackViewModel *viewModel() const { return m_viewModel.get(); }
 
-    [[nodiscard]] bool submitting() const { return m_submitting; }
-    [[nodiscard]] bool picking() const { return m_picking; }
-    [[nodiscard]] FeedbackType type() const { return m_type; }
-    [[nodiscard]] const QString &idempotencyKey() const { return m_idempotencyKey; }
-    [[nodiscard]] const QList<FeedbackEvidence> &evidence() const { return m_evidence; }
-    [[nodiscard]] const std::optional<QString> &diagnostics() const { return m_diagnostics; }
-    [[nodiscard]] bool includeDiagnostics() const { return m_includeDiagnostics; }
-    [[nodiscard]] const QString &draftKey() const { return m_draftKey; }
+    // Opens the type sheet (not while submitting) and hands the choice to the holder.
+    QCoro::Task<void> selectType();
+    void removeEvidence(int index);
+
+    [[nodiscard]] const HelpFeedbackState &state() const;
+    [[nodiscard]] bool submitting() const { return state().submitting; }
+    [[nodiscard]] bool picking() const { return state().picking; }
+    [[nodiscard]] FeedbackType type() const { return state().type; }
+    [[nodiscard]] const QString &idempotencyKey() const { return state().idempotencyKey; }
+    [[nodiscard]] const QList<FeedbackEvidence> &evidence() const { return state().evidence; }
+    [[nodiscard]] const std::optional<QString> &diagnostics() const { return state().diagnostics; }
+    [[nodiscard]] bool includeDiagnostics() const { return state().includeDiagnostics; }
+    [[nodiscard]] const QString &draftKey() const;
     // What would be sent or copied now.
     [[nodiscard]] QString submissionText() const;
-    // The questions shown for the current query.
+    // The questions shown now.
     [[nodiscard]] QStringList visibleQuestions() const;
 
     [[nodiscard]] MineDetailScaffold *scaffold() const { return m_scaffold; }
@@ -84,39 +78,19 @@ public:
     [[nodiscard]] QPushButton *submitButton() const { return m_submit; }
 
 private:
-    QWidget *buildForm();
-    QCoro::Task<void> prepareDiagnostics();
-    // Whether the diagnostics scope is accepted now (asking for it when pending); a failure counts as no.
-    QCoro::Task<bool> diagnosticsScopeAccepted();
-    [[nodiscard]] bool sameSession() const;
-    [[nodiscard]] bool authenticated() const;
-    void markFormChanged();
-    void showMessage(const QString &text);
-    void setBusy(bool submitting, bool picking);
-    void limitDescription();
-    void renderFaq();
-    void renderEvidence();
-    void renderPanel();
-    void renderControls();
-    void renderReportsAction();
+    QWidget *buildForm(const std::optional<QString> &prefix);
+    void render(const HelpFeedbackState &state);
+    void renderFaq(const HelpFeedbackState &state);
+    void renderEvidence(const HelpFeedbackState &state);
 
-    ProviderContainer &m_container;
-    const HelpFeedbackArgs m_args;
-    const QString m_supportEmail;
+    std::unique_ptr<HelpFeedbackViewModel> m_viewModel;
     NavigatorLookup m_navigatorOf;
     std::function<void()> m_back;
-
-    SessionIdentity m_session;
-    QString m_draftKey;
-    QList<FeedbackEvidence> m_evidence;
-    FeedbackType m_type;
-    QString m_idempotencyKey;
-    QString m_faqQuery;
-    bool m_submitting = false;
-    bool m_picking = false;
-    std::optional<QString> m_diagnostics;
-    bool m_includeDiagnostics = false;
-    bool m_moderationEnabled = false;
+    quint64 m_shownMessage = 0;
+    // What the FAQ and the screenshot row were last drawn for.
+    std::optional<QList<HelpFaqItem>> m_drawnQuestions;
+    std::optional<QList<FeedbackEvidence>> m_drawnEvidence;
+    bool m_drawnEvidenceEditable = false;
 
     MineDetailScaffold *m_scaffold = nullptr;
     QPushButton *m_reports = nullptr;

@@ -18,18 +18,40 @@ ScreenActionRunner::ScreenActionRunner(const QObject *owner, ScreenAction::Ident
 {
 }
 
-QString ScreenActionRunner::messageOf(std::exception_ptr error)
+QString ScreenActionRunner::messageOf(std::exception_ptr error, const QString &fallback)
 {
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &api) {
         return api.message();
     } catch (...) {
-        return kScreenActionFallback;
+        return fallback.isEmpty() ? kScreenActionFallback : fallback;
     }
 }
 
-QCoro::Task<bool> ScreenActionRunner::run(Body body, ErrorSink onError)
+QCoro::Task<bool> ScreenActionRunner::runAlongside(Body body, ErrorSink onError, QString fallback)
+{
+    const QPointer<const QObject> owner(m_owner);
+    ScreenAction action(m_owner, m_identity);
+    std::exception_ptr failure;
+    try {
+        auto running = body(action);
+        co_await std::move(running);
+    } catch (const ScreenActionAbandoned &) {
+        co_return false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    if (!owner || !action.current())
+        co_return false;
+    if (onError)
+        onError(messageOf(failure, fallback));
+    co_return true;
+}
+
+QCoro::Task<bool> ScreenActionRunner::run(Body body, ErrorSink onError, QString fallback)
 {
     const QPointer<const QObject> owner(m_owner);
     // The scope lives in this frame: the body's coroutine holds a reference to it until it ends.
@@ -50,6 +72,6 @@ QCoro::Task<bool> ScreenActionRunner::run(Body body, ErrorSink onError)
     if (!owner || !action.current())
         co_return false;
     if (onError)
-        onError(messageOf(failure));
+        onError(messageOf(failure, fallback));
     co_return true;
 }

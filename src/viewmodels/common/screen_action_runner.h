@@ -27,15 +27,18 @@ public:
     Q_DISABLE_COPY_MOVE(ScreenActionRunner)
 
     // True when the action ran to its end (successfully or with a shown failure); false when it was refused or
-    // abandoned.
-    QCoro::Task<bool> run(Body body, ErrorSink onError);
+    // abandoned. fallback replaces the fixed text for failures that are not an ApiException.
+    QCoro::Task<bool> run(Body body, ErrorSink onError, QString fallback = {});
+    // Runs body beside the one-at-a-time action (copying while a submission runs): not guarded, not counted as
+    // running, but with the same checks after every wait and the same failure handling.
+    QCoro::Task<bool> runAlongside(Body body, ErrorSink onError, QString fallback = {});
 
     [[nodiscard]] bool isRunning() const { return m_guard.isRunning(); }
     // Lets the next action start at once after a run that ended (the interval no longer applies).
     void reset() { m_guard.reset(); }
 
-    // The text a failure shows: an ApiException's message, else "操作失败，请稍后重试".
-    [[nodiscard]] static QString messageOf(std::exception_ptr error);
+    // The text a failure shows: an ApiException's message, else fallback, else "操作失败，请稍后重试".
+    [[nodiscard]] static QString messageOf(std::exception_ptr error, const QString &fallback = {});
 
 private:
     const QObject *m_owner;

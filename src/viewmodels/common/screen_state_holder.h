@@ -22,10 +22,20 @@ protected:
     {
     }
 
-    // Runs body as the screen's one action; see ScreenActionRunner::run.
-    QCoro::Task<bool> runAction(ScreenActionRunner::Body body)
+    // Runs body as the screen's one action; see ScreenActionRunner::run. fallback is the text of a failure
+    // that is not an ApiException (the runner's fixed text when empty).
+    QCoro::Task<bool> runAction(ScreenActionRunner::Body body, QString fallback = {})
     {
-        return m_runner.run(std::move(body), [this](const QString &message) { showActionError(message); });
+        return m_runner.run(
+            std::move(body), [this](const QString &message) { showActionError(message); }, std::move(fallback));
+    }
+
+    // Runs body beside the screen's one action (an action the screen allows while another runs); see
+    // ScreenActionRunner::runAlongside.
+    QCoro::Task<bool> runSideAction(ScreenActionRunner::Body body, QString fallback = {})
+    {
+        return m_runner.runAlongside(
+            std::move(body), [this](const QString &message) { showActionError(message); }, std::move(fallback));
     }
 
     void resetActionInterval() { m_runner.reset(); }

@@ -1,5 +1,6 @@
 #include "pages/legal/account_termination_agreement_page.h"
 
+#include "components/common/async_body_notice.h"
 #include "components/legal/legal_html_view.h"
 #include "components/legal/legal_text_label.h"
 #include "components/legal/legal_web_view.h"
@@ -126,7 +127,7 @@ TEST(AccountTerminationAgreementPage, FailureOffersReloadOfTheSameAddress)
     harness.open();
     runUntil([&] { return harness.page->state().errorText.has_value(); });
     EXPECT_TRUE(harness.page->errorView()->isVisible());
-    EXPECT_EQ(harness.page->errorView()->findChild<LegalTextLabel *>()->plainText(),
+    EXPECT_EQ(harness.page->errorView()->text(),
         QStringLiteral("无法打开注销协议，请检查网络后重试"));
     EXPECT_EQ(harness.page->reloadButton()->text(), QStringLiteral("重新加载"));
     EXPECT_EQ(harness.events.last(), (std::pair { QStringLiteral("error"), 1 }));

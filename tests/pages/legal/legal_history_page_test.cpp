@@ -1,10 +1,10 @@
 #include "pages/legal/legal_history_page.h"
 
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_consent_record_card.h"
 #include "components/legal/legal_html_document.h"
 #include "components/legal/legal_html_view.h"
-#include "components/legal/legal_notice_view.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/legal_text_label.h"
 #include "components/mine/mine_setting_row.h"
@@ -31,7 +31,7 @@ const QString kHistoryPath = QStringLiteral("/api/v2/me/legal-consents");
 
 QString noticeText(QWidget *view)
 {
-    auto *notice = qobject_cast<LegalNoticeView *>(view);
+    auto *notice = qobject_cast<AsyncBodyNotice *>(view);
     return notice ? notice->text() : QString();
 }
 
@@ -125,7 +125,7 @@ TEST(LegalHistoryPage, EmptyAndFailedPages)
     harness.signIn("7");
     harness.open();
     runUntil([&] { return noticeText(harness.page->bodyView()) == QStringLiteral("记录读取失败，请稍后重试"); });
-    auto *notice = qobject_cast<LegalNoticeView *>(harness.page->bodyView());
+    auto *notice = qobject_cast<AsyncBodyNotice *>(harness.page->bodyView());
     ASSERT_NE(notice->actionButton(), nullptr);
     EXPECT_EQ(notice->actionButton()->text(), QStringLiteral("重试"));
     notice->actionButton()->click();
@@ -168,7 +168,7 @@ TEST(LegalHistoryPage, RecordRowsOpenTheVerifiedHistoricalText)
     EXPECT_EQ(harness.documentsLoaded.at(0).at("revision"), "pp-1");
 
     harness.documentFails = false;
-    qobject_cast<LegalNoticeView *>(document->bodyView())->actionButton()->click();
+    qobject_cast<AsyncBodyNotice *>(document->bodyView())->actionButton()->click();
     runUntil([&] { return qobject_cast<LegalHtmlDocument *>(document->bodyView()) != nullptr; });
     EXPECT_TRUE(qobject_cast<LegalHtmlDocument *>(document->bodyView())->view()->toPlainText().contains(QStringLiteral("历史正文")));
     EXPECT_EQ(harness.documentsLoaded.size(), 2);

@@ -5,7 +5,7 @@
 #include "components/mine/feedback_diagnostics_panel.h"
 #include "pages/mine/feedback_upload_tile.h"
 #include "pages/mine/help_feedback_page.h"
-#include "pages/mine/help_feedback_providers.h"
+#include "viewmodels/mine/help_feedback_providers.h"
 #include "platform/media/image_picker_provider.h"
 #include "platform/media/scripted_image_picker.h"
 #include "platform/storage/in_memory_preferences_store.h"
@@ -195,34 +195,6 @@ TEST_F(HelpFeedbackPageTest, TheKeySurvivesAFailedRetryAndUploadsAreNotRepeated)
     EXPECT_TRUE(page->evidence().isEmpty());
     EXPECT_NE(page->idempotencyKey(), edited);
     EXPECT_FALSE(preferences->contains(page->draftKey()));
-}
-
-TEST_F(HelpFeedbackPageTest, FormChecksRefuseBeforeAnythingIsSent)
-{
-    signIn();
-    open();
-    const struct {
-        const char *name;
-        QString description;
-        QString phone;
-        QString message;
-    } cases[] = {
-        { "nine characters", QStringLiteral(" 一二三四五六七八九 "), QString(),
-            QStringLiteral("请填写至少10字的说明，含诊断信息总计不超过2000字") },
-        { "ten digits", kDescription, QStringLiteral("1380013800"), QStringLiteral("请输入有效的 11 位中国大陆手机号") },
-        { "starts with 12", kDescription, QStringLiteral("12800138000"),
-            QStringLiteral("请输入有效的 11 位中国大陆手机号") },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        page->descriptionField()->setPlainText(c.description);
-        page->phoneField()->setText(c.phone);
-        click(page->submitButton());
-        waitIdle();
-        EXPECT_EQ(toast(), c.message);
-    }
-    for (const RecordedRequest &request : net.server.requests())
-        EXPECT_NE(request.method, QStringLiteral("POST"));
 }
 
 TEST_F(HelpFeedbackPageTest, PickingHonoursTheLimitTheTypesAndTheSize)

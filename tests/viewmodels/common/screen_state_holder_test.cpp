@@ -40,6 +40,20 @@ public:
         });
     }
 
+    // A side action with its own failure text, allowed while submit() runs.
+    QCoro::Task<bool> peek(Completer<int> remote)
+    {
+        return runSideAction(
+            [this, remote](ScreenAction &action) -> QCoro::Task<void> {
+                auto step = remote.future();
+                const int value = co_await action.wait(std::move(step));
+                DemoScreenState next = state();
+                next.steps += 100 * value;
+                setState(next);
+            },
+            QStringLiteral("复制失败，请重试"));
+    }
+
     using ScreenStateHolder::resetActionInterval;
 
 protected:
@@ -123,6 +137,38 @@ TEST_F(ScreenStateHolderTest, ASessionChangeDuringAWaitAbandonsTheActionSilently
         EXPECT_EQ(holder->state(), DemoScreenState {});
         EXPECT_FALSE(holder->actionRunning());
     }
+}
+
+TEST_F(ScreenStateHolderTest, ASideActionRunsBesideTheOneActionWithTheSameChecks)
+{
+    Completer<int> first;
+    auto running = holder->submit(first);
+    Completer<int> side;
+    side.complete(1);
+    EXPECT_TRUE(runTask(holder->peek(side)));
+    EXPECT_EQ(holder->state().steps, 100);
+    EXPECT_TRUE(holder->actionRunning());
+
+    // Its own fallback text for a failure outside the API; an API failure keeps its message.
+    Completer<int> failing;
+    failing.fail(std::make_exception_ptr(std::runtime_error("clipboard")));
+    EXPECT_TRUE(runTask(holder->peek(failing)));
+    EXPECT_EQ(holder->state().message, QStringLiteral("复制失败，请重试"));
+    Completer<int> business;
+    business.fail(std::make_exception_ptr(ApiException(ApiExceptionType::business, QStringLiteral("太频繁"), 42900)));
+    EXPECT_TRUE(runTask(holder->peek(business)));
+    EXPECT_EQ(holder->state().message, QStringLiteral("太频繁"));
+
+    // A session change during its wait abandons it silently.
+    Completer<int> late;
+    auto peeking = holder->peek(late);
+    identity = SessionIdentity { 2, QStringLiteral("8") };
+    late.complete(5);
+    EXPECT_FALSE(runTask(std::move(peeking)));
+    EXPECT_EQ(holder->state().steps, 100);
+    identity = SessionIdentity { 1, QStringLiteral("7") };
+    first.complete(2);
+    EXPECT_TRUE(runTask(std::move(running)));
 }
 
 TEST_F(ScreenStateHolderTest, AHolderDestroyedDuringAWaitIsNotTouched)

@@ -1,4 +1,4 @@
-#include "pages/mine/help_feedback_providers.h"
+#include "viewmodels/mine/help_feedback_providers.h"
 
 #include "providers/ref.h"
 #include "services/legal/legal_runtime.h"

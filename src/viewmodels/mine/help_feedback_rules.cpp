@@ -1,4 +1,4 @@
-#include "pages/mine/help_feedback_rules.h"
+#include "viewmodels/mine/help_feedback_rules.h"
 
 #include "utils/text.h"
 

@@ -1,4 +1,4 @@
-#include "pages/mine/help_faq.h"
+#include "viewmodels/mine/help_faq.h"
 
 QList<HelpFaqItem> HelpFaq::items(const QString &supportEmail)
 {

@@ -12,4 +12,6 @@ struct FeedbackEvidence final {
     QString mimeType;
     // Set once the upload answered; kept, so a retried submission does not upload it again.
     std::optional<QString> assetId;
+
+    friend bool operator==(const FeedbackEvidence &, const FeedbackEvidence &) = default;
 };

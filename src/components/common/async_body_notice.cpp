@@ -1,0 +1,89 @@
+#include "components/common/async_body_notice.h"
+
+#include "components/common/async_body_style.h"
+#include "components/common/nuvo_spinner.h"
+#include "constants/theme/nuvo_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+AsyncBodyNotice::AsyncBodyNotice(bool spinner, QWidget *parent)
+    : QWidget(parent)
+{
+    const AsyncBodyStyle &style = AsyncBodyStyle::standard();
+    setObjectName(QStringLiteral("async-body-notice"));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(style.sideInset, style.sideInset, style.sideInset, style.sideInset);
+    column->setSpacing(0);
+    column->addStretch(1);
+    if (spinner) {
+        column->addWidget(new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.spinner, content), 0,
+            Qt::AlignHCenter);
+        column->addSpacing(style.spinnerGap);
+    }
+
+    m_label = new QLabel(content);
+    m_label->setObjectName(QStringLiteral("async-body-text"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setFont(style.text.font);
+    m_label->setStyleSheet(style.text.styleSheet());
+    column->addWidget(m_label);
+
+    m_gap = new QWidget(content);
+    m_gap->setFixedHeight(style.actionGap);
+    column->addWidget(m_gap);
+    m_action = new QPushButton(content);
+    m_action->setObjectName(QStringLiteral("async-body-action"));
+    m_action->setCursor(Qt::PointingHandCursor);
+    connect(m_action, &QPushButton::clicked, this, &AsyncBodyNotice::actionTriggered);
+    // Centred: the spacers take only what the button, up to its maximum width, leaves.
+    auto *actionRow = new QHBoxLayout;
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->addStretch(0);
+    actionRow->addWidget(m_action, 1);
+    actionRow->addStretch(0);
+    column->addLayout(actionRow);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    setMessage(QString());
+}
+
+void AsyncBodyNotice::setMessage(const QString &text, const QString &actionLabel, bool filled)
+{
+    const AsyncBodyStyle &style = AsyncBodyStyle::standard();
+    m_label->setText(text);
+    m_label->setVisible(!text.isEmpty());
+    m_label->setAccessibleName(text);
+    const bool hasAction = !actionLabel.isEmpty();
+    m_action->setText(actionLabel);
+    NuvoTheme::setButtonKind(m_action, filled ? NuvoButtonKind::Filled : NuvoButtonKind::Text);
+    m_action->setVisible(hasAction);
+    m_gap->setFixedHeight(filled ? style.filledActionGap : style.actionGap);
+    m_gap->setVisible(hasAction);
+    // A filled button takes the column's width up to a limit, a text button its own; both sit in the middle.
+    m_action->setMaximumWidth(filled ? style.filledActionMaxWidth : m_action->sizeHint().width());
+}
+
+QString AsyncBodyNotice::text() const
+{
+    return m_label->text();
+}

@@ -1,0 +1,93 @@
+#include "components/common/async_body.h"
+
+#include "components/common/async_body_notice.h"
+#include "support/run_task.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QLabel *asyncBodyContent(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("content"));
+    return label;
+}
+
+TEST(AsyncBody, FollowsAnAsyncValueWithoutShowingAPreviousValueWhileLoading)
+{
+    AsyncBody body(AsyncBody::Options { QStringLiteral("正在读取记录") });
+    body.resize(390, 600);
+    body.show();
+    EXPECT_EQ(body.currentView(), body.loadingView());
+    EXPECT_EQ(body.loadingView()->text(), QStringLiteral("正在读取记录"));
+
+    const auto make = [](const QString &text) { return asyncBodyContent(text); };
+    const AsyncValue<QString> data = AsyncValue<QString>::data(QStringLiteral("一"));
+    body.showValue(data, QStringLiteral("记录读取失败，请稍后重试"), make);
+    ASSERT_EQ(body.status(), AsyncBody::Status::data);
+    QPointer<QWidget> first = body.currentView();
+    EXPECT_EQ(qobject_cast<QLabel *>(first.data())->text(), QStringLiteral("一"));
+
+    // A reload that still carries the old value shows the spinner, not the value.
+    body.showValue(AsyncValue<QString>::loading(data), QString(), make);
+    EXPECT_EQ(body.currentView(), body.loadingView());
+
+    const auto failure = std::make_exception_ptr(std::runtime_error("boom"));
+    body.showValue(AsyncValue<QString>::error(failure, QStringLiteral("自带消息")).copyWithPrevious(data),
+        QStringLiteral("记录读取失败，请稍后重试"), make);
+    EXPECT_EQ(body.status(), AsyncBody::Status::error);
+    EXPECT_EQ(body.messageView()->text(), QStringLiteral("记录读取失败，请稍后重试"));
+    body.showValue(AsyncValue<QString>::error(failure, QStringLiteral("自带消息")), QString(), make);
+    EXPECT_EQ(body.messageView()->text(), QStringLiteral("自带消息"));
+
+    QSignalSpy retries(&body, &AsyncBody::retryRequested);
+    ASSERT_TRUE(body.messageView()->actionButton()->isVisible());
+    EXPECT_EQ(body.messageView()->actionButton()->text(), QStringLiteral("重试"));
+    body.messageView()->actionButton()->click();
+    EXPECT_EQ(retries.size(), 1);
+
+    // New content replaces the old one, which goes away.
+    body.showValue(AsyncValue<QString>::data(QStringLiteral("二")), QString(), make);
+    testsupport::drainEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(qobject_cast<QLabel *>(body.currentView())->text(), QStringLiteral("二"));
+}
+
+TEST(AsyncBody, PlainStatusNoticesAndABodyWithoutRetry)
+{
+    AsyncBody::Options options;
+    options.retryLabel = QStringLiteral("重新加载");
+    options.filledRetry = true;
+    AsyncBody reloading(options);
+    reloading.show();
+    QLabel *page = asyncBodyContent(QStringLiteral("网页"));
+    reloading.showContent(page);
+    reloading.showError(QStringLiteral("无法打开注销协议，请检查网络后重试"));
+    EXPECT_TRUE(reloading.messageView()->isVisible());
+    EXPECT_EQ(reloading.messageView()->actionButton()->text(), QStringLiteral("重新加载"));
+    // Back to the same content: it is kept, not rebuilt.
+    reloading.setStatus(AsyncBody::Status::data);
+    EXPECT_EQ(reloading.currentView(), page);
+    EXPECT_FALSE(reloading.messageView()->isVisible());
+
+    AsyncBody::Options fixed;
+    fixed.offersRetry = false;
+    AsyncBody body(fixed);
+    body.show();
+    body.showError(QStringLiteral("协议校验失败，请重新打开后重试"));
+    EXPECT_FALSE(body.messageView()->actionButton()->isVisible());
+    body.showNotice(QStringLiteral("暂无协议同意记录"));
+    EXPECT_EQ(body.status(), AsyncBody::Status::data);
+    EXPECT_EQ(body.currentView(), body.messageView());
+    EXPECT_EQ(body.messageView()->text(), QStringLiteral("暂无协议同意记录"));
+}
+
+} // namespace
