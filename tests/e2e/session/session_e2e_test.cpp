@@ -245,8 +245,9 @@ TEST_F(SessionEndToEndTest, SignOutOutcomesAndTheirNotices)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        // Short only where the server never answers: a real round trip on a busy machine takes a while.
-        signOutWait = row.signOut.neverAnswer ? 60ms : 2s;
+        // Shorter where the server never answers, but long enough for the request to reach the server first
+        // on a slow (sanitizer) build; a real round trip on a busy machine takes a while.
+        signOutWait = row.signOut.neverAnswer ? 500ms : 2s;
         server.clear();
         server.clearHandlers();
         server.on(QStringLiteral("DELETE"), kSignOutPath, row.signOut);
