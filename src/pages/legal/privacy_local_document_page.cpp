@@ -5,7 +5,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/legal/legal_html_document.h"
-#include "components/legal/legal_notice_view.h"
+#include "components/common/async_body_notice.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/legal_page_style.h"
 
@@ -78,7 +78,9 @@ QCoro::Task<void> PrivacyLocalDocumentPage::load(QString assetPath, LegalAssetTe
     if (!alive)
         co_return;
     if (!text) {
-        showBody(new LegalNoticeView(QString::fromUtf8(kLoadFailedText)));
+        auto *notice = new AsyncBodyNotice(false);
+        notice->setMessage(QString::fromUtf8(kLoadFailedText));
+        showBody(notice);
         co_return;
     }
     auto *document = new LegalHtmlDocument(*text);

@@ -1,7 +1,7 @@
 #include "pages/legal/remote_legal_update_page.h"
 
 #include "components/legal/legal_html_document.h"
-#include "components/legal/legal_notice_view.h"
+#include "components/common/async_body_notice.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/privacy_consent_content.h"
 #include "components/mine/mine_detail_scaffold.h"
@@ -81,8 +81,14 @@ void RemoteLegalUpdatePage::openDocument(const QString &title)
     } catch (...) {
         text.reset();
     }
-    QWidget *body = text ? static_cast<QWidget *>(new LegalHtmlDocument(*text))
-                         : new LegalNoticeView(QString::fromUtf8(PrivacyLocalDocumentPage::kLoadFailedText));
+    QWidget *body = nullptr;
+    if (text) {
+        body = new LegalHtmlDocument(*text);
+    } else {
+        auto *notice = new AsyncBodyNotice(false);
+        notice->setMessage(QString::fromUtf8(PrivacyLocalDocumentPage::kLoadFailedText));
+        body = notice;
+    }
     MineDetailScaffoldOptions options;
     options.title = title;
     options.body = body;

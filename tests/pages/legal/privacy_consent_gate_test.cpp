@@ -4,7 +4,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
 #include "components/legal/legal_html_view.h"
-#include "components/legal/legal_notice_view.h"
+#include "components/common/async_body_notice.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/legal_text_label.h"
 #include "components/legal/privacy_consent_content.h"
@@ -230,8 +230,8 @@ TEST(PrivacyConsentGate, DocumentRowsOpenTheShippedTextOnTheGatesOwnStack)
     QTest::mouseClick(gate->content()->documentRows().at(0), Qt::LeftButton);
     auto *failing = qobject_cast<PrivacyLocalDocumentPage *>(gate->pageStack()->top());
     ASSERT_NE(failing, nullptr);
-    runUntil([&] { return qobject_cast<LegalNoticeView *>(failing->bodyView()) != nullptr; });
-    EXPECT_EQ(qobject_cast<LegalNoticeView *>(failing->bodyView())->text(), QStringLiteral("协议加载失败，请返回后重试"));
+    runUntil([&] { return qobject_cast<AsyncBodyNotice *>(failing->bodyView()) != nullptr; });
+    EXPECT_EQ(qobject_cast<AsyncBodyNotice *>(failing->bodyView())->text(), QStringLiteral("协议加载失败，请返回后重试"));
 
     // Entering the app discards the gate's own app with the open document page.
     gate->content()->acceptButton()->click();
