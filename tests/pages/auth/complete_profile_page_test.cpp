@@ -115,7 +115,7 @@ TEST_F(CompleteProfilePageFixture, CancellingThePickerChangesNothing)
 }
 
 // The tile's view, or null when it is not shown.
-QWidget *shownTilePart(const CompleteProfilePage &page, const char *name)
+QWidget *shownTileView(const CompleteProfilePage &page, const char *name)
 {
     auto *part = page.avatarTile()->findChild<QWidget *>(QString::fromLatin1(name));
     return part && part->isVisibleTo(page.avatarTile()) ? part : nullptr;
@@ -128,8 +128,8 @@ TEST_F(CompleteProfilePageFixture, WithoutAPictureTheTileShowsTheCameraAndWhileB
     drainEvents();
     runUntil([&] { return !page->busy(); });
     EXPECT_EQ(page->avatarTile()->content(), AvatarPickerTile::Content::Camera);
-    EXPECT_TRUE(shownTilePart(*page, "complete-profile-camera-icon"));
-    EXPECT_FALSE(shownTilePart(*page, "complete-profile-avatar-spinner"));
+    EXPECT_TRUE(shownTileView(*page, "complete-profile-camera-icon"));
+    EXPECT_FALSE(shownTileView(*page, "complete-profile-avatar-spinner"));
     EXPECT_EQ(page->avatarTile()->accessibleName(), QStringLiteral("上传头像"));
 
     Completer<std::optional<PickedImage>> picked;
@@ -140,8 +140,8 @@ TEST_F(CompleteProfilePageFixture, WithoutAPictureTheTileShowsTheCameraAndWhileB
     auto picking = page->pickAvatar();
     drainEvents();
     EXPECT_EQ(page->avatarTile()->content(), AvatarPickerTile::Content::Spinner);
-    EXPECT_TRUE(shownTilePart(*page, "complete-profile-avatar-spinner"));
-    EXPECT_FALSE(shownTilePart(*page, "complete-profile-camera-icon"));
+    EXPECT_TRUE(shownTileView(*page, "complete-profile-avatar-spinner"));
+    EXPECT_FALSE(shownTileView(*page, "complete-profile-camera-icon"));
     EXPECT_FALSE(page->avatarTile()->isEnabled());
     EXPECT_EQ(page->avatarTextButton()->text(), QStringLiteral("上传中…"));
     picked.complete(std::nullopt);
@@ -233,9 +233,9 @@ TEST_F(CompleteProfileAvatarAddressTest, ThePictureAtTheAddressFillsTheTileAndAF
         runUntil([&] { return tile->networkImage()->state() != NuvoNetworkImage::State::Loading; }, 5s);
         EXPECT_EQ(tile->networkImage()->state(), c.state);
         EXPECT_EQ(tile->networkImage()->address(), server.baseUrl() + QString::fromLatin1(c.path));
-        EXPECT_TRUE(shownTilePart(page, "complete-profile-avatar-image"));
-        EXPECT_FALSE(shownTilePart(page, "complete-profile-camera-icon"));
-        EXPECT_EQ(shownTilePart(page, "complete-profile-avatar-fallback") != nullptr, c.fallback);
+        EXPECT_TRUE(shownTileView(page, "complete-profile-avatar-image"));
+        EXPECT_FALSE(shownTileView(page, "complete-profile-camera-icon"));
+        EXPECT_EQ(shownTileView(page, "complete-profile-avatar-fallback") != nullptr, c.fallback);
         // No picture of its own is kept: the tile still offers an upload.
         EXPECT_EQ(tile->accessibleName(), QStringLiteral("上传头像"));
         EXPECT_EQ(page.avatarTextButton()->text(), QStringLiteral("上传头像"));
