@@ -2,6 +2,7 @@
 
 #include "stores/paging/paged_store.h"
 
+#include <algorithm>
 #include <utility>
 
 PagedListModel::PagedListModel(std::shared_ptr<PagedStore> store, bool showFailures, QObject *parent)
@@ -194,7 +195,8 @@ void PagedListModel::syncStatus()
     const bool enabledChanged = next.refreshEnabled != m_status.refreshEnabled;
     m_status = next;
     const QList<RowKind> top = topRows(next);
-    if (top != m_top) {
+    // Compared element-wise: Qt 6.4's QList == hands memcmp the null data pointer of an empty list.
+    if (!std::equal(top.cbegin(), top.cend(), m_top.cbegin(), m_top.cend())) {
         if (!m_top.isEmpty()) {
             beginRemoveRows(QModelIndex(), 0, int(m_top.size()) - 1);
             m_top.clear();
