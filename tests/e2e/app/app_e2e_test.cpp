@@ -122,18 +122,25 @@ protected:
     }
 
     // From the consent gate through the intro guide to the login page.
-    LoginPage *reachLogin()
+    // Pages through the shown intro guide with its buttons and enters the app.
+    void walkThroughIntro()
     {
-        acceptConsent();
-        waitFor([&] { return shown<IntroGuidePage>(window.get()); });
         auto *intro = shown<IntroGuidePage>(window.get());
         for (int page = 0; page < IntroGuidePage::kPageCount - 1; ++page) {
+            SCOPED_TRACE(page);
             waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)); });
             click(shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)));
             waitFor([&] { return intro->currentPage() == page + 1; });
         }
         waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-enter")); });
         click(shownButtonNamed(intro, QStringLiteral("intro-guide-enter")));
+    }
+
+    LoginPage *reachLogin()
+    {
+        acceptConsent();
+        waitFor([&] { return shown<IntroGuidePage>(window.get()); });
+        walkThroughIntro();
         waitFor([&] { return shown<LoginPage>(window.get()); });
         return shown<LoginPage>(window.get());
     }
@@ -190,15 +197,7 @@ TEST_F(AppEndToEndTest, AFirstStartLeadsThroughConsentIntroAndSignInToHomeAndThe
     // Behind it the remote legal host asks the server before the application loads; then the intro guide.
     waitFor([&] { return shown<IntroGuidePage>(window.get()); });
     EXPECT_EQ(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates")).size(), 1);
-    auto *intro = shown<IntroGuidePage>(window.get());
-    for (int page = 0; page < IntroGuidePage::kPageCount - 1; ++page) {
-        SCOPED_TRACE(page);
-        waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)); });
-        click(shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)));
-        waitFor([&] { return intro->currentPage() == page + 1; });
-    }
-    waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-enter")); });
-    click(shownButtonNamed(intro, QStringLiteral("intro-guide-enter")));
+    walkThroughIntro();
 
     // The finished guide hands over to the login page.
     waitFor([&] { return shown<LoginPage>(window.get()); });
