@@ -1,6 +1,6 @@
 #include "main/legal_consent_stage.h"
 
-#include "components/common/session_startup_gate.h"
+#include "components/startup/session_startup_gate.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/legal/privacy_consent_gate.h"
 #include "pages/legal/remote_legal_host.h"

@@ -1,9 +1,9 @@
 #include "main/nuvo_app.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/environment_badge_host.h"
-#include "components/common/environment_badge_state.h"
 #include "components/common/keyboard_dismiss_region.h"
+#include "components/diagnostics/environment_badge_host.h"
+#include "components/diagnostics/environment_badge_state.h"
 #include "constants/theme/nuvo_theme.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
@@ -11,10 +11,10 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/route_table.h"
-#include "utils/route_navigator.h"
 #include "routes/router_providers.h"
 #include "services/permissions/mobile_permission_requester.h"
 #include "stores/auth/session_providers.h"
+#include "utils/route_navigator.h"
 
 #include <QVBoxLayout>
 

@@ -2,16 +2,16 @@
 
 #include "api/client/app_http_client.h"
 #include "components/common/image_loader_scope.h"
-#include "components/common/session_startup_gate.h"
+#include "components/startup/session_startup_gate.h"
 #include "config/app_config.h"
 #include "main/app_provider_scope.h"
+#include "main/legal_consent_stage.h"
 #include "main/nuvo_app.h"
 #include "main/request_policy_bindings.h"
 #include "main/startup_device_id.h"
 #include "managers/qn_user_manager.h"
 #include "platform/images/image_loader_provider.h"
 #include "platform/logging/named_log.h"
-#include "main/legal_consent_stage.h"
 #include "platform/storage/json_file_preferences_store.h"
 #include "platform/storage/keychain_secure_store.h"
 #include "providers/provider_container.h"
@@ -23,8 +23,8 @@
 #include "stores/auth/session_providers.h"
 #include "stores/auth/shared_preferences_install_marker_store.h"
 #include "stores/onboarding/intro_guide_persistence.h"
-#include "stores/onboarding/onboarding_providers.h"
 #include "stores/onboarding/intro_guide_providers.h"
+#include "stores/onboarding/onboarding_providers.h"
 #include "utils/clock.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "main/nuvo_app.h"
 
-#include "components/common/environment_badge_host.h"
 #include "components/common/keyboard_dismiss_region.h"
+#include "components/diagnostics/environment_badge_host.h"
 #include "main/app_entry.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"

@@ -2,7 +2,7 @@
 
 #include "api/client/app_http_client.h"
 #include "components/common/image_loader_scope.h"
-#include "components/common/session_startup_gate.h"
+#include "components/startup/session_startup_gate.h"
 #include "main/app_provider_scope.h"
 #include "main/nuvo_app.h"
 #include "main/startup_device_id.h"

@@ -1,6 +1,6 @@
 #include "components/auth/auth_agreement.h"
 
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "components/common/nuvo_icons.h"
 #include "constants/theme/nuvo_css.h"
 

@@ -1,6 +1,6 @@
 #include "components/auth/auth_line_field.h"
 
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "constants/theme/nuvo_css.h"
 
 #include <QEvent>

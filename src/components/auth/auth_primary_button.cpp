@@ -1,6 +1,6 @@
 #include "components/auth/auth_primary_button.h"
 
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "components/common/nuvo_spinner.h"
 
 #include <QGraphicsDropShadowEffect>

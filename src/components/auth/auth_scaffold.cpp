@@ -1,6 +1,6 @@
 #include "components/auth/auth_scaffold.h"
 
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "components/common/keyboard_dismiss_region.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "components/auth/onboarding_progress_bar.h"
 
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "components/auth/session_kicked_out_notice_view.h"
 
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "platform/lifecycle/app_foreground.h"

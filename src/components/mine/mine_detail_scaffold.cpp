@@ -1,8 +1,8 @@
 #include "components/mine/mine_detail_scaffold.h"
 
-#include "components/common/mine_settings_style.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/mine/mine_settings_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "components/mine/mine_inline_notice.h"
 
-#include "components/common/mine_settings_style.h"
+#include "components/mine/mine_settings_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "components/mine/mine_setting_row.h"
 
-#include "components/common/mine_settings_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
+#include "components/mine/mine_settings_style.h"
 #include "components/mine/mine_value_label.h"
 
 #include <QHBoxLayout>

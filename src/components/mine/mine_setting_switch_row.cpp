@@ -1,9 +1,9 @@
 #include "components/mine/mine_setting_switch_row.h"
 
-#include "components/common/mine_settings_style.h"
+#include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_compact_switch.h"
 #include "components/mine/mine_setting_row.h"
-#include "components/common/nuvo_spinner.h"
+#include "components/mine/mine_settings_style.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

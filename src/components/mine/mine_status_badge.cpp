@@ -1,6 +1,6 @@
 #include "components/mine/mine_status_badge.h"
 
-#include "components/common/mine_settings_style.h"
+#include "components/mine/mine_settings_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

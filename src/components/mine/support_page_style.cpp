@@ -1,6 +1,6 @@
 #include "components/mine/support_page_style.h"
 
-#include "components/common/mine_settings_style.h"
+#include "components/mine/mine_settings_style.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QFontDatabase>

@@ -2,7 +2,7 @@
 
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_scaffold.h"
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "components/common/nuvo_icons.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "pages/auth/avatar_picker_tile.h"
 
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_spinner.h"

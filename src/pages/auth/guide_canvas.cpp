@@ -1,10 +1,10 @@
 #include "pages/auth/guide_canvas.h"
 
-#include "components/common/intro_guide_style.h"
 #include "pages/auth/guide_illustration.h"
 #include "pages/auth/guide_next_button.h"
 #include "pages/auth/guide_progress.h"
 #include "pages/auth/guide_title.h"
+#include "pages/auth/intro_guide_style.h"
 
 #include <QBoxLayout>
 #include <QGraphicsDropShadowEffect>

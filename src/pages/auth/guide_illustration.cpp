@@ -1,6 +1,6 @@
 #include "pages/auth/guide_illustration.h"
 
-#include "components/common/intro_guide_style.h"
+#include "pages/auth/intro_guide_style.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "pages/auth/guide_next_button.h"
 
-#include "components/common/intro_guide_style.h"
+#include "pages/auth/intro_guide_style.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

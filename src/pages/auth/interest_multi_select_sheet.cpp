@@ -1,13 +1,13 @@
 #include "components/common/nuvo_text_label.h"
 #include "pages/auth/interest_multi_select_sheet.h"
 
-#include "components/common/auth_style.h"
-#include "components/common/interest_sheet_style.h"
+#include "components/auth/auth_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_sheet_surface.h"
 #include "components/common/nuvo_toast.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/auth/interest_sheet_style.h"
 #include "pages/auth/interest_tag.h"
 #include "pages/auth/interest_tag_flow.h"
 

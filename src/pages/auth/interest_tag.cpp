@@ -1,6 +1,6 @@
 #include "pages/auth/interest_tag.h"
 
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "constants/theme/nuvo_css.h"
 
 namespace {

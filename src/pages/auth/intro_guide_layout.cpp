@@ -1,6 +1,6 @@
 #include "pages/auth/intro_guide_layout.h"
 
-#include "components/common/intro_guide_style.h"
+#include "pages/auth/intro_guide_style.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "pages/auth/intro_guide_page.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/intro_guide_style.h"
 #include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_page_view.h"
 #include "pages/auth/guide_background.h"
 #include "pages/auth/guide_canvas.h"
 #include "pages/auth/intro_guide_pages.h"
+#include "pages/auth/intro_guide_style.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/intro_guide_providers.h"
 

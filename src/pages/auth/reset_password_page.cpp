@@ -5,7 +5,7 @@
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
 #include "components/auth/auth_scaffold.h"
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "components/common/nuvo_toast.h"
 #include "pages/auth/auth_form_fields.h"
 #include "pages/auth/auth_page_navigator.h"

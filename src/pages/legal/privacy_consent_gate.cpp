@@ -1,11 +1,11 @@
 #include "pages/legal/privacy_consent_gate.h"
 
-#include "components/common/nuvo_gate_app.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/legal_page_style.h"
 #include "components/legal/legal_text_label.h"
 #include "components/legal/privacy_consent_content.h"
+#include "components/startup/nuvo_gate_app.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/legal/privacy_local_document_page.h"
 

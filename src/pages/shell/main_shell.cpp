@@ -1,11 +1,11 @@
 #include "pages/shell/main_shell.h"
 
-#include "components/common/main_tab_bar_style.h"
-#include "components/common/offline_status_source.h"
-#include "components/common/primary_offline_status.h"
+#include "components/offline/primary_offline_status.h"
 #include "pages/shell/main_tab_bar.h"
+#include "pages/shell/main_tab_bar_style.h"
 #include "pages/shell/shell_navigation.h"
 #include "routes/route_table.h"
+#include "services/offline/offline_status_source.h"
 #include "stores/navigation/primary_swipe_editing.h"
 #include "stores/navigation/primary_tab_refresh.h"
 

@@ -1,7 +1,7 @@
 #include "pages/shell/main_tab_bar.h"
 
-#include "components/common/main_tab_bar_style.h"
 #include "components/common/nuvo_icons.h"
+#include "pages/shell/main_tab_bar_style.h"
 #include "pages/shell/message_tab_badge.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "pages/shell/message_tab_badge.h"
 
-#include "components/common/main_tab_bar_style.h"
+#include "pages/shell/main_tab_bar_style.h"
 
 MessageTabBadge::MessageTabBadge(QWidget *parent)
     : QLabel(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/common/offline_status_source.h"
+#include "services/offline/offline_status_source.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_value_label.h"
 
-#include "components/common/mine_settings_style.h"
+#include "components/mine/mine_settings_style.h"
 
 #include <QLabel>
 #include <QTest>

@@ -3,9 +3,9 @@
 // test sees what a user sees: it clicks and types into the widgets on screen.
 #include "components/auth/auth_agreement.h"
 #include "components/auth/auth_line_field.h"
-#include "components/common/session_startup_gate.h"
-#include "components/mine/mine_detail_scaffold.h"
 #include "components/legal/privacy_consent_content.h"
+#include "components/mine/mine_detail_scaffold.h"
+#include "components/startup/session_startup_gate.h"
 #include "config/app_config.h"
 #include "main/app_entry.h"
 #include "main/startup_loaders.h"

@@ -5,7 +5,7 @@
 #include "api/auth/auth_repository_providers.h"
 #include "api/client/network_client_providers.h"
 #include "async/completer.h"
-#include "components/common/auth_style.h"
+#include "components/auth/auth_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"

@@ -1,10 +1,10 @@
 #include "pages/legal/remote_legal_host.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/nuvo_gate_app.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/legal_text_label.h"
 #include "components/legal/privacy_consent_content.h"
+#include "components/startup/nuvo_gate_app.h"
 #include "models/legal/remote_legal_fixture.h"
 #include "pages/legal/remote_legal_update_page.h"
 #include "services/legal/legal_runtime.h"

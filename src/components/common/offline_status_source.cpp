@@ -1,8 +1,0 @@
-#include "components/common/offline_status_source.h"
-
-OfflineStatusSource::OfflineStatusSource(QObject *parent)
-    : QObject(parent)
-{
-}
-
-OfflineStatusSource::~OfflineStatusSource() = default;

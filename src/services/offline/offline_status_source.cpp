@@ -1,0 +1,8 @@
+#include "services/offline/offline_status_source.h"
+
+OfflineStatusSource::OfflineStatusSource(QObject *parent)
+    : QObject(parent)
+{
+}
+
+OfflineStatusSource::~OfflineStatusSource() = default;

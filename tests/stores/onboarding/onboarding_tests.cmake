@@ -1,1 +1,0 @@
-marovane_add_test(stores_onboarding_draft_test onboarding_view_model_test.cpp)
