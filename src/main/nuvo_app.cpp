@@ -43,8 +43,9 @@ NuvoApp::NuvoApp(ProviderContainer &container, std::shared_ptr<PreferencesStore>
     NuvoTheme::light().apply(this);
 
     // Created on the first build and kept for the life of the root view; each follows the identity itself.
-    m_kept = AppKeepAliveRegistry::keepAll(container);
-    m_keptNames = AppKeepAliveRegistry::names();
+    const std::shared_ptr<const AppKeepAliveRegistry> keepAlive = container.read(appKeepAliveRegistryProvider);
+    m_kept = keepAlive->keepAll(container);
+    m_keptNames = keepAlive->names();
 
     m_routerSlot = new QWidget;
     m_routerSlot->setObjectName(QStringLiteral("nuvo-app-router"));
@@ -54,7 +55,7 @@ NuvoApp::NuvoApp(ProviderContainer &container, std::shared_ptr<PreferencesStore>
 
     m_keyboardRegion = new KeyboardDismissRegion(m_routerSlot);
     m_permissionHost = new MobilePermissionHost(
-        m_keyboardRegion, nullptr, permissionSessionOf(container), MobilePermissionRequester::shared());
+        m_keyboardRegion, nullptr, permissionSessionOf(container), *container.read(mobilePermissionRequesterProvider));
 
     EnvironmentBadgeHost::Environment badge;
     badge.state = container.read(environmentBadgeProvider.notifier());

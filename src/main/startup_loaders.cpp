@@ -9,6 +9,8 @@
 #include "main/request_policy_bindings.h"
 #include "main/startup_device_id.h"
 #include "managers/qn_user_manager.h"
+#include "managers/qn_user_providers.h"
+#include "managers/shared_preferences_qn_user_persistence.h"
 #include "platform/images/image_loader_provider.h"
 #include "platform/logging/named_log.h"
 #include "main/legal_consent_stage.h"
@@ -136,9 +138,11 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
     const std::optional<AuthTokenSnapshot> snapshot = co_await std::move(restoring);
 
     // 4. The cached current user; without it the user is loaded from the service after start-up.
-    QNUserManager::setProcessPreferences(prefs);
+    // The manager of this start only: a restart inside the process begins again from the preferences.
+    const auto userManager = std::make_shared<QNUserManager>(
+        std::make_shared<SharedPreferencesQNUserPersistence>([prefs] { return prefs; }, Clock::system()));
     try {
-        auto restoringUser = QNUserManager::instance().restoreUser(snapshot ? snapshot->userId : std::optional<QString>());
+        auto restoringUser = userManager->restoreUser(snapshot ? snapshot->userId : std::optional<QString>());
         co_await std::move(restoringUser);
     } catch (...) {
         NamedLog::startup().event(QStringLiteral("current_user_restore"), {{QStringLiteral("outcome"), QStringLiteral("failure")}});
@@ -166,6 +170,8 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         chatReadCacheSetupProvider.overrideWithValue(
             ChatReadCacheSetup {deps.chatReadCacheEnabled, deps.secureStore, deps.chatCacheFiles, &clock}),
         onboardingPreferencesProvider.overrideWithValue(prefs),
+        // Held by the container's overrides, which outlive every value built from them.
+        qnUserManagerProvider.overrideWith([userManager](Ref &) { return userManager.get(); }),
         requestPolicyBindings(),
     };
     auto scope = std::make_unique<AppProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
