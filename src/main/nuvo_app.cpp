@@ -13,6 +13,8 @@
 #include "routes/route_table.h"
 #include "utils/route_navigator.h"
 #include "routes/router_providers.h"
+#include "services/diagnostics/app_diagnostics.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "services/permissions/mobile_permission_requester.h"
 #include "stores/auth/session_providers.h"
 
@@ -69,6 +71,9 @@ NuvoApp::NuvoApp(ProviderContainer &container, std::shared_ptr<PreferencesStore>
     badge.openFeedback = [self = QPointer<NuvoApp>(this)](const QString &diagnostics) {
         if (self)
             self->openFeedback(diagnostics);
+    };
+    badge.dialog.collect = [errors = container.read(diagnosticErrorsProvider)](QString page) {
+        return collectAppDiagnostics(std::move(page), AppDiagnosticsSources::over(errors));
     };
     m_badgeHost = new EnvironmentBadgeHost(m_permissionHost, nullptr, std::move(badge));
 

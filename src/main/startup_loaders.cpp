@@ -19,6 +19,7 @@
 #include "providers/provider_container.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/companion/companion_installation.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_install_bootstrap.h"
@@ -61,9 +62,11 @@ StartupDependencies StartupDependencies::overStores(
     dependencies.clock = &Clock::system();
     dependencies.environment = AppConfig::current().environment;
     dependencies.apiBase = AppConfig::current().apiBaseUrl();
+    dependencies.diagnostics = std::make_shared<DiagnosticErrors>();
     dependencies.consent = legalConsentStage(dependencies.openPreferences,
         std::make_shared<SecureSessionPersistence>(
-            dependencies.secureStore, dependencies.environment, dependencies.apiBase));
+            dependencies.secureStore, dependencies.environment, dependencies.apiBase),
+        dependencies.diagnostics);
     return dependencies;
 }
 
@@ -174,6 +177,8 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         qnUserManagerProvider.overrideWith([userManager](Ref &) { return userManager.get(); }),
         requestPolicyBindings(),
     };
+    if (deps.diagnostics)
+        overrides.push_back(diagnosticErrorsProvider.overrideWithValue(deps.diagnostics));
     auto scope = std::make_unique<AppProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
     // The process's one image loader, for the image views of every window and overlay.
     ImageLoaderScope::attach(QCoreApplication::instance(), scope->container().read(imageLoaderProvider).get());
