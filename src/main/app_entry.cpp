@@ -5,10 +5,8 @@
 #include "components/startup/session_startup_gate.h"
 #include "config/app_config.h"
 #include "constants/theme/nuvo_theme.h"
-#include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
 #include "main/startup_loaders.h"
-#include "managers/qn_user_providers.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/legal/legal_document_page.h"
@@ -17,28 +15,13 @@
 #include "pages/mine/help_feedback_routes.h"
 #include "routes/app_page_registry.h"
 #include "services/legal/consent_binding.h"
-#include "services/legal/legal_consent_retry_provider.h"
 #include "utils/clock.h"
-#include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QApplication>
 #include <QLocale>
 
-namespace {
-
-// The root view's fixed slots of the app-wide coordinators; the owners of the others join when they land.
-constexpr int kLegalConsentRetrySlot = 1;
-constexpr int kQnUserCacheLifecycleSlot = 5;
-constexpr int kQnUserSessionBootstrapSlot = 6;
-
-} // namespace
-
 void AppEntry::registerBuiltInFeatures()
 {
-    AppKeepAliveRegistry::addProvider(kLegalConsentRetrySlot, legalConsentRetryProvider);
-    AppKeepAliveRegistry::addProvider(kQnUserCacheLifecycleSlot, qnUserCacheLifecycleProvider);
-    AppKeepAliveRegistry::addProvider(kQnUserSessionBootstrapSlot, qnUserSessionBootstrapProvider);
-
     NuvoAppWrappers::setKickedOutNotice([](ProviderContainer &container, QWidget *child) -> QWidget * {
         return new SessionKickedOutNoticeView(child, container);
     });

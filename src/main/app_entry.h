@@ -11,8 +11,8 @@ class AppEntry final {
 public:
     AppEntry() = delete;
 
-    // Joins the features that are built into this library to the root view's registries (the kept-alive
-    // coordinators, the page registrars); idempotent. The entry point calls it; tests of the root view may too.
+    // Joins the features that are built into this library to the root view's registries (the kick-out notice,
+    // the page registrars); idempotent. The entry point calls it; tests of the root view may too.
     static void registerBuiltInFeatures();
 
     // Brings the application up over the given dependencies inside the running QApplication: installs the

@@ -1,41 +1,46 @@
 #include "main/app_keep_alive_registry.h"
 
-#include <map>
+#include "managers/qn_user_providers.h"
+#include "services/legal/legal_consent_retry_provider.h"
+#include "viewmodels/auth/auth_view_model_providers.h"
 
 namespace {
 
-struct KeepAliveEntry {
-    QString name;
-    AppKeepAliveRegistry::Keeper keeper;
-};
-
-std::map<int, KeepAliveEntry> &keepAliveEntries()
-{
-    static std::map<int, KeepAliveEntry> slots;
-    return slots;
-}
+// The root view's fixed slots of the app-wide coordinators; the owners of the others join when they land.
+constexpr int kLegalConsentRetrySlot = 1;
+constexpr int kQnUserCacheLifecycleSlot = 5;
+constexpr int kQnUserSessionBootstrapSlot = 6;
 
 } // namespace
 
 void AppKeepAliveRegistry::add(int slot, QString name, Keeper keeper)
 {
-    keepAliveEntries()[slot] = KeepAliveEntry {std::move(name), std::move(keeper)};
+    m_entries[slot] = Entry {std::move(name), std::move(keeper)};
 }
 
-std::vector<ProviderSubscription> AppKeepAliveRegistry::keepAll(ProviderContainer &container)
+std::vector<ProviderSubscription> AppKeepAliveRegistry::keepAll(ProviderContainer &container) const
 {
     std::vector<ProviderSubscription> kept;
-    for (const auto &[slot, entry] : keepAliveEntries()) {
+    for (const auto &[slot, entry] : m_entries) {
         if (entry.keeper)
             kept.push_back(entry.keeper(container));
     }
     return kept;
 }
 
-QStringList AppKeepAliveRegistry::names()
+QStringList AppKeepAliveRegistry::names() const
 {
     QStringList list;
-    for (const auto &[slot, entry] : keepAliveEntries())
+    for (const auto &[slot, entry] : m_entries)
         list.append(entry.name);
     return list;
 }
+
+const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistryProvider(
+    "appKeepAliveRegistryProvider", [](Ref &) {
+        auto registry = std::make_shared<AppKeepAliveRegistry>();
+        registry->addProvider(kLegalConsentRetrySlot, legalConsentRetryProvider);
+        registry->addProvider(kQnUserCacheLifecycleSlot, qnUserCacheLifecycleProvider);
+        registry->addProvider(kQnUserSessionBootstrapSlot, qnUserSessionBootstrapProvider);
+        return std::shared_ptr<const AppKeepAliveRegistry>(std::move(registry));
+    });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/provider.h"
 #include "providers/provider_container.h"
 #include "providers/provider_subscription.h"
 
@@ -7,21 +8,21 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 // The app-wide coordinators the root view keeps alive for the whole run (consent retry, cache lifecycles,
-// the chat connection, desktop alerts, ...). Each subsystem registers its provider here once, under its fixed
+// the chat connection, desktop alerts, ...). Each subsystem's provider is registered once, under its fixed
 // slot; the root view listens to every registered one, in slot order, and never reads their values.
 class AppKeepAliveRegistry final {
 public:
     using Keeper = std::function<ProviderSubscription(ProviderContainer &)>;
 
-    AppKeepAliveRegistry() = delete;
-
     // A later registration of the same slot replaces the earlier one.
-    static void add(int slot, QString name, Keeper keeper);
+    void add(int slot, QString name, Keeper keeper);
 
-    template<ProviderListenable P> static void addProvider(int slot, const P &provider)
+    template<ProviderListenable P> void addProvider(int slot, const P &provider)
     {
         add(slot, QString::fromStdString(provider.name()), [&provider](ProviderContainer &container) {
             return container.listen(provider, [](const typename P::Value &) {});
@@ -29,7 +30,18 @@ public:
     }
 
     // Listens to every registered provider, in slot order.
-    [[nodiscard]] static std::vector<ProviderSubscription> keepAll(ProviderContainer &container);
+    [[nodiscard]] std::vector<ProviderSubscription> keepAll(ProviderContainer &container) const;
     // The registered providers' names, in slot order.
-    [[nodiscard]] static QStringList names();
+    [[nodiscard]] QStringList names() const;
+
+private:
+    struct Entry {
+        QString name;
+        Keeper keeper;
+    };
+
+    std::map<int, Entry> m_entries;
 };
+
+// The registry of the coordinators built into this library; tests override it with their own.
+extern const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistryProvider;

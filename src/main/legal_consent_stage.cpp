@@ -23,7 +23,7 @@ QWidget *remoteLegalGate(RemoteLegalHost::GateLoader loader, QString failureMess
 } // namespace
 
 ConsentStage legalConsentStage(std::function<std::shared_ptr<PreferencesStore>()> preferences,
-    std::shared_ptr<SessionPersistence> persistence)
+    std::shared_ptr<SessionPersistence> persistence, std::shared_ptr<DiagnosticErrors> diagnostics)
 {
     LegalRuntimeSetup setup;
     setup.preferences = std::move(preferences);
@@ -44,9 +44,10 @@ ConsentStage legalConsentStage(std::function<std::shared_ptr<PreferencesStore>()
     stage.remoteLegalHost = [](ConsentStage::Builder behind) -> std::unique_ptr<QWidget> {
         return std::make_unique<RemoteLegalHost>([behind] { return behind().release(); }, &remoteLegalGate);
     };
-    stage.syncLegalAccount = [persistence](QString deviceId, std::optional<AuthTokenSnapshot> tokens) {
+    stage.syncLegalAccount = [persistence, diagnostics](QString deviceId, std::optional<AuthTokenSnapshot> tokens) {
         LegalAccountSyncSetup sync;
         sync.persistence = persistence;
+        sync.diagnostics = diagnostics;
         return syncLegalAccount(std::move(deviceId), std::move(tokens), std::move(sync));
     };
     stage.consentTest = [] { return LegalRuntime::explicitConsent(); };

@@ -12,6 +12,8 @@
 #include "routes/app_router.h"
 #include "routes/route_table.h"
 #include "routes/router_providers.h"
+#include "services/diagnostics/app_diagnostics.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "services/permissions/mobile_permission_requester.h"
 #include "stores/auth/session_providers.h"
 #include "utils/route_navigator.h"
@@ -43,8 +45,9 @@ NuvoApp::NuvoApp(ProviderContainer &container, std::shared_ptr<PreferencesStore>
     NuvoTheme::light().apply(this);
 
     // Created on the first build and kept for the life of the root view; each follows the identity itself.
-    m_kept = AppKeepAliveRegistry::keepAll(container);
-    m_keptNames = AppKeepAliveRegistry::names();
+    const std::shared_ptr<const AppKeepAliveRegistry> keepAlive = container.read(appKeepAliveRegistryProvider);
+    m_kept = keepAlive->keepAll(container);
+    m_keptNames = keepAlive->names();
 
     m_routerSlot = new QWidget;
     m_routerSlot->setObjectName(QStringLiteral("nuvo-app-router"));
@@ -54,7 +57,7 @@ NuvoApp::NuvoApp(ProviderContainer &container, std::shared_ptr<PreferencesStore>
 
     m_keyboardRegion = new KeyboardDismissRegion(m_routerSlot);
     m_permissionHost = new MobilePermissionHost(
-        m_keyboardRegion, nullptr, permissionSessionOf(container), MobilePermissionRequester::shared());
+        m_keyboardRegion, nullptr, permissionSessionOf(container), *container.read(mobilePermissionRequesterProvider));
 
     EnvironmentBadgeHost::Environment badge;
     badge.state = container.read(environmentBadgeProvider.notifier());
@@ -68,6 +71,9 @@ NuvoApp::NuvoApp(ProviderContainer &container, std::shared_ptr<PreferencesStore>
     badge.openFeedback = [self = QPointer<NuvoApp>(this)](const QString &diagnostics) {
         if (self)
             self->openFeedback(diagnostics);
+    };
+    badge.dialog.collect = [errors = container.read(diagnosticErrorsProvider)](QString page) {
+        return collectAppDiagnostics(std::move(page), AppDiagnosticsSources::over(errors));
     };
     m_badgeHost = new EnvironmentBadgeHost(m_permissionHost, nullptr, std::move(badge));
 

@@ -7,6 +7,8 @@
 #include "api/client/offline_write_request_policy.h"
 #include "api/client/page_cache_request_policy.h"
 #include "api/companion/companion_status_providers.h"
+#include "payment/apple_environment_proof.h"
+#include "payment/apple_environment_proof_loader.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "services/offline/primary_page_cache_providers.h"
@@ -41,6 +43,7 @@ RequestPolicies boundRequestPolicies(Ref &ref)
 {
     const Ref self = ref;
     const std::shared_ptr<PageCacheReader> pageCache = ref.read(primaryPageCacheProvider.notifier());
+    const std::shared_ptr<AppleEnvironmentProofLoader> proof = ref.read(appleEnvironmentProofLoaderProvider);
     // In this order: the query rule shapes the cache key; a cached page is served before the guard or the
     // statement would run; the lost-write rule sees only the send's failures.
     return RequestPolicies {
@@ -48,7 +51,8 @@ RequestPolicies boundRequestPolicies(Ref &ref)
         std::make_shared<PageCacheRequestPolicy>(pageCache),
         std::make_shared<CompanionRequestPolicy>(makeCompanionRequestGuard(
             [self]() { return currentCompanionStatusForGuard(self); }, requestSessionContinuity(self))),
-        std::make_shared<AppTransactionRequestPolicy>(makeAppTransactionLoader(requestSessionContinuity(self)), false),
+        std::make_shared<AppTransactionRequestPolicy>(
+            makeAppTransactionLoader(requestSessionContinuity(self), [proof] { return proof->load(); }), false),
         std::make_shared<OfflineWriteRequestPolicy>(pageCache),
     };
 }

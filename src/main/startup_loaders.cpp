@@ -10,6 +10,8 @@
 #include "main/request_policy_bindings.h"
 #include "main/startup_device_id.h"
 #include "managers/qn_user_manager.h"
+#include "managers/qn_user_providers.h"
+#include "managers/shared_preferences_qn_user_persistence.h"
 #include "platform/images/image_loader_provider.h"
 #include "platform/logging/named_log.h"
 #include "platform/storage/json_file_preferences_store.h"
@@ -17,6 +19,7 @@
 #include "providers/provider_container.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/companion/companion_installation.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_install_bootstrap.h"
@@ -59,9 +62,11 @@ StartupDependencies StartupDependencies::overStores(
     dependencies.clock = &Clock::system();
     dependencies.environment = AppConfig::current().environment;
     dependencies.apiBase = AppConfig::current().apiBaseUrl();
+    dependencies.diagnostics = std::make_shared<DiagnosticErrors>();
     dependencies.consent = legalConsentStage(dependencies.openPreferences,
         std::make_shared<SecureSessionPersistence>(
-            dependencies.secureStore, dependencies.environment, dependencies.apiBase));
+            dependencies.secureStore, dependencies.environment, dependencies.apiBase),
+        dependencies.diagnostics);
     return dependencies;
 }
 
@@ -136,9 +141,11 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
     const std::optional<AuthTokenSnapshot> snapshot = co_await std::move(restoring);
 
     // 4. The cached current user; without it the user is loaded from the service after start-up.
-    QNUserManager::setProcessPreferences(prefs);
+    // The manager of this start only: a restart inside the process begins again from the preferences.
+    const auto userManager = std::make_shared<QNUserManager>(
+        std::make_shared<SharedPreferencesQNUserPersistence>([prefs] { return prefs; }, Clock::system()));
     try {
-        auto restoringUser = QNUserManager::instance().restoreUser(snapshot ? snapshot->userId : std::optional<QString>());
+        auto restoringUser = userManager->restoreUser(snapshot ? snapshot->userId : std::optional<QString>());
         co_await std::move(restoringUser);
     } catch (...) {
         NamedLog::startup().event(QStringLiteral("current_user_restore"), {{QStringLiteral("outcome"), QStringLiteral("failure")}});
@@ -166,8 +173,12 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         chatReadCacheSetupProvider.overrideWithValue(
             ChatReadCacheSetup {deps.chatReadCacheEnabled, deps.secureStore, deps.chatCacheFiles, &clock}),
         onboardingPreferencesProvider.overrideWithValue(prefs),
+        // Held by the container's overrides, which outlive every value built from them.
+        qnUserManagerProvider.overrideWith([userManager](Ref &) { return userManager.get(); }),
         requestPolicyBindings(),
     };
+    if (deps.diagnostics)
+        overrides.push_back(diagnosticErrorsProvider.overrideWithValue(deps.diagnostics));
     auto scope = std::make_unique<AppProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
     // The process's one image loader, for the image views of every window and overlay.
     ImageLoaderScope::attach(QCoreApplication::instance(), scope->container().read(imageLoaderProvider).get());

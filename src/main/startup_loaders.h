@@ -13,6 +13,7 @@
 
 class ChatCacheFiles;
 class Clock;
+class DiagnosticErrors;
 class PreferencesStore;
 class SecureSessionPersistence;
 class SecureStore;
@@ -32,6 +33,9 @@ struct StartupDependencies final {
     QString environment;
     QString apiBase;
     ConsentStage consent;
+    // The run's diagnostics log: the start-up consent upload and the application's clients record into it.
+    // None: the application's container keeps a log of its own.
+    std::shared_ptr<DiagnosticErrors> diagnostics;
 
     // The preferences file under the application-data directory, the system credential store (time-limited),
     // and the rest as overStores() gives it.

@@ -1,22 +1,11 @@
 #include "managers/qn_user_manager.h"
 
 #include "managers/shared_preferences_qn_user_persistence.h"
-#include "utils/clock.h"
 #include "utils/text.h"
 
 #include <QPointer>
 
 #include <utility>
-
-namespace {
-
-std::shared_ptr<PreferencesStore> &processPreferences()
-{
-    static std::shared_ptr<PreferencesStore> preferences;
-    return preferences;
-}
-
-} // namespace
 
 QNUserManager::QNUserManager(std::shared_ptr<SharedPreferencesQNUserPersistence> persistence, QObject *parent)
     : QObject(parent)
@@ -25,18 +14,6 @@ QNUserManager::QNUserManager(std::shared_ptr<SharedPreferencesQNUserPersistence>
 }
 
 QNUserManager::~QNUserManager() = default;
-
-QNUserManager &QNUserManager::instance()
-{
-    static QNUserManager *manager = new QNUserManager(std::make_shared<SharedPreferencesQNUserPersistence>(
-        [] { return processPreferences(); }, Clock::system()));
-    return *manager;
-}
-
-void QNUserManager::setProcessPreferences(std::shared_ptr<PreferencesStore> preferences)
-{
-    processPreferences() = std::move(preferences);
-}
 
 std::optional<QNUser> QNUserManager::currentUser() const
 {

@@ -13,10 +13,9 @@
 #include <optional>
 
 class CurrentUserMembershipStore;
-class PreferencesStore;
 class SharedPreferencesQNUserPersistence;
 
-// The one process-wide holder of the current user's record. Keeps the newest profile fields by
+// The holder of the current user's record, one per provider container (qnUserManagerProvider). Keeps the newest profile fields by
 // profile version when answers race, and mirrors the record into the preferences (through its own
 // serial chain, in call order) so that a restart shows the user at once. A change counter lets a slow
 // restore notice that a bind, update or clear happened while it read.
@@ -26,11 +25,6 @@ class QNUserManager final : public QObject {
 public:
     explicit QNUserManager(std::shared_ptr<SharedPreferencesQNUserPersistence> persistence, QObject *parent = nullptr);
     ~QNUserManager() override;
-
-    // Created on first use, over the preferences handed to setProcessPreferences (none until then:
-    // loads give none and writes fail) and the system clock.
-    [[nodiscard]] static QNUserManager &instance();
-    static void setProcessPreferences(std::shared_ptr<PreferencesStore> preferences);
 
     [[nodiscard]] std::optional<QNUser> currentUser() const;
     [[nodiscard]] std::optional<QString> boundUserId() const { return m_boundUserId; }

@@ -2,11 +2,19 @@
 
 #include "async/fire_and_forget.h"
 #include "managers/qn_user_manager.h"
+#include "managers/shared_preferences_qn_user_persistence.h"
+#include "platform/storage/preferences_store.h"
 #include "stores/auth/session_providers.h"
+#include "utils/clock.h"
 #include "utils/text.h"
 
-const Provider<QNUserManager *> qnUserManagerProvider(
-    "qnUserManagerProvider", [](Ref &) { return &QNUserManager::instance(); });
+const Provider<QNUserManager *> qnUserManagerProvider("qnUserManagerProvider", [](Ref &ref) {
+    auto manager = std::make_shared<QNUserManager>(std::make_shared<SharedPreferencesQNUserPersistence>(
+        [] { return std::shared_ptr<PreferencesStore>(); }, Clock::system()));
+    // The build's dispose callbacks keep the manager; it goes with them.
+    ref.onDispose([manager] {});
+    return manager.get();
+});
 
 const NotifierProvider<QNCurrentUserController> qnCurrentUserProvider("qnCurrentUserProvider",
     [](Ref &ref) { return std::make_shared<QNCurrentUserController>(*ref.read(qnUserManagerProvider)); });

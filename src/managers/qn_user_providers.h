@@ -8,7 +8,9 @@
 
 class QNUserManager;
 
-// QNUserManager::instance() (tests override it with a manager of their own).
+// The container's current-user manager: made with the container, over no preferences (loads give none and
+// writes fail) unless start-up overrides it with the manager it restored the user into; tests override it
+// with a manager of their own.
 extern const Provider<QNUserManager *> qnUserManagerProvider;
 extern const NotifierProvider<QNCurrentUserController> qnCurrentUserProvider;
 // Kept alive by the root view for its effect: when the session ends or changes account, the previous

@@ -2,6 +2,7 @@
 
 #include "payment/apple_environment_proof_loader.h"
 #include "payment/apple_proof_channel_error.h"
+#include "providers/ref.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
 
@@ -19,21 +20,13 @@ QCoro::Task<Json> desktopChannelRead()
 
 } // namespace
 
-AppleEnvironmentProofLoader &AppleEnvironmentProof::loader()
+std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::createDesktopLoader()
 {
-    static AppleEnvironmentProofLoader instance(desktopChannelRead, desktopChannelRead, Clock::system());
-    return instance;
+    return std::make_shared<AppleEnvironmentProofLoader>(desktopChannelRead, desktopChannelRead, Clock::system());
 }
 
-QCoro::Task<QString> AppleEnvironmentProof::load()
-{
-    co_return co_await loader().load();
-}
-
-QCoro::Task<void> AppleEnvironmentProof::refresh()
-{
-    co_await loader().refresh();
-}
+const Provider<std::shared_ptr<AppleEnvironmentProofLoader>> appleEnvironmentProofLoaderProvider(
+    "appleEnvironmentProofLoaderProvider", [](Ref &) { return AppleEnvironmentProof::createDesktopLoader(); });
 
 std::optional<QString> AppleEnvironmentProof::displayEnvironment(const std::optional<QString> &statement)
 {

@@ -4,14 +4,11 @@
 
 #include <optional>
 
-// The share token opened before the user could see its target. It belongs to the process, not to a
-// router or a session: it survives router rebuilds and sign-out, and only the share page empties it,
-// once it starts resolving that very token.
+// The share token opened before the user could see its target. It belongs to the provider container
+// (pendingShareLinkProvider), not to a router or a session: it survives router rebuilds and sign-out, and
+// only the share page empties it, once it starts resolving that very token.
 class PendingShareLink final {
 public:
-    // The process-wide holder.
-    [[nodiscard]] static PendingShareLink &instance();
-
     // Replaces any token held.
     void set(const QString &token) { m_token = token; }
     [[nodiscard]] std::optional<QString> token() const { return m_token; }

@@ -4,6 +4,7 @@
 #include "api/companion/pending_companion_destination.h"
 #include "providers/provider_container.h"
 #include "routes/pending_share_link.h"
+#include "routes/router_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/auth/session_providers.h"
 
@@ -33,22 +34,22 @@ int ProviderRouterEnvironment::completedIntroVersion() const
 
 PendingShareLink &ProviderRouterEnvironment::pendingShareLink()
 {
-    return PendingShareLink::instance();
+    return *m_container.read(pendingShareLinkProvider);
 }
 
 void ProviderRouterEnvironment::rememberCompanionLink(const QString &location, const std::optional<QString> &userId)
 {
-    PendingCompanionDestination::instance().remember(location, userId);
+    m_container.read(pendingCompanionDestinationProvider)->remember(location, userId);
 }
 
 std::optional<QString> ProviderRouterEnvironment::peekCompanionLink(const std::optional<QString> &userId)
 {
-    return PendingCompanionDestination::instance().peek(userId);
+    return m_container.read(pendingCompanionDestinationProvider)->peek(userId);
 }
 
 void ProviderRouterEnvironment::clearCompanionLink()
 {
-    PendingCompanionDestination::instance().clear();
+    m_container.read(pendingCompanionDestinationProvider)->clear();
 }
 
 void ProviderRouterEnvironment::invalidateCompanionStatus()

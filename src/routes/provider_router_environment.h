@@ -9,7 +9,7 @@ class OfflineStatusSource;
 class ProviderContainer;
 
 // The router's environment over the provider container: the session store, the bound intro guide and
-// companion status, the process-wide pending share link and remembered companion link. The router provider
+// companion status, the container's pending share link and remembered companion link. The router provider
 // forwards the change notifications it listens to through notify*().
 class ProviderRouterEnvironment final : public AppRouterEnvironment {
     Q_OBJECT

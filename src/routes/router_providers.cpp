@@ -1,11 +1,14 @@
 #include "routes/router_providers.h"
 
+#include "api/companion/pending_companion_destination.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "routes/app_router.h"
+#include "routes/pending_share_link.h"
 #include "routes/provider_router_environment.h"
 #include "stores/auth/session_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
+#include "utils/clock.h"
 
 namespace {
 
@@ -25,6 +28,13 @@ struct RouterBundle {
 
 const Provider<std::shared_ptr<PrimaryTabRefresh>> primaryTabRefreshProvider(
     "primaryTabRefreshProvider", [](Ref &) { return std::make_shared<PrimaryTabRefresh>(); });
+
+const Provider<std::shared_ptr<PendingShareLink>> pendingShareLinkProvider(
+    "pendingShareLinkProvider", [](Ref &) { return std::make_shared<PendingShareLink>(); });
+
+const Provider<std::shared_ptr<PendingCompanionDestination>> pendingCompanionDestinationProvider(
+    "pendingCompanionDestinationProvider",
+    [](Ref &) { return std::make_shared<PendingCompanionDestination>(Clock::system()); });
 
 const Provider<std::shared_ptr<AppRouter>> routerRefProvider("routerRefProvider", [](Ref &ref) {
     (void)ref.watch(sessionIdentityProvider);

@@ -6,6 +6,8 @@
 #include "main/app_provider_scope.h"
 #include "main/nuvo_app.h"
 #include "main/startup_device_id.h"
+#include "managers/qn_user_manager.h"
+#include "managers/qn_user_providers.h"
 #include "models/legal/legal_format_error.h"
 #include "platform/images/image_loader.h"
 #include "platform/images/image_loader_provider.h"
@@ -150,6 +152,28 @@ TEST_F(StartupLoadersTest, LaterStartsRestoreTheSessionAndKeepTheDeviceId)
     const QString replaced = containerOf(testsupport::runTask(third->loadApplication()).get()).read(deviceIdProvider);
     EXPECT_FALSE(replaced.isEmpty());
     EXPECT_EQ(preferences->getString(QStringLiteral("nuvo_device_id")), replaced);
+}
+
+TEST_F(StartupLoadersTest, EveryStartHasItsOwnCurrentUserManagerRestoredFromThePreferences)
+{
+    (void)testsupport::runTask(makeLoaders()->loadApplication()); // the first start of the installation
+    storeSession();
+    const std::unique_ptr<QWidget> first = testsupport::runTask(makeLoaders()->loadApplication());
+    QNUserManager *firstManager = containerOf(first.get()).read(qnUserManagerProvider);
+    QNUser user;
+    user.id = QStringLiteral("42");
+    user.nickname = QStringLiteral("小蓝");
+    testsupport::runTask(firstManager->cacheLoginUser(user));
+
+    // A restart inside the process: the record comes back from the preferences, not from the earlier manager.
+    const std::unique_ptr<QWidget> second = testsupport::runTask(makeLoaders()->loadApplication());
+    QNUserManager *secondManager = containerOf(second.get()).read(qnUserManagerProvider);
+    ASSERT_NE(secondManager, firstManager);
+    ASSERT_TRUE(secondManager->currentUser().has_value());
+    EXPECT_EQ(secondManager->currentUser()->nickname, QStringLiteral("小蓝"));
+
+    testsupport::runTask(secondManager->clearUser(QStringLiteral("42")));
+    EXPECT_EQ(firstManager->currentUser()->nickname, QStringLiteral("小蓝")) << "the earlier start's manager is its own";
 }
 
 TEST_F(StartupLoadersTest, TheChatReadCacheKeepsItsKeysInTheSecureStoreAcrossStarts)

@@ -4,6 +4,7 @@
 
 #include "api/client/api_exception.h"
 #include "async/completer.h"
+#include "providers/provider_container.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -46,7 +47,8 @@ ApiException failureOf(QCoro::Task<QString> task)
 
 TEST(AppleEnvironmentProofTest, DesktopLoadFailsAsBridgeUnavailable)
 {
-    const auto error = failureOf(AppleEnvironmentProof::load());
+    ProviderContainer container;
+    const auto error = failureOf(container.read(appleEnvironmentProofLoaderProvider)->load());
     EXPECT_EQ(error.type(), ApiExceptionType::business);
     EXPECT_EQ(error.message(), QStringLiteral("当前版本无法读取 Apple 会员凭证，请重新打开应用后重试"));
     EXPECT_EQ(error.data(), (Json{{"stage", "app_transaction_proof"}, {"reason", "bridge_unavailable"}}));

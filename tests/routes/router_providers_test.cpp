@@ -5,6 +5,8 @@
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "routes/app_router.h"
+#include "routes/pending_share_link.h"
+#include "routes/provider_router_environment.h"
 #include "routes/router_bindings.h"
 #include "services/offline/offline_status_source.h"
 #include "services/offline/primary_page_cache_providers.h"
@@ -54,6 +56,26 @@ TEST(RouterProvidersTest, NewRouterForEveryIdentityAndTheSameForATokenRefresh)
     const std::shared_ptr<AppRouter> afterSignOut = container.read(routerRefProvider);
     EXPECT_NE(afterSignOut, first);
     EXPECT_FALSE(first->isAlive());
+}
+
+TEST(RouterProvidersTest, PendingLinksOutliveTheRouterButBelongToTheirContainerOnly)
+{
+    ProviderContainer container;
+    ProviderContainer other;
+    ProviderRouterEnvironment first(container, RouterBindings {});
+    first.pendingShareLink().set(QStringLiteral("share-1"));
+    first.rememberCompanionLink(QStringLiteral("/companion/products/p1"), std::nullopt);
+
+    // A router rebuilt over the same container finds both links.
+    ProviderRouterEnvironment rebuilt(container, RouterBindings {});
+    EXPECT_EQ(rebuilt.pendingShareLink().token(), QStringLiteral("share-1"));
+    EXPECT_EQ(rebuilt.peekCompanionLink(QStringLiteral("7")), QStringLiteral("/companion/products/p1"));
+
+    // Another container (another test, or a restart) starts without them.
+    ProviderRouterEnvironment elsewhere(other, RouterBindings {});
+    EXPECT_EQ(elsewhere.pendingShareLink().token(), std::nullopt);
+    EXPECT_EQ(elsewhere.peekCompanionLink(QStringLiteral("7")), std::nullopt);
+    EXPECT_EQ(rebuilt.peekCompanionLink(QStringLiteral("7")), QStringLiteral("/companion/products/p1"));
 }
 
 TEST(RouterProvidersTest, BindingsDecideTheIntroVersionAndTheCompanionGate)

@@ -10,15 +10,16 @@
 #include "utils/text.h"
 
 std::shared_ptr<HttpClient> buildAppHttpClient(const QString &deviceId,
-    const TokenInterceptorFactory &tokenInterceptor, bool enableLogs, OnUserSnapshot onUserSnapshot)
+    const TokenInterceptorFactory &tokenInterceptor, bool enableLogs, OnUserSnapshot onUserSnapshot,
+    std::shared_ptr<DiagnosticErrors> diagnostics)
 {
-    return buildAppHttpClient(
-        deviceId, tokenInterceptor, enableLogs, std::move(onUserSnapshot), AppConfig::current(), Clock::system());
+    return buildAppHttpClient(deviceId, tokenInterceptor, enableLogs, std::move(onUserSnapshot), AppConfig::current(),
+        Clock::system(), std::move(diagnostics));
 }
 
 std::shared_ptr<HttpClient> buildAppHttpClient(const QString &deviceId,
     const TokenInterceptorFactory &tokenInterceptor, bool enableLogs, OnUserSnapshot onUserSnapshot,
-    const AppConfig &config, Clock &clock)
+    const AppConfig &config, Clock &clock, std::shared_ptr<DiagnosticErrors> diagnostics)
 {
     HttpClientOptions options;
     options.baseUrl = config.apiBaseUrl();
@@ -43,7 +44,7 @@ std::shared_ptr<HttpClient> buildAppHttpClient(const QString &deviceId,
         if (auto interceptor = tokenInterceptor(*client, std::move(onUserSnapshot)))
             client->addInterceptor(std::move(interceptor));
     }
-    client->addInterceptor(std::make_shared<DiagnosticErrors>());
+    client->addInterceptor(diagnostics ? std::move(diagnostics) : std::make_shared<DiagnosticErrors>());
     if (enableLogs)
         client->addInterceptor(std::make_shared<SafeNetworkLogInterceptor>(clock));
     return client;
@@ -54,7 +55,8 @@ const Provider<QString> deviceIdProvider("deviceIdProvider", [](Ref &) { return 
 const Provider<std::shared_ptr<HttpClient>> appHttpClientProvider("appHttpClientProvider", [](Ref &ref) {
     const QString deviceId = ref.watch(deviceIdProvider);
     const AppHttpClientBinding binding = ref.watch(appHttpClientBindingProvider);
-    auto client = buildAppHttpClient(deviceId, binding.tokenInterceptor, false, binding.onUserSnapshot);
+    auto client = buildAppHttpClient(
+        deviceId, binding.tokenInterceptor, false, binding.onUserSnapshot, ref.read(diagnosticErrorsProvider));
     ref.onDispose([client]() { client->close(true); });
     return client;
 });

@@ -1,14 +1,15 @@
 #include "api/client/app_transaction_loader.h"
 
 #include "payment/apple_environment_proof.h"
+#include "payment/apple_environment_proof_loader.h"
 
 namespace {
 
 QCoro::Task<QString> loadStatement(SessionContinuity sessionContinuity, std::function<QCoro::Task<QString>()> load)
 {
     const auto unchanged = sessionContinuity ? sessionContinuity() : std::function<bool()>();
-    // Kept in a named task: GCC 12 destroys the temporary of a conditional expression under co_await too early.
-    QCoro::Task<QString> reading = load ? load() : AppleEnvironmentProof::load();
+    // Kept in a named task: GCC 12 destroys temporaries under co_await too early.
+    QCoro::Task<QString> reading = load();
     QString statement = co_await std::move(reading);
     if (!unchanged || !unchanged())
         throw ApiException(ApiExceptionType::cancelled, QStringLiteral("登录状态已变化，请重试"));
@@ -20,6 +21,8 @@ QCoro::Task<QString> loadStatement(SessionContinuity sessionContinuity, std::fun
 AppTransactionLoader makeAppTransactionLoader(
     SessionContinuity sessionContinuity, std::function<QCoro::Task<QString>()> load)
 {
+    if (!load)
+        load = [loader = AppleEnvironmentProof::createDesktopLoader()] { return loader->load(); };
     return [sessionContinuity = std::move(sessionContinuity), load = std::move(load)]() {
         return loadStatement(sessionContinuity, load);
     };

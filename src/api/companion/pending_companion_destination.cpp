@@ -9,12 +9,6 @@ PendingCompanionDestination::PendingCompanionDestination(Clock &clock)
 {
 }
 
-PendingCompanionDestination &PendingCompanionDestination::instance()
-{
-    static PendingCompanionDestination holder(Clock::system());
-    return holder;
-}
-
 void PendingCompanionDestination::remember(const QString &uri, const std::optional<QString> &userId)
 {
     const QUrl url(uri);

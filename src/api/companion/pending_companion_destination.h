@@ -17,9 +17,6 @@ public:
 
     explicit PendingCompanionDestination(Clock &clock);
 
-    // The process-wide holder the router uses.
-    [[nodiscard]] static PendingCompanionDestination &instance();
-
     // Keeps uri (path, query and fragment) when it has no scheme nor host and lies at or below "/companion".
     void remember(const QString &uri, const std::optional<QString> &userId);
     // The link while it is at most 30 minutes old and was kept for this user or for nobody; otherwise forgets it.

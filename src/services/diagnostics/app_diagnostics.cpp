@@ -5,7 +5,6 @@
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
 
-
 #include <chrono>
 
 namespace {
@@ -40,6 +39,13 @@ AppDiagnosticsSources AppDiagnosticsSources::defaults()
     return sources;
 }
 
+AppDiagnosticsSources AppDiagnosticsSources::over(std::shared_ptr<const DiagnosticErrors> errors)
+{
+    AppDiagnosticsSources sources = defaults();
+    sources.errors = std::move(errors);
+    return sources;
+}
+
 void AppDiagnosticsSources::setAppearanceSummary(std::function<QString()> summary)
 {
     appearanceSummarySource() = std::move(summary);
@@ -59,9 +65,11 @@ QCoro::Task<QString> collectAppDiagnostics(QString page, AppDiagnosticsSources s
         version = QStringLiteral("读取失败");
     const AppConfig &config = AppConfig::current();
     const QString appearance = sources.appearanceSummary ? sources.appearanceSummary() : QStringLiteral("无近期装扮读取错误");
+    const QString errors = sources.errors ? sources.errors->summary() : QStringLiteral("无近期请求错误");
+    const QString alerts = sources.errors ? sources.errors->alerts().summary() : QStringLiteral("无近期提醒记录");
     co_return QStringLiteral("环境：") + environmentLabel(config.environment) + QStringLiteral("\n版本：") + version
         + QStringLiteral("\n构建模式：Release\n平台：") + config.platform + QStringLiteral("\n渠道：") + config.channel
-        + QStringLiteral("\n页面：") + page + QStringLiteral("\n近期接口错误：\n") + DiagnosticErrors::summary()
-        + QStringLiteral("\n消息提醒（UTC）：\n") + MessageAlertDiagnostics::summary()
+        + QStringLiteral("\n页面：") + page + QStringLiteral("\n近期接口错误：\n") + errors
+        + QStringLiteral("\n消息提醒（UTC）：\n") + alerts
         + QStringLiteral("\n装扮读取诊断：\n") + appearance;
 }

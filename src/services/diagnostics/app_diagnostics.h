@@ -5,6 +5,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
+
+class DiagnosticErrors;
 
 // Where the report's sections come from; tests and the appearance diagnostics replace them.
 struct AppDiagnosticsSources final {
@@ -12,9 +15,13 @@ struct AppDiagnosticsSources final {
     std::function<QCoro::Task<QString>()> readVersion;
     // The appearance read diagnostics; "无近期装扮读取错误" until the appearance diagnostics register their own.
     std::function<QString()> appearanceSummary;
+    // The recent API errors and alert outcomes; none reports neither.
+    std::shared_ptr<const DiagnosticErrors> errors;
 
     // The application's own version and the registered appearance summary.
     [[nodiscard]] static AppDiagnosticsSources defaults();
+    // defaults() over the container's diagnostics log.
+    [[nodiscard]] static AppDiagnosticsSources over(std::shared_ptr<const DiagnosticErrors> errors);
     // Lets the appearance diagnostics supply their summary to every later report.
     static void setAppearanceSummary(std::function<QString()> summary);
 };

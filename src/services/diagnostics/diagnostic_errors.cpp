@@ -2,30 +2,20 @@
 
 #include "services/diagnostics/diagnostic_sanitizer.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
+#include "providers/ref.h"
 #include "utils/json_read.h"
 #include "utils/regex.h"
 
-#include <vector>
-
-namespace {
-
-struct ErrorState {
-    qint64 epoch = 0;
-    QStringList entries;
-    std::vector<std::function<void()>> clearListeners;
-};
-
-ErrorState &errorState()
+DiagnosticErrors::DiagnosticErrors()
+    : m_alerts(std::make_unique<MessageAlertDiagnostics>())
 {
-    static ErrorState instance;
-    return instance;
 }
 
-} // namespace
+DiagnosticErrors::~DiagnosticErrors() = default;
 
 QCoro::Task<RequestDecision> DiagnosticErrors::onRequest(RequestOptions options)
 {
-    options.setExtra(kEpochKey, errorState().epoch);
+    options.setExtra(kEpochKey, m_epoch);
     co_return RequestDecision::next(std::move(options));
 }
 
@@ -58,42 +48,32 @@ QString DiagnosticErrors::entry(const RequestOptions &request, const Json &body)
 
 void DiagnosticErrors::record(const RequestOptions &request, const Json &body)
 {
-    auto &errors = errorState();
     const Json stamp = request.extraValue(kEpochKey);
-    if (!stamp.is_number_integer() || stamp.get<qint64>() != errors.epoch)
+    if (!stamp.is_number_integer() || stamp.get<qint64>() != m_epoch)
         return;
-    errors.entries.append(entry(request, body));
-    while (errors.entries.size() > kMaxEntries)
-        errors.entries.removeFirst();
+    m_entries.append(entry(request, body));
+    while (m_entries.size() > kMaxEntries)
+        m_entries.removeFirst();
 }
 
 void DiagnosticErrors::clear()
 {
-    auto &errors = errorState();
-    errors.entries.clear();
-    MessageAlertDiagnostics::clear();
-    for (const auto &listener : errors.clearListeners)
+    m_entries.clear();
+    m_alerts->clear();
+    for (const auto &listener : m_clearListeners)
         listener();
-    ++errors.epoch;
+    ++m_epoch;
 }
 
 void DiagnosticErrors::addClearListener(std::function<void()> listener)
 {
-    errorState().clearListeners.push_back(std::move(listener));
+    m_clearListeners.push_back(std::move(listener));
 }
 
-qint64 DiagnosticErrors::epoch()
+QString DiagnosticErrors::summary() const
 {
-    return errorState().epoch;
+    return m_entries.isEmpty() ? QStringLiteral("无近期请求错误") : m_entries.join(QStringLiteral("\n\n"));
 }
 
-QString DiagnosticErrors::summary()
-{
-    const auto &entries = errorState().entries;
-    return entries.isEmpty() ? QStringLiteral("无近期请求错误") : entries.join(QStringLiteral("\n\n"));
-}
-
-QStringList DiagnosticErrors::entries()
-{
-    return errorState().entries;
-}
+const Provider<std::shared_ptr<DiagnosticErrors>> diagnosticErrorsProvider(
+    "diagnosticErrorsProvider", [](Ref &) { return std::make_shared<DiagnosticErrors>(); });

@@ -11,6 +11,7 @@
 #include <optional>
 
 class Clock;
+class DiagnosticErrors;
 class SessionPersistence;
 
 // What the start-up consent upload is wired to; the defaults are those of this build.
@@ -21,6 +22,8 @@ struct LegalAccountSyncSetup final {
     AppConfig config = AppConfig::current();
     // None: the system clock.
     Clock *clock = nullptr;
+    // Where the upload's API errors are recorded for the diagnostics report. None: a log of the upload's own.
+    std::shared_ptr<DiagnosticErrors> diagnostics;
 };
 
 // Uploads the base consent proof for the session restored at start-up, before the app is built, and gives the

@@ -1,15 +1,11 @@
 #include "services/permissions/mobile_permission_requester.h"
 
+#include "providers/ref.h"
+
 MobilePermissionRequester::MobilePermissionRequester(StatusFunction statusReader, StatusFunction requester)
     : m_statusReader(statusReader ? std::move(statusReader) : StatusFunction(&desktopAnswer))
     , m_requester(requester ? std::move(requester) : StatusFunction(&desktopAnswer))
 {
-}
-
-MobilePermissionRequester &MobilePermissionRequester::shared()
-{
-    static MobilePermissionRequester instance;
-    return instance;
 }
 
 QCoro::Task<MobilePermissionStatus> MobilePermissionRequester::desktopAnswer(MobilePermissionKind)
@@ -65,3 +61,6 @@ void MobilePermissionRequester::clearPresenter(const QObject *presenter)
     if (m_presenter == presenter)
         m_presenter = nullptr;
 }
+
+const Provider<std::shared_ptr<MobilePermissionRequester>> mobilePermissionRequesterProvider(
+    "mobilePermissionRequesterProvider", [](Ref &) { return std::make_shared<MobilePermissionRequester>(); });

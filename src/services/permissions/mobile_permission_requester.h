@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/single_flight.h"
+#include "providers/provider.h"
 #include "services/permissions/mobile_permission_kind.h"
 
 #include <QObject>
@@ -13,7 +14,8 @@
 #include <map>
 #include <memory>
 
-// The one process-wide requester of operating-system permissions (shared()). Concurrent requests for the
+// The requester of operating-system permissions, one per provider container (mobilePermissionRequesterProvider).
+// Concurrent requests for the
 // same permission share one request; the host view of the root registers itself as the presenter. On this
 // desktop nothing is ever asked or queried: the default status reader and requester answer "granted" at
 // once, so callers (camera choices, share) go straight on to the picker or share call.
@@ -25,9 +27,6 @@ public:
     explicit MobilePermissionRequester(StatusFunction statusReader = {}, StatusFunction requester = {});
     MobilePermissionRequester(const MobilePermissionRequester &) = delete;
     MobilePermissionRequester &operator=(const MobilePermissionRequester &) = delete;
-
-    // Created on first use; lives for the process.
-    [[nodiscard]] static MobilePermissionRequester &shared();
 
     // The desktop's answer to every status read and request: granted, without asking anyone.
     [[nodiscard]] static QCoro::Task<MobilePermissionStatus> desktopAnswer(MobilePermissionKind kind);
@@ -56,3 +55,6 @@ private:
     // Shared with runs in flight, which may end after a test's requester is gone.
     std::shared_ptr<QSet<MobilePermissionKind>> m_asked = std::make_shared<QSet<MobilePermissionKind>>();
 };
+
+// The container's requester with the desktop's answers; lives as long as the container.
+extern const Provider<std::shared_ptr<MobilePermissionRequester>> mobilePermissionRequesterProvider;

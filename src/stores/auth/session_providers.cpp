@@ -10,8 +10,10 @@ const Provider<std::optional<AuthTokenSnapshot>> initialAuthTokensProvider(
 const Provider<std::shared_ptr<SessionPersistence>> sessionPersistenceProvider("sessionPersistenceProvider",
     [](Ref &) -> std::shared_ptr<SessionPersistence> { return std::make_shared<MemorySessionPersistence>(); });
 
-const Provider<std::function<void()>> sessionDiagnosticsClearProvider(
-    "sessionDiagnosticsClearProvider", [](Ref &) { return std::function<void()>(&DiagnosticErrors::clear); });
+const Provider<std::function<void()>> sessionDiagnosticsClearProvider("sessionDiagnosticsClearProvider", [](Ref &ref) {
+    const std::shared_ptr<DiagnosticErrors> errors = ref.read(diagnosticErrorsProvider);
+    return std::function<void()>([errors] { errors->clear(); });
+});
 
 const NotifierProvider<SessionTerminationBarrier> sessionTerminationBarrierProvider(
     "sessionTerminationBarrierProvider", [](Ref &) { return std::make_shared<SessionTerminationBarrier>(); });

@@ -19,7 +19,7 @@ extern const Provider<std::optional<AuthTokenSnapshot>> initialAuthTokensProvide
 // In-memory by default; the application loader overrides it with the secure-store persistence.
 extern const Provider<std::shared_ptr<SessionPersistence>> sessionPersistenceProvider;
 // What the store calls to drop the diagnostics records at a new authentication and at every clear:
-// DiagnosticErrors::clear.
+// the container's DiagnosticErrors::clear.
 extern const Provider<std::function<void()>> sessionDiagnosticsClearProvider;
 
 extern const NotifierProvider<SessionTerminationBarrier> sessionTerminationBarrierProvider;

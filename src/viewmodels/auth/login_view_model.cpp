@@ -15,6 +15,7 @@
 #include "services/auth/third_party_auth_providers.h"
 #include "services/auth/third_party_auth_service.h"
 #include "services/diagnostics/app_diagnostics.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "services/legal/authentication_consent_preparation.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/remote_legal_state.h"
@@ -469,7 +470,8 @@ QCoro::Task<void> LoginViewModel::runOpenFeedback()
         co_return;
     }
     const QPointer<LoginViewModel> self(this);
-    auto collecting = collectAppDiagnostics(QStringLiteral("login"));
+    auto collecting = collectAppDiagnostics(
+        QStringLiteral("login"), AppDiagnosticsSources::over(m_context.container.read(diagnosticErrorsProvider)));
     const QString diagnostics = co_await std::move(collecting);
     if (!self)
         co_return;

@@ -13,6 +13,7 @@
 #include "platform/storage/preferences_store.h"
 #include "providers/provider_container.h"
 #include "services/diagnostics/app_diagnostics.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "services/legal/app_clipboard.h"
 #include "stores/auth/session_providers.h"
 #include "utils/input_validators.h"
@@ -85,7 +86,8 @@ QCoro::Task<void> HelpFeedbackViewModel::prepareDiagnostics()
     if (state().diagnostics)
         co_return;
     QPointer<HelpFeedbackViewModel> self(this);
-    auto collecting = collectAppDiagnostics(QStringLiteral("help-feedback"));
+    auto collecting = collectAppDiagnostics(
+        QStringLiteral("help-feedback"), AppDiagnosticsSources::over(m_container.read(diagnosticErrorsProvider)));
     const QString text = co_await std::move(collecting);
     if (!self)
         co_return;

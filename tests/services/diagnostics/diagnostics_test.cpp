@@ -5,6 +5,8 @@
 
 #include "support/fake_api_server.h"
 #include "platform/http/http_client.h"
+#include "providers/provider_container.h"
+#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 
 #include <QRegularExpression>
@@ -73,16 +75,15 @@ TEST(DiagnosticSanitizerTest, TraceIdCodeAndPath)
 
 class DiagnosticErrorsTest : public ::testing::Test {
 protected:
-    void SetUp() override { DiagnosticErrors::clear(); }
-
     FakeApiServer server;
+    std::shared_ptr<DiagnosticErrors> errors = std::make_shared<DiagnosticErrors>();
 
     std::unique_ptr<HttpClient> client()
     {
         HttpClientOptions options;
         options.baseUrl = server.baseUrl();
         auto http = std::make_unique<HttpClient>(options);
-        http->addInterceptor(std::make_shared<DiagnosticErrors>());
+        http->addInterceptor(errors);
         return http;
     }
 
@@ -103,14 +104,14 @@ TEST_F(DiagnosticErrorsTest, RecordsFailuresNotSuccesses)
     server.on(QStringLiteral("POST"), QStringLiteral("/broken"), FakeResponse::raw(500, ""));
     auto http = client();
     send(*http, QStringLiteral("GET"), QStringLiteral("/ok"));
-    EXPECT_EQ(DiagnosticErrors::summary(), QStringLiteral("无近期请求错误"));
+    EXPECT_EQ(errors->summary(), QStringLiteral("无近期请求错误"));
     send(*http, QStringLiteral("GET"), QStringLiteral("/text-code"));
     send(*http, QStringLiteral("POST"), QStringLiteral("/broken"));
-    const QStringList entries = DiagnosticErrors::entries();
+    const QStringList entries = errors->entries();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0], QStringLiteral("接口：GET /text-code\ntrace_id：tr1\ncode：40001\nmessage：余额不足"));
     EXPECT_EQ(entries[1], QStringLiteral("接口：POST /broken\ntrace_id：未返回\ncode：未返回\nmessage：未返回"));
-    EXPECT_EQ(DiagnosticErrors::summary(), entries.join(QStringLiteral("\n\n")));
+    EXPECT_EQ(errors->summary(), entries.join(QStringLiteral("\n\n")));
 
     // A cancelled request is never recorded.
     auto token = std::make_shared<CancelToken>();
@@ -119,19 +120,19 @@ TEST_F(DiagnosticErrorsTest, RecordsFailuresNotSuccesses)
         (void)runTask(http->request(QStringLiteral("/ok"), QStringLiteral("GET"), {}, Json::object(), {}, token));
     } catch (const HttpError &) {
     }
-    EXPECT_EQ(DiagnosticErrors::entries().size(), 2);
+    EXPECT_EQ(errors->entries().size(), 2);
 }
 
 TEST_F(DiagnosticErrorsTest, KeepsTheLastTen)
 {
     RequestOptions request;
     request.baseUrl = QStringLiteral("http://h");
-    request.setExtra(DiagnosticErrors::kEpochKey, DiagnosticErrors::epoch());
+    request.setExtra(DiagnosticErrors::kEpochKey, errors->epoch());
     for (int i = 0; i < 11; ++i) {
         request.path = QStringLiteral("/e%1").arg(i);
-        DiagnosticErrors::record(request, Json{{"code", i + 1}});
+        errors->record(request, Json{{"code", i + 1}});
     }
-    const QStringList entries = DiagnosticErrors::entries();
+    const QStringList entries = errors->entries();
     ASSERT_EQ(entries.size(), 10);
     EXPECT_TRUE(entries.first().startsWith(QStringLiteral("接口：GET /e1\n")));
     EXPECT_TRUE(entries.last().startsWith(QStringLiteral("接口：GET /e10\n")));
@@ -144,30 +145,29 @@ TEST_F(DiagnosticErrorsTest, LateErrorOfAnEarlierAccountIsDropped)
     auto http = client();
     auto late = http->request(QStringLiteral("/slow"));
     runUntil([&]() { return server.requests().size() == 1; });
-    // The listener stays registered for the process, so it must not point into this test's frame.
     auto cleared = std::make_shared<int>(0);
-    DiagnosticErrors::addClearListener([cleared]() { ++*cleared; });
-    MessageAlertDiagnostics::record(QStringLiteral("playbackRequested"), MessageAlertDiagnostics::epoch());
-    DiagnosticErrors::clear();
+    errors->addClearListener([cleared]() { ++*cleared; });
+    errors->alerts().record(QStringLiteral("playbackRequested"), errors->alerts().epoch());
+    errors->clear();
     EXPECT_EQ(*cleared, 1);
-    EXPECT_EQ(MessageAlertDiagnostics::summary(), QStringLiteral("无近期提醒记录"));
+    EXPECT_EQ(errors->alerts().summary(), QStringLiteral("无近期提醒记录"));
     EXPECT_THROW((void)runTask(std::move(late)), HttpError);
-    EXPECT_TRUE(DiagnosticErrors::entries().isEmpty());
+    EXPECT_TRUE(errors->entries().isEmpty());
 }
 
 TEST(MessageAlertDiagnosticsTest, RecordsWithUtcTimeForTheCurrentEpoch)
 {
-    MessageAlertDiagnostics::clear();
-    const qint64 old = MessageAlertDiagnostics::epoch();
-    MessageAlertDiagnostics::clear();
-    MessageAlertDiagnostics::record(QStringLiteral("notConnected"), old);
-    EXPECT_TRUE(MessageAlertDiagnostics::entries().isEmpty());
+    MessageAlertDiagnostics alerts;
+    const qint64 old = alerts.epoch();
+    alerts.clear();
+    alerts.record(QStringLiteral("notConnected"), old);
+    EXPECT_TRUE(alerts.entries().isEmpty());
     for (int i = 0; i < 12; ++i)
-        MessageAlertDiagnostics::record(QStringLiteral("playbackRequested"), MessageAlertDiagnostics::epoch());
-    EXPECT_EQ(MessageAlertDiagnostics::entries().size(), 10);
+        alerts.record(QStringLiteral("playbackRequested"), alerts.epoch());
+    EXPECT_EQ(alerts.entries().size(), 10);
     static const QRegularExpression kEntry(
         QStringLiteral("\\A\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?Z playbackRequested\\z"));
-    EXPECT_TRUE(kEntry.match(MessageAlertDiagnostics::entries().first()).hasMatch());
+    EXPECT_TRUE(kEntry.match(alerts.entries().first()).hasMatch());
 }
 
 QCoro::Task<QString> failingVersion()
@@ -178,8 +178,7 @@ QCoro::Task<QString> failingVersion()
 
 TEST(AppDiagnosticsTest, ReportWithoutErrorsOrAlerts)
 {
-    DiagnosticErrors::clear();
-    AppDiagnosticsSources sources = AppDiagnosticsSources::defaults();
+    AppDiagnosticsSources sources = AppDiagnosticsSources::over(std::make_shared<DiagnosticErrors>());
     sources.readVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("1.0.0 (7)"); };
     const QString report = runTask(collectAppDiagnostics(QStringLiteral("login"), sources));
     EXPECT_EQ(report,
@@ -188,6 +187,33 @@ TEST(AppDiagnosticsTest, ReportWithoutErrorsOrAlerts)
                        "无近期装扮读取错误"));
     sources.readVersion = failingVersion;
     EXPECT_TRUE(runTask(collectAppDiagnostics(QStringLiteral("x"), sources)).contains(QStringLiteral("版本：读取失败\n")));
+}
+
+// The log of one container (one test, or one start of the app) is never seen by another one's report.
+TEST(AppDiagnosticsTest, ReportReadsItsContainersLogOnly)
+{
+    ProviderContainer first;
+    ProviderContainer second;
+    const std::shared_ptr<DiagnosticErrors> errors = first.read(diagnosticErrorsProvider);
+    ASSERT_NE(errors, second.read(diagnosticErrorsProvider));
+    RequestOptions request;
+    request.baseUrl = QStringLiteral("http://h");
+    request.path = QStringLiteral("/broken");
+    request.setExtra(DiagnosticErrors::kEpochKey, errors->epoch());
+    errors->record(request, Json{{"code", 5}});
+    errors->alerts().record(QStringLiteral("notConnected"), errors->alerts().epoch());
+
+    const QString own = runTask(collectAppDiagnostics(QStringLiteral("login"), AppDiagnosticsSources::over(errors)));
+    EXPECT_TRUE(own.contains(QStringLiteral("近期接口错误：\n接口：GET /broken\n"))) << own.toStdString();
+    EXPECT_TRUE(own.contains(QStringLiteral(" notConnected\n装扮读取诊断："))) << own.toStdString();
+    const QString other = runTask(collectAppDiagnostics(
+        QStringLiteral("login"), AppDiagnosticsSources::over(second.read(diagnosticErrorsProvider))));
+    EXPECT_TRUE(other.contains(QStringLiteral("近期接口错误：\n无近期请求错误\n消息提醒（UTC）：\n无近期提醒记录\n")));
+
+    // The session's account change clears the container's log.
+    first.read(sessionDiagnosticsClearProvider)();
+    EXPECT_TRUE(errors->entries().isEmpty());
+    EXPECT_TRUE(errors->alerts().entries().isEmpty());
 }
 
 TEST(AppDiagnosticsTest, DefaultReportNamesTheVersionAndBuildNumberOfThisBuild)

@@ -18,8 +18,10 @@ using namespace std::chrono_literals;
 
 TEST(MobilePermissionRequesterTest, DesktopAnswersGrantedAtOnceWithoutAsking)
 {
-    MobilePermissionRequester &shared = MobilePermissionRequester::shared();
-    EXPECT_EQ(&shared, &MobilePermissionRequester::shared());
+    ProviderContainer container;
+    MobilePermissionRequester &shared = *container.read(mobilePermissionRequesterProvider);
+    EXPECT_EQ(&shared, container.read(mobilePermissionRequesterProvider).get());
+    EXPECT_NE(&shared, ProviderContainer().read(mobilePermissionRequesterProvider).get());
     auto request = shared.request(MobilePermissionKind::camera);
     EXPECT_TRUE(request.isReady()); // nothing to wait for
     EXPECT_EQ(testsupport::runTask(std::move(request), 1s), MobilePermissionStatus::granted);
