@@ -8,6 +8,7 @@
 #include "platform/http/http_client.h"
 #include "platform/storage/keychain_secure_store.h"
 #include "platform/storage/preferences_store.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "services/legal/legal_consent_refused_error.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/legal_upload_marks.h"
@@ -88,8 +89,8 @@ QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
         return std::make_shared<AuthTokenInterceptor>(&client, &client, store, std::move(onUserSnapshot));
     };
     Clock &clock = setup.clock ? *setup.clock : Clock::system();
-    const std::shared_ptr<HttpClient> httpClient
-        = buildAppHttpClient(deviceId, interceptor, false, {}, setup.config, clock);
+    const std::shared_ptr<HttpClient> httpClient = buildAppHttpClient(
+        deviceId, interceptor, false, {}, setup.config, clock, std::make_shared<DiagnosticErrors>());
     NetworkClientSettings settings;
     settings.httpClient = httpClient;
     const NetworkClient client(std::move(settings));
