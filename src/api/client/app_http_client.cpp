@@ -5,13 +5,12 @@
 #include "config/app_config.h"
 #include "platform/http/http_client.h"
 #include "providers/ref.h"
-#include "services/diagnostics/diagnostic_errors.h"
 #include "utils/clock.h"
 #include "utils/text.h"
 
 std::shared_ptr<HttpClient> buildAppHttpClient(const QString &deviceId,
     const TokenInterceptorFactory &tokenInterceptor, bool enableLogs, OnUserSnapshot onUserSnapshot,
-    std::shared_ptr<DiagnosticErrors> diagnostics)
+    std::shared_ptr<HttpInterceptor> diagnostics)
 {
     return buildAppHttpClient(deviceId, tokenInterceptor, enableLogs, std::move(onUserSnapshot), AppConfig::current(),
         Clock::system(), std::move(diagnostics));
@@ -19,7 +18,7 @@ std::shared_ptr<HttpClient> buildAppHttpClient(const QString &deviceId,
 
 std::shared_ptr<HttpClient> buildAppHttpClient(const QString &deviceId,
     const TokenInterceptorFactory &tokenInterceptor, bool enableLogs, OnUserSnapshot onUserSnapshot,
-    const AppConfig &config, Clock &clock, std::shared_ptr<DiagnosticErrors> diagnostics)
+    const AppConfig &config, Clock &clock, std::shared_ptr<HttpInterceptor> diagnostics)
 {
     HttpClientOptions options;
     options.baseUrl = config.apiBaseUrl();
@@ -44,7 +43,8 @@ std::shared_ptr<HttpClient> buildAppHttpClient(const QString &deviceId,
         if (auto interceptor = tokenInterceptor(*client, std::move(onUserSnapshot)))
             client->addInterceptor(std::move(interceptor));
     }
-    client->addInterceptor(diagnostics ? std::move(diagnostics) : std::make_shared<DiagnosticErrors>());
+    if (diagnostics)
+        client->addInterceptor(std::move(diagnostics));
     if (enableLogs)
         client->addInterceptor(std::make_shared<SafeNetworkLogInterceptor>(clock));
     return client;
@@ -55,8 +55,8 @@ const Provider<QString> deviceIdProvider("deviceIdProvider", [](Ref &) { return 
 const Provider<std::shared_ptr<HttpClient>> appHttpClientProvider("appHttpClientProvider", [](Ref &ref) {
     const QString deviceId = ref.watch(deviceIdProvider);
     const AppHttpClientBinding binding = ref.watch(appHttpClientBindingProvider);
-    auto client = buildAppHttpClient(
-        deviceId, binding.tokenInterceptor, false, binding.onUserSnapshot, ref.read(diagnosticErrorsProvider));
+    auto client
+        = buildAppHttpClient(deviceId, binding.tokenInterceptor, false, binding.onUserSnapshot, binding.diagnostics);
     ref.onDispose([client]() { client->close(true); });
     return client;
 });

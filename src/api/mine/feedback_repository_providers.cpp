@@ -6,5 +6,6 @@
 
 const Provider<std::shared_ptr<FeedbackRepository>> feedbackRepositoryProvider(
     "feedbackRepositoryProvider", [](Ref &ref) -> std::shared_ptr<FeedbackRepository> {
-        return std::make_shared<NetworkFeedbackRepository>(ref.watch(networkClientProvider));
+        return std::make_shared<NetworkFeedbackRepository>(
+            ref.watch(networkClientProvider), ref.watch(feedbackLegalSourceProvider));
     });

@@ -1,12 +1,12 @@
 #include "api/mine/network_feedback_repository.h"
 
 #include "api/client/network_client.h"
-#include "services/legal/legal_runtime.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
-NetworkFeedbackRepository::NetworkFeedbackRepository(std::shared_ptr<NetworkClient> client)
+NetworkFeedbackRepository::NetworkFeedbackRepository(std::shared_ptr<NetworkClient> client, FeedbackLegalSource legal)
     : m_client(std::move(client))
+    , m_legal(std::move(legal))
 {
 }
 
@@ -38,10 +38,9 @@ QCoro::Task<FeedbackSubmissionResult> NetworkFeedbackRepository::submit(std::opt
         // The key doubles as the consent event id, so the server can tie the proof to this one ticket.
         Json wrapped = Json::object();
         wrapped["request"] = std::move(body);
-        wrapped["consent"]
-            = LegalRuntime::purposeProof(QString::fromLatin1(kDiagnosticsPurpose), true, idempotencyKey);
+        wrapped["consent"] = m_legal.purposeProof(QString::fromLatin1(kDiagnosticsPurpose), true, idempotencyKey);
         body = std::move(wrapped);
-        path = LegalRuntime::endpoint(client->apiBaseUrl(), QStringLiteral("/feedback/diagnostics"));
+        path = m_legal.endpoint(client->apiBaseUrl(), QStringLiteral("/feedback/diagnostics"));
     }
     NetworkRequestArgs args;
     args.data = RequestBody(std::move(body));

@@ -2,8 +2,8 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "platform/clipboard/app_clipboard.h"
 #include "services/diagnostics/app_diagnostics.h"
-#include "services/legal/app_clipboard.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -6,6 +6,7 @@
 #include "components/mine/mine_card_divider.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ public:
         setAttribute(Qt::WA_StyledBackground, true);
         setStyleSheet(QStringLiteral("#privacy-consent-summary { background-color: %1; border: 1px solid %2; "
                                      "border-radius: %3px; }")
-                          .arg(style.highlight.name(QColor::HexArgb), style.highlightBorder.name(QColor::HexArgb))
+                          .arg(nuvoCssColor(style.highlight), nuvoCssColor(style.highlightBorder))
                           .arg(style.summaryRadius));
     }
 };

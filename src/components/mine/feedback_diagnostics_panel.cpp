@@ -3,6 +3,7 @@
 #include "components/mine/mine_card_divider.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/support_page_style.h"
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QCheckBox>
@@ -18,7 +19,7 @@ QLabel *panelTextLabel(const QString &text, const NuvoTextStyle &style, QWidget 
 {
     auto *label = new QLabel(text, parent);
     label->setFont(style.font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name(QColor::HexArgb)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));
     label->setWordWrap(true);
     return label;
 }
@@ -51,8 +52,8 @@ FeedbackDiagnosticsPanel::FeedbackDiagnosticsPanel(const QString &supportEmail, 
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setMargin(style.diagnosticsBoxPadding);
     m_text->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
-                              .arg(style.diagnosticsText.color.name(QColor::HexArgb),
-                                  style.tintedBox.name(QColor::HexArgb))
+                              .arg(nuvoCssColor(style.diagnosticsText.color),
+                                  nuvoCssColor(style.tintedBox))
                               .arg(style.diagnosticsBoxRadius));
     section->addWidget(m_text);
     m_include = new QCheckBox(QStringLiteral("附带上述诊断信息"), m_section);

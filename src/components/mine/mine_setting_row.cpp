@@ -4,6 +4,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_settings_style.h"
 #include "components/mine/mine_value_label.h"
+#include "constants/theme/nuvo_css.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,11 +31,7 @@ QPixmap rightChevron(const QColor &color, int size, qreal dpr)
 
 QString colorCss(const QColor &color)
 {
-    return QStringLiteral("color: rgba(%1, %2, %3, %4);")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF());
+    return QStringLiteral("color: %1;").arg(nuvoCssColor(color));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "components/mine/support_section_label.h"
 
 #include "components/mine/support_page_style.h"
+#include "constants/theme/nuvo_css.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,7 @@ SupportSectionLabel::SupportSectionLabel(const QString &text, QWidget *parent)
     row->setContentsMargins(style.sectionLabelInset, 0, style.sectionLabelInset, 0);
     m_label = new QLabel(text, this);
     m_label->setFont(style.sectionLabel.font);
-    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(style.sectionLabel.color.name(QColor::HexArgb)));
+    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.sectionLabel.color)));
     row->addWidget(m_label, 1, Qt::AlignLeft | Qt::AlignVCenter);
 }
 

@@ -1,7 +1,6 @@
 #include "pages/legal/historical_legal_document_page.h"
 
 #include "async/fire_and_forget.h"
-#include "async/lifetime_guard.h"
 #include "components/common/async_body.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
@@ -9,6 +8,7 @@
 #include "viewmodels/legal/historical_legal_document_loader.h"
 #include "viewmodels/legal/legal_consent_history.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 HistoricalLegalDocumentPage::HistoricalLegalDocumentPage(Json document, Loader loader, QWidget *parent)
@@ -46,7 +46,7 @@ void HistoricalLegalDocumentPage::load()
 QCoro::Task<void> HistoricalLegalDocumentPage::runLoad()
 {
     const quint64 ticket = ++m_loadTicket;
-    const LifetimeGuard alive = guard(this);
+    const QPointer<HistoricalLegalDocumentPage> self(this);
     std::optional<QString> text;
     try {
         auto loading = m_loader(m_document);
@@ -55,7 +55,7 @@ QCoro::Task<void> HistoricalLegalDocumentPage::runLoad()
         text.reset();
     }
     // A retry started meanwhile owns the body now.
-    if (!alive || ticket != m_loadTicket)
+    if (!self || ticket != m_loadTicket)
         co_return;
     if (!text) {
         m_body->showError(QString::fromUtf8(kFailedText));

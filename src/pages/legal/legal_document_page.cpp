@@ -1,7 +1,6 @@
 #include "pages/legal/legal_document_page.h"
 
 #include "async/fire_and_forget.h"
-#include "async/lifetime_guard.h"
 #include "components/common/async_body.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
@@ -10,6 +9,7 @@
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadScope scope, Loader loader,
@@ -64,7 +64,7 @@ QWidget *LegalDocumentPage::bodyView() const
 
 QCoro::Task<void> LegalDocumentPage::load(Loader loader)
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<LegalDocumentPage> self(this);
     std::optional<QString> text;
     try {
         auto loading = loader(m_type, m_scope);
@@ -72,7 +72,7 @@ QCoro::Task<void> LegalDocumentPage::load(Loader loader)
     } catch (...) {
         text.reset();
     }
-    if (!alive)
+    if (!self)
         co_return;
     if (!text) {
         m_body->showError(QString::fromUtf8(kFailedText));

@@ -1,7 +1,6 @@
 #include "pages/legal/privacy_local_document_page.h"
 
 #include "async/fire_and_forget.h"
-#include "async/lifetime_guard.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/legal/legal_html_document.h"
@@ -9,6 +8,7 @@
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/legal_page_style.h"
 
+#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -67,7 +67,7 @@ void PrivacyLocalDocumentPage::showBody(QWidget *view)
 
 QCoro::Task<void> PrivacyLocalDocumentPage::load(QString assetPath, LegalAssetTextLoader loader)
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<PrivacyLocalDocumentPage> self(this);
     std::optional<QString> text;
     try {
         auto loading = loader(assetPath);
@@ -75,7 +75,7 @@ QCoro::Task<void> PrivacyLocalDocumentPage::load(QString assetPath, LegalAssetTe
     } catch (...) {
         text.reset();
     }
-    if (!alive)
+    if (!self)
         co_return;
     if (!text) {
         auto *notice = new AsyncBodyNotice(false);

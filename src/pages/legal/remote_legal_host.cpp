@@ -2,7 +2,6 @@
 
 #include "api/legal/remote_legal_repository.h"
 #include "async/fire_and_forget.h"
-#include "async/lifetime_guard.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/startup/nuvo_gate_app.h"
 #include "constants/theme/nuvo_theme.h"
@@ -16,6 +15,7 @@
 #include "utils/clock_timer.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -109,10 +109,10 @@ QCoro::Task<std::shared_ptr<RemoteLegalState>> RemoteLegalHost::prepareNetworked
 
 QCoro::Task<std::unique_ptr<QWidget>> RemoteLegalHost::load()
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<RemoteLegalHost> self(this);
     auto preparing = m_environment.prepare ? m_environment.prepare() : prepareNetworked();
     std::shared_ptr<RemoteLegalState> state = co_await std::move(preparing);
-    if (!alive) {
+    if (!self) {
         state->dispose();
         co_return std::unique_ptr<QWidget>();
     }

@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/mine/support_page_style.h"
+#include "constants/theme/nuvo_css.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -24,7 +25,7 @@ FeedbackEvidenceTile::FeedbackEvidenceTile(const QByteArray &bytes, bool enabled
     m_delete->setIcon(NuvoIcons::icon(NuvoIconShape::Close, style.onDeleteBadge, size / 2));
     m_delete->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: %2; }")
                                 .arg(size / 2)
-                                .arg(style.deleteBadge.name(QColor::HexArgb)));
+                                .arg(nuvoCssColor(style.deleteBadge)));
     m_delete->move(style.tileSize - size - style.deleteButtonInset, style.deleteButtonInset);
     m_delete->setEnabled(enabled);
     connect(m_delete, &QToolButton::clicked, this, &FeedbackEvidenceTile::deleteRequested);

@@ -2,6 +2,7 @@
 
 #include "components/mine/dashed_border.h"
 #include "components/mine/support_page_style.h"
+#include "constants/theme/nuvo_css.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -30,7 +31,7 @@ FeedbackUploadTile::FeedbackUploadTile(QWidget *parent)
     label->setFont(style.tileLabel.font);
     label->setAlignment(Qt::AlignCenter);
     for (QLabel *part : { plus, label }) {
-        part->setStyleSheet(QStringLiteral("color: %1;").arg(style.tileLabel.color.name(QColor::HexArgb)));
+        part->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.tileLabel.color)));
         column->addWidget(part);
     }
     m_border = new DashedBorder(content, style.accent, style.dashRadius, this);

@@ -1,6 +1,7 @@
 #include "pages/mine/help_faq_row.h"
 
 #include "components/mine/support_page_style.h"
+#include "constants/theme/nuvo_css.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -28,7 +29,7 @@ HelpFaqRow::HelpFaqRow(const QString &question, const QString &answer, QWidget *
     const QMargins pad = style.faqRowPadding;
     m_header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; "
                                            "padding: %2px %3px %4px %5px; text-align: left; }")
-                                .arg(style.faqQuestion.color.name(QColor::HexArgb))
+                                .arg(nuvoCssColor(style.faqQuestion.color))
                                 .arg(pad.top())
                                 .arg(pad.right())
                                 .arg(pad.bottom())
@@ -41,7 +42,7 @@ HelpFaqRow::HelpFaqRow(const QString &question, const QString &answer, QWidget *
     m_answer->setTextFormat(Qt::PlainText);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_answer->setFont(style.faqAnswer.font);
-    m_answer->setStyleSheet(QStringLiteral("color: %1;").arg(style.faqAnswer.color.name(QColor::HexArgb)));
+    m_answer->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.faqAnswer.color)));
     m_answer->setContentsMargins(pad.left(), 0, pad.right(), pad.bottom());
     m_answer->setVisible(false);
     column->addWidget(m_answer);

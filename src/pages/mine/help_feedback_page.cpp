@@ -11,6 +11,7 @@
 #include "components/mine/mine_section_card.h"
 #include "components/mine/support_page_style.h"
 #include "components/mine/support_section_label.h"
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/legal/remote_legal_host.h"
 #include "pages/mine/feedback_evidence_tile.h"
@@ -42,7 +43,7 @@ QLabel *styledLabel(const QString &text, const NuvoTextStyle &style, QWidget *pa
 {
     auto *label = new QLabel(text, parent);
     label->setFont(style.font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name(QColor::HexArgb)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));
     label->setWordWrap(true);
     return label;
 }
@@ -50,9 +51,9 @@ QLabel *styledLabel(const QString &text, const NuvoTextStyle &style, QWidget *pa
 QString boxedFieldStyle(const SupportPageStyle &style, const QString &widget)
 {
     return QStringLiteral("%1 { background: %2; border: %3px solid %4; border-radius: %5px; padding: 8px; }")
-        .arg(widget, style.surface.name(QColor::HexArgb))
+        .arg(widget, nuvoCssColor(style.surface))
         .arg(style.fieldBorder)
-        .arg(style.hairline.name(QColor::HexArgb))
+        .arg(nuvoCssColor(style.hairline))
         .arg(style.fieldRadius);
 }
 

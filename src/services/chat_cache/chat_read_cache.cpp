@@ -1,7 +1,6 @@
 #include "services/chat_cache/chat_read_cache.h"
 
 #include "async/fire_and_forget.h"
-#include "async/lifetime_guard.h"
 #include "async/timeout_error.h"
 #include "async/with_timeout.h"
 #include "platform/crypto/crypto.h"
@@ -12,6 +11,7 @@
 #include "services/chat_cache/chat_cache_files.h"
 #include "utils/clock.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include <exception>
@@ -96,20 +96,20 @@ void ChatReadCache::configure(const std::optional<QString> &userId, qint64 gener
 
 QCoro::Task<void> ChatReadCache::retargetStep(std::optional<QString> oldScope)
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     std::optional<QString> binding = m_binding;
     if (!binding && oldScope) {
         binding = co_await m_keys.read(SecureChatCacheKeys::bindingKey(*oldScope));
-        if (!alive)
+        if (!self)
             co_return;
     }
     co_await closeDatabase();
-    if (!alive)
+    if (!self)
         co_return;
     m_binding.reset();
     if (oldScope && binding) {
         co_await destroyBinding(*oldScope, *binding);
-        if (!alive)
+        if (!self)
             co_return;
     }
     co_await retryCleanups();
@@ -127,29 +127,29 @@ QCoro::Task<void> ChatReadCache::bind(ImSession session)
 
 QCoro::Task<void> ChatReadCache::bindStep(qint64 epoch, QString binding)
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     if (!mayRun(epoch))
         co_return;
     const QString scope = *m_scope;
     std::optional<QString> current = m_binding;
     if (!current) {
         current = co_await m_keys.read(SecureChatCacheKeys::bindingKey(scope));
-        if (!alive)
+        if (!self)
             co_return;
     }
     if (current && *current != binding) {
         co_await closeDatabase();
-        if (!alive)
+        if (!self)
             co_return;
         m_binding.reset();
         co_await destroyBinding(scope, *current);
-        if (!alive)
+        if (!self)
             co_return;
     }
     if (epoch != m_epoch)
         co_return;
     co_await m_keys.write(SecureChatCacheKeys::bindingKey(scope), binding);
-    if (!alive)
+    if (!self)
         co_return;
     m_binding = binding;
     (void)co_await openDatabase(epoch);
@@ -159,7 +159,7 @@ QCoro::Task<void> ChatReadCache::bindStep(qint64 epoch, QString binding)
 
 QCoro::Task<void> ChatReadCache::storageStep(std::function<QCoro::Task<void>()> body)
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     const qint64 queuedEpoch = m_epoch;
     bool failed = false;
     try {
@@ -171,7 +171,7 @@ QCoro::Task<void> ChatReadCache::storageStep(std::function<QCoro::Task<void>()> 
     }
     if (!failed)
         co_return;
-    if (alive && m_epoch == queuedEpoch)
+    if (self && m_epoch == queuedEpoch)
         m_unavailable = true;
     log("operation=storage result=unavailable");
 }
@@ -182,13 +182,13 @@ QCoro::Task<bool> ChatReadCache::openDatabase(qint64 epoch)
         co_return false;
     if (m_database)
         co_return true;
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     const std::shared_ptr<ChatCacheFiles> files = m_files;
 
     std::optional<QString> binding = m_binding;
     if (!binding) {
         binding = co_await m_keys.read(SecureChatCacheKeys::bindingKey(*m_scope));
-        if (!alive)
+        if (!self)
             co_return false;
     }
     if (!binding || epoch != m_epoch)
@@ -196,13 +196,13 @@ QCoro::Task<bool> ChatReadCache::openDatabase(qint64 epoch)
     m_binding = binding;
 
     const QStringList pending = co_await m_keys.pendingCleanup();
-    if (!alive)
+    if (!self)
         co_return false;
     if (pending.contains(*binding))
         throw ChatCacheError(QStringLiteral("Chat cache pending cleanup"));
 
     const std::optional<QString> disabled = co_await m_keys.read(SecureChatCacheKeys::disabledKey(*binding));
-    if (!alive)
+    if (!self)
         co_return false;
     if (disabled == kDisabledMark) {
         if (epoch == m_epoch)
@@ -211,16 +211,16 @@ QCoro::Task<bool> ChatReadCache::openDatabase(qint64 epoch)
     }
 
     std::optional<QString> keyText = co_await m_keys.read(SecureChatCacheKeys::databaseKey(*binding));
-    if (!alive)
+    if (!self)
         co_return false;
     if (!keyText) {
         // Files without their key can never be read again: start the binding afresh.
         co_await files->remove(*binding);
-        if (!alive)
+        if (!self)
             co_return false;
         keyText = QString::fromLatin1(Crypto::randomBytes(kKeySize).toBase64());
         co_await m_keys.write(SecureChatCacheKeys::databaseKey(*binding), *keyText);
-        if (!alive)
+        if (!self)
             co_return false;
     }
     if (epoch != m_epoch)
@@ -237,7 +237,7 @@ QCoro::Task<bool> ChatReadCache::openDatabase(qint64 epoch)
         co_await database->close();
         std::rethrow_exception(failure);
     }
-    if (alive && epoch == m_epoch) {
+    if (self && epoch == m_epoch) {
         m_database = database;
         co_return true;
     }
@@ -256,27 +256,27 @@ QCoro::Task<void> ChatReadCache::destroyBinding(QString scope, QString binding)
 {
     // In this order, so that an interruption leaves the binding in the pending set: it cannot be opened and
     // the next configure finishes the deletion.
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     const std::shared_ptr<ChatCacheFiles> files = m_files;
     QStringList pending = co_await m_keys.pendingCleanup();
-    if (!alive)
+    if (!self)
         co_return;
     if (!pending.contains(binding))
         pending.append(binding);
     co_await m_keys.savePendingCleanup(pending);
-    if (!alive)
+    if (!self)
         co_return;
     co_await m_keys.remove(SecureChatCacheKeys::databaseKey(binding));
-    if (!alive)
+    if (!self)
         co_return;
     co_await m_keys.remove(SecureChatCacheKeys::disabledKey(binding));
-    if (!alive)
+    if (!self)
         co_return;
     co_await m_keys.remove(SecureChatCacheKeys::bindingKey(scope));
-    if (!alive)
+    if (!self)
         co_return;
     co_await files->remove(binding);
-    if (!alive)
+    if (!self)
         co_return;
     pending.removeAll(binding);
     co_await m_keys.savePendingCleanup(pending);
@@ -284,29 +284,29 @@ QCoro::Task<void> ChatReadCache::destroyBinding(QString scope, QString binding)
 
 QCoro::Task<void> ChatReadCache::retryCleanups()
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     const std::shared_ptr<ChatCacheFiles> files = m_files;
     const QStringList pending = co_await m_keys.pendingCleanup();
-    if (!alive || pending.isEmpty())
+    if (!self || pending.isEmpty())
         co_return; // nothing to save: an empty set is already stored as no entry
     QStringList remaining;
     for (const QString &binding : pending) {
         bool removed = false;
         try {
             co_await m_keys.remove(SecureChatCacheKeys::databaseKey(binding));
-            if (!alive)
+            if (!self)
                 co_return;
             // The destruction may have stopped before it removed the mark; left behind, it would switch the same
             // chat identity off at its next sign-in.
             co_await m_keys.remove(SecureChatCacheKeys::disabledKey(binding));
-            if (!alive)
+            if (!self)
                 co_return;
             co_await files->remove(binding);
             removed = true;
         } catch (...) {
             // Stays in the set for the next attempt.
         }
-        if (!alive)
+        if (!self)
             co_return;
         if (!removed)
             remaining.append(binding);
@@ -333,23 +333,23 @@ QCoro::Task<T> ChatReadCache::runOperation(T fallback, Step<T> step, std::option
 
 template<typename T> QCoro::Task<T> ChatReadCache::operationStep(qint64 epoch, T fallback, Step<T> step)
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     if (!mayRun(epoch))
         co_return fallback;
     bool failed = false;
     try {
         const bool open = co_await openDatabase(epoch);
-        if (!alive || !open)
+        if (!self || !open)
             co_return fallback;
         const std::shared_ptr<ChatCacheDatabase> database = m_database;
         T result = co_await step(*database);
-        if (!alive || epoch != m_epoch)
+        if (!self || epoch != m_epoch)
             co_return fallback;
         co_return result;
     } catch (...) {
         failed = true;
     }
-    if (failed && alive && epoch == m_epoch) {
+    if (failed && self && epoch == m_epoch) {
         m_unavailable = true;
         // Persisted, so that a binding with a damaged file stays off in later runs too.
         if (const std::optional<QString> binding = m_binding) {
@@ -366,13 +366,13 @@ template<typename T> QCoro::Task<T> ChatReadCache::operationStep(qint64 epoch, T
 
 template<typename T> QCoro::Task<T> ChatReadCache::boundedRead(QCoro::Task<T> read)
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     const qint64 epoch = m_epoch;
     try {
         co_return co_await withTimeout(std::move(read), m_readTimeout, QStringLiteral("chat cache read"));
     } catch (const TimeoutError &) {
         // The queued step still runs to its end; this epoch gives up on the cache.
-        if (alive && m_epoch == epoch)
+        if (self && m_epoch == epoch)
             m_unavailable = true;
         log("operation=read result=timeout");
     } catch (...) {
@@ -383,7 +383,7 @@ template<typename T> QCoro::Task<T> ChatReadCache::boundedRead(QCoro::Task<T> re
 QCoro::Task<void> ChatReadCache::mutate(
     Step<void> step, std::optional<ImConversationKey> announced, std::optional<qint64> expectedEpoch)
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     auto operation = runOperation<bool>(
         false,
         [step = std::move(step)](ChatCacheDatabase &database) -> QCoro::Task<bool> {
@@ -392,13 +392,13 @@ QCoro::Task<void> ChatReadCache::mutate(
         },
         expectedEpoch);
     const bool done = co_await std::move(operation);
-    if (alive && done && announced)
+    if (self && done && announced)
         announce(*announced);
 }
 
 QCoro::Task<void> ChatReadCache::put(QList<ImMessage> messages, qint64 expectedEpoch)
 {
-    const LifetimeGuard alive = guard(this);
+    const QPointer<ChatReadCache> self(this);
     auto operation = runOperation<bool>(
         false,
         [messages](ChatCacheDatabase &database) -> QCoro::Task<bool> {
@@ -407,7 +407,7 @@ QCoro::Task<void> ChatReadCache::put(QList<ImMessage> messages, qint64 expectedE
         },
         expectedEpoch);
     const bool done = co_await std::move(operation);
-    if (!alive || !done || m_epoch != expectedEpoch)
+    if (!self || !done || m_epoch != expectedEpoch)
         co_return;
     // Every conversation of the list, stored or refused: a refusal (a barrier, a tombstone) is news too.
     QSet<QString> announced;

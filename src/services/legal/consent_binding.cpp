@@ -1,10 +1,10 @@
 #include "services/legal/consent_binding.h"
 
-#include "services/legal/clipboard_gate.h"
-#include "services/legal/clipboard_shortcut_filter.h"
-#include "services/legal/consent_binary_messenger.h"
-#include "services/legal/desktop_platform_host.h"
-#include "services/legal/local_platform_messenger.h"
+#include "platform/channels/consent_binary_messenger.h"
+#include "platform/channels/desktop_platform_host.h"
+#include "platform/channels/local_platform_messenger.h"
+#include "platform/clipboard/clipboard_gate.h"
+#include "platform/clipboard/clipboard_shortcut_filter.h"
 
 #include <QCoreApplication>
 

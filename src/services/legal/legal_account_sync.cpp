@@ -89,8 +89,8 @@ QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
         return std::make_shared<AuthTokenInterceptor>(&client, &client, store, std::move(onUserSnapshot));
     };
     Clock &clock = setup.clock ? *setup.clock : Clock::system();
-    const std::shared_ptr<HttpClient> httpClient
-        = buildAppHttpClient(deviceId, interceptor, false, {}, setup.config, clock, setup.diagnostics);
+    const std::shared_ptr<HttpClient> httpClient = buildAppHttpClient(deviceId, interceptor, false, {}, setup.config,
+        clock, setup.diagnostics ? setup.diagnostics : std::make_shared<DiagnosticErrors>());
     NetworkClientSettings settings;
     settings.httpClient = httpClient;
     const NetworkClient client(std::move(settings));

@@ -1,7 +1,8 @@
 #include "viewmodels/legal/privacy_consent_gate_view_model.h"
 
 #include "async/fire_and_forget.h"
-#include "async/lifetime_guard.h"
+
+#include <QPointer>
 
 PrivacyConsentGateViewModel::PrivacyConsentGateViewModel(ReadAccepted readAccepted, Accept accept, QObject *parent)
     : StateHolder(PrivacyConsentGateState {}, parent)
@@ -40,7 +41,7 @@ QCoro::Task<void> PrivacyConsentGateViewModel::runRead()
     next.loading = true;
     next.readFailed = false;
     setState(next);
-    const LifetimeGuard alive = guard(this);
+    const QPointer<PrivacyConsentGateViewModel> self(this);
     bool accepted = false;
     bool failed = false;
     try {
@@ -49,7 +50,7 @@ QCoro::Task<void> PrivacyConsentGateViewModel::runRead()
     } catch (...) {
         failed = true;
     }
-    if (!alive)
+    if (!self)
         co_return;
     next = state();
     next.loading = false;
@@ -64,7 +65,7 @@ QCoro::Task<void> PrivacyConsentGateViewModel::runAccept()
     next.saving = true;
     next.errorText.reset();
     setState(next);
-    const LifetimeGuard alive = guard(this);
+    const QPointer<PrivacyConsentGateViewModel> self(this);
     bool failed = false;
     try {
         auto accepting = m_accept();
@@ -72,7 +73,7 @@ QCoro::Task<void> PrivacyConsentGateViewModel::runAccept()
     } catch (...) {
         failed = true;
     }
-    if (!alive)
+    if (!self)
         co_return;
     next = state();
     next.saving = false;

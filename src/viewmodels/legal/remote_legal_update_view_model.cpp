@@ -1,7 +1,8 @@
 #include "viewmodels/legal/remote_legal_update_view_model.h"
 
 #include "async/fire_and_forget.h"
-#include "async/lifetime_guard.h"
+
+#include <QPointer>
 
 RemoteLegalUpdateViewModel::RemoteLegalUpdateViewModel(
     QString slot, Choose choose, std::function<void()> onDone, QObject *parent)
@@ -25,7 +26,7 @@ QCoro::Task<void> RemoteLegalUpdateViewModel::run(bool accept)
     next.saving = true;
     next.errorText.reset();
     setState(next);
-    const LifetimeGuard alive = guard(this);
+    const QPointer<RemoteLegalUpdateViewModel> self(this);
     bool failed = false;
     try {
         auto choosing = m_choose(accept);
@@ -33,7 +34,7 @@ QCoro::Task<void> RemoteLegalUpdateViewModel::run(bool accept)
     } catch (...) {
         failed = true;
     }
-    if (!alive)
+    if (!self)
         co_return;
     next = state();
     next.saving = false;

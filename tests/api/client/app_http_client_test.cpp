@@ -5,6 +5,7 @@
 #include "api/client/safe_network_log_interceptor.h"
 #include "api/companion/companion_status.h"
 #include "platform/http/http_client.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "support/run_task.h"
 
 #include <QRegularExpression>
@@ -90,7 +91,7 @@ TEST(AppHttpClientTest, TokenInterceptorSitsBetweenMetadataAndDiagnostics)
             gotSnapshotCallback = static_cast<bool>(onUser);
             return probe;
         },
-        false, [](const Json &) {}, loopbackConfig(f.server), f.clock);
+        false, [](const Json &) {}, loopbackConfig(f.server), f.clock, std::make_shared<DiagnosticErrors>());
     f.settings.httpClient = http;
     runTask(f.client()->get<Json>(QStringLiteral("/a"), kPassThrough));
     EXPECT_EQ(givenClient, http.get());

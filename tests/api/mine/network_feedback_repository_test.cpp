@@ -1,6 +1,8 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
+#include "api/mine/feedback_repository_providers.h"
 #include "api/mine/network_feedback_repository.h"
+#include "providers/provider_container.h"
 #include "services/legal/legal_runtime_fixture.h"
 #include "support/run_task.h"
 
@@ -16,7 +18,8 @@ const Json kAccepted = { { "id", 42 }, { "status", "open" }, { "created_at", "20
 class NetworkFeedbackRepositoryTest : public LegalRuntimeFixture {
 protected:
     testsupport::NetworkClientFixture net;
-    NetworkFeedbackRepository repository { net.client() };
+    // The legal runtime as the application binds it.
+    NetworkFeedbackRepository repository { net.client(), ProviderContainer().read(feedbackLegalSourceProvider) };
 
     void answer(const Json &data)
     {

@@ -81,7 +81,7 @@ protected:
             appHttpClientProvider.overrideWith([this](Ref &ref) {
                 const AppHttpClientBinding binding = ref.watch(appHttpClientBindingProvider);
                 auto client = buildAppHttpClient(ref.watch(deviceIdProvider), binding.tokenInterceptor, true,
-                    binding.onUserSnapshot, testsupport::loopbackConfig(server), clock);
+                    binding.onUserSnapshot, testsupport::loopbackConfig(server), clock, binding.diagnostics);
                 ref.onDispose([client]() { client->close(true); });
                 return client;
             }),

@@ -5,14 +5,14 @@
 #include "components/mine/feedback_diagnostics_panel.h"
 #include "pages/mine/feedback_upload_tile.h"
 #include "pages/mine/help_feedback_page.h"
-#include "viewmodels/mine/help_feedback_providers.h"
+#include "platform/clipboard/clipboard_gate.h"
 #include "platform/media/image_picker_provider.h"
 #include "platform/media/scripted_image_picker.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
-#include "services/legal/clipboard_gate.h"
 #include "stores/auth/session_providers.h"
 #include "support/run_task.h"
+#include "viewmodels/mine/help_feedback_providers.h"
 
 #include <QCheckBox>
 #include <QClipboard>

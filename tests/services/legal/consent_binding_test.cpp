@@ -1,11 +1,11 @@
 #include "services/legal/consent_binding.h"
 
-#include "services/legal/app_clipboard.h"
-#include "services/legal/clipboard_gate.h"
-#include "services/legal/json_method_codec.h"
-#include "services/legal/platform_channels.h"
-#include "services/legal/platform_messenger.h"
-#include "services/legal/standard_method_codec.h"
+#include "platform/channels/json_method_codec.h"
+#include "platform/channels/platform_channels.h"
+#include "platform/channels/platform_messenger.h"
+#include "platform/channels/standard_method_codec.h"
+#include "platform/clipboard/app_clipboard.h"
+#include "platform/clipboard/clipboard_gate.h"
 #include "support/run_task.h"
 
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "services/legal/clipboard_gate.h"
+#include "platform/clipboard/clipboard_gate.h"
 
 namespace {
 

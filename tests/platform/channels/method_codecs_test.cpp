@@ -1,6 +1,6 @@
-#include "services/legal/json_method_codec.h"
-#include "services/legal/standard_message_codec.h"
-#include "services/legal/standard_method_codec.h"
+#include "platform/channels/json_method_codec.h"
+#include "platform/channels/standard_message_codec.h"
+#include "platform/channels/standard_method_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/legal/standard_message_codec.h"
+#include "platform/channels/standard_message_codec.h"
 
 #include <QtEndian>
 

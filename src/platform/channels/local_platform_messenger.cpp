@@ -1,4 +1,4 @@
-#include "services/legal/local_platform_messenger.h"
+#include "platform/channels/local_platform_messenger.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "services/legal/consent_binary_messenger.h"
+#include "platform/channels/consent_binary_messenger.h"
 
-#include "services/legal/json_method_codec.h"
-#include "services/legal/platform_channels.h"
-#include "services/legal/standard_method_codec.h"
+#include "platform/channels/json_method_codec.h"
+#include "platform/channels/platform_channels.h"
+#include "platform/channels/standard_method_codec.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/legal/platform_messenger.h"
+#include "platform/channels/platform_messenger.h"
 
 #include <QHash>
 

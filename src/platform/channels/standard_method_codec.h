@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/legal/platform_method_call.h"
+#include "platform/channels/platform_method_call.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

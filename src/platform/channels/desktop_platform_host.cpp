@@ -1,10 +1,10 @@
-#include "services/legal/desktop_platform_host.h"
+#include "platform/channels/desktop_platform_host.h"
 
-#include "services/legal/app_clipboard.h"
-#include "services/legal/json_method_codec.h"
-#include "services/legal/local_platform_messenger.h"
-#include "services/legal/platform_channels.h"
-#include "services/legal/standard_method_codec.h"
+#include "platform/channels/json_method_codec.h"
+#include "platform/channels/local_platform_messenger.h"
+#include "platform/channels/platform_channels.h"
+#include "platform/channels/standard_method_codec.h"
+#include "platform/clipboard/app_clipboard.h"
 
 namespace {
 

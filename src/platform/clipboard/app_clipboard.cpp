@@ -1,6 +1,6 @@
-#include "services/legal/app_clipboard.h"
+#include "platform/clipboard/app_clipboard.h"
 
-#include "services/legal/clipboard_gate.h"
+#include "platform/clipboard/clipboard_gate.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

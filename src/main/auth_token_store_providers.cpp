@@ -9,6 +9,7 @@
 #include "models/user/qn_user.h"
 #include "platform/http/http_client.h"
 #include "platform/logging/named_log.h"
+#include "services/diagnostics/diagnostic_errors.h"
 #include "stores/auth/session_providers.h"
 #include "stores/auth/session_termination_providers.h"
 
@@ -96,5 +97,6 @@ const Provider<AppHttpClientBinding> appHttpClientBindingProvider("appHttpClient
         return std::make_shared<AuthTokenInterceptor>(&client, &client, store, std::move(onUserSnapshot));
     };
     binding.onUserSnapshot = [self = Ref(ref)](const Json &user) { adoptRefreshedUser(self, user); };
+    binding.diagnostics = ref.read(diagnosticErrorsProvider);
     return binding;
 });

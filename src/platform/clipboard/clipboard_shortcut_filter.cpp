@@ -1,6 +1,6 @@
-#include "services/legal/clipboard_shortcut_filter.h"
+#include "platform/clipboard/clipboard_shortcut_filter.h"
 
-#include "services/legal/clipboard_gate.h"
+#include "platform/clipboard/clipboard_gate.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "services/legal/json_method_codec.h"
+#include "platform/channels/json_method_codec.h"
 
 namespace {
 
