@@ -17,10 +17,10 @@ const Provider<QNUserManager *> qnUserManagerProvider("qnUserManagerProvider", [
 });
 
 const NotifierProvider<QNCurrentUserController> qnCurrentUserProvider("qnCurrentUserProvider",
-    [](Ref &ref) { return std::make_shared<QNCurrentUserController>(*ref.read(qnUserManagerProvider)); });
+    [](Ref &ref) { return std::make_shared<QNCurrentUserController>(*ref.watch(qnUserManagerProvider)); });
 
 const Provider<bool> qnUserCacheLifecycleProvider("qnUserCacheLifecycleProvider", [](Ref &ref) {
-    QNUserManager *manager = ref.read(qnUserManagerProvider);
+    QNUserManager *manager = ref.watch(qnUserManagerProvider);
     ref.listen(sessionStoreProvider, [manager](const std::optional<SessionState> &previous, const SessionState &next) {
         if (!previous || !previous->userId)
             return;
