@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/auth/auth_page_navigator.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 
 #include <QPointer>
 

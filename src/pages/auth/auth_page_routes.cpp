@@ -3,7 +3,7 @@
 #include "pages/auth/app_router_auth_page_navigator.h"
 #include "pages/auth/find_password_page.h"
 #include "pages/auth/login_page.h"
-#include "pages/auth/password_setup_args.h"
+#include "viewmodels/auth/password_setup_args.h"
 #include "pages/auth/password_setup_page.h"
 #include "pages/auth/provider_phone_binding_page.h"
 #include "pages/auth/register_page.h"

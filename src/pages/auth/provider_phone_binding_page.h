@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/auth/auth_page_context.h"
-#include "pages/auth/provider_phone_binding_args.h"
+#include "viewmodels/auth/auth_page_context.h"
+#include "viewmodels/auth/provider_phone_binding_args.h"
 #include "utils/action_guard.h"
 
 #include <QWidget>

@@ -8,7 +8,7 @@
 #include "components/common/auth_style.h"
 #include "components/common/nuvo_toast.h"
 #include "pages/auth/auth_form_fields.h"
-#include "pages/auth/auth_page_navigator.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 #include "providers/provider_container.h"
 #include "utils/input_validators.h"
 #include "viewmodels/auth/auth_view_model_providers.h"

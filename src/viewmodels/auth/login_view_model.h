@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/auth/auth_page_context.h"
+#include "viewmodels/auth/auth_page_context.h"
 #include "utils/action_guard.h"
 #include "viewmodels/common/screen_state_holder.h"
 

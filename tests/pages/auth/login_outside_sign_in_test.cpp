@@ -5,7 +5,7 @@
 #include "components/auth/social_login_tile.h"
 #include "components/common/nuvo_toast_message.h"
 #include "pages/auth/login_page.h"
-#include "pages/auth/provider_phone_binding_args.h"
+#include "viewmodels/auth/provider_phone_binding_args.h"
 #include "services/auth/application_lifecycle.h"
 #include "services/auth/third_party_auth_providers.h"
 #include "services/auth/third_party_auth_sdks.h"

@@ -6,7 +6,7 @@
 #include "pages/auth/login_page.h"
 #include "components/legal/privacy_consent_content.h"
 #include "models/legal/remote_legal_fixture.h"
-#include "pages/auth/password_setup_args.h"
+#include "viewmodels/auth/password_setup_args.h"
 #include "pages/legal/remote_legal_update_page.h"
 #include "pages/mine/help_feedback_args.h"
 #include "services/legal/legal_runtime.h"
