@@ -104,11 +104,16 @@ struct AuthPageFixture {
     std::optional<QString> consentIdentity = QStringLiteral("release-1");
     std::unique_ptr<ProviderContainer> container;
 
-    AuthPageFixture()
+    AuthPageFixture() { useOverrides({}); }
+
+    // Rebuilds the container over the loopback server, the legal source and the user manager, plus extra.
+    void useOverrides(std::vector<ProviderOverride> extra)
     {
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            networkClientProvider.overrideWithValue(api.networkClient()),
-            authLegalSourceProvider.overrideWithValue(api.legal), qnUserManagerProvider.overrideWithValue(userManager) });
+        std::vector<ProviderOverride> overrides { networkClientProvider.overrideWithValue(api.networkClient()),
+            authLegalSourceProvider.overrideWithValue(api.legal), qnUserManagerProvider.overrideWithValue(userManager) };
+        for (ProviderOverride &override : extra)
+            overrides.push_back(std::move(override));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
     }
 
     ~AuthPageFixture() { navigator.routes->closeAll(); }

@@ -54,11 +54,7 @@ protected:
             f.clock, std::make_shared<ApplicationLifecycle>());
         ThirdPartyAuthCapabilities capabilities;
         capabilities.loginProviders = { QStringLiteral("weixin") };
-        f.container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            networkClientProvider.overrideWithValue(f.api.networkClient()),
-            authLegalSourceProvider.overrideWithValue(f.api.legal),
-            qnUserManagerProvider.overrideWithValue(f.userManager),
-            thirdPartyAuthCapabilitiesProvider.overrideWithValue(capabilities),
+        f.useOverrides({ thirdPartyAuthCapabilitiesProvider.overrideWithValue(capabilities),
             thirdPartyAuthServiceProvider.overrideWithValue(service) });
         page = std::make_unique<LoginPage>(f.context());
         page->setAgreement(true);
