@@ -6,7 +6,6 @@
 #include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/password_setup_args.h"
 #include "viewmodels/auth/provider_phone_binding_args.h"
-#include "pages/legal/remote_legal_host.h"
 #include "pages/mine/help_feedback_args.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
@@ -411,7 +410,7 @@ QCoro::Task<void> LoginViewModel::runFindPassword(ScreenAction &action)
     if (remote && remote->blocking()) {
         if (!findPasswordActionCurrent(generation))
             co_return;
-        auto ensuring = ensureRemoteLegalScope(m_anchor, QStringLiteral("bootstrap"));
+        auto ensuring = m_context.navigator.ensureLegalScope(m_anchor, QStringLiteral("bootstrap"));
         auto waiting = action.wait(std::move(ensuring));
         const bool accepted = co_await std::move(waiting);
         if (!accepted || !sameInteraction(generation))

@@ -14,6 +14,7 @@
 #include "managers/shared_preferences_qn_user_persistence.h"
 #include "viewmodels/auth/auth_page_context.h"
 #include "viewmodels/auth/auth_page_navigator.h"
+#include "pages/legal/remote_legal_host.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
@@ -73,6 +74,10 @@ public:
     {
         ++pops;
         return true;
+    }
+    QCoro::Task<bool> ensureLegalScope(QWidget *page, QString scope) override
+    {
+        return ensureRemoteLegalScope(page, std::move(scope));
     }
 
     bool current = true;
