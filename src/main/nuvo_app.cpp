@@ -7,7 +7,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
-#include "pages/mine/help_feedback_args.h"
+#include "viewmodels/mine/help_feedback_args.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/route_table.h"

@@ -6,7 +6,7 @@
 #include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/password_setup_args.h"
 #include "viewmodels/auth/provider_phone_binding_args.h"
-#include "pages/mine/help_feedback_args.h"
+#include "viewmodels/mine/help_feedback_args.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
 #include "services/auth/third_party_auth_exception.h"

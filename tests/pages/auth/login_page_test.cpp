@@ -8,7 +8,7 @@
 #include "models/legal/remote_legal_fixture.h"
 #include "viewmodels/auth/password_setup_args.h"
 #include "pages/legal/remote_legal_update_page.h"
-#include "pages/mine/help_feedback_args.h"
+#include "viewmodels/mine/help_feedback_args.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/remote_legal_state.h"
 #include "utils/json_read.h"
