@@ -7,7 +7,6 @@
 #include "constants/theme/nuvo_theme.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
-#include "viewmodels/mine/help_feedback_args.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/route_table.h"
@@ -15,6 +14,7 @@
 #include "routes/router_providers.h"
 #include "services/permissions/mobile_permission_requester.h"
 #include "stores/auth/session_providers.h"
+#include "viewmodels/mine/help_feedback_args.h"
 
 #include <QVBoxLayout>
 

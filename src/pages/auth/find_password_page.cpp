@@ -20,8 +20,8 @@
 
 namespace {
 
-const AuthPasswordTexts kFindPasswordTexts {
-    QStringLiteral("密码至少8位，且必须包含字母和数字"), QStringLiteral("两次密码不一致") };
+const AuthPasswordTexts kFindPasswordTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次密码不一致") };
 
 } // namespace
 

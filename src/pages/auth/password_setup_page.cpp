@@ -17,8 +17,8 @@
 
 namespace {
 
-const AuthPasswordTexts kPasswordSetupTexts {
-    QStringLiteral("密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的密码不一致") };
+const AuthPasswordTexts kPasswordSetupTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次输入的密码不一致") };
 
 } // namespace
 

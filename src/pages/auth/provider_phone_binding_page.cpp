@@ -23,8 +23,8 @@
 namespace {
 
 const QString kExpired = QStringLiteral("授权状态已过期，请返回重新授权");
-const AuthPasswordTexts kBindingPasswordTexts {
-    QStringLiteral("密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的密码不一致") };
+const AuthPasswordTexts kBindingPasswordTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次输入的密码不一致") };
 
 } // namespace
 

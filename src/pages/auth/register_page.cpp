@@ -26,8 +26,8 @@
 
 namespace {
 
-const AuthPasswordTexts kRegisterPasswordTexts {
-    QStringLiteral("密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的密码不一致") };
+const AuthPasswordTexts kRegisterPasswordTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次输入的密码不一致") };
 
 // Clears a busy flag however the action ends, while the page still exists.
 struct ClearFlag {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewmodels/auth/auth_page_context.h"
 #include "models/legal/legal_document_type.h"
+#include "viewmodels/auth/auth_page_context.h"
 
 #include <QWidget>
 

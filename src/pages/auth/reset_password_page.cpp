@@ -22,8 +22,8 @@
 namespace {
 
 const QString kKeyPrefix = QStringLiteral("reset-password-");
-const AuthPasswordTexts kResetPasswordTexts {
-    QStringLiteral("新密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的新密码不一致") };
+const AuthPasswordTexts kResetPasswordTexts { QStringLiteral("新密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次输入的新密码不一致") };
 
 } // namespace
 

@@ -70,8 +70,7 @@ void AuthCodeForm::requestCode(const QString &typedPhone, Steps steps)
         return;
     }
     const QPointer<AuthCodeForm> self(this);
-    auto guarded = m_guard.run(
-        [self, phone, steps = std::move(steps)]() { return runRequest(self, phone, steps); });
+    auto guarded = m_guard.run([self, phone, steps = std::move(steps)]() { return runRequest(self, phone, steps); });
     fireAndForget(std::move(guarded));
 }
 

@@ -3,10 +3,6 @@
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
 #include "models/legal/legal_document_read_scope.h"
-#include "viewmodels/auth/auth_page_navigator.h"
-#include "viewmodels/auth/password_setup_args.h"
-#include "viewmodels/auth/provider_phone_binding_args.h"
-#include "viewmodels/mine/help_feedback_args.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
 #include "services/auth/third_party_auth_exception.h"
@@ -22,7 +18,11 @@
 #include "utils/guarded_navigation.h"
 #include "utils/input_validators.h"
 #include "viewmodels/auth/auth_code_form.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
+#include "viewmodels/auth/password_setup_args.h"
+#include "viewmodels/auth/provider_phone_binding_args.h"
+#include "viewmodels/mine/help_feedback_args.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -315,9 +315,8 @@ QCoro::Task<bool> LoginViewModel::prepareCodeRequest(int generation)
 QCoro::Task<bool> LoginViewModel::sendLoginCode(QString phone, int generation)
 {
     auto sent = std::make_shared<bool>(false);
-    auto run = runAction([this, phone, generation, sent](ScreenAction &action) {
-        return runSendSms(action, phone, generation, sent);
-    });
+    auto run = runAction(
+        [this, phone, generation, sent](ScreenAction &action) { return runSendSms(action, phone, generation, sent); });
     co_await std::move(run);
     co_return *sent;
 }

@@ -12,8 +12,6 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
-#include "viewmodels/auth/auth_page_context.h"
-#include "viewmodels/auth/auth_page_navigator.h"
 #include "pages/legal/remote_legal_host.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
@@ -21,6 +19,8 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "utils/route_navigator.h"
+#include "viewmodels/auth/auth_page_context.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QAbstractButton>
@@ -115,7 +115,8 @@ struct AuthPageFixture {
     void useOverrides(std::vector<ProviderOverride> extra)
     {
         std::vector<ProviderOverride> overrides { networkClientProvider.overrideWithValue(api.networkClient()),
-            authLegalSourceProvider.overrideWithValue(api.legal), qnUserManagerProvider.overrideWithValue(userManager) };
+            authLegalSourceProvider.overrideWithValue(api.legal),
+            qnUserManagerProvider.overrideWithValue(userManager) };
         for (ProviderOverride &override : extra)
             overrides.push_back(std::move(override));
         container = std::make_unique<ProviderContainer>(std::move(overrides));

@@ -5,13 +5,13 @@
 #include "components/auth/social_login_tile.h"
 #include "components/common/nuvo_toast_message.h"
 #include "pages/auth/login_page.h"
-#include "viewmodels/auth/provider_phone_binding_args.h"
 #include "services/auth/application_lifecycle.h"
 #include "services/auth/third_party_auth_providers.h"
 #include "services/auth/third_party_auth_sdks.h"
 #include "services/auth/third_party_auth_service.h"
 #include "services/auth/unavailable_auth_sdks.h"
 #include "utils/invalid_argument_error.h"
+#include "viewmodels/auth/provider_phone_binding_args.h"
 
 #include <QPushButton>
 

@@ -3,15 +3,15 @@
 #include "components/auth/auth_agreement.h"
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
-#include "pages/auth/login_page.h"
 #include "components/legal/privacy_consent_content.h"
 #include "models/legal/remote_legal_fixture.h"
-#include "viewmodels/auth/password_setup_args.h"
+#include "pages/auth/login_page.h"
 #include "pages/legal/remote_legal_update_page.h"
-#include "viewmodels/mine/help_feedback_args.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/remote_legal_state.h"
 #include "utils/json_read.h"
+#include "viewmodels/auth/password_setup_args.h"
+#include "viewmodels/mine/help_feedback_args.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -202,9 +202,11 @@ TEST_F(AuthCodeFormTest, AFailingSendClearsTheSendingFlag)
 
 TEST(AuthCodeFormChecksTest, ReportTheFirstFailingCheckInTheScreensOwnWords)
 {
-    const AuthPasswordTexts setup { QStringLiteral("密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的密码不一致") };
+    const AuthPasswordTexts setup { QStringLiteral("密码至少8位，且必须包含字母和数字"),
+        QStringLiteral("两次输入的密码不一致") };
     const AuthPasswordTexts recovery { setup.weak, QStringLiteral("两次密码不一致") };
-    const AuthPasswordTexts change { QStringLiteral("新密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的新密码不一致") };
+    const AuthPasswordTexts change { QStringLiteral("新密码至少8位，且必须包含字母和数字"),
+        QStringLiteral("两次输入的新密码不一致") };
     struct Case {
         const char *name;
         QString password, confirmation;
@@ -228,7 +230,8 @@ TEST(AuthCodeFormChecksTest, ReportTheFirstFailingCheckInTheScreensOwnWords)
 
     EXPECT_EQ(AuthCodeForm::phoneAndCodeFailure(QStringLiteral("1380013800"), QStringLiteral("12345")),
         QStringLiteral("请输入正确的手机号"));
-    EXPECT_EQ(AuthCodeForm::phoneAndCodeFailure(kCodeFormPhone, QStringLiteral("12a456")), QStringLiteral("请输入6位验证码"));
+    EXPECT_EQ(
+        AuthCodeForm::phoneAndCodeFailure(kCodeFormPhone, QStringLiteral("12a456")), QStringLiteral("请输入6位验证码"));
     EXPECT_EQ(AuthCodeForm::phoneAndCodeFailure(kCodeFormPhone, QStringLiteral("123456")), std::nullopt);
 }
 
