@@ -26,7 +26,7 @@ struct AuthCodeFormOptions final {
     bool countdownInsideRequest = false;
 };
 
-// The SMS-code part shared by the sign-in, registration, recovery and binding forms: the code button's text and
+// The SMS-code form shared by the sign-in, registration, recovery and binding forms: the code button's text and
 // state, the 60-second countdown, the guard against a repeated tap (500 ms), the phone check and the order of one
 // code request. The screen passes its own checks, the optional consent preparation and the request itself; the
 // form keeps nothing of one screen. The password step check is a plain function every password form uses.
