@@ -7,7 +7,6 @@
 #include "constants/theme/nuvo_theme.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
-#include "pages/mine/help_feedback_args.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/route_table.h"
@@ -17,6 +16,7 @@
 #include "services/permissions/mobile_permission_requester.h"
 #include "stores/auth/session_providers.h"
 #include "utils/route_navigator.h"
+#include "viewmodels/mine/help_feedback_args.h"
 
 #include <QVBoxLayout>
 

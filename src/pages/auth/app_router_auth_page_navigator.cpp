@@ -1,5 +1,6 @@
 #include "pages/auth/app_router_auth_page_navigator.h"
 
+#include "pages/legal/remote_legal_host.h"
 #include "routes/app_router.h"
 
 AppRouterAuthPageNavigator::AppRouterAuthPageNavigator(AppRouter *router)
@@ -26,4 +27,9 @@ void AppRouterAuthPageNavigator::replace(const QString &location)
 bool AppRouterAuthPageNavigator::pop()
 {
     return m_router && m_router->pop();
+}
+
+QCoro::Task<bool> AppRouterAuthPageNavigator::ensureLegalScope(QWidget *page, QString scope)
+{
+    return ensureRemoteLegalScope(page, std::move(scope));
 }

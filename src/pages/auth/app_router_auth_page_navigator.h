@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/auth/auth_page_navigator.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 
 #include <QPointer>
 
@@ -15,6 +15,7 @@ public:
     [[nodiscard]] RouteNavigator *navigatorOf(const QWidget *page) const override;
     void replace(const QString &location) override;
     bool pop() override;
+    [[nodiscard]] QCoro::Task<bool> ensureLegalScope(QWidget *page, QString scope) override;
 
 private:
     QPointer<AppRouter> m_router;

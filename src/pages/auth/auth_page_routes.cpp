@@ -3,7 +3,6 @@
 #include "pages/auth/app_router_auth_page_navigator.h"
 #include "pages/auth/find_password_page.h"
 #include "pages/auth/login_page.h"
-#include "pages/auth/password_setup_args.h"
 #include "pages/auth/password_setup_page.h"
 #include "pages/auth/provider_phone_binding_page.h"
 #include "pages/auth/register_page.h"
@@ -11,6 +10,7 @@
 #include "services/auth/third_party_auth_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "viewmodels/auth/password_setup_args.h"
 
 #include <memory>
 

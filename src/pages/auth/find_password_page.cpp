@@ -7,12 +7,10 @@
 #include "components/auth/auth_scaffold.h"
 #include "components/common/nuvo_toast.h"
 #include "pages/auth/auth_form_fields.h"
-#include "pages/auth/auth_page_navigator.h"
-#include "pages/auth/sms_countdown.h"
 #include "providers/provider_container.h"
 #include "services/legal/authentication_consent_preparation.h"
-#include "utils/clock.h"
-#include "utils/input_validators.h"
+#include "viewmodels/auth/auth_code_form.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QAbstractButton>
@@ -20,12 +18,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+const AuthPasswordTexts kFindPasswordTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次密码不一致") };
+
+} // namespace
+
 FindPasswordPage::FindPasswordPage(AuthPageContext context, QWidget *parent)
     : QWidget(parent)
     , m_context(std::move(context))
-    , m_codeGuard(ActionGuard::kDefaultInterval, [clock = &m_context.clock] { return clock->now().toMillis(); })
 {
-    m_countdown = new SmsCountdown(m_context.clock, this);
+    m_codeForm = new AuthCodeForm(m_context.clock, {}, this);
     // Kept alive while the page shows; nothing is asked of it here.
     (void)m_context.container.read(authenticationConsentPreparationProvider);
 
@@ -57,40 +61,40 @@ FindPasswordPage::FindPasswordPage(AuthPageContext context, QWidget *parent)
     connect(m_codeButton, &QPushButton::clicked, this, &FindPasswordPage::sendSms);
     connect(m_submit, &QAbstractButton::clicked, this, &FindPasswordPage::submit);
     connect(m_back, &QPushButton::clicked, this, [this] { m_context.navigator.replace(QStringLiteral("/login")); });
-    connect(m_countdown, &SmsCountdown::changed, this, &FindPasswordPage::render);
+    connect(m_codeForm, &AuthCodeForm::changed, this, &FindPasswordPage::render);
+    connect(m_codeForm, &AuthCodeForm::message, this, [this](const QString &text) { NuvoToast::show(this, text); });
     render();
 }
 
 int FindPasswordPage::countdown() const
 {
-    return m_countdown->seconds();
+    return m_codeForm->countdown();
+}
+
+bool FindPasswordPage::sendingCode() const
+{
+    return m_codeForm->sending();
 }
 
 void FindPasswordPage::render()
 {
-    m_codeButton->setText(m_countdown->buttonText());
-    m_codeButton->setEnabled(!m_countdown->running() && !m_sendingCode);
+    m_codeButton->setText(m_codeForm->buttonText());
+    m_codeButton->setEnabled(m_codeForm->buttonEnabled());
     m_submit->setLoading(m_submitting);
 }
 
 void FindPasswordPage::submit()
 {
-    if (m_submitting || m_sendingCode)
+    if (m_submitting || m_codeForm->sending())
         return;
     const QString phone = m_phone->text().trimmed();
     const QString code = m_code->text().trimmed();
     const QString password = m_newPassword->text();
-    QString failure;
-    if (!InputValidators::isMobile(phone))
-        failure = QStringLiteral("请输入正确的手机号");
-    else if (!InputValidators::isSmsCode(code))
-        failure = QStringLiteral("请输入6位验证码");
-    else if (!InputValidators::isPassword(password))
-        failure = QStringLiteral("密码至少8位，且必须包含字母和数字");
-    else if (m_confirmation->text() != password)
-        failure = QStringLiteral("两次密码不一致");
-    if (!failure.isEmpty()) {
-        NuvoToast::show(this, failure);
+    std::optional<QString> failure = AuthCodeForm::phoneAndCodeFailure(phone, code);
+    if (!failure)
+        failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), kFindPasswordTexts);
+    if (failure) {
+        NuvoToast::show(this, *failure);
         return;
     }
     fireAndForget(runSubmit(phone, password, code));
@@ -127,46 +131,25 @@ QCoro::Task<void> FindPasswordPage::runSubmit(QString phone, QString password, Q
 
 void FindPasswordPage::sendSms()
 {
-    if (m_countdown->running() || m_submitting || m_sendingCode)
-        return;
-    const QString phone = m_phone->text().trimmed();
-    if (!InputValidators::isMobile(phone)) {
-        NuvoToast::show(this, QStringLiteral("请输入正确的手机号"));
-        return;
-    }
-    const QPointer<FindPasswordPage> self(this);
-    auto guarded = m_codeGuard.run([self, phone]() -> QCoro::Task<void> {
-        if (self) {
-            auto run = self->runSendSms(phone);
-            co_await std::move(run);
-        }
-    });
-    fireAndForget(std::move(guarded));
+    // The form is the page's child: it calls no step once the page is gone.
+    AuthCodeForm::Steps steps;
+    steps.allowed = [this] { return !m_submitting && !m_codeForm->sending(); };
+    steps.send = [this](QString phone) { return sendCode(std::move(phone)); };
+    m_codeForm->requestCode(m_phone->text(), std::move(steps));
 }
 
-QCoro::Task<void> FindPasswordPage::runSendSms(QString phone)
+// Answers whether the server took the request. No toast confirms a sent code on this page.
+QCoro::Task<bool> FindPasswordPage::sendCode(QString phone)
 {
     const QPointer<FindPasswordPage> self(this);
-    m_sendingCode = true;
-    render();
     const auto viewModel = m_context.container.read(authViewModelProvider);
     try {
         auto request = viewModel->sendResetPasswordSms(phone);
         co_await std::move(request);
-        if (self)
-            m_countdown->start();
     } catch (const ApiException &error) {
         if (self)
             NuvoToast::show(this, error.message());
-    } catch (...) {
-        if (self) {
-            m_sendingCode = false;
-            render();
-        }
-        throw;
+        co_return false;
     }
-    if (self) {
-        m_sendingCode = false;
-        render();
-    }
+    co_return true;
 }

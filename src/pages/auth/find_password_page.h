@@ -1,17 +1,16 @@
 #pragma once
 
-#include "pages/auth/auth_page_context.h"
-#include "utils/action_guard.h"
+#include "viewmodels/auth/auth_page_context.h"
 
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+class AuthCodeForm;
 class AuthLineField;
 class AuthPrimaryButton;
 class QAbstractButton;
 class QPushButton;
-class SmsCountdown;
 
 // "/find-password": a signed-out user proves the phone with an SMS code and sets a new password, then goes back
 // to "/login" to sign in with it.
@@ -29,7 +28,7 @@ public:
     [[nodiscard]] AuthPrimaryButton *submitButton() const { return m_submit; }
     [[nodiscard]] QPushButton *backToLoginLink() const { return m_back; }
     [[nodiscard]] bool submitting() const { return m_submitting; }
-    [[nodiscard]] bool sendingCode() const { return m_sendingCode; }
+    [[nodiscard]] bool sendingCode() const;
     [[nodiscard]] int countdown() const;
 
     void submit();
@@ -37,7 +36,7 @@ public:
 
 private:
     QCoro::Task<void> runSubmit(QString phone, QString password, QString code);
-    QCoro::Task<void> runSendSms(QString phone);
+    QCoro::Task<bool> sendCode(QString phone);
     void render();
 
     AuthPageContext m_context;
@@ -48,8 +47,6 @@ private:
     QPushButton *m_codeButton = nullptr;
     AuthPrimaryButton *m_submit = nullptr;
     QPushButton *m_back = nullptr;
-    SmsCountdown *m_countdown = nullptr;
-    ActionGuard m_codeGuard;
+    AuthCodeForm *m_codeForm = nullptr;
     bool m_submitting = false;
-    bool m_sendingCode = false;
 };

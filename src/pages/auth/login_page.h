@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/auth/auth_page_context.h"
+#include "viewmodels/auth/auth_page_context.h"
 #include "viewmodels/auth/login_view_model.h"
 
 #include <QPointer>

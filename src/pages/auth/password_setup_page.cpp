@@ -9,11 +9,18 @@
 #include "pages/auth/auth_form_fields.h"
 #include "providers/provider_container.h"
 #include "utils/clock.h"
-#include "utils/input_validators.h"
+#include "viewmodels/auth/auth_code_form.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
+
+namespace {
+
+const AuthPasswordTexts kPasswordSetupTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次输入的密码不一致") };
+
+} // namespace
 
 PasswordSetupPage::PasswordSetupPage(AuthPageContext context, PasswordSetupArgs args, QWidget *parent)
     : QWidget(parent)
@@ -46,12 +53,9 @@ void PasswordSetupPage::submit()
         return;
     }
     const QString password = m_password->text();
-    if (!InputValidators::isPassword(password)) {
-        NuvoToast::show(this, QStringLiteral("密码至少8位，且必须包含字母和数字"));
-        return;
-    }
-    if (m_confirmation->text() != password) {
-        NuvoToast::show(this, QStringLiteral("两次输入的密码不一致"));
+    if (const std::optional<QString> failure
+        = AuthCodeForm::passwordFailure(password, m_confirmation->text(), kPasswordSetupTexts)) {
+        NuvoToast::show(this, *failure);
         return;
     }
     fireAndForget(runSubmit(password));

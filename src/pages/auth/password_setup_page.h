@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/auth/auth_page_context.h"
-#include "pages/auth/password_setup_args.h"
+#include "viewmodels/auth/auth_page_context.h"
+#include "viewmodels/auth/password_setup_args.h"
 
 #include <QWidget>
 

@@ -9,12 +9,11 @@
 #include "components/common/nuvo_dialog_style.h"
 #include "components/common/nuvo_toast.h"
 #include "pages/auth/auth_form_fields.h"
-#include "pages/auth/auth_page_navigator.h"
-#include "pages/auth/sms_countdown.h"
 #include "providers/provider_container.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
-#include "utils/input_validators.h"
+#include "viewmodels/auth/auth_code_form.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QPointer>
@@ -24,6 +23,8 @@
 namespace {
 
 const QString kExpired = QStringLiteral("授权状态已过期，请返回重新授权");
+const AuthPasswordTexts kBindingPasswordTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次输入的密码不一致") };
 
 } // namespace
 
@@ -31,9 +32,9 @@ ProviderPhoneBindingPage::ProviderPhoneBindingPage(AuthPageContext context, Prov
     : QWidget(parent)
     , m_context(std::move(context))
     , m_args(std::move(args))
-    , m_codeGuard(ActionGuard::kDefaultInterval, [clock = &m_context.clock] { return clock->now().toMillis(); })
 {
-    m_countdown = new SmsCountdown(m_context.clock, this);
+    // The countdown runs inside the code request: the code counts as being sent until it reaches 0.
+    m_codeForm = new AuthCodeForm(m_context.clock, AuthCodeForm::Options { .countdownInsideRequest = true }, this);
     auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("绑定手机号"));
     scaffold->setSubtitle(QStringLiteral("绑定手机号并设置密码，完成账号注册"));
 
@@ -55,13 +56,19 @@ ProviderPhoneBindingPage::ProviderPhoneBindingPage(AuthPageContext context, Prov
         if (!m_submitting)
             m_context.navigator.pop();
     });
-    connect(m_countdown, &SmsCountdown::changed, this, &ProviderPhoneBindingPage::render);
+    connect(m_codeForm, &AuthCodeForm::changed, this, &ProviderPhoneBindingPage::render);
+    connect(m_codeForm, &AuthCodeForm::message, this, [this](const QString &text) { NuvoToast::show(this, text); });
     render();
 }
 
 int ProviderPhoneBindingPage::countdown() const
 {
-    return m_countdown->seconds();
+    return m_codeForm->countdown();
+}
+
+bool ProviderPhoneBindingPage::sendingCode() const
+{
+    return m_codeForm->sending();
 }
 
 bool ProviderPhoneBindingPage::expired() const
@@ -71,8 +78,8 @@ bool ProviderPhoneBindingPage::expired() const
 
 void ProviderPhoneBindingPage::render()
 {
-    m_codeButton->setText(m_countdown->buttonText());
-    m_codeButton->setEnabled(!m_countdown->running() && !m_sendingCode);
+    m_codeButton->setText(m_codeForm->buttonText());
+    m_codeButton->setEnabled(m_codeForm->buttonEnabled());
     m_submit->setLoading(m_submitting);
     m_back->setEnabled(!m_submitting);
 }
@@ -84,19 +91,14 @@ void ProviderPhoneBindingPage::submit()
     const QString phone = m_phone->text().trimmed();
     const QString code = m_code->text().trimmed();
     const QString password = m_password->text();
-    QString failure;
-    if (!InputValidators::isMobile(phone))
-        failure = QStringLiteral("请输入正确的手机号");
-    else if (!InputValidators::isSmsCode(code))
-        failure = QStringLiteral("请输入6位验证码");
-    else if (!InputValidators::isPassword(password))
-        failure = QStringLiteral("密码至少8位，且必须包含字母和数字");
-    else if (m_confirmation->text() != password)
-        failure = QStringLiteral("两次输入的密码不一致");
-    else if (expired())
+    // The inputs come before the expiry here; the code request checks the expiry first.
+    std::optional<QString> failure = AuthCodeForm::phoneAndCodeFailure(phone, code);
+    if (!failure)
+        failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), kBindingPasswordTexts);
+    if (!failure && expired())
         failure = kExpired;
-    if (!failure.isEmpty()) {
-        NuvoToast::show(this, failure);
+    if (failure) {
+        NuvoToast::show(this, *failure);
         return;
     }
     fireAndForget(runSubmit(phone, password, code));
@@ -138,55 +140,35 @@ QCoro::Task<void> ProviderPhoneBindingPage::runSubmit(QString phone, QString pas
 
 void ProviderPhoneBindingPage::sendSms()
 {
-    if (m_countdown->running() || m_submitting)
-        return;
-    if (expired()) {
-        NuvoToast::show(this, kExpired);
-        return;
-    }
-    const QString phone = m_phone->text().trimmed();
-    if (!InputValidators::isMobile(phone)) {
-        NuvoToast::show(this, QStringLiteral("请输入正确的手机号"));
-        return;
-    }
-    const QPointer<ProviderPhoneBindingPage> self(this);
-    auto guarded = m_codeGuard.run([self, phone]() -> QCoro::Task<void> {
-        if (self) {
-            auto run = self->runSendSms(phone);
-            co_await std::move(run);
+    // The form is the page's child: it calls no step once the page is gone.
+    AuthCodeForm::Steps steps;
+    steps.allowed = [this] {
+        if (m_submitting)
+            return false;
+        if (expired()) {
+            NuvoToast::show(this, kExpired);
+            return false;
         }
-    });
-    fireAndForget(std::move(guarded));
+        return true;
+    };
+    steps.send = [this](QString phone) { return sendCode(std::move(phone)); };
+    m_codeForm->requestCode(m_phone->text(), std::move(steps));
 }
 
-QCoro::Task<void> ProviderPhoneBindingPage::runSendSms(QString phone)
+// Answers whether the server took the request; a refusal is shown while the page is on top.
+QCoro::Task<bool> ProviderPhoneBindingPage::sendCode(QString phone)
 {
     const QPointer<ProviderPhoneBindingPage> self(this);
-    m_sendingCode = true;
-    render();
     const auto viewModel = m_context.container.read(authViewModelProvider);
     try {
         auto request = viewModel->sendProviderBindingSms(phone);
         co_await std::move(request);
-        if (self) {
-            // The countdown runs inside the guarded run: the code stays "being sent" until it ends.
-            auto countdown = m_countdown->run();
-            co_await std::move(countdown);
-        }
     } catch (const ApiException &error) {
         if (self && m_context.navigator.isCurrent(this))
             NuvoToast::show(this, error.message());
-    } catch (...) {
-        if (self) {
-            m_sendingCode = false;
-            render();
-        }
-        throw;
+        co_return false;
     }
-    if (self) {
-        m_sendingCode = false;
-        render();
-    }
+    co_return true;
 }
 
 QCoro::Task<void> ProviderPhoneBindingPage::showRegisteredPhoneDialog()

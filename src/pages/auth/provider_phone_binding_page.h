@@ -1,17 +1,16 @@
 #pragma once
 
-#include "pages/auth/auth_page_context.h"
-#include "pages/auth/provider_phone_binding_args.h"
-#include "utils/action_guard.h"
+#include "viewmodels/auth/auth_page_context.h"
+#include "viewmodels/auth/provider_phone_binding_args.h"
 
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+class AuthCodeForm;
 class AuthLineField;
 class AuthPrimaryButton;
 class QPushButton;
-class SmsCountdown;
 
 // "/provider-phone-binding": after an outside sign-in the server wants a phone for the new account; it is bound,
 // proven with an SMS code and given a password in one request whose session completes the registration. The
@@ -30,7 +29,7 @@ public:
     [[nodiscard]] AuthPrimaryButton *submitButton() const { return m_submit; }
     [[nodiscard]] QPushButton *backLink() const { return m_back; }
     [[nodiscard]] bool submitting() const { return m_submitting; }
-    [[nodiscard]] bool sendingCode() const { return m_sendingCode; }
+    [[nodiscard]] bool sendingCode() const;
     [[nodiscard]] int countdown() const;
 
     void submit();
@@ -39,7 +38,7 @@ public:
 private:
     [[nodiscard]] bool expired() const;
     QCoro::Task<void> runSubmit(QString phone, QString password, QString code);
-    QCoro::Task<void> runSendSms(QString phone);
+    QCoro::Task<bool> sendCode(QString phone);
     QCoro::Task<void> showRegisteredPhoneDialog();
     void render();
 
@@ -52,8 +51,6 @@ private:
     QPushButton *m_codeButton = nullptr;
     AuthPrimaryButton *m_submit = nullptr;
     QPushButton *m_back = nullptr;
-    SmsCountdown *m_countdown = nullptr;
-    ActionGuard m_codeGuard;
+    AuthCodeForm *m_codeForm = nullptr;
     bool m_submitting = false;
-    bool m_sendingCode = false;
 };

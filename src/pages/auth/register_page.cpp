@@ -11,14 +11,12 @@
 #include "components/common/nuvo_toast.h"
 #include "models/legal/legal_document_read_scope.h"
 #include "pages/auth/auth_form_fields.h"
-#include "pages/auth/auth_page_navigator.h"
-#include "pages/auth/sms_countdown.h"
 #include "pages/legal/legal_routes.h"
 #include "providers/provider_container.h"
 #include "services/legal/authentication_consent_preparation.h"
-#include "utils/clock.h"
 #include "utils/guarded_navigation.h"
-#include "utils/input_validators.h"
+#include "viewmodels/auth/auth_code_form.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QLabel>
@@ -27,6 +25,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const AuthPasswordTexts kRegisterPasswordTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次输入的密码不一致") };
 
 // Clears a busy flag however the action ends, while the page still exists.
 struct ClearFlag {
@@ -47,9 +48,8 @@ struct ClearFlag {
 RegisterPage::RegisterPage(AuthPageContext context, QWidget *parent)
     : QWidget(parent)
     , m_context(std::move(context))
-    , m_codeGuard(ActionGuard::kDefaultInterval, [clock = &m_context.clock] { return clock->now().toMillis(); })
 {
-    m_countdown = new SmsCountdown(m_context.clock, this);
+    m_codeForm = new AuthCodeForm(m_context.clock, {}, this);
     // Kept alive while the page shows.
     (void)m_context.container.read(authenticationConsentPreparationProvider);
 
@@ -80,19 +80,25 @@ RegisterPage::RegisterPage(AuthPageContext context, QWidget *parent)
         [this] { readAgreement(LegalDocumentType::userPolicy); });
     connect(m_agreement, &AuthAgreement::openPrivacyPolicy, this,
         [this] { readAgreement(LegalDocumentType::privacyAgreement); });
-    connect(m_countdown, &SmsCountdown::changed, this, &RegisterPage::render);
+    connect(m_codeForm, &AuthCodeForm::changed, this, &RegisterPage::render);
+    connect(m_codeForm, &AuthCodeForm::message, this, [this](const QString &text) { NuvoToast::show(this, text); });
     render();
 }
 
 int RegisterPage::countdown() const
 {
-    return m_countdown->seconds();
+    return m_codeForm->countdown();
+}
+
+bool RegisterPage::sendingCode() const
+{
+    return m_codeForm->sending();
 }
 
 void RegisterPage::render()
 {
-    m_codeButton->setText(m_countdown->buttonText());
-    m_codeButton->setEnabled(!m_countdown->running() && !m_sendingCode);
+    m_codeButton->setText(m_codeForm->buttonText());
+    m_codeButton->setEnabled(m_codeForm->buttonEnabled());
     m_submit->setLoading(m_submitting);
     m_agreement->setAgreed(m_agreed);
 }
@@ -167,22 +173,16 @@ QCoro::Task<bool> RegisterPage::prepareAuthentication(int generation)
 
 void RegisterPage::submit()
 {
-    if (m_submitting || m_sendingCode || !requireAgreement())
+    if (m_submitting || m_codeForm->sending() || !requireAgreement())
         return;
     const QString phone = m_phone->text().trimmed();
     const QString code = m_code->text().trimmed();
     const QString password = m_password->text();
-    QString failure;
-    if (!InputValidators::isMobile(phone))
-        failure = QStringLiteral("请输入正确的手机号");
-    else if (!InputValidators::isSmsCode(code))
-        failure = QStringLiteral("请输入6位验证码");
-    else if (!InputValidators::isPassword(password))
-        failure = QStringLiteral("密码至少8位，且必须包含字母和数字");
-    else if (m_confirmation->text() != password)
-        failure = QStringLiteral("两次输入的密码不一致");
-    if (!failure.isEmpty()) {
-        NuvoToast::show(this, failure);
+    std::optional<QString> failure = AuthCodeForm::phoneAndCodeFailure(phone, code);
+    if (!failure)
+        failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), kRegisterPasswordTexts);
+    if (failure) {
+        NuvoToast::show(this, *failure);
         return;
     }
     fireAndForget(runSubmit(phone, password, code, m_interactionGeneration));
@@ -210,34 +210,21 @@ QCoro::Task<void> RegisterPage::runSubmit(QString phone, QString password, QStri
 
 void RegisterPage::sendSms()
 {
-    if (m_countdown->running() || m_submitting || m_sendingCode || !requireAgreement())
-        return;
-    const QString phone = m_phone->text().trimmed();
-    if (!InputValidators::isMobile(phone)) {
-        NuvoToast::show(this, QStringLiteral("请输入正确的手机号"));
-        return;
-    }
+    // The form is the page's child: it calls no step once the page is gone.
     const int generation = m_interactionGeneration;
-    const QPointer<RegisterPage> self(this);
-    auto guarded = m_codeGuard.run([self, phone, generation]() -> QCoro::Task<void> {
-        if (self) {
-            auto run = self->runSendSms(phone, generation);
-            co_await std::move(run);
-        }
-    });
-    fireAndForget(std::move(guarded));
+    AuthCodeForm::Steps steps;
+    steps.allowed = [this] { return !m_submitting && !m_codeForm->sending() && requireAgreement(); };
+    steps.prepare = [this, generation] { return prepareAuthentication(generation); };
+    steps.send = [this, generation](QString phone) { return sendCode(std::move(phone), generation); };
+    m_codeForm->requestCode(m_phone->text(), std::move(steps));
 }
 
-QCoro::Task<void> RegisterPage::runSendSms(QString phone, int generation)
+// Answers whether the server took the request; a refusal is shown here while the action is current.
+QCoro::Task<bool> RegisterPage::sendCode(QString phone, int generation)
 {
     const QPointer<RegisterPage> self(this);
-    m_sendingCode = true;
-    render();
-    const ClearFlag clear { self, &m_sendingCode, [this] { render(); } };
-    auto prepare = prepareAuthentication(generation);
-    const bool prepared = co_await std::move(prepare);
-    if (!self || !prepared || !actionCurrent(generation))
-        co_return;
+    if (!actionCurrent(generation))
+        co_return false;
     const auto viewModel = m_context.container.read(authViewModelProvider);
     std::optional<ApiException> refused;
     try {
@@ -247,21 +234,21 @@ QCoro::Task<void> RegisterPage::runSendSms(QString phone, int generation)
         refused = error;
     }
     if (!self)
-        co_return;
+        co_return false;
     if (!refused) {
-        m_countdown->start();
         if (actionCurrent(generation))
             NuvoToast::show(this, QStringLiteral("验证码已发送，请注意查收"));
-        co_return;
+        co_return true;
     }
     if (!actionCurrent(generation))
-        co_return;
+        co_return false;
     if (refused->code() == 40006) {
         auto dialog = showRegisteredPhoneDialog(refused->message());
         co_await std::move(dialog);
     } else {
         NuvoToast::show(this, refused->message());
     }
+    co_return false;
 }
 
 QCoro::Task<void> RegisterPage::showRegisteredPhoneDialog(QString message)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "pages/auth/auth_page_context.h"
 #include "models/legal/legal_document_type.h"
-#include "utils/action_guard.h"
+#include "viewmodels/auth/auth_page_context.h"
 
 #include <QWidget>
 
@@ -11,8 +10,8 @@
 class AuthAgreement;
 class AuthLineField;
 class AuthPrimaryButton;
+class AuthCodeForm;
 class QPushButton;
-class SmsCountdown;
 
 // "/register": a new account from a mainland mobile number, a six-digit SMS code and a password, with the ticked
 // agreement. An outcome is shown only while the action is current: the page on top, the box ticked and untouched
@@ -33,7 +32,7 @@ public:
     [[nodiscard]] QPushButton *loginLink() const { return m_loginLink; }
     [[nodiscard]] AuthAgreement *agreement() const { return m_agreement; }
     [[nodiscard]] bool submitting() const { return m_submitting; }
-    [[nodiscard]] bool sendingCode() const { return m_sendingCode; }
+    [[nodiscard]] bool sendingCode() const;
     [[nodiscard]] int countdown() const;
 
     void submit();
@@ -48,7 +47,7 @@ private:
     [[nodiscard]] bool actionCurrent(int generation) const;
     QCoro::Task<bool> prepareAuthentication(int generation);
     QCoro::Task<void> runSubmit(QString phone, QString password, QString code, int generation);
-    QCoro::Task<void> runSendSms(QString phone, int generation);
+    QCoro::Task<bool> sendCode(QString phone, int generation);
     QCoro::Task<void> showRegisteredPhoneDialog(QString message);
     void render();
 
@@ -61,11 +60,9 @@ private:
     AuthPrimaryButton *m_submit = nullptr;
     QPushButton *m_loginLink = nullptr;
     AuthAgreement *m_agreement = nullptr;
-    SmsCountdown *m_countdown = nullptr;
-    ActionGuard m_codeGuard;
+    AuthCodeForm *m_codeForm = nullptr;
     bool m_agreed = false;
     std::optional<QString> m_consentIdentity;
     int m_interactionGeneration = 0;
     bool m_submitting = false;
-    bool m_sendingCode = false;
 };

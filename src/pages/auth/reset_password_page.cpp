@@ -8,9 +8,9 @@
 #include "components/auth/auth_style.h"
 #include "components/common/nuvo_toast.h"
 #include "pages/auth/auth_form_fields.h"
-#include "pages/auth/auth_page_navigator.h"
 #include "providers/provider_container.h"
-#include "utils/input_validators.h"
+#include "viewmodels/auth/auth_code_form.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QAbstractButton>
@@ -22,6 +22,8 @@
 namespace {
 
 const QString kKeyPrefix = QStringLiteral("reset-password-");
+const AuthPasswordTexts kResetPasswordTexts { QStringLiteral("新密码至少8位，且必须包含字母和数字"),
+    QStringLiteral("两次输入的新密码不一致") };
 
 } // namespace
 
@@ -81,17 +83,15 @@ void ResetPasswordPage::submit()
     // As typed: a password may begin or end with spaces.
     const QString current = currentPasswordField()->text();
     const QString password = newPasswordField()->text();
-    QString failure;
+    std::optional<QString> failure;
     if (current.isEmpty())
         failure = QStringLiteral("请输入当前密码");
-    else if (!InputValidators::isPassword(password))
-        failure = QStringLiteral("新密码至少8位，且必须包含字母和数字");
-    else if (confirmationField()->text() != password)
-        failure = QStringLiteral("两次输入的新密码不一致");
-    else if (password == current)
+    else
+        failure = AuthCodeForm::passwordFailure(password, confirmationField()->text(), kResetPasswordTexts);
+    if (!failure && password == current)
         failure = QStringLiteral("新密码不能与当前密码相同");
-    if (!failure.isEmpty()) {
-        NuvoToast::show(this, failure);
+    if (failure) {
+        NuvoToast::show(this, *failure);
         return;
     }
     fireAndForget(runSubmit(current, password));

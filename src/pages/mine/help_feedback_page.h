@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/mine/help_feedback_args.h"
+#include "viewmodels/mine/help_feedback_args.h"
 #include "viewmodels/mine/help_feedback_state.h"
 
 #include <QList>

@@ -3,12 +3,6 @@
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
 #include "models/legal/legal_document_read_scope.h"
-#include "pages/auth/auth_page_navigator.h"
-#include "pages/auth/password_setup_args.h"
-#include "pages/auth/provider_phone_binding_args.h"
-#include "pages/auth/sms_countdown.h"
-#include "pages/legal/remote_legal_host.h"
-#include "pages/mine/help_feedback_args.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
 #include "services/auth/third_party_auth_exception.h"
@@ -24,7 +18,12 @@
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 #include "utils/input_validators.h"
+#include "viewmodels/auth/auth_code_form.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
+#include "viewmodels/auth/password_setup_args.h"
+#include "viewmodels/auth/provider_phone_binding_args.h"
+#include "viewmodels/mine/help_feedback_args.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -87,11 +86,15 @@ bool LoginState::idle() const
 LoginViewModel::LoginViewModel(AuthPageContext context)
     : ScreenStateHolder({}, {}, std::chrono::milliseconds(0))
     , m_context(std::move(context))
-    , m_smsGuard(ActionGuard::kDefaultInterval, [clock = &m_context.clock] { return clock->now().toMillis(); })
 {
-    m_countdown = new SmsCountdown(m_context.clock, this);
-    connect(m_countdown, &SmsCountdown::changed, this,
-        [this](int seconds) { update([seconds](LoginState &next) { next.smsCountdown = seconds; }); });
+    m_codeForm = new AuthCodeForm(m_context.clock, {}, this);
+    connect(m_codeForm, &AuthCodeForm::changed, this, [this] {
+        update([this](LoginState &next) {
+            next.smsCountdown = m_codeForm->countdown();
+            next.sendingSms = m_codeForm->sending();
+        });
+    });
+    connect(m_codeForm, &AuthCodeForm::message, this, &LoginViewModel::message);
     // Back from the background (hidden or minimised), not every focus change.
     connect(&AppForeground::instance(), &AppForeground::resumed, this,
         [this] { onApplicationStateChanged(Qt::ApplicationActive); });
@@ -286,33 +289,43 @@ QCoro::Task<void> LoginViewModel::runLogin(ScreenAction &action)
 
 void LoginViewModel::sendSms()
 {
-    if (m_countdown->running() || !state().idle() || !requireAgreement())
-        return;
-    const QString phone = state().phone.trimmed();
-    if (!InputValidators::isMobile(phone)) {
-        message(kLoginInvalidPhone);
-        return;
-    }
+    // The form is this holder's child: it calls no step once the holder is gone.
     const int generation = state().interactionGeneration;
-    const QPointer<LoginViewModel> self(this);
-    auto guarded = m_smsGuard.run([self, phone, generation]() -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        auto run = self->runAction(
-            [self, phone, generation](ScreenAction &action) { return self->runSendSms(action, phone, generation); });
-        co_await std::move(run);
-    });
-    fireAndForget(std::move(guarded));
+    AuthCodeForm::Steps steps;
+    steps.allowed = [this] { return state().idle() && requireAgreement(); };
+    steps.prepare = [this, generation] { return prepareCodeRequest(generation); };
+    steps.send = [this, generation](QString phone) { return sendLoginCode(std::move(phone), generation); };
+    m_codeForm->requestCode(state().phone, std::move(steps));
 }
 
-QCoro::Task<void> LoginViewModel::runSendSms(ScreenAction &action, QString phone, int generation)
+QCoro::Task<bool> LoginViewModel::prepareCodeRequest(int generation)
 {
     cancelPendingProviderAuthorization();
-    update([](LoginState &next) { next.sendingSms = true; });
-    const LoginBusyScope busy(this, [this] { update([](LoginState &next) { next.sendingSms = false; }); });
-    auto prepare = prepareAuthentication(action, generation);
-    const bool prepared = co_await std::move(prepare);
-    if (!action.current() || !prepared || !sameInteraction(generation))
+    ScreenAction action(this, {});
+    try {
+        auto prepare = prepareAuthentication(action, generation);
+        const bool prepared = co_await std::move(prepare);
+        co_return prepared;
+    } catch (const ScreenActionAbandoned &) {
+        co_return false;
+    }
+}
+
+// Answers whether the server took the request. Run as the screen's one action, so a failure that is not the
+// server's answer still shows.
+QCoro::Task<bool> LoginViewModel::sendLoginCode(QString phone, int generation)
+{
+    auto sent = std::make_shared<bool>(false);
+    auto run = runAction(
+        [this, phone, generation, sent](ScreenAction &action) { return runSendSms(action, phone, generation, sent); });
+    co_await std::move(run);
+    co_return *sent;
+}
+
+QCoro::Task<void> LoginViewModel::runSendSms(
+    ScreenAction &action, QString phone, int generation, std::shared_ptr<bool> sent)
+{
+    if (!sameInteraction(generation))
         co_return;
     const auto viewModel = m_context.container.read(currentPageLoginAuthViewModelProvider);
     try {
@@ -324,8 +337,7 @@ QCoro::Task<void> LoginViewModel::runSendSms(ScreenAction &action, QString phone
             showLoginApiError(error, generation, QStringLiteral("发送登录验证码"));
         co_return;
     }
-    // The server took the request: the wait starts whatever the user did meanwhile.
-    m_countdown->start();
+    *sent = true;
 }
 
 QCoro::Task<bool> LoginViewModel::prepareAuthentication(ScreenAction &action, int generation)
@@ -398,7 +410,7 @@ QCoro::Task<void> LoginViewModel::runFindPassword(ScreenAction &action)
     if (remote && remote->blocking()) {
         if (!findPasswordActionCurrent(generation))
             co_return;
-        auto ensuring = ensureRemoteLegalScope(m_anchor, QStringLiteral("bootstrap"));
+        auto ensuring = m_context.navigator.ensureLegalScope(m_anchor, QStringLiteral("bootstrap"));
         auto waiting = action.wait(std::move(ensuring));
         const bool accepted = co_await std::move(waiting);
         if (!accepted || !sameInteraction(generation))

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pages/auth/auth_page_context.h"
-#include "utils/action_guard.h"
+#include "viewmodels/auth/auth_page_context.h"
 #include "viewmodels/common/screen_state_holder.h"
 
 #include <QPointer>
@@ -11,8 +10,8 @@
 #include <optional>
 
 class ApiException;
+class AuthCodeForm;
 class QWidget;
-class SmsCountdown;
 struct ThirdPartyAuthorization;
 
 // How far the running outside sign-in got. Only the first two can be cancelled: an exchange with the server is
@@ -104,7 +103,9 @@ private:
     void update(const std::function<void(LoginState &)> &change);
 
     QCoro::Task<void> runLogin(ScreenAction &action);
-    QCoro::Task<void> runSendSms(ScreenAction &action, QString phone, int generation);
+    QCoro::Task<bool> prepareCodeRequest(int generation);
+    QCoro::Task<bool> sendLoginCode(QString phone, int generation);
+    QCoro::Task<void> runSendSms(ScreenAction &action, QString phone, int generation, std::shared_ptr<bool> sent);
     QCoro::Task<bool> prepareAuthentication(ScreenAction &action, int generation);
     QCoro::Task<void> runFindPassword(ScreenAction &action);
     QCoro::Task<bool> prepareFindPassword(ScreenAction &action, int generation);
@@ -113,8 +114,7 @@ private:
 
     AuthPageContext m_context;
     QPointer<QWidget> m_anchor;
-    SmsCountdown *m_countdown = nullptr;
-    ActionGuard m_smsGuard;
+    AuthCodeForm *m_codeForm = nullptr;
     quint64 m_lastProviderInteraction = 0;
     std::unique_ptr<ThirdPartyAuthorization> m_pendingAuthorization;
 };

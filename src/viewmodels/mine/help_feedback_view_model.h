@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pages/mine/help_feedback_args.h"
 #include "stores/auth/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/mine/help_feedback_args.h"
 #include "viewmodels/mine/help_feedback_state.h"
 
 #include <QString>

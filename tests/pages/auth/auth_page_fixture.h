@@ -12,14 +12,15 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
-#include "pages/auth/auth_page_context.h"
-#include "pages/auth/auth_page_navigator.h"
+#include "pages/legal/remote_legal_host.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "utils/route_navigator.h"
+#include "viewmodels/auth/auth_page_context.h"
+#include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QAbstractButton>
@@ -74,6 +75,10 @@ public:
         ++pops;
         return true;
     }
+    QCoro::Task<bool> ensureLegalScope(QWidget *page, QString scope) override
+    {
+        return ensureRemoteLegalScope(page, std::move(scope));
+    }
 
     bool current = true;
     std::unique_ptr<RecordingRouteNavigator> routes = std::make_unique<RecordingRouteNavigator>();
@@ -104,11 +109,17 @@ struct AuthPageFixture {
     std::optional<QString> consentIdentity = QStringLiteral("release-1");
     std::unique_ptr<ProviderContainer> container;
 
-    AuthPageFixture()
+    AuthPageFixture() { useOverrides({}); }
+
+    // Rebuilds the container over the loopback server, the legal source and the user manager, plus extra.
+    void useOverrides(std::vector<ProviderOverride> extra)
     {
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            networkClientProvider.overrideWithValue(api.networkClient()),
-            authLegalSourceProvider.overrideWithValue(api.legal), qnUserManagerProvider.overrideWithValue(userManager) });
+        std::vector<ProviderOverride> overrides { networkClientProvider.overrideWithValue(api.networkClient()),
+            authLegalSourceProvider.overrideWithValue(api.legal),
+            qnUserManagerProvider.overrideWithValue(userManager) };
+        for (ProviderOverride &override : extra)
+            overrides.push_back(std::move(override));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
     }
 
     ~AuthPageFixture() { navigator.routes->closeAll(); }

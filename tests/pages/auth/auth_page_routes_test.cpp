@@ -4,11 +4,11 @@
 #include "pages/auth/find_password_page.h"
 #include "pages/auth/login_page.h"
 #include "pages/auth/password_setup_page.h"
-#include "pages/auth/provider_phone_binding_args.h"
 #include "pages/auth/register_page.h"
 #include "pages/auth/reset_password_page.h"
 #include "routes/app_router.h"
 #include "routes/fake_router_environment.h"
+#include "viewmodels/auth/provider_phone_binding_args.h"
 
 #include <gtest/gtest.h>
 

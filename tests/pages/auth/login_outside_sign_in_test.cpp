@@ -5,13 +5,13 @@
 #include "components/auth/social_login_tile.h"
 #include "components/common/nuvo_toast_message.h"
 #include "pages/auth/login_page.h"
-#include "pages/auth/provider_phone_binding_args.h"
 #include "services/auth/application_lifecycle.h"
 #include "services/auth/third_party_auth_providers.h"
 #include "services/auth/third_party_auth_sdks.h"
 #include "services/auth/third_party_auth_service.h"
 #include "services/auth/unavailable_auth_sdks.h"
 #include "utils/invalid_argument_error.h"
+#include "viewmodels/auth/provider_phone_binding_args.h"
 
 #include <QPushButton>
 
@@ -54,11 +54,7 @@ protected:
             f.clock, std::make_shared<ApplicationLifecycle>());
         ThirdPartyAuthCapabilities capabilities;
         capabilities.loginProviders = { QStringLiteral("weixin") };
-        f.container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            networkClientProvider.overrideWithValue(f.api.networkClient()),
-            authLegalSourceProvider.overrideWithValue(f.api.legal),
-            qnUserManagerProvider.overrideWithValue(f.userManager),
-            thirdPartyAuthCapabilitiesProvider.overrideWithValue(capabilities),
+        f.useOverrides({ thirdPartyAuthCapabilitiesProvider.overrideWithValue(capabilities),
             thirdPartyAuthServiceProvider.overrideWithValue(service) });
         page = std::make_unique<LoginPage>(f.context());
         page->setAgreement(true);

@@ -1,17 +1,17 @@
-#include "auth_page_fixture.h"
+#include "login_test_fixture.h"
 
 #include "components/auth/auth_agreement.h"
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
-#include "pages/auth/login_page.h"
 #include "components/legal/privacy_consent_content.h"
 #include "models/legal/remote_legal_fixture.h"
-#include "pages/auth/password_setup_args.h"
+#include "pages/auth/login_page.h"
 #include "pages/legal/remote_legal_update_page.h"
-#include "pages/mine/help_feedback_args.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/remote_legal_state.h"
 #include "utils/json_read.h"
+#include "viewmodels/auth/password_setup_args.h"
+#include "viewmodels/mine/help_feedback_args.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -23,60 +23,38 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class LoginPageTest : public ::testing::Test {
+class LoginPageTest : public LoginScreenTest<LoginPage> {
 protected:
-    AuthPageFixture f;
-    std::unique_ptr<LoginPage> page = std::make_unique<LoginPage>(f.context());
-
-    void fill(const QString &phone, const QString &credential, bool sms)
-    {
-        if (page->smsMode() != sms)
-            page->modeToggle()->click();
-        page->phoneField()->setText(phone);
-        page->credentialField()->setText(credential);
-    }
+    std::unique_ptr<LoginPage> &page = screen;
 };
 
 TEST_F(LoginPageTest, RefusesBeforeAnyRequestWithTheFirstFailingCheck)
 {
-    struct Case {
-        const char *name;
-        bool agreed;
-        QString phone;
-        QString credential;
-        bool sms;
-        QString message;
-    };
-    const std::vector<Case> cases = {
-        { "unticked", false, kPhone, QStringLiteral("Secret123"), false,
-            QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》") },
-        { "ten digits", true, QStringLiteral("1380013800"), QStringLiteral("Secret123"), false,
-            QStringLiteral("请输入正确的手机号") },
-        { "five digit code", true, kPhone, QStringLiteral("12345"), true, QStringLiteral("请输入6位验证码") },
-        { "empty password", true, kPhone, QString(), false, QStringLiteral("请输入密码") },
-    };
-    for (const Case &c : cases) {
+    for (const LoginRefusal &c : loginRefusals()) {
         SCOPED_TRACE(c.name);
         page->setAgreement(c.agreed);
         fill(c.phone, c.credential, c.sms);
         AuthPageFixture::resetToast(page.get());
-        page->loginButton()->click();
+        switch (c.action) {
+        case LoginAction::submit:
+            page->loginButton()->click();
+            break;
+        case LoginAction::sendSms:
+            page->smsButton()->click();
+            break;
+        case LoginAction::findPassword:
+            page->forgotPasswordLink()->click();
+            break;
+        }
         testsupport::drainEvents();
         EXPECT_EQ(AuthPageFixture::toast(), c.message);
         EXPECT_FALSE(page->submitting());
-    }
-    // Unticked, the code and recovery actions stop at the agreement as well.
-    page->setAgreement(false);
-    for (QAbstractButton *button : { static_cast<QAbstractButton *>(page->smsButton()),
-             static_cast<QAbstractButton *>(page->forgotPasswordLink()) }) {
-        AuthPageFixture::resetToast(page.get());
-        button->click();
-        testsupport::drainEvents();
-        EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》"));
+        EXPECT_FALSE(page->sendingSms());
     }
     EXPECT_TRUE(f.server().requests().isEmpty());
     EXPECT_TRUE(f.navigator.routes->pushes.empty());
     // Registration needs no agreement.
+    page->setAgreement(false);
     page->registerLink()->click();
     testsupport::drainEvents();
     EXPECT_EQ(f.navigator.routes->locations(), QStringList { QStringLiteral("/register") });

@@ -1,6 +1,6 @@
 #include "viewmodels/auth/login_view_model.h"
 
-#include "pages/auth/auth_page_fixture.h"
+#include "pages/auth/login_test_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +10,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // The login screen's holder alone, without its page: the navigator's answer to "on top" is the fixture's.
-class LoginViewModelTest : public ::testing::Test {
+class LoginViewModelTest : public LoginScreenTest<LoginViewModel> {
 protected:
-    AuthPageFixture f;
-    std::unique_ptr<LoginViewModel> holder = std::make_unique<LoginViewModel>(f.context());
-
-    void fill(const QString &phone, const QString &credential, bool sms)
-    {
-        if (holder->state().smsMode != sms)
-            holder->toggleMode();
-        holder->setPhone(phone);
-        holder->setCredential(credential);
-    }
+    std::unique_ptr<LoginViewModel> &holder = screen;
 
     // The messages the holder published from now on.
     [[nodiscard]] std::shared_ptr<QStringList> recordMessages()
@@ -40,34 +31,22 @@ protected:
 
 TEST_F(LoginViewModelTest, EachActionStopsAtItsFirstFailingCheckBeforeAnyRequest)
 {
-    struct Case {
-        const char *name;
-        bool agreed;
-        QString phone;
-        QString credential;
-        bool sms;
-        void (LoginViewModel::*action)();
-        QString message;
-    };
-    const QString unticked = QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》");
-    const std::vector<Case> cases = {
-        { "sign-in unticked", false, kPhone, QStringLiteral("Secret123"), false, &LoginViewModel::submit, unticked },
-        { "code unticked", false, kPhone, QString(), true, &LoginViewModel::sendSms, unticked },
-        { "recovery unticked", false, kPhone, QString(), false, &LoginViewModel::findPassword, unticked },
-        { "sign-in ten digits", true, QStringLiteral("1380013800"), QStringLiteral("Secret123"), false,
-            &LoginViewModel::submit, QStringLiteral("请输入正确的手机号") },
-        { "code ten digits", true, QStringLiteral(" 1380013800 "), QString(), true, &LoginViewModel::sendSms,
-            QStringLiteral("请输入正确的手机号") },
-        { "five digit code", true, kPhone, QStringLiteral("12345"), true, &LoginViewModel::submit,
-            QStringLiteral("请输入6位验证码") },
-        { "empty password", true, kPhone, QString(), false, &LoginViewModel::submit, QStringLiteral("请输入密码") },
-    };
-    for (const Case &c : cases) {
+    for (const LoginRefusal &c : loginRefusals()) {
         SCOPED_TRACE(c.name);
         holder->setAgreement(c.agreed);
         fill(c.phone, c.credential, c.sms);
         const auto messages = recordMessages();
-        (holder.get()->*c.action)();
+        switch (c.action) {
+        case LoginAction::submit:
+            holder->submit();
+            break;
+        case LoginAction::sendSms:
+            holder->sendSms();
+            break;
+        case LoginAction::findPassword:
+            holder->findPassword();
+            break;
+        }
         testsupport::drainEvents();
         EXPECT_EQ(*messages, QStringList { c.message });
         EXPECT_TRUE(holder->state().idle());

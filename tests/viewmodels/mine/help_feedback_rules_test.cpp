@@ -1,6 +1,6 @@
-#include "viewmodels/mine/help_faq.h"
-#include "pages/mine/help_feedback_args.h"
 #include "pages/mine/help_feedback_routes.h"
+#include "viewmodels/mine/help_faq.h"
+#include "viewmodels/mine/help_feedback_args.h"
 #include "viewmodels/mine/help_feedback_rules.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "pages/auth/sms_countdown.h"
+#include "viewmodels/auth/sms_countdown.h"
 
 #include "async/fire_and_forget.h"
 #include "utils/clock.h"

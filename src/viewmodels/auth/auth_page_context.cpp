@@ -1,4 +1,4 @@
-#include "pages/auth/auth_page_context.h"
+#include "viewmodels/auth/auth_page_context.h"
 
 #include "services/legal/legal_runtime.h"
 
