@@ -1,10 +1,14 @@
 #include "pages/mine/help_feedback_page.h"
 
+#include "api/community/community_moderation_providers.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/mine/feedback_diagnostics_panel.h"
 #include "help_feedback_fixture.h"
 #include "pages/mine/feedback_upload_tile.h"
+#include "pages/mine/help_feedback_routes.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -12,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -236,6 +241,37 @@ TEST_F(HelpFeedbackPageTest, FaqSearchAndTheReportsEntry)
     testsupport::drainEvents();
     EXPECT_EQ(page->visibleQuestions().size(), 5);
     EXPECT_FALSE(page->faqEmptyLabel()->isVisibleTo(page.get()));
+}
+
+// The sign-in page pushes this screen for a visitor who could not sign in. An entry that needs an account
+// would only take them back to the sign-in page, rebuilt, with what they typed there gone.
+TEST_F(HelpFeedbackPageTest, ASignedOutVisitorIsNotOfferedTheReportsEntry)
+{
+    net.server.on(QStringLiteral("GET"), kModerationCapabilitiesPath,
+        FakeResponse::envelope({ { "enabled", true }, { "can_hide", false } }));
+    const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
+    HelpFeedbackRoutes::registerPages(*router, container);
+    router->start();
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/login"); });
+    const QPointer<QWidget> login = router->currentPage();
+
+    auto pushed = router->push(QStringLiteral("/mine/help"));
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/mine/help"); });
+    auto *shown = qobject_cast<HelpFeedbackPage *>(router->currentPage());
+    ASSERT_NE(shown, nullptr);
+    // The server grants the capability even so.
+    testsupport::runUntil([&] { return shown->state().moderationEnabled; });
+    testsupport::drainEvents();
+    EXPECT_FALSE(shown->reportsAction()->isVisibleTo(shown));
+    shown->reportsAction()->click();
+    testsupport::drainEvents();
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/mine/help"));
+    EXPECT_EQ(router->currentPage(), shown);
+
+    EXPECT_TRUE(router->pop());
+    testsupport::runTask(std::move(pushed));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(router->currentPage(), login.data()) << "the sign-in page below is kept";
 }
 
 TEST_F(HelpFeedbackPageTest, AnAccountChangeStopsSendingAndDrafts)
