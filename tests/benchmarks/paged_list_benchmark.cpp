@@ -1,7 +1,11 @@
-// Fills a painted paged list with 10,000 rows from an instant source, then scrolls the view through them,
-// and prints the time to fill, the time per scroll step (a full repaint of the viewport) and the growth of
-// the resident memory. Runs offscreen:
-//     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/paged_list_benchmark [rows] [page size] [plain]
+// Fills a paged list from an instant source, then scrolls the view through it, and prints the time to fill,
+// the time per scroll step (a full repaint of the viewport) and the growth of the resident memory. It compares
+// the painted list (a NuvoListView, no widget per row) with the widget rows it replaced (one QLabel per item in
+// the list's own QScrollArea). Runs offscreen:
+//     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/paged_list_benchmark [rows] [page size] [plain] [mode]
+// mode "painted" or "widgets" measures one of them in this process; without it (or with "compare") each runs
+// in a process of its own, so their memory figures do not mix: the painted list at [rows], the widget rows
+// at 1,000 and at [rows] (given up after a minute).
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "stores/paging/paged_list_model.h"
@@ -9,7 +13,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
+#include <QProcess>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -18,6 +25,13 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr int kBenchWidth = 420;
+constexpr int kBenchHeight = 800;
+constexpr int kBenchRowInset = 12;
+constexpr int kBenchRowGap = 6;
+constexpr int kBenchWidgetRowLimit = 1000;
+constexpr int kBenchChildTimeoutMs = 60'000;
 
 struct BenchPost {
     QString id;
@@ -39,7 +53,7 @@ public:
         const BenchPost *post = pagedValue<BenchPost>(index.data(PagedListModel::ItemRole));
         if (!post)
             return;
-        const QRect box = option.rect.adjusted(12, 6, -12, -6);
+        const QRect box = option.rect.adjusted(kBenchRowInset, kBenchRowGap, -kBenchRowInset, -kBenchRowGap);
         painter->drawText(box, Qt::AlignTop | Qt::AlignLeft, post->author);
         if (m_plain)
             return;
@@ -48,17 +62,27 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (m_plain)
-            return { option.rect.width(), option.fontMetrics.height() + 12 };
+            return { option.rect.width(), option.fontMetrics.height() + 2 * kBenchRowGap };
         const BenchPost *post = pagedValue<BenchPost>(index.data(PagedListModel::ItemRole));
-        const int width = std::max(1, option.rect.width() - 24);
+        const int width = std::max(1, option.rect.width() - 2 * kBenchRowInset);
         const QRect text = option.fontMetrics.boundingRect(
             QRect(0, 0, width, 0), Qt::TextWordWrap, post ? post->text : QString());
-        return { option.rect.width(), option.fontMetrics.height() + text.height() + 12 };
+        return { option.rect.width(), option.fontMetrics.height() + text.height() + 2 * kBenchRowGap };
     }
 
 private:
     bool m_plain;
 };
+
+// The same row as one word-wrapped label, the way the widget rows showed it.
+QWidget *benchPostLabel(const BenchPost &post, bool plain)
+{
+    auto *label = new QLabel(plain ? post.author : post.author + QLatin1Char('\n') + post.text);
+    label->setWordWrap(!plain);
+    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    label->setContentsMargins(kBenchRowInset, kBenchRowGap, kBenchRowInset, kBenchRowGap);
+    return label;
+}
 
 double residentMegabytes()
 {
@@ -84,44 +108,108 @@ QCoro::Task<CursorPage<BenchPost>> benchPage(std::optional<QString> cursor, int 
     co_return page;
 }
 
-} // namespace
+struct BenchRun {
+    int rows = 10000;
+    int pageSize = 50;
+    bool plain = false;
+};
 
-int main(int argc, char **argv)
+// Steps through the whole scroll range a quarter of the viewport at a time, repainting at every step.
+struct BenchSteps {
+    qsizetype count = 0;
+    int step = 0;
+    double mean = 0;
+    double median = 0;
+    double worst = 0;
+};
+
+BenchSteps scrollThrough(QScrollBar *bar, QWidget *viewport)
 {
-    QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int pageSize = argc > 2 ? std::atoi(argv[2]) : 50;
-    const bool plain = argc > 3 && qstrcmp(argv[3], "plain") == 0;
+    BenchSteps result;
+    result.step = std::max(1, viewport->height() / 4);
+    bar->setValue(0);
+    QList<qint64> steps;
+    QElapsedTimer frame;
+    // The maximum is read at every step: the painted list corrects its estimate as rows are measured.
+    for (int value = 0; value <= bar->maximum(); value += result.step) {
+        frame.start();
+        bar->setValue(value);
+        viewport->repaint();
+        steps.append(frame.nsecsElapsed());
+    }
+    std::sort(steps.begin(), steps.end());
+    qint64 total = 0;
+    for (const qint64 ns : std::as_const(steps))
+        total += ns;
+    result.count = steps.size();
+    if (!steps.isEmpty()) {
+        result.mean = double(total) / double(steps.size()) / 1000.0;
+        result.median = double(steps.at(steps.size() / 2)) / 1000.0;
+        result.worst = double(steps.back()) / 1000.0;
+    }
+    return result;
+}
 
-    BenchPostDelegate delegate(plain);
+void printFigures(const char *title, const BenchRun &run, qsizetype rows, int contentHeight, qint64 fillMs,
+    const BenchSteps &steps, double memory)
+{
+    std::printf("== %s\n", title);
+    std::printf("rows                %lld (pages of %d, %s rows)\n", static_cast<long long>(rows), run.pageSize,
+        run.plain ? "one-line" : "wrapped two-line");
+    std::printf("content height      %d px\n", contentHeight);
+    std::printf("fill                %lld ms\n", static_cast<long long>(fillMs));
+    std::printf("scroll steps        %lld of %d px\n", static_cast<long long>(steps.count), steps.step);
+    std::printf("per step (repaint)  mean %.0f us, median %.0f us, worst %.0f us\n", steps.mean, steps.median,
+        steps.worst);
+    std::printf("memory growth       %.1f MB resident (%.0f bytes per row)\n", memory,
+        memory * 1024 * 1024 / double(std::max<qsizetype>(1, rows)));
+    std::fflush(stdout);
+}
+
+NuvoPagedListOptions<BenchPost> benchOptions(const BenchRun &run)
+{
     NuvoPagedListOptions<BenchPost> options;
-    options.loader = [pageSize, rows](std::optional<QString> cursor) { return benchPage(cursor, pageSize, rows); };
+    options.loader = [run](std::optional<QString> cursor) { return benchPage(cursor, run.pageSize, run.rows); };
     options.keyOf = [](const BenchPost &post) { return post.id; };
+    options.pageSize = run.pageSize;
+    return options;
+}
+
+// Asks for every page; the list takes each one in as it arrives, as it does while the user scrolls.
+void fillList(NuvoPagedList<BenchPost> &list, int rows)
+{
+    while (list.store().count() < rows && list.rows().end == PagedListStatus::End::LoadMore) {
+        list.more();
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+}
+
+int runPainted(const BenchRun &run)
+{
+    BenchPostDelegate delegate(run.plain);
+    NuvoPagedListOptions<BenchPost> options = benchOptions(run);
     options.itemDelegate = &delegate;
-    options.pageSize = pageSize;
     const double memoryBefore = residentMegabytes();
 
     QElapsedTimer fill;
     fill.start();
     NuvoPagedList<BenchPost> list(std::move(options));
-    list.resize(420, 800);
+    list.resize(kBenchWidth, kBenchHeight);
     list.show();
     QApplication::processEvents();
+    NuvoListView *view = list.listView();
+    QScrollBar *bar = view->verticalScrollBar();
     const QString shot = qEnvironmentVariable("MAROVANE_LIST_SHOT");
     if (!shot.isEmpty()) {
-        list.listView()->verticalScrollBar()->setValue(list.listView()->verticalScrollBar()->maximum());
+        bar->setValue(bar->maximum());
         list.grab().save(shot + QStringLiteral("-first.png"));
-        list.listView()->verticalScrollBar()->setValue(0);
+        bar->setValue(0);
     }
-    while (list.store().count() < rows && list.rows().end == PagedListStatus::End::LoadMore) {
-        list.more();
-        QApplication::processEvents();
-    }
+    fillList(list, run.rows);
     const qint64 fillMs = fill.elapsed();
     const double memoryAfter = residentMegabytes();
 
-    NuvoListView *view = list.listView();
-    QScrollBar *bar = view->verticalScrollBar();
     // MAROVANE_LIST_SHOT=prefix saves the end of the first page and the top and end of the full list.
     if (!shot.isEmpty()) {
         list.grab().save(shot + QStringLiteral("-top.png"));
@@ -129,30 +217,74 @@ int main(int argc, char **argv)
         list.grab().save(shot + QStringLiteral("-end.png"));
         bar->setValue(0);
     }
-    const int step = view->viewport()->height() / 4;
-    QList<qint64> steps;
-    QElapsedTimer frame;
-    for (int value = 0; value <= bar->maximum(); value += step) {
-        frame.start();
-        bar->setValue(value);
-        view->viewport()->repaint();
-        steps.append(frame.nsecsElapsed());
-    }
-    std::sort(steps.begin(), steps.end());
-    qint64 total = 0;
-    for (const qint64 ns : std::as_const(steps))
-        total += ns;
-    const double mean = steps.isEmpty() ? 0 : double(total) / double(steps.size()) / 1000.0;
-    const double median = steps.isEmpty() ? 0 : double(steps.at(steps.size() / 2)) / 1000.0;
-    const double worst = steps.isEmpty() ? 0 : double(steps.back()) / 1000.0;
-
-    std::printf("rows                %lld (pages of %d, %s rows)\n", static_cast<long long>(list.store().count()),
-        pageSize, plain ? "one-line" : "wrapped two-line");
-    std::printf("content height      %d px\n", view->contentHeight());
-    std::printf("fill                %lld ms\n", static_cast<long long>(fillMs));
-    std::printf("scroll steps        %lld of %d px\n", static_cast<long long>(steps.size()), step);
-    std::printf("per step (repaint)  mean %.0f us, median %.0f us, worst %.0f us\n", mean, median, worst);
-    std::printf("memory growth       %.1f MB resident (%.0f bytes per row)\n", memoryAfter - memoryBefore,
-        (memoryAfter - memoryBefore) * 1024 * 1024 / std::max(1, rows));
+    const BenchSteps steps = scrollThrough(bar, view->viewport());
+    printFigures("painted rows (NuvoListView)", run, list.store().count(), view->contentHeight(), fillMs, steps,
+        memoryAfter - memoryBefore);
     return 0;
+}
+
+int runWidgets(const BenchRun &run)
+{
+    NuvoPagedListOptions<BenchPost> options = benchOptions(run);
+    const bool plain = run.plain;
+    options.itemBuilder = [plain](const BenchPost &post) { return benchPostLabel(post, plain); };
+    const double memoryBefore = residentMegabytes();
+
+    QElapsedTimer fill;
+    fill.start();
+    NuvoPagedList<BenchPost> list(std::move(options));
+    list.resize(kBenchWidth, kBenchHeight);
+    list.show();
+    QApplication::processEvents();
+    fillList(list, run.rows);
+    const qint64 fillMs = fill.elapsed();
+    const double memoryAfter = residentMegabytes();
+
+    QScrollArea *scroll = list.scrollArea();
+    const BenchSteps steps = scrollThrough(scroll->verticalScrollBar(), scroll->viewport());
+    printFigures("widget rows (a QLabel per row in a QScrollArea)", run, list.store().count(),
+        list.column()->height(), fillMs, steps, memoryAfter - memoryBefore);
+    return 0;
+}
+
+// Each measurement in a process of its own; one that runs past a minute is stopped and reported as such.
+int compare(const BenchRun &run, const QString &program)
+{
+    const auto child = [&](int rows, const char *mode) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program,
+            { QString::number(rows), QString::number(run.pageSize), QLatin1String(run.plain ? "plain" : "wrapped"),
+                QLatin1String(mode) });
+        if (!process.waitForFinished(kBenchChildTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            std::printf("== %s rows: %d did not finish within a minute\n", mode, rows);
+            std::fflush(stdout);
+            return true;
+        }
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    bool ok = child(run.rows, "painted");
+    if (run.rows > kBenchWidgetRowLimit)
+        ok = child(kBenchWidgetRowLimit, "widgets") && ok;
+    ok = child(run.rows, "widgets") && ok;
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    BenchRun run;
+    run.rows = argc > 1 ? std::atoi(argv[1]) : run.rows;
+    run.pageSize = argc > 2 ? std::atoi(argv[2]) : run.pageSize;
+    run.plain = argc > 3 && qstrcmp(argv[3], "plain") == 0;
+    const QByteArray mode = argc > 4 ? QByteArray(argv[4]) : QByteArray("compare");
+    if (mode == "painted")
+        return runPainted(run);
+    if (mode == "widgets")
+        return runWidgets(run);
+    return compare(run, QApplication::applicationFilePath());
 }

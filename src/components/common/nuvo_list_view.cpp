@@ -31,7 +31,7 @@ void NuvoListView::setModel(QAbstractItemModel *model)
         // rowsAboutToBeRemoved updated the heights; the geometry follows once the rows are gone.
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { contentChanged(); });
     }
-    measureAll();
+    remeasure();
     contentChanged();
 }
 
@@ -106,6 +106,14 @@ QModelIndex NuvoListView::hoveredIndex() const
     return m_hovered >= 0 && model() ? model()->index(m_hovered, 0, rootIndex()) : QModelIndex();
 }
 
+QStyleOptionViewItem NuvoListView::measuringOption() const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(0, 0, viewport()->width(), 0);
+    return option;
+}
+
 int NuvoListView::measure(int row, const QStyleOptionViewItem &base) const
 {
     const QModelIndex index = model()->index(row, 0, rootIndex());
@@ -117,21 +125,168 @@ int NuvoListView::measure(int row, const QStyleOptionViewItem &base) const
     return std::max(0, delegate->sizeHint(option, index).height());
 }
 
-void NuvoListView::measureAll()
+void NuvoListView::setMeasured(int row, int height)
+{
+    const auto at = std::size_t(row);
+    if (m_measured[at]) {
+        m_measuredSum -= m_heights[at];
+    } else {
+        m_measured[at] = 1;
+        ++m_measuredCount;
+    }
+    m_measuredSum += height;
+    m_heights[at] = height;
+}
+
+void NuvoListView::forgetMeasured(int first, int last)
+{
+    for (auto at = std::size_t(first); at <= std::size_t(last); ++at) {
+        if (!m_measured[at])
+            continue;
+        m_measured[at] = 0;
+        --m_measuredCount;
+        m_measuredSum -= m_heights[at];
+    }
+}
+
+int NuvoListView::rowEstimate() const
+{
+    if (m_measuredCount == 0)
+        return m_estimate;
+    return int((m_measuredSum + m_measuredCount / 2) / m_measuredCount);
+}
+
+void NuvoListView::remeasure()
 {
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
-    m_heights.assign(std::size_t(rows), 0);
     m_measuredWidth = viewport()->width();
-    if (rows > 0) {
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        option.rect = QRect(0, 0, m_measuredWidth, 0);
-        for (int row = 0; row < rows; ++row)
-            m_heights[std::size_t(row)] = measure(row, option);
+    const bool sameRows = m_heights.size() == std::size_t(rows);
+    m_measured.assign(std::size_t(rows), 0);
+    m_measuredSum = 0;
+    m_measuredCount = 0;
+    if (!sameRows) {
+        m_heights.assign(std::size_t(rows), 0);
+        if (rows > 0) {
+            // The first row stands for all of them until the shown ones are measured.
+            setMeasured(0, measure(0, measuringOption()));
+            m_estimate = m_heights.front();
+            std::fill(m_heights.begin() + 1, m_heights.end(), m_estimate);
+        }
     }
     m_headerHeight = chromeHeight(m_header);
     m_footerHeight = chromeHeight(m_footer);
     rebuildOffsets(0);
+}
+
+void NuvoListView::measureRow(int row)
+{
+    if (m_measured[std::size_t(row)])
+        return;
+    const int value = verticalOffset();
+    const bool above = rowTop(row) < value;
+    const int before = m_heights[std::size_t(row)];
+    setMeasured(row, measure(row, measuringOption()));
+    const int delta = m_heights[std::size_t(row)] - before;
+    if (delta == 0)
+        return;
+    rebuildOffsets(row);
+    applyScrollRange();
+    if (above) {
+        m_adjusting = true;
+        verticalScrollBar()->setValue(value + delta);
+        m_adjusting = false;
+    }
+}
+
+void NuvoListView::settleShownRows()
+{
+    if (m_settling || m_heights.empty() || !model())
+        return;
+    m_settling = true;
+    const QStyleOptionViewItem option = measuringOption();
+    const int rows = int(m_heights.size());
+    if (m_fitsContent) {
+        // The view is as tall as its rows: every row is shown.
+        for (int row = 0; row < rows; ++row) {
+            if (!m_measured[std::size_t(row)])
+                setMeasured(row, measure(row, option));
+        }
+        rebuildOffsets(0);
+        m_settling = false;
+        return;
+    }
+    QScrollBar *bar = verticalScrollBar();
+    // A view scrolled to the very end stays there when the rows it shows turn out taller or shorter.
+    const bool atEnd = bar->value() > 0 && bar->value() == bar->maximum();
+    int lastShown = -1;
+    for (;;) {
+        const int value = verticalOffset();
+        const int top = value - m_headerHeight;
+        const int bottom = top + viewport()->height();
+        if (bottom <= 0)
+            break;
+        const int first = std::max(0, rowAt(std::max(0, top)));
+        // What stays in place is the first shown row that was measured before (the user saw it): rows
+        // above it push the scroll position, not it. With none, the top edge stays in place.
+        int anchor = -1;
+        for (int row = first; row < rows && m_offsets[std::size_t(row)] < bottom; ++row) {
+            if (m_measured[std::size_t(row)]) {
+                anchor = row;
+                break;
+            }
+        }
+        int changedFrom = -1;
+        int shift = 0;
+        int row = first;
+        for (; row < rows && m_offsets[std::size_t(row)] < bottom; ++row) {
+            const auto at = std::size_t(row);
+            if (m_measured[at])
+                continue;
+            const int before = m_heights[at];
+            setMeasured(row, measure(row, option));
+            const int delta = m_heights[at] - before;
+            if (delta == 0)
+                continue;
+            if (changedFrom < 0)
+                changedFrom = row;
+            if (anchor >= 0 ? row < anchor : m_offsets[at] < top)
+                shift += delta;
+        }
+        lastShown = row - 1;
+        if (changedFrom < 0)
+            break;
+        rebuildOffsets(changedFrom);
+        applyScrollRange();
+        const int next = atEnd ? bar->maximum() : value + shift;
+        if (next != bar->value()) {
+            m_adjusting = true;
+            bar->setValue(next);
+            m_adjusting = false;
+        }
+    }
+    if (lastShown >= 0)
+        reestimateBelow(lastShown);
+    m_settling = false;
+}
+
+void NuvoListView::reestimateBelow(int lastShown)
+{
+    const int estimate = rowEstimate();
+    if (estimate == m_estimate)
+        return;
+    m_estimate = estimate;
+    int changedFrom = -1;
+    for (auto at = std::size_t(lastShown) + 1; at < m_heights.size(); ++at) {
+        if (m_measured[at] || m_heights[at] == estimate)
+            continue;
+        m_heights[at] = estimate;
+        if (changedFrom < 0)
+            changedFrom = int(at);
+    }
+    if (changedFrom < 0)
+        return;
+    rebuildOffsets(changedFrom);
+    applyScrollRange();
 }
 
 void NuvoListView::rebuildOffsets(int from)
@@ -166,7 +321,7 @@ void NuvoListView::layoutChrome()
         m_footer->setGeometry(0, m_headerHeight + m_offsets.back() - value, width, m_footerHeight);
 }
 
-void NuvoListView::updateGeometries()
+void NuvoListView::applyScrollRange()
 {
     QScrollBar *bar = verticalScrollBar();
     const int viewportHeight = viewport()->height();
@@ -174,6 +329,12 @@ void NuvoListView::updateGeometries()
     bar->setSingleStep(std::max(1, fontMetrics().height() * 2));
     bar->setRange(0, m_fitsContent ? 0 : std::max(0, contentHeight() - viewportHeight));
     layoutChrome();
+}
+
+void NuvoListView::updateGeometries()
+{
+    applyScrollRange();
+    settleShownRows();
     QAbstractItemView::updateGeometries();
 }
 
@@ -196,9 +357,23 @@ QModelIndex NuvoListView::indexAt(const QPoint &point) const
 
 void NuvoListView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    const QRect rect = visualRect(index);
-    if (!rect.isValid() || m_fitsContent)
+    if (!index.isValid() || index.parent() != rootIndex() || std::size_t(index.row()) >= m_heights.size()
+        || m_fitsContent)
         return;
+    measureRow(index.row());
+    if (!visualRect(index).isValid())
+        return;
+    // The rows shown around the target are measured once it is in view and may move it: place it again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int value = scrollValueFor(visualRect(index), hint);
+        if (value == verticalOffset())
+            return;
+        verticalScrollBar()->setValue(value);
+    }
+}
+
+int NuvoListView::scrollValueFor(const QRect &rect, ScrollHint hint) const
+{
     const int top = rect.top() + verticalOffset();
     const int height = viewport()->height();
     int value = verticalOffset();
@@ -219,7 +394,7 @@ void NuvoListView::scrollTo(const QModelIndex &index, ScrollHint hint)
             value = top + rect.height() - height;
         break;
     }
-    verticalScrollBar()->setValue(value);
+    return std::clamp(value, 0, verticalScrollBar()->maximum());
 }
 
 QModelIndex NuvoListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
@@ -334,7 +509,7 @@ void NuvoListView::resizeEvent(QResizeEvent *event)
     QAbstractItemView::resizeEvent(event);
     // Wrapped rows change height with the width; a change of height alone keeps every row's.
     if (viewport()->width() != m_measuredWidth) {
-        measureAll();
+        remeasure();
         contentChanged();
     } else {
         updateGeometries();
@@ -346,6 +521,8 @@ void NuvoListView::scrollContentsBy(int dx, int dy)
     if (dy == 0 && dx == 0)
         return;
     viewport()->scroll(dx, dy);
+    // Rows scrolled into view are measured now; a correction above the viewport scrolls by its change.
+    settleShownRows();
     layoutChrome();
     updateEditorGeometries();
     // dy < 0: the content moved up, so the user scrolled toward the end.
@@ -399,28 +576,33 @@ void NuvoListView::rowsInserted(const QModelIndex &parent, int start, int end)
     }
     const int value = verticalOffset();
     const int oldTop = rowTop(std::min(start, int(m_heights.size())));
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = QRect(0, 0, viewport()->width(), 0);
-    std::vector<int> added;
-    added.reserve(std::size_t(end - start + 1));
+    const int count = end - start + 1;
+    m_heights.insert(m_heights.begin() + start, std::size_t(count), 0);
+    m_measured.insert(m_measured.begin() + start, std::size_t(count), 0);
+    if (m_measuredCount == 0) {
+        // The first row of an empty list stands for the others until the shown ones are measured.
+        setMeasured(start, measure(start, measuringOption()));
+        m_estimate = m_heights[std::size_t(start)];
+    }
+    const int estimate = rowEstimate();
     int addedHeight = 0;
     for (int row = start; row <= end; ++row) {
-        added.push_back(measure(row, option));
-        addedHeight += added.back();
+        if (!m_measured[std::size_t(row)])
+            m_heights[std::size_t(row)] = estimate;
+        addedHeight += m_heights[std::size_t(row)];
     }
-    m_heights.insert(m_heights.begin() + start, added.begin(), added.end());
     rebuildOffsets(start);
     if (m_hovered >= start)
-        m_hovered += end - start + 1;
+        m_hovered += count;
     QAbstractItemView::rowsInserted(parent, start, end);
-    updateGeometries();
+    applyScrollRange();
     // Rows that arrive above what the user is reading push it down by exactly their height.
     if (value > 0 && oldTop <= value && addedHeight > 0) {
         m_adjusting = true;
         verticalScrollBar()->setValue(value + addedHeight);
         m_adjusting = false;
     }
+    settleShownRows();
     viewport()->update();
     if (m_fitsContent)
         updateGeometry();
@@ -440,7 +622,9 @@ void NuvoListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, in
     const int value = verticalOffset();
     const int removedTop = rowTop(start);
     const int removedHeight = m_offsets[std::size_t(end) + 1] - m_offsets[std::size_t(start)];
+    forgetMeasured(start, end);
     m_heights.erase(m_heights.begin() + start, m_heights.begin() + end + 1);
+    m_measured.erase(m_measured.begin() + start, m_measured.begin() + end + 1);
     rebuildOffsets(start);
     if (m_hovered > end)
         m_hovered -= end - start + 1;
@@ -458,14 +642,15 @@ void NuvoListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
     if (topLeft.isValid() && bottomRight.isValid() && topLeft.parent() == rootIndex()) {
         const int first = topLeft.row();
         const int last = std::min(bottomRight.row(), int(m_heights.size()) - 1);
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        option.rect = QRect(0, 0, viewport()->width(), 0);
+        const QStyleOptionViewItem option = measuringOption();
         bool moved = false;
+        // A row not measured yet is measured when it is shown.
         for (int row = first; row <= last; ++row) {
+            if (!m_measured[std::size_t(row)])
+                continue;
             const int height = measure(row, option);
             if (height != m_heights[std::size_t(row)]) {
-                m_heights[std::size_t(row)] = height;
+                setMeasured(row, height);
                 moved = true;
             }
         }
@@ -481,13 +666,13 @@ void NuvoListView::reset()
 {
     QAbstractItemView::reset();
     m_hovered = -1;
-    measureAll();
+    remeasure();
     contentChanged();
 }
 
 void NuvoListView::doItemsLayout()
 {
-    measureAll();
+    remeasure();
     QAbstractItemView::doItemsLayout();
     layoutChrome();
 }

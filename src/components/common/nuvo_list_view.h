@@ -5,11 +5,14 @@
 
 #include <vector>
 
-// The kit's list view: one column of rows painted by the item delegate, no widget per row. Row heights
-// are asked of the delegate once per row and kept, so inserting, removing or changing rows costs what
-// those rows cost, and painting costs what the visible rows cost, at any length. Rows inserted above
-// the first visible row keep the visible rows in place (older messages prepended to a timeline). An
-// optional header and footer widget scroll with the rows, above and below them.
+// The kit's list view: one column of rows painted by the item delegate, no widget per row. A row's height
+// is asked of the delegate when the row is first shown and kept; rows not shown yet count with the average
+// of the measured ones, so filling, inserting, removing or changing rows costs what the shown rows cost, at
+// any length. When a shown row turns out taller or shorter than its estimate and starts above the viewport,
+// the scroll position moves with it, so what the user reads stays in place; at the very end the view stays
+// at the end. Rows inserted above the first visible row keep the visible rows in place too (older messages
+// prepended to a timeline). An optional header and footer widget scroll with the rows, above and below them.
+// A list that fits its content measures every row, since its own height is their sum.
 class NuvoListView : public QAbstractItemView {
     Q_OBJECT
 
@@ -28,6 +31,7 @@ public:
     [[nodiscard]] bool fitsContent() const { return m_fitsContent; }
     // nearEnd() fires on scrolling toward the end while less than this remains below the viewport.
     void setNearEndDistance(int distance) { m_nearEndDistance = distance; }
+    // Rows not shown yet count with their estimate.
     [[nodiscard]] int contentHeight() const { return m_headerHeight + m_offsets.back() + m_footerHeight; }
     // The row under the mouse, or an invalid index.
     [[nodiscard]] QModelIndex hoveredIndex() const;
@@ -64,19 +68,42 @@ protected:
     void doItemsLayout() override;
 
 private:
+    [[nodiscard]] QStyleOptionViewItem measuringOption() const;
     [[nodiscard]] int measure(int row, const QStyleOptionViewItem &base) const;
     [[nodiscard]] int chromeHeight(QWidget *widget) const;
     [[nodiscard]] int rowTop(int row) const { return m_headerHeight + m_offsets[row]; }
     void layoutChrome();
     [[nodiscard]] int rowAt(int contentY) const;
-    void measureAll();
+    // Forgets every measurement (new rows, another width, a new layout); measured rows keep their height
+    // as the estimate until they are shown again.
+    void remeasure();
+    // Measures the shown rows that still carry an estimate (every row when fitting the content).
+    void settleShownRows();
+    // Measures one row now, moving the scroll position by its change when it starts above the viewport.
+    void measureRow(int row);
+    // The scroll position that shows a row's rectangle as the hint asks.
+    [[nodiscard]] int scrollValueFor(const QRect &rect, ScrollHint hint) const;
+    void setMeasured(int row, int height);
+    void forgetMeasured(int first, int last);
+    // The height a row not measured yet counts with.
+    [[nodiscard]] int rowEstimate() const;
+    // Gives the rows below the viewport that were never measured the current estimate.
+    void reestimateBelow(int lastShown);
+    void applyScrollRange();
     void rebuildOffsets(int from);
     void contentChanged();
     void setHovered(int row);
 
-    // m_heights[i] is row i's height; m_offsets[i] its top in content coordinates (one more entry: the end).
+    // m_heights[i] is row i's height, measured or estimated; m_offsets[i] its top in content coordinates
+    // (one more entry: the end); m_measured[i] tells a measured height from an estimate.
     std::vector<int> m_heights;
     std::vector<int> m_offsets { 0 };
+    std::vector<char> m_measured;
+    qint64 m_measuredSum = 0;
+    int m_measuredCount = 0;
+    // What the rows below the viewport were last estimated with.
+    int m_estimate = 0;
+    bool m_settling = false;
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_footer;
     int m_headerHeight = 0;

@@ -83,6 +83,8 @@ HelpFeedbackPage::HelpFeedbackPage(ProviderContainer &container, HelpFeedbackArg
             m_back();
     });
     connect(m_reports, &QPushButton::clicked, this, [this] {
+        if (!m_viewModel->state().showsReportsEntry())
+            return;
         fireAndForget(GuardedNavigation::pushGuarded(m_navigatorOf ? m_navigatorOf(this) : nullptr, kReportsLocation));
     });
     m_viewModel->subscribe(this, [this](const HelpFeedbackState &state) { render(state); });
@@ -249,7 +251,7 @@ void HelpFeedbackPage::render(const HelpFeedbackState &state)
 {
     renderFaq(state);
     renderEvidence(state);
-    m_reports->setVisible(state.moderationEnabled);
+    m_reports->setVisible(state.showsReportsEntry());
     m_searchClear->setVisible(!state.faqQuery.isEmpty());
     m_typeField->setLabel(FeedbackTypes::label(state.type));
     m_typeField->setEnabled(!state.submitting);

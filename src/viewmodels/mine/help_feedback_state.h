@@ -39,9 +39,13 @@ struct HelpFeedbackState final {
     std::optional<QString> diagnostics;
     bool includeDiagnostics = false;
     bool authenticated = false;
-    // The "我的举报" entry is offered.
+    // The account's moderation capability, as the server last answered.
     bool moderationEnabled = false;
     HelpFeedbackMessage message;
+
+    // The "我的举报" entry is offered. It leads to the account's own reports, which a signed-out visitor (who
+    // reaches this screen from the sign-in page) does not have: the router would only send them back to sign in.
+    [[nodiscard]] bool showsReportsEntry() const { return authenticated && moderationEnabled; }
 
     // Description, phone, screenshots and the submit button take input.
     [[nodiscard]] bool editable() const { return !submitting && !picking; }

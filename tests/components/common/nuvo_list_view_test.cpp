@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QScrollArea>
+#include <QSet>
+#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QVBoxLayout>
@@ -74,6 +76,115 @@ private:
     QList<std::optional<QString>> m_cursors;
     QList<Completer<CursorPage<ListViewRow>>> m_answers;
 };
+
+// Rows of 20, 50 and 80 px in turn, so the first row's height is a poor estimate and every later one is
+// corrected; records which rows it was asked to measure.
+class UnevenRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static int heightOf(int row) { return 20 + (row % 3) * 30; }
+    void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override { }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        measured.insert(index.row());
+        return { option.rect.width(), heightOf(index.row()) };
+    }
+    mutable QSet<int> measured;
+};
+
+class UnevenListViewTest : public ::testing::Test {
+protected:
+    static constexpr int kRows = 3000;
+
+    void SetUp() override
+    {
+        QStringList texts;
+        for (int row = 0; row < kRows; ++row)
+            texts << QString::number(row);
+        model.setStringList(texts);
+        view.setItemDelegate(&rows);
+        view.setModel(&model);
+        view.resize(240, 300);
+        view.show();
+        testsupport::drainEvents();
+    }
+
+    [[nodiscard]] static int exactHeight()
+    {
+        int sum = 0;
+        for (int row = 0; row < kRows; ++row)
+            sum += UnevenRowDelegate::heightOf(row);
+        return sum;
+    }
+    [[nodiscard]] QRect rectOf(int row) const { return view.visualRect(model.index(row)); }
+    [[nodiscard]] int rowAt(int y) const { return view.indexAt(QPoint(5, y)).row(); }
+
+    QStringListModel model;
+    UnevenRowDelegate rows;
+    NuvoListView view;
+};
+
+TEST_F(UnevenListViewTest, OnlyTheShownRowsAreMeasuredAndTheRangeFollowsTheirAverage)
+{
+    QScrollBar *bar = view.verticalScrollBar();
+    // The rows shown at the view's first size and at its shown size, not the 3,000.
+    EXPECT_LT(rows.measured.size(), 40);
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(rows.measured.contains(row));
+        EXPECT_EQ(rectOf(row).height(), UnevenRowDelegate::heightOf(row));
+    }
+    // The first row (20 px) alone would make the list a third of its height; the shown rows' average does not.
+    EXPECT_GT(view.contentHeight(), exactHeight() * 8 / 10);
+    EXPECT_LT(view.contentHeight(), exactHeight() * 12 / 10);
+    EXPECT_EQ(bar->maximum(), view.contentHeight() - view.viewport()->height());
+
+    // Dragged to the end: the last rows are measured and the view stays at the end, the last row at the bottom.
+    bar->setValue(bar->maximum());
+    testsupport::drainEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(rectOf(kRows - 1).bottom() + 1, view.viewport()->height());
+    EXPECT_EQ(rectOf(kRows - 1).height(), UnevenRowDelegate::heightOf(kRows - 1));
+    EXPECT_LT(rows.measured.size(), 60);
+
+    // A row far away placed at the top is where it was asked to be, measured.
+    view.scrollTo(model.index(1700), QAbstractItemView::PositionAtTop);
+    testsupport::drainEvents();
+    EXPECT_EQ(rectOf(1700).top(), 0);
+    EXPECT_EQ(rectOf(1700).height(), UnevenRowDelegate::heightOf(1700));
+    view.scrollTo(model.index(2000), QAbstractItemView::EnsureVisible);
+    testsupport::drainEvents();
+    EXPECT_EQ(rectOf(2000).bottom() + 1, view.viewport()->height()) << "shown at the bottom edge";
+}
+
+TEST_F(UnevenListViewTest, CorrectedEstimatesAboveTheViewportLeaveTheShownRowsInPlace)
+{
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    testsupport::drainEvents();
+    // Scrolling up reveals rows carrying estimates; each step moves what was shown by the step, no more.
+    for (const int step : { 7, 37, 120, 240, 37, 160 }) {
+        SCOPED_TRACE(step);
+        const int reading = rowAt(view.viewport()->height() - 10);
+        const int readingTop = rectOf(reading).top();
+        const qsizetype measuredBefore = rows.measured.size();
+        bar->setValue(bar->value() - step);
+        testsupport::drainEvents();
+        EXPECT_EQ(rectOf(reading).top(), readingTop + step);
+        EXPECT_GE(rows.measured.size(), measuredBefore);
+        for (int y = 0; y < view.viewport()->height(); y += 10)
+            EXPECT_TRUE(rows.measured.contains(rowAt(y))) << "every shown row is measured, at y " << y;
+    }
+
+    // Once every row was shown the range is exact.
+    bar->setValue(0);
+    for (int value = 0; value <= bar->maximum(); value += 250)
+        bar->setValue(value);
+    bar->setValue(bar->maximum());
+    testsupport::drainEvents();
+    EXPECT_EQ(rows.measured.size(), kRows);
+    EXPECT_EQ(view.contentHeight(), exactHeight());
+}
 
 TEST(NuvoListViewTest, PaintedPagedListLoadsOnClickAndNearTheEndAndKeepsItsPlace)
 {

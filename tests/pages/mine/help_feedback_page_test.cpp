@@ -1,18 +1,14 @@
-#include "api/client/network_client_fixture.h"
-#include "api/client/network_client_providers.h"
+#include "pages/mine/help_feedback_page.h"
+
+#include "api/community/community_moderation_providers.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/mine/feedback_diagnostics_panel.h"
+#include "help_feedback_fixture.h"
 #include "pages/mine/feedback_upload_tile.h"
-#include "pages/mine/help_feedback_page.h"
-#include "platform/clipboard/clipboard_gate.h"
-#include "platform/media/image_picker_provider.h"
-#include "platform/media/scripted_image_picker.h"
-#include "platform/storage/in_memory_preferences_store.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "support/run_task.h"
-#include "viewmodels/mine/help_feedback_providers.h"
+#include "pages/mine/help_feedback_routes.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -20,55 +16,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+using namespace helpfeedbacktest;
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
 
 namespace {
 
-const QString kFeedbackPath = QStringLiteral("/api/v1/feedback");
-const QString kUploadPath = QStringLiteral("/api/v1/media/images");
-const QString kDescription = QStringLiteral("消息列表偶尔不刷新，需要重新进入");
-
-PickedImageFile image(const QString &name, qsizetype size = 16)
-{
-    PickedImageFile file;
-    file.path = QStringLiteral("C:\\shots\\") + name;
-    file.name = name;
-    file.bytes = QByteArray(size, 'x');
-    return file;
-}
-
-class HelpFeedbackPageTest : public ::testing::Test {
+class HelpFeedbackPageTest : public HelpFeedbackFixture {
 protected:
-    testsupport::NetworkClientFixture net;
-    std::shared_ptr<ScriptedImagePicker> picker = std::make_shared<ScriptedImagePicker>();
-    std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
-    ProviderContainer container { {
-        networkClientProvider.overrideWithValue(net.client()),
-        imagePickerProvider.overrideWithValue(std::static_pointer_cast<ImagePicker>(picker)),
-        feedbackDraftPreferencesProvider.overrideWithValue(
-            std::function<std::shared_ptr<PreferencesStore>()>([this] { return preferences; })),
-    } };
     std::unique_ptr<HelpFeedbackPage> page;
 
-    void SetUp() override { ClipboardGate::setConsentTest([] { return true; }); }
     void TearDown() override
     {
         page.reset();
-        ClipboardGate::setConsentTest({});
-    }
-
-    void signIn()
-    {
-        container.read(sessionStoreProvider.notifier())
-            ->setSession(QStringLiteral("a"), QStringLiteral("entry_home"), QStringLiteral("r"),
-                { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("77") });
-        testsupport::drainEvents();
+        HelpFeedbackFixture::TearDown();
     }
 
     void open(HelpFeedbackArgs args = { QStringLiteral("环境：生产"), std::nullopt, FeedbackType::featureSuggestion })
@@ -101,32 +68,25 @@ protected:
         net.server.on(QStringLiteral("POST"), kFeedbackPath,
             FakeResponse::envelope({ { "id", id }, { "status", "open" }, { "created_at", "2025-06-01T08:00:00Z" } }));
     }
-    [[nodiscard]] QList<RecordedRequest> sent(const QString &path) const
-    {
-        QList<RecordedRequest> out;
-        for (const RecordedRequest &request : net.server.requests())
-            if (request.path == path)
-                out << request;
-        return out;
-    }
 };
 
 TEST_F(HelpFeedbackPageTest, SignedOutTheTicketIsRefusedButTheDraftIsKeptUnderGuestAndCanBeCopied)
 {
     open();
     EXPECT_TRUE(page->diagnosticsPanel()->signedOutNote()->isVisibleTo(page.get()));
-    page->descriptionField()->setPlainText(kDescription + QStringLiteral("  "));
+    page->descriptionField()->setPlainText(kFeedbackDescription + QStringLiteral("  "));
     click(page->submitButton());
     EXPECT_EQ(toast(), QStringLiteral("未登录时请复制反馈内容，发送至 service@marovane.com"));
     EXPECT_TRUE(sent(kFeedbackPath).isEmpty());
 
     click(page->diagnosticsPanel()->saveDraftButton());
     EXPECT_EQ(toast(), QStringLiteral("文字草稿已保存，手机号和截图不会保存"));
-    EXPECT_EQ(preferences->getString(QStringLiteral("feedback.textDraft.v1.prod.guest")), kDescription + QStringLiteral("  "));
+    EXPECT_EQ(preferences->getString(QStringLiteral("feedback.textDraft.v1.prod.guest")),
+        kFeedbackDescription + QStringLiteral("  "));
 
     click(page->diagnosticsPanel()->copyButton());
     EXPECT_EQ(toast(), QStringLiteral("已复制，可发送至 service@marovane.com"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), kDescription);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kFeedbackDescription);
 
     // Restoring needs an empty field, blanks included.
     page->descriptionField()->setPlainText(QStringLiteral(" "));
@@ -135,7 +95,7 @@ TEST_F(HelpFeedbackPageTest, SignedOutTheTicketIsRefusedButTheDraftIsKeptUnderGu
     page->descriptionField()->clear();
     const QString key = page->idempotencyKey();
     click(page->diagnosticsPanel()->restoreDraftButton());
-    EXPECT_EQ(page->descriptionField()->toPlainText(), kDescription + QStringLiteral("  "));
+    EXPECT_EQ(page->descriptionField()->toPlainText(), kFeedbackDescription + QStringLiteral("  "));
     EXPECT_NE(page->idempotencyKey(), key);
 }
 
@@ -145,17 +105,17 @@ TEST_F(HelpFeedbackPageTest, TheKeySurvivesAFailedRetryAndUploadsAreNotRepeated)
     open();
     EXPECT_EQ(page->draftKey(), QStringLiteral("feedback.textDraft.v1.prod.77"));
     int uploads = 0;
-    net.server.on(QStringLiteral("POST"), kUploadPath, [&uploads](const RecordedRequest &) {
+    net.server.on(QStringLiteral("POST"), kFeedbackUploadPath, [&uploads](const RecordedRequest &) {
         ++uploads;
         return FakeResponse::envelope({ { "asset_id", "asset-" + std::to_string(uploads) } });
     });
     net.server.on(QStringLiteral("POST"), kFeedbackPath,
         FakeResponse::json(200, { { "code", 50010 }, { "message", "反馈服务繁忙" } }));
-    picker->next = { image(QStringLiteral("a.png")) };
+    picker->next = { feedbackShot(QStringLiteral("a.png")) };
     click(page->uploadTile());
     waitIdle();
     ASSERT_EQ(page->evidence().size(), 1);
-    page->descriptionField()->setPlainText(kDescription);
+    page->descriptionField()->setPlainText(kFeedbackDescription);
     page->phoneField()->setText(QStringLiteral("13800138000"));
 
     const QString key = page->idempotencyKey();
@@ -173,14 +133,14 @@ TEST_F(HelpFeedbackPageTest, TheKeySurvivesAFailedRetryAndUploadsAreNotRepeated)
     }
     EXPECT_EQ(uploads, 1);
     EXPECT_EQ(attempts.front().multipartParts().size(), 0);
-    const QList<RecordedRequest::Part> parts = sent(kUploadPath).front().multipartParts();
+    const QList<RecordedRequest::Part> parts = sent(kFeedbackUploadPath).front().multipartParts();
     ASSERT_EQ(parts.size(), 2);
     EXPECT_EQ(parts.at(0).body, QByteArray("feedback_evidence"));
     EXPECT_EQ(parts.at(1).filename, QStringLiteral("a.png"));
     EXPECT_EQ(parts.at(1).contentType, QByteArray("image/png"));
 
     // One character more is another ticket; success then empties the form.
-    page->descriptionField()->setPlainText(kDescription + QStringLiteral("。"));
+    page->descriptionField()->setPlainText(kFeedbackDescription + QStringLiteral("。"));
     EXPECT_NE(page->idempotencyKey(), key);
     const QString edited = page->idempotencyKey();
     preferences->setString(page->draftKey(), QStringLiteral("旧草稿"));
@@ -201,14 +161,14 @@ TEST_F(HelpFeedbackPageTest, PickingHonoursTheLimitTheTypesAndTheSize)
 {
     signIn();
     open();
-    picker->next = { image(QStringLiteral("one.png")) };
+    picker->next = { feedbackShot(QStringLiteral("one.png")) };
     click(page->uploadTile());
     waitIdle();
     ASSERT_EQ(page->evidence().size(), 1);
 
-    picker->next = { image(QStringLiteral("anim.gif")), image(QStringLiteral("huge.png"), 5'242'881),
-        image(QStringLiteral("EXACT.JPG"), 5'242'880), image(QStringLiteral("c.webp")), image(QStringLiteral("d.png")),
-        image(QStringLiteral("e.png")) };
+    picker->next = { feedbackShot(QStringLiteral("anim.gif")), feedbackShot(QStringLiteral("huge.png"), 5'242'881),
+        feedbackShot(QStringLiteral("EXACT.JPG"), 5'242'880), feedbackShot(QStringLiteral("c.webp")), feedbackShot(QStringLiteral("d.png")),
+        feedbackShot(QStringLiteral("e.png")) };
     click(page->uploadTile());
     waitIdle();
     ASSERT_EQ(picker->requests.size(), 2);
@@ -247,20 +207,20 @@ TEST_F(HelpFeedbackPageTest, DiagnosticsAreCollectedWhenNotSeededAndAttachedOnly
     testsupport::runUntil([&] { return page->diagnostics().has_value(); });
     EXPECT_TRUE(page->diagnostics()->contains(QStringLiteral("页面：help-feedback")));
     EXPECT_TRUE(page->diagnosticsPanel()->diagnosticsSection()->isVisibleTo(page.get()));
-    page->descriptionField()->setPlainText(kDescription);
-    EXPECT_EQ(page->submissionText(), kDescription);
+    page->descriptionField()->setPlainText(kFeedbackDescription);
+    EXPECT_EQ(page->submissionText(), kFeedbackDescription);
 
     const QString key = page->idempotencyKey();
     page->diagnosticsPanel()->includeBox()->click();
     testsupport::runUntil([&] { return page->includeDiagnostics(); });
     EXPECT_TRUE(page->diagnosticsPanel()->includeBox()->isChecked());
     EXPECT_NE(page->idempotencyKey(), key);
-    EXPECT_EQ(page->submissionText(), kDescription + QStringLiteral("\n\n诊断信息：\n") + *page->diagnostics());
+    EXPECT_EQ(page->submissionText(), kFeedbackDescription + QStringLiteral("\n\n诊断信息：\n") + *page->diagnostics());
 }
 
 TEST_F(HelpFeedbackPageTest, FaqSearchAndTheReportsEntry)
 {
-    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/moderation-capabilities"),
+    net.server.on(QStringLiteral("GET"), kModerationCapabilitiesPath,
         FakeResponse::envelope({ { "enabled", true }, { "can_hide", false } }));
     signIn();
     open(HelpFeedbackArgs { std::nullopt, QStringLiteral("申诉：帖子 12"), FeedbackType::serviceSuggestion });
@@ -283,15 +243,43 @@ TEST_F(HelpFeedbackPageTest, FaqSearchAndTheReportsEntry)
     EXPECT_FALSE(page->faqEmptyLabel()->isVisibleTo(page.get()));
 }
 
+// The sign-in page pushes this screen for a visitor who could not sign in. An entry that needs an account
+// would only take them back to the sign-in page, rebuilt, with what they typed there gone.
+TEST_F(HelpFeedbackPageTest, ASignedOutVisitorIsNotOfferedTheReportsEntry)
+{
+    net.server.on(QStringLiteral("GET"), kModerationCapabilitiesPath,
+        FakeResponse::envelope({ { "enabled", true }, { "can_hide", false } }));
+    const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
+    HelpFeedbackRoutes::registerPages(*router, container);
+    router->start();
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/login"); });
+    const QPointer<QWidget> login = router->currentPage();
+
+    auto pushed = router->push(QStringLiteral("/mine/help"));
+    testsupport::runUntil([&] { return router->currentLocation() == QStringLiteral("/mine/help"); });
+    auto *shown = qobject_cast<HelpFeedbackPage *>(router->currentPage());
+    ASSERT_NE(shown, nullptr);
+    // The server grants the capability even so.
+    testsupport::runUntil([&] { return shown->state().moderationEnabled; });
+    testsupport::drainEvents();
+    EXPECT_FALSE(shown->reportsAction()->isVisibleTo(shown));
+    shown->reportsAction()->click();
+    testsupport::drainEvents();
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/mine/help"));
+    EXPECT_EQ(router->currentPage(), shown);
+
+    EXPECT_TRUE(router->pop());
+    testsupport::runTask(std::move(pushed));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(router->currentPage(), login.data()) << "the sign-in page below is kept";
+}
+
 TEST_F(HelpFeedbackPageTest, AnAccountChangeStopsSendingAndDrafts)
 {
     signIn();
     open();
-    page->descriptionField()->setPlainText(kDescription);
-    container.read(sessionStoreProvider.notifier())
-        ->setSession(QStringLiteral("b"), QStringLiteral("entry_home"), QStringLiteral("r2"),
-            { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("88") });
-    testsupport::drainEvents();
+    page->descriptionField()->setPlainText(kFeedbackDescription);
+    signIn(QStringLiteral("88"));
     click(page->submitButton());
     EXPECT_EQ(toast(), QStringLiteral("账号已变化，请重新进入反馈页"));
     click(page->diagnosticsPanel()->saveDraftButton());

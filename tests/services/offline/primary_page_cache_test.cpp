@@ -294,8 +294,12 @@ TEST_F(PrimaryPageCacheTest, ServesTheNetworkClientAsItsPageCacheReader)
     EXPECT_EQ(runTask(readAsNetworkClient(reader, m_server, true)), 1);
     m_clock.advance(31s);
     m_server->value = page(2);
+    QSignalSpy changes(m_cache.get(), &PrimaryPageCache::changes);
     EXPECT_EQ(runTask(readAsNetworkClient(reader, m_server, true)), 1) << "the copy first";
-    runUntil([&]() { return m_cache->staleSections().isEmpty(); });
+    // The refresh ends a turn of the event loop after it stored the new copy (and cleared the stale mark):
+    // until then a later load would join it instead of fetching. Its announcement comes after its end.
+    runUntil([&]() { return changes.count() == 1; });
+    EXPECT_TRUE(m_cache->staleSections().isEmpty());
     EXPECT_EQ(runTask(readAsNetworkClient(reader, m_server, true)), 2);
 
     // Without a view the entry belongs to the section's own view.

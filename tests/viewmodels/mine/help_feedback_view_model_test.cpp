@@ -1,70 +1,31 @@
 #include "viewmodels/mine/help_feedback_view_model.h"
 
-#include "api/client/network_client_fixture.h"
-#include "api/client/network_client_providers.h"
 #include "async/completer.h"
-#include "platform/clipboard/clipboard_gate.h"
-#include "platform/media/image_picker_provider.h"
-#include "platform/media/scripted_image_picker.h"
-#include "platform/storage/in_memory_preferences_store.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "support/run_task.h"
-#include "viewmodels/mine/help_feedback_providers.h"
+#include "pages/mine/help_feedback_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
+using namespace helpfeedbacktest;
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
 
 namespace {
 
-const QString kFeedbackVmPath = QStringLiteral("/api/v1/feedback");
-const QString kFeedbackVmUploadPath = QStringLiteral("/api/v1/media/images");
-const QString kFeedbackVmText = QStringLiteral("消息列表偶尔不刷新，需要重新进入");
-
-PickedImageFile feedbackShot(const QString &name, qsizetype size = 16)
-{
-    PickedImageFile file;
-    file.path = QStringLiteral("C:\\shots\\") + name;
-    file.name = name;
-    file.bytes = QByteArray(size, 'x');
-    return file;
-}
-
-class HelpFeedbackViewModelTest : public ::testing::Test {
+class HelpFeedbackViewModelTest : public HelpFeedbackFixture {
 protected:
-    testsupport::NetworkClientFixture net;
-    std::shared_ptr<ScriptedImagePicker> picker = std::make_shared<ScriptedImagePicker>();
-    std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
-    ProviderContainer container { {
-        networkClientProvider.overrideWithValue(net.client()),
-        imagePickerProvider.overrideWithValue(std::static_pointer_cast<ImagePicker>(picker)),
-        feedbackDraftPreferencesProvider.overrideWithValue(
-            std::function<std::shared_ptr<PreferencesStore>()>([this] { return preferences; })),
-    } };
     // What the legal scope check answers; a pending completer keeps it waiting.
     std::optional<Completer<bool>> scopeAnswer;
     bool scopeAccepts = true;
     QStringList scopesAsked;
     std::unique_ptr<HelpFeedbackViewModel> model;
 
-    void SetUp() override { ClipboardGate::setConsentTest([] { return true; }); }
     void TearDown() override
     {
         model.reset();
-        ClipboardGate::setConsentTest({});
-    }
-
-    void signIn(const QString &userId = QStringLiteral("77"))
-    {
-        container.read(sessionStoreProvider.notifier())
-            ->setSession(QStringLiteral("a") + userId, QStringLiteral("entry_home"), QStringLiteral("r"),
-                { .persist = false, .startsNewAuthentication = true, .userId = userId });
-        testsupport::drainEvents();
+        HelpFeedbackFixture::TearDown();
     }
 
     void open(HelpFeedbackArgs args = { QStringLiteral("环境：生产"), std::nullopt, FeedbackType::featureSuggestion })
@@ -86,22 +47,6 @@ protected:
         co_return scopeAccepts;
     }
 
-    [[nodiscard]] QList<RecordedRequest> sent(const QString &path) const
-    {
-        QList<RecordedRequest> out;
-        for (const RecordedRequest &request : net.server.requests())
-            if (request.path == path)
-                out << request;
-        return out;
-    }
-    // The screen's own reads (the moderation entry) may go out; nothing may be sent.
-    [[nodiscard]] bool nothingSent() const
-    {
-        for (const RecordedRequest &request : net.server.requests())
-            if (request.method == QStringLiteral("POST"))
-                return false;
-        return true;
-    }
     [[nodiscard]] QString message() const { return model->state().message.text; }
 };
 
@@ -122,9 +67,9 @@ TEST_F(HelpFeedbackViewModelTest, FormChecksRefuseBeforeAnythingIsSent)
             QStringLiteral("请填写至少10字的说明，含诊断信息总计不超过2000字") },
         { "total over 2000 with diagnostics", QString(1990, QChar(u'字')), true, QString(),
             QStringLiteral("请填写至少10字的说明，含诊断信息总计不超过2000字") },
-        { "ten digits", kFeedbackVmText, false, QStringLiteral("1380013800"),
+        { "ten digits", kFeedbackDescription, false, QStringLiteral("1380013800"),
             QStringLiteral("请输入有效的 11 位中国大陆手机号") },
-        { "starts with 12", kFeedbackVmText, false, QStringLiteral("12800138000"),
+        { "starts with 12", kFeedbackDescription, false, QStringLiteral("12800138000"),
             QStringLiteral("请输入有效的 11 位中国大陆手机号") },
     };
     for (const auto &c : cases) {
@@ -174,7 +119,7 @@ TEST_F(HelpFeedbackViewModelTest, AnUnacceptedDiagnosticsScopeDropsTickCopyAndSu
     open();
     scopeAccepts = true;
     ASSERT_TRUE(testsupport::runTask(model->setIncludeDiagnostics(true)));
-    model->setDescription(kFeedbackVmText);
+    model->setDescription(kFeedbackDescription);
     QGuiApplication::clipboard()->setText(QStringLiteral("旧内容"));
 
     scopeAccepts = false;
@@ -201,7 +146,7 @@ TEST_F(HelpFeedbackViewModelTest, AnAccountChangeWhileTheConsentIsAskedDropsTheS
     signIn();
     open();
     ASSERT_TRUE(testsupport::runTask(model->setIncludeDiagnostics(true)));
-    model->setDescription(kFeedbackVmText);
+    model->setDescription(kFeedbackDescription);
     scopeAnswer.emplace();
     const quint64 before = model->state().message.serial;
     auto submitting = model->submit();
@@ -224,12 +169,12 @@ TEST_F(HelpFeedbackViewModelTest, CopyingWorksWhileASubmissionRunsAndAFailureKee
     open();
     picker->next = { feedbackShot(QStringLiteral("a.png")) };
     ASSERT_TRUE(testsupport::runTask(model->pickEvidence(nullptr)));
-    model->setDescription(kFeedbackVmText);
+    model->setDescription(kFeedbackDescription);
     FakeResponse slowUpload = FakeResponse::envelope({ { "asset_id", "asset-1" } });
     slowUpload.delayMs = 300;
-    net.server.on(QStringLiteral("POST"), kFeedbackVmUploadPath, slowUpload);
+    net.server.on(QStringLiteral("POST"), kFeedbackUploadPath, slowUpload);
     // "id" 0 is no ticket.
-    net.server.on(QStringLiteral("POST"), kFeedbackVmPath,
+    net.server.on(QStringLiteral("POST"), kFeedbackPath,
         FakeResponse::envelope({ { "id", 0 }, { "status", "open" }, { "created_at", "2025-06-01T08:00:00Z" } }));
     const QString key = model->state().idempotencyKey;
 
@@ -243,12 +188,12 @@ TEST_F(HelpFeedbackViewModelTest, CopyingWorksWhileASubmissionRunsAndAFailureKee
     EXPECT_EQ(model->state().evidence.size(), 1);
     EXPECT_TRUE(testsupport::runTask(model->copyFeedback()));
     EXPECT_EQ(message(), QStringLiteral("已复制，可发送至 service@marovane.com"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), kFeedbackVmText);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kFeedbackDescription);
 
     EXPECT_TRUE(testsupport::runTask(std::move(submitting)));
     EXPECT_EQ(message(), QStringLiteral("服务器返回数据格式异常"));
     EXPECT_FALSE(model->state().submitting);
-    EXPECT_EQ(model->state().description, kFeedbackVmText);
+    EXPECT_EQ(model->state().description, kFeedbackDescription);
     EXPECT_EQ(model->state().idempotencyKey, key);
     ASSERT_EQ(model->state().evidence.size(), 1);
     EXPECT_EQ(model->state().evidence.front().assetId, QStringLiteral("asset-1"));
@@ -261,11 +206,11 @@ TEST_F(HelpFeedbackViewModelTest, FailedUploadsPicksAndDraftsShowTheirOwnTexts)
     // An upload reply without an asset id fails in the upload's decoder, as a malformed reply.
     picker->next = { feedbackShot(QStringLiteral("a.webp")) };
     ASSERT_TRUE(testsupport::runTask(model->pickEvidence(nullptr)));
-    net.server.on(QStringLiteral("POST"), kFeedbackVmUploadPath, FakeResponse::envelope({ { "asset_id", "  " } }));
-    model->setDescription(kFeedbackVmText);
+    net.server.on(QStringLiteral("POST"), kFeedbackUploadPath, FakeResponse::envelope({ { "asset_id", "  " } }));
+    model->setDescription(kFeedbackDescription);
     EXPECT_TRUE(testsupport::runTask(model->submit()));
     EXPECT_EQ(message(), QStringLiteral("服务器返回数据格式异常"));
-    EXPECT_TRUE(sent(kFeedbackVmPath).isEmpty());
+    EXPECT_TRUE(sent(kFeedbackPath).isEmpty());
     EXPECT_FALSE(model->state().evidence.front().assetId.has_value());
 
     picker->failNext = true;
