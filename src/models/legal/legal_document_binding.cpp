@@ -1,7 +1,7 @@
 #include "models/legal/legal_document_binding.h"
 
-#include "models/legal/legal_format_error.h"
 #include "models/legal/legal_json_text.h"
+#include "utils/client_error.h"
 
 #include <QRegularExpression>
 
@@ -38,6 +38,6 @@ LegalDocumentBinding LegalDocumentBinding::fromJson(const Json &object)
     QString sha256 = LegalJsonText::require(object, "sha256");
     QString asset = LegalJsonText::require(object, "asset");
     if (!digestPattern().match(sha256).hasMatch() || !assetPattern().match(asset).hasMatch())
-        throw LegalFormatError(QStringLiteral("Invalid document reference"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid document reference"));
     return LegalDocumentBinding(std::move(type), std::move(revision), std::move(sha256), std::move(asset));
 }

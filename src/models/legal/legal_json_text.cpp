@@ -1,6 +1,6 @@
 #include "models/legal/legal_json_text.h"
 
-#include "models/legal/legal_format_error.h"
+#include "utils/client_error.h"
 #include "utils/text.h"
 
 namespace LegalJsonText {
@@ -25,7 +25,7 @@ QString require(const Json &object, const char *key)
         if (found != object.end() && isText(*found))
             return fromJsonString(*found);
     }
-    throw LegalFormatError(QStringLiteral("Missing or invalid ") + QLatin1String(key));
+    throw ClientError::legalFormat(QStringLiteral("Missing or invalid ") + QLatin1String(key));
 }
 
 } // namespace LegalJsonText

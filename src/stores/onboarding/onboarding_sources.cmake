@@ -4,5 +4,4 @@ target_sources(marovane_lib PRIVATE
   onboarding_avatar_store.h onboarding_avatar_store.cpp
   onboarding_draft.h
   onboarding_providers.h onboarding_providers.cpp
-  onboarding_state_error.h
   onboarding_view_model.h onboarding_view_model.cpp)

@@ -2,8 +2,8 @@
 
 #include "components/common/nuvo_gate_app.h"
 #include "platform/logging/log_recorder.h"
-#include "stores/auth/session_format_error.h"
 #include "async/completer.h"
+#include "utils/client_error.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -46,7 +46,7 @@ QCoro::Task<std::unique_ptr<QWidget>> scriptedLoad(std::shared_ptr<Script> scrip
     if (outcome == Outcome::failure)
         throw std::runtime_error("offline");
     if (outcome == Outcome::formatFailure)
-        throw SessionFormatError(QStringLiteral("Unsupported session snapshot"));
+        throw ClientError::sessionFormat(QStringLiteral("Unsupported session snapshot"));
     auto view = std::make_unique<QLabel>(QStringLiteral("应用"));
     script->lastView = view.get();
     co_return view;
