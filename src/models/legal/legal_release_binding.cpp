@@ -1,9 +1,9 @@
 #include "models/legal/legal_release_binding.h"
 
 #include "platform/crypto/crypto.h"
-#include "models/legal/legal_json_text.h"
 #include "utils/client_error.h"
 #include "utils/instant.h"
+#include "utils/json_read.h"
 
 #include <QTimeZone>
 
@@ -119,13 +119,13 @@ QList<LegalPurposeBinding> readPurposes(const Json &object)
 {
     QList<LegalPurposeBinding> purposes;
     for (const Json &element : requireObjectList(object, "purposes")) {
-        QString id = LegalJsonText::require(element, "id");
+        QString id = JsonRead::requireTrimmedText(element, "id", ClientError::Domain::Legal);
         const auto required = element.find("required");
         const bool repeated = std::any_of(purposes.cbegin(), purposes.cend(),
                                           [&id](const auto &purpose) { return purpose.id() == id; });
         if (repeated || required == element.end() || !required->is_boolean())
             ClientError::raiseLegalFormat("Invalid legal purpose");
-        QString revision = LegalJsonText::require(element, "revision");
+        QString revision = JsonRead::requireTrimmedText(element, "revision", ClientError::Domain::Legal);
         purposes.append(LegalPurposeBinding(std::move(id), std::move(revision), required->get<bool>()));
     }
     const bool anyRequired = std::any_of(purposes.cbegin(), purposes.cend(),
@@ -153,7 +153,8 @@ LegalReleaseBinding LegalReleaseBinding::fromJson(const Json &object)
 
     Texts texts;
     for (const char *key : kRequiredTexts)
-        texts.append({QString::fromLatin1(key), LegalJsonText::require(object, key)});
+        texts.append(
+            { QString::fromLatin1(key), JsonRead::requireTrimmedText(object, key, ClientError::Domain::Legal) });
 
     const auto effectiveAt = Instant::parseIso(textOf(texts, "effective_at"));
     if (!isOneOf(textOf(texts, "environment"), kEnvironments) || !isOneOf(textOf(texts, "platform"), kPlatforms)
@@ -165,7 +166,8 @@ LegalReleaseBinding LegalReleaseBinding::fromJson(const Json &object)
 
     for (const char *key : {"app_version", "build_id", "effective_notice"}) {
         if (object.contains(key))
-            texts.append({QString::fromLatin1(key), LegalJsonText::require(object, key)});
+            texts.append(
+                { QString::fromLatin1(key), JsonRead::requireTrimmedText(object, key, ClientError::Domain::Legal) });
     }
 
     QList<LegalDocumentBinding> documents = readDocuments(object);

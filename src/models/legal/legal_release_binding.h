@@ -29,8 +29,8 @@ public:
     // "prod" environment, this platform and this channel.
     void validateIdentity(const QString &channel, const QString &platform) const;
 
-    // Throws ClientError::legalFormat("Legal document integrity failure") unless the release has a document of this type
-    // whose digest is the SHA-256 of the bytes. Run before any text of the document is handed out.
+    // Throws ClientError::legalFormat("Legal document integrity failure") unless the release has a document of this
+    // type whose digest is the SHA-256 of the bytes. Run before any text of the document is handed out.
     void verifyDocument(const QString &type, QByteArrayView bytes) const;
 
     // Whether a consent given to this release for `scope` also covers `other`.

@@ -1,8 +1,8 @@
 #include "models/legal/remote_legal_update.h"
 
-#include "models/legal/legal_json_text.h"
 #include "platform/crypto/crypto.h"
 #include "utils/client_error.h"
+#include "utils/json_read.h"
 #include "utils/regex.h"
 
 #include <algorithm>
@@ -122,7 +122,7 @@ std::optional<RemoteLegalUpdate> RemoteLegalUpdate::parse(
         return std::nullopt;
     checkDocumentPaths(release);
 
-    const QString scopeText = LegalJsonText::fromJsonString(*scope);
+    const QString scopeText = JsonRead::fromStd(scope->get_ref<const std::string &>());
     const bool isBootstrap = scopeText == QLatin1String("bootstrap");
     const auto purpose = release.purpose(scopeText);
     if (!purpose || purpose->required() != isBootstrap)

@@ -190,9 +190,11 @@ QCoro::Task<void> SelectInterestsPage::complete()
         if (self)
             NuvoToast::show(this, error.message());
     } catch (const ClientError &error) {
-        if (self)
-            NuvoToast::show(this,
-                error.domain() == ClientError::Domain::Onboarding ? error.message() : QStringLiteral("资料提交失败，请重试"));
+        // Only onboarding failures carry a text for the user; any other client error gets the generic one.
+        if (self) {
+            const bool onboarding = error.domain() == ClientError::Domain::Onboarding;
+            NuvoToast::show(this, onboarding ? error.message() : QStringLiteral("资料提交失败，请重试"));
+        }
     } catch (...) {
         if (self)
             NuvoToast::show(this, QStringLiteral("资料提交失败，请重试"));

@@ -53,7 +53,8 @@ QCoro::Task<void> NativeChatCacheFiles::remove(QString binding)
     });
     const bool removed = co_await removal;
     if (!removed)
-        throw ClientError::chatCache(ClientError::Kind::Storage, QStringLiteral("Chat cache files could not be deleted"));
+        throw ClientError::chatCache(
+            ClientError::Kind::Storage, QStringLiteral("Chat cache files could not be deleted"));
 }
 
 std::unique_ptr<ChatCacheFiles> createChatCacheFiles()

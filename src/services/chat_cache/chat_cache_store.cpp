@@ -126,7 +126,8 @@ void ChatCacheStore::put(const QList<ImMessage> &messages)
             if (!stored.isEmpty()) {
                 const QList<ImMessage> merged = mergeImMessages(openRows(stored), { incoming });
                 if (merged.size() != 1)
-                    throw ClientError::chatCache(ClientError::Kind::State, QStringLiteral("Chat cache merge did not give one message"));
+                    throw ClientError::chatCache(
+                        ClientError::Kind::State, QStringLiteral("Chat cache merge did not give one message"));
                 message = merged.first();
             }
             const ChatSealedRow row = m_cipher.seal(message);

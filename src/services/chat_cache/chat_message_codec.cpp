@@ -66,7 +66,7 @@ Json mentionsJson(const QList<ImMentionEntity> &mentions)
 
 [[noreturn]] void invalid(std::string_view key)
 {
-    throw ClientError::chatCache(ClientError::Kind::Format, 
+    throw ClientError::chatCache(ClientError::Kind::Format,
         QStringLiteral("Invalid chat cache payload field: ") + QString::fromUtf8(key.data(), key.size()));
 }
 

@@ -2,7 +2,6 @@
 
 #include "api/legal/legal_endpoint.h"
 #include "models/legal/legal_asset_bundle.h"
-#include "models/legal/legal_json_text.h"
 #include "platform/crypto/crypto.h"
 #include "platform/logging/named_log.h"
 #include "platform/storage/preferences_store.h"
@@ -176,7 +175,7 @@ void loadEvent()
 QString bootstrapEventId()
 {
     const std::optional<Json> proof = runtime().remote->proof(kBootstrap);
-    return LegalJsonText::fromJsonString((*proof)["event_id"]);
+    return JsonRead::fromStd((*proof)["event_id"].get_ref<const std::string &>());
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "services/legal/remote_legal_state.h"
 
-#include "models/legal/legal_json_text.h"
 #include "platform/crypto/crypto.h"
 #include "utils/client_error.h"
 #include "utils/clock.h"
@@ -29,7 +28,7 @@ const Json *objectMember(const Json &object, const char *key)
 bool hasText(const Json &object, const char *key)
 {
     const Json *value = objectMember(object, key);
-    return value && LegalJsonText::isText(*value);
+    return value && JsonRead::isTrimmedText(*value);
 }
 
 bool flagSet(const Json &object, const char *key)
@@ -57,7 +56,7 @@ void verifyTexts(const LegalReleaseBinding &release, const Json *texts)
 bool ownedBy(const Json &event, const QString &accountId)
 {
     const Json *account = objectMember(event, "account_id");
-    return account && account->is_string() && LegalJsonText::fromJsonString(*account) == accountId;
+    return account && account->is_string() && JsonRead::fromStd(account->get_ref<const std::string &>()) == accountId;
 }
 
 } // namespace
@@ -369,7 +368,7 @@ QCoro::Task<void> RemoteLegalState::runChoose(RemoteLegalUpdate update, bool acc
         });
         if (!recorded) {
             Json event = Json::object();
-            event["legal_proof"] = update.proof(LegalJsonText::fromJsonString(eventId));
+            event["legal_proof"] = update.proof(JsonRead::fromStd(eventId.get_ref<const std::string &>()));
             event["scope"] = update.scope().toStdString();
             event["accepted_at"] = entry["accepted_at"];
             if (m_accountId)
@@ -452,7 +451,7 @@ std::optional<Json> RemoteLegalState::proof(const QString &scope) const
         return std::nullopt;
     if (!accepted(*update))
         throw ClientError::legalState(QStringLiteral("请先查看并同意相关协议更新"));
-    return update->proof(LegalJsonText::fromJsonString(entryOf(update->slot())["event_id"]));
+    return update->proof(JsonRead::fromStd(entryOf(update->slot())["event_id"].get_ref<const std::string &>()));
 }
 
 QString RemoteLegalState::document(const RemoteLegalUpdate &update, const QString &assetPath) const
@@ -465,7 +464,7 @@ QString RemoteLegalState::document(const RemoteLegalUpdate &update, const QStrin
     if (!binding || !text || !text->is_string()
         || Crypto::sha256Hex(QByteArray::fromStdString(text->get<std::string>())) != binding->sha256())
         throw ClientError::legalState(QStringLiteral("Legal document unavailable"));
-    return LegalJsonText::fromJsonString(*text);
+    return JsonRead::fromStd(text->get_ref<const std::string &>());
 }
 
 QList<RemoteLegalUpdate> RemoteLegalState::updates() const

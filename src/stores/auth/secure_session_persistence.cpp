@@ -25,7 +25,8 @@ std::optional<QString> optionalTextField(const Json &object, const char *key)
     if (!value || value->is_null())
         return std::nullopt;
     if (!value->is_string())
-        throw ClientError::sessionFormat(QStringLiteral("Session snapshot field %1 must be text or null").arg(QLatin1String(key)));
+        throw ClientError::sessionFormat(
+            QStringLiteral("Session snapshot field %1 must be text or null").arg(QLatin1String(key)));
     return JsonRead::fromStd(value->get<std::string>());
 }
 

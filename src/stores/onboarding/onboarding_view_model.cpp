@@ -10,7 +10,6 @@
 #include "stores/onboarding/onboarding_avatar_store.h"
 #include "utils/client_error.h"
 #include "utils/json_read.h"
-#include "utils/json_type_error.h"
 #include "utils/text.h"
 
 namespace {
@@ -21,17 +20,6 @@ const QString kSignInFirst = QStringLiteral("请先登录");
 bool hasDraftText(const std::optional<QString> &value)
 {
     return value && !value->isEmpty();
-}
-
-// A stored value must be text or null; anything else means the draft was not written by us.
-std::optional<QString> storedText(const Json &object, std::string_view key)
-{
-    const Json *value = JsonRead::find(object, key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (!value->is_string())
-        throw JsonTypeError("stored avatar draft field " + std::string(key) + " must be text");
-    return JsonRead::fromStd(value->get<std::string>());
 }
 
 // The replies by which the server says the uploaded avatar asset is gone or not yet confirmed.
@@ -139,21 +127,22 @@ QCoro::Task<void> OnboardingViewModel::runInitialize()
             draft.avatarMimeType = OnboardingAvatarPresets::mimeType();
         }
     } else {
-        const std::optional<QString> preset = storedText(*stored, "default_avatar_id");
+        // Stored values are text or null; another type (JsonTypeError) means the draft was not written by us.
+        const std::optional<QString> preset = JsonRead::typedOptionalString(*stored, "default_avatar_id");
         if (preset && !OnboardingAvatarPresets::contains(*preset))
             throw ClientError::onboardingState(QStringLiteral("默认头像资源不存在，请重新选择头像"));
-        const std::optional<QString> encoded = storedText(*stored, "bytes");
+        const std::optional<QString> encoded = JsonRead::typedOptionalString(*stored, "bytes");
         if (preset)
             draft.avatarBytes = OnboardingAvatarPresets::read(*preset);
         else if (encoded)
             draft.avatarBytes = QByteArray::fromBase64(encoded->toLatin1());
         checkOwner(self, generation);
-        draft.nickname = storedText(*stored, "nickname");
-        draft.avatarAssetId = storedText(*stored, "asset_id");
-        draft.avatarUrl = storedText(*stored, "url");
+        draft.nickname = JsonRead::typedOptionalString(*stored, "nickname");
+        draft.avatarAssetId = JsonRead::typedOptionalString(*stored, "asset_id");
+        draft.avatarUrl = JsonRead::typedOptionalString(*stored, "url");
         draft.presetAvatarId = preset;
-        draft.avatarFileName = storedText(*stored, "file_name");
-        draft.avatarMimeType = storedText(*stored, "mime_type");
+        draft.avatarFileName = JsonRead::typedOptionalString(*stored, "file_name");
+        draft.avatarMimeType = JsonRead::typedOptionalString(*stored, "mime_type");
     }
     self->setState(std::move(draft));
     // A drawn built-in avatar is kept, so the account sees the same one on its next visit.

@@ -4,9 +4,9 @@
 #include "config/app_config.h"
 #include "models/legal/remote_legal_fixture.h"
 #include "platform/http/http_error.h"
+#include "support/client_error_expect.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
-#include "support/client_error_expect.h"
 #include "utils/client_error.h"
 #include "utils/invalid_argument_error.h"
 
@@ -110,7 +110,8 @@ TEST_F(RemoteLegalRepositoryTest, FetchesDocumentsAsStrictUtf8WithinTheLimit)
 
     server.on(QStringLiteral("GET"), QStringLiteral("/legal/releases/latin.html"),
         FakeResponse::raw(200, QByteArray("caf\xe9"), "text/html"));
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format, [&] { (void)runTask(repository.document(QStringLiteral("latin"))); }));
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format,
+        [&] { (void)runTask(repository.document(QStringLiteral("latin"))); }));
 }
 
 TEST_F(RemoteLegalRepositoryTest, RefusesBadRevisionsBeforeSendingAndRedirectsAfter)
@@ -118,7 +119,8 @@ TEST_F(RemoteLegalRepositoryTest, RefusesBadRevisionsBeforeSendingAndRedirectsAf
     for (const QString &revision : {QStringLiteral("a/b"), QStringLiteral(""), QStringLiteral("x.y"),
              QStringLiteral("ua-2\n"), QString(81, QLatin1Char('a'))}) {
         SCOPED_TRACE(revision.toStdString());
-        EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format, [&] { (void)runTask(repository.document(revision)); }));
+        EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format,
+            [&] { (void)runTask(repository.document(revision)); }));
     }
     EXPECT_TRUE(server.requests().isEmpty());
 

@@ -1,7 +1,7 @@
 #include "api/client/network_client_fixture.h"
 #include "api/media/network_image_upload_repository.h"
-#include "support/run_task.h"
 #include "support/client_error_expect.h"
+#include "support/run_task.h"
 #include "utils/client_error.h"
 #include "utils/json_format_error.h"
 
@@ -46,7 +46,8 @@ TEST_F(ImageUploadTest, PurposeAndContentTypeChooseTheFormAndTheAddress)
     ASSERT_EQ(second.multipartParts().size(), 1);
     EXPECT_EQ(second.multipartParts()[0].name, QStringLiteral("file"));
 
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Media, ClientError::Kind::Format, [&] { upload(QStringLiteral("avatar"), QStringLiteral("png")); }));
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Media, ClientError::Kind::Format,
+        [&] { upload(QStringLiteral("avatar"), QStringLiteral("png")); }));
     EXPECT_EQ(f.server.requests().size(), 2);
 }
 
@@ -94,6 +95,7 @@ TEST_F(ImageUploadTest, AnswersNeedAWebAddressOrAnId)
         ADD_FAILURE() << "expected a failure";
     } catch (const ClientError &error) {
         EXPECT_TRUE(error.is(ClientError::Domain::Media, ClientError::Kind::Format));
+        EXPECT_TRUE(error.isUserFacing());
         EXPECT_EQ(error.message(), QStringLiteral("公开图片上传响应缺少地址"));
     }
     try {
@@ -101,6 +103,7 @@ TEST_F(ImageUploadTest, AnswersNeedAWebAddressOrAnId)
         ADD_FAILURE() << "expected a failure";
     } catch (const ClientError &error) {
         EXPECT_TRUE(error.is(ClientError::Domain::Media, ClientError::Kind::Format));
+        EXPECT_TRUE(error.isUserFacing());
         EXPECT_EQ(error.message(), QStringLiteral("受控图片上传响应缺少资产标识"));
     }
 }

@@ -4,8 +4,8 @@
 #include "platform/crypto/crypto.h"
 #include "services/chat_cache/chat_cache_files.h"
 #include "services/chat_cache/sqlite_connection.h"
-#include "support/run_task.h"
 #include "support/client_error_expect.h"
+#include "support/run_task.h"
 #include "utils/client_error.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +178,8 @@ TEST_F(ChatCacheDatabaseTest, RowMovedToAnotherConversationFailsToOpen)
     put({ text("m2", kBase, ImConversationKey::c2c("other")) });
     alterFile(kBinding, "UPDATE messages SET conversation = 'c2c:peer' WHERE id = 'm2'");
     EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, std::nullopt, [&] { read(kPeer); }));
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, std::nullopt, [&] { put({ text("m2") }); })); // the merge with the stored copy cannot open it either
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, std::nullopt,
+        [&] { put({ text("m2") }); })); // the merge with the stored copy cannot open it either
 }
 
 TEST_F(ChatCacheDatabaseTest, RefusesForeignAndNewerFiles)
@@ -212,8 +213,10 @@ TEST_F(ChatCacheDatabaseTest, InvalidBindingsNeverFormAPath)
     for (const QString &binding :
         { QStringLiteral("../escape"), QString(64, QLatin1Char('A')), QString(kBinding + "\n") }) {
         SCOPED_TRACE(binding.toStdString());
-        EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, std::nullopt, [&] { (void)m_files.open(binding, m_key); }));
-        EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, std::nullopt, [&] { runTask(m_files.remove(binding)); }));
+        EXPECT_TRUE(throwsClientError(
+            ClientError::Domain::ChatCache, std::nullopt, [&] { (void)m_files.open(binding, m_key); }));
+        EXPECT_TRUE(
+            throwsClientError(ClientError::Domain::ChatCache, std::nullopt, [&] { runTask(m_files.remove(binding)); }));
     }
     EXPECT_FALSE(QDir(m_files.root()).exists());
 }

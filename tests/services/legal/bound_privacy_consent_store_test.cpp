@@ -47,8 +47,7 @@ Json reversedKeys(const Json &value)
     return object;
 }
 
-template<ClientError::Kind kind>
-std::string failureOf(const std::function<void()> &action)
+template<ClientError::Kind kind> std::string failureOf(const std::function<void()> &action)
 {
     return testsupport::clientFailureOf(ClientError::Domain::Legal, kind, action).toStdString();
 }

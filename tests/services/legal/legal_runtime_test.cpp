@@ -2,8 +2,8 @@
 #include "platform/logging/log_recorder.h"
 #include "services/legal/bound_privacy_consent_store.h"
 #include "services/legal/remote_legal_state.h"
-#include "support/run_task.h"
 #include "support/client_error_expect.h"
+#include "support/run_task.h"
 #include "utils/client_error.h"
 
 #include <QRegularExpression>
@@ -33,7 +33,8 @@ class LegalRuntimeTest : public LegalRuntimeFixture {
 TEST_F(LegalRuntimeTest, ConsentGivesAStableProofOfTheShippedRelease)
 {
     runTask(LegalRuntime::load());
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { (void)LegalRuntime::proof(); }), QStringLiteral("Explicit consent required"));
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { (void)LegalRuntime::proof(); }),
+        QStringLiteral("Explicit consent required"));
     EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
     EXPECT_FALSE(LegalRuntime::explicitConsent());
 
@@ -75,11 +76,15 @@ TEST_F(LegalRuntimeTest, DocumentsAreHandedOutOnlyAfterTheirDigestMatched)
     EXPECT_EQ(runTask(LegalRuntime::document(asset)), shippedText(QStringLiteral("user_agreement")));
     // Edited after the release was loaded: neither the text nor any consent goes out.
     assets[asset] = "<html>edited</html>";
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::document(asset)); }));
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::accept()); }));
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::readAccepted()); }));
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::document(asset)); }));
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::accept()); }));
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::readAccepted()); }));
     EXPECT_FALSE(preferences->contains(BoundPrivacyConsentStore::consentKey(QStringLiteral("prod"))));
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State, [&] { runTask(LegalRuntime::document(QStringLiteral("assets/legal/releases/other.html"))); }));
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State,
+        [&] { runTask(LegalRuntime::document(QStringLiteral("assets/legal/releases/other.html"))); }));
 }
 
 TEST_F(LegalRuntimeTest, ReleaseNotYetEffectiveStoresNothing)
@@ -96,7 +101,8 @@ TEST_F(LegalRuntimeTest, ReleaseNotYetEffectiveStoresNothing)
 
 TEST_F(LegalRuntimeTest, PreviousConsentFromAnyFingerprintOrTheLegacyMarker)
 {
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State, [&] { runTask(LegalRuntime::hasPreviousConsent()); }));
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Legal, ClientError::Kind::State, [&] { runTask(LegalRuntime::hasPreviousConsent()); }));
     runTask(LegalRuntime::load());
     EXPECT_FALSE(runTask(LegalRuntime::hasPreviousConsent()));
     ASSERT_TRUE(preferences->setInt(QStringLiteral("privacy_consent_version"), 0));
@@ -159,7 +165,8 @@ TEST_F(LegalRuntimeTest, APendingRemoteBootstrapUpdateIsAcceptedThroughTheRemote
     ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapShape()}, 0))));
     runTask(LegalRuntime::load());
     EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { (void)LegalRuntime::remoteLegalState()->proof(QStringLiteral("bootstrap")); }),
+    EXPECT_EQ(failureOf<ClientError::Kind::State>(
+                  [] { (void)LegalRuntime::remoteLegalState()->proof(QStringLiteral("bootstrap")); }),
         QStringLiteral("请先查看并同意相关协议更新"));
 
     runTask(LegalRuntime::accept());

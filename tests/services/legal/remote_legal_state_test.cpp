@@ -1,9 +1,9 @@
 #include "models/legal/remote_legal_fixture.h"
 #include "async/completer.h"
 #include "services/legal/remote_legal_state.h"
+#include "support/client_error_expect.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
-#include "support/client_error_expect.h"
 #include "utils/client_error.h"
 #include "utils/json_read.h"
 
@@ -95,7 +95,8 @@ TEST_F(RemoteLegalStateTest, NewConsentUpdateIsFetchedVerifiedAndPending)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(state->document(*state->pending(), QStringLiteral("assets/legal/releases/ua-2.html")),
         remoteText(QStringLiteral("ua-2")));
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State, [&] { (void)state->proof(QStringLiteral("contact_match")); }));
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State,
+        [&] { (void)state->proof(QStringLiteral("contact_match")); }));
     EXPECT_FALSE(state->proof(QStringLiteral("diagnostic_feedback")));
 }
 
@@ -262,7 +263,8 @@ TEST_F(RemoteLegalStateTest, ChoiceOnAStaleOrUnknownUpdateFailsAndWritesNothing)
         EXPECT_EQ(error.message(), QStringLiteral("协议已更新，请重新查看"));
     }
     failWrites = true;
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State, [&] { runTask(state->choose(*state->pending(), true)); }));
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State,
+        [&] { runTask(state->choose(*state->pending(), true)); }));
     EXPECT_EQ(writes, before + 1);
     EXPECT_FALSE(state->accepted(*state->pending()));
     // The chain goes on after a failure.
@@ -364,7 +366,8 @@ TEST_F(RemoteLegalStateTest, RestoreFailsOnACorruptCache)
         SCOPED_TRACE(c.name);
         cache = c.text;
         auto restored = make();
-        EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(restored->restore()); }));
+        EXPECT_TRUE(throwsClientError(
+            ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(restored->restore()); }));
         EXPECT_TRUE(restored->updates().isEmpty());
         EXPECT_EQ(restored->stored(), Json::object());
     }

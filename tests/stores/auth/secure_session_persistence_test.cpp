@@ -131,8 +131,10 @@ TEST_F(SecureSessionPersistenceTest, UnusableSnapshotsFailWithAFormatErrorAndSta
         // save and prepareRefresh read the stored value too: one that is no version 1 object fails them.
         if (!row.unreadable)
             continue;
-        EXPECT_TRUE(throwsClientError(ClientError::Domain::Session, ClientError::Kind::Format, [&] { runTask(persistence->save(snapshot())); }));
-        EXPECT_TRUE(throwsClientError(ClientError::Domain::Session, ClientError::Kind::Format, [&] { (void)runTask(persistence->prepareRefresh(snapshot())); }));
+        EXPECT_TRUE(throwsClientError(
+            ClientError::Domain::Session, ClientError::Kind::Format, [&] { runTask(persistence->save(snapshot())); }));
+        EXPECT_TRUE(throwsClientError(ClientError::Domain::Session, ClientError::Kind::Format,
+            [&] { (void)runTask(persistence->prepareRefresh(snapshot())); }));
         EXPECT_EQ(store->value(kKey), row.value);
     }
     // clear never reads, so it always replaces a damaged value.
@@ -246,7 +248,8 @@ TEST_F(SessionInstallBootstrapTest, ADamagedSnapshotFailsTheRestoreAsAFormatErro
 {
     preferences->setBool(QStringLiteral("nuvo_install_marker_v1"), true);
     store->setValue(kKey, QStringLiteral("[]"));
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::Session, ClientError::Kind::Format, [&] { (void)runTask(bootstrap().restore()); }));
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Session, ClientError::Kind::Format, [&] { (void)runTask(bootstrap().restore()); }));
 }
 
 } // namespace

@@ -48,6 +48,7 @@ QString failureText(QCoro::Task<void> task)
         runTask(std::move(task));
     } catch (const ClientError &error) {
         EXPECT_TRUE(error.is(ClientError::Domain::Onboarding, ClientError::Kind::State));
+        EXPECT_TRUE(error.isUserFacing());
         return error.message();
     } catch (const ApiException &error) {
         return QStringLiteral("api:") + error.message();
