@@ -1,7 +1,7 @@
 #include "managers/shared_preferences_qn_user_persistence.h"
 
-#include "managers/qn_user_persistence_error.h"
 #include "platform/storage/preferences_store.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"
@@ -15,7 +15,7 @@ std::shared_ptr<PreferencesStore> requireOpen(const SharedPreferencesQNUserPersi
 {
     auto preferences = open ? open() : nullptr;
     if (!preferences)
-        throw QNUserPersistenceError(QStringLiteral("Preferences are not open"));
+        throw ClientError::userCacheStorage(QStringLiteral("Preferences are not open"));
     return preferences;
 }
 
@@ -55,7 +55,7 @@ QCoro::Task<void> SharedPreferencesQNUserPersistence::save(QNUser user) const
     Json json = user.toJson();
     json["cache_saved_at"] = JsonRead::toStd(m_clock->now().toIsoUtc());
     if (!preferences->setString(keyFor(user.id), JsonRead::dumpCompact(json)))
-        throw QNUserPersistenceError(QStringLiteral("Unable to persist the current user"));
+        throw ClientError::userCacheStorage(QStringLiteral("Unable to persist the current user"));
     co_return;
 }
 
@@ -63,7 +63,7 @@ QCoro::Task<void> SharedPreferencesQNUserPersistence::remove(QString userId) con
 {
     const auto preferences = requireOpen(m_open);
     if (!preferences->remove(keyFor(userId)))
-        throw QNUserPersistenceError(QStringLiteral("Unable to remove the cached user"));
+        throw ClientError::userCacheStorage(QStringLiteral("Unable to remove the cached user"));
     co_return;
 }
 

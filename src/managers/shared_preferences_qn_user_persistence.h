@@ -27,7 +27,7 @@ public:
 
     [[nodiscard]] static QString keyFor(const QString &userId);
 
-    // Throw QNUserPersistenceError when the preferences refuse the change.
+    // Throw ClientError::userCacheStorage when the preferences refuse the change.
     [[nodiscard]] QCoro::Task<void> save(QNUser user) const;
     [[nodiscard]] QCoro::Task<void> remove(QString userId) const;
     // Never fails: a damaged, expired, future-dated or misfiled record is deleted and reads as none.

@@ -418,4 +418,86 @@ Json textOrNull(const std::optional<QString> &text)
     return text ? Json(toStd(*text)) : Json(nullptr);
 }
 
+Json stringArray(const QStringList &texts)
+{
+    Json array = Json::array();
+    for (const QString &text : texts)
+        array.push_back(toStd(text));
+    return array;
+}
+
+QList<Json> lenientObjectList(const Json &object, std::string_view key)
+{
+    QList<Json> items;
+    const Json *field = find(object, key);
+    if (!field || !field->is_array())
+        return items;
+    for (const Json &element : *field) {
+        if (element.is_object())
+            items.append(element);
+    }
+    return items;
+}
+
+QStringList textFormList(const Json &object, std::string_view key)
+{
+    QStringList items;
+    const Json *field = find(object, key);
+    if (!field || !field->is_array())
+        return items;
+    for (const Json &element : *field)
+        items.append(textForm(element));
+    return items;
+}
+
+qint64 lenientIntRefusingFloats(const Json &object, std::string_view key, qint64 fallback)
+{
+    // Through the text form, so 42.0 reads "42.0" and fails to parse instead of being truncated.
+    const std::optional<QString> text = optionalText(object, key);
+    return text ? Text::parseDecimalInt(*text).value_or(fallback) : fallback;
+}
+
+bool trueOrTrueText(const Json &object, std::string_view key)
+{
+    const std::optional<QString> text = optionalText(object, key);
+    return text && text->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QString> stringOrNone(const Json &object, std::string_view key)
+{
+    const Json *field = find(object, key);
+    if (!field || !field->is_string())
+        return std::nullopt;
+    return fromStd(field->get_ref<const std::string &>());
+}
+
+bool numberEquals(const Json &object, std::string_view key, qint64 expected)
+{
+    const Json *field = find(object, key);
+    if (!field || !field->is_number())
+        return false;
+    if (field->is_number_float())
+        return field->get<double>() == static_cast<double>(expected);
+    if (field->is_number_unsigned())
+        return expected >= 0 && field->get<quint64>() == static_cast<quint64>(expected);
+    return field->get<qint64>() == expected;
+}
+
+bool isTrimmedText(const Json &value)
+{
+    if (!value.is_string())
+        return false;
+    const QString text = fromStd(value.get_ref<const std::string &>());
+    return !text.isEmpty() && !Text::isTrimSpace(text.front().unicode()) && !Text::isTrimSpace(text.back().unicode());
+}
+
+QString requireTrimmedText(const Json &object, std::string_view key, ClientError::Domain domain)
+{
+    const Json *field = find(object, key);
+    if (field && isTrimmedText(*field))
+        return fromStd(field->get_ref<const std::string &>());
+    throw ClientError(domain, ClientError::Kind::Format,
+        QStringLiteral("Missing or invalid ") + QLatin1String(key.data(), qsizetype(key.size())), false);
+}
+
 } // namespace JsonRead

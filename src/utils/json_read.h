@@ -1,10 +1,12 @@
 #pragma once
 
+#include "utils/client_error.h"
 #include "utils/json.h"
 #include "utils/json_format_error.h"
 #include "utils/json_type_error.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +69,38 @@ const Json &requireArray(const Json &&object, std::string_view key) = delete;
 [[nodiscard]] std::optional<Json> optionalObjectStrict(const Json &object, std::string_view key);
 [[nodiscard]] std::optional<Json> optionalArrayStrict(const Json &object, std::string_view key);
 
+// More lenient readers, each with its own rule.
+// The object elements of an array field; other elements are skipped.
+[[nodiscard]] QList<Json> lenientObjectList(const Json &object, std::string_view key);
+// The text form of every element of an array field, nothing skipped (null becomes "null").
+[[nodiscard]] QStringList textFormList(const Json &object, std::string_view key);
+// The field's text form parsed as a whole decimal integer ("42", 42), else the fallback: unlike lenientInt a JSON
+// float is refused, so 42.0 and "4.2" give the fallback.
+[[nodiscard]] qint64 lenientIntRefusingFloats(const Json &object, std::string_view key, qint64 fallback = 0);
+// True only for true or a text form spelling "true" in any case ("TRUE"); 1, "1" and anything else are false.
+[[nodiscard]] bool trueOrTrueText(const Json &object, std::string_view key);
+// The field when it is a JSON string; anything else (7, true, null) is none.
+[[nodiscard]] std::optional<QString> stringOrNone(const Json &object, std::string_view key);
+// Whether the field is a JSON number equal to `expected` (1 and 1.0 alike); a text holding the number is not.
+[[nodiscard]] bool numberEquals(const Json &object, std::string_view key, qint64 expected);
+
+// Trimmed texts: a JSON string that is not empty and has no leading or trailing white space (Unicode White_Space
+// or U+FEFF), so " prod" and "" are refused rather than trimmed.
+[[nodiscard]] bool isTrimmedText(const Json &value);
+// The trimmed text under `key`; otherwise a format ClientError of `domain`, "Missing or invalid " and the key.
+[[nodiscard]] QString requireTrimmedText(const Json &object, std::string_view key, ClientError::Domain domain);
+
+// Typed readers: absent or null give the fallback, a value of another type throws JsonTypeError naming the
+// field. A container that is not an object reads as absent.
+[[nodiscard]] std::optional<QString> typedOptionalString(const Json &object, std::string_view key);
+// Absent or null throw as well.
+[[nodiscard]] QString typedRequiredString(const Json &object, std::string_view key);
+[[nodiscard]] bool typedBool(const Json &object, std::string_view key);
+// Any JSON number, truncated toward zero (0 when absent); a float that is not finite or past 9.2e18 throws.
+[[nodiscard]] qint64 typedTruncatedInt(const Json &object, std::string_view key);
+// An array of strings only; any other element throws.
+[[nodiscard]] QStringList typedStringList(const Json &object, std::string_view key);
+
 // Parses a JSON text; throws JsonFormatError (without echoing the input) when it is not valid JSON.
 [[nodiscard]] Json parse(QByteArrayView bytes);
 // The compact JSON text, non-ASCII characters kept as they are (the same text as Json::dump()).
@@ -77,5 +111,7 @@ const Json &requireArray(const Json &&object, std::string_view key) = delete;
 
 // The text as a JSON string, or null when there is none.
 [[nodiscard]] Json textOrNull(const std::optional<QString> &text);
+// The texts as a JSON array of strings.
+[[nodiscard]] Json stringArray(const QStringList &texts);
 
 } // namespace JsonRead

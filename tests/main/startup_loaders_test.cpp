@@ -8,7 +8,6 @@
 #include "main/startup_device_id.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
-#include "models/legal/legal_format_error.h"
 #include "platform/images/image_loader.h"
 #include "platform/images/image_loader_provider.h"
 #include "platform/logging/log_recorder.h"
@@ -22,6 +21,7 @@
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_providers.h"
 #include "stores/onboarding/intro_guide_providers.h"
+#include "utils/client_error.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -247,7 +247,7 @@ TEST_F(StartupLoadersTest, ConsentStageRunsBeforeTheApplicationGate)
     consent.legalRuntimeLoad = [failing, &calls]() -> QCoro::Task<void> {
         calls.append(QStringLiteral("load"));
         if (*failing)
-            throw LegalFormatError(QStringLiteral("Legal document integrity failure"));
+            throw ClientError::legalFormat(QStringLiteral("Legal document integrity failure"));
         co_return;
     };
     consent.privacyConsentGate = [&calls](bool previous, ConsentStage::Builder behind) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using ::testing::HasSubstr;
@@ -282,4 +283,150 @@ TEST(JsonReadTest, StdConversionsKeepUnicode)
     const QString text = QStringLiteral("中文 😀 é");
     EXPECT_EQ(JsonRead::toStd(text), std::string("中文 😀 é"));
     EXPECT_EQ(JsonRead::fromStd(JsonRead::toStd(text)), text);
+}
+
+// The server spells one field in several ways; each reader has its own rule, side by side so a reader swapped for
+// a look-alike shows up.
+TEST(JsonReadTest, LenientRulesSideBySide)
+{
+    const struct {
+        const char *json;
+        qint64 lenientInt;
+        qint64 refusingFloats;
+        bool trueFlag;
+        std::optional<QString> stringOnly;
+        bool equalsOne;
+    } cases[] = {
+        { "1", 1, 1, false, std::nullopt, true },
+        { "1.0", 1, 0, false, std::nullopt, true },
+        { "42.9", 42, 0, false, std::nullopt, false },
+        { "\"42\"", 42, 42, false, QStringLiteral("42"), false },
+        { "\" 42 \"", 42, 42, false, QStringLiteral(" 42 "), false },
+        { "\"4.2\"", 0, 0, false, QStringLiteral("4.2"), false },
+        { "\"1\"", 1, 1, false, QStringLiteral("1"), false },
+        { "18446744073709551615", 0, 0, false, std::nullopt, false },
+        { "true", 0, 0, true, std::nullopt, false },
+        { "\"true\"", 0, 0, true, QStringLiteral("true"), false },
+        { "\"TRUE\"", 0, 0, true, QStringLiteral("TRUE"), false },
+        { "\"yes\"", 0, 0, false, QStringLiteral("yes"), false },
+        { "false", 0, 0, false, std::nullopt, false },
+        { "null", 0, 0, false, std::nullopt, false },
+        { "[1]", 0, 0, false, std::nullopt, false },
+        { "{}", 0, 0, false, std::nullopt, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        const Json record = { { "k", Json::parse(c.json) } };
+        EXPECT_EQ(JsonRead::lenientInt(record, "k"), c.lenientInt);
+        EXPECT_EQ(JsonRead::lenientIntRefusingFloats(record, "k"), c.refusingFloats);
+        EXPECT_EQ(JsonRead::trueOrTrueText(record, "k"), c.trueFlag);
+        EXPECT_EQ(JsonRead::stringOrNone(record, "k"), c.stringOnly);
+        EXPECT_EQ(JsonRead::numberEquals(record, "k", 1), c.equalsOne);
+    }
+
+    const Json empty = Json::object();
+    EXPECT_EQ(JsonRead::lenientIntRefusingFloats(empty, "k", -1), -1);
+    EXPECT_FALSE(JsonRead::trueOrTrueText(empty, "k"));
+    EXPECT_EQ(JsonRead::stringOrNone(Json::array(), "k"), std::nullopt);
+    EXPECT_FALSE(JsonRead::numberEquals(Json::parse(R"({"k": -1})"), "k", 1));
+    EXPECT_TRUE(JsonRead::numberEquals(Json::parse(R"({"k": -1})"), "k", -1));
+    EXPECT_FALSE(JsonRead::numberEquals(Json::parse(R"({"k": 18446744073709551615})"), "k", -1));
+}
+
+TEST(JsonReadTest, LenientArrays)
+{
+    const Json record = Json::parse(R"({"items": [{"a": 1}, 2, "x", null, {}, [{}]], "notList": {"a": 1}})");
+    EXPECT_EQ(JsonRead::lenientObjectList(record, "items"), QList<Json>({ Json({ { "a", 1 } }), Json::object() }));
+    EXPECT_EQ(JsonRead::textFormList(record, "items"),
+        QStringList({ QStringLiteral(R"({"a":1})"), QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("null"),
+            QStringLiteral("{}"), QStringLiteral("[{}]") }));
+    for (const char *key : { "notList", "absent" }) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(JsonRead::lenientObjectList(record, key).isEmpty());
+        EXPECT_TRUE(JsonRead::textFormList(record, key).isEmpty());
+    }
+    const QStringList texts = { QStringLiteral("中文"), QString() };
+    EXPECT_EQ(JsonRead::stringArray(texts), Json::parse(R"(["中文", ""])"));
+    EXPECT_EQ(JsonRead::stringArray({}), Json::array());
+}
+
+TEST(JsonReadTest, TypedReaders)
+{
+    const Json record = Json::parse(R"({
+        "s": "x", "n": null, "i": 7, "f": -7.9, "whole": 3.0, "b": true, "list": ["a", "b"], "mixed": ["a", 1],
+        "huge": 1e19, "big": 18446744073709551615
+    })");
+    EXPECT_EQ(JsonRead::typedOptionalString(record, "s"), QStringLiteral("x"));
+    EXPECT_EQ(JsonRead::typedOptionalString(record, "n"), std::nullopt);
+    EXPECT_EQ(JsonRead::typedOptionalString(record, "absent"), std::nullopt);
+    EXPECT_EQ(JsonRead::typedOptionalString(Json::array(), "s"), std::nullopt);
+    EXPECT_EQ(JsonRead::typedRequiredString(record, "s"), QStringLiteral("x"));
+    EXPECT_TRUE(JsonRead::typedBool(record, "b"));
+    EXPECT_FALSE(JsonRead::typedBool(record, "n"));
+    EXPECT_EQ(JsonRead::typedTruncatedInt(record, "i"), 7);
+    EXPECT_EQ(JsonRead::typedTruncatedInt(record, "f"), -7);
+    EXPECT_EQ(JsonRead::typedTruncatedInt(record, "whole"), 3);
+    EXPECT_EQ(JsonRead::typedTruncatedInt(record, "absent"), 0);
+    EXPECT_EQ(JsonRead::typedStringList(record, "list"), QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_TRUE(JsonRead::typedStringList(record, "n").isEmpty());
+
+    const struct {
+        const char *key;
+        std::function<void()> read;
+    } failures[] = {
+        { "i", [&] { (void)JsonRead::typedOptionalString(record, "i"); } },
+        { "n", [&] { (void)JsonRead::typedRequiredString(record, "n"); } },
+        { "absent", [&] { (void)JsonRead::typedRequiredString(record, "absent"); } },
+        { "s", [&] { (void)JsonRead::typedBool(record, "s"); } },
+        { "i", [&] { (void)JsonRead::typedBool(record, "i"); } },
+        { "s", [&] { (void)JsonRead::typedTruncatedInt(record, "s"); } },
+        { "huge", [&] { (void)JsonRead::typedTruncatedInt(record, "huge"); } },
+        { "s", [&] { (void)JsonRead::typedStringList(record, "s"); } },
+        { "mixed", [&] { (void)JsonRead::typedStringList(record, "mixed"); } },
+    };
+    for (const auto &failure : failures) {
+        SCOPED_TRACE(failure.key);
+        try {
+            failure.read();
+            ADD_FAILURE() << "no JsonTypeError";
+        } catch (const JsonTypeError &error) {
+            EXPECT_THAT(error.what(), HasSubstr("\"" + std::string(failure.key) + "\""));
+        }
+    }
+}
+
+TEST(JsonReadTest, TrimmedTexts)
+{
+    const struct {
+        const char *json;
+        bool trimmed;
+    } cases[] = {
+        { "\"prod\"", true },
+        { "\"中 文\"", true },
+        { "\"\"", false },
+        { "\" prod\"", false },
+        { "\"prod\\n\"", false },
+        { "\"\\u3000prod\"", false },
+        { "\"prod\\ufeff\"", false },
+        { "7", false },
+        { "null", false },
+        { "[\"prod\"]", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        const Json value = Json::parse(c.json);
+        EXPECT_EQ(JsonRead::isTrimmedText(value), c.trimmed);
+        const Json record = { { "env", value } };
+        try {
+            const QString text = JsonRead::requireTrimmedText(record, "env", ClientError::Domain::Legal);
+            EXPECT_TRUE(c.trimmed);
+            EXPECT_EQ(text, JsonRead::fromStd(value.get<std::string>()));
+        } catch (const ClientError &error) {
+            EXPECT_FALSE(c.trimmed);
+            EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::Format));
+            EXPECT_FALSE(error.isUserFacing());
+            EXPECT_EQ(error.message(), QStringLiteral("Missing or invalid env"));
+        }
+    }
+    EXPECT_THROW((void)JsonRead::requireTrimmedText(Json::array(), "env", ClientError::Domain::Legal), ClientError);
 }

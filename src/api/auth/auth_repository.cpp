@@ -1,9 +1,9 @@
 #include "api/auth/auth_repository.h"
 
-#include "api/auth/auth_state_error.h"
 #include "api/client/api_decoders.h"
 #include "api/client/auth_token_interceptor.h"
 #include "api/client/network_client.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "utils/request_ids.h"
@@ -68,11 +68,11 @@ Json AuthRepository::loginConsents(bool agreed) const
 {
     if (m_currentPageLogin) {
         if (!agreed)
-            throw AuthStateError(QStringLiteral("Explicit login agreement required"));
+            throw ClientError::authState(QStringLiteral("Explicit login agreement required"));
         return Json();
     }
     if (!agreed)
-        throw AuthStateError(QStringLiteral("Explicit login consent required"));
+        throw ClientError::authState(QStringLiteral("Explicit login consent required"));
     return m_legal.consents(agreed);
 }
 
@@ -157,7 +157,7 @@ QCoro::Task<AuthSessionResult> AuthRepository::registerAccount(
     bool agreed, QString phone, QString password, QString smsCode) const
 {
     if (!agreed)
-        throw AuthStateError(QStringLiteral("Explicit login consent required"));
+        throw ClientError::authState(QStringLiteral("Explicit login consent required"));
     const Json consents = m_legal.consents(agreed);
     Json fields = Json::object();
     fields["auth_request_id"] = text(RequestIds::next());

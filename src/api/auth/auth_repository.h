@@ -20,7 +20,7 @@ struct RequestOverrides;
 // requests travel: the current-page flavour (the login page's flow: agreement ticked on that page, flat body
 // under the API base, no bearer token and no token refresh) and the consent-bearing flavour ({"legal_proof",
 // "auth"} under "/api/v2", the session's bearer token as usual). Registration is always consent-bearing.
-// Failures: AuthStateError / the legal source's error before sending, else ApiException.
+// Failures: ClientError::authState / the legal source's error before sending, else ApiException.
 class AuthRepository final {
 public:
     AuthRepository(std::shared_ptr<NetworkClient> client, AuthLegalSource legal, bool currentPageLogin);

@@ -1,7 +1,6 @@
 #include "api/auth/auth_session_result.h"
 
 #include "api/client/auth_token_snapshot.h"
-#include "models/user/qn_user_json.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"
@@ -16,7 +15,7 @@ namespace {
 // whole answer (a session whose expiry cannot be read is not one to keep).
 std::optional<Instant> strictInstant(const Json &object, std::string_view key)
 {
-    const std::optional<QString> text = QNUserJson::optionalText(object, key);
+    const std::optional<QString> text = JsonRead::typedOptionalString(object, key);
     if (!text)
         return std::nullopt;
     const std::optional<Instant> instant = Instant::parseIso(*text);
@@ -37,19 +36,19 @@ AuthSessionResult AuthSessionResult::fromJson(const Json &json)
     if (!json.is_object())
         throw JsonTypeError("AuthSessionResult must be an object");
     AuthSessionResult result;
-    if (auto status = QNUserJson::optionalText(json, "authentication_status"))
+    if (auto status = JsonRead::typedOptionalString(json, "authentication_status"))
         result.authenticationStatus = *status;
-    result.sessionId = QNUserJson::optionalText(json, "session_id");
-    result.accessToken = QNUserJson::requiredText(json, "access_token");
-    result.refreshToken = QNUserJson::requiredText(json, "refresh_token");
+    result.sessionId = JsonRead::typedOptionalString(json, "session_id");
+    result.accessToken = JsonRead::typedRequiredString(json, "access_token");
+    result.refreshToken = JsonRead::typedRequiredString(json, "refresh_token");
     // Accepted, such a token would sign the user in and then fail every request and every later start.
     if (!isHeaderSafeToken(result.accessToken) || !isHeaderSafeToken(result.refreshToken))
         throw JsonFormatError("AuthSessionResult tokens must be visible ASCII text");
-    if (auto type = QNUserJson::optionalText(json, "token_type"))
+    if (auto type = JsonRead::typedOptionalString(json, "token_type"))
         result.tokenType = *type;
     result.accessExpiresAt = strictInstant(json, "access_expires_at");
     result.refreshExpiresAt = strictInstant(json, "refresh_expires_at");
-    result.nextStep = QNUserJson::requiredText(json, "next_step");
+    result.nextStep = JsonRead::typedRequiredString(json, "next_step");
     const Json *user = JsonRead::find(json, "user");
     if (!user || !user->is_object())
         throw JsonTypeError("AuthSessionResult.user must be an object");
@@ -61,7 +60,7 @@ Json AuthSessionResult::toJson() const
 {
     Json json = Json::object();
     json["authentication_status"] = JsonRead::toStd(authenticationStatus);
-    json["session_id"] = QNUserJson::optionalText(sessionId);
+    json["session_id"] = JsonRead::textOrNull(sessionId);
     json["access_token"] = JsonRead::toStd(accessToken);
     json["refresh_token"] = JsonRead::toStd(refreshToken);
     json["token_type"] = JsonRead::toStd(tokenType);

@@ -4,9 +4,9 @@
 #include "api/client/network_client.h"
 #include "api/legal/legal_endpoint.h"
 #include "config/app_config.h"
-#include "models/legal/legal_format_error.h"
 #include "models/legal/legal_release_binding.h"
 #include "platform/http/http_client.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/regex.h"
 
@@ -40,7 +40,7 @@ QString strictUtf8(const QByteArray &bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(bytes);
     if (decoder.hasError())
-        throw LegalFormatError(QStringLiteral("Invalid document encoding"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid document encoding"));
     return text;
 }
 
@@ -91,7 +91,7 @@ QCoro::Task<QString> RemoteLegalRepository::document(QString revision) const
 {
     static const QRegularExpression revisionPattern = Regex::anchored(QStringLiteral("[A-Za-z0-9_-]{1,80}"));
     if (!Regex::fullMatch(revisionPattern, revision))
-        throw LegalFormatError(QStringLiteral("Invalid document revision"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid document revision"));
     const std::shared_ptr<HttpClient> client = m_httpClient;
     const QString url = m_webOrigin + QStringLiteral("/legal/releases/") + revision + QStringLiteral(".html");
     RequestOverrides overrides;
@@ -99,7 +99,7 @@ QCoro::Task<QString> RemoteLegalRepository::document(QString revision) const
     auto request = client->request(url, QStringLiteral("GET"), {}, Json::object(), std::move(overrides));
     const HttpResponse response = co_await std::move(request);
     if (response.rawBody.size() > kMaxDocumentBytes)
-        throw LegalFormatError(QStringLiteral("Invalid document size"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid document size"));
     co_return strictUtf8(response.rawBody);
 }
 

@@ -35,7 +35,7 @@ public:
     [[nodiscard]] QCoro::Task<QList<Json>> updates(const LegalReleaseBinding &shipped) const;
 
     // The HTML text of web origin + "/legal/releases/" + revision + ".html". A revision outside
-    // [A-Za-z0-9_-]{1,80} fails with LegalFormatError("Invalid document revision") before anything is sent; a
+    // [A-Za-z0-9_-]{1,80} fails with ClientError::legalFormat("Invalid document revision") before anything is sent; a
     // status outside 200-299 (a redirect too) with the HttpError; more than 1 MiB with "Invalid document
     // size"; bytes that are not UTF-8 with "Invalid document encoding". The caller verifies the digest.
     [[nodiscard]] QCoro::Task<QString> document(QString revision) const;

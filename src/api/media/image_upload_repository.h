@@ -16,7 +16,8 @@ class ImageUploadRepository {
 public:
     virtual ~ImageUploadRepository() = default;
 
-    // Fails with MediaFormatError before sending when contentType is no media type; with ApiException otherwise.
+    // Fails with ClientError::mediaFormat before sending when contentType is no media type; with ApiException
+    // otherwise.
     [[nodiscard]] virtual QCoro::Task<UploadedImage> uploadImage(QByteArray bytes, QString fileName,
         QString contentType, QString purpose, CancelTokenPtr cancelToken = {}, ProgressCallback onSendProgress = {})
         = 0;

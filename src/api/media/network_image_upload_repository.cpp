@@ -2,8 +2,8 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
-#include "api/media/media_format_error.h"
 #include "platform/http/form_data.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "utils/regex.h"
@@ -61,7 +61,7 @@ QCoro::Task<UploadedImage> NetworkImageUploadRepository::uploadImage(QByteArray 
     const QString type = Text::trim(contentType).toLower();
     const bool postImage = purpose == kPostImagePurpose;
     if (!isMediaType(type))
-        throw MediaFormatError(QStringLiteral("图片类型无效"));
+        throw ClientError::mediaFormat(QStringLiteral("图片类型无效"));
     FormData form;
     if (!postImage)
         form.addField(QStringLiteral("purpose"), Text::trim(purpose));

@@ -1,13 +1,13 @@
 #include "api/media/uploaded_image.h"
 
-#include "api/media/media_format_error.h"
+#include "utils/client_error.h"
 #include "utils/text.h"
 
 QString UploadedImage::requireUrl() const
 {
     const QString trimmed = Text::trim(url);
     if (trimmed.isEmpty())
-        throw MediaFormatError(QStringLiteral("公开图片上传响应缺少地址"));
+        throw ClientError::mediaFormat(QStringLiteral("公开图片上传响应缺少地址"));
     return trimmed;
 }
 
@@ -15,6 +15,6 @@ QString UploadedImage::requireAssetId() const
 {
     const QString trimmed = Text::trim(assetId.value_or(QString()));
     if (trimmed.isEmpty())
-        throw MediaFormatError(QStringLiteral("受控图片上传响应缺少资产标识"));
+        throw ClientError::mediaFormat(QStringLiteral("受控图片上传响应缺少资产标识"));
     return trimmed;
 }

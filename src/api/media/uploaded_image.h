@@ -11,9 +11,9 @@ struct UploadedImage final {
     // The post source id for post images, the asset id for every other purpose.
     std::optional<QString> assetId;
 
-    // The trimmed address; throws MediaFormatError "公开图片上传响应缺少地址" when empty.
+    // The trimmed address; throws ClientError::mediaFormat "公开图片上传响应缺少地址" when empty.
     [[nodiscard]] QString requireUrl() const;
-    // The trimmed id; throws MediaFormatError "受控图片上传响应缺少资产标识" when empty or absent.
+    // The trimmed id; throws ClientError::mediaFormat "受控图片上传响应缺少资产标识" when empty or absent.
     [[nodiscard]] QString requireAssetId() const;
 
     friend bool operator==(const UploadedImage &, const UploadedImage &) = default;

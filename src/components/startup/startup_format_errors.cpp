@@ -1,7 +1,6 @@
 #include "components/startup/startup_format_errors.h"
 
-#include "models/legal/legal_format_error.h"
-#include "stores/auth/session_format_error.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 
 #include <vector>
@@ -18,10 +17,9 @@ bool isBuiltInFormatError(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const SessionFormatError &) {
-        return true;
-    } catch (const LegalFormatError &) {
-        return true;
+    } catch (const ClientError &failure) {
+        return failure.kind() == ClientError::Kind::Format
+            && (failure.domain() == ClientError::Domain::Session || failure.domain() == ClientError::Domain::Legal);
     } catch (const JsonFormatError &) {
         return true;
     } catch (...) {

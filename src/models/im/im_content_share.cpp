@@ -1,6 +1,5 @@
 #include "models/im/im_content_share.h"
 
-#include "models/im/im_json_fields.h"
 #include "utils/json_read.h"
 #include "utils/regex.h"
 
@@ -22,12 +21,19 @@ bool isValidId(const QString &id)
     return Regex::fullMatch(pattern, id) && id.toLongLong() <= kMaxSafeInteger;
 }
 
+// "scheme://host" as browsers write an origin, brackets kept around an IPv6 host.
+QString shareOriginOf(const QUrl &url)
+{
+    const QString host = url.host(QUrl::FullyEncoded);
+    const QString shownHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return url.scheme() + QLatin1String("://") + shownHost;
+}
+
 bool isValidOrigin(const QString &origin)
 {
     const QUrl url(origin, QUrl::StrictMode);
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.userInfo().isEmpty()
-        && url.port(kHttpsPort) == kHttpsPort && !url.hasQuery() && !url.hasFragment()
-        && ImJsonFields::originOf(url) == origin;
+        && url.port(kHttpsPort) == kHttpsPort && !url.hasQuery() && !url.hasFragment() && shareOriginOf(url) == origin;
 }
 
 } // namespace
@@ -51,11 +57,11 @@ Json ImContentShare::toJson() const
 
 std::optional<ImContentShare> ImContentShare::tryDecode(const Json &value)
 {
-    if (!value.is_object() || !ImJsonFields::numberEquals(value, "version", 1))
+    if (!value.is_object() || !JsonRead::numberEquals(value, "version", 1))
         return std::nullopt;
-    auto type = ImJsonFields::string(value, "type");
-    auto id = ImJsonFields::string(value, "id");
-    auto origin = ImJsonFields::string(value, "origin");
+    auto type = JsonRead::stringOrNone(value, "type");
+    auto id = JsonRead::stringOrNone(value, "id");
+    auto origin = JsonRead::stringOrNone(value, "origin");
     if (!type || !id || !origin)
         return std::nullopt;
     ImContentShare share { *type, *id, *origin, std::nullopt };

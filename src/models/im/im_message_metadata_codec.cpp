@@ -1,6 +1,5 @@
 #include "models/im/im_message_metadata_codec.h"
 
-#include "models/im/im_json_fields.h"
 #include "models/im/im_text.h"
 #include "utils/json_read.h"
 #include "utils/regex.h"
@@ -245,7 +244,7 @@ bool ImMessageMetadataCodec::isCapturePayload(const QString &data)
 std::optional<ImGroupCaptureEventType> ImMessageMetadataCodec::decodeCaptureEvent(const QString &data)
 {
     const std::optional<Json> object = readObject(data);
-    if (!object || !ImJsonFields::numberEquals(*object, "nuvo_custom_version", 1))
+    if (!object || !JsonRead::numberEquals(*object, "nuvo_custom_version", 1))
         return std::nullopt;
     const QString type = trimmedText(*object, "event_type");
     if (type == QLatin1String("group.screenshot"))
@@ -263,7 +262,7 @@ std::optional<ImGroupCaptureNotice> ImMessageMetadataCodec::decodeTrustedCapture
     if (!context || context->providerGroupId != groupId || !context->trustedSenderAccounts.contains(senderId))
         return std::nullopt;
     const std::optional<Json> object = readObject(data);
-    if (!object || !ImJsonFields::numberEquals(*object, "nuvo_custom_version", 2)
+    if (!object || !JsonRead::numberEquals(*object, "nuvo_custom_version", 2)
         || JsonRead::optionalText(*object, "event_type") != QLatin1String("group.capture.notice"))
         return std::nullopt;
     if (JsonRead::optionalText(*object, "chat_group_id") != QString::number(context->chatGroupId))

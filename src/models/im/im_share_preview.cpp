@@ -1,6 +1,5 @@
 #include "models/im/im_share_preview.h"
 
-#include "models/im/im_json_fields.h"
 #include "models/im/im_text.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
@@ -67,16 +66,16 @@ Json ImSharePreview::toJson() const
 
 std::optional<ImSharePreview> ImSharePreview::tryDecode(const Json &value)
 {
-    if (!value.is_object() || !ImJsonFields::numberEquals(value, "version", 1))
+    if (!value.is_object() || !JsonRead::numberEquals(value, "version", 1))
         return std::nullopt;
-    const std::optional<QString> mode = ImJsonFields::string(value, "disclosure_mode");
+    const std::optional<QString> mode = JsonRead::stringOrNone(value, "disclosure_mode");
     if (mode == QLatin1String(kRestrictedMode))
         return restrictedPlaceholder();
     if (mode != QLatin1String(kPublicMode))
         return std::nullopt;
-    const auto title = ImJsonFields::string(value, "title");
-    const auto summary = ImJsonFields::string(value, "summary");
-    const auto imageUrl = ImJsonFields::string(value, "image_url");
+    const auto title = JsonRead::stringOrNone(value, "title");
+    const auto summary = JsonRead::stringOrNone(value, "summary");
+    const auto imageUrl = JsonRead::stringOrNone(value, "image_url");
     if (!title || !summary || !imageUrl)
         return std::nullopt;
     return publicPreview(*title, *summary, *imageUrl);

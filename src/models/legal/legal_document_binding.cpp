@@ -1,7 +1,7 @@
 #include "models/legal/legal_document_binding.h"
 
-#include "models/legal/legal_format_error.h"
-#include "models/legal/legal_json_text.h"
+#include "utils/client_error.h"
+#include "utils/json_read.h"
 
 #include <QRegularExpression>
 
@@ -33,11 +33,11 @@ LegalDocumentBinding::LegalDocumentBinding(QString type, QString revision, QStri
 
 LegalDocumentBinding LegalDocumentBinding::fromJson(const Json &object)
 {
-    QString type = LegalJsonText::require(object, "type");
-    QString revision = LegalJsonText::require(object, "revision");
-    QString sha256 = LegalJsonText::require(object, "sha256");
-    QString asset = LegalJsonText::require(object, "asset");
+    QString type = JsonRead::requireTrimmedText(object, "type", ClientError::Domain::Legal);
+    QString revision = JsonRead::requireTrimmedText(object, "revision", ClientError::Domain::Legal);
+    QString sha256 = JsonRead::requireTrimmedText(object, "sha256", ClientError::Domain::Legal);
+    QString asset = JsonRead::requireTrimmedText(object, "asset", ClientError::Domain::Legal);
     if (!digestPattern().match(sha256).hasMatch() || !assetPattern().match(asset).hasMatch())
-        throw LegalFormatError(QStringLiteral("Invalid document reference"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid document reference"));
     return LegalDocumentBinding(std::move(type), std::move(revision), std::move(sha256), std::move(asset));
 }

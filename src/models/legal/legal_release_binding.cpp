@@ -1,9 +1,9 @@
 #include "models/legal/legal_release_binding.h"
 
 #include "platform/crypto/crypto.h"
-#include "models/legal/legal_format_error.h"
-#include "models/legal/legal_json_text.h"
+#include "utils/client_error.h"
 #include "utils/instant.h"
+#include "utils/json_read.h"
 
 #include <QTimeZone>
 
@@ -79,7 +79,7 @@ std::int64_t checkedLegalVersion(const Json &value)
         if (number >= 1 && number <= kMaxLegalVersion)
             return number;
     }
-    LegalFormatError::raise("Invalid unified legal version");
+    ClientError::raiseLegalFormat("Invalid unified legal version");
 }
 
 // The elements of a list key, each an object; otherwise the list failures of that key.
@@ -87,10 +87,10 @@ const Json &requireObjectList(const Json &object, const char *key)
 {
     const auto list = object.find(key);
     if (list == object.end() || !list->is_array())
-        throw LegalFormatError(QStringLiteral("Missing ") + QLatin1String(key));
+        throw ClientError::legalFormat(QStringLiteral("Missing ") + QLatin1String(key));
     for (const Json &element : *list) {
         if (!element.is_object())
-            throw LegalFormatError(QStringLiteral("Invalid ") + QLatin1String(key) + QStringLiteral(" entry"));
+            throw ClientError::legalFormat(QStringLiteral("Invalid ") + QLatin1String(key) + QStringLiteral(" entry"));
     }
     return *list;
 }
@@ -102,7 +102,7 @@ QList<LegalDocumentBinding> readDocuments(const Json &object)
         LegalDocumentBinding document = LegalDocumentBinding::fromJson(element);
         for (const auto &seen : documents) {
             if (seen.type() == document.type())
-                LegalFormatError::raise("Duplicate legal document");
+                ClientError::raiseLegalFormat("Duplicate legal document");
         }
         documents.append(std::move(document));
     }
@@ -111,7 +111,7 @@ QList<LegalDocumentBinding> readDocuments(const Json &object)
                            [type](const auto &document) { return document.type() == QLatin1String(type); });
     };
     if (documents.size() != 2 || !hasType("privacy_policy") || !hasType("user_agreement"))
-        LegalFormatError::raise("Incomplete legal documents");
+        ClientError::raiseLegalFormat("Incomplete legal documents");
     return documents;
 }
 
@@ -119,19 +119,19 @@ QList<LegalPurposeBinding> readPurposes(const Json &object)
 {
     QList<LegalPurposeBinding> purposes;
     for (const Json &element : requireObjectList(object, "purposes")) {
-        QString id = LegalJsonText::require(element, "id");
+        QString id = JsonRead::requireTrimmedText(element, "id", ClientError::Domain::Legal);
         const auto required = element.find("required");
         const bool repeated = std::any_of(purposes.cbegin(), purposes.cend(),
                                           [&id](const auto &purpose) { return purpose.id() == id; });
         if (repeated || required == element.end() || !required->is_boolean())
-            LegalFormatError::raise("Invalid legal purpose");
-        QString revision = LegalJsonText::require(element, "revision");
+            ClientError::raiseLegalFormat("Invalid legal purpose");
+        QString revision = JsonRead::requireTrimmedText(element, "revision", ClientError::Domain::Legal);
         purposes.append(LegalPurposeBinding(std::move(id), std::move(revision), required->get<bool>()));
     }
     const bool anyRequired = std::any_of(purposes.cbegin(), purposes.cend(),
                                          [](const auto &purpose) { return purpose.required(); });
     if (!anyRequired)
-        LegalFormatError::raise("Missing bootstrap requirement");
+        ClientError::raiseLegalFormat("Missing bootstrap requirement");
     return purposes;
 }
 
@@ -149,23 +149,25 @@ LegalReleaseBinding::LegalReleaseBinding(Texts texts, QList<LegalDocumentBinding
 LegalReleaseBinding LegalReleaseBinding::fromJson(const Json &object)
 {
     if (!isApproved(object))
-        LegalFormatError::raise("Unapproved legal release");
+        ClientError::raiseLegalFormat("Unapproved legal release");
 
     Texts texts;
     for (const char *key : kRequiredTexts)
-        texts.append({QString::fromLatin1(key), LegalJsonText::require(object, key)});
+        texts.append(
+            { QString::fromLatin1(key), JsonRead::requireTrimmedText(object, key, ClientError::Domain::Legal) });
 
     const auto effectiveAt = Instant::parseIso(textOf(texts, "effective_at"));
     if (!isOneOf(textOf(texts, "environment"), kEnvironments) || !isOneOf(textOf(texts, "platform"), kPlatforms)
         || !effectiveAt)
-        LegalFormatError::raise("Invalid legal release identity");
+        ClientError::raiseLegalFormat("Invalid legal release identity");
 
     if (const Json *version = findLegalVersion(object))
         texts.append({QStringLiteral("legal_version"), QString::number(checkedLegalVersion(*version))});
 
     for (const char *key : {"app_version", "build_id", "effective_notice"}) {
         if (object.contains(key))
-            texts.append({QString::fromLatin1(key), LegalJsonText::require(object, key)});
+            texts.append(
+                { QString::fromLatin1(key), JsonRead::requireTrimmedText(object, key, ClientError::Domain::Legal) });
     }
 
     QList<LegalDocumentBinding> documents = readDocuments(object);
@@ -177,14 +179,14 @@ void LegalReleaseBinding::validateIdentity(const QString &channel, const QString
 {
     if (environment() != QLatin1String(kConfiguredEnvironment) || this->platform() != platform
         || this->channel() != channel)
-        LegalFormatError::raise("Legal release does not match this application");
+        ClientError::raiseLegalFormat("Legal release does not match this application");
 }
 
 void LegalReleaseBinding::verifyDocument(const QString &type, QByteArrayView bytes) const
 {
     const auto binding = document(type);
     if (!binding || Crypto::sha256Hex(bytes) != binding->sha256())
-        LegalFormatError::raise("Legal document integrity failure");
+        ClientError::raiseLegalFormat("Legal document integrity failure");
 }
 
 bool LegalReleaseBinding::sameConsentAs(const LegalReleaseBinding &other, const QString &scope) const

@@ -22,15 +22,15 @@ public:
     using Texts = QList<std::pair<QString, QString>>;
 
     // Decodes and validates one release object after the caller set "platform" and "channel". Throws
-    // LegalFormatError with the first rule broken; nothing is built partly.
+    // ClientError::legalFormat with the first rule broken; nothing is built partly.
     [[nodiscard]] static LegalReleaseBinding fromJson(const Json &object);
 
-    // Throws LegalFormatError("Legal release does not match this application") unless the release is for the
+    // Throws ClientError::legalFormat("Legal release does not match this application") unless the release is for the
     // "prod" environment, this platform and this channel.
     void validateIdentity(const QString &channel, const QString &platform) const;
 
-    // Throws LegalFormatError("Legal document integrity failure") unless the release has a document of this type
-    // whose digest is the SHA-256 of the bytes. Run before any text of the document is handed out.
+    // Throws ClientError::legalFormat("Legal document integrity failure") unless the release has a document of this
+    // type whose digest is the SHA-256 of the bytes. Run before any text of the document is handed out.
     void verifyDocument(const QString &type, QByteArrayView bytes) const;
 
     // Whether a consent given to this release for `scope` also covers `other`.

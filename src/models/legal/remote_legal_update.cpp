@@ -1,8 +1,8 @@
 #include "models/legal/remote_legal_update.h"
 
-#include "models/legal/legal_format_error.h"
-#include "models/legal/legal_json_text.h"
 #include "platform/crypto/crypto.h"
+#include "utils/client_error.h"
+#include "utils/json_read.h"
 #include "utils/regex.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ constexpr std::array kScopes{"bootstrap", "contact_match", "diagnostic_feedback"
 
 [[noreturn]] void invalidUpdate()
 {
-    LegalFormatError::raise("Invalid remote legal update");
+    ClientError::raiseLegalFormat("Invalid remote legal update");
 }
 
 bool isScope(const Json &value)
@@ -82,7 +82,7 @@ void checkDocumentPaths(const LegalReleaseBinding &release)
     for (const auto &document : release.documents()) {
         const QString expected = QStringLiteral("assets/legal/releases/") + document.revision() + QStringLiteral(".html");
         if (!Regex::fullMatch(revisionPattern, document.revision()) || document.asset() != expected)
-            LegalFormatError::raise("Invalid remote document path");
+            ClientError::raiseLegalFormat("Invalid remote document path");
     }
 }
 
@@ -117,16 +117,16 @@ std::optional<RemoteLegalUpdate> RemoteLegalUpdate::parse(
     copy["channel"] = shipped.channel().toStdString();
     LegalReleaseBinding release = LegalReleaseBinding::fromJson(copy);
     if (!release.legalVersion() || !shipped.legalVersion())
-        LegalFormatError::raise("Missing unified legal version");
+        ClientError::raiseLegalFormat("Missing unified legal version");
     if (release.effectiveAtMicros() > now.micros())
         return std::nullopt;
     checkDocumentPaths(release);
 
-    const QString scopeText = LegalJsonText::fromJsonString(*scope);
+    const QString scopeText = JsonRead::fromStd(scope->get_ref<const std::string &>());
     const bool isBootstrap = scopeText == QLatin1String("bootstrap");
     const auto purpose = release.purpose(scopeText);
     if (!purpose || purpose->required() != isBootstrap)
-        LegalFormatError::raise("Unsupported purpose");
+        ClientError::raiseLegalFormat("Unsupported purpose");
 
     auto data = std::make_shared<const Data>(Data{
         object, std::move(release), *sequence, scopeText, requiresConsent->get<bool>(), fingerprintOf(object)});

@@ -15,7 +15,7 @@
 class RemoteLegalUpdate final {
 public:
     // Validates one update object of the list (or of the cache) against the shipped release. None when it is
-    // not for this environment, build or platform, or not yet effective at `now`; LegalFormatError when it is
+    // not for this environment, build or platform, or not yet effective at `now`; ClientError::legalFormat when it is
     // malformed (also the release format errors of LegalReleaseBinding::fromJson).
     [[nodiscard]] static std::optional<RemoteLegalUpdate> parse(
         const Json &object, const LegalReleaseBinding &shipped, Instant now);

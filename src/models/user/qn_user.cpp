@@ -1,6 +1,5 @@
 #include "models/user/qn_user.h"
 
-#include "models/user/qn_user_json.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"
 #include "utils/text.h"
@@ -16,17 +15,17 @@ QNUser QNUser::fromJson(const Json &json)
     if (!json.is_object())
         throw JsonTypeError("QNUser must be an object");
     QNUser user;
-    user.id = QNUserJson::requiredText(json, "id");
-    user.phoneMasked = QNUserJson::optionalText(json, "phone_masked");
-    user.status = QNUserJson::requiredText(json, "status");
-    user.nickname = QNUserJson::optionalText(json, "nickname");
-    user.avatarAssetId = QNUserJson::optionalText(json, "avatar_asset_id");
-    user.avatarUrl = QNUserJson::optionalText(json, "avatar_url");
-    user.profileVersion = QNUserJson::integer(json, "profile_version");
-    user.creator = QNUserJson::boolean(json, "creator");
-    user.creatorId = QNUserJson::optionalText(json, "creator_id");
-    user.creatorStatus = QNUserJson::optionalText(json, "creator_status");
-    user.authProviders = QNUserJson::textList(json, "auth_providers");
+    user.id = JsonRead::typedRequiredString(json, "id");
+    user.phoneMasked = JsonRead::typedOptionalString(json, "phone_masked");
+    user.status = JsonRead::typedRequiredString(json, "status");
+    user.nickname = JsonRead::typedOptionalString(json, "nickname");
+    user.avatarAssetId = JsonRead::typedOptionalString(json, "avatar_asset_id");
+    user.avatarUrl = JsonRead::typedOptionalString(json, "avatar_url");
+    user.profileVersion = JsonRead::typedTruncatedInt(json, "profile_version");
+    user.creator = JsonRead::typedBool(json, "creator");
+    user.creatorId = JsonRead::typedOptionalString(json, "creator_id");
+    user.creatorStatus = JsonRead::typedOptionalString(json, "creator_status");
+    user.authProviders = JsonRead::typedStringList(json, "auth_providers");
     const Json *capabilities = JsonRead::find(json, "capabilities");
     if (capabilities && !capabilities->is_null())
         user.capabilities = QNUserCapabilities::fromJson(*capabilities);
@@ -37,16 +36,16 @@ Json QNUser::toJson() const
 {
     Json json = Json::object();
     json["id"] = JsonRead::toStd(id);
-    json["phone_masked"] = QNUserJson::optionalText(phoneMasked);
+    json["phone_masked"] = JsonRead::textOrNull(phoneMasked);
     json["status"] = JsonRead::toStd(status);
-    json["nickname"] = QNUserJson::optionalText(nickname);
-    json["avatar_asset_id"] = QNUserJson::optionalText(avatarAssetId);
-    json["avatar_url"] = QNUserJson::optionalText(avatarUrl);
+    json["nickname"] = JsonRead::textOrNull(nickname);
+    json["avatar_asset_id"] = JsonRead::textOrNull(avatarAssetId);
+    json["avatar_url"] = JsonRead::textOrNull(avatarUrl);
     json["profile_version"] = profileVersion;
     json["creator"] = creator;
-    json["creator_id"] = QNUserJson::optionalText(creatorId);
-    json["creator_status"] = QNUserJson::optionalText(creatorStatus);
-    json["auth_providers"] = QNUserJson::textList(authProviders);
+    json["creator_id"] = JsonRead::textOrNull(creatorId);
+    json["creator_status"] = JsonRead::textOrNull(creatorStatus);
+    json["auth_providers"] = JsonRead::stringArray(authProviders);
     json["capabilities"] = capabilities.toJson();
     return json;
 }

@@ -16,7 +16,7 @@
 #include "pages/auth/interest_tag_flow.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_providers.h"
-#include "stores/onboarding/onboarding_state_error.h"
+#include "utils/client_error.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -189,9 +189,12 @@ QCoro::Task<void> SelectInterestsPage::complete()
     } catch (const ApiException &error) {
         if (self)
             NuvoToast::show(this, error.message());
-    } catch (const OnboardingStateError &error) {
-        if (self)
-            NuvoToast::show(this, error.message());
+    } catch (const ClientError &error) {
+        // Only onboarding failures carry a text for the user; any other client error gets the generic one.
+        if (self) {
+            const bool onboarding = error.domain() == ClientError::Domain::Onboarding;
+            NuvoToast::show(this, onboarding ? error.message() : QStringLiteral("资料提交失败，请重试"));
+        }
     } catch (...) {
         if (self)
             NuvoToast::show(this, QStringLiteral("资料提交失败，请重试"));

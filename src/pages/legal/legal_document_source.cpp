@@ -1,8 +1,8 @@
 #include "pages/legal/legal_document_source.h"
 
-#include "models/legal/legal_state_error.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/remote_legal_state.h"
+#include "utils/client_error.h"
 
 #include <optional>
 
@@ -38,7 +38,7 @@ QCoro::Task<QString> LegalDocumentSource::load(LegalDocumentType type, LegalDocu
         if (const auto update = chosenUpdate(*state, scope)) {
             const auto document = update->release().document(typeName);
             if (!document)
-                throw LegalStateError(QStringLiteral("Legal document unavailable"));
+                throw ClientError::legalState(QStringLiteral("Legal document unavailable"));
             QString text = state->document(*update, document->asset());
             co_return text;
         }
@@ -46,7 +46,7 @@ QCoro::Task<QString> LegalDocumentSource::load(LegalDocumentType type, LegalDocu
     const auto release = LegalRuntime::activeRelease();
     const auto document = release ? release->document(typeName) : std::nullopt;
     if (!document)
-        throw LegalStateError(QStringLiteral("Legal document unavailable"));
+        throw ClientError::legalState(QStringLiteral("Legal document unavailable"));
     auto reading = LegalRuntime::document(document->asset());
     QString text = co_await std::move(reading);
     co_return text;

@@ -5,12 +5,12 @@
 #include "components/legal/legal_page_stack.h"
 #include "components/startup/nuvo_gate_app.h"
 #include "constants/theme/nuvo_theme.h"
-#include "models/legal/legal_state_error.h"
 #include "pages/legal/remote_legal_update_page.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/storage/preferences_store.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/remote_legal_state.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/clock_timer.h"
 
@@ -70,10 +70,10 @@ QCoro::Task<std::shared_ptr<RemoteLegalState>> RemoteLegalHost::prepareNetworked
 {
     const auto release = LegalRuntime::packageRelease();
     if (!release)
-        throw LegalStateError(QStringLiteral("Legal binding unavailable"));
+        throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
     const std::shared_ptr<PreferencesStore> preferences = LegalRuntime::preferences();
     if (!preferences)
-        throw LegalStateError(QStringLiteral("Legal preferences unavailable"));
+        throw ClientError::legalState(QStringLiteral("Legal preferences unavailable"));
     const QString key = LegalRuntime::cacheKey(*release);
     // Every try starts over with a repository of its own.
     if (m_repository)
@@ -96,7 +96,7 @@ QCoro::Task<std::shared_ptr<RemoteLegalState>> RemoteLegalHost::prepareNetworked
         [preferences, key]() -> QCoro::Task<std::optional<QString>> { co_return preferences->getString(key); },
         [preferences, key](QString text) -> QCoro::Task<void> {
             if (!preferences->setString(key, text))
-                throw LegalStateError(QStringLiteral("Legal cache write failed"));
+                throw ClientError::legalState(QStringLiteral("Legal cache write failed"));
             co_return;
         },
         LegalRuntime::clock());

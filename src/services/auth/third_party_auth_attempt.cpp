@@ -30,7 +30,7 @@ void ThirdPartyAuthAttempt::cancel(const QString &reason)
 void ThirdPartyAuthAttempt::observeExternalApp()
 {
     if (!isActive())
-        throw ThirdPartyAuthException(m_cancelReason);
+        throw ClientError::thirdPartyAuth(m_cancelReason);
     if (!m_observeLifecycle || m_observing || !m_lifecycle)
         return;
     m_observing = connect(m_lifecycle, &ApplicationLifecycle::stateChanged, this, &ThirdPartyAuthAttempt::onLifecycle);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/completer.h"
-#include "services/auth/third_party_auth_exception.h"
+#include "utils/client_error.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -45,11 +45,11 @@ public:
         Completer<T> result;
         result.completeFrom(std::move(task));
         if (!isActive()) {
-            result.fail(ThirdPartyAuthException(m_cancelReason));
+            result.fail(ClientError::thirdPartyAuth(m_cancelReason));
             return result;
         }
         connect(this, &ThirdPartyAuthAttempt::cancelled, this,
-            [this, result]() mutable { result.fail(ThirdPartyAuthException(m_cancelReason)); });
+            [this, result]() mutable { result.fail(ClientError::thirdPartyAuth(m_cancelReason)); });
         return result;
     }
     template<typename T> [[nodiscard]] QCoro::Task<T> wait(QCoro::Task<T> task)

@@ -4,8 +4,8 @@
 #include "platform/crypto/crypto.h"
 #include "services/auth/application_lifecycle.h"
 #include "services/auth/third_party_auth_attempt.h"
-#include "services/auth/third_party_auth_exception.h"
 #include "services/auth/third_party_auth_sdks.h"
+#include "utils/client_error.h"
 #include "utils/text.h"
 
 #include <QScopeGuard>
@@ -70,9 +70,9 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorize(QString provi
 ThirdPartyAuthorization ThirdPartyAuthService::startAuthorization(const QString &provider, bool observeLifecycle)
 {
     if (!m_config.isConfigured(provider))
-        throw ThirdPartyAuthException(QStringLiteral("该登录方式尚未完成配置"));
+        throw ClientError::thirdPartyAuth(QStringLiteral("该登录方式尚未完成配置"));
     if (m_current)
-        throw ThirdPartyAuthException(QStringLiteral("授权正在进行，请稍候"));
+        throw ClientError::thirdPartyAuth(QStringLiteral("授权正在进行，请稍候"));
     const Attempt attempt = std::make_shared<ThirdPartyAuthAttempt>(observeLifecycle, m_clock, m_lifecycle.get());
     m_current = attempt;
     SharedTask<ThirdPartyCredential> run(runAuthorization(provider, attempt));
@@ -130,12 +130,12 @@ QCoro::Task<void> ThirdPartyAuthService::registerProvider(QString provider, quin
             auto registering = withTimeout(sdks.wechat->registerApp(Text::trim(config.wechatAppId)), 5s);
             const bool registered = co_await std::move(registering);
             if (!registered)
-                throw ThirdPartyAuthException(QStringLiteral("微信 SDK 初始化失败"));
+                throw ClientError::thirdPartyAuth(QStringLiteral("微信 SDK 初始化失败"));
         } else if (provider == kDouyin && sdks.douyin) {
             auto registering = withTimeout(sdks.douyin->registerApp(Text::trim(config.douyinClientKey)), 5s);
             co_await std::move(registering);
         } else {
-            throw ThirdPartyAuthException(kUnsupported);
+            throw ClientError::thirdPartyAuth(kUnsupported);
         }
     } catch (...) {
         failed = true;
@@ -149,7 +149,7 @@ QCoro::Task<void> ThirdPartyAuthService::registerProvider(QString provider, quin
             self->m_registrations.remove(provider);
         self->m_droppedRegistration = id;
     }
-    throw ThirdPartyAuthException(QStringLiteral("登录服务暂不可用，请稍后重试"));
+    throw ClientError::thirdPartyAuth(QStringLiteral("登录服务暂不可用，请稍后重试"));
 }
 
 QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeWith(QString provider, Attempt attempt)
@@ -158,9 +158,9 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeWith(QString p
     auto registering = attempt->wait(registration(provider).wait());
     co_await std::move(registering);
     if (!attempt->isActive())
-        throw ThirdPartyAuthException(attempt->cancelReason());
+        throw ClientError::thirdPartyAuth(attempt->cancelReason());
     if (!self)
-        throw ThirdPartyAuthException(attempt->cancelReason());
+        throw ClientError::thirdPartyAuth(attempt->cancelReason());
     if (provider == kApple) {
         auto flow = self->authorizeApple(attempt);
         ThirdPartyCredential credential = co_await std::move(flow);
@@ -176,7 +176,7 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeWith(QString p
         ThirdPartyCredential credential = co_await std::move(flow);
         co_return credential;
     }
-    throw ThirdPartyAuthException(kUnsupported);
+    throw ClientError::thirdPartyAuth(kUnsupported);
 }
 
 QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeWechat(Attempt attempt)
@@ -185,7 +185,7 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeWechat(Attempt
     auto asking = attempt->wait(wechat->isInstalled());
     const bool installed = co_await std::move(asking);
     if (!installed)
-        throw ThirdPartyAuthException(QStringLiteral("手机暂未安装微信，请选择其他登录方式"));
+        throw ClientError::thirdPartyAuth(QStringLiteral("手机暂未安装微信，请选择其他登录方式"));
 
     const QString state = randomState();
     Completer<QString> code;
@@ -197,11 +197,11 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeWechat(Attempt
                 || response.state != state)
                 return;
             if (response.errorCode != 0)
-                code.fail(ThirdPartyAuthException(QStringLiteral("用户取消或微信授权失败")));
+                code.fail(ClientError::thirdPartyAuth(QStringLiteral("用户取消或微信授权失败")));
             else if (response.code && !response.code->isEmpty())
                 code.complete(*response.code);
             else
-                code.fail(ThirdPartyAuthException(QStringLiteral("微信未返回授权码")));
+                code.fail(ClientError::thirdPartyAuth(QStringLiteral("微信未返回授权码")));
         });
     const auto unsubscribe = qScopeGuard([subscription] { QObject::disconnect(subscription); });
     // Waiting starts before the request goes out, so an answer that beats it is not lost.
@@ -210,7 +210,7 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeWechat(Attempt
     auto sending = attempt->wait(wechat->sendAuthRequest(QStringLiteral("snsapi_userinfo"), state));
     const bool sent = co_await std::move(sending);
     if (!sent)
-        throw ThirdPartyAuthException(QStringLiteral("无法唤起微信授权"));
+        throw ClientError::thirdPartyAuth(QStringLiteral("无法唤起微信授权"));
     auto receiving = answer.future();
     const QString authorizationCode = co_await std::move(receiving);
     co_return codeCredential(kWeixin, authorizationCode);
@@ -230,7 +230,7 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeDouyin(Attempt
             if (response.code == 0 && response.authCode && !response.authCode->isEmpty())
                 code.complete(*response.authCode);
             else
-                code.fail(ThirdPartyAuthException(QStringLiteral("用户取消或抖音授权失败")));
+                code.fail(ClientError::thirdPartyAuth(QStringLiteral("用户取消或抖音授权失败")));
         });
     const auto unsubscribe = qScopeGuard([subscription] { QObject::disconnect(subscription); });
     const Completer<QString> answer = attempt->race(code.future());
@@ -243,7 +243,7 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeDouyin(Attempt
         auto receiving = answer.future();
         authorizationCode = co_await std::move(receiving);
     } catch (const DouyinPlatformError &) {
-        failure = std::make_exception_ptr(ThirdPartyAuthException(QStringLiteral("抖音授权失败，请稍后重试")));
+        failure = std::make_exception_ptr(ClientError::thirdPartyAuth(QStringLiteral("抖音授权失败，请稍后重试")));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -279,14 +279,14 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeApple(Attempt 
             message = QStringLiteral("Apple 未返回有效身份凭证");
             break;
         }
-        failure = std::make_exception_ptr(ThirdPartyAuthException(message));
+        failure = std::make_exception_ptr(ClientError::thirdPartyAuth(message));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         std::rethrow_exception(failure);
     if (!credential.identityToken || credential.identityToken->isEmpty())
-        throw ThirdPartyAuthException(QStringLiteral("Apple 未返回身份凭证"));
+        throw ClientError::thirdPartyAuth(QStringLiteral("Apple 未返回身份凭证"));
     co_return ThirdPartyCredential { kApple,
         { { QStringLiteral("platform"), QStringLiteral("ios") },
             { QStringLiteral("authorization_code"), credential.authorizationCode },

@@ -37,7 +37,7 @@ struct ThirdPartyAuthSdks final {
 // Obtains a credential from an outside account provider by handing the user to the provider's app and waiting for
 // its answer. At most one attempt runs; a second start is refused, not queued. A successful SDK registration is kept
 // for every later attempt of that provider; a failed one is tried again next time. Every failure is a
-// ThirdPartyAuthException with a message for the user, except failures of the SDKs that pass through unchanged.
+// ClientError::thirdPartyAuth with a message for the user, except failures of the SDKs that pass through unchanged.
 class ThirdPartyAuthService final : public QObject {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 #include "services/chat_cache/chat_cache_files.h"
 
 #include "services/chat_cache/chat_cache_database.h"
-#include "services/chat_cache/chat_cache_error.h"
+#include "utils/client_error.h"
 #include "utils/regex.h"
 
 #include <qcoro/qcorofuture.h>
@@ -22,7 +22,7 @@ void ChatCacheFiles::checkBinding(const QString &binding)
 {
     static const QRegularExpression pattern = Regex::anchored(QStringLiteral("[a-f0-9]{64}"));
     if (!Regex::fullMatch(pattern, binding))
-        throw ChatCacheError(QStringLiteral("Invalid chat cache namespace"));
+        throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("Invalid chat cache namespace"));
 }
 
 NativeChatCacheFiles::NativeChatCacheFiles(QString cacheDirectory)
@@ -53,7 +53,8 @@ QCoro::Task<void> NativeChatCacheFiles::remove(QString binding)
     });
     const bool removed = co_await removal;
     if (!removed)
-        throw ChatCacheError(QStringLiteral("Chat cache files could not be deleted"));
+        throw ClientError::chatCache(
+            ClientError::Kind::Storage, QStringLiteral("Chat cache files could not be deleted"));
 }
 
 std::unique_ptr<ChatCacheFiles> createChatCacheFiles()

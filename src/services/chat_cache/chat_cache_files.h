@@ -21,7 +21,7 @@ public:
     // Deletes the binding's directory with everything in it, when it exists.
     [[nodiscard]] virtual QCoro::Task<void> remove(QString binding) = 0;
 
-    // Throws ChatCacheError unless the binding is a well-formed directory name.
+    // Throws ClientError::chatCache unless the binding is a well-formed directory name.
     static void checkBinding(const QString &binding);
 
 protected:

@@ -1,8 +1,8 @@
 #include "services/chat_cache/chat_cache_store.h"
 
 #include "models/im/im_message_merge.h"
-#include "services/chat_cache/chat_cache_error.h"
 #include "services/chat_cache/chat_message_codec.h"
+#include "utils/client_error.h"
 
 #include <QDir>
 
@@ -59,10 +59,10 @@ void ChatCacheStore::prepare()
         if (version == 0)
             create();
         else if (version != kSchemaVersion)
-            throw ChatCacheError(QStringLiteral("Unsupported chat cache migration"));
+            throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("Unsupported chat cache migration"));
         const QList<SqliteRow> meta = m_connection.query(sql("SELECT namespace FROM cache_meta"));
         if (meta.size() != 1 || meta.first().text(QStringLiteral("namespace")) != m_namespace)
-            throw ChatCacheError(QStringLiteral("Chat cache namespace mismatch"));
+            throw ClientError::chatCache(ClientError::Kind::State, QStringLiteral("Chat cache namespace mismatch"));
         m_connection.execute(sql("PRAGMA secure_delete = ON"));
     } catch (...) {
         m_connection.close();
@@ -89,7 +89,7 @@ QString ChatCacheStore::storedNamespace()
     prepare();
     const QList<SqliteRow> rows = m_connection.query(sql("SELECT namespace FROM cache_meta"));
     if (rows.isEmpty())
-        throw ChatCacheError(QStringLiteral("Chat cache namespace mismatch"));
+        throw ClientError::chatCache(ClientError::Kind::State, QStringLiteral("Chat cache namespace mismatch"));
     return rows.first().text(QStringLiteral("namespace"));
 }
 
@@ -126,7 +126,8 @@ void ChatCacheStore::put(const QList<ImMessage> &messages)
             if (!stored.isEmpty()) {
                 const QList<ImMessage> merged = mergeImMessages(openRows(stored), { incoming });
                 if (merged.size() != 1)
-                    throw ChatCacheError(QStringLiteral("Chat cache merge did not give one message"));
+                    throw ClientError::chatCache(
+                        ClientError::Kind::State, QStringLiteral("Chat cache merge did not give one message"));
                 message = merged.first();
             }
             const ChatSealedRow row = m_cipher.seal(message);

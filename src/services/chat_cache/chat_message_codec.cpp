@@ -1,7 +1,7 @@
 #include "services/chat_cache/chat_message_codec.h"
 
 #include "models/im/im_message.h"
-#include "services/chat_cache/chat_cache_error.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
 #include <optional>
@@ -66,7 +66,7 @@ Json mentionsJson(const QList<ImMentionEntity> &mentions)
 
 [[noreturn]] void invalid(std::string_view key)
 {
-    throw ChatCacheError(
+    throw ClientError::chatCache(ClientError::Kind::Format,
         QStringLiteral("Invalid chat cache payload field: ") + QString::fromUtf8(key.data(), key.size()));
 }
 
@@ -186,7 +186,7 @@ ImMessage ChatMessageCodec::decode(const Json &object)
 {
     const Json *version = JsonRead::find(object, "v");
     if (!version || !version->is_number_integer() || version->get<qint64>() != kFormatVersion)
-        throw ChatCacheError(QStringLiteral("Unsupported chat cache payload"));
+        throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("Unsupported chat cache payload"));
 
     ImMessage message;
     if (const Json *share = JsonRead::find(object, "share"))

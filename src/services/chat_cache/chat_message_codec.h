@@ -14,7 +14,7 @@ public:
     static constexpr int kFormatVersion = 1;
 
     [[nodiscard]] static Json encode(const ImMessage &message);
-    // Throws ChatCacheError for another format version or an unknown enumeration name, JsonFormatError for a
+    // Throws ClientError::chatCache for another format version or an unknown enumeration name, JsonFormatError for a
     // missing or mistyped field.
     [[nodiscard]] static ImMessage decode(const Json &object);
     // Only service messages worth showing again: a valid conversation, an id, not a system or unsupported

@@ -7,8 +7,8 @@
 #include "platform/logging/named_log.h"
 #include "services/chat_cache/cache_scope.h"
 #include "services/chat_cache/chat_cache_database.h"
-#include "services/chat_cache/chat_cache_error.h"
 #include "services/chat_cache/chat_cache_files.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 
 #include <QPointer>
@@ -27,7 +27,7 @@ QByteArray decodeCacheKey(const QString &text)
 {
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != kKeySize)
-        throw ChatCacheError(QStringLiteral("Invalid chat cache key"));
+        throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("Invalid chat cache key"));
     return decoded.decoded;
 }
 
@@ -199,7 +199,7 @@ QCoro::Task<bool> ChatReadCache::openDatabase(qint64 epoch)
     if (!self)
         co_return false;
     if (pending.contains(*binding))
-        throw ChatCacheError(QStringLiteral("Chat cache pending cleanup"));
+        throw ClientError::chatCache(ClientError::Kind::State, QStringLiteral("Chat cache pending cleanup"));
 
     const std::optional<QString> disabled = co_await m_keys.read(SecureChatCacheKeys::disabledKey(*binding));
     if (!self)

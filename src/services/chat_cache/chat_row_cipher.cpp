@@ -2,8 +2,8 @@
 
 #include "models/im/im_message.h"
 #include "platform/crypto/aes_gcm.h"
-#include "services/chat_cache/chat_cache_error.h"
 #include "services/chat_cache/chat_message_codec.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
 #include <utility>
@@ -46,9 +46,9 @@ ImMessage ChatRowCipher::open(const ChatSealedRow &row) const
     const std::optional<QByteArray> plaintext
         = AesGcm::open(m_key, row.nonce, row.payload, row.mac, associatedData(row.conversation, row.id));
     if (!plaintext)
-        throw ChatCacheError(QStringLiteral("Chat cache row failed to unseal"));
+        throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("Chat cache row failed to unseal"));
     const Json object = JsonRead::parse(*plaintext);
     if (!object.is_object())
-        throw ChatCacheError(QStringLiteral("Unsupported chat cache payload"));
+        throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("Unsupported chat cache payload"));
     return ChatMessageCodec::decode(object);
 }

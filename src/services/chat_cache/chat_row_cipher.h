@@ -24,8 +24,8 @@ public:
 
     // A fresh nonce for every write.
     [[nodiscard]] ChatSealedRow seal(const ImMessage &message) const;
-    // Throws ChatCacheError for a row that fails authentication, JsonFormatError or ChatCacheError for a
-    // payload the message codec refuses.
+    // Throws ClientError::chatCache for a row that fails authentication, JsonFormatError or ClientError::chatCache for
+    // a payload the message codec refuses.
     [[nodiscard]] ImMessage open(const ChatSealedRow &row) const;
 
 private:

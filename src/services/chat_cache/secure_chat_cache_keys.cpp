@@ -1,7 +1,7 @@
 #include "services/chat_cache/secure_chat_cache_keys.h"
 
 #include "platform/storage/secure_store.h"
-#include "services/chat_cache/chat_cache_error.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
 #include <utility>
@@ -50,14 +50,14 @@ QCoro::Task<QStringList> SecureChatCacheKeys::pendingCleanup()
     try {
         array = JsonRead::parse(text->toUtf8());
     } catch (const std::exception &) {
-        throw ChatCacheError(QStringLiteral("Invalid chat cache cleanup set"));
+        throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("Invalid chat cache cleanup set"));
     }
     if (!array.is_array())
-        throw ChatCacheError(QStringLiteral("Invalid chat cache cleanup set"));
+        throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("Invalid chat cache cleanup set"));
     QStringList bindings;
     for (const Json &item : array) {
         if (!item.is_string())
-            throw ChatCacheError(QStringLiteral("Invalid chat cache cleanup set"));
+            throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("Invalid chat cache cleanup set"));
         const QString binding = JsonRead::fromStd(item.get<std::string>());
         if (!bindings.contains(binding))
             bindings.append(binding);

@@ -29,7 +29,7 @@ public:
     [[nodiscard]] QCoro::Task<void> write(QString key, QString value);
     [[nodiscard]] QCoro::Task<void> remove(QString key);
 
-    // A missing entry is the empty set; an unreadable one fails (ChatCacheError) rather than forget bindings
+    // A missing entry is the empty set; an unreadable one fails (ClientError::chatCache) rather than forget bindings
     // that may still hold files.
     [[nodiscard]] QCoro::Task<QStringList> pendingCleanup();
     // Deletes the entry when the set is empty.

@@ -1,8 +1,7 @@
 #include "services/legal/bound_privacy_consent_store.h"
 
 #include "platform/crypto/crypto.h"
-#include "models/legal/legal_format_error.h"
-#include "models/legal/legal_state_error.h"
+#include "utils/client_error.h"
 #include "utils/json.h"
 
 #include <QRegularExpression>
@@ -82,9 +81,9 @@ void BoundPrivacyConsentStore::verifyAssets() const
     for (const auto &document : m_release.documents()) {
         const std::optional<QByteArray> bytes = m_bytes ? m_bytes(document.asset()) : std::nullopt;
         if (!bytes)
-            throw LegalStateError(QStringLiteral("Legal asset missing"));
+            throw ClientError::legalState(QStringLiteral("Legal asset missing"));
         if (Crypto::sha256Hex(*bytes) != document.sha256())
-            throw LegalFormatError(QStringLiteral("Legal document integrity failure"));
+            throw ClientError::legalFormat(QStringLiteral("Legal document integrity failure"));
     }
 }
 
@@ -92,9 +91,9 @@ void BoundPrivacyConsentStore::accept() const
 {
     verifyAssets();
     if (!m_preferences.writeText(key(), m_fingerprint))
-        throw LegalStateError(QStringLiteral("Consent write failed"));
+        throw ClientError::legalState(QStringLiteral("Consent write failed"));
     if (m_preferences.readText(key()) != m_fingerprint)
-        throw LegalStateError(QStringLiteral("Privacy choice was not persisted"));
+        throw ClientError::legalState(QStringLiteral("Privacy choice was not persisted"));
 }
 
 bool BoundPrivacyConsentStore::readAccepted() const
@@ -121,6 +120,6 @@ QString BoundPrivacyConsentStore::loadEventId() const
         return *stored;
     const QString eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!m_preferences.writeText(eventIdKey, eventId))
-        throw LegalStateError(QStringLiteral("Consent event write failed"));
+        throw ClientError::legalState(QStringLiteral("Consent event write failed"));
     return eventId;
 }

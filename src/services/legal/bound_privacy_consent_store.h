@@ -45,12 +45,12 @@ public:
     [[nodiscard]] const QString &fingerprint() const { return m_fingerprint; }
     [[nodiscard]] QString key() const { return consentKey(m_release.environment()); }
 
-    // Compares each document's bytes, in release order, with its digest. Throws LegalFormatError("Legal
-    // document integrity failure") at the first mismatch and LegalStateError("Legal asset missing") for an
+    // Compares each document's bytes, in release order, with its digest. Throws ClientError::legalFormat("Legal
+    // document integrity failure") at the first mismatch and ClientError::legalState("Legal asset missing") for an
     // asset the app does not ship.
     void verifyAssets() const;
 
-    // Verifies the documents, stores the fingerprint and reads it back. Throws LegalStateError("Consent write
+    // Verifies the documents, stores the fingerprint and reads it back. Throws ClientError::legalState("Consent write
     // failed") when the store refuses and ("Privacy choice was not persisted") when it kept another value.
     void accept() const;
 
@@ -62,7 +62,7 @@ public:
     [[nodiscard]] bool hasPreviousConsent() const;
 
     // The consent event id of this release: the stored one, else a new UUID v4 stored for next time. Throws
-    // LegalStateError("Consent event write failed") when the store refuses.
+    // ClientError::legalState("Consent event write failed") when the store refuses.
     [[nodiscard]] QString loadEventId() const;
 
 private:

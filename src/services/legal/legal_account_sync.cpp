@@ -4,7 +4,6 @@
 #include "api/client/app_http_client.h"
 #include "api/client/auth_token_interceptor.h"
 #include "api/client/network_client.h"
-#include "models/legal/legal_state_error.h"
 #include "platform/http/http_client.h"
 #include "platform/storage/keychain_secure_store.h"
 #include "platform/storage/preferences_store.h"
@@ -14,6 +13,7 @@
 #include "services/legal/legal_upload_marks.h"
 #include "services/legal/startup_legal_token_store.h"
 #include "stores/auth/secure_session_persistence.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool confirmedAccepted(const Json &data)
     const Json &object = ApiDecoders::object(data);
     const auto accepted = object.find("accepted");
     if (accepted == object.end() || !accepted->is_boolean() || !accepted->get<bool>())
-        throw LegalStateError(kNotConfirmed);
+        throw ClientError::legalState(kNotConfirmed);
     return true;
 }
 
@@ -56,8 +56,8 @@ void classify(const std::exception_ptr &failure)
         default:
             throw;
         }
-    } catch (const LegalStateError &error) {
-        if (error.message() == kNotConfirmed)
+    } catch (const ClientError &error) {
+        if (error.is(ClientError::Domain::Legal, ClientError::Kind::State) && error.message() == kNotConfirmed)
             throw LegalConsentRefusedError(error.message(), std::nullopt, failure);
         throw;
     }

@@ -31,7 +31,7 @@ struct LegalAccountSyncSetup final {
 // session is cleared); the tokens unchanged when this proof was uploaded for the account before (nothing is
 // sent); otherwise the tokens after any refresh. Connection, time-out and server failures are left to the retry.
 // A permanent refusal (business code, unauthorized, invalid answer, "accepted" not true) throws
-// LegalConsentRefusedError, a SessionFormatError, so the application gate offers "重新登录".
+// LegalConsentRefusedError, a session format ClientError, so the application gate offers "重新登录".
 [[nodiscard]] QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
     QString deviceId, std::optional<AuthTokenSnapshot> tokens);
 [[nodiscard]] QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "api/client/api_exception.h"
-#include "stores/auth/session_format_error.h"
+#include "utils/client_error.h"
 
 #include <exception>
 #include <optional>
 
 // The server refused the start-up consent upload for good (a business code, unauthorized, an invalid answer or
-// "accepted" not true). Retrying cannot help, so it is a format error of the stored session: the application
-// gate then offers "重新登录", which stores the signed-out marker and starts without the refused session.
-class LegalConsentRefusedError final : public SessionFormatError {
+// "accepted" not true). Retrying cannot help, so it is a format error of the stored session (a ClientError of the
+// session domain and format kind): the application gate then offers "重新登录", which stores the signed-out marker
+// and starts without the refused session.
+class LegalConsentRefusedError final : public ClientError {
 public:
     LegalConsentRefusedError(const QString &message, std::optional<ApiExceptionType> type, std::exception_ptr cause)
-        : SessionFormatError(message)
+        : ClientError(Domain::Session, Kind::Format, message, false)
         , m_type(type)
         , m_cause(std::move(cause))
     {

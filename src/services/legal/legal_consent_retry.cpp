@@ -3,12 +3,12 @@
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
 #include "async/fire_and_forget.h"
-#include "models/legal/legal_state_error.h"
 #include "platform/storage/preferences_store.h"
 #include "services/legal/historical_legal_consent_events.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/legal_upload_marks.h"
 #include "services/legal/remote_legal_state.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
 
@@ -31,7 +31,7 @@ bool acceptedByServer(const Json &data)
     const Json &object = ApiDecoders::object(data);
     const auto accepted = object.find("accepted");
     if (accepted == object.end() || !accepted->is_boolean() || !accepted->get<bool>())
-        throw LegalStateError(QStringLiteral("Consent rejected"));
+        throw ClientError::legalState(QStringLiteral("Consent rejected"));
     return true;
 }
 
@@ -137,7 +137,7 @@ QCoro::Task<void> LegalConsentRetry::uploadPending()
     }
     const auto release = LegalRuntime::activeRelease();
     if (!release)
-        throw LegalStateError(QStringLiteral("Legal binding unavailable"));
+        throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
     auto claimingHistory = claimHistoricalLegalConsentEvents(userId, *release, stillCurrent, *preferences);
     const QList<Json> historical = co_await std::move(claimingHistory);
     if (!stillCurrent())

@@ -2,14 +2,12 @@
 
 #include "api/legal/legal_endpoint.h"
 #include "models/legal/legal_asset_bundle.h"
-#include "models/legal/legal_format_error.h"
-#include "models/legal/legal_json_text.h"
-#include "models/legal/legal_state_error.h"
 #include "platform/crypto/crypto.h"
 #include "platform/logging/named_log.h"
 #include "platform/storage/preferences_store.h"
 #include "services/legal/bound_privacy_consent_store.h"
 #include "services/legal/remote_legal_state.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
@@ -50,7 +48,7 @@ QByteArray requireAsset(const QString &path)
 {
     std::optional<QByteArray> bytes = readAsset(path);
     if (!bytes)
-        throw LegalStateError(QStringLiteral("Legal asset missing"));
+        throw ClientError::legalState(QStringLiteral("Legal asset missing"));
     return *bytes;
 }
 
@@ -64,7 +62,7 @@ BoundPrivacyConsentStore consentStore()
 {
     const auto &package = runtime().package;
     if (!package)
-        throw LegalStateError(QStringLiteral("Legal binding unavailable"));
+        throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
     const std::shared_ptr<PreferencesStore> preferences = LegalRuntime::preferences();
     ConsentPreferences access{
         [preferences](const QString &key) { return preferences->getString(key); },
@@ -82,19 +80,19 @@ QCoro::Task<std::optional<QString>> readCachedText(std::shared_ptr<PreferencesSt
 QCoro::Task<void> writeCachedText(std::shared_ptr<PreferencesStore> preferences, QString key, QString text)
 {
     if (!preferences->setString(key, text))
-        throw LegalStateError(QStringLiteral("Legal cache write failed"));
+        throw ClientError::legalState(QStringLiteral("Legal cache write failed"));
     co_return;
 }
 
 QCoro::Task<QString> restorationOnlyDocument(QString)
 {
-    throw LegalStateError(QStringLiteral("Local restoration only"));
+    throw ClientError::legalState(QStringLiteral("Local restoration only"));
     co_return QString();
 }
 
 QCoro::Task<QList<Json>> restorationOnlyUpdates()
 {
-    throw LegalStateError(QStringLiteral("Local restoration only"));
+    throw ClientError::legalState(QStringLiteral("Local restoration only"));
     co_return QList<Json>();
 }
 
@@ -114,10 +112,8 @@ QString failureText(const std::exception_ptr &error)
     // Only the fixed English texts of the legal and JSON errors: nothing from the cache itself is logged.
     try {
         std::rethrow_exception(error);
-    } catch (const LegalFormatError &failure) {
-        return failure.message();
-    } catch (const LegalStateError &failure) {
-        return failure.message();
+    } catch (const ClientError &failure) {
+        return failure.domain() == ClientError::Domain::Legal ? failure.message() : QStringLiteral("unknown");
     } catch (const JsonFormatError &) {
         return QStringLiteral("json");
     } catch (...) {
@@ -167,7 +163,7 @@ QCoro::Task<void> verifyForConsent()
         co_await std::move(loading);
     }
     if (LegalRuntime::clock().now().micros() < state.active->effectiveAtMicros())
-        throw LegalStateError(QStringLiteral("Legal release is not effective yet"));
+        throw ClientError::legalState(QStringLiteral("Legal release is not effective yet"));
     consentStore().verifyAssets();
 }
 
@@ -179,7 +175,7 @@ void loadEvent()
 QString bootstrapEventId()
 {
     const std::optional<Json> proof = runtime().remote->proof(kBootstrap);
-    return LegalJsonText::fromJsonString((*proof)["event_id"]);
+    return JsonRead::fromStd((*proof)["event_id"].get_ref<const std::string &>());
 }
 
 } // namespace
@@ -194,7 +190,7 @@ std::shared_ptr<PreferencesStore> LegalRuntime::preferences()
     const auto &open = runtime().setup.preferences;
     std::shared_ptr<PreferencesStore> store = open ? open() : nullptr;
     if (!store)
-        throw LegalStateError(QStringLiteral("Legal preferences unavailable"));
+        throw ClientError::legalState(QStringLiteral("Legal preferences unavailable"));
     return store;
 }
 
@@ -223,15 +219,15 @@ QCoro::Task<void> LegalRuntime::load()
             throw JsonFormatError("not UTF-8");
         object = JsonRead::parse(manifestText.toUtf8());
     } catch (const JsonFormatError &) {
-        throw LegalFormatError(QStringLiteral("Invalid legal release"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid legal release"));
     }
     if (!object.is_object())
-        throw LegalFormatError(QStringLiteral("Invalid legal release"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid legal release"));
     const auto platforms = object.find("platforms");
     const std::string platform = kPlatform.toStdString();
     if (platforms == object.end() || !platforms->is_array()
         || std::none_of(platforms->cbegin(), platforms->cend(), [&platform](const Json &p) { return p == platform; }))
-        throw LegalStateError(QStringLiteral("Legal platform unavailable"));
+        throw ClientError::legalState(QStringLiteral("Legal platform unavailable"));
 
     Json copy = object;
     copy["platform"] = platform;
@@ -240,7 +236,7 @@ QCoro::Task<void> LegalRuntime::load()
     release.validateIdentity(kChannel, kPlatform);
     for (const auto &document : release.documents()) {
         if (Crypto::sha256Hex(requireAsset(document.asset())) != document.sha256())
-            throw LegalFormatError(QStringLiteral("Legal document integrity failure"));
+            throw ClientError::legalFormat(QStringLiteral("Legal document integrity failure"));
     }
 
     const std::shared_ptr<PreferencesStore> store = preferences();
@@ -270,7 +266,7 @@ QCoro::Task<void> LegalRuntime::load()
 QCoro::Task<bool> LegalRuntime::hasPreviousConsent()
 {
     if (!runtime().active)
-        throw LegalStateError(QStringLiteral("Legal binding unavailable"));
+        throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
     co_return consentStore().hasPreviousConsent();
 }
 
@@ -309,7 +305,7 @@ QCoro::Task<void> LegalRuntime::accept()
         auto choosing = remote->choose(*bootstrap, true);
         co_await std::move(choosing);
         if (state.remote != remote)
-            throw LegalStateError(QStringLiteral("Legal state changed"));
+            throw ClientError::legalState(QStringLiteral("Legal state changed"));
         state.eventId = bootstrapEventId();
     }
     state.explicitConsent = true;
@@ -326,7 +322,7 @@ QCoro::Task<QString> LegalRuntime::document(QString assetPath)
         co_return state.remote->document(*bootstrap, assetPath);
     const auto binding = state.active->documentForAsset(assetPath);
     if (!binding)
-        throw LegalStateError(QStringLiteral("Legal document unavailable"));
+        throw ClientError::legalState(QStringLiteral("Legal document unavailable"));
     const QByteArray bytes = requireAsset(assetPath);
     state.active->verifyDocument(binding->type(), bytes);
     co_return QString::fromUtf8(bytes);
@@ -341,7 +337,7 @@ Json LegalRuntime::proof()
 {
     const auto &state = runtime();
     if (!state.explicitConsent || !state.eventId || !state.active)
-        throw LegalStateError(QStringLiteral("Explicit consent required"));
+        throw ClientError::legalState(QStringLiteral("Explicit consent required"));
     if (remoteBootstrap())
         return *state.remote->proof(kBootstrap);
     Json proof = Json::object();
@@ -356,7 +352,7 @@ Json LegalRuntime::proof()
 QList<Json> LegalRuntime::consents(bool explicitLoginConsent)
 {
     if (!explicitLoginConsent)
-        throw LegalStateError(QStringLiteral("Explicit login consent required"));
+        throw ClientError::legalState(QStringLiteral("Explicit login consent required"));
     (void)proof();
     QList<Json> entries;
     const LegalReleaseBinding release = consentRelease();
@@ -378,7 +374,7 @@ Json LegalRuntime::purposeProof(const QString &purpose, bool confirmed, const st
     const LegalReleaseBinding release = remoteProof ? remote->forScope(purpose)->release() : consentRelease();
     const auto binding = release.purpose(purpose);
     if (!confirmed || !binding || binding->required())
-        throw LegalStateError(QStringLiteral("Explicit purpose confirmation required"));
+        throw ClientError::legalState(QStringLiteral("Explicit purpose confirmation required"));
     Json result = Json::object();
     result["event_id"] = eventId.value_or(Crypto::uuidV4()).toStdString();
     result["purpose"] = purpose.toStdString();
@@ -436,13 +432,13 @@ QCoro::Task<LegalStartupMetadata> LegalRuntime::startupMetadata()
     release.validateIdentity(kChannel, kPlatform);
     static const QRegularExpression idPattern = Regex::anchored(QStringLiteral("[A-Za-z0-9_.+-]{1,80}"));
     if (!Regex::fullMatch(idPattern, release.clientReleaseId()))
-        throw LegalFormatError(QStringLiteral("Invalid startup legal identity"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid startup legal identity"));
     consentStore().verifyAssets();
     const std::shared_ptr<PreferencesStore> store = preferences();
     const QString introKey = QStringLiteral("marovane_intro_guide_version");
     const std::optional<qint64> introVersion = store->getInt(introKey);
     if ((store->contains(introKey) && !introVersion) || introVersion.value_or(0) < 0)
-        throw LegalFormatError(QStringLiteral("Invalid startup legal metadata"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid startup legal metadata"));
     co_return LegalStartupMetadata{introVersion.value_or(0), store->getString(cacheKey(release))};
 }
 

@@ -20,7 +20,7 @@ class RemoteLegalState;
 // What the legal runtime is wired to; the entry point sets it once before the first load.
 struct LegalRuntimeSetup final {
     // The process's key-value preferences store; may throw when it cannot be opened. Unset: every operation that
-    // needs the store fails with LegalStateError("Legal preferences unavailable").
+    // needs the store fails with ClientError::legalState("Legal preferences unavailable").
     std::function<std::shared_ptr<PreferencesStore>()> preferences;
     // The bytes of a shipped asset, or none. Unset: the assets built into the executable.
     std::function<std::optional<QByteArray>(const QString &assetPath)> assets;
@@ -38,7 +38,7 @@ struct LegalStartupMetadata final {
 // cached remote legal state; afterwards it answers whether consent was given before and is stored for the current
 // release, records consent, hands out verified document texts and the consent proofs that sign-in, registration,
 // contact matching and feedback send. No legal text leaves it before its digest matched. Every failure is thrown
-// (LegalFormatError / LegalStateError, English messages for logs); nothing here shows anything.
+// (legal ClientErrors, English messages for logs); nothing here shows anything.
 class LegalRuntime final {
 public:
     static inline const QString kPlatform = QStringLiteral("windows");
@@ -64,7 +64,7 @@ public:
     [[nodiscard]] static QCoro::Task<QString> document(QString assetPath);
     [[nodiscard]] static QCoro::Task<QByteArray> bytes(QString assetPath);
 
-    // The consent proof of the current release; LegalStateError("Explicit consent required") before consent.
+    // The consent proof of the current release; ClientError::legalState("Explicit consent required") before consent.
     [[nodiscard]] static Json proof();
     // {"document_type", "document_version", "accepted": true} per document; the argument must be true.
     [[nodiscard]] static QList<Json> consents(bool explicitLoginConsent);

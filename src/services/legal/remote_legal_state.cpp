@@ -1,9 +1,7 @@
 #include "services/legal/remote_legal_state.h"
 
-#include "models/legal/legal_format_error.h"
-#include "models/legal/legal_json_text.h"
-#include "models/legal/legal_state_error.h"
 #include "platform/crypto/crypto.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
@@ -30,7 +28,7 @@ const Json *objectMember(const Json &object, const char *key)
 bool hasText(const Json &object, const char *key)
 {
     const Json *value = objectMember(object, key);
-    return value && LegalJsonText::isText(*value);
+    return value && JsonRead::isTrimmedText(*value);
 }
 
 bool flagSet(const Json &object, const char *key)
@@ -43,22 +41,22 @@ bool flagSet(const Json &object, const char *key)
 void verifyTexts(const LegalReleaseBinding &release, const Json *texts)
 {
     if (!texts || !texts->is_object())
-        LegalFormatError::raise("Invalid cached legal texts");
+        ClientError::raiseLegalFormat("Invalid cached legal texts");
     for (auto it = texts->cbegin(); it != texts->cend(); ++it) {
         if (!it->is_string())
-            LegalFormatError::raise("Invalid cached legal texts");
+            ClientError::raiseLegalFormat("Invalid cached legal texts");
     }
     for (const auto &document : release.documents()) {
         const Json *text = objectMember(*texts, document.asset().toStdString().c_str());
         if (!text || Crypto::sha256Hex(QByteArray::fromStdString(text->get<std::string>())) != document.sha256())
-            LegalFormatError::raise("Legal document integrity failure");
+            ClientError::raiseLegalFormat("Legal document integrity failure");
     }
 }
 
 bool ownedBy(const Json &event, const QString &accountId)
 {
     const Json *account = objectMember(event, "account_id");
-    return account && account->is_string() && LegalJsonText::fromJsonString(*account) == accountId;
+    return account && account->is_string() && JsonRead::fromStd(account->get_ref<const std::string &>()) == accountId;
 }
 
 } // namespace
@@ -118,7 +116,7 @@ RemoteLegalState::Comparison RemoteLegalState::againstBundle(const RemoteLegalUp
         return Comparison::higher;
     // The same legal version must mean the same consent as the build shipped.
     if (!update.release().sameConsentAs(m_shipped, update.scope()))
-        LegalFormatError::raise("Conflicting package legal version");
+        ClientError::raiseLegalFormat("Conflicting package legal version");
     return Comparison::equal;
 }
 
@@ -140,10 +138,10 @@ QCoro::Task<void> RemoteLegalState::restore()
     try {
         decoded = JsonRead::parse(text->toUtf8());
     } catch (const JsonFormatError &) {
-        LegalFormatError::raise("Invalid cached legal state");
+        ClientError::raiseLegalFormat("Invalid cached legal state");
     }
     if (!decoded.is_object())
-        LegalFormatError::raise("Invalid cached legal state");
+        ClientError::raiseLegalFormat("Invalid cached legal state");
 
     const Instant at = now();
     SlotMap active;
@@ -155,7 +153,7 @@ QCoro::Task<void> RemoteLegalState::restore()
         const Json &entry = it.value();
         const Json *manifest = objectMember(entry, "manifest");
         if (!manifest || !manifest->is_object())
-            LegalFormatError::raise("Invalid cached legal entry");
+            ClientError::raiseLegalFormat("Invalid cached legal entry");
         const auto manifestUpdate = RemoteLegalUpdate::parse(*manifest, m_shipped, at);
         // No longer for this build, not yet effective, or filed under another slot: kept in the cache only.
         if (!manifestUpdate || manifestUpdate->slot() != slot)
@@ -164,7 +162,7 @@ QCoro::Task<void> RemoteLegalState::restore()
         const auto head = headObject ? RemoteLegalUpdate::parse(*headObject, m_shipped, at) : manifestUpdate;
         if (!head || head->slot() != slot || head->legalVersion() < manifestUpdate->legalVersion()
             || !head->release().sameConsentAs(manifestUpdate->release(), manifestUpdate->scope()))
-            LegalFormatError::raise("Invalid cached legal head");
+            ClientError::raiseLegalFormat("Invalid cached legal head");
 
         const Comparison comparison = againstBundle(*head);
         const bool covered = manifestUpdate->release().sameConsentAs(m_shipped, manifestUpdate->scope());
@@ -174,7 +172,7 @@ QCoro::Task<void> RemoteLegalState::restore()
         put(heads, *head);
         if (flagSet(entry, "head_only")) {
             if (!covered)
-                LegalFormatError::raise("Missing cached consent requirement");
+                ClientError::raiseLegalFormat("Missing cached consent requirement");
             continue;
         }
         verifyTexts(manifestUpdate->release(), objectMember(entry, "texts"));
@@ -241,7 +239,7 @@ QCoro::Task<void> RemoteLegalState::check()
             const QString key = slot + QLatin1Char(':') + QString::number(update->legalVersion());
             const auto earlier = seen.constFind(key);
             if (earlier != seen.cend() && !update->release().sameConsentAs(earlier->release(), update->scope()))
-                LegalFormatError::raise("Conflicting legal version");
+                ClientError::raiseLegalFormat("Conflicting legal version");
             seen.insert(key, *update);
 
             // Per slot the server may only move forward.
@@ -254,10 +252,10 @@ QCoro::Task<void> RemoteLegalState::check()
                 if (update->legalVersion() == previous->legalVersion()) {
                     if (update->release().sameConsentAs(previous->release(), update->scope()))
                         continue;
-                    LegalFormatError::raise("Remote release mutated");
+                    ClientError::raiseLegalFormat("Remote release mutated");
                 }
                 if (previous->sequence() >= update->sequence())
-                    LegalFormatError::raise("Inconsistent remote legal order");
+                    ClientError::raiseLegalFormat("Inconsistent remote legal order");
             }
             put(found, *update);
         }
@@ -345,7 +343,7 @@ QCoro::Task<void> RemoteLegalState::runChoose(RemoteLegalUpdate update, bool acc
     const QString slot = update.slot();
     const RemoteLegalUpdate *active = find(m_active, slot);
     if (!active || active->fingerprint() != update.fingerprint())
-        throw LegalStateError(QStringLiteral("协议已更新，请重新查看"));
+        throw ClientError::legalState(QStringLiteral("协议已更新，请重新查看"));
 
     Json entry = entryOf(slot);
     const bool accepting = accept && update.requiresConsent();
@@ -370,7 +368,7 @@ QCoro::Task<void> RemoteLegalState::runChoose(RemoteLegalUpdate update, bool acc
         });
         if (!recorded) {
             Json event = Json::object();
-            event["legal_proof"] = update.proof(LegalJsonText::fromJsonString(eventId));
+            event["legal_proof"] = update.proof(JsonRead::fromStd(eventId.get_ref<const std::string &>()));
             event["scope"] = update.scope().toStdString();
             event["accepted_at"] = entry["accepted_at"];
             if (m_accountId)
@@ -452,8 +450,8 @@ std::optional<Json> RemoteLegalState::proof(const QString &scope) const
     if (!update)
         return std::nullopt;
     if (!accepted(*update))
-        throw LegalStateError(QStringLiteral("请先查看并同意相关协议更新"));
-    return update->proof(LegalJsonText::fromJsonString(entryOf(update->slot())["event_id"]));
+        throw ClientError::legalState(QStringLiteral("请先查看并同意相关协议更新"));
+    return update->proof(JsonRead::fromStd(entryOf(update->slot())["event_id"].get_ref<const std::string &>()));
 }
 
 QString RemoteLegalState::document(const RemoteLegalUpdate &update, const QString &assetPath) const
@@ -465,8 +463,8 @@ QString RemoteLegalState::document(const RemoteLegalUpdate &update, const QStrin
     // Checked again so that no text is handed out that is not the one this update's digest names.
     if (!binding || !text || !text->is_string()
         || Crypto::sha256Hex(QByteArray::fromStdString(text->get<std::string>())) != binding->sha256())
-        throw LegalStateError(QStringLiteral("Legal document unavailable"));
-    return LegalJsonText::fromJsonString(*text);
+        throw ClientError::legalState(QStringLiteral("Legal document unavailable"));
+    return JsonRead::fromStd(text->get_ref<const std::string &>());
 }
 
 QList<RemoteLegalUpdate> RemoteLegalState::updates() const

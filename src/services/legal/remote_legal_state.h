@@ -49,7 +49,7 @@ public:
     // Asks the server for updates, at most once per 6 hours (also after a failed check). Never fails: any failure
     // leaves the state as it was.
     [[nodiscard]] QCoro::Task<void> check();
-    // Records the user's decision on `update`, the active update of its slot (else LegalStateError
+    // Records the user's decision on `update`, the active update of its slot (else ClientError::legalState
     // "协议已更新，请重新查看"). Accepting a consent update draws an event id once and queues one acceptance
     // event; declining an optional scope or any choice on a notice dismisses it; declining "bootstrap" changes
     // nothing. A failed write reaches the caller and changes nothing.
@@ -60,10 +60,10 @@ public:
     [[nodiscard]] std::optional<RemoteLegalUpdate> forScope(const QString &slot) const;
     // The update asks for consent and its slot holds an event id.
     [[nodiscard]] bool accepted(const RemoteLegalUpdate &update) const;
-    // None without an active update of `scope`; LegalStateError("请先查看并同意相关协议更新") when it is not
+    // None without an active update of `scope`; ClientError::legalState("请先查看并同意相关协议更新") when it is not
     // accepted.
     [[nodiscard]] std::optional<Json> proof(const QString &scope) const;
-    // The stored text of one document of `update`, checked against its digest again; LegalStateError when the
+    // The stored text of one document of `update`, checked against its digest again; ClientError::legalState when the
     // slot holds no such text for this update.
     [[nodiscard]] QString document(const RemoteLegalUpdate &update, const QString &assetPath) const;
 

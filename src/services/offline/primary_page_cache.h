@@ -97,7 +97,7 @@ public:
     // The memory copy, else the stored entry; none when inactive, absent or older than 30 days.
     [[nodiscard]] QCoro::Task<std::optional<Json>> read(QString key);
     // Queued sealed write; does nothing unless (scope, generation) is current. Fails when storing fails
-    // (PageCacheWriteError "Display snapshot persistence failed", or the secure store's error).
+    // (ClientError::pageCacheWrite "Display snapshot persistence failed", or the secure store's error).
     [[nodiscard]] QCoro::Task<void> write(QString key, Json data, QString scope, qint64 generation);
     // write() under the current scope and generation; never fails.
     [[nodiscard]] QCoro::Task<void> remember(QString key, Json data);

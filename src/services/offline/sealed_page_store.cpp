@@ -4,7 +4,7 @@
 #include "platform/crypto/crypto.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/storage/secure_store.h"
-#include "services/offline/page_cache_write_error.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
 
@@ -115,7 +115,7 @@ QCoro::Task<void> SealedPageStore::write(QString scope, QString key, Json data, 
     const QString name = entryName(scope, key);
     // Removing first moves a rewritten entry to the end of the store's key order, which the budget walks.
     if (!m_preferences.remove(name) || !m_preferences.setString(name, sealed))
-        throw PageCacheWriteError();
+        throw ClientError::pageCacheWrite();
     pruneScope(scope, name);
 }
 
@@ -148,7 +148,7 @@ void SealedPageStore::pruneScope(const QString &scope, const QString &keptEntry)
 void SealedPageStore::remove(const QString &scope, const QString &key)
 {
     if (!m_preferences.remove(entryName(scope, key)))
-        throw PageCacheWriteError();
+        throw ClientError::pageCacheWrite();
 }
 
 QCoro::Task<void> SealedPageStore::clearScope(QString scope)
@@ -168,5 +168,5 @@ QCoro::Task<void> SealedPageStore::clearScope(QString scope)
     if (keyFailure)
         std::rethrow_exception(keyFailure);
     if (!removed)
-        throw PageCacheWriteError();
+        throw ClientError::pageCacheWrite();
 }

@@ -39,11 +39,11 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<Json>> read(QString scope, QString key);
 
     // Seals and stores the data (creating the scope's key on first use), then prunes the scope to its budget.
-    // Stores nothing when the plaintext is too large or `isCurrent` turned false; throws PageCacheWriteError
+    // Stores nothing when the plaintext is too large or `isCurrent` turned false; throws ClientError::pageCacheWrite
     // when the preferences store refuses the entry, and a secure-store failure as it is.
     [[nodiscard]] QCoro::Task<void> write(QString scope, QString key, Json data, std::function<bool()> isCurrent);
 
-    // Throws PageCacheWriteError when the preferences store refuses.
+    // Throws ClientError::pageCacheWrite when the preferences store refuses.
     void remove(const QString &scope, const QString &key);
 
     // Deletes the scope's key and every entry of the scope. The entries go even when deleting the key fails

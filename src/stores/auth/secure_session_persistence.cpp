@@ -3,7 +3,7 @@
 #include "config/app_config.h"
 #include "platform/crypto/crypto.h"
 #include "platform/storage/secure_store.h"
-#include "stores/auth/session_format_error.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
 #include <utility>
@@ -25,7 +25,8 @@ std::optional<QString> optionalTextField(const Json &object, const char *key)
     if (!value || value->is_null())
         return std::nullopt;
     if (!value->is_string())
-        throw SessionFormatError(QStringLiteral("Session snapshot field %1 must be text or null").arg(QLatin1String(key)));
+        throw ClientError::sessionFormat(
+            QStringLiteral("Session snapshot field %1 must be text or null").arg(QLatin1String(key)));
     return JsonRead::fromStd(value->get<std::string>());
 }
 
@@ -72,11 +73,11 @@ QCoro::Task<std::optional<Json>> SecureSessionPersistence::readSnapshot()
     try {
         decoded = JsonRead::parse(text->toUtf8());
     } catch (const JsonFormatError &error) {
-        throw SessionFormatError(QString::fromUtf8(error.what()));
+        throw ClientError::sessionFormat(QString::fromUtf8(error.what()));
     }
     const Json *version = JsonRead::find(decoded, "version");
     if (!version || !version->is_number_integer() || version->get<qint64>() != 1)
-        throw SessionFormatError(QStringLiteral("Unsupported session snapshot"));
+        throw ClientError::sessionFormat(QStringLiteral("Unsupported session snapshot"));
     co_return decoded;
 }
 
@@ -92,7 +93,7 @@ QCoro::Task<std::optional<AuthTokenSnapshot>> SecureSessionPersistence::load()
         const std::optional<QString> access = textField(stored, "access_token");
         const std::optional<QString> refresh = textField(stored, "refresh_token");
         if (!access || access->isEmpty() || !refresh || refresh->isEmpty())
-            throw SessionFormatError(QStringLiteral("Incomplete session snapshot"));
+            throw ClientError::sessionFormat(QStringLiteral("Incomplete session snapshot"));
         AuthTokenSnapshot snapshot;
         snapshot.accessToken = *access;
         snapshot.refreshToken = *refresh;

@@ -15,7 +15,7 @@ class SecureStore;
 // sent to this one. A clear leaves the signed-out marker {"version":1,"signed_out":true}, never nothing,
 // so that an empty store can be told apart from a deliberate sign-out.
 //
-// Every unreadable or mistyped stored value fails load/save/prepareRefresh with SessionFormatError and
+// Every unreadable or mistyped stored value fails load/save/prepareRefresh with ClientError::sessionFormat and
 // stays as it was; clear never reads and always replaces it.
 class SecureSessionPersistence final : public SessionPersistence {
 public:

@@ -1,7 +1,7 @@
 #include "stores/auth/shared_preferences_install_marker_store.h"
 
 #include "platform/storage/preferences_store.h"
-#include "stores/auth/session_state_error.h"
+#include "utils/client_error.h"
 #include "utils/text.h"
 
 #include <utility>
@@ -32,6 +32,6 @@ QCoro::Task<bool> SharedPreferencesInstallMarkerStore::wasInstalled() const
 QCoro::Task<void> SharedPreferencesInstallMarkerStore::markInstalled() const
 {
     if (!m_preferences->setBool(markerKey(), true))
-        throw SessionStateError(QStringLiteral("Unable to persist installation marker"));
+        throw ClientError::sessionState(QStringLiteral("Unable to persist installation marker"));
     co_return;
 }

@@ -20,7 +20,7 @@ public:
 
     // True once marked, or when a device id exists (an installation that predates the marker).
     [[nodiscard]] QCoro::Task<bool> wasInstalled() const;
-    // Throws SessionStateError("Unable to persist installation marker") when the preferences refuse.
+    // Throws ClientError::sessionState("Unable to persist installation marker") when the preferences refuse.
     [[nodiscard]] QCoro::Task<void> markInstalled() const;
 
 private:

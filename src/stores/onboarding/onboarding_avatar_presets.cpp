@@ -1,6 +1,6 @@
 #include "stores/onboarding/onboarding_avatar_presets.h"
 
-#include "stores/onboarding/onboarding_state_error.h"
+#include "utils/client_error.h"
 
 #include <QFile>
 
@@ -43,10 +43,10 @@ QString mimeType()
 QByteArray read(const QString &id)
 {
     if (!contains(id))
-        throw OnboardingStateError(QStringLiteral("默认头像资源不存在，请重新选择头像"));
+        throw ClientError::onboardingState(QStringLiteral("默认头像资源不存在，请重新选择头像"));
     QFile file(QStringLiteral(":/assets/images/avatar/") + fileName(id));
     if (!file.open(QIODevice::ReadOnly))
-        throw OnboardingStateError(QStringLiteral("默认头像资源不存在，请重新选择头像"));
+        throw ClientError::onboardingState(QStringLiteral("默认头像资源不存在，请重新选择头像"));
     return file.readAll();
 }
 

@@ -13,7 +13,8 @@ namespace OnboardingAvatarPresets {
 // "X.webp"
 [[nodiscard]] QString fileName(const QString &id);
 [[nodiscard]] QString mimeType();
-// The image's bytes; throws OnboardingStateError "默认头像资源不存在，请重新选择头像" for an unknown or missing one.
+// The image's bytes; throws ClientError::onboardingState "默认头像资源不存在，请重新选择头像" for an unknown or missing
+// one.
 [[nodiscard]] QByteArray read(const QString &id);
 
 } // namespace OnboardingAvatarPresets

@@ -1,7 +1,7 @@
 #include "stores/onboarding/onboarding_avatar_store.h"
 
 #include "platform/storage/preferences_store.h"
-#include "stores/onboarding/onboarding_state_error.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
@@ -44,7 +44,7 @@ QCoro::Task<void> OnboardingAvatarStore::save(QString userId, Json object)
     auto job = [open, name, text]() -> QCoro::Task<void> {
         const auto preferences = open();
         if (!preferences || !preferences->setString(name, text))
-            throw OnboardingStateError(QStringLiteral("无法保存头像草稿，请检查设备存储后重试"));
+            throw ClientError::onboardingState(QStringLiteral("无法保存头像草稿，请检查设备存储后重试"));
         co_return;
     };
     auto queued = m_chain.enqueue(std::move(job));
@@ -58,7 +58,7 @@ QCoro::Task<void> OnboardingAvatarStore::remove(QString userId)
     auto job = [open, name]() -> QCoro::Task<void> {
         const auto preferences = open();
         if (!preferences || !preferences->remove(name))
-            throw OnboardingStateError(QStringLiteral("无法清理头像草稿"));
+            throw ClientError::onboardingState(QStringLiteral("无法清理头像草稿"));
         co_return;
     };
     auto queued = m_chain.enqueue(std::move(job));

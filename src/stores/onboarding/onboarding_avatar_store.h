@@ -27,9 +27,9 @@ public:
     [[nodiscard]] QString key(const QString &userId) const;
     // The stored object, or none. Throws JsonFormatError for a value that is not a JSON object.
     [[nodiscard]] QCoro::Task<std::optional<Json>> load(QString userId);
-    // Throws OnboardingStateError "无法保存头像草稿，请检查设备存储后重试" when the preferences refuse.
+    // Throws ClientError::onboardingState "无法保存头像草稿，请检查设备存储后重试" when the preferences refuse.
     [[nodiscard]] QCoro::Task<void> save(QString userId, Json object);
-    // Throws OnboardingStateError "无法清理头像草稿" when the preferences refuse.
+    // Throws ClientError::onboardingState "无法清理头像草稿" when the preferences refuse.
     [[nodiscard]] QCoro::Task<void> remove(QString userId);
 
 private:

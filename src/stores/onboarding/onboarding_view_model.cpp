@@ -8,9 +8,8 @@
 #include "stores/auth/session_store.h"
 #include "stores/onboarding/onboarding_avatar_presets.h"
 #include "stores/onboarding/onboarding_avatar_store.h"
-#include "stores/onboarding/onboarding_state_error.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
-#include "utils/json_type_error.h"
 #include "utils/text.h"
 
 namespace {
@@ -21,17 +20,6 @@ const QString kSignInFirst = QStringLiteral("请先登录");
 bool hasDraftText(const std::optional<QString> &value)
 {
     return value && !value->isEmpty();
-}
-
-// A stored value must be text or null; anything else means the draft was not written by us.
-std::optional<QString> storedText(const Json &object, std::string_view key)
-{
-    const Json *value = JsonRead::find(object, key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (!value->is_string())
-        throw JsonTypeError("stored avatar draft field " + std::string(key) + " must be text");
-    return JsonRead::fromStd(value->get<std::string>());
 }
 
 // The replies by which the server says the uploaded avatar asset is gone or not yet confirmed.
@@ -71,10 +59,10 @@ std::optional<QString> OnboardingViewModel::currentUserId() const
 void OnboardingViewModel::checkOwner(const Self &self, std::optional<quint64> generation)
 {
     if (!self || self->m_disposed || (generation && *generation != self->m_generation))
-        throw OnboardingStateError(kAccountChanged);
+        throw ClientError::onboardingState(kAccountChanged);
     const std::optional<QString> current = self->currentUserId();
     if (!current || current != self->m_ownerUserId)
-        throw OnboardingStateError(kAccountChanged);
+        throw ClientError::onboardingState(kAccountChanged);
 }
 
 void OnboardingViewModel::adoptCurrentUser(const QString &userId)
@@ -112,7 +100,7 @@ QCoro::Task<void> OnboardingViewModel::runInitialize()
     const quint64 generation = m_generation;
     const std::optional<QString> userId = currentUserId();
     if (!userId)
-        throw OnboardingStateError(kSignInFirst);
+        throw ClientError::onboardingState(kSignInFirst);
     if (m_ownerUserId == userId && (state().avatarBytes || state().avatarAssetId))
         co_return;
     adoptCurrentUser(*userId);
@@ -139,21 +127,22 @@ QCoro::Task<void> OnboardingViewModel::runInitialize()
             draft.avatarMimeType = OnboardingAvatarPresets::mimeType();
         }
     } else {
-        const std::optional<QString> preset = storedText(*stored, "default_avatar_id");
+        // Stored values are text or null; another type (JsonTypeError) means the draft was not written by us.
+        const std::optional<QString> preset = JsonRead::typedOptionalString(*stored, "default_avatar_id");
         if (preset && !OnboardingAvatarPresets::contains(*preset))
-            throw OnboardingStateError(QStringLiteral("默认头像资源不存在，请重新选择头像"));
-        const std::optional<QString> encoded = storedText(*stored, "bytes");
+            throw ClientError::onboardingState(QStringLiteral("默认头像资源不存在，请重新选择头像"));
+        const std::optional<QString> encoded = JsonRead::typedOptionalString(*stored, "bytes");
         if (preset)
             draft.avatarBytes = OnboardingAvatarPresets::read(*preset);
         else if (encoded)
             draft.avatarBytes = QByteArray::fromBase64(encoded->toLatin1());
         checkOwner(self, generation);
-        draft.nickname = storedText(*stored, "nickname");
-        draft.avatarAssetId = storedText(*stored, "asset_id");
-        draft.avatarUrl = storedText(*stored, "url");
+        draft.nickname = JsonRead::typedOptionalString(*stored, "nickname");
+        draft.avatarAssetId = JsonRead::typedOptionalString(*stored, "asset_id");
+        draft.avatarUrl = JsonRead::typedOptionalString(*stored, "url");
         draft.presetAvatarId = preset;
-        draft.avatarFileName = storedText(*stored, "file_name");
-        draft.avatarMimeType = storedText(*stored, "mime_type");
+        draft.avatarFileName = JsonRead::typedOptionalString(*stored, "file_name");
+        draft.avatarMimeType = JsonRead::typedOptionalString(*stored, "mime_type");
     }
     self->setState(std::move(draft));
     // A drawn built-in avatar is kept, so the account sees the same one on its next visit.
@@ -192,11 +181,11 @@ QCoro::Task<void> OnboardingViewModel::uploadAvatar(QByteArray bytes, QString fi
     const quint64 generation = m_generation;
     const std::optional<QString> userId = currentUserId();
     if (!userId)
-        throw OnboardingStateError(kSignInFirst);
+        throw ClientError::onboardingState(kSignInFirst);
     adoptCurrentUser(*userId);
     checkOwner(self);
     if (m_upload.isRunning())
-        throw OnboardingStateError(QStringLiteral("头像上传中，请稍后"));
+        throw ClientError::onboardingState(QStringLiteral("头像上传中，请稍后"));
     OnboardingDraft draft;
     draft.nickname = state().nickname;
     draft.interestIds = state().interestIds;
@@ -233,7 +222,7 @@ QCoro::Task<void> OnboardingViewModel::runUpload()
     if (hasDraftText(draft.avatarAssetId) && hasDraftText(draft.avatarUrl))
         co_return;
     if (!draft.avatarBytes)
-        throw OnboardingStateError(QStringLiteral("原头像文件不在本机，请返回完善资料页重新选择头像"));
+        throw ClientError::onboardingState(QStringLiteral("原头像文件不在本机，请返回完善资料页重新选择头像"));
     const auto uploads = self->m_dependencies.imageUploads();
     auto uploading = uploads->uploadImage(*draft.avatarBytes, draft.avatarFileName.value_or(QString()),
         draft.avatarMimeType.value_or(QString()), QStringLiteral("avatar"));
@@ -284,7 +273,7 @@ QCoro::Task<void> OnboardingViewModel::runComplete(quint64 generation)
     const OnboardingDraft start = state();
     const QString nickname = Text::trim(start.nickname.value_or(QString()));
     if (nickname.isEmpty() || start.interestIds.size() < 3)
-        throw OnboardingStateError(QStringLiteral("请完成昵称和至少 3 个兴趣标签"));
+        throw ClientError::onboardingState(QStringLiteral("请完成昵称和至少 3 个兴趣标签"));
 
     auto uploading = ensureAvatarUploaded();
     co_await std::move(uploading);
@@ -316,7 +305,7 @@ QCoro::Task<void> OnboardingViewModel::runComplete(quint64 generation)
     const auto store = self->m_dependencies.sessionStore();
     const SessionState session = store->state();
     if (!session.accessToken || !session.refreshToken)
-        throw OnboardingStateError(kSignInFirst);
+        throw ClientError::onboardingState(kSignInFirst);
     store->setSession(*session.accessToken, QStringLiteral("entry_home"), *session.refreshToken);
 }
 
@@ -330,5 +319,5 @@ QCoro::Task<void> OnboardingViewModel::dropRejectedAsset(quint64 generation)
     setState(std::move(draft));
     auto saving = saveDraft();
     co_await std::move(saving);
-    throw OnboardingStateError(QStringLiteral("头像资产已不可用，请重试以重新上传原头像"));
+    throw ClientError::onboardingState(QStringLiteral("头像资产已不可用，请重试以重新上传原头像"));
 }

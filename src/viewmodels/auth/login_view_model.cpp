@@ -5,7 +5,6 @@
 #include "models/legal/legal_document_read_scope.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
-#include "services/auth/third_party_auth_exception.h"
 #include "services/auth/third_party_auth_providers.h"
 #include "services/auth/third_party_auth_service.h"
 #include "services/diagnostics/app_diagnostics.h"
@@ -15,6 +14,7 @@
 #include "services/legal/remote_legal_state.h"
 #include "stores/auth/session_termination_coordinator.h"
 #include "stores/auth/session_termination_providers.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 #include "utils/input_validators.h"
@@ -574,10 +574,10 @@ QCoro::Task<void> LoginViewModel::runProviderLogin(QString provider, quint64 int
     } catch (const ApiException &error) {
         if (self && providerAttemptCurrent(interaction, generation))
             showLoginApiError(error, generation, QStringLiteral("三方登录请求"));
-    } catch (const ThirdPartyAuthException &error) {
+    } catch (const ClientError &error) {
         if (self && providerAttemptCurrent(interaction, generation)) {
             update([](LoginState &next) { next.showFeedbackLink = true; });
-            message(error.message());
+            message(error.domain() == ClientError::Domain::ThirdPartyAuth ? error.message() : plainFailureText(error));
         }
     } catch (const std::exception &error) {
         if (self && providerAttemptCurrent(interaction, generation)) {

@@ -1,9 +1,9 @@
 #include "viewmodels/legal/historical_legal_document_loader.h"
 
 #include "config/app_config.h"
-#include "models/legal/legal_format_error.h"
 #include "platform/crypto/crypto.h"
 #include "platform/http/http_client.h"
+#include "utils/client_error.h"
 #include "utils/regex.h"
 
 #include <QRegularExpression>
@@ -33,7 +33,7 @@ QCoro::Task<QString> loadHistoricalLegalDocument(Json document, QString webOrigi
     static const QRegularExpression revisionPattern(QStringLiteral("[A-Za-z0-9_-]{1,80}"));
     static const QRegularExpression digestPattern(QStringLiteral("[a-f0-9]{64}"));
     if (!Regex::fullMatch(revisionPattern, revision) || !Regex::fullMatch(digestPattern, digest))
-        throw LegalFormatError(QStringLiteral("Invalid historical document"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid historical document"));
 
     HttpClientOptions options;
     options.connectTimeout = kDocumentTimeout;
@@ -51,7 +51,7 @@ QCoro::Task<QString> loadHistoricalLegalDocument(Json document, QString webOrigi
     auto fetching = client->request(url);
     const HttpResponse response = co_await std::move(fetching);
     if (Crypto::sha256Hex(response.rawBody) != digest)
-        throw LegalFormatError(QStringLiteral("Historical document hash mismatch"));
+        throw ClientError::legalFormat(QStringLiteral("Historical document hash mismatch"));
     co_return QString::fromUtf8(response.rawBody);
 }
 

@@ -1,7 +1,7 @@
 #include "viewmodels/legal/legal_consent_history.h"
 
 #include "api/client/api_decoders.h"
-#include "models/legal/legal_format_error.h"
+#include "utils/client_error.h"
 #include "utils/instant.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -29,7 +29,7 @@ void validateDocument(const Json &element)
     const QString type = historyText(document, "type");
     const bool knownType = type == QLatin1String("privacy_policy") || type == QLatin1String("user_agreement");
     if (!knownType || !isString(document, "revision") || !isString(document, "sha256"))
-        throw LegalFormatError(QStringLiteral("Invalid consent document"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid consent document"));
 }
 
 void validateRecord(const Json &element)
@@ -37,7 +37,7 @@ void validateRecord(const Json &element)
     const Json &record = ApiDecoders::object(element);
     const auto documents = record.find("documents");
     if (!isString(record, "accepted_at") || documents == record.end() || !documents->is_array())
-        throw LegalFormatError(QStringLiteral("Invalid consent record"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid consent record"));
     for (const Json &document : *documents)
         validateDocument(document);
 }
@@ -51,11 +51,11 @@ Json LegalConsentHistory::validate(const Json &data)
     const auto cursor = page.find("next_cursor");
     if (items == page.end() || !items->is_array() || items->size() > size_t(kPageLimit) || cursor == page.end()
         || !cursor->is_string())
-        throw LegalFormatError(QStringLiteral("Invalid consent history"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid consent history"));
     static const QRegularExpression cursorPattern(QStringLiteral("[1-9][0-9]*"));
     const QString next = QString::fromStdString(cursor->get<std::string>());
     if (!next.isEmpty() && !Regex::fullMatch(cursorPattern, next))
-        throw LegalFormatError(QStringLiteral("Invalid consent history"));
+        throw ClientError::legalFormat(QStringLiteral("Invalid consent history"));
     for (const Json &item : *items)
         validateRecord(item);
     return page;

@@ -10,7 +10,7 @@ namespace LegalConsentHistory {
 
 inline constexpr int kPageLimit = 20;
 
-// The validated response data, as it came. Throws LegalFormatError ("Invalid consent history", "Invalid
+// The validated response data, as it came. Throws ClientError::legalFormat ("Invalid consent history", "Invalid
 // consent record", "Invalid consent document") or the object decoder's error for an item that is no object.
 [[nodiscard]] Json validate(const Json &data);
 

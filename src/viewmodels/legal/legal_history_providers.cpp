@@ -3,10 +3,10 @@
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
 #include "async/cancel_token.h"
-#include "models/legal/legal_state_error.h"
 #include "providers/selection.h"
 #include "services/legal/legal_runtime.h"
 #include "stores/auth/session_providers.h"
+#include "utils/client_error.h"
 #include "viewmodels/legal/legal_consent_history.h"
 
 
@@ -24,7 +24,7 @@ const AsyncProviderFamily<Json, QString> legalHistoryProvider = AsyncProviderFam
         const bool authenticated = ref.watch(
             select(sessionStoreProvider, [](const SessionState &state) { return state.isAuthenticated(); }));
         if (!authenticated)
-            throw LegalStateError(QStringLiteral("Signed out"));
+            throw ClientError::legalState(QStringLiteral("Signed out"));
         const std::shared_ptr<NetworkClient> client = ref.watch(networkClientProvider);
         NetworkRequestArgs args;
         args.cancelToken = cancel;

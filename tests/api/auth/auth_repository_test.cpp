@@ -1,8 +1,7 @@
 #include "auth_api_fixture.h"
 
-#include "api/auth/auth_state_error.h"
-#include "models/legal/legal_state_error.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 #include "utils/regex.h"
 
@@ -207,9 +206,9 @@ TEST_F(AuthRepositoryTest, MissingAgreementOrConsentSendsNothing)
         try {
             (void)runTask(std::move(task));
             ADD_FAILURE() << "expected a refusal";
-        } catch (const AuthStateError &error) {
-            EXPECT_EQ(error.message(), message);
-        } catch (const LegalStateError &error) {
+        } catch (const ClientError &error) {
+            EXPECT_TRUE(error.is(ClientError::Domain::Auth, ClientError::Kind::State)
+                || error.is(ClientError::Domain::Legal, ClientError::Kind::State));
             EXPECT_EQ(error.message(), message);
         }
         EXPECT_TRUE(f.server().requests().isEmpty());

@@ -2,11 +2,12 @@
 #include "api/legal/legal_endpoint.h"
 #include "api/legal/remote_legal_repository.h"
 #include "config/app_config.h"
-#include "models/legal/legal_format_error.h"
 #include "models/legal/remote_legal_fixture.h"
 #include "platform/http/http_error.h"
+#include "support/client_error_expect.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "utils/invalid_argument_error.h"
 
 #include <gtest/gtest.h>
@@ -99,16 +100,18 @@ TEST_F(RemoteLegalRepositoryTest, FetchesDocumentsAsStrictUtf8WithinTheLimit)
         {
             try {
                 (void)runTask(repository.document(QStringLiteral("big")));
-            } catch (const LegalFormatError &error) {
+            } catch (const ClientError &error) {
+                EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::Format));
                 EXPECT_EQ(error.message(), QStringLiteral("Invalid document size"));
                 throw;
             }
         },
-        LegalFormatError);
+        ClientError);
 
     server.on(QStringLiteral("GET"), QStringLiteral("/legal/releases/latin.html"),
         FakeResponse::raw(200, QByteArray("caf\xe9"), "text/html"));
-    EXPECT_THROW((void)runTask(repository.document(QStringLiteral("latin"))), LegalFormatError);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format,
+        [&] { (void)runTask(repository.document(QStringLiteral("latin"))); }));
 }
 
 TEST_F(RemoteLegalRepositoryTest, RefusesBadRevisionsBeforeSendingAndRedirectsAfter)
@@ -116,7 +119,8 @@ TEST_F(RemoteLegalRepositoryTest, RefusesBadRevisionsBeforeSendingAndRedirectsAf
     for (const QString &revision : {QStringLiteral("a/b"), QStringLiteral(""), QStringLiteral("x.y"),
              QStringLiteral("ua-2\n"), QString(81, QLatin1Char('a'))}) {
         SCOPED_TRACE(revision.toStdString());
-        EXPECT_THROW((void)runTask(repository.document(revision)), LegalFormatError);
+        EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::Format,
+            [&] { (void)runTask(repository.document(revision)); }));
     }
     EXPECT_TRUE(server.requests().isEmpty());
 

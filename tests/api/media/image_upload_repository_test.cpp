@@ -1,7 +1,8 @@
 #include "api/client/network_client_fixture.h"
-#include "api/media/media_format_error.h"
 #include "api/media/network_image_upload_repository.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ TEST_F(ImageUploadTest, PurposeAndContentTypeChooseTheFormAndTheAddress)
     ASSERT_EQ(second.multipartParts().size(), 1);
     EXPECT_EQ(second.multipartParts()[0].name, QStringLiteral("file"));
 
-    EXPECT_THROW(upload(QStringLiteral("avatar"), QStringLiteral("png")), MediaFormatError);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Media, ClientError::Kind::Format,
+        [&] { upload(QStringLiteral("avatar"), QStringLiteral("png")); }));
     EXPECT_EQ(f.server.requests().size(), 2);
 }
 
@@ -91,13 +93,17 @@ TEST_F(ImageUploadTest, AnswersNeedAWebAddressOrAnId)
     try {
         (void)idOnly.requireUrl();
         ADD_FAILURE() << "expected a failure";
-    } catch (const MediaFormatError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Media, ClientError::Kind::Format));
+        EXPECT_TRUE(error.isUserFacing());
         EXPECT_EQ(error.message(), QStringLiteral("公开图片上传响应缺少地址"));
     }
     try {
         (void)UploadedImage { QStringLiteral("https://cdn.example/a"), QStringLiteral("  ") }.requireAssetId();
         ADD_FAILURE() << "expected a failure";
-    } catch (const MediaFormatError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Media, ClientError::Kind::Format));
+        EXPECT_TRUE(error.isUserFacing());
         EXPECT_EQ(error.message(), QStringLiteral("受控图片上传响应缺少资产标识"));
     }
 }

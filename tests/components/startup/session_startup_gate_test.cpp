@@ -2,8 +2,11 @@
 
 #include "async/completer.h"
 #include "components/startup/nuvo_gate_app.h"
+#include "components/startup/startup_format_errors.h"
 #include "platform/logging/log_recorder.h"
-#include "stores/auth/session_format_error.h"
+#include "services/legal/legal_consent_refused_error.h"
+#include "utils/client_error.h"
+#include "utils/json_format_error.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -46,7 +49,7 @@ QCoro::Task<std::unique_ptr<QWidget>> scriptedLoad(std::shared_ptr<Script> scrip
     if (outcome == Outcome::failure)
         throw std::runtime_error("offline");
     if (outcome == Outcome::formatFailure)
-        throw SessionFormatError(QStringLiteral("Unsupported session snapshot"));
+        throw ClientError::sessionFormat(QStringLiteral("Unsupported session snapshot"));
     auto view = std::make_unique<QLabel>(QStringLiteral("应用"));
     script->lastView = view.get();
     co_return view;
@@ -303,3 +306,29 @@ TEST_F(SessionStartupGateTest, ResultArrivingAfterTheGateIsGoneIsDropped)
 }
 
 } // namespace
+
+// Only a format error of the stored session or legal state (and the JSON layer's own) offers to sign in again;
+// the other client errors share the type, so the domain and kind decide.
+TEST(StartupFormatErrorsTest, RecognisesSessionLegalAndJsonFormatErrorsOnly)
+{
+    const struct {
+        const char *name;
+        std::exception_ptr error;
+        bool matches;
+    } cases[] = {
+        {"session format", std::make_exception_ptr(ClientError::sessionFormat(QStringLiteral("x"))), true},
+        {"refused consent", std::make_exception_ptr(LegalConsentRefusedError(QStringLiteral("x"), std::nullopt, {})),
+            true},
+        {"legal format", std::make_exception_ptr(ClientError::legalFormat(QStringLiteral("x"))), true},
+        {"json format", std::make_exception_ptr(JsonFormatError("x")), true},
+        {"session state", std::make_exception_ptr(ClientError::sessionState(QStringLiteral("x"))), false},
+        {"legal state", std::make_exception_ptr(ClientError::legalState(QStringLiteral("x"))), false},
+        {"media format", std::make_exception_ptr(ClientError::mediaFormat(QStringLiteral("x"))), false},
+        {"plain failure", std::make_exception_ptr(std::runtime_error("x")), false},
+        {"nothing", std::exception_ptr(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StartupFormatErrors::matches(c.error), c.matches);
+    }
+}

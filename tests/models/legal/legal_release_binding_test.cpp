@@ -1,5 +1,5 @@
-#include "models/legal/legal_format_error.h"
 #include "models/legal/legal_release_binding.h"
+#include "utils/client_error.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -34,7 +34,8 @@ std::string outcome(const Json &object)
     try {
         (void)LegalReleaseBinding::fromJson(object);
         return "decoded";
-    } catch (const LegalFormatError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::Format));
         return error.what();
     }
 }
@@ -226,7 +227,8 @@ TEST(LegalReleaseBindingTest, IdentityMustMatchThisApplication)
     const auto mismatch = [](const LegalReleaseBinding &r, const char *channel, const char *platform) {
         try {
             r.validateIdentity(channel, platform);
-        } catch (const LegalFormatError &error) {
+        } catch (const ClientError &error) {
+            EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::Format));
             return std::string(error.what());
         }
         return std::string("matched");
@@ -252,7 +254,8 @@ TEST(LegalReleaseBindingTest, VerifiesDocumentBytesAgainstTheirDigest)
         try {
             release.verifyDocument(type, bytes);
             ADD_FAILURE() << "verified";
-        } catch (const LegalFormatError &error) {
+        } catch (const ClientError &error) {
+            EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::Format));
             EXPECT_STREQ(error.what(), "Legal document integrity failure");
         }
     }

@@ -1,6 +1,6 @@
-#include "models/legal/legal_format_error.h"
 #include "models/legal/remote_legal_update.h"
 #include "remote_legal_fixture.h"
+#include "utils/client_error.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ std::string updateOutcome(const Json &object, Instant now = kNow)
 {
     try {
         return RemoteLegalUpdate::parse(object, shipped(), now) ? "parsed" : "none";
-    } catch (const LegalFormatError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::Format));
         return error.what();
     }
 }

@@ -1,12 +1,12 @@
 #include "providers/provider_container.h"
 #include "services/auth/application_lifecycle.h"
-#include "services/auth/third_party_auth_exception.h"
 #include "services/auth/third_party_auth_providers.h"
 #include "services/auth/third_party_auth_sdks.h"
 #include "services/auth/third_party_auth_service.h"
 #include "services/auth/unavailable_auth_sdks.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ QString failureOf(const SharedTask<ThirdPartyCredential> &credential)
 {
     try {
         (void)runTask(credential.wait());
-    } catch (const ThirdPartyAuthException &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State));
         return error.message();
     }
     return QStringLiteral("no failure");
@@ -87,14 +88,16 @@ TEST(ThirdPartyAuthDesktopTest, NoProviderIsOfferedOrReachable)
         try {
             (void)service->startLoginAuthorization(QString::fromLatin1(provider));
             ADD_FAILURE() << "expected a refusal";
-        } catch (const ThirdPartyAuthException &error) {
+        } catch (const ClientError &error) {
+            EXPECT_TRUE(error.is(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State));
             EXPECT_EQ(error.message(), QStringLiteral("该登录方式尚未完成配置"));
         }
     }
     try {
         (void)runTask(service->authorize(QStringLiteral("weixin")));
         ADD_FAILURE() << "expected a refusal";
-    } catch (const ThirdPartyAuthException &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State));
         EXPECT_EQ(error.message(), QStringLiteral("该登录方式尚未完成配置"));
     }
     EXPECT_FALSE(runTask(service->isAppInstalled(QStringLiteral("weixin"))));
@@ -127,7 +130,8 @@ TEST_F(ThirdPartyAuthServiceTest, ARunningAttemptRefusesASecondAndCancelFreesAtO
     try {
         (void)service.startLoginAuthorization(QStringLiteral("weixin"));
         ADD_FAILURE() << "expected a refusal";
-    } catch (const ThirdPartyAuthException &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State));
         EXPECT_EQ(error.message(), QStringLiteral("授权正在进行，请稍候"));
     }
     first.cancel();
@@ -181,7 +185,8 @@ TEST_F(ThirdPartyAuthServiceTest, TimeOutsAndReturnsToTheApp)
     try {
         (void)runTask(std::move(binding));
         ADD_FAILURE() << "expected a failure";
-    } catch (const ThirdPartyAuthException &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State));
         EXPECT_EQ(error.message(), QStringLiteral("未完成授权，请重新登录"));
     }
 }

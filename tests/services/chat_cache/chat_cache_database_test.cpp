@@ -2,10 +2,11 @@
 
 #include "chat_test_messages.h"
 #include "platform/crypto/crypto.h"
-#include "services/chat_cache/chat_cache_error.h"
 #include "services/chat_cache/chat_cache_files.h"
 #include "services/chat_cache/sqlite_connection.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 using namespace chattest;
 using testsupport::runTask;
+using testsupport::throwsClientError;
 
 const QString kBinding = QString(64, QLatin1Char('a'));
 const QString kOtherBinding = QString(64, QLatin1Char('b'));
@@ -167,7 +169,7 @@ TEST_F(ChatCacheDatabaseTest, AlteredPayloadFailsTheRead)
 {
     put({ text("m1"), text("m2", kBase, ImConversationKey::c2c("other")) });
     alterFile(kBinding, "UPDATE messages SET payload = randomblob(length(payload)) WHERE id = 'm1'");
-    EXPECT_THROW(read(kPeer), ChatCacheError);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, std::nullopt, [&] { read(kPeer); }));
     EXPECT_EQ(ids(read(ImConversationKey::c2c("other"))), QStringList({ "m2" }));
 }
 
@@ -175,8 +177,9 @@ TEST_F(ChatCacheDatabaseTest, RowMovedToAnotherConversationFailsToOpen)
 {
     put({ text("m2", kBase, ImConversationKey::c2c("other")) });
     alterFile(kBinding, "UPDATE messages SET conversation = 'c2c:peer' WHERE id = 'm2'");
-    EXPECT_THROW(read(kPeer), ChatCacheError);
-    EXPECT_THROW(put({ text("m2") }), ChatCacheError); // the merge with the stored copy cannot open it either
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, std::nullopt, [&] { read(kPeer); }));
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, std::nullopt,
+        [&] { put({ text("m2") }); })); // the merge with the stored copy cannot open it either
 }
 
 TEST_F(ChatCacheDatabaseTest, RefusesForeignAndNewerFiles)
@@ -190,7 +193,8 @@ TEST_F(ChatCacheDatabaseTest, RefusesForeignAndNewerFiles)
     try {
         (void)runTask(foreign->storedNamespace());
         FAIL() << "a file of another binding was accepted";
-    } catch (const ChatCacheError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.domain() == ClientError::Domain::ChatCache);
         EXPECT_STREQ(error.what(), "Chat cache namespace mismatch");
     }
 
@@ -198,7 +202,8 @@ TEST_F(ChatCacheDatabaseTest, RefusesForeignAndNewerFiles)
     try {
         (void)read(kPeer);
         FAIL() << "a newer schema was accepted";
-    } catch (const ChatCacheError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.domain() == ClientError::Domain::ChatCache);
         EXPECT_STREQ(error.what(), "Unsupported chat cache migration");
     }
 }
@@ -208,8 +213,10 @@ TEST_F(ChatCacheDatabaseTest, InvalidBindingsNeverFormAPath)
     for (const QString &binding :
         { QStringLiteral("../escape"), QString(64, QLatin1Char('A')), QString(kBinding + "\n") }) {
         SCOPED_TRACE(binding.toStdString());
-        EXPECT_THROW((void)m_files.open(binding, m_key), ChatCacheError);
-        EXPECT_THROW(runTask(m_files.remove(binding)), ChatCacheError);
+        EXPECT_TRUE(throwsClientError(
+            ClientError::Domain::ChatCache, std::nullopt, [&] { (void)m_files.open(binding, m_key); }));
+        EXPECT_TRUE(
+            throwsClientError(ClientError::Domain::ChatCache, std::nullopt, [&] { runTask(m_files.remove(binding)); }));
     }
     EXPECT_FALSE(QDir(m_files.root()).exists());
 }

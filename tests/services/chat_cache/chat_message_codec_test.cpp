@@ -1,7 +1,7 @@
 #include "services/chat_cache/chat_message_codec.h"
 
 #include "chat_test_messages.h"
-#include "services/chat_cache/chat_cache_error.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 
@@ -79,7 +79,8 @@ TEST(ChatMessageCodecTest, DecodingRules)
     try {
         (void)ChatMessageCodec::decode(other);
         FAIL() << "version 2 decoded";
-    } catch (const ChatCacheError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.domain() == ClientError::Domain::ChatCache);
         EXPECT_STREQ(error.what(), "Unsupported chat cache payload");
     }
 

@@ -1,8 +1,8 @@
 #include "services/legal/bound_privacy_consent_store.h"
 
 #include "consent_fixture.h"
-#include "models/legal/legal_format_error.h"
-#include "models/legal/legal_state_error.h"
+#include "support/client_error_expect.h"
+#include "utils/client_error.h"
 
 #include <QRegularExpression>
 
@@ -47,15 +47,9 @@ Json reversedKeys(const Json &value)
     return object;
 }
 
-template<typename Error>
-std::string failureOf(const std::function<void()> &action)
+template<ClientError::Kind kind> std::string failureOf(const std::function<void()> &action)
 {
-    try {
-        action();
-    } catch (const Error &error) {
-        return error.what();
-    }
-    return "no failure";
+    return testsupport::clientFailureOf(ClientError::Domain::Legal, kind, action).toStdString();
 }
 
 TEST(BoundPrivacyConsentStoreTest, FingerprintHashesTheCompactIdentityText)
@@ -171,12 +165,12 @@ TEST(BoundPrivacyConsentStoreTest, AStoreThatLosesTheWriteFailsAccept)
     Preferences refusing;
     refusing.failWrites = true;
     const auto refused = storeFor(assets.releaseJson(), refusing, assets);
-    EXPECT_EQ(failureOf<LegalStateError>([&] { refused.accept(); }), "Consent write failed");
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { refused.accept(); }), "Consent write failed");
 
     Preferences forgetful;
     forgetful.keepsInstead = QStringLiteral("something else");
     const auto forgotten = storeFor(assets.releaseJson(), forgetful, assets);
-    EXPECT_EQ(failureOf<LegalStateError>([&] { forgotten.accept(); }), "Privacy choice was not persisted");
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { forgotten.accept(); }), "Privacy choice was not persisted");
     EXPECT_FALSE(forgotten.readAccepted());
 }
 
@@ -196,14 +190,14 @@ TEST(BoundPrivacyConsentStoreTest, EditedOrMissingDocumentsStopEveryConsentOpera
              {"accept", [&] { tampered.accept(); }},
              {"readAccepted", [&] { (void)tampered.readAccepted(); }}}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(failureOf<LegalFormatError>(action), "Legal document integrity failure");
+        EXPECT_EQ(failureOf<ClientError::Kind::Format>(action), "Legal document integrity failure");
     }
     EXPECT_EQ(preferences.writes, writes);
 
     Assets missing = assets;
     missing.files.remove("assets/legal/releases/pp-1.html");
     const auto incomplete = storeFor(json, preferences, missing);
-    EXPECT_EQ(failureOf<LegalStateError>([&] { (void)incomplete.readAccepted(); }), "Legal asset missing");
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { (void)incomplete.readAccepted(); }), "Legal asset missing");
 }
 
 TEST(BoundPrivacyConsentStoreTest, PreviousConsentCountsAnyFingerprintOrTheLegacyMarker)
@@ -263,7 +257,7 @@ TEST(BoundPrivacyConsentStoreTest, EventIdIsCreatedOncePerRelease)
     Preferences refusing;
     refusing.failWrites = true;
     const auto refused = storeFor(assets.releaseJson(), refusing, assets);
-    EXPECT_EQ(failureOf<LegalStateError>([&] { (void)refused.loadEventId(); }), "Consent event write failed");
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { (void)refused.loadEventId(); }), "Consent event write failed");
 }
 
 } // namespace

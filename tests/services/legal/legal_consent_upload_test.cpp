@@ -149,8 +149,8 @@ TEST_F(LegalConsentUploadTest, StartupUploadOutcomes)
         try {
             const auto tokens = runTask(syncLegalAccount(QStringLiteral("device-1"), tokensOf(QStringLiteral("42")), setup));
             outcome = tokens == tokensOf(QStringLiteral("42")) ? "tokens" : "other";
-        } catch (const SessionFormatError &) {
-            outcome = "refused";
+        } catch (const ClientError &error) {
+            outcome = error.is(ClientError::Domain::Session, ClientError::Kind::Format) ? "refused" : "other";
         } catch (...) {
             outcome = "other";
         }

@@ -1,10 +1,10 @@
 #include "legal_runtime_fixture.h"
-#include "models/legal/legal_format_error.h"
-#include "models/legal/legal_state_error.h"
 #include "platform/logging/log_recorder.h"
 #include "services/legal/bound_privacy_consent_store.h"
 #include "services/legal/remote_legal_state.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 
 #include <QRegularExpression>
 
@@ -13,14 +13,9 @@ using namespace testsupport;
 
 namespace {
 
-template<typename Error, typename F> QString failureOf(F &&action)
+template<ClientError::Kind kind, typename F> QString failureOf(F &&action)
 {
-    try {
-        action();
-    } catch (const Error &error) {
-        return error.message();
-    }
-    return QStringLiteral("no failure");
+    return clientFailureOf(ClientError::Domain::Legal, kind, std::forward<F>(action));
 }
 
 UpdateShape bootstrapShape()
@@ -38,7 +33,8 @@ class LegalRuntimeTest : public LegalRuntimeFixture {
 TEST_F(LegalRuntimeTest, ConsentGivesAStableProofOfTheShippedRelease)
 {
     runTask(LegalRuntime::load());
-    EXPECT_EQ(failureOf<LegalStateError>([] { (void)LegalRuntime::proof(); }), QStringLiteral("Explicit consent required"));
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { (void)LegalRuntime::proof(); }),
+        QStringLiteral("Explicit consent required"));
     EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
     EXPECT_FALSE(LegalRuntime::explicitConsent());
 
@@ -62,14 +58,14 @@ TEST_F(LegalRuntimeTest, ConsentGivesAStableProofOfTheShippedRelease)
 TEST_F(LegalRuntimeTest, LoadRefusesAReleaseWhoseFilesDifferFromTheirDigests)
 {
     assets[QStringLiteral("assets/legal/releases/pp-1.html")] += " ";
-    EXPECT_EQ(failureOf<LegalFormatError>([] { runTask(LegalRuntime::load()); }),
+    EXPECT_EQ(failureOf<ClientError::Kind::Format>([] { runTask(LegalRuntime::load()); }),
         QStringLiteral("Legal document integrity failure"));
     EXPECT_FALSE(LegalRuntime::activeRelease());
 
     Json withoutWindows = shippedJson();
     withoutWindows["platforms"] = Json::array({"macos"});
     setShippedJson(withoutWindows);
-    EXPECT_EQ(failureOf<LegalStateError>([] { runTask(LegalRuntime::load()); }),
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { runTask(LegalRuntime::load()); }),
         QStringLiteral("Legal platform unavailable"));
 }
 
@@ -80,11 +76,15 @@ TEST_F(LegalRuntimeTest, DocumentsAreHandedOutOnlyAfterTheirDigestMatched)
     EXPECT_EQ(runTask(LegalRuntime::document(asset)), shippedText(QStringLiteral("user_agreement")));
     // Edited after the release was loaded: neither the text nor any consent goes out.
     assets[asset] = "<html>edited</html>";
-    EXPECT_THROW(runTask(LegalRuntime::document(asset)), LegalFormatError);
-    EXPECT_THROW(runTask(LegalRuntime::accept()), LegalFormatError);
-    EXPECT_THROW(runTask(LegalRuntime::readAccepted()), LegalFormatError);
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::document(asset)); }));
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::accept()); }));
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::readAccepted()); }));
     EXPECT_FALSE(preferences->contains(BoundPrivacyConsentStore::consentKey(QStringLiteral("prod"))));
-    EXPECT_THROW(runTask(LegalRuntime::document(QStringLiteral("assets/legal/releases/other.html"))), LegalStateError);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State,
+        [&] { runTask(LegalRuntime::document(QStringLiteral("assets/legal/releases/other.html"))); }));
 }
 
 TEST_F(LegalRuntimeTest, ReleaseNotYetEffectiveStoresNothing)
@@ -93,7 +93,7 @@ TEST_F(LegalRuntimeTest, ReleaseNotYetEffectiveStoresNothing)
     future["effective_at"] = "2025-06-02T00:00:00Z";
     setShippedJson(future);
     runTask(LegalRuntime::load());
-    EXPECT_EQ(failureOf<LegalStateError>([] { runTask(LegalRuntime::accept()); }),
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { runTask(LegalRuntime::accept()); }),
         QStringLiteral("Legal release is not effective yet"));
     EXPECT_EQ(preferences->writeCount(), 0);
     EXPECT_FALSE(LegalRuntime::explicitConsent());
@@ -101,7 +101,8 @@ TEST_F(LegalRuntimeTest, ReleaseNotYetEffectiveStoresNothing)
 
 TEST_F(LegalRuntimeTest, PreviousConsentFromAnyFingerprintOrTheLegacyMarker)
 {
-    EXPECT_THROW(runTask(LegalRuntime::hasPreviousConsent()), LegalStateError);
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Legal, ClientError::Kind::State, [&] { runTask(LegalRuntime::hasPreviousConsent()); }));
     runTask(LegalRuntime::load());
     EXPECT_FALSE(runTask(LegalRuntime::hasPreviousConsent()));
     ASSERT_TRUE(preferences->setInt(QStringLiteral("privacy_consent_version"), 0));
@@ -118,7 +119,7 @@ TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
 {
     runTask(LegalRuntime::load());
     runTask(LegalRuntime::accept());
-    EXPECT_EQ(failureOf<LegalStateError>([] { (void)LegalRuntime::consents(false); }),
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { (void)LegalRuntime::consents(false); }),
         QStringLiteral("Explicit login consent required"));
     const QList<Json> consents = LegalRuntime::consents(true);
     ASSERT_EQ(consents.size(), 2);
@@ -128,7 +129,7 @@ TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
     for (const auto &[purpose, confirmed] : {std::pair{"bootstrap", true}, std::pair{"contact_match", false},
              std::pair{"marketing", true}}) {
         SCOPED_TRACE(purpose);
-        EXPECT_EQ(failureOf<LegalStateError>(
+        EXPECT_EQ(failureOf<ClientError::Kind::State>(
                       [&] { (void)LegalRuntime::purposeProof(QLatin1String(purpose), confirmed); }),
             QStringLiteral("Explicit purpose confirmation required"));
     }
@@ -164,7 +165,8 @@ TEST_F(LegalRuntimeTest, APendingRemoteBootstrapUpdateIsAcceptedThroughTheRemote
     ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapShape()}, 0))));
     runTask(LegalRuntime::load());
     EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
-    EXPECT_EQ(failureOf<LegalStateError>([] { (void)LegalRuntime::remoteLegalState()->proof(QStringLiteral("bootstrap")); }),
+    EXPECT_EQ(failureOf<ClientError::Kind::State>(
+                  [] { (void)LegalRuntime::remoteLegalState()->proof(QStringLiteral("bootstrap")); }),
         QStringLiteral("请先查看并同意相关协议更新"));
 
     runTask(LegalRuntime::accept());

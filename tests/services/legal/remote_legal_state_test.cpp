@@ -1,10 +1,10 @@
-#include "models/legal/legal_format_error.h"
-#include "models/legal/legal_state_error.h"
 #include "models/legal/remote_legal_fixture.h"
 #include "async/completer.h"
 #include "services/legal/remote_legal_state.h"
+#include "support/client_error_expect.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ protected:
             [this](QString text) -> QCoro::Task<void> {
                 ++writes;
                 if (failWrites)
-                    throw LegalStateError(QStringLiteral("Legal cache write failed"));
+                    throw ClientError::legalState(QStringLiteral("Legal cache write failed"));
                 cache = text;
                 co_return;
             },
@@ -95,7 +95,8 @@ TEST_F(RemoteLegalStateTest, NewConsentUpdateIsFetchedVerifiedAndPending)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(state->document(*state->pending(), QStringLiteral("assets/legal/releases/ua-2.html")),
         remoteText(QStringLiteral("ua-2")));
-    EXPECT_THROW((void)state->proof(QStringLiteral("contact_match")), LegalStateError);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State,
+        [&] { (void)state->proof(QStringLiteral("contact_match")); }));
     EXPECT_FALSE(state->proof(QStringLiteral("diagnostic_feedback")));
 }
 
@@ -257,11 +258,13 @@ TEST_F(RemoteLegalStateTest, ChoiceOnAStaleOrUnknownUpdateFailsAndWritesNothing)
     try {
         runTask(state->choose(update(contact(3, 6)), true));
         FAIL() << "a stale update was accepted";
-    } catch (const LegalStateError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::State));
         EXPECT_EQ(error.message(), QStringLiteral("协议已更新，请重新查看"));
     }
     failWrites = true;
-    EXPECT_THROW(runTask(state->choose(*state->pending(), true)), LegalStateError);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State,
+        [&] { runTask(state->choose(*state->pending(), true)); }));
     EXPECT_EQ(writes, before + 1);
     EXPECT_FALSE(state->accepted(*state->pending()));
     // The chain goes on after a failure.
@@ -363,7 +366,8 @@ TEST_F(RemoteLegalStateTest, RestoreFailsOnACorruptCache)
         SCOPED_TRACE(c.name);
         cache = c.text;
         auto restored = make();
-        EXPECT_THROW(runTask(restored->restore()), LegalFormatError);
+        EXPECT_TRUE(throwsClientError(
+            ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(restored->restore()); }));
         EXPECT_TRUE(restored->updates().isEmpty());
         EXPECT_EQ(restored->stored(), Json::object());
     }

@@ -1,7 +1,7 @@
 #include "services/offline/primary_page_cache.h"
 
 #include "page_cache_fixture.h"
-#include "services/offline/page_cache_write_error.h"
+#include "utils/client_error.h"
 
 #include <QSignalSpy>
 
@@ -228,7 +228,8 @@ TEST_F(PrimaryPageCacheTest, WriteFailureIsReportedRememberIgnoresItAndRevokedGa
     try {
         runTask(m_cache->write(QStringLiteral("k"), 1, scope, 1));
         FAIL() << "the write succeeded";
-    } catch (const PageCacheWriteError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::PageCache, ClientError::Kind::Storage));
         EXPECT_STREQ(error.what(), "Display snapshot persistence failed");
     }
     EXPECT_NO_THROW(runTask(m_cache->remember(QStringLiteral("selection.groups"), 1)));

@@ -4,9 +4,9 @@
 #include "platform/crypto/crypto.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
-#include "services/offline/page_cache_write_error.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
 #include <QRegularExpression>
@@ -150,7 +150,8 @@ TEST_F(SealedPageStoreTest, RefusedWriteFailsWithPersistenceError)
     try {
         runTask(write(kKey, 1));
         FAIL() << "the write succeeded";
-    } catch (const PageCacheWriteError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::PageCache, ClientError::Kind::Storage));
         EXPECT_STREQ(error.what(), "Display snapshot persistence failed");
     }
 }

@@ -2,12 +2,12 @@
 
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
-#include "stores/auth/session_format_error.h"
 #include "stores/auth/session_install_bootstrap.h"
-#include "stores/auth/session_state_error.h"
 #include "stores/auth/shared_preferences_install_marker_store.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <memory>
 
 using testsupport::runTask;
+using testsupport::throwsClientError;
 using Op = InMemorySecureStore::Operation;
 
 namespace {
@@ -119,7 +120,8 @@ TEST_F(SecureSessionPersistenceTest, UnusableSnapshotsFailWithAFormatErrorAndSta
         try {
             (void)runTask(persistence->load());
             ADD_FAILURE() << "load succeeded";
-        } catch (const SessionFormatError &error) {
+        } catch (const ClientError &error) {
+            EXPECT_TRUE(error.is(ClientError::Domain::Session, ClientError::Kind::Format));
             if (row.message) {
                 EXPECT_STREQ(error.what(), row.message);
             }
@@ -129,8 +131,10 @@ TEST_F(SecureSessionPersistenceTest, UnusableSnapshotsFailWithAFormatErrorAndSta
         // save and prepareRefresh read the stored value too: one that is no version 1 object fails them.
         if (!row.unreadable)
             continue;
-        EXPECT_THROW(runTask(persistence->save(snapshot())), SessionFormatError);
-        EXPECT_THROW((void)runTask(persistence->prepareRefresh(snapshot())), SessionFormatError);
+        EXPECT_TRUE(throwsClientError(
+            ClientError::Domain::Session, ClientError::Kind::Format, [&] { runTask(persistence->save(snapshot())); }));
+        EXPECT_TRUE(throwsClientError(ClientError::Domain::Session, ClientError::Kind::Format,
+            [&] { (void)runTask(persistence->prepareRefresh(snapshot())); }));
         EXPECT_EQ(store->value(kKey), row.value);
     }
     // clear never reads, so it always replaces a damaged value.
@@ -234,7 +238,8 @@ TEST_F(SessionInstallBootstrapTest, AMarkerThatCannotBeWrittenFailsTheRestore)
     try {
         (void)runTask(bootstrap().restore());
         ADD_FAILURE() << "restore succeeded";
-    } catch (const SessionStateError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Session, ClientError::Kind::State));
         EXPECT_EQ(error.message(), QStringLiteral("Unable to persist installation marker"));
     }
 }
@@ -243,7 +248,8 @@ TEST_F(SessionInstallBootstrapTest, ADamagedSnapshotFailsTheRestoreAsAFormatErro
 {
     preferences->setBool(QStringLiteral("nuvo_install_marker_v1"), true);
     store->setValue(kKey, QStringLiteral("[]"));
-    EXPECT_THROW((void)runTask(bootstrap().restore()), SessionFormatError);
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::Session, ClientError::Kind::Format, [&] { (void)runTask(bootstrap().restore()); }));
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 #include "stores/onboarding/onboarding_avatar_presets.h"
 #include "stores/onboarding/onboarding_avatar_store.h"
 #include "stores/onboarding/onboarding_providers.h"
-#include "stores/onboarding/onboarding_state_error.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,9 @@ QString failureText(QCoro::Task<void> task)
 {
     try {
         runTask(std::move(task));
-    } catch (const OnboardingStateError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Onboarding, ClientError::Kind::State));
+        EXPECT_TRUE(error.isUserFacing());
         return error.message();
     } catch (const ApiException &error) {
         return QStringLiteral("api:") + error.message();

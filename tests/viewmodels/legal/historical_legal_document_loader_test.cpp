@@ -1,10 +1,10 @@
 #include "viewmodels/legal/historical_legal_document_loader.h"
 
-#include "models/legal/legal_format_error.h"
 #include "platform/crypto/crypto.h"
 #include "platform/http/http_error.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ std::string failureOf(QCoro::Task<QString> task)
     try {
         (void)runTask(std::move(task));
         return "passed";
-    } catch (const LegalFormatError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::Format));
         return error.what();
     } catch (const HttpError &) {
         return "http";

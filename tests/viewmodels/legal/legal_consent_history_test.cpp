@@ -1,6 +1,6 @@
 #include "viewmodels/legal/legal_consent_history.h"
 
-#include "models/legal/legal_format_error.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,8 @@ std::string failureOf(const Json &data)
     try {
         (void)LegalConsentHistory::validate(data);
         return "passed";
-    } catch (const LegalFormatError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::Format));
         return error.what();
     } catch (const JsonFormatError &error) {
         return error.what();

@@ -1,0 +1,69 @@
+#include "utils/client_error.h"
+
+ClientError::ClientError(Domain domain, Kind kind, const QString &message, bool userFacing)
+    : std::runtime_error(message.toStdString())
+    , m_domain(domain)
+    , m_kind(kind)
+    , m_userFacing(userFacing)
+{
+}
+
+ClientError ClientError::sessionState(const QString &message)
+{
+    return ClientError(Domain::Session, Kind::State, message, false);
+}
+
+ClientError ClientError::sessionFormat(const QString &message)
+{
+    return ClientError(Domain::Session, Kind::Format, message, false);
+}
+
+ClientError ClientError::authState(const QString &message)
+{
+    return ClientError(Domain::Auth, Kind::State, message, false);
+}
+
+ClientError ClientError::legalFormat(const QString &message)
+{
+    return ClientError(Domain::Legal, Kind::Format, message, false);
+}
+
+void ClientError::raiseLegalFormat(const char *message)
+{
+    throw legalFormat(QString::fromLatin1(message));
+}
+
+ClientError ClientError::legalState(const QString &message)
+{
+    return ClientError(Domain::Legal, Kind::State, message, false);
+}
+
+ClientError ClientError::userCacheStorage(const QString &message)
+{
+    return ClientError(Domain::UserCache, Kind::Storage, message, false);
+}
+
+ClientError ClientError::pageCacheWrite()
+{
+    return ClientError(Domain::PageCache, Kind::Storage, QStringLiteral("Display snapshot persistence failed"), false);
+}
+
+ClientError ClientError::chatCache(Kind kind, const QString &message)
+{
+    return ClientError(Domain::ChatCache, kind, message, false);
+}
+
+ClientError ClientError::onboardingState(const QString &message)
+{
+    return ClientError(Domain::Onboarding, Kind::State, message, true);
+}
+
+ClientError ClientError::thirdPartyAuth(const QString &message)
+{
+    return ClientError(Domain::ThirdPartyAuth, Kind::State, message, true);
+}
+
+ClientError ClientError::mediaFormat(const QString &message)
+{
+    return ClientError(Domain::Media, Kind::Format, message, true);
+}

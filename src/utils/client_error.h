@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A failure of the client's own rules: a step that cannot run in the current state, a stored or received value
+// that is malformed, a store that refused a write. One type for every feature; callers tell failures apart by
+// domain() and kind(). A user-facing message is a Chinese text a screen shows as it is; any other message is
+// English, for logs and tests, and screens use their own texts instead.
+class ClientError : public std::runtime_error {
+public:
+    enum class Domain {
+        Session, // the stored session and its bootstrap
+        Onboarding, // the profile steps after the first sign-in
+        Auth, // sign-in requests refused before anything was sent
+        ThirdPartyAuth, // outside-account authorization
+        Media, // image uploads
+        Legal, // legal releases, documents and consent records
+        UserCache, // the cached current user
+        PageCache, // the offline page cache
+        ChatCache, // the encrypted chat read cache
+    };
+    enum class Kind {
+        State, // cannot go on in the current state
+        Format, // a value or record is malformed or unsupported
+        Storage, // a store refused to keep or drop something
+    };
+
+    ClientError(Domain domain, Kind kind, const QString &message, bool userFacing);
+
+    [[nodiscard]] Domain domain() const { return m_domain; }
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] bool is(Domain domain, Kind kind) const { return m_domain == domain && m_kind == kind; }
+    // Whether message() may be shown to the user as it is.
+    [[nodiscard]] bool isUserFacing() const { return m_userFacing; }
+    [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
+
+    // English messages, never shown.
+    [[nodiscard]] static ClientError sessionState(const QString &message);
+    [[nodiscard]] static ClientError sessionFormat(const QString &message);
+    [[nodiscard]] static ClientError authState(const QString &message);
+    [[nodiscard]] static ClientError legalFormat(const QString &message);
+    [[noreturn]] static void raiseLegalFormat(const char *message);
+    [[nodiscard]] static ClientError legalState(const QString &message);
+    [[nodiscard]] static ClientError userCacheStorage(const QString &message);
+    // "Display snapshot persistence failed".
+    [[nodiscard]] static ClientError pageCacheWrite();
+    [[nodiscard]] static ClientError chatCache(Kind kind, const QString &message);
+
+    // Chinese messages, shown as they are.
+    [[nodiscard]] static ClientError onboardingState(const QString &message);
+    [[nodiscard]] static ClientError thirdPartyAuth(const QString &message);
+    [[nodiscard]] static ClientError mediaFormat(const QString &message);
+
+private:
+    Domain m_domain;
+    Kind m_kind;
+    bool m_userFacing;
+};
