@@ -103,7 +103,17 @@ void LocalImSdk::endLogin()
     if (!m_loginUser.isEmpty())
         m_service.logout(this, m_loginUser);
     m_loginUser.clear();
-    m_userSigTimer.reset();
+    dropUserSigTimer();
+}
+
+void LocalImSdk::dropUserSigTimer()
+{
+    // May run inside the timer's own timeout.
+    if (m_userSigTimer) {
+        m_userSigTimer->stop();
+        m_userSigTimer->deleteLater();
+        m_userSigTimer = nullptr;
+    }
 }
 
 void LocalImSdk::endSession(bool kicked)
@@ -111,7 +121,7 @@ void LocalImSdk::endSession(bool kicked)
     if (m_loginUser.isEmpty() || m_service.isCurrentSession(this, m_loginUser))
         return; // logged out meanwhile, or logged in again
     m_loginUser.clear();
-    m_userSigTimer.reset();
+    dropUserSigTimer();
     if (kicked)
         dispatchConnection([](ImSdkConnectionListener &l) { l.onKickedOffline(); });
 }
@@ -169,8 +179,10 @@ QCoro::Task<ImSdkResult<void>> LocalImSdk::login(const QString &userId, const QS
         if (!answered.result.ok())
             return answered.result;
         m_loginUser = userId;
-        m_userSigTimer = m_clock.createTimer();
-        connect(m_userSigTimer.get(), &ClockTimer::timeout, this, &LocalImSdk::onUserSigExpiryDue);
+        dropUserSigTimer();
+        m_userSigTimer = m_clock.createTimer().release();
+        m_userSigTimer->setParent(this);
+        connect(m_userSigTimer, &ClockTimer::timeout, this, &LocalImSdk::onUserSigExpiryDue);
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(answered.userSigExpiresAt - m_clock.now());
         m_userSigTimer->start(remaining, true);
         dispatchConnection([](ImSdkConnectionListener &l) { l.onConnectSuccess(); });

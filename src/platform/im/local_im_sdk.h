@@ -105,6 +105,7 @@ private:
     [[nodiscard]] int initGate() const;
     ImSdkResult<ImSdkMessageCreateResult> created(ImSdkMessage message);
     void endLogin();
+    void dropUserSigTimer();
 
     LocalImService &m_service;
     Clock &m_clock;
@@ -120,6 +121,6 @@ private:
     QList<ImSdkGroupListener *> m_groupListeners;
     QList<ImSdkUserStatusListener *> m_userStatusListeners;
     QSet<QString> m_locallyDeleted;
-    std::unique_ptr<ClockTimer> m_userSigTimer;
+    ClockTimer *m_userSigTimer = nullptr; // a child, so it goes before the clock
     std::vector<std::shared_ptr<void>> m_dropped; // completers of calls scripted never to answer
 };

@@ -54,7 +54,10 @@ const LocalImService::StoredMessage *LocalImService::findMessage(const QString &
     const auto key = m_messageThreads.constFind(msgId);
     if (msgId.isEmpty() || key == m_messageThreads.constEnd())
         return nullptr;
-    for (const auto &stored : m_threads[*key].messages)
+    const auto thread = m_threads.constFind(*key);
+    if (thread == m_threads.constEnd())
+        return nullptr;
+    for (const auto &stored : thread->messages)
         if (stored.message.msgId == msgId)
             return &stored;
     return nullptr;
@@ -62,7 +65,13 @@ const LocalImService::StoredMessage *LocalImService::findMessage(const QString &
 
 LocalImService::StoredMessage *LocalImService::findMessage(const QString &msgId)
 {
-    return const_cast<StoredMessage *>(std::as_const(*this).findMessage(msgId));
+    const auto key = m_messageThreads.constFind(msgId);
+    if (msgId.isEmpty() || key == m_messageThreads.constEnd() || !m_threads.contains(*key))
+        return nullptr;
+    for (auto &stored : m_threads[*key].messages)
+        if (stored.message.msgId == msgId)
+            return &stored;
+    return nullptr;
 }
 
 bool LocalImService::canSee(const QString &userId, const ImSdkMessage &message) const

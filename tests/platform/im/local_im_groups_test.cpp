@@ -38,7 +38,9 @@ TEST_F(LocalImGroupsTest, CreationAndMessagesFanOutToEveryMemberWithMentions)
 
     const auto atTypes = [](const RecordingImListener &listener) {
         QList<int> types;
-        for (const auto &info : listener.conversation(QStringLiteral("group_g1"))->groupAtInfoList)
+        const auto conversation = listener.conversation(QStringLiteral("group_g1"));
+        EXPECT_TRUE(conversation);
+        for (const auto &info : conversation.value_or(ImSdkConversation{}).groupAtInfoList)
             types << info.atType;
         return types;
     };
