@@ -28,6 +28,7 @@ class LocalImSdk;
 //
 // The group-management calls (quit, kick, dismiss, administrators, owner) are what the platform's
 // server does through its own channel; clients hear them through their group listeners.
+// The service outlives its clients.
 class LocalImService final : public QObject {
     Q_OBJECT
 
