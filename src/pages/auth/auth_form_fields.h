@@ -41,9 +41,11 @@ void bindVisibility(QAbstractButton *button, AuthLineField *field, EyeIcon icon)
 [[nodiscard]] QIcon eyeIcon(EyeIcon icon, bool obscured);
 // A footer link: plain text followed by a bold highlighted part ("还没有账号？ " "注册").
 QPushButton *footerLink(const QString &text, const QString &highlighted);
-// The scaffold of a form screen filling page: 44 above the title, 41 under the subtitle, and a tap outside a
-// field takes the keyboard focus away.
-AuthScaffold *formScaffold(QWidget *page, const QString &title, std::optional<int> maxWidth = std::nullopt);
+// The widest a form column grows; on a wide desktop window the column stays centred at this width.
+inline constexpr int kFormMaxWidth = 480;
+// The scaffold of a form screen filling page: 44 above the title, 41 under the subtitle, the column at most
+// maxWidth wide, and a tap outside a field takes the keyboard focus away.
+AuthScaffold *formScaffold(QWidget *page, const QString &title, std::optional<int> maxWidth = kFormMaxWidth);
 // A subtitle line: the lead text in the subtitle style followed by the brand mark (taken over).
 QWidget *brandLine(const QString &lead, QWidget *mark);
 

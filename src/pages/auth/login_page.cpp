@@ -40,7 +40,7 @@ LoginPage::LoginPage(AuthPageContext context, QWidget *parent)
 {
     m_viewModel->setRouteAnchor(this);
 
-    auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("登录"), 480);
+    auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("登录"));
 
     // Five quick taps on the wordmark turn the environment badge on, as on the about page.
     ProviderContainer *container = &context.container;

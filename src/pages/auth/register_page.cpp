@@ -3,6 +3,7 @@
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
 #include "components/auth/auth_agreement.h"
+#include "components/auth/auth_style.h"
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
 #include "components/auth/auth_scaffold.h"
@@ -68,8 +69,10 @@ RegisterPage::RegisterPage(AuthPageContext context, QWidget *parent)
     m_agreement = new AuthAgreement(false);
     m_submit = new AuthPrimaryButton(QStringLiteral("创建账号"));
     m_loginLink = AuthFormFields::footerLink(QStringLiteral("已有账号？ "), QStringLiteral("登录"));
-    for (QWidget *child : std::initializer_list<QWidget *> { m_phone, m_code, m_password, m_confirmation, m_agreement, m_submit })
+    for (QWidget *child : std::initializer_list<QWidget *> { m_phone, m_code, m_password, m_confirmation, m_agreement })
         scaffold->addChild(child);
+    scaffold->addSpacing(AuthStyle::standard().formLinkRowGap);
+    scaffold->addChild(m_submit);
     scaffold->setFooter(m_loginLink);
 
     connect(m_codeButton, &QPushButton::clicked, this, &RegisterPage::sendSms);
