@@ -13,8 +13,10 @@
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
 #include "pages/mine/help_feedback_routes.h"
+#include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "services/legal/consent_binding.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "utils/clock.h"
 
 #include <QApplication>
@@ -27,7 +29,11 @@ void AppEntry::registerBuiltInFeatures()
     });
 
     AppPageRegistry::addRegistrar(QStringLiteral("legal"), [](AppRouter &router, ProviderContainer &container) {
-        LegalRoutes::registerPages(router, container, LegalDocumentPage::Loader(&LegalDocumentSource::load));
+        const std::shared_ptr<LegalRuntime> legal = container.read(legalRuntimeProvider);
+        LegalRoutes::registerPages(router, container,
+            [legal](LegalDocumentType type, LegalDocumentReadScope scope) {
+                return LegalDocumentSource::load(legal, type, scope);
+            });
     });
     AppPageRegistry::addRegistrar(QStringLiteral("onboarding"), &OnboardingPageRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("mine-help"), &HelpFeedbackRoutes::registerPages);
@@ -38,8 +44,10 @@ void AppEntry::registerBuiltInFeatures()
 
 std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependencies)
 {
-    // Nothing but the allowed platform messages passes before consent.
-    ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest);
+    // Nothing but the allowed platform messages passes before consent. The binding is the process's; a later start
+    // points it at its own legal state.
+    ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest)
+        .useConsentTest(dependencies.consent.consentTest);
     const NuvoTheme theme = NuvoTheme::light();
     theme.apply(*qApp);
     registerBuiltInFeatures();

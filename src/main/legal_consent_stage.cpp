@@ -22,34 +22,32 @@ QWidget *remoteLegalGate(RemoteLegalHost::GateLoader loader, QString failureMess
 
 } // namespace
 
-ConsentStage legalConsentStage(std::function<std::shared_ptr<PreferencesStore>()> preferences,
-    std::shared_ptr<SessionPersistence> persistence, std::shared_ptr<DiagnosticErrors> diagnostics)
+ConsentStage legalConsentStage(std::shared_ptr<LegalRuntime> legal, std::shared_ptr<SessionPersistence> persistence,
+    std::shared_ptr<DiagnosticErrors> diagnostics)
 {
-    LegalRuntimeSetup setup;
-    setup.preferences = std::move(preferences);
-    LegalRuntime::configure(std::move(setup));
-
     ConsentStage stage;
-    stage.legalRuntimeLoad = [] { return LegalRuntime::load(); };
-    stage.hasPreviousConsent = [] { return LegalRuntime::hasPreviousConsent(); };
-    stage.privacyConsentGate = [](bool previousConsent, ConsentStage::Builder behind) -> std::unique_ptr<QWidget> {
-        const std::optional<LegalReleaseBinding> release = LegalRuntime::activeRelease();
+    stage.legalRuntimeLoad = [legal] { return legal->load(); };
+    stage.hasPreviousConsent = [legal] { return legal->hasPreviousConsent(); };
+    stage.privacyConsentGate = [legal](bool previousConsent, ConsentStage::Builder behind) -> std::unique_ptr<QWidget> {
+        const std::optional<LegalReleaseBinding> release = legal->activeRelease();
         if (!release)
             return behind();
-        return std::make_unique<PrivacyConsentGate>([] { return LegalRuntime::readAccepted(); },
-            [] { return LegalRuntime::accept(); }, [behind] { return behind().release(); },
+        return std::make_unique<PrivacyConsentGate>([legal] { return legal->readAccepted(); },
+            [legal] { return legal->accept(); }, [behind] { return behind().release(); },
             PrivacyConsentPresentation::bound(*release, previousConsent),
-            [](QString assetPath) { return LegalRuntime::document(std::move(assetPath)); });
+            [legal](QString assetPath) { return legal->document(std::move(assetPath)); });
     };
-    stage.remoteLegalHost = [](ConsentStage::Builder behind) -> std::unique_ptr<QWidget> {
-        return std::make_unique<RemoteLegalHost>([behind] { return behind().release(); }, &remoteLegalGate);
+    stage.remoteLegalHost = [legal](ConsentStage::Builder behind) -> std::unique_ptr<QWidget> {
+        return std::make_unique<RemoteLegalHost>(legal, [behind] { return behind().release(); }, &remoteLegalGate);
     };
-    stage.syncLegalAccount = [persistence, diagnostics](QString deviceId, std::optional<AuthTokenSnapshot> tokens) {
+    stage.syncLegalAccount = [legal, persistence, diagnostics](
+                                 QString deviceId, std::optional<AuthTokenSnapshot> tokens) {
         LegalAccountSyncSetup sync;
+        sync.legal = legal;
         sync.persistence = persistence;
         sync.diagnostics = diagnostics;
         return syncLegalAccount(std::move(deviceId), std::move(tokens), std::move(sync));
     };
-    stage.consentTest = [] { return LegalRuntime::explicitConsent(); };
+    stage.consentTest = [legal] { return legal->explicitConsent(); };
     return stage;
 }

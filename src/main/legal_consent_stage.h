@@ -6,11 +6,11 @@
 #include <memory>
 
 class DiagnosticErrors;
-class PreferencesStore;
+class LegalRuntime;
 class SessionPersistence;
 
-// The consent stage of this build: the legal runtime over the process's preferences, the privacy consent
-// gate, the remote legal host and the start-up consent upload into the given session persistence, recording its
-// API errors into `diagnostics`.
-[[nodiscard]] ConsentStage legalConsentStage(std::function<std::shared_ptr<PreferencesStore>()> preferences,
+// The consent stage of this build over the start's legal runtime: its load, the privacy consent gate, the remote
+// legal host and the start-up consent upload into the given session persistence, recording its API errors into
+// `diagnostics`.
+[[nodiscard]] ConsentStage legalConsentStage(std::shared_ptr<LegalRuntime> legal,
     std::shared_ptr<SessionPersistence> persistence, std::shared_ptr<DiagnosticErrors> diagnostics = nullptr);

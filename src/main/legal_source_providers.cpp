@@ -3,14 +3,16 @@
 #include "api/mine/feedback_repository_providers.h"
 #include "providers/ref.h"
 #include "services/legal/legal_runtime.h"
+#include "services/legal/legal_runtime_provider.h"
 
-const Provider<AuthLegalSource> authLegalSourceProvider("authLegalSourceProvider", [](Ref &) {
+const Provider<AuthLegalSource> authLegalSourceProvider("authLegalSourceProvider", [](Ref &ref) {
     // The legal runtime's consent to the release accepted at start-up (or the update accepted since).
+    const std::shared_ptr<LegalRuntime> legal = ref.watch(legalRuntimeProvider);
     AuthLegalSource source;
-    source.proof = [] { return LegalRuntime::proof(); };
-    source.consents = [](bool agreed) {
+    source.proof = [legal] { return legal->proof(); };
+    source.consents = [legal](bool agreed) {
         Json entries = Json::array();
-        for (Json &entry : LegalRuntime::consents(agreed))
+        for (Json &entry : legal->consents(agreed))
             entries.push_back(std::move(entry));
         return entries;
     };
@@ -18,10 +20,11 @@ const Provider<AuthLegalSource> authLegalSourceProvider("authLegalSourceProvider
     return source;
 });
 
-const Provider<FeedbackLegalSource> feedbackLegalSourceProvider("feedbackLegalSourceProvider", [](Ref &) {
+const Provider<FeedbackLegalSource> feedbackLegalSourceProvider("feedbackLegalSourceProvider", [](Ref &ref) {
+    const std::shared_ptr<LegalRuntime> legal = ref.watch(legalRuntimeProvider);
     FeedbackLegalSource source;
-    source.purposeProof = [](const QString &purpose, bool confirmed, const QString &eventId) {
-        return LegalRuntime::purposeProof(purpose, confirmed, eventId);
+    source.purposeProof = [legal](const QString &purpose, bool confirmed, const QString &eventId) {
+        return legal->purposeProof(purpose, confirmed, eventId);
     };
     source.endpoint = &LegalRuntime::endpoint;
     return source;

@@ -20,6 +20,8 @@
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/companion/companion_installation.h"
 #include "services/diagnostics/diagnostic_errors.h"
+#include "services/legal/legal_runtime.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_install_bootstrap.h"
@@ -63,7 +65,10 @@ StartupDependencies StartupDependencies::overStores(
     dependencies.environment = AppConfig::current().environment;
     dependencies.apiBase = AppConfig::current().apiBaseUrl();
     dependencies.diagnostics = std::make_shared<DiagnosticErrors>();
-    dependencies.consent = legalConsentStage(dependencies.openPreferences,
+    LegalRuntimeSetup legalSetup;
+    legalSetup.preferences = dependencies.openPreferences;
+    dependencies.legalRuntime = std::make_shared<LegalRuntime>(std::move(legalSetup));
+    dependencies.consent = legalConsentStage(dependencies.legalRuntime,
         std::make_shared<SecureSessionPersistence>(
             dependencies.secureStore, dependencies.environment, dependencies.apiBase),
         dependencies.diagnostics);
@@ -179,6 +184,8 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
     };
     if (deps.diagnostics)
         overrides.push_back(diagnosticErrorsProvider.overrideWithValue(deps.diagnostics));
+    if (deps.legalRuntime)
+        overrides.push_back(legalRuntimeProvider.overrideWithValue(deps.legalRuntime));
     auto scope = std::make_unique<AppProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
     // The process's one image loader, for the image views of every window and overlay.
     ImageLoaderScope::attach(QCoreApplication::instance(), scope->container().read(imageLoaderProvider).get());

@@ -14,6 +14,7 @@
 class ChatCacheFiles;
 class Clock;
 class DiagnosticErrors;
+class LegalRuntime;
 class PreferencesStore;
 class SecureSessionPersistence;
 class SecureStore;
@@ -33,6 +34,10 @@ struct StartupDependencies final {
     QString environment;
     QString apiBase;
     ConsentStage consent;
+    // The legal state of this start: the consent stage loads it and the application's container reads it, so
+    // every start (also a second one inside the process) begins from a runtime of its own. None: the container
+    // has one of its own, wired to nothing.
+    std::shared_ptr<LegalRuntime> legalRuntime;
     // The run's diagnostics log: the start-up consent upload and the application's clients record into it.
     // None: the application's container keeps a log of its own.
     std::shared_ptr<DiagnosticErrors> diagnostics;
@@ -41,8 +46,8 @@ struct StartupDependencies final {
     // and the rest as overStores() gives it.
     [[nodiscard]] static StartupDependencies defaults();
     // This build's dependencies over the given stores: the system clock, the environment and API base of
-    // AppConfig::current(), and the bound consent stage reading the same preferences. openPreferences is called
-    // at most once; its store is kept for the process.
+    // AppConfig::current(), a new legal runtime reading the same preferences and the bound consent stage over it.
+    // openPreferences is called at most once; its store is kept for the process.
     [[nodiscard]] static StartupDependencies overStores(
         std::function<std::shared_ptr<PreferencesStore>()> openPreferences, std::shared_ptr<SecureStore> secureStore);
 };

@@ -18,6 +18,8 @@
 #include "services/chat_cache/chat_read_cache.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/chat_cache/chat_test_messages.h"
+#include "services/legal/legal_runtime.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_providers.h"
 #include "stores/onboarding/intro_guide_providers.h"
@@ -48,10 +50,11 @@ AuthTokenSnapshot storedSession()
 
 class StartupLoadersTest : public ::testing::Test {
 protected:
-    std::shared_ptr<StartupLoaders> makeLoaders(
-        ConsentStage consent = ConsentStage::passThrough(), std::shared_ptr<ChatCacheFiles> chatFiles = nullptr)
+    std::shared_ptr<StartupLoaders> makeLoaders(ConsentStage consent = ConsentStage::passThrough(),
+        std::shared_ptr<ChatCacheFiles> chatFiles = nullptr, std::shared_ptr<LegalRuntime> legal = nullptr)
     {
         StartupDependencies dependencies;
+        dependencies.legalRuntime = std::move(legal);
         dependencies.chatReadCacheEnabled = chatFiles != nullptr;
         dependencies.chatCacheFiles = std::move(chatFiles);
         dependencies.openPreferences = [prefs = preferences] { return prefs; };
@@ -174,6 +177,42 @@ TEST_F(StartupLoadersTest, EveryStartHasItsOwnCurrentUserManagerRestoredFromTheP
 
     testsupport::runTask(secondManager->clearUser(QStringLiteral("42")));
     EXPECT_EQ(firstManager->currentUser()->nickname, QStringLiteral("小蓝")) << "the earlier start's manager is its own";
+}
+
+TEST_F(StartupLoadersTest, EveryStartHasALegalRuntimeOfItsOwnAndItsContainerReadsThatOne)
+{
+    const auto opened = [prefs = preferences] { return std::shared_ptr<PreferencesStore>(prefs); };
+    const StartupDependencies first = StartupDependencies::overStores(opened, secure);
+    const StartupDependencies second = StartupDependencies::overStores(opened, secure);
+    ASSERT_TRUE(first.legalRuntime && second.legalRuntime);
+    EXPECT_NE(first.legalRuntime, second.legalRuntime);
+
+    // Consent given in the first start is stored, but the second start's flag stays down until its own load and
+    // read; before that its clipboard test is closed.
+    testsupport::runTask(first.consent.legalRuntimeLoad());
+    testsupport::runTask(first.legalRuntime->accept());
+    EXPECT_TRUE(first.consent.consentTest());
+    EXPECT_FALSE(second.consent.consentTest());
+    EXPECT_FALSE(second.legalRuntime->activeRelease());
+    testsupport::runTask(second.consent.legalRuntimeLoad());
+    EXPECT_FALSE(second.consent.consentTest());
+    EXPECT_TRUE(testsupport::runTask(second.legalRuntime->readAccepted()));
+    EXPECT_TRUE(second.consent.consentTest());
+    // A new load of one leaves the other as it was.
+    testsupport::runTask(second.consent.legalRuntimeLoad());
+    EXPECT_FALSE(second.legalRuntime->explicitConsent());
+    EXPECT_TRUE(first.legalRuntime->explicitConsent());
+
+    // The application's container reads the runtime of its start; containers without one each have their own.
+    const auto firstLoaders = makeLoaders(ConsentStage::passThrough(), nullptr, first.legalRuntime);
+    const std::unique_ptr<QWidget> firstRoot = testsupport::runTask(firstLoaders->loadApplication());
+    EXPECT_EQ(containerOf(firstRoot.get()).read(legalRuntimeProvider), first.legalRuntime);
+    const std::unique_ptr<QWidget> plainRoot = testsupport::runTask(makeLoaders()->loadApplication());
+    const std::shared_ptr<LegalRuntime> plain = containerOf(plainRoot.get()).read(legalRuntimeProvider);
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain, first.legalRuntime);
+    EXPECT_FALSE(plain->explicitConsent());
+    EXPECT_NE(ProviderContainer().read(legalRuntimeProvider), plain);
 }
 
 TEST_F(StartupLoadersTest, TheChatReadCacheKeepsItsKeysInTheSecureStoreAcrossStarts)

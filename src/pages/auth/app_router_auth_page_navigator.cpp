@@ -3,8 +3,9 @@
 #include "pages/legal/remote_legal_host.h"
 #include "routes/app_router.h"
 
-AppRouterAuthPageNavigator::AppRouterAuthPageNavigator(AppRouter *router)
+AppRouterAuthPageNavigator::AppRouterAuthPageNavigator(AppRouter *router, std::shared_ptr<LegalRuntime> legal)
     : m_router(router)
+    , m_legal(std::move(legal))
 {
 }
 
@@ -31,5 +32,5 @@ bool AppRouterAuthPageNavigator::pop()
 
 QCoro::Task<bool> AppRouterAuthPageNavigator::ensureLegalScope(QWidget *page, QString scope)
 {
-    return ensureRemoteLegalScope(page, std::move(scope));
+    return ensureRemoteLegalScope(page, m_legal, std::move(scope));
 }

@@ -4,12 +4,16 @@
 
 #include <QPointer>
 
-class AppRouter;
+#include <memory>
 
-// The sign-in screens' view of one router. A router that is gone answers "not current" and does nothing.
+class AppRouter;
+class LegalRuntime;
+
+// The sign-in screens' view of one router, with the legal runtime whose pending updates they ask about. A router
+// that is gone answers "not current" and does nothing.
 class AppRouterAuthPageNavigator final : public AuthPageNavigator {
 public:
-    explicit AppRouterAuthPageNavigator(AppRouter *router);
+    AppRouterAuthPageNavigator(AppRouter *router, std::shared_ptr<LegalRuntime> legal);
 
     [[nodiscard]] bool isCurrent(const QWidget *page) const override;
     [[nodiscard]] RouteNavigator *navigatorOf(const QWidget *page) const override;
@@ -19,4 +23,5 @@ public:
 
 private:
     QPointer<AppRouter> m_router;
+    std::shared_ptr<LegalRuntime> m_legal;
 };

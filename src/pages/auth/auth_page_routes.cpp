@@ -7,8 +7,9 @@
 #include "pages/auth/provider_phone_binding_page.h"
 #include "pages/auth/register_page.h"
 #include "pages/auth/reset_password_page.h"
-#include "services/auth/third_party_auth_providers.h"
 #include "providers/provider_container.h"
+#include "services/auth/third_party_auth_providers.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "routes/app_router.h"
 #include "viewmodels/auth/password_setup_args.h"
 
@@ -17,7 +18,7 @@
 void AuthPageRoutes::registerPages(AppRouter &router, ProviderContainer &container, Clock &clock)
 {
     // The factories live as long as the router and its pages, so the navigator they share does too.
-    const auto navigator = std::make_shared<AppRouterAuthPageNavigator>(&router);
+    const auto navigator = std::make_shared<AppRouterAuthPageNavigator>(&router, container.read(legalRuntimeProvider));
     ProviderContainer *providers = &container;
     Clock *time = &clock;
     const auto context = [navigator, providers, time] { return AuthPageContext { *providers, *navigator, *time, {} }; };

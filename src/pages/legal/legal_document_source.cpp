@@ -27,14 +27,15 @@ std::optional<RemoteLegalUpdate> chosenUpdate(const RemoteLegalState &state, Leg
 
 } // namespace
 
-QCoro::Task<QString> LegalDocumentSource::load(LegalDocumentType type, LegalDocumentReadScope scope)
+QCoro::Task<QString> LegalDocumentSource::load(
+    std::shared_ptr<LegalRuntime> legal, LegalDocumentType type, LegalDocumentReadScope scope)
 {
-    if (!LegalRuntime::activeRelease()) {
-        auto loading = LegalRuntime::load();
+    if (!legal->activeRelease()) {
+        auto loading = legal->load();
         co_await std::move(loading);
     }
     const QString typeName = legalDocumentTypeName(type);
-    if (const auto state = LegalRuntime::remoteLegalState()) {
+    if (const auto state = legal->remoteLegalState()) {
         if (const auto update = chosenUpdate(*state, scope)) {
             const auto document = update->release().document(typeName);
             if (!document)
@@ -43,11 +44,11 @@ QCoro::Task<QString> LegalDocumentSource::load(LegalDocumentType type, LegalDocu
             co_return text;
         }
     }
-    const auto release = LegalRuntime::activeRelease();
+    const auto release = legal->activeRelease();
     const auto document = release ? release->document(typeName) : std::nullopt;
     if (!document)
         throw ClientError::legalState(QStringLiteral("Legal document unavailable"));
-    auto reading = LegalRuntime::document(document->asset());
+    auto reading = legal->document(document->asset());
     QString text = co_await std::move(reading);
     co_return text;
 }

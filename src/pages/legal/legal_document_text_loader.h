@@ -6,5 +6,5 @@
 
 #include <functional>
 
-// Gives the verified HTML text of a legal document named by its asset path (LegalRuntime::document).
+// Gives the verified HTML text of a legal document named by its asset path (a legal runtime's document).
 using LegalAssetTextLoader = std::function<QCoro::Task<QString>(QString assetPath)>;

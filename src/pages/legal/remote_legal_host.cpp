@@ -21,8 +21,10 @@
 
 #include <chrono>
 
-RemoteLegalHost::RemoteLegalHost(ApplicationBuilder builder, GateBuilder gateBuilder, Environment environment, QWidget *parent)
+RemoteLegalHost::RemoteLegalHost(std::shared_ptr<LegalRuntime> legal, ApplicationBuilder builder,
+    GateBuilder gateBuilder, Environment environment, QWidget *parent)
     : QWidget(parent)
+    , m_legal(std::move(legal))
     , m_builder(std::move(builder))
     , m_environment(std::move(environment))
 {
@@ -51,7 +53,7 @@ RemoteLegalHost::~RemoteLegalHost()
         m_repository->close();
     if (m_state) {
         m_state->disconnect(this);
-        LegalRuntime::clearRemoteLegalState(m_state.get());
+        m_legal->clearRemoteLegalState(m_state.get());
         m_state->dispose();
     }
 }
@@ -68,10 +70,10 @@ NuvoGateApp *RemoteLegalHost::updateLayer() const
 
 QCoro::Task<std::shared_ptr<RemoteLegalState>> RemoteLegalHost::prepareNetworked()
 {
-    const auto release = LegalRuntime::packageRelease();
+    const auto release = m_legal->packageRelease();
     if (!release)
         throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
-    const std::shared_ptr<PreferencesStore> preferences = LegalRuntime::preferences();
+    const std::shared_ptr<PreferencesStore> preferences = m_legal->preferences();
     if (!preferences)
         throw ClientError::legalState(QStringLiteral("Legal preferences unavailable"));
     const QString key = LegalRuntime::cacheKey(*release);
@@ -99,7 +101,7 @@ QCoro::Task<std::shared_ptr<RemoteLegalState>> RemoteLegalHost::prepareNetworked
                 throw ClientError::legalState(QStringLiteral("Legal cache write failed"));
             co_return;
         },
-        LegalRuntime::clock());
+        m_legal->clock());
     auto restoring = state->restore();
     co_await std::move(restoring);
     auto checking = state->check();
@@ -118,13 +120,13 @@ QCoro::Task<std::unique_ptr<QWidget>> RemoteLegalHost::load()
     }
     if (m_state) {
         m_state->disconnect(this);
-        LegalRuntime::clearRemoteLegalState(m_state.get());
+        m_legal->clearRemoteLegalState(m_state.get());
         m_state->dispose();
     }
     m_state = state;
-    LegalRuntime::installRemoteLegalState(state);
+    m_legal->installRemoteLegalState(state);
     connect(state.get(), &RemoteLegalState::changed, this, &RemoteLegalHost::render);
-    m_timer = LegalRuntime::clock().createTimer();
+    m_timer = m_legal->clock().createTimer();
     connect(m_timer.get(), &ClockTimer::timeout, this, &RemoteLegalHost::onTimer);
     m_timer->start(std::chrono::seconds(kCheckIntervalSeconds), false);
 
@@ -205,9 +207,9 @@ void RemoteLegalHost::onResumed()
     check();
 }
 
-QCoro::Task<bool> ensureRemoteLegalScope(QWidget *context, QString scope)
+QCoro::Task<bool> ensureRemoteLegalScope(QWidget *context, std::shared_ptr<LegalRuntime> legal, QString scope)
 {
-    const std::shared_ptr<RemoteLegalState> state = LegalRuntime::remoteLegalState();
+    const std::shared_ptr<RemoteLegalState> state = legal ? legal->remoteLegalState() : nullptr;
     const auto update = state ? state->forScope(scope) : std::nullopt;
     if (!state || !update || state->accepted(*update))
         co_return true;

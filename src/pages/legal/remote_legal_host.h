@@ -10,6 +10,7 @@
 #include <memory>
 
 class ClockTimer;
+class LegalRuntime;
 class NuvoGateApp;
 class QStackedLayout;
 class RemoteLegalRepository;
@@ -35,15 +36,16 @@ public:
 
     struct Environment {
         // A restored and checked state. Unset: a networked state over a new repository, the shipped release of
-        // LegalRuntime and its preferences store.
+        // the legal runtime and its preferences store.
         std::function<QCoro::Task<std::shared_ptr<RemoteLegalState>>()> prepare;
         // Whether the application is in the foreground (the periodic check skips otherwise). Unset:
         // AppForeground, where only hidden or minimised is away.
         std::function<bool()> isResumed;
     };
 
-    RemoteLegalHost(ApplicationBuilder builder, GateBuilder gateBuilder, Environment environment = {},
-        QWidget *parent = nullptr);
+    // `legal` is the start's legal runtime: the host installs its state there while it lives.
+    RemoteLegalHost(std::shared_ptr<LegalRuntime> legal, ApplicationBuilder builder, GateBuilder gateBuilder,
+        Environment environment = {}, QWidget *parent = nullptr);
     ~RemoteLegalHost() override;
 
     [[nodiscard]] std::shared_ptr<RemoteLegalState> remoteState() const { return m_state; }
@@ -63,6 +65,7 @@ private:
     void render();
     void check();
 
+    std::shared_ptr<LegalRuntime> m_legal;
     ApplicationBuilder m_builder;
     Environment m_environment;
     QWidget *m_gate = nullptr;
@@ -77,6 +80,6 @@ private:
 };
 
 // Before a feature that needs an optional scope ("contact_match", "diagnostic_feedback") or before password
-// recovery ("bootstrap"): when that scope has an update the user has not accepted, shows its update page above
-// everything until it is closed. True when the feature may go on.
-QCoro::Task<bool> ensureRemoteLegalScope(QWidget *context, QString scope);
+// recovery ("bootstrap"): when that scope has an update in the runtime's remote legal state the user has not
+// accepted, shows its update page above everything until it is closed. True when the feature may go on.
+QCoro::Task<bool> ensureRemoteLegalScope(QWidget *context, std::shared_ptr<LegalRuntime> legal, QString scope);

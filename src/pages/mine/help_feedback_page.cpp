@@ -18,6 +18,8 @@
 #include "pages/mine/feedback_type_field.h"
 #include "pages/mine/feedback_upload_tile.h"
 #include "pages/mine/help_faq_row.h"
+#include "providers/provider_container.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "utils/guarded_navigation.h"
 #include "utils/text.h"
 #include "viewmodels/mine/help_feedback_rules.h"
@@ -66,8 +68,9 @@ HelpFeedbackPage::HelpFeedbackPage(ProviderContainer &container, HelpFeedbackArg
     const std::optional<QString> prefix = args.prefix;
     // The update page for a pending legal scope opens above this page, while it lives.
     const QPointer<HelpFeedbackPage> self(this);
-    m_viewModel = std::make_unique<HelpFeedbackViewModel>(
-        container, std::move(args), [self](QString scope) { return ensureRemoteLegalScope(self, std::move(scope)); });
+    const std::shared_ptr<LegalRuntime> legal = container.read(legalRuntimeProvider);
+    m_viewModel = std::make_unique<HelpFeedbackViewModel>(container, std::move(args),
+        [self, legal](QString scope) { return ensureRemoteLegalScope(self, legal, std::move(scope)); });
 
     m_reports = new NuvoAppBarTextAction(QStringLiteral("我的举报"));
     m_reports->setObjectName(QStringLiteral("help-feedback-my-reports"));

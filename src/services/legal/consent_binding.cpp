@@ -19,11 +19,13 @@ std::unique_ptr<ConsentBinding> &installed()
 } // namespace
 
 ConsentBinding::ConsentBinding(std::function<bool()> consentTest)
-    : m_host(std::make_shared<LocalPlatformMessenger>())
+    : m_consentTest(std::make_shared<std::function<bool()>>(std::move(consentTest)))
+    , m_host(std::make_shared<LocalPlatformMessenger>())
 {
     DesktopPlatformHost::install(*m_host);
-    ClipboardGate::setConsentTest(consentTest);
-    m_messenger = std::make_shared<ConsentBinaryMessenger>(m_host, std::move(consentTest));
+    const auto current = [test = m_consentTest] { return *test && (*test)(); };
+    ClipboardGate::setConsentTest(current);
+    m_messenger = std::make_shared<ConsentBinaryMessenger>(m_host, current);
     // Without an application object there are no widgets to guard yet; the entry point creates it first.
     if (auto *application = QCoreApplication::instance())
         application->installEventFilter(new ClipboardShortcutFilter(application));
@@ -42,6 +44,11 @@ ConsentBinding &ConsentBinding::ensureConsentInitialized(std::function<bool()> c
 ConsentBinding *ConsentBinding::instance()
 {
     return installed().get();
+}
+
+void ConsentBinding::useConsentTest(std::function<bool()> consentTest)
+{
+    *m_consentTest = std::move(consentTest);
 }
 
 PlatformMessenger &ConsentBinding::messenger() const

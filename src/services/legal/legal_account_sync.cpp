@@ -65,18 +65,15 @@ void classify(const std::exception_ptr &failure)
 
 } // namespace
 
-QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(QString deviceId, std::optional<AuthTokenSnapshot> tokens)
-{
-    return syncLegalAccount(std::move(deviceId), std::move(tokens), LegalAccountSyncSetup{});
-}
-
 QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
     QString deviceId, std::optional<AuthTokenSnapshot> tokens, LegalAccountSyncSetup setup)
 {
     if (!tokens)
         co_return std::nullopt;
-    const Json proof = LegalRuntime::proof();
-    const std::shared_ptr<PreferencesStore> preferences = LegalRuntime::preferences();
+    if (!setup.legal)
+        throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
+    const Json proof = setup.legal->proof();
+    const std::shared_ptr<PreferencesStore> preferences = setup.legal->preferences();
     const std::optional<QString> accountId = accountOf(*tokens);
     if (accountId && LegalUploadMarks::isUploaded(*preferences, proof, *accountId, kBaseKind))
         co_return tokens;

@@ -12,10 +12,13 @@
 
 class Clock;
 class DiagnosticErrors;
+class LegalRuntime;
 class SessionPersistence;
 
 // What the start-up consent upload is wired to; the defaults are those of this build.
 struct LegalAccountSyncSetup final {
+    // The start's legal runtime, whose consent proof is uploaded. Required.
+    std::shared_ptr<LegalRuntime> legal;
     // Where a refreshed session is committed and an invalid one cleared. None: the secure-store persistence of
     // this build's environment and API base.
     std::shared_ptr<SessionPersistence> persistence;
@@ -32,7 +35,5 @@ struct LegalAccountSyncSetup final {
 // sent); otherwise the tokens after any refresh. Connection, time-out and server failures are left to the retry.
 // A permanent refusal (business code, unauthorized, invalid answer, "accepted" not true) throws
 // LegalConsentRefusedError, a session format ClientError, so the application gate offers "重新登录".
-[[nodiscard]] QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
-    QString deviceId, std::optional<AuthTokenSnapshot> tokens);
 [[nodiscard]] QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
     QString deviceId, std::optional<AuthTokenSnapshot> tokens, LegalAccountSyncSetup setup);

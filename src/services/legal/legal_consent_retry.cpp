@@ -126,6 +126,7 @@ QCoro::Task<void> LegalConsentRetry::uploadPending()
     const QString userId = m_dependencies.userId;
     const std::shared_ptr<PreferencesStore> preferences = m_dependencies.preferences();
     const std::shared_ptr<NetworkClient> client = m_dependencies.networkClient;
+    const std::shared_ptr<LegalRuntime> legal = m_dependencies.legal;
     const CancelTokenPtr cancelToken = m_cancelToken;
 
     QList<Json> events;
@@ -135,7 +136,7 @@ QCoro::Task<void> LegalConsentRetry::uploadPending()
         if (!stillCurrent())
             co_return;
     }
-    const auto release = LegalRuntime::activeRelease();
+    const auto release = legal ? legal->activeRelease() : std::nullopt;
     if (!release)
         throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
     auto claimingHistory = claimHistoricalLegalConsentEvents(userId, *release, stillCurrent, *preferences);
@@ -143,7 +144,7 @@ QCoro::Task<void> LegalConsentRetry::uploadPending()
     if (!stillCurrent())
         co_return;
 
-    const Json base = LegalRuntime::proof();
+    const Json base = legal->proof();
     QList<Upload> queue{{QStringLiteral("/me/legal-consents"), base, base, QStringLiteral("base")}};
     for (const Json &event : events)
         queue.append(updateUpload(event));

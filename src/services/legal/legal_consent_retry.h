@@ -14,6 +14,7 @@
 
 class Clock;
 class ClockTimer;
+class LegalRuntime;
 class NetworkClient;
 class PreferencesStore;
 class RemoteLegalState;
@@ -32,6 +33,8 @@ public:
     struct Dependencies {
         QString userId;
         std::shared_ptr<NetworkClient> networkClient;
+        // The run's legal runtime: its release and base consent proof.
+        std::shared_ptr<LegalRuntime> legal;
         // May be null; its account is set to userId while this retry lives.
         std::shared_ptr<RemoteLegalState> remoteState;
         // The session is still authenticated with the same user id and generation.

@@ -4,6 +4,7 @@
 #include "providers/ref.h"
 #include "services/legal/legal_consent_retry.h"
 #include "services/legal/legal_runtime.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "stores/auth/session_providers.h"
 
 namespace {
@@ -27,10 +28,12 @@ const Provider<std::shared_ptr<LegalConsentRetry>> legalConsentRetryProvider(
             return nullptr;
 
         const std::weak_ptr<SessionStore> session = ref.read(sessionStoreProvider.notifier());
+        const std::shared_ptr<LegalRuntime> legal = ref.watch(legalRuntimeProvider);
         LegalConsentRetry::Dependencies dependencies;
         dependencies.userId = *triple.userId;
         dependencies.networkClient = ref.read(networkClientProvider);
-        dependencies.remoteState = LegalRuntime::remoteLegalState();
+        dependencies.legal = legal;
+        dependencies.remoteState = legal->remoteLegalState();
         dependencies.sessionCurrent = [session, triple]() {
             const auto store = session.lock();
             if (!store)
@@ -38,8 +41,8 @@ const Provider<std::shared_ptr<LegalConsentRetry>> legalConsentRetryProvider(
             const SessionState &state = store->state();
             return state.isAuthenticated() && state.userId == triple.userId && state.generation == triple.generation;
         };
-        dependencies.preferences = [] { return LegalRuntime::preferences(); };
-        dependencies.clock = &LegalRuntime::clock();
+        dependencies.preferences = [legal] { return legal->preferences(); };
+        dependencies.clock = &legal->clock();
         auto retry = std::make_shared<LegalConsentRetry>(std::move(dependencies));
         retry->start();
         ref.onDispose([retry]() { retry->dispose(); });

@@ -17,11 +17,7 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString kBootstrap = QStringLiteral("bootstrap");
-
-struct RuntimeState {
+struct LegalRuntimeState {
     LegalRuntimeSetup setup;
     std::optional<LegalReleaseBinding> active;
     std::optional<LegalReleaseBinding> package;
@@ -32,44 +28,57 @@ struct RuntimeState {
     quint64 loadGeneration = 0;
 };
 
-RuntimeState &runtime()
+namespace {
+
+const QString kBootstrap = QStringLiteral("bootstrap");
+
+using LegalRuntimeStatePtr = std::shared_ptr<LegalRuntimeState>;
+
+BoundPrivacyConsentStore::ReadBytes assetReader(const LegalRuntimeState &state)
 {
-    static RuntimeState state;
-    return state;
+    return [assets = state.setup.assets](const QString &path) {
+        return assets ? assets(path) : LegalAssetBundle::read(path);
+    };
 }
 
-std::optional<QByteArray> readAsset(const QString &path)
+QByteArray requireAsset(const LegalRuntimeState &state, const QString &path)
 {
-    const auto &assets = runtime().setup.assets;
-    return assets ? assets(path) : LegalAssetBundle::read(path);
-}
-
-QByteArray requireAsset(const QString &path)
-{
-    std::optional<QByteArray> bytes = readAsset(path);
+    std::optional<QByteArray> bytes = assetReader(state)(path);
     if (!bytes)
         throw ClientError::legalState(QStringLiteral("Legal asset missing"));
     return *bytes;
 }
 
-std::optional<RemoteLegalUpdate> remoteBootstrap()
+std::shared_ptr<PreferencesStore> preferencesOf(const LegalRuntimeState &state)
 {
-    const auto &remote = runtime().remote;
-    return remote ? remote->forScope(kBootstrap) : std::nullopt;
+    const auto &open = state.setup.preferences;
+    std::shared_ptr<PreferencesStore> store = open ? open() : nullptr;
+    if (!store)
+        throw ClientError::legalState(QStringLiteral("Legal preferences unavailable"));
+    return store;
 }
 
-BoundPrivacyConsentStore consentStore()
+Clock &clockOf(const LegalRuntimeState &state)
 {
-    const auto &package = runtime().package;
-    if (!package)
+    return state.setup.clock ? *state.setup.clock : Clock::system();
+}
+
+std::optional<RemoteLegalUpdate> remoteBootstrap(const LegalRuntimeState &state)
+{
+    return state.remote ? state.remote->forScope(kBootstrap) : std::nullopt;
+}
+
+BoundPrivacyConsentStore consentStore(const LegalRuntimeState &state)
+{
+    if (!state.package)
         throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
-    const std::shared_ptr<PreferencesStore> preferences = LegalRuntime::preferences();
+    const std::shared_ptr<PreferencesStore> preferences = preferencesOf(state);
     ConsentPreferences access{
         [preferences](const QString &key) { return preferences->getString(key); },
         [preferences](const QString &key, const QString &value) { return preferences->setString(key, value); },
         [preferences](const QString &key) { return preferences->getInt(key); },
     };
-    return BoundPrivacyConsentStore(*package, std::move(access), &readAsset);
+    return BoundPrivacyConsentStore(*state.package, std::move(access), assetReader(state));
 }
 
 QCoro::Task<std::optional<QString>> readCachedText(std::shared_ptr<PreferencesStore> preferences, QString key)
@@ -97,14 +106,13 @@ QCoro::Task<QList<Json>> restorationOnlyUpdates()
 }
 
 // A state that can only restore from the local cache: the networked one belongs to the remote legal host.
-std::shared_ptr<RemoteLegalState> localState(
-    const LegalReleaseBinding &release, const std::shared_ptr<PreferencesStore> &preferences, const QString &key)
+std::shared_ptr<RemoteLegalState> localState(const LegalReleaseBinding &release,
+    const std::shared_ptr<PreferencesStore> &preferences, const QString &key, Clock &clock)
 {
     return std::make_shared<RemoteLegalState>(
         release, &restorationOnlyDocument, &restorationOnlyUpdates,
         [preferences, key]() { return readCachedText(preferences, key); },
-        [preferences, key](QString text) { return writeCachedText(preferences, key, std::move(text)); },
-        LegalRuntime::clock());
+        [preferences, key](QString text) { return writeCachedText(preferences, key, std::move(text)); }, clock);
 }
 
 QString failureText(const std::exception_ptr &error)
@@ -124,10 +132,10 @@ QString failureText(const std::exception_ptr &error)
 // Keeps an unreadable cache instead of failing the start: a corrupt cache would otherwise stop the consent
 // loader on every start, and deleting it would lose acceptance events not yet uploaded.
 void quarantine(PreferencesStore &preferences, const LegalReleaseBinding &release, const QString &key,
-    const std::exception_ptr &error)
+    const std::exception_ptr &error, Clock &clock)
 {
     const std::optional<QString> text = preferences.getString(key);
-    const QString aside = LegalRuntime::quarantineKey(release, LegalRuntime::clock().now().micros());
+    const QString aside = LegalRuntime::quarantineKey(release, clock.now().micros());
     const bool copied = text && preferences.setString(aside, *text);
     const bool removed = copied && preferences.remove(key);
     NamedLog::startup().event(QStringLiteral("legal_cache_quarantined"),
@@ -147,62 +155,27 @@ Json documentsProof(const LegalReleaseBinding &release)
 }
 
 // The release the user's consent is about: the remote "bootstrap" update's when there is one.
-LegalReleaseBinding consentRelease()
+LegalReleaseBinding consentRelease(const LegalRuntimeState &state)
 {
-    if (const auto bootstrap = remoteBootstrap())
+    if (const auto bootstrap = remoteBootstrap(state))
         return bootstrap->release();
-    return *runtime().active;
+    return *state.active;
 }
 
-QCoro::Task<void> verifyForConsent()
+void loadEvent(LegalRuntimeState &state)
 {
-    auto &state = runtime();
-    state.explicitConsent = false;
-    if (!state.active) {
-        auto loading = LegalRuntime::load();
-        co_await std::move(loading);
-    }
-    if (LegalRuntime::clock().now().micros() < state.active->effectiveAtMicros())
-        throw ClientError::legalState(QStringLiteral("Legal release is not effective yet"));
-    consentStore().verifyAssets();
+    state.eventId = consentStore(state).loadEventId();
 }
 
-void loadEvent()
+QString bootstrapEventId(const LegalRuntimeState &state)
 {
-    runtime().eventId = consentStore().loadEventId();
-}
-
-QString bootstrapEventId()
-{
-    const std::optional<Json> proof = runtime().remote->proof(kBootstrap);
+    const std::optional<Json> proof = state.remote->proof(kBootstrap);
     return JsonRead::fromStd((*proof)["event_id"].get_ref<const std::string &>());
 }
 
-} // namespace
-
-void LegalRuntime::configure(LegalRuntimeSetup setup)
+QCoro::Task<void> loadRuntime(LegalRuntimeStatePtr shared)
 {
-    runtime().setup = std::move(setup);
-}
-
-std::shared_ptr<PreferencesStore> LegalRuntime::preferences()
-{
-    const auto &open = runtime().setup.preferences;
-    std::shared_ptr<PreferencesStore> store = open ? open() : nullptr;
-    if (!store)
-        throw ClientError::legalState(QStringLiteral("Legal preferences unavailable"));
-    return store;
-}
-
-Clock &LegalRuntime::clock()
-{
-    Clock *clock = runtime().setup.clock;
-    return clock ? *clock : Clock::system();
-}
-
-QCoro::Task<void> LegalRuntime::load()
-{
-    auto &state = runtime();
+    LegalRuntimeState &state = *shared;
     const quint64 generation = ++state.loadGeneration;
     state.explicitConsent = false;
     state.eventId.reset();
@@ -210,7 +183,7 @@ QCoro::Task<void> LegalRuntime::load()
     state.package.reset();
     state.remote.reset();
 
-    const QByteArray manifestBytes = requireAsset(kReleaseAsset);
+    const QByteArray manifestBytes = requireAsset(state, LegalRuntime::kReleaseAsset);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString manifestText = decoder(manifestBytes);
     Json object;
@@ -224,24 +197,25 @@ QCoro::Task<void> LegalRuntime::load()
     if (!object.is_object())
         throw ClientError::legalFormat(QStringLiteral("Invalid legal release"));
     const auto platforms = object.find("platforms");
-    const std::string platform = kPlatform.toStdString();
+    const std::string platform = LegalRuntime::kPlatform.toStdString();
     if (platforms == object.end() || !platforms->is_array()
         || std::none_of(platforms->cbegin(), platforms->cend(), [&platform](const Json &p) { return p == platform; }))
         throw ClientError::legalState(QStringLiteral("Legal platform unavailable"));
 
     Json copy = object;
     copy["platform"] = platform;
-    copy["channel"] = kChannel.toStdString();
+    copy["channel"] = LegalRuntime::kChannel.toStdString();
     const LegalReleaseBinding release = LegalReleaseBinding::fromJson(copy);
-    release.validateIdentity(kChannel, kPlatform);
+    release.validateIdentity(LegalRuntime::kChannel, LegalRuntime::kPlatform);
     for (const auto &document : release.documents()) {
-        if (Crypto::sha256Hex(requireAsset(document.asset())) != document.sha256())
+        if (Crypto::sha256Hex(requireAsset(state, document.asset())) != document.sha256())
             throw ClientError::legalFormat(QStringLiteral("Legal document integrity failure"));
     }
 
-    const std::shared_ptr<PreferencesStore> store = preferences();
-    const QString key = cacheKey(release);
-    std::shared_ptr<RemoteLegalState> remote = localState(release, store, key);
+    const std::shared_ptr<PreferencesStore> store = preferencesOf(state);
+    const QString key = LegalRuntime::cacheKey(release);
+    Clock &clock = clockOf(state);
+    std::shared_ptr<RemoteLegalState> remote = localState(release, store, key, clock);
     std::exception_ptr restoreFailure;
     try {
         auto restoring = remote->restore();
@@ -250,8 +224,8 @@ QCoro::Task<void> LegalRuntime::load()
         restoreFailure = std::current_exception();
     }
     if (restoreFailure) {
-        quarantine(*store, release, key, restoreFailure);
-        remote = localState(release, store, key);
+        quarantine(*store, release, key, restoreFailure, clock);
+        remote = localState(release, store, key, clock);
     }
     if (generation != state.loadGeneration)
         co_return;
@@ -263,82 +237,171 @@ QCoro::Task<void> LegalRuntime::load()
         state.active = bootstrap->release();
 }
 
-QCoro::Task<bool> LegalRuntime::hasPreviousConsent()
+QCoro::Task<void> verifyForConsent(LegalRuntimeStatePtr shared)
 {
-    if (!runtime().active)
-        throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
-    co_return consentStore().hasPreviousConsent();
+    LegalRuntimeState &state = *shared;
+    state.explicitConsent = false;
+    if (!state.active) {
+        auto loading = loadRuntime(shared);
+        co_await std::move(loading);
+    }
+    if (clockOf(state).now().micros() < state.active->effectiveAtMicros())
+        throw ClientError::legalState(QStringLiteral("Legal release is not effective yet"));
+    consentStore(state).verifyAssets();
 }
 
-QCoro::Task<bool> LegalRuntime::readAccepted()
+QCoro::Task<bool> hasPreviousConsentOf(LegalRuntimeStatePtr shared)
 {
-    auto verifying = verifyForConsent();
+    if (!shared->active)
+        throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
+    co_return consentStore(*shared).hasPreviousConsent();
+}
+
+QCoro::Task<bool> readAcceptedOf(LegalRuntimeStatePtr shared)
+{
+    auto verifying = verifyForConsent(shared);
     co_await std::move(verifying);
-    auto &state = runtime();
-    const auto bootstrap = remoteBootstrap();
+    LegalRuntimeState &state = *shared;
+    const auto bootstrap = remoteBootstrap(state);
     if (!bootstrap) {
-        const bool stored = consentStore().readAccepted();
+        const bool stored = consentStore(state).readAccepted();
         if (stored)
-            loadEvent();
+            loadEvent(state);
         state.explicitConsent = stored;
         co_return stored;
     }
     if (!state.remote->accepted(*bootstrap))
         co_return false;
-    consentStore().accept();
-    state.eventId = bootstrapEventId();
+    consentStore(state).accept();
+    state.eventId = bootstrapEventId(state);
     state.explicitConsent = true;
     co_return true;
 }
 
-QCoro::Task<void> LegalRuntime::accept()
+QCoro::Task<void> acceptOf(LegalRuntimeStatePtr shared)
 {
-    auto verifying = verifyForConsent();
+    auto verifying = verifyForConsent(shared);
     co_await std::move(verifying);
-    auto &state = runtime();
-    const auto bootstrap = remoteBootstrap();
-    consentStore().accept();
+    LegalRuntimeState &state = *shared;
+    const auto bootstrap = remoteBootstrap(state);
+    consentStore(state).accept();
     if (!bootstrap) {
-        loadEvent();
+        loadEvent(state);
     } else {
         const std::shared_ptr<RemoteLegalState> remote = state.remote;
         auto choosing = remote->choose(*bootstrap, true);
         co_await std::move(choosing);
         if (state.remote != remote)
             throw ClientError::legalState(QStringLiteral("Legal state changed"));
-        state.eventId = bootstrapEventId();
+        state.eventId = bootstrapEventId(state);
     }
     state.explicitConsent = true;
 }
 
-QCoro::Task<QString> LegalRuntime::document(QString assetPath)
+QCoro::Task<QString> documentOf(LegalRuntimeStatePtr shared, QString assetPath)
 {
-    auto &state = runtime();
+    LegalRuntimeState &state = *shared;
     if (!state.active) {
-        auto loading = load();
+        auto loading = loadRuntime(shared);
         co_await std::move(loading);
     }
-    if (const auto bootstrap = remoteBootstrap(); bootstrap && bootstrap->release().documentForAsset(assetPath))
+    if (const auto bootstrap = remoteBootstrap(state); bootstrap && bootstrap->release().documentForAsset(assetPath))
         co_return state.remote->document(*bootstrap, assetPath);
     const auto binding = state.active->documentForAsset(assetPath);
     if (!binding)
         throw ClientError::legalState(QStringLiteral("Legal document unavailable"));
-    const QByteArray bytes = requireAsset(assetPath);
+    const QByteArray bytes = requireAsset(state, assetPath);
     state.active->verifyDocument(binding->type(), bytes);
     co_return QString::fromUtf8(bytes);
 }
 
-QCoro::Task<QByteArray> LegalRuntime::bytes(QString assetPath)
+QCoro::Task<QByteArray> bytesOf(LegalRuntimeStatePtr shared, QString assetPath)
 {
-    co_return requireAsset(assetPath);
+    co_return requireAsset(*shared, assetPath);
 }
 
-Json LegalRuntime::proof()
+QCoro::Task<LegalStartupMetadata> startupMetadataOf(LegalRuntimeStatePtr shared)
 {
-    const auto &state = runtime();
+    LegalRuntimeState &state = *shared;
+    if (!state.active) {
+        auto loading = loadRuntime(shared);
+        co_await std::move(loading);
+    }
+    const LegalReleaseBinding release = state.package.value_or(*state.active);
+    release.validateIdentity(LegalRuntime::kChannel, LegalRuntime::kPlatform);
+    static const QRegularExpression idPattern = Regex::anchored(QStringLiteral("[A-Za-z0-9_.+-]{1,80}"));
+    if (!Regex::fullMatch(idPattern, release.clientReleaseId()))
+        throw ClientError::legalFormat(QStringLiteral("Invalid startup legal identity"));
+    consentStore(state).verifyAssets();
+    const std::shared_ptr<PreferencesStore> store = preferencesOf(state);
+    const QString introKey = QStringLiteral("marovane_intro_guide_version");
+    const std::optional<qint64> introVersion = store->getInt(introKey);
+    if ((store->contains(introKey) && !introVersion) || introVersion.value_or(0) < 0)
+        throw ClientError::legalFormat(QStringLiteral("Invalid startup legal metadata"));
+    co_return LegalStartupMetadata{introVersion.value_or(0), store->getString(LegalRuntime::cacheKey(release))};
+}
+
+} // namespace
+
+LegalRuntime::LegalRuntime(LegalRuntimeSetup setup)
+    : m_state(std::make_shared<LegalRuntimeState>())
+{
+    m_state->setup = std::move(setup);
+}
+
+LegalRuntime::~LegalRuntime() = default;
+
+std::shared_ptr<PreferencesStore> LegalRuntime::preferences() const
+{
+    return preferencesOf(*m_state);
+}
+
+Clock &LegalRuntime::clock() const
+{
+    return clockOf(*m_state);
+}
+
+QCoro::Task<void> LegalRuntime::load()
+{
+    return loadRuntime(m_state);
+}
+
+QCoro::Task<bool> LegalRuntime::hasPreviousConsent()
+{
+    return hasPreviousConsentOf(m_state);
+}
+
+QCoro::Task<bool> LegalRuntime::readAccepted()
+{
+    return readAcceptedOf(m_state);
+}
+
+QCoro::Task<void> LegalRuntime::accept()
+{
+    return acceptOf(m_state);
+}
+
+QCoro::Task<QString> LegalRuntime::document(QString assetPath)
+{
+    return documentOf(m_state, std::move(assetPath));
+}
+
+QCoro::Task<QByteArray> LegalRuntime::bytes(QString assetPath)
+{
+    return bytesOf(m_state, std::move(assetPath));
+}
+
+QCoro::Task<LegalStartupMetadata> LegalRuntime::startupMetadata()
+{
+    return startupMetadataOf(m_state);
+}
+
+Json LegalRuntime::proof() const
+{
+    const LegalRuntimeState &state = *m_state;
     if (!state.explicitConsent || !state.eventId || !state.active)
         throw ClientError::legalState(QStringLiteral("Explicit consent required"));
-    if (remoteBootstrap())
+    if (remoteBootstrap(state))
         return *state.remote->proof(kBootstrap);
     Json proof = Json::object();
     proof["event_id"] = state.eventId->toStdString();
@@ -349,13 +412,13 @@ Json LegalRuntime::proof()
     return proof;
 }
 
-QList<Json> LegalRuntime::consents(bool explicitLoginConsent)
+QList<Json> LegalRuntime::consents(bool explicitLoginConsent) const
 {
     if (!explicitLoginConsent)
         throw ClientError::legalState(QStringLiteral("Explicit login consent required"));
     (void)proof();
     QList<Json> entries;
-    const LegalReleaseBinding release = consentRelease();
+    const LegalReleaseBinding release = consentRelease(*m_state);
     for (const auto &document : release.documents()) {
         Json entry = Json::object();
         entry["document_type"] = document.type().toStdString();
@@ -366,12 +429,12 @@ QList<Json> LegalRuntime::consents(bool explicitLoginConsent)
     return entries;
 }
 
-Json LegalRuntime::purposeProof(const QString &purpose, bool confirmed, const std::optional<QString> &eventId)
+Json LegalRuntime::purposeProof(const QString &purpose, bool confirmed, const std::optional<QString> &eventId) const
 {
     const Json base = proof();
-    const auto &remote = runtime().remote;
+    const auto &remote = m_state->remote;
     const std::optional<Json> remoteProof = remote ? remote->proof(purpose) : std::nullopt;
-    const LegalReleaseBinding release = remoteProof ? remote->forScope(purpose)->release() : consentRelease();
+    const LegalReleaseBinding release = remoteProof ? remote->forScope(purpose)->release() : consentRelease(*m_state);
     const auto binding = release.purpose(purpose);
     if (!confirmed || !binding || binding->required())
         throw ClientError::legalState(QStringLiteral("Explicit purpose confirmation required"));
@@ -384,11 +447,11 @@ Json LegalRuntime::purposeProof(const QString &purpose, bool confirmed, const st
     return result;
 }
 
-std::optional<QString> LegalRuntime::consentIdentity()
+std::optional<QString> LegalRuntime::consentIdentity() const
 {
-    if (!runtime().active)
+    if (!m_state->active)
         return std::nullopt;
-    const LegalReleaseBinding release = consentRelease();
+    const LegalReleaseBinding release = consentRelease(*m_state);
     QList<LegalDocumentBinding> documents = release.documents();
     std::sort(documents.begin(), documents.end(),
         [](const auto &left, const auto &right) { return left.type() < right.type(); });
@@ -421,65 +484,39 @@ QString LegalRuntime::quarantineKey(const LegalReleaseBinding &release, qint64 m
         + QStringLiteral(".quarantined-") + QString::number(micros) + QLatin1Char('_') + release.platform();
 }
 
-QCoro::Task<LegalStartupMetadata> LegalRuntime::startupMetadata()
+bool LegalRuntime::explicitConsent() const
 {
-    auto &state = runtime();
-    if (!state.active) {
-        auto loading = load();
-        co_await std::move(loading);
-    }
-    const LegalReleaseBinding release = state.package.value_or(*state.active);
-    release.validateIdentity(kChannel, kPlatform);
-    static const QRegularExpression idPattern = Regex::anchored(QStringLiteral("[A-Za-z0-9_.+-]{1,80}"));
-    if (!Regex::fullMatch(idPattern, release.clientReleaseId()))
-        throw ClientError::legalFormat(QStringLiteral("Invalid startup legal identity"));
-    consentStore().verifyAssets();
-    const std::shared_ptr<PreferencesStore> store = preferences();
-    const QString introKey = QStringLiteral("marovane_intro_guide_version");
-    const std::optional<qint64> introVersion = store->getInt(introKey);
-    if ((store->contains(introKey) && !introVersion) || introVersion.value_or(0) < 0)
-        throw ClientError::legalFormat(QStringLiteral("Invalid startup legal metadata"));
-    co_return LegalStartupMetadata{introVersion.value_or(0), store->getString(cacheKey(release))};
+    return m_state->explicitConsent;
 }
 
-bool LegalRuntime::explicitConsent()
+std::optional<QString> LegalRuntime::consentEventId() const
 {
-    return runtime().explicitConsent;
+    return m_state->eventId;
 }
 
-std::optional<QString> LegalRuntime::consentEventId()
+std::optional<LegalReleaseBinding> LegalRuntime::activeRelease() const
 {
-    return runtime().eventId;
+    return m_state->active;
 }
 
-std::optional<LegalReleaseBinding> LegalRuntime::activeRelease()
+std::optional<LegalReleaseBinding> LegalRuntime::packageRelease() const
 {
-    return runtime().active;
+    return m_state->package;
 }
 
-std::optional<LegalReleaseBinding> LegalRuntime::packageRelease()
+std::shared_ptr<RemoteLegalState> LegalRuntime::remoteLegalState() const
 {
-    return runtime().package;
-}
-
-std::shared_ptr<RemoteLegalState> LegalRuntime::remoteLegalState()
-{
-    return runtime().remote;
+    return m_state->remote;
 }
 
 void LegalRuntime::installRemoteLegalState(std::shared_ptr<RemoteLegalState> state)
 {
-    runtime().remote = std::move(state);
+    m_state->remote = std::move(state);
 }
 
 void LegalRuntime::clearRemoteLegalState(const RemoteLegalState *ifHeld)
 {
-    auto &state = runtime();
+    LegalRuntimeState &state = *m_state;
     if (state.remote && state.remote.get() == ifHeld)
         state.remote.reset();
-}
-
-void LegalRuntime::resetForTesting()
-{
-    runtime() = RuntimeState{};
 }

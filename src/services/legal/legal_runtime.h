@@ -17,7 +17,7 @@ class Clock;
 class PreferencesStore;
 class RemoteLegalState;
 
-// What the legal runtime is wired to; the entry point sets it once before the first load.
+// What a legal runtime is wired to, fixed when it is made.
 struct LegalRuntimeSetup final {
     // The process's key-value preferences store; may throw when it cannot be opened. Unset: every operation that
     // needs the store fails with ClientError::legalState("Legal preferences unavailable").
@@ -34,11 +34,14 @@ struct LegalStartupMetadata final {
     std::optional<QString> remoteCache;
 };
 
-// The process-wide legal facade. `load` verifies the shipped release and every document digest and restores the
-// cached remote legal state; afterwards it answers whether consent was given before and is stored for the current
-// release, records consent, hands out verified document texts and the consent proofs that sign-in, registration,
-// contact matching and feedback send. No legal text leaves it before its digest matched. Every failure is thrown
-// (legal ClientErrors, English messages for logs); nothing here shows anything.
+struct LegalRuntimeState;
+
+// The legal state of one run of the application. `load` verifies the shipped release and every document digest
+// and restores the cached remote legal state; afterwards it answers whether consent was given before and is stored
+// for the current release, records consent, hands out verified document texts and the consent proofs that sign-in,
+// registration, contact matching and feedback send. No legal text leaves it before its digest matched. Every
+// failure is thrown (legal ClientErrors, English messages for logs); nothing here shows anything. Each instance
+// owns its state: the start-up loaders make one per start and hand it to the container (legalRuntimeProvider).
 class LegalRuntime final {
 public:
     static inline const QString kPlatform = QStringLiteral("windows");
@@ -46,34 +49,35 @@ public:
     static inline const QString kChannel = QStringLiteral("prod");
     static inline const QString kReleaseAsset = QStringLiteral("assets/legal/releases/prod.json");
 
-    LegalRuntime() = delete;
+    explicit LegalRuntime(LegalRuntimeSetup setup = {});
+    ~LegalRuntime();
+    LegalRuntime(const LegalRuntime &) = delete;
+    LegalRuntime &operator=(const LegalRuntime &) = delete;
 
-    static void configure(LegalRuntimeSetup setup);
-
-    // Resets everything, then loads, verifies and installs the shipped release and the restored remote legal
+    // Resets the loaded state, then loads, verifies and installs the shipped release and the restored remote legal
     // state. A remote legal cache that cannot be restored is set aside under a quarantine key (see
     // quarantineKey), logged, and the start goes on from the shipped release.
-    [[nodiscard]] static QCoro::Task<void> load();
+    [[nodiscard]] QCoro::Task<void> load();
     // Any well-formed consent fingerprint stored (also of an older release), or the legacy marker above 0.
-    [[nodiscard]] static QCoro::Task<bool> hasPreviousConsent();
+    [[nodiscard]] QCoro::Task<bool> hasPreviousConsent();
     // Consent for the current release is stored; confirms explicit consent when it is.
-    [[nodiscard]] static QCoro::Task<bool> readAccepted();
+    [[nodiscard]] QCoro::Task<bool> readAccepted();
     // Records consent to the current release (or to the remote "bootstrap" update that replaced it).
-    [[nodiscard]] static QCoro::Task<void> accept();
+    [[nodiscard]] QCoro::Task<void> accept();
     // The text of a document of the current release, after its digest matched.
-    [[nodiscard]] static QCoro::Task<QString> document(QString assetPath);
-    [[nodiscard]] static QCoro::Task<QByteArray> bytes(QString assetPath);
+    [[nodiscard]] QCoro::Task<QString> document(QString assetPath);
+    [[nodiscard]] QCoro::Task<QByteArray> bytes(QString assetPath);
 
     // The consent proof of the current release; ClientError::legalState("Explicit consent required") before consent.
-    [[nodiscard]] static Json proof();
+    [[nodiscard]] Json proof() const;
     // {"document_type", "document_version", "accepted": true} per document; the argument must be true.
-    [[nodiscard]] static QList<Json> consents(bool explicitLoginConsent);
+    [[nodiscard]] QList<Json> consents(bool explicitLoginConsent) const;
     // {"event_id", "purpose", "revision", "accepted": true, "legal_proof"} for an optional purpose the user
     // confirmed; `eventId` defaults to a new UUID v4.
-    [[nodiscard]] static Json purposeProof(
-        const QString &purpose, bool confirmed, const std::optional<QString> &eventId = std::nullopt);
+    [[nodiscard]] Json purposeProof(
+        const QString &purpose, bool confirmed, const std::optional<QString> &eventId = std::nullopt) const;
     // Compact JSON of {"environment", "release_id", "documents": [[type, revision, sha256]...] by type}.
-    [[nodiscard]] static std::optional<QString> consentIdentity();
+    [[nodiscard]] std::optional<QString> consentIdentity() const;
     // The base URL with its path replaced by "/api/v2" + path.
     [[nodiscard]] static QString endpoint(const QString &baseUrl, const QString &path);
     // "remote_legal_" + environment + "_" + client release id + "_" + platform.
@@ -81,21 +85,23 @@ public:
     // Where an unreadable remote legal cache is set aside: a key of the same family as the caches of other builds,
     // so acceptance events still pending inside it are found by the historical claim and uploaded.
     [[nodiscard]] static QString quarantineKey(const LegalReleaseBinding &release, qint64 micros);
-    [[nodiscard]] static QCoro::Task<LegalStartupMetadata> startupMetadata();
+    [[nodiscard]] QCoro::Task<LegalStartupMetadata> startupMetadata();
 
     // Read access for the pages, the consent-first messenger and the consent upload.
-    [[nodiscard]] static bool explicitConsent();
-    [[nodiscard]] static std::optional<QString> consentEventId();
-    [[nodiscard]] static std::optional<LegalReleaseBinding> activeRelease();
-    [[nodiscard]] static std::optional<LegalReleaseBinding> packageRelease();
-    [[nodiscard]] static std::shared_ptr<RemoteLegalState> remoteLegalState();
+    [[nodiscard]] bool explicitConsent() const;
+    [[nodiscard]] std::optional<QString> consentEventId() const;
+    [[nodiscard]] std::optional<LegalReleaseBinding> activeRelease() const;
+    [[nodiscard]] std::optional<LegalReleaseBinding> packageRelease() const;
+    [[nodiscard]] std::shared_ptr<RemoteLegalState> remoteLegalState() const;
     // The remote legal host installs its networked state while it lives, and clears it only if still its own.
-    static void installRemoteLegalState(std::shared_ptr<RemoteLegalState> state);
-    static void clearRemoteLegalState(const RemoteLegalState *ifHeld);
+    void installRemoteLegalState(std::shared_ptr<RemoteLegalState> state);
+    void clearRemoteLegalState(const RemoteLegalState *ifHeld);
     // The preferences store of the setup.
-    [[nodiscard]] static std::shared_ptr<PreferencesStore> preferences();
-    [[nodiscard]] static Clock &clock();
+    [[nodiscard]] std::shared_ptr<PreferencesStore> preferences() const;
+    [[nodiscard]] Clock &clock() const;
 
-    // Forgets the loaded state and the setup.
-    static void resetForTesting();
+private:
+    // Shared with the coroutines running on it, so that a load still going on when the runtime goes never touches
+    // freed state.
+    std::shared_ptr<LegalRuntimeState> m_state;
 };

@@ -11,6 +11,7 @@
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/legal/authentication_consent_preparation.h"
 #include "services/legal/legal_runtime.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "services/legal/remote_legal_state.h"
 #include "stores/auth/session_termination_coordinator.h"
 #include "stores/auth/session_termination_providers.h"
@@ -406,7 +407,7 @@ QCoro::Task<void> LoginViewModel::runFindPassword(ScreenAction &action)
     update([](LoginState &next) { next.openingFindPassword = true; });
     const LoginBusyScope busy(this, [this] { update([](LoginState &next) { next.openingFindPassword = false; }); });
     // A basic-service update the user has not accepted yet comes first; recovery goes on only once it is.
-    const std::shared_ptr<RemoteLegalState> remote = LegalRuntime::remoteLegalState();
+    const std::shared_ptr<RemoteLegalState> remote = m_context.container.read(legalRuntimeProvider)->remoteLegalState();
     if (remote && remote->blocking()) {
         if (!findPasswordActionCurrent(generation))
             co_return;
@@ -477,7 +478,7 @@ void LoginViewModel::openFeedback()
 QCoro::Task<void> LoginViewModel::runOpenFeedback()
 {
     // Diagnostics are read only once the legal release was accepted.
-    if (!LegalRuntime::explicitConsent()) {
+    if (!m_context.container.read(legalRuntimeProvider)->explicitConsent()) {
         message(QStringLiteral("暂时无法读取诊断信息，请稍后重试"));
         co_return;
     }

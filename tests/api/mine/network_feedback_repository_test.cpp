@@ -4,6 +4,7 @@
 #include "api/mine/network_feedback_repository.h"
 #include "providers/provider_container.h"
 #include "services/legal/legal_runtime_fixture.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,9 @@ const Json kAccepted = { { "id", 42 }, { "status", "open" }, { "created_at", "20
 class NetworkFeedbackRepositoryTest : public LegalRuntimeFixture {
 protected:
     testsupport::NetworkClientFixture net;
-    // The legal runtime as the application binds it.
-    NetworkFeedbackRepository repository { net.client(), ProviderContainer().read(feedbackLegalSourceProvider) };
+    // The fixture's legal runtime as the application's container binds it.
+    NetworkFeedbackRepository repository { net.client(),
+        ProviderContainer({ legalRuntimeProvider.overrideWithValue(runtime) }).read(feedbackLegalSourceProvider) };
 
     void answer(const Json &data)
     {
@@ -59,8 +61,8 @@ TEST_F(NetworkFeedbackRepositoryTest, PlainTicketBodyKeepsItsKeyOrderAndSendsPho
 
 TEST_F(NetworkFeedbackRepositoryTest, DiagnosticsGoToTheConsentBoundEndpointWithTheKeyAsEventId)
 {
-    testsupport::runTask(LegalRuntime::load());
-    testsupport::runTask(LegalRuntime::accept());
+    testsupport::runTask(runtime->load());
+    testsupport::runTask(runtime->accept());
     answer(kAccepted);
     send(std::nullopt, true);
     ASSERT_EQ(net.server.requests().size(), 1);

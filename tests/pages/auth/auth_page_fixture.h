@@ -15,6 +15,7 @@
 #include "pages/legal/remote_legal_host.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "stores/auth/session_providers.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -77,10 +78,12 @@ public:
     }
     QCoro::Task<bool> ensureLegalScope(QWidget *page, QString scope) override
     {
-        return ensureRemoteLegalScope(page, std::move(scope));
+        return ensureRemoteLegalScope(page, legal, std::move(scope));
     }
 
     bool current = true;
+    // The legal runtime of the fixture's container.
+    std::shared_ptr<LegalRuntime> legal;
     std::unique_ptr<RecordingRouteNavigator> routes = std::make_unique<RecordingRouteNavigator>();
     QStringList replaced;
     int pops = 0;
@@ -120,6 +123,7 @@ struct AuthPageFixture {
         for (ProviderOverride &override : extra)
             overrides.push_back(std::move(override));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
+        navigator.legal = container->read(legalRuntimeProvider);
     }
 
     ~AuthPageFixture() { navigator.routes->closeAll(); }

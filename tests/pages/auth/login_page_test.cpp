@@ -202,11 +202,12 @@ TEST_F(LoginPageTest, RecoveryUntilsAChangedReleaseAndOtherwiseOpensTheRecoveryP
 
 namespace {
 
-// The legal runtime over the test release, in-memory preferences and a fake clock, reset when the scope ends.
+// A legal runtime over the test release, in-memory preferences and a fake clock.
 struct LegalRuntimeScope {
     testsupport::FakeClock clock { remotelegal::kNow };
     std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
     QHash<QString, QByteArray> assets;
+    std::shared_ptr<LegalRuntime> runtime;
 
     LegalRuntimeScope()
     {
@@ -222,10 +223,10 @@ struct LegalRuntimeScope {
             return found == assets.cend() ? std::nullopt : std::optional<QByteArray>(*found);
         };
         setup.clock = &clock;
-        LegalRuntime::resetForTesting();
-        LegalRuntime::configure(std::move(setup));
+        runtime = std::make_shared<LegalRuntime>(std::move(setup));
     }
-    ~LegalRuntimeScope() { LegalRuntime::resetForTesting(); }
+    LegalRuntimeScope(const LegalRuntimeScope &) = delete;
+    LegalRuntimeScope &operator=(const LegalRuntimeScope &) = delete;
 
     // A remote state holding an unaccepted basic-service update, installed for the pages.
     std::shared_ptr<RemoteLegalState> installBlockingUpdate()
@@ -241,14 +242,32 @@ struct LegalRuntimeScope {
             []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
             [](QString) -> QCoro::Task<void> { co_return; }, clock);
         testsupport::runTask(state->check());
-        LegalRuntime::installRemoteLegalState(state);
+        runtime->installRemoteLegalState(state);
         return state;
     }
 };
 
-TEST_F(LoginPageTest, RecoveryWaitsForABlockingUpdateToBeAccepted)
-{
+// The sign-in page over a container that holds the scope's legal runtime.
+class LoginPageLegalTest : public LoginPageTest {
+protected:
+    LoginPageLegalTest()
+    {
+        page.reset();
+        f.useOverrides({ legalRuntimeProvider.overrideWithValue(legal.runtime) });
+        page = std::make_unique<LoginPage>(f.context());
+    }
+    // The page and the container holding the runtime go before the scope it reads.
+    ~LoginPageLegalTest() override
+    {
+        page.reset();
+        f.useOverrides({});
+    }
+
     LegalRuntimeScope legal;
+};
+
+TEST_F(LoginPageLegalTest, RecoveryWaitsForABlockingUpdateToBeAccepted)
+{
     const auto state = legal.installBlockingUpdate();
     ASSERT_TRUE(state->blocking());
     page->resize(390, 844);
@@ -269,17 +288,16 @@ TEST_F(LoginPageTest, RecoveryWaitsForABlockingUpdateToBeAccepted)
     EXPECT_EQ(f.navigator.routes->locations(), QStringList { QStringLiteral("/find-password") });
 }
 
-TEST_F(LoginPageTest, FeedbackNeedsAcceptedConsentAndIsSeededWithTheLastFailure)
+TEST_F(LoginPageLegalTest, FeedbackNeedsAcceptedConsentAndIsSeededWithTheLastFailure)
 {
-    LegalRuntimeScope legal;
     page->openFeedback();
     testsupport::drainEvents();
     EXPECT_EQ(AuthPageFixture::toast(), QStringLiteral("暂时无法读取诊断信息，请稍后重试"));
     EXPECT_TRUE(f.navigator.routes->pushes.empty());
 
-    testsupport::runTask(LegalRuntime::load());
-    testsupport::runTask(LegalRuntime::accept());
-    ASSERT_TRUE(LegalRuntime::explicitConsent());
+    testsupport::runTask(legal.runtime->load());
+    testsupport::runTask(legal.runtime->accept());
+    ASSERT_TRUE(legal.runtime->explicitConsent());
     f.refuse(QStringLiteral("/auth/sessions"), Json { { "code", 40001 }, { "message", "密码错误" }, { "trace_id", "t-1" } });
     page->setAgreement(true);
     fill(kPhone, QStringLiteral("Secret123"), false);

@@ -16,6 +16,7 @@ using testsupport::runTask;
 struct RuntimeHarness {
     testsupport::FakeClock clock { remotelegal::kNow };
     QHash<QString, QByteArray> assets;
+    std::shared_ptr<LegalRuntime> legal;
 
     explicit RuntimeHarness(bool tamper = false)
     {
@@ -35,24 +36,30 @@ struct RuntimeHarness {
             return found == assets.constEnd() ? std::nullopt : std::optional<QByteArray>(*found);
         };
         setup.clock = &clock;
-        LegalRuntime::configure(std::move(setup));
-        runTask(LegalRuntime::load());
+        legal = std::make_shared<LegalRuntime>(std::move(setup));
+        runTask(legal->load());
         if (tamper)
             assets[QStringLiteral("assets/legal/releases/ua-1.html")] = "<p>changed</p>";
     }
-    ~RuntimeHarness() { LegalRuntime::resetForTesting(); }
+    RuntimeHarness(const RuntimeHarness &) = delete;
+    RuntimeHarness &operator=(const RuntimeHarness &) = delete;
+
+    [[nodiscard]] QString text(LegalDocumentType type, LegalDocumentReadScope scope) const
+    {
+        return runTask(LegalDocumentSource::load(legal, type, scope));
+    }
 
     void installRemote(const remotelegal::UpdateShape &shape)
     {
         auto state = std::make_shared<RemoteLegalState>(
-            *LegalRuntime::packageRelease(),
+            *legal->packageRelease(),
             [](QString revision) -> QCoro::Task<QString> { co_return remotelegal::remoteText(revision); },
             [shape]() -> QCoro::Task<QList<Json>> { co_return QList<Json> { remotelegal::updateJson(shape) }; },
             []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
             [](QString) -> QCoro::Task<void> { co_return; }, clock);
         runTask(state->restore());
         runTask(state->check());
-        LegalRuntime::installRemoteLegalState(state);
+        legal->installRemoteLegalState(state);
     }
 };
 
@@ -60,22 +67,21 @@ TEST(LegalDocumentSource, ScopeChoosesBetweenShippedAndRemoteTexts)
 {
     RuntimeHarness harness;
     const QString shipped = remotelegal::shippedText(QStringLiteral("user_agreement"));
-    EXPECT_EQ(runTask(LegalDocumentSource::load(LegalDocumentType::userPolicy, LegalDocumentReadScope::latest)), shipped);
+    EXPECT_EQ(harness.text(LegalDocumentType::userPolicy, LegalDocumentReadScope::latest), shipped);
 
     harness.installRemote(remotelegal::UpdateShape {});
-    EXPECT_EQ(runTask(LegalDocumentSource::load(LegalDocumentType::userPolicy, LegalDocumentReadScope::latest)),
+    EXPECT_EQ(harness.text(LegalDocumentType::userPolicy, LegalDocumentReadScope::latest),
         remotelegal::remoteText(QStringLiteral("ua-2")));
     // Sign-in shows what was consented to at start-up; registration the "bootstrap" text (none here).
-    EXPECT_EQ(runTask(LegalDocumentSource::load(LegalDocumentType::userPolicy, LegalDocumentReadScope::login)), shipped);
-    EXPECT_EQ(
-        runTask(LegalDocumentSource::load(LegalDocumentType::userPolicy, LegalDocumentReadScope::authentication)), shipped);
+    EXPECT_EQ(harness.text(LegalDocumentType::userPolicy, LegalDocumentReadScope::login), shipped);
+    EXPECT_EQ(harness.text(LegalDocumentType::userPolicy, LegalDocumentReadScope::authentication), shipped);
 }
 
 TEST(LegalDocumentSource, ATamperedShippedFileIsNeverShown)
 {
     RuntimeHarness harness(true);
-    EXPECT_ANY_THROW(runTask(LegalDocumentSource::load(LegalDocumentType::userPolicy, LegalDocumentReadScope::login)));
-    EXPECT_EQ(runTask(LegalDocumentSource::load(LegalDocumentType::privacyAgreement, LegalDocumentReadScope::login)),
+    EXPECT_ANY_THROW((void)harness.text(LegalDocumentType::userPolicy, LegalDocumentReadScope::login));
+    EXPECT_EQ(harness.text(LegalDocumentType::privacyAgreement, LegalDocumentReadScope::login),
         remotelegal::shippedText(QStringLiteral("privacy_policy")));
 }
 

@@ -45,18 +45,14 @@ struct HostHarness {
     int fetches = 0;
     int builds = 0;
     bool resumed = true;
+    std::shared_ptr<LegalRuntime> legal;
     std::unique_ptr<RemoteLegalHost> host;
 
     HostHarness()
     {
         LegalRuntimeSetup setup;
         setup.clock = &clock;
-        LegalRuntime::configure(std::move(setup));
-    }
-    ~HostHarness()
-    {
-        host.reset();
-        LegalRuntime::resetForTesting();
+        legal = std::make_shared<LegalRuntime>(std::move(setup));
     }
 
     void open()
@@ -79,7 +75,7 @@ struct HostHarness {
             co_return state;
         };
         environment.isResumed = [this] { return resumed; };
-        host = std::make_unique<RemoteLegalHost>(
+        host = std::make_unique<RemoteLegalHost>(legal,
             [this]() -> QWidget * {
                 ++builds;
                 auto *app = new QLabel(QStringLiteral("应用"));
@@ -117,7 +113,7 @@ TEST(RemoteLegalHost, BlockingUpdateKeepsTheApplicationOutUntilAccepted)
     EXPECT_EQ(harness.host->applicationView(), nullptr);
     RemoteLegalUpdatePage *page = harness.page();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(LegalRuntime::remoteLegalState(), harness.host->remoteState());
+    EXPECT_EQ(harness.legal->remoteLegalState(), harness.host->remoteState());
     PrivacyConsentContent *content = page->content();
     EXPECT_EQ(content->titleLabel()->plainText(), QStringLiteral("协议更新"));
     EXPECT_EQ(content->bodyLabel()->plainText(),
@@ -162,7 +158,7 @@ TEST(RemoteLegalHost, OptionalUpdateCoversTheRunningApplication)
     EXPECT_EQ(harness.builds, 1);
 
     // The feature asks again and is refused when the user declines again.
-    auto ensuring = ensureRemoteLegalScope(application, QStringLiteral("contact_match"));
+    auto ensuring = ensureRemoteLegalScope(application, harness.legal, QStringLiteral("contact_match"));
     RemoteLegalUpdatePage *asked = nullptr;
     runUntil([&] { return (asked = harness.host->window()->findChild<RemoteLegalUpdatePage *>()) != nullptr; });
     asked->content()->declineButton()->click();
@@ -170,7 +166,8 @@ TEST(RemoteLegalHost, OptionalUpdateCoversTheRunningApplication)
     testsupport::drainEvents(std::chrono::milliseconds(50));
     ASSERT_TRUE(watched.isNull());
     EXPECT_FALSE(testsupport::runTask(std::move(ensuring)));
-    EXPECT_TRUE(testsupport::runTask(ensureRemoteLegalScope(application, QStringLiteral("diagnostic_feedback"))));
+    auto feedback = ensureRemoteLegalScope(application, harness.legal, QStringLiteral("diagnostic_feedback"));
+    EXPECT_TRUE(testsupport::runTask(std::move(feedback)));
 }
 
 TEST(RemoteLegalHost, NoticeIsOnlyAcknowledged)

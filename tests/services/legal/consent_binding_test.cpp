@@ -23,12 +23,19 @@ using testsupport::runTask;
 // explicit-consent flag.
 bool g_consented = false;
 
+bool flagConsented()
+{
+    return g_consented;
+}
+
 class ConsentBindingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         g_consented = false;
-        m_binding = &ConsentBinding::ensureConsentInitialized([] { return g_consented; });
+        m_binding = &ConsentBinding::ensureConsentInitialized(&flagConsented);
+        // A test may have pointed the binding elsewhere, as a later start does.
+        m_binding->useConsentTest(&flagConsented);
         QGuiApplication::clipboard()->setText(QStringLiteral("系统剪贴板里的文字"));
     }
 
@@ -56,6 +63,21 @@ TEST_F(ConsentBindingTest, IsInstalledOnceAndKeepsTheFirstConsentTest)
     EXPECT_FALSE(ClipboardGate::allowed());
     g_consented = true;
     EXPECT_TRUE(ClipboardGate::allowed());
+}
+
+TEST_F(ConsentBindingTest, ALaterStartPointsTheClipboardAndTheMessagesAtItsOwnConsent)
+{
+    g_consented = true;
+    ASSERT_TRUE(ClipboardGate::allowed());
+    bool laterStartConsented = false;
+    m_binding->useConsentTest([&laterStartConsented] { return laterStartConsented; });
+    EXPECT_FALSE(ClipboardGate::allowed()) << "the earlier start's consent no longer counts";
+    EXPECT_EQ(systemReply("Clipboard.hasStrings", "text/plain"), (Json{{"value", false}}));
+
+    laterStartConsented = true;
+    EXPECT_TRUE(ClipboardGate::allowed());
+    EXPECT_EQ(systemReply("Clipboard.hasStrings", "text/plain"), (Json{{"value", true}}));
+    m_binding->useConsentTest(&flagConsented);
 }
 
 TEST_F(ConsentBindingTest, AppClipboardIsEmptyAndKeepsNothingBeforeConsent)

@@ -9,6 +9,7 @@
 #include "services/legal/legal_consent_refused_error.h"
 #include "services/legal/legal_consent_retry.h"
 #include "services/legal/legal_consent_retry_provider.h"
+#include "services/legal/legal_runtime_provider.h"
 #include "services/legal/legal_upload_marks.h"
 #include "services/legal/remote_legal_state.h"
 #include "stores/auth/session_persistence.h"
@@ -64,8 +65,8 @@ class LegalConsentUploadTest : public LegalRuntimeFixture {
 protected:
     void SetUp() override
     {
-        runTask(LegalRuntime::load());
-        runTask(LegalRuntime::accept());
+        runTask(runtime->load());
+        runTask(runtime->accept());
     }
 
     AppConfig config() const
@@ -84,6 +85,7 @@ protected:
     std::optional<AuthTokenSnapshot> sync(std::optional<AuthTokenSnapshot> tokens)
     {
         LegalAccountSyncSetup setup;
+        setup.legal = runtime;
         setup.persistence = persistence;
         setup.config = config();
         setup.clock = &clock;
@@ -92,7 +94,7 @@ protected:
 
     [[nodiscard]] bool baseMarked(const QString &account) const
     {
-        return LegalUploadMarks::isUploaded(*preferences, LegalRuntime::proof(), account, QStringLiteral("base"));
+        return LegalUploadMarks::isUploaded(*preferences, runtime->proof(), account, QStringLiteral("base"));
     }
 
     FakeApiServer server;
@@ -109,7 +111,7 @@ TEST_F(LegalConsentUploadTest, StartupUploadSendsTheBaseProofOncePerAccount)
     ASSERT_EQ(server.requests().size(), 1);
     const RecordedRequest &request = server.requests().front();
     EXPECT_EQ(request.header("Authorization"), QByteArrayLiteral("Bearer access-1"));
-    EXPECT_EQ(*request.json, LegalRuntime::proof());
+    EXPECT_EQ(*request.json, runtime->proof());
     EXPECT_TRUE(baseMarked(QStringLiteral("42")));
 
     // Marked: the next start sends nothing. Without a user id nothing can be marked, so every start uploads.
@@ -142,6 +144,7 @@ TEST_F(LegalConsentUploadTest, StartupUploadOutcomes)
         AppConfig shortTimeout = config();
         shortTimeout.networkTimeout = 100;
         LegalAccountSyncSetup setup;
+        setup.legal = runtime;
         setup.persistence = persistence;
         setup.config = shortTimeout;
         setup.clock = &clock;
@@ -207,7 +210,7 @@ TEST_F(LegalConsentUploadTest, HistoricalClaimTakesValidEventsOfOtherCaches)
         JsonRead::dumpCompact(Json{{"_events", Json::array({historicalEvent(unowned, std::nullopt)})}})));
 
     const QList<Json> claimed = runTask(claimHistoricalLegalConsentEvents(
-        QStringLiteral("42"), *LegalRuntime::activeRelease(), [] { return true; }, *preferences));
+        QStringLiteral("42"), *runtime->activeRelease(), [] { return true; }, *preferences));
     ASSERT_EQ(claimed.size(), 2);
     EXPECT_EQ(claimed[0]["legal_proof"]["event_id"], unowned.toStdString());
     EXPECT_EQ(claimed[0]["account_id"], "42");
@@ -215,7 +218,7 @@ TEST_F(LegalConsentUploadTest, HistoricalClaimTakesValidEventsOfOtherCaches)
 
     // A caller that no longer wants the result gets nothing and nothing is rewritten.
     EXPECT_TRUE(runTask(claimHistoricalLegalConsentEvents(
-        QStringLiteral("7"), *LegalRuntime::activeRelease(), [] { return false; }, *preferences)).isEmpty());
+        QStringLiteral("7"), *runtime->activeRelease(), [] { return false; }, *preferences)).isEmpty());
 }
 
 // The retry over a provider container whose network client speaks to the loopback server as account 42.
@@ -233,7 +236,7 @@ protected:
         client = std::make_shared<NetworkClient>(settings);
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             initialAuthTokensProvider.overrideWithValue(tokensOf(QStringLiteral("42"))),
-            networkClientProvider.overrideWithValue(client)});
+            networkClientProvider.overrideWithValue(client), legalRuntimeProvider.overrideWithValue(runtime)});
     }
 
     std::shared_ptr<LegalConsentRetry> retry() { return container->read(legalConsentRetryProvider); }
@@ -251,7 +254,7 @@ TEST_F(LegalConsentRetryTest, UploadsOnStartThenOnlyWhatIsNewOnEveryTrigger)
 {
     const auto running = retry();
     ASSERT_TRUE(running);
-    EXPECT_EQ(LegalRuntime::remoteLegalState()->accountId(), QStringLiteral("42"));
+    EXPECT_EQ(runtime->remoteLegalState()->accountId(), QStringLiteral("42"));
     waitForRun(running);
     EXPECT_EQ(server.requestCount(QStringLiteral("POST"), kConsentPath), 1);
     EXPECT_TRUE(baseMarked(QStringLiteral("42")));
@@ -288,7 +291,7 @@ TEST_F(LegalConsentRetryTest, SigningOutCancelsTheUploadInFlightWithoutAMark)
     EXPECT_FALSE(container->read(legalConsentRetryProvider));
     waitForRun(running);
     EXPECT_FALSE(baseMarked(QStringLiteral("42")));
-    EXPECT_FALSE(LegalRuntime::remoteLegalState()->accountId());
+    EXPECT_FALSE(runtime->remoteLegalState()->accountId());
     // Disposed: its timer no longer fires.
     clock.advance(LegalConsentRetry::kInterval);
     drainEvents();

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-// The legal runtime wired to in-memory preferences, a fake clock and a shipped release (the fixture's) held as
-// asset bytes a test can edit.
+// A legal runtime of the test's own, wired to in-memory preferences, a fake clock and a shipped release (the
+// fixture's) held as asset bytes a test can edit.
 class LegalRuntimeFixture : public testing::Test {
 protected:
     LegalRuntimeFixture()
@@ -24,6 +24,12 @@ protected:
                                      .arg(QLatin1String(type[0] == 'u' ? "ua" : "pp"));
             assets.insert(path, remotelegal::shippedText(QLatin1String(type)).toUtf8());
         }
+        runtime = makeRuntime();
+    }
+
+    // Another runtime over the same preferences, assets and clock, as a later start of the application has.
+    [[nodiscard]] std::shared_ptr<LegalRuntime> makeRuntime()
+    {
         LegalRuntimeSetup setup;
         setup.preferences = [this] { return preferences; };
         setup.assets = [this](const QString &path) -> std::optional<QByteArray> {
@@ -31,11 +37,8 @@ protected:
             return found == assets.cend() ? std::nullopt : std::optional<QByteArray>(*found);
         };
         setup.clock = &clock;
-        LegalRuntime::resetForTesting();
-        LegalRuntime::configure(std::move(setup));
+        return std::make_shared<LegalRuntime>(std::move(setup));
     }
-
-    ~LegalRuntimeFixture() override { LegalRuntime::resetForTesting(); }
 
     void setShippedJson(const Json &object)
     {
@@ -72,4 +75,5 @@ protected:
     std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
     testsupport::FakeClock clock{remotelegal::kNow};
     QHash<QString, QByteArray> assets;
+    std::shared_ptr<LegalRuntime> runtime;
 };

@@ -32,59 +32,59 @@ class LegalRuntimeTest : public LegalRuntimeFixture {
 
 TEST_F(LegalRuntimeTest, ConsentGivesAStableProofOfTheShippedRelease)
 {
-    runTask(LegalRuntime::load());
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { (void)LegalRuntime::proof(); }),
+    runTask(runtime->load());
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { (void)runtime->proof(); }),
         QStringLiteral("Explicit consent required"));
-    EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
-    EXPECT_FALSE(LegalRuntime::explicitConsent());
+    EXPECT_FALSE(runTask(runtime->readAccepted()));
+    EXPECT_FALSE(runtime->explicitConsent());
 
-    runTask(LegalRuntime::accept());
-    EXPECT_TRUE(LegalRuntime::explicitConsent());
-    const Json proof = LegalRuntime::proof();
+    runTask(runtime->accept());
+    EXPECT_TRUE(runtime->explicitConsent());
+    const Json proof = runtime->proof();
     EXPECT_EQ(proof["environment"], "prod");
     EXPECT_EQ(proof["release_id"], "legal-1");
     EXPECT_EQ(proof["documents"].size(), 2u);
     const Json eventId = proof["event_id"];
 
     // A restart reads the stored consent and keeps the same event id; so does a second accept.
-    runTask(LegalRuntime::load());
-    EXPECT_FALSE(LegalRuntime::explicitConsent());
-    EXPECT_TRUE(runTask(LegalRuntime::readAccepted()));
-    EXPECT_EQ(LegalRuntime::proof()["event_id"], eventId);
-    runTask(LegalRuntime::accept());
-    EXPECT_EQ(LegalRuntime::proof()["event_id"], eventId);
+    runTask(runtime->load());
+    EXPECT_FALSE(runtime->explicitConsent());
+    EXPECT_TRUE(runTask(runtime->readAccepted()));
+    EXPECT_EQ(runtime->proof()["event_id"], eventId);
+    runTask(runtime->accept());
+    EXPECT_EQ(runtime->proof()["event_id"], eventId);
 }
 
 TEST_F(LegalRuntimeTest, LoadRefusesAReleaseWhoseFilesDifferFromTheirDigests)
 {
     assets[QStringLiteral("assets/legal/releases/pp-1.html")] += " ";
-    EXPECT_EQ(failureOf<ClientError::Kind::Format>([] { runTask(LegalRuntime::load()); }),
+    EXPECT_EQ(failureOf<ClientError::Kind::Format>([&] { runTask(runtime->load()); }),
         QStringLiteral("Legal document integrity failure"));
-    EXPECT_FALSE(LegalRuntime::activeRelease());
+    EXPECT_FALSE(runtime->activeRelease());
 
     Json withoutWindows = shippedJson();
     withoutWindows["platforms"] = Json::array({"macos"});
     setShippedJson(withoutWindows);
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { runTask(LegalRuntime::load()); }),
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { runTask(runtime->load()); }),
         QStringLiteral("Legal platform unavailable"));
 }
 
 TEST_F(LegalRuntimeTest, DocumentsAreHandedOutOnlyAfterTheirDigestMatched)
 {
-    runTask(LegalRuntime::load());
+    runTask(runtime->load());
     const QString asset = QStringLiteral("assets/legal/releases/ua-1.html");
-    EXPECT_EQ(runTask(LegalRuntime::document(asset)), shippedText(QStringLiteral("user_agreement")));
+    EXPECT_EQ(runTask(runtime->document(asset)), shippedText(QStringLiteral("user_agreement")));
     // Edited after the release was loaded: neither the text nor any consent goes out.
     assets[asset] = "<html>edited</html>";
     EXPECT_TRUE(throwsClientError(
-        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::document(asset)); }));
+        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(runtime->document(asset)); }));
     EXPECT_TRUE(throwsClientError(
-        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::accept()); }));
+        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(runtime->accept()); }));
     EXPECT_TRUE(throwsClientError(
-        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(LegalRuntime::readAccepted()); }));
+        ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(runtime->readAccepted()); }));
     EXPECT_FALSE(preferences->contains(BoundPrivacyConsentStore::consentKey(QStringLiteral("prod"))));
     EXPECT_TRUE(throwsClientError(ClientError::Domain::Legal, ClientError::Kind::State,
-        [&] { runTask(LegalRuntime::document(QStringLiteral("assets/legal/releases/other.html"))); }));
+        [&] { runTask(runtime->document(QStringLiteral("assets/legal/releases/other.html"))); }));
 }
 
 TEST_F(LegalRuntimeTest, ReleaseNotYetEffectiveStoresNothing)
@@ -92,36 +92,36 @@ TEST_F(LegalRuntimeTest, ReleaseNotYetEffectiveStoresNothing)
     Json future = shippedJson();
     future["effective_at"] = "2025-06-02T00:00:00Z";
     setShippedJson(future);
-    runTask(LegalRuntime::load());
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { runTask(LegalRuntime::accept()); }),
+    runTask(runtime->load());
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { runTask(runtime->accept()); }),
         QStringLiteral("Legal release is not effective yet"));
     EXPECT_EQ(preferences->writeCount(), 0);
-    EXPECT_FALSE(LegalRuntime::explicitConsent());
+    EXPECT_FALSE(runtime->explicitConsent());
 }
 
 TEST_F(LegalRuntimeTest, PreviousConsentFromAnyFingerprintOrTheLegacyMarker)
 {
     EXPECT_TRUE(throwsClientError(
-        ClientError::Domain::Legal, ClientError::Kind::State, [&] { runTask(LegalRuntime::hasPreviousConsent()); }));
-    runTask(LegalRuntime::load());
-    EXPECT_FALSE(runTask(LegalRuntime::hasPreviousConsent()));
+        ClientError::Domain::Legal, ClientError::Kind::State, [&] { runTask(runtime->hasPreviousConsent()); }));
+    runTask(runtime->load());
+    EXPECT_FALSE(runTask(runtime->hasPreviousConsent()));
     ASSERT_TRUE(preferences->setInt(QStringLiteral("privacy_consent_version"), 0));
-    EXPECT_FALSE(runTask(LegalRuntime::hasPreviousConsent()));
+    EXPECT_FALSE(runTask(runtime->hasPreviousConsent()));
     ASSERT_TRUE(preferences->setInt(QStringLiteral("privacy_consent_version"), 1));
-    EXPECT_TRUE(runTask(LegalRuntime::hasPreviousConsent()));
+    EXPECT_TRUE(runTask(runtime->hasPreviousConsent()));
     ASSERT_TRUE(preferences->remove(QStringLiteral("privacy_consent_version")));
     ASSERT_TRUE(preferences->setString(QStringLiteral("privacy_bound_consent_prod"), QString(64, QLatin1Char('a'))));
-    EXPECT_TRUE(runTask(LegalRuntime::hasPreviousConsent()));
-    EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
+    EXPECT_TRUE(runTask(runtime->hasPreviousConsent()));
+    EXPECT_FALSE(runTask(runtime->readAccepted()));
 }
 
 TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
 {
-    runTask(LegalRuntime::load());
-    runTask(LegalRuntime::accept());
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([] { (void)LegalRuntime::consents(false); }),
+    runTask(runtime->load());
+    runTask(runtime->accept());
+    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { (void)runtime->consents(false); }),
         QStringLiteral("Explicit login consent required"));
-    const QList<Json> consents = LegalRuntime::consents(true);
+    const QList<Json> consents = runtime->consents(true);
     ASSERT_EQ(consents.size(), 2);
     EXPECT_EQ(JsonRead::dumpCompact(consents[0]),
         QStringLiteral(R"({"document_type":"user_agreement","document_version":"ua-1","accepted":true})"));
@@ -130,16 +130,16 @@ TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
              std::pair{"marketing", true}}) {
         SCOPED_TRACE(purpose);
         EXPECT_EQ(failureOf<ClientError::Kind::State>(
-                      [&] { (void)LegalRuntime::purposeProof(QLatin1String(purpose), confirmed); }),
+                      [&] { (void)runtime->purposeProof(QLatin1String(purpose), confirmed); }),
             QStringLiteral("Explicit purpose confirmation required"));
     }
-    const Json purposeProof = LegalRuntime::purposeProof(QStringLiteral("contact_match"), true, QStringLiteral("p-1"));
+    const Json purposeProof = runtime->purposeProof(QStringLiteral("contact_match"), true, QStringLiteral("p-1"));
     EXPECT_EQ(purposeProof["event_id"], "p-1");
     EXPECT_EQ(purposeProof["revision"], "c-1");
-    EXPECT_EQ(purposeProof["legal_proof"], LegalRuntime::proof());
+    EXPECT_EQ(purposeProof["legal_proof"], runtime->proof());
 
     // Documents sorted by type, whatever the release order.
-    const QString identity = *LegalRuntime::consentIdentity();
+    const QString identity = *runtime->consentIdentity();
     EXPECT_TRUE(identity.startsWith(QStringLiteral(R"({"environment":"prod","release_id":"legal-1","documents":[["privacy_policy","pp-1",)")))
         << identity.toStdString();
 }
@@ -147,33 +147,33 @@ TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
 TEST_F(LegalRuntimeTest, AnAcceptedRemoteBootstrapUpdateReplacesTheShippedRelease)
 {
     ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapShape()}, 1))));
-    runTask(LegalRuntime::load());
-    EXPECT_EQ(LegalRuntime::activeRelease()->releaseId(), QStringLiteral("legal-2"));
-    EXPECT_EQ(LegalRuntime::packageRelease()->releaseId(), QStringLiteral("legal-1"));
+    runTask(runtime->load());
+    EXPECT_EQ(runtime->activeRelease()->releaseId(), QStringLiteral("legal-2"));
+    EXPECT_EQ(runtime->packageRelease()->releaseId(), QStringLiteral("legal-1"));
 
-    EXPECT_TRUE(runTask(LegalRuntime::readAccepted()));
-    const Json proof = LegalRuntime::proof();
+    EXPECT_TRUE(runTask(runtime->readAccepted()));
+    const Json proof = runtime->proof();
     EXPECT_EQ(proof["release_id"], "legal-2");
     EXPECT_EQ(proof["event_id"], "0b7c6f7e-5a3e-4d4c-9d1e-000000000001");
-    EXPECT_EQ(runTask(LegalRuntime::document(QStringLiteral("assets/legal/releases/ua-2.html"))),
+    EXPECT_EQ(runTask(runtime->document(QStringLiteral("assets/legal/releases/ua-2.html"))),
         remoteText(QStringLiteral("ua-2")));
-    EXPECT_EQ(LegalRuntime::consents(true)[0]["document_version"], "ua-2");
+    EXPECT_EQ(runtime->consents(true)[0]["document_version"], "ua-2");
 }
 
 TEST_F(LegalRuntimeTest, APendingRemoteBootstrapUpdateIsAcceptedThroughTheRemoteState)
 {
     ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapShape()}, 0))));
-    runTask(LegalRuntime::load());
-    EXPECT_FALSE(runTask(LegalRuntime::readAccepted()));
+    runTask(runtime->load());
+    EXPECT_FALSE(runTask(runtime->readAccepted()));
     EXPECT_EQ(failureOf<ClientError::Kind::State>(
-                  [] { (void)LegalRuntime::remoteLegalState()->proof(QStringLiteral("bootstrap")); }),
+                  [&] { (void)runtime->remoteLegalState()->proof(QStringLiteral("bootstrap")); }),
         QStringLiteral("请先查看并同意相关协议更新"));
 
-    runTask(LegalRuntime::accept());
-    EXPECT_TRUE(LegalRuntime::explicitConsent());
-    EXPECT_EQ(LegalRuntime::proof()["release_id"], "legal-2");
+    runTask(runtime->accept());
+    EXPECT_TRUE(runtime->explicitConsent());
+    EXPECT_EQ(runtime->proof()["release_id"], "legal-2");
     const Json cached = JsonRead::parse(preferences->getString(cacheKey())->toUtf8());
-    EXPECT_EQ(cached["bootstrap"]["event_id"], LegalRuntime::proof()["event_id"]);
+    EXPECT_EQ(cached["bootstrap"]["event_id"], runtime->proof()["event_id"]);
 }
 
 TEST_F(LegalRuntimeTest, CorruptRemoteCacheIsSetAsideAndTheStartGoesOn)
@@ -184,12 +184,12 @@ TEST_F(LegalRuntimeTest, CorruptRemoteCacheIsSetAsideAndTheStartGoesOn)
         SCOPED_TRACE(text.left(20).toStdString());
         ASSERT_TRUE(preferences->setString(cacheKey(), text));
         LogRecorder logs;
-        runTask(LegalRuntime::load());
-        EXPECT_TRUE(LegalRuntime::activeRelease());
-        EXPECT_TRUE(LegalRuntime::remoteLegalState()->updates().isEmpty());
+        runTask(runtime->load());
+        EXPECT_TRUE(runtime->activeRelease());
+        EXPECT_TRUE(runtime->remoteLegalState()->updates().isEmpty());
         EXPECT_FALSE(preferences->contains(cacheKey()));
 
-        const QString aside = LegalRuntime::quarantineKey(*LegalRuntime::packageRelease(), clock.now().micros());
+        const QString aside = LegalRuntime::quarantineKey(*runtime->packageRelease(), clock.now().micros());
         EXPECT_EQ(preferences->getString(aside), text);
         // The same family as older builds' caches, so the historical claim still finds its pending events.
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^remote_legal_prod_[A-Za-z0-9_.+-]+_windows$")).match(aside).hasMatch());
@@ -197,7 +197,7 @@ TEST_F(LegalRuntimeTest, CorruptRemoteCacheIsSetAsideAndTheStartGoesOn)
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].contains(QStringLiteral("legal_cache_quarantined"))) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QStringLiteral("edited")));
-        EXPECT_TRUE(runTask(LegalRuntime::readAccepted()) == false);
+        EXPECT_TRUE(runTask(runtime->readAccepted()) == false);
         preferences->remove(aside);
         clock.advance(std::chrono::seconds(1));
     }
@@ -205,8 +205,8 @@ TEST_F(LegalRuntimeTest, CorruptRemoteCacheIsSetAsideAndTheStartGoesOn)
     // When the cache cannot be moved aside it stays where it is; the start still goes on.
     ASSERT_TRUE(preferences->setString(cacheKey(), QStringLiteral("{not json")));
     preferences->setFailWrites(true);
-    runTask(LegalRuntime::load());
-    EXPECT_TRUE(LegalRuntime::activeRelease());
+    runTask(runtime->load());
+    EXPECT_TRUE(runtime->activeRelease());
     EXPECT_EQ(preferences->getString(cacheKey()), QStringLiteral("{not json"));
 }
 
