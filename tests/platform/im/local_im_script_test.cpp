@@ -30,10 +30,12 @@ TEST_F(LocalImScriptTest, DelayedAnswerWaitsForTheClockAndReportsLoggingIn)
     alice->sdk->script().set(QStringLiteral("login"), {std::nullopt, 5000ms, false, -1});
     auto login = alice->sdk->login(QStringLiteral("alice"), service.issueUserSig(QStringLiteral("alice"), 1h));
     bool done = false;
-    auto watcher = [&]() -> QCoro::Task<void> {
+    // Named, so the closure outlives the coroutine: its captures are read after the first wait.
+    const auto watch = [&]() -> QCoro::Task<void> {
         co_await std::move(login);
         done = true;
-    }();
+    };
+    auto watcher = watch();
     testsupport::drainEvents(20ms);
     EXPECT_FALSE(done);
     EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatus::LoggingIn));
@@ -49,14 +51,16 @@ TEST_F(LocalImScriptTest, DroppedCallIsNeverAnsweredUntilTheSdkGoes)
     auto pending = alice->sdk->getConversationList(QStringLiteral("0"));
     bool done = false;
     bool cancelled = false;
-    auto watcher = [&]() -> QCoro::Task<void> {
+    // Named, so the closure outlives the coroutine: its captures are read after the first wait.
+    const auto watch = [&]() -> QCoro::Task<void> {
         try {
             co_await std::move(pending);
         } catch (const CancelledError &) {
             cancelled = true;
         }
         done = true;
-    }();
+    };
+    auto watcher = watch();
     testsupport::drainEvents(20ms);
     EXPECT_FALSE(done);
     EXPECT_EQ(alice->sdk->pendingDroppedCalls(), 1);
