@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/instant.h"
+#include "utils/json.h"
 
 #include <QString>
 
@@ -15,6 +16,10 @@ struct ImSession final {
     QString environment;
     QString accountStatus; // "active", "provisioning", "failed" or another text
     qint64 retryAfterSeconds = 0;
+
+    // Lenient: every value is read through its text form (7 and "7" alike, a missing key is empty text); the
+    // integers fall back to 0 and "expires_at" (ISO-8601) to none. Nothing is trimmed.
+    [[nodiscard]] static ImSession fromJson(const Json &json);
 
     // Enough to log in with: an application id, a chat user id and a signature.
     [[nodiscard]] bool isUsable() const { return sdkAppId > 0 && !imUserId.isEmpty() && !userSig.isEmpty(); }
