@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -122,6 +123,14 @@ TEST_F(ChatAttachmentFilesTest, BodyOfExactlyTheLimitIsKeptAndOneMoreByteIsRefus
 
     EXPECT_EQ(failureOf(download(QStringLiteral("/over"))), QStringLiteral("图片超过保存大小限制"));
     // The earlier copy stays; no partial file is left beside it.
+    EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("报告.pdf")});
+
+    // A body arriving in many chunks is counted across all of them.
+    const QByteArray big(3 * 1024 * 1024, 'c');
+    m_server.on(QStringLiteral("GET"), QStringLiteral("/big"), FakeResponse::raw(200, big, "application/octet-stream"));
+    EXPECT_EQ(failureOf(download(QStringLiteral("/big"), big.size() - 1)), QStringLiteral("图片超过保存大小限制"));
+    EXPECT_EQ(QFileInfo(runTask(downloadChatAttachmentFile(download(QStringLiteral("/big"), big.size())))).size(),
+        big.size());
     EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("报告.pdf")});
 }
 
