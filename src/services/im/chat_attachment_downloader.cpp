@@ -1,0 +1,198 @@
+#include "services/im/chat_attachment_downloader.h"
+
+#include "async/cancelled_error.h"
+#include "platform/http/http_error.h"
+#include "platform/http/network_error_classifier.h"
+#include "services/im/chat_attachment_errors.h"
+#include "services/im/chat_attachment_names.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUuid>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kChatAttachmentActivePollMs = 100;
+
+enum class ChatDownloadStop { none, inactive, tooLarge, cancelled, connectTimeout, totalTimeout, writeFailed };
+
+struct ChatDownloadState {
+    ChatDownloadStop stop = ChatDownloadStop::none;
+    QString cancelReason;
+    qint64 received = 0;
+    bool headersArrived = false;
+};
+
+RequestOptions chatDownloadRequestOptions(const QUrl &url)
+{
+    RequestOptions options;
+    options.path = url.toString();
+    options.responseType = ResponseType::bytes;
+    return options;
+}
+
+[[noreturn]] void throwChatDownloadFailure(
+    const ChatDownloadState &state, QNetworkReply &reply, const RequestOptions &options)
+{
+    switch (state.stop) {
+    case ChatDownloadStop::inactive:
+        throw ChatAttachmentErrors::saveCancelled();
+    case ChatDownloadStop::tooLarge:
+        throw ChatAttachmentErrors::tooLarge();
+    case ChatDownloadStop::cancelled:
+        throw CancelledError(state.cancelReason);
+    case ChatDownloadStop::writeFailed:
+        throw ChatAttachmentErrors::storageFailed();
+    case ChatDownloadStop::connectTimeout:
+        throw HttpError(HttpErrorKind::connectionTimeout, options, QStringLiteral("Attachment connect timed out"));
+    case ChatDownloadStop::totalTimeout:
+        throw HttpError(HttpErrorKind::receiveTimeout, options, QStringLiteral("Attachment download timed out"));
+    case ChatDownloadStop::none:
+        break;
+    }
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && (status < 200 || status > 299))
+        throw HttpError(HttpErrorKind::badResponse, options,
+            QStringLiteral("Attachment download answered status %1").arg(status));
+    const HttpErrorKind kind = NetworkErrorClassifier::classify(reply.error(), state.headersArrived);
+    throw HttpError(kind, options, QStringLiteral("Attachment download failed"), std::nullopt, reply.errorString());
+}
+
+} // namespace
+
+bool isAllowedAttachmentUrl(const QUrl &url, bool allowLoopbackHttpForTests)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return allowLoopbackHttpForTests && scheme == QLatin1String("http")
+        && QHostAddress(url.host()) == QHostAddress(QHostAddress::LocalHost);
+}
+
+QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
+{
+    if (!isAllowedAttachmentUrl(request.url, request.allowLoopbackHttpForTests))
+        throw ChatAttachmentErrors::invalidUrl();
+    if (request.isActive && !request.isActive())
+        throw ChatAttachmentErrors::saveCancelled();
+    if (request.cancelToken)
+        request.cancelToken->throwIfCancelled();
+    if (request.maxBytes <= 0 || request.directory.isEmpty())
+        throw ChatAttachmentErrors::storageFailed();
+
+    const QString finalPath =
+        request.directory + QLatin1Char('/') + ChatAttachmentNames::attachmentFileName(request.fileName);
+    const QString partPath = request.directory + QStringLiteral("/.download-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    auto part = std::make_unique<QFile>(partPath);
+    // NewOnly: a file that somehow exists under the fresh name is never reused.
+    if (!part->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw ChatAttachmentErrors::storageFailed();
+    part->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    const RequestOptions options = chatDownloadRequestOptions(request.url);
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    networkRequest.setTransferTimeout(static_cast<int>(request.receiveTimeout.count()));
+    QNetworkReply *reply = manager->get(networkRequest);
+
+    auto state = std::make_shared<ChatDownloadState>();
+    QFile *file = part.get();
+    const auto stopWith = [state, reply](ChatDownloadStop stop) {
+        if (state->stop == ChatDownloadStop::none)
+            state->stop = stop;
+        reply->abort();
+    };
+
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, reply, [stopWith] { stopWith(ChatDownloadStop::connectTimeout); });
+    connectTimer.start(request.connectTimeout);
+    QTimer totalTimer;
+    totalTimer.setSingleShot(true);
+    QObject::connect(&totalTimer, &QTimer::timeout, reply, [stopWith] { stopWith(ChatDownloadStop::totalTimeout); });
+    totalTimer.start(request.totalTimeout);
+    QTimer activeTimer;
+    if (request.isActive) {
+        QObject::connect(&activeTimer, &QTimer::timeout, reply, [stopWith, isActive = request.isActive] {
+            if (!isActive())
+                stopWith(ChatDownloadStop::inactive);
+        });
+        activeTimer.start(kChatAttachmentActivePollMs);
+    }
+    if (request.cancelToken) {
+        QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, reply,
+            [stopWith, state](const QString &reason) {
+                state->cancelReason = reason;
+                stopWith(ChatDownloadStop::cancelled);
+            });
+    }
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, &connectTimer] {
+        state->headersArrived = true;
+        connectTimer.stop();
+    });
+    const auto consumeChunk = [state, reply, file, stopWith, isActive = request.isActive,
+                                  maxBytes = request.maxBytes] {
+            if (state->stop != ChatDownloadStop::none)
+                return;
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status > 299)
+                return; // an error body is never kept
+            const QByteArray chunk = reply->readAll();
+            if (isActive && !isActive())
+                return stopWith(ChatDownloadStop::inactive);
+            if (state->received + chunk.size() > maxBytes)
+                return stopWith(ChatDownloadStop::tooLarge);
+            if (file->write(chunk) != chunk.size())
+                return stopWith(ChatDownloadStop::writeFailed);
+            state->received += chunk.size();
+        };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, consumeChunk);
+
+    // A reply that must finish (abort included) resumes this frame; the manager and timers live in it.
+    co_await reply;
+    if (reply->error() == QNetworkReply::NoError)
+        consumeChunk(); // bytes still buffered when the reply finished
+    connectTimer.stop();
+    totalTimer.stop();
+    activeTimer.stop();
+
+    const auto discardPart = [&part, &partPath] {
+        part->close();
+        QFile::remove(partPath);
+    };
+    if (state->stop != ChatDownloadStop::none || reply->error() != QNetworkReply::NoError) {
+        discardPart();
+        throwChatDownloadFailure(*state, *reply, options);
+    }
+    if (state->received == 0) {
+        discardPart();
+        throw ChatAttachmentErrors::emptyAttachment();
+    }
+    if (!part->flush()) {
+        discardPart();
+        throw ChatAttachmentErrors::storageFailed();
+    }
+    part->close();
+    // QFile::rename does not overwrite; the folder is the user's own, so an older copy is replaced.
+    if (QFile::exists(finalPath))
+        QFile::remove(finalPath);
+    if (!QFile::rename(partPath, finalPath)) {
+        QFile::remove(partPath);
+        throw ChatAttachmentErrors::storageFailed();
+    }
+    co_return finalPath;
+}
