@@ -25,5 +25,8 @@ QCoro::Task<QString> MemorySessionPersistence::prepareRefresh(AuthTokenSnapshot 
         m_refreshToken = snapshot.refreshToken;
         m_requestId = Crypto::uuidV4();
     }
-    co_return *m_requestId;
+    // A copy: handing the coroutine the member itself would move it out (the task's result takes a non-const
+    // value by moving), and the next refresh with the same token would send an empty request id.
+    const QString requestId = *m_requestId;
+    co_return requestId;
 }

@@ -1,4 +1,5 @@
 #include "stores/auth/secure_session_persistence.h"
+#include "stores/auth/memory_session_persistence.h"
 
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
@@ -253,3 +254,20 @@ TEST_F(SessionInstallBootstrapTest, ADamagedSnapshotFailsTheRestoreAsAFormatErro
 }
 
 } // namespace
+
+TEST(MemorySessionPersistenceTest, RefreshRequestIdIsKeptPerRefreshToken)
+{
+    MemorySessionPersistence persistence;
+    AuthTokenSnapshot first;
+    first.accessToken = QStringLiteral("a1");
+    first.refreshToken = QStringLiteral("r1");
+    const QString id = runTask(persistence.prepareRefresh(first));
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(runTask(persistence.prepareRefresh(first)), id);
+    EXPECT_EQ(runTask(persistence.prepareRefresh(first)), id);
+    AuthTokenSnapshot second = first;
+    second.refreshToken = QStringLiteral("r2");
+    const QString next = runTask(persistence.prepareRefresh(second));
+    EXPECT_EQ(next.size(), 36);
+    EXPECT_NE(next, id);
+}
