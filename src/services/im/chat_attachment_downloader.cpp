@@ -170,20 +170,20 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
     totalTimer.stop();
     activeTimer.stop();
 
-    const auto discardPart = [&part, &partPath] {
+    const auto discardPartial = [&part, &partPath] {
         part->close();
         QFile::remove(partPath);
     };
     if (state->stop != ChatDownloadStop::none || reply->error() != QNetworkReply::NoError) {
-        discardPart();
+        discardPartial();
         throwChatDownloadFailure(*state, *reply, options);
     }
     if (state->received == 0) {
-        discardPart();
+        discardPartial();
         throw ChatAttachmentErrors::emptyAttachment();
     }
     if (!part->flush()) {
-        discardPart();
+        discardPartial();
         throw ChatAttachmentErrors::storageFailed();
     }
     part->close();
