@@ -7,6 +7,7 @@
 #include "platform/images/image_disk_cache.h"
 #include "platform/images/scripted_image_loader.h"
 
+#include "support/png_bytes.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 
@@ -22,20 +23,9 @@ using testsupport::FakeResponse;
 
 namespace {
 
-QByteArray pngBytes(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 FakeResponse png(QSize size = { 40, 20 })
 {
-    return FakeResponse::raw(200, pngBytes(size), "image/png").withHeader("Cache-Control", "max-age=3600");
+    return FakeResponse::raw(200, testsupport::pngBytes(size), "image/png").withHeader("Cache-Control", "max-age=3600");
 }
 
 class NuvoNetworkImageTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "pages/auth/avatar_picker_tile.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "stores/auth/session_providers.h"
+#include "support/png_bytes.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 
@@ -150,17 +151,6 @@ TEST_F(CompleteProfilePageFixture, WithoutAPictureTheTileShowsTheCameraAndWhileB
     EXPECT_EQ(page->avatarTextButton()->text(), QStringLiteral("上传头像"));
 }
 
-QByteArray CompleteProfileAvatarPng()
-{
-    QImage image(QSize(64, 64), QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // An account that already has an avatar, signed in on a fresh install: the draft takes its address.
 struct CompleteProfileAvatarAccount {
     explicit CompleteProfileAvatarAccount(const QString &avatarUrl, ImageLoader &loader)
@@ -205,7 +195,7 @@ protected:
         ASSERT_TRUE(cacheDir.isValid());
         NuvoToast::setSystemNoticeActive(false);
         server.on(QStringLiteral("GET"), QStringLiteral("/avatars/a.png"),
-            FakeResponse::raw(200, CompleteProfileAvatarPng(), "image/png"));
+            FakeResponse::raw(200, testsupport::pngBytes(QSize(64, 64)), "image/png"));
         server.on(
             QStringLiteral("GET"), QStringLiteral("/avatars/gone.png"), FakeResponse::raw(404, "gone", "text/plain"));
     }

@@ -4,6 +4,7 @@
 #include "platform/http/http_client.h"
 #include "platform/images/image_disk_cache.h"
 
+#include "support/png_bytes.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 
@@ -18,17 +19,6 @@ using testsupport::FakeApiServer;
 using testsupport::FakeResponse;
 
 namespace {
-
-QByteArray loaderTestPng(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class HttpImageLoaderTest : public ::testing::Test {
 protected:
@@ -59,7 +49,7 @@ protected:
 
 TEST_F(HttpImageLoaderTest, SecondLoadComesFromTheDiskCacheWithoutAnotherRequest)
 {
-    m_server.on("GET", "/p/a.png", FakeResponse::raw(200, loaderTestPng({ 800, 400 }), "image/png"));
+    m_server.on("GET", "/p/a.png", FakeResponse::raw(200, testsupport::pngBytes({ 800, 400 }, Qt::blue), "image/png"));
     const QString url = m_server.baseUrl() + "/p/a.png?x-oss-process=style/w200";
 
     const QImage first = testsupport::runTask(m_loader->load(url, QSize(200, 200)), 3s);
@@ -79,7 +69,7 @@ TEST_F(HttpImageLoaderTest, SecondLoadComesFromTheDiskCacheWithoutAnotherRequest
 
 TEST_F(HttpImageLoaderTest, ConcurrentLoadsOfOneAddressAndSizeSendOneRequest)
 {
-    m_server.on("GET", "/p/slow.png", FakeResponse::raw(200, loaderTestPng({ 40, 20 }), "image/png").withDelay(50));
+    m_server.on("GET", "/p/slow.png", FakeResponse::raw(200, testsupport::pngBytes({ 40, 20 }, Qt::blue), "image/png").withDelay(50));
     const QString url = m_server.baseUrl() + "/p/slow.png";
     auto a = m_loader->load(url, QSize(20, 20));
     auto b = m_loader->load(url, QSize(20, 20));
@@ -92,7 +82,7 @@ TEST_F(HttpImageLoaderTest, ConcurrentLoadsOfOneAddressAndSizeSendOneRequest)
 
 TEST_F(HttpImageLoaderTest, BodiesThatAreNotPicturesFailAndAreNotStored)
 {
-    const QByteArray png = loaderTestPng({ 64, 64 });
+    const QByteArray png = testsupport::pngBytes({ 64, 64 }, Qt::blue);
     struct Case {
         const char *name;
         FakeResponse response;
@@ -160,7 +150,7 @@ TEST_F(HttpImageLoaderTest, TheTransferStopsOnlyWhenTheLastWaiterCancels)
     testsupport::runUntil([&] { return m_client->inFlightCount() == 0 && m_loader->inFlightCount() == 0; }, 3s);
 
     // The next caller starts afresh instead of joining the cancelled transfer.
-    m_server.on("GET", "/p/never.png", FakeResponse::raw(200, loaderTestPng({ 8, 8 }), "image/png"));
+    m_server.on("GET", "/p/never.png", FakeResponse::raw(200, testsupport::pngBytes({ 8, 8 }, Qt::blue), "image/png"));
     EXPECT_EQ(testsupport::runTask(m_loader->load(url), 3s).size(), QSize(8, 8));
     EXPECT_EQ(m_server.requestCount("GET", "/p/never.png"), 2);
 }
