@@ -36,7 +36,7 @@ public:
     virtual QCoro::Task<ImSdkResult<void>> unInitSdk() = 0;
     virtual QCoro::Task<ImSdkResult<void>> login(const QString &userId, const QString &userSig) = 0;
     virtual QCoro::Task<ImSdkResult<void>> logout() = 0;
-    virtual QCoro::Task<ImSdkResult<int>> getLoginStatus() = 0; // ImSdkLoginStatus
+    virtual QCoro::Task<ImSdkResult<int>> getLoginStatus() = 0; // ImSdkLoginStatusCode
     virtual QCoro::Task<ImSdkResult<QString>> getLoginUser() = 0;
 
     // Listeners; a listener added twice is held once.

@@ -38,7 +38,7 @@ inline constexpr int kImSdkRecallLimitSeconds = 120;
 // Put in a text message's at-user list to mention everyone in the group.
 inline constexpr char kImSdkAtAllUserId[] = "__at_all__";
 
-enum class ImSdkLoginStatus { LoggedIn = 1, LoggingIn = 2, LoggedOut = 3 };
+enum class ImSdkLoginStatusCode { LoggedIn = 1, LoggingIn = 2, LoggedOut = 3 };
 
 enum class ImSdkConversationType { C2c = 1, Group = 2 };
 

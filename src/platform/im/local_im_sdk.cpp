@@ -205,8 +205,8 @@ QCoro::Task<ImSdkResult<int>> LocalImSdk::getLoginStatus()
 {
     return answer<int>(QStringLiteral("getLoginStatus"), [this]() -> ImSdkResult<int> {
         if (!loginGate())
-            return {0, {}, static_cast<int>(ImSdkLoginStatus::LoggedIn)};
-        return {0, {}, static_cast<int>(m_pendingLogins > 0 ? ImSdkLoginStatus::LoggingIn : ImSdkLoginStatus::LoggedOut)};
+            return {0, {}, static_cast<int>(ImSdkLoginStatusCode::LoggedIn)};
+        return {0, {}, static_cast<int>(m_pendingLogins > 0 ? ImSdkLoginStatusCode::LoggingIn : ImSdkLoginStatusCode::LoggedOut)};
     });
 }
 

@@ -9,16 +9,16 @@ class LocalImLoginTest : public LocalImFixture {};
 TEST_F(LocalImLoginTest, LoginReportsConnectingThenSuccessAndLogoutEndsIt)
 {
     auto alice = connect(QStringLiteral("alice"), false);
-    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatus::LoggedOut));
+    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatusCode::LoggedOut));
 
     const auto login = await(alice->sdk->login(QStringLiteral("alice"), service.issueUserSig(QStringLiteral("alice"), 1h)));
     EXPECT_EQ(login.code, 0);
     EXPECT_EQ(alice->listener.events, (QStringList{QStringLiteral("connecting"), QStringLiteral("connectSuccess")}));
-    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatus::LoggedIn));
+    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatusCode::LoggedIn));
     EXPECT_EQ(await(alice->sdk->getLoginUser()).data, QStringLiteral("alice"));
 
     EXPECT_EQ(await(alice->sdk->logout()).code, 0);
-    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatus::LoggedOut));
+    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatusCode::LoggedOut));
     EXPECT_EQ(await(alice->sdk->getConversationList(QStringLiteral("0"))).code, ImSdkCode::kNotLoggedIn);
 }
 
@@ -53,7 +53,7 @@ TEST_F(LocalImLoginTest, RefusedLoginsAnswerTheServiceCode)
         if (c.init)
             await(sdk.initSdk(c.appId, &listener));
         EXPECT_EQ(await(sdk.login(c.userId, c.userSig)).code, c.code);
-        EXPECT_EQ(await(sdk.getLoginStatus()).data, static_cast<int>(ImSdkLoginStatus::LoggedOut));
+        EXPECT_EQ(await(sdk.getLoginStatus()).data, static_cast<int>(ImSdkLoginStatusCode::LoggedOut));
         EXPECT_FALSE(listener.events.contains(QStringLiteral("connectSuccess")));
     }
 }
@@ -66,7 +66,7 @@ TEST_F(LocalImLoginTest, SecondDeviceKicksTheFirstOffline)
 
     EXPECT_EQ(first->listener.events.last(), QStringLiteral("kickedOffline"));
     EXPECT_FALSE(second->listener.events.contains(QStringLiteral("kickedOffline")));
-    EXPECT_EQ(await(first->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatus::LoggedOut));
+    EXPECT_EQ(await(first->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatusCode::LoggedOut));
     EXPECT_EQ(await(first->sdk->getConversationList(QStringLiteral("0"))).code, ImSdkCode::kNotLoggedIn);
     EXPECT_EQ(await(second->sdk->getConversationList(QStringLiteral("0"))).code, 0);
 }
@@ -83,7 +83,7 @@ TEST_F(LocalImLoginTest, SignatureExpiringWhileLoggedInEndsTheLogin)
     EXPECT_FALSE(listener.events.contains(QStringLiteral("userSigExpired")));
     clock.advance(1s);
     EXPECT_EQ(listener.events.last(), QStringLiteral("userSigExpired"));
-    EXPECT_EQ(await(sdk.getLoginStatus()).data, static_cast<int>(ImSdkLoginStatus::LoggedOut));
+    EXPECT_EQ(await(sdk.getLoginStatus()).data, static_cast<int>(ImSdkLoginStatusCode::LoggedOut));
 }
 
 TEST_F(LocalImLoginTest, SelfInfoReachesTheOwnListenerAndOtherUsers)

@@ -38,10 +38,10 @@ TEST_F(LocalImScriptTest, DelayedAnswerWaitsForTheClockAndReportsLoggingIn)
     auto watcher = watch();
     testsupport::drainEvents(20ms);
     EXPECT_FALSE(done);
-    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatus::LoggingIn));
+    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatusCode::LoggingIn));
     clock.advance(5s);
     testsupport::runUntil([&] { return done; });
-    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatus::LoggedIn));
+    EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatusCode::LoggedIn));
 }
 
 TEST_F(LocalImScriptTest, DroppedCallIsNeverAnsweredUntilTheSdkGoes)
