@@ -1,6 +1,11 @@
 #include "services/im/tencent_im_chat_client_fixture.h"
 
 #include "platform/im/im_sdk_listeners.h"
+#include "platform/storage/in_memory_secure_store.h"
+#include "services/chat_cache/chat_cache_files.h"
+#include "services/chat_cache/chat_read_cache.h"
+
+#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 
@@ -169,4 +174,61 @@ TEST_F(TencentImChatClientEventsTest, ReceiptsAreReportedOnlyWhileLoggedIn)
     sdk->messageListener->onRecvC2cReadReceipt({ { QStringLiteral("bob"), 300 } });
     sdk->messageListener->onRecvMessageReadReceipts({ { QStringLiteral("@TGS#1"), QStringLiteral("m2"), 1, 0 } });
     EXPECT_TRUE(events.isEmpty());
+}
+
+// The chat read cache hears what the client reads and receives, but only for the account whose login
+// accepted the cache's epoch.
+class TencentImChatClientReadCacheTest : public TencentImChatClientFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cacheDir.isValid());
+        TencentImChatClientFixture::SetUp();
+        cache = std::make_shared<ChatReadCache>(true, std::make_shared<NativeChatCacheFiles>(cacheDir.path()), secureStore,
+            QStringLiteral("prod:https://api.example.com/api/v1"), clock);
+        client->attachReadCache(cache);
+    }
+
+    void TearDown() override
+    {
+        TencentImChatClientFixture::TearDown();
+        testsupport::runTask(cache->close());
+    }
+
+    void bindCache(const QString &userId, qint64 generation)
+    {
+        cache->configure(userId, generation);
+        ImSession chatLogin = session(QStringLiteral("alice"));
+        chatLogin.environment = QStringLiteral("prod");
+        chatLogin.accountStatus = QStringLiteral("active");
+        await(cache->bind(chatLogin));
+    }
+
+    QList<ImMessage> cachedFromBob() { return await(cache->read(ImConversationKey::c2c(QStringLiteral("bob")))); }
+
+    QTemporaryDir cacheDir;
+    InMemorySecureStore secureStore;
+    std::shared_ptr<ChatReadCache> cache;
+};
+
+TEST_F(TencentImChatClientReadCacheTest, ReceivedMessagesReachTheCacheOnlyUnderTheAcceptedEpoch)
+{
+    bindCache(QStringLiteral("u1"), 1);
+    logIn();
+    const QString first = bobSends(QStringLiteral("one")).msgId;
+    testsupport::runUntil([&] { return !cachedFromBob().isEmpty(); });
+    EXPECT_EQ(cachedFromBob().first().id, first);
+
+    // The cache moves to another account without a new chat login: the client must not write into it.
+    bindCache(QStringLiteral("u2"), 2);
+    bobSends(QStringLiteral("two"));
+    testsupport::runUntil([this] { return eventsOf<ImMessageReceived>().size() == 2; });
+    testsupport::drainEvents(50ms);
+    EXPECT_TRUE(cachedFromBob().isEmpty());
+
+    // The next login accepts the new epoch.
+    logIn();
+    const QString third = bobSends(QStringLiteral("three")).msgId;
+    testsupport::runUntil([&] { return !cachedFromBob().isEmpty(); });
+    EXPECT_EQ(cachedFromBob().last().id, third);
 }
