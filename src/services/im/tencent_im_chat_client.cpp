@@ -30,33 +30,34 @@ ImClientException imUnknownFailure(const QString &message)
 }
 
 // The task's outcome, or TimeoutError once `limit` has passed on the clock; the task runs on either way.
-template<typename T>
-QCoro::Task<T> imBoundedByClock(QCoro::Task<T> task, Clock &clock, std::chrono::milliseconds limit)
+template<typename T> QCoro::Task<T> imBoundedByClock(QCoro::Task<T> task, Clock &clock, std::chrono::milliseconds limit)
 {
     Completer<T> race;
     race.completeFrom(std::move(task));
     std::unique_ptr<ClockTimer> timer;
     if (!race.isCompleted()) {
         timer = clock.createTimer();
-        QObject::connect(timer.get(), &ClockTimer::timeout, [race, limit]() mutable { race.fail(TimeoutError(limit)); });
+        QObject::connect(
+            timer.get(), &ClockTimer::timeout, [race, limit]() mutable { race.fail(TimeoutError(limit)); });
         timer->start(limit, true);
     }
     auto outcome = race.future();
     co_return co_await std::move(outcome);
 }
 
-// Takes the listeners of a client destroyed without dispose() off the SDK before freeing them, so the SDK
-// never calls into freed listeners.
+// Takes the listeners of a client destroyed without dispose() off the SDK and frees them once the SDK has let
+// go of them. Every call is started before the first wait, so the SDK object is never touched after a wait
+// (it may be gone by then; its pending answers then fail).
 QCoro::Task<void> imDetachOrphanedListeners(ImSdk &sdk, std::shared_ptr<TencentImSdkListenerSet> listeners)
 {
+    auto group = sdk.removeGroupListener(listeners->group.get());
+    auto message = sdk.removeAdvancedMessageListener(listeners->message.get());
+    auto conversation = sdk.removeConversationListener(listeners->conversation.get());
+    auto unInit = sdk.unInitSdk(); // drops the connection listener
     try {
-        auto group = sdk.removeGroupListener(listeners->group.get());
         co_await std::move(group);
-        auto message = sdk.removeAdvancedMessageListener(listeners->message.get());
         co_await std::move(message);
-        auto conversation = sdk.removeConversationListener(listeners->conversation.get());
         co_await std::move(conversation);
-        auto unInit = sdk.unInitSdk(); // drops the connection listener
         co_await std::move(unInit);
     } catch (...) {
         // The SDK went first: nothing can call the listeners any more.
@@ -169,7 +170,8 @@ void TencentImChatClient::_acceptLogin(const QString &imUserId, std::optional<qi
 QCoro::Task<void> TencentImChatClient::initialize(ImSession session)
 {
     QPointer<TencentImChatClient> self(this);
-    const std::optional<qint64> readCacheEpoch = m_readCache ? std::optional<qint64>(m_readCache->epoch()) : std::nullopt;
+    const std::optional<qint64> readCacheEpoch
+        = m_readCache ? std::optional<qint64>(m_readCache->epoch()) : std::nullopt;
     _ensureNotDisposed();
     const qint64 sdkEpoch = m_sdkEpoch;
     if (!session.isUsable())
@@ -183,6 +185,8 @@ QCoro::Task<void> TencentImChatClient::initialize(ImSession session)
         try {
             auto logout = m_sdk.logout();
             co_await std::move(logout);
+            if (!self)
+                co_return;
             auto unInit = m_sdk.unInitSdk();
             co_await std::move(unInit);
         } catch (...) {
@@ -246,7 +250,8 @@ QCoro::Task<void> TencentImChatClient::initialize(ImSession session)
 QCoro::Task<void> TencentImChatClient::reauthenticate(ImSession session)
 {
     QPointer<TencentImChatClient> self(this);
-    const std::optional<qint64> readCacheEpoch = m_readCache ? std::optional<qint64>(m_readCache->epoch()) : std::nullopt;
+    const std::optional<qint64> readCacheEpoch
+        = m_readCache ? std::optional<qint64>(m_readCache->epoch()) : std::nullopt;
     _ensureNotDisposed();
     const qint64 sdkEpoch = m_sdkEpoch;
     if (!session.isUsable())
@@ -372,35 +377,44 @@ QCoro::Task<void> TencentImChatClient::dispose()
     QPointer<TencentImChatClient> self(this);
     m_disposed = true;
     std::exception_ptr failure;
+    // A client destroyed while it waits here takes its listeners off the SDK itself: stop at once then.
     try {
         if (m_listenersAdded) {
             auto group = m_sdk.removeGroupListener(m_groupListener.get());
             co_await std::move(group);
+            if (!self)
+                co_return;
             auto message = m_sdk.removeAdvancedMessageListener(m_messageListener.get());
             co_await std::move(message);
+            if (!self)
+                co_return;
             auto conversation = m_sdk.removeConversationListener(m_conversationListener.get());
             co_await std::move(conversation);
-            if (self)
-                m_listenersAdded = false;
+            if (!self)
+                co_return;
+            m_listenersAdded = false;
         }
-        if (self && m_sdkInitialized) {
+        if (m_sdkInitialized) {
             auto logout = m_sdk.logout();
             co_await std::move(logout);
+            if (!self)
+                co_return;
             auto unInit = m_sdk.unInitSdk();
             co_await std::move(unInit);
-            if (self)
-                m_sdkInitialized = false;
+            if (!self)
+                co_return;
+            m_sdkInitialized = false;
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) {
-        m_loggedInUserId.reset();
-        m_sdkAppId.reset();
-        m_handleCache.clear();
-        m_statesClosed = true;
-        m_eventsClosed = true;
-    }
+    if (!self)
+        co_return;
+    m_loggedInUserId.reset();
+    m_sdkAppId.reset();
+    m_handleCache.clear();
+    m_statesClosed = true;
+    m_eventsClosed = true;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -20,8 +20,8 @@ constexpr int kImPinStatePageLimit = 100;
 constexpr int kImLocalCleanupPageSize = 100;
 
 // The anchor fields of the SDK's message JSON that the clean-up cursor keeps, in this order.
-constexpr std::array<const char *, 13> kImCleanupCursorKeys { "message_conv_type", "message_conv_id",
-    "message_msg_id", "message_sender", "message_sender_tiny_id", "message_receiver_tiny_id", "message_client_time",
+constexpr std::array<const char *, 13> kImCleanupCursorKeys { "message_conv_type", "message_conv_id", "message_msg_id",
+    "message_sender", "message_sender_tiny_id", "message_receiver_tiny_id", "message_client_time",
     "message_server_time", "message_is_from_self", "message_platform", "message_status", "message_seq",
     "message_rand" };
 

@@ -58,9 +58,8 @@ QList<ImMessage> TencentImChatClient::_processPage(const QList<ImSdkMessage> &pa
     }
     if (const auto cache = _identityReadCache())
         fireAndForget(cache->put(mapped, cache->epoch()), [](std::exception_ptr) {});
-    std::stable_sort(mapped.begin(), mapped.end(), [](const ImMessage &left, const ImMessage &right) {
-        return left.sentAt < right.sentAt;
-    });
+    std::stable_sort(mapped.begin(), mapped.end(),
+        [](const ImMessage &left, const ImMessage &right) { return left.sentAt < right.sentAt; });
     return mapped;
 }
 
