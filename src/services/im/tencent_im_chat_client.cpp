@@ -24,13 +24,14 @@ constexpr std::chrono::milliseconds kImResetLogoutBound = 3s;
 constexpr std::chrono::milliseconds kImResetUnInitBound = 5s;
 const QLatin1StringView kImMockUserSigPrefix("mock_usersig_");
 
-ImClientException imUnknownFailure(const QString &message)
+ImClientException tencentImClientFailure(const QString &message)
 {
     return ImClientException(message, std::nullopt, ImFailureKind::Unknown);
 }
 
 // The task's outcome, or TimeoutError once `limit` has passed on the clock; the task runs on either way.
-template<typename T> QCoro::Task<T> imBoundedByClock(QCoro::Task<T> task, Clock &clock, std::chrono::milliseconds limit)
+template<typename T>
+QCoro::Task<T> tencentImBoundedByClock(QCoro::Task<T> task, Clock &clock, std::chrono::milliseconds limit)
 {
     Completer<T> race;
     race.completeFrom(std::move(task));
@@ -48,7 +49,7 @@ template<typename T> QCoro::Task<T> imBoundedByClock(QCoro::Task<T> task, Clock 
 // Takes the listeners of a client destroyed without dispose() off the SDK and frees them once the SDK has let
 // go of them. Every call is started before the first wait, so the SDK object is never touched after a wait
 // (it may be gone by then; its pending answers then fail).
-QCoro::Task<void> imDetachOrphanedListeners(ImSdk &sdk, std::shared_ptr<TencentImSdkListenerSet> listeners)
+QCoro::Task<void> tencentImDetachOrphanedListeners(ImSdk &sdk, std::shared_ptr<TencentImSdkListenerSet> listeners)
 {
     auto group = sdk.removeGroupListener(listeners->group.get());
     auto message = sdk.removeAdvancedMessageListener(listeners->message.get());
@@ -86,7 +87,7 @@ TencentImChatClient::~TencentImChatClient()
         listeners->message = std::move(m_messageListener);
         listeners->conversation = std::move(m_conversationListener);
         listeners->group = std::move(m_groupListener);
-        fireAndForget(imDetachOrphanedListeners(m_sdk, std::move(listeners)), [](std::exception_ptr) {});
+        fireAndForget(tencentImDetachOrphanedListeners(m_sdk, std::move(listeners)), [](std::exception_ptr) {});
     }
 }
 
@@ -100,28 +101,28 @@ void TencentImChatClient::attachReadCache(std::shared_ptr<ChatReadCache> cache)
 void TencentImChatClient::_ensureNotDisposed() const
 {
     if (m_disposed)
-        throw imUnknownFailure(QStringLiteral("聊天服务已经释放"));
+        throw tencentImClientFailure(QStringLiteral("聊天服务已经释放"));
 }
 
 void TencentImChatClient::_ensureInitialized() const
 {
     _ensureNotDisposed();
     if (!m_sdkInitialized || !m_loggedInUserId)
-        throw imUnknownFailure(QStringLiteral("聊天服务尚未连接"));
+        throw tencentImClientFailure(QStringLiteral("聊天服务尚未连接"));
 }
 
 void TencentImChatClient::_ensureSameAccount(const QString &expectedImUserId, std::optional<qint64> epoch) const
 {
     if (m_disposed || !m_loggedInUserId || *m_loggedInUserId != expectedImUserId
         || (epoch && *epoch != m_operationEpoch))
-        throw imUnknownFailure(QStringLiteral("聊天账号已切换，请重试"));
+        throw tencentImClientFailure(QStringLiteral("聊天账号已切换，请重试"));
 }
 
 void TencentImChatClient::_ensureSameAccount(
     const QPointer<TencentImChatClient> &self, const QString &expectedImUserId, std::optional<qint64> epoch)
 {
     if (!self)
-        throw imUnknownFailure(QStringLiteral("聊天账号已切换，请重试"));
+        throw tencentImClientFailure(QStringLiteral("聊天账号已切换，请重试"));
     self->_ensureSameAccount(expectedImUserId, epoch);
 }
 
@@ -175,9 +176,9 @@ QCoro::Task<void> TencentImChatClient::initialize(ImSession session)
     _ensureNotDisposed();
     const qint64 sdkEpoch = m_sdkEpoch;
     if (!session.isUsable())
-        throw imUnknownFailure(QStringLiteral("聊天会话信息不完整，请重新获取会话"));
+        throw tencentImClientFailure(QStringLiteral("聊天会话信息不完整，请重新获取会话"));
     if (session.userSig.startsWith(kImMockUserSigPrefix))
-        throw imUnknownFailure(QStringLiteral("当前测试环境只提供 Mock UserSig，尚未配置真实腾讯 IM 测试应用"));
+        throw tencentImClientFailure(QStringLiteral("当前测试环境只提供 Mock UserSig，尚未配置真实腾讯 IM 测试应用"));
 
     _emitState(ImConnectionState::Connecting);
 
@@ -255,7 +256,7 @@ QCoro::Task<void> TencentImChatClient::reauthenticate(ImSession session)
     _ensureNotDisposed();
     const qint64 sdkEpoch = m_sdkEpoch;
     if (!session.isUsable())
-        throw imUnknownFailure(QStringLiteral("聊天会话信息不完整，请重新获取会话"));
+        throw tencentImClientFailure(QStringLiteral("聊天会话信息不完整，请重新获取会话"));
 
     if (m_sdkInitialized && m_sdkAppId == session.sdkAppId
         && (!m_loggedInUserId || *m_loggedInUserId == session.imUserId)) {
@@ -286,7 +287,7 @@ QCoro::Task<void> TencentImChatClient::resetAndLogin(ImSession session)
 
     if (m_sdkInitialized) {
         try {
-            auto logout = imBoundedByClock(m_sdk.logout(), m_clock, kImResetLogoutBound);
+            auto logout = tencentImBoundedByClock(m_sdk.logout(), m_clock, kImResetLogoutBound);
             co_await std::move(logout);
         } catch (...) {
             // A logout that fails or hangs does not stop the reset.
@@ -297,7 +298,7 @@ QCoro::Task<void> TencentImChatClient::resetAndLogin(ImSession session)
 
     std::exception_ptr unInitFailure;
     try {
-        auto unInit = imBoundedByClock(m_sdk.unInitSdk(), m_clock, kImResetUnInitBound);
+        auto unInit = tencentImBoundedByClock(m_sdk.unInitSdk(), m_clock, kImResetUnInitBound);
         co_await std::move(unInit);
     } catch (...) {
         unInitFailure = std::current_exception();
