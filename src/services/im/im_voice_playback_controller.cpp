@@ -1,0 +1,210 @@
+#include "services/im/im_voice_playback_controller.h"
+
+#include "platform/audio/qt_voice_player.h"
+#include "platform/audio/voice_player.h"
+#include "services/im/im_voice_playback_sources.h"
+#include "utils/client_error.h"
+
+#include <QPointer>
+
+namespace {
+
+ClientError voicePlaybackError(const QString &message)
+{
+    return ClientError(ClientError::Domain::Media, ClientError::Kind::State, message, true);
+}
+
+} // namespace
+
+ImVoicePlaybackController::ImVoicePlaybackController(
+    PlayerFactory playerFactory, RemoteFetch remoteFetch, QObject *parent)
+    : QObject(parent)
+    , m_playerFactory(std::move(playerFactory))
+    , m_remoteFetch(std::move(remoteFetch))
+{
+    if (!m_playerFactory)
+        m_playerFactory = [] { return std::make_unique<QtVoicePlayer>(); };
+}
+
+ImVoicePlaybackController::~ImVoicePlaybackController()
+{
+    dispose();
+}
+
+void ImVoicePlaybackController::ensurePlayer()
+{
+    if (m_player)
+        return;
+    m_player = m_playerFactory();
+    m_playerConnections.append(
+        connect(m_player.get(), &VoicePlayer::errorReported, this, [this](int, const QString &) { onPlayerError(); }));
+    m_playerConnections.append(connect(m_player.get(), &VoicePlayer::stateReported, this,
+        [this](VoicePlayer::PlaybackState playerState) { onPlayerState(static_cast<int>(playerState)); }));
+    m_playerConnections.append(
+        connect(m_player.get(), &VoicePlayer::positionReported, this, &ImVoicePlaybackController::onPlayerPosition));
+}
+
+void ImVoicePlaybackController::publish(const ImVoicePlaybackState &state)
+{
+    if (m_disposed)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(m_state);
+}
+
+void ImVoicePlaybackController::advanceGeneration()
+{
+    ++m_generation;
+    if (m_startCancel)
+        std::exchange(m_startCancel, nullptr)->cancel(QStringLiteral("voice start superseded"));
+}
+
+QCoro::Task<void> ImVoicePlaybackController::toggle(QString messageId, std::optional<ImVoiceContent> content)
+{
+    if (m_disposed)
+        co_return;
+    if (!m_playbackSupported)
+        throw voicePlaybackError(QStringLiteral("当前平台不支持播放语音消息"));
+    ensurePlayer();
+    if (m_state.belongsTo(messageId) && m_state.status == ImVoicePlaybackStatus::playing) {
+        m_player->pause();
+        co_return;
+    }
+    if (m_state.belongsTo(messageId) && m_state.status == ImVoicePlaybackStatus::paused) {
+        auto resume = m_player->play();
+        co_await resume;
+        co_return;
+    }
+    QList<QUrl> sources = resolveImVoicePlaybackSources(content);
+    if (sources.isEmpty())
+        throw voicePlaybackError(QStringLiteral("语音文件不可用"));
+    advanceGeneration();
+    const int generation = m_generation;
+    m_switchingSource = true;
+    ImVoicePlaybackState loading;
+    loading.id = messageId;
+    loading.status = ImVoicePlaybackStatus::loading;
+    publish(loading);
+    auto start = startPlayback(std::move(messageId), std::move(sources), generation);
+    co_await start;
+}
+
+QCoro::Task<void> ImVoicePlaybackController::startPlayback(QString messageId, QList<QUrl> sources, int generation)
+{
+    Q_UNUSED(messageId);
+    QPointer<ImVoicePlaybackController> self(this);
+    const auto superseded = [&self, generation] {
+        return !self || self->m_disposed || self->m_generation != generation;
+    };
+    QStringList attempts;
+    for (const QUrl &source : sources) {
+        if (superseded())
+            co_return;
+        std::exception_ptr failure;
+        try {
+            m_startCancel = CancelToken::create();
+            auto attempt = playSource(source, m_startCancel);
+            co_await attempt;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (superseded())
+            co_return;
+        m_startCancel.reset();
+        if (!failure)
+            co_return;
+        m_switchingSource = true;
+        attempts.append(summarizeImVoicePlaybackAttempt(failure, source));
+    }
+    m_switchingSource = false;
+    publish(ImVoicePlaybackState::failedStart());
+    throw ImVoicePlaybackException(attempts);
+}
+
+// One source: stop, give the player this source alone, let its reports through, and play.
+QCoro::Task<void> ImVoicePlaybackController::playSource(QUrl source, CancelTokenPtr cancelToken)
+{
+    QPointer<ImVoicePlaybackController> self(this);
+    QUrl playable = source;
+    if (!source.isLocalFile() && m_remoteFetch) {
+        auto fetch = m_remoteFetch(source, cancelToken);
+        const QString path = co_await fetch;
+        if (!self || cancelToken->isCancelled())
+            co_return;
+        playable = QUrl::fromLocalFile(path);
+    }
+    if (!m_player)
+        co_return;
+    m_player->stop();
+    auto load = m_player->setSource(playable);
+    co_await load;
+    if (!self || !m_player || cancelToken->isCancelled())
+        co_return;
+    m_switchingSource = false;
+    auto play = m_player->play();
+    co_await play;
+}
+
+void ImVoicePlaybackController::stop()
+{
+    advanceGeneration();
+    const int generation = m_generation;
+    m_switchingSource = false;
+    if (m_player)
+        m_player->stop();
+    if (!m_disposed && generation == m_generation)
+        publish(ImVoicePlaybackState::idle());
+}
+
+void ImVoicePlaybackController::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    advanceGeneration();
+    for (const auto &connection : std::as_const(m_playerConnections))
+        disconnect(connection);
+    m_playerConnections.clear();
+    if (m_player) {
+        m_player->dispose();
+        // A start still waiting on the player resumes with its cancellation and ends quietly.
+        m_player.release()->deleteLater();
+    }
+}
+
+void ImVoicePlaybackController::onPlayerError()
+{
+    if (reportsMuted() || !m_state.id)
+        return;
+    ImVoicePlaybackState failed = m_state;
+    failed.status = ImVoicePlaybackStatus::failed;
+    publish(failed);
+}
+
+void ImVoicePlaybackController::onPlayerState(int playerState)
+{
+    if (reportsMuted())
+        return;
+    const auto reported = static_cast<VoicePlayer::PlaybackState>(playerState);
+    if (reported == VoicePlayer::PlaybackState::completed) {
+        publish(ImVoicePlaybackState::idle());
+        return;
+    }
+    if (!m_state.id)
+        return;
+    ImVoicePlaybackState next = m_state;
+    next.status = m_player->isPlaying() ? ImVoicePlaybackStatus::playing : ImVoicePlaybackStatus::paused;
+    next.positionMs = m_player->positionMs();
+    next.durationMs = m_player->durationMs().value_or(m_state.durationMs);
+    publish(next);
+}
+
+void ImVoicePlaybackController::onPlayerPosition(qint64 positionMs)
+{
+    if (reportsMuted() || !m_state.id)
+        return;
+    ImVoicePlaybackState next = m_state;
+    next.positionMs = positionMs;
+    next.durationMs = m_player->durationMs().value_or(m_state.durationMs);
+    publish(next);
+}
