@@ -6,6 +6,8 @@
 #include "platform/audio/voice_player_error.h"
 
 #include <QAudioOutput>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 
 namespace {
@@ -48,6 +50,10 @@ void QtVoicePlayer::ensureBackend()
 {
     if (m_player)
         return;
+    // Without an output device the multimedia backends crash while rendering (or even while constructing the
+    // player), so a machine without one gets the player's resource error instead.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        throw VoicePlayerError(QMediaPlayer::ResourceError, QStringLiteral("no audio output device"));
     m_player = new QMediaPlayer(this);
     m_output = new QAudioOutput(this);
     m_player->setAudioOutput(m_output);

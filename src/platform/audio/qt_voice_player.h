@@ -9,7 +9,8 @@ class QAudioOutput;
 class QMediaPlayer;
 
 // VoicePlayer over QMediaPlayer and QAudioOutput. Both are made on the first setSource(), so an app that
-// never plays a voice never opens the audio system.
+// never plays a voice never opens the audio system. Without an audio output device every source fails with
+// the player's resource error.
 class QtVoicePlayer final : public VoicePlayer {
     Q_OBJECT
 
