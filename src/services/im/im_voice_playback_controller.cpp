@@ -2,6 +2,9 @@
 
 #include "platform/audio/qt_voice_player.h"
 #include "platform/audio/voice_player.h"
+#include "services/im/chat_attachment_cache.h"
+#include "services/im/im_message_config.h"
+#include "services/im/im_voice_downloader.h"
 #include "services/im/im_voice_playback_sources.h"
 #include "utils/client_error.h"
 
@@ -24,6 +27,17 @@ ImVoicePlaybackController::ImVoicePlaybackController(
 {
     if (!m_playerFactory)
         m_playerFactory = [] { return std::make_unique<QtVoicePlayer>(); };
+}
+
+std::unique_ptr<ImVoicePlaybackController> ImVoicePlaybackController::forUser(
+    const QString &chatUserId, const ImMessageConfig &config, QObject *parent)
+{
+    // The folder is made on the first remote voice, not here: a screen that never plays one writes nothing.
+    RemoteFetch fetch = [chatUserId, maxBytes = config.voiceMaxBytes](QUrl url, CancelTokenPtr cancelToken) {
+        const QString directory = ChatAttachmentCache().userDirectory(chatUserId);
+        return ImVoiceDownloader::playbackFetch(directory, maxBytes)(std::move(url), std::move(cancelToken));
+    };
+    return std::make_unique<ImVoicePlaybackController>(PlayerFactory(), std::move(fetch), parent);
 }
 
 ImVoicePlaybackController::~ImVoicePlaybackController()
@@ -71,8 +85,17 @@ QCoro::Task<void> ImVoicePlaybackController::toggle(QString messageId, std::opti
         co_return;
     }
     if (m_state.belongsTo(messageId) && m_state.status == ImVoicePlaybackStatus::paused) {
-        auto resume = m_player->play();
-        co_await resume;
+        QPointer<ImVoicePlaybackController> self(this);
+        std::exception_ptr failure;
+        try {
+            auto resume = m_player->play();
+            co_await resume;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A player released meanwhile ends the resume quietly; the player's reports tell the rest.
+        if (failure && self && !m_disposed)
+            std::rethrow_exception(failure);
         co_return;
     }
     QList<QUrl> sources = resolveImVoicePlaybackSources(content);

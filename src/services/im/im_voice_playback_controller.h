@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+struct ImMessageConfig;
 class VoicePlayer;
 
 // Plays the conversation screen's voice messages, one at a time: toggling a voice starts, pauses or resumes
@@ -32,6 +33,11 @@ public:
     explicit ImVoicePlaybackController(
         PlayerFactory playerFactory = {}, RemoteFetch remoteFetch = {}, QObject *parent = nullptr);
     ~ImVoicePlaybackController() override;
+
+    // The desktop's controller for one chat user: remote voices are fetched into that user's private chat
+    // attachment folder, bounded by the voice limit, before they play.
+    [[nodiscard]] static std::unique_ptr<ImVoicePlaybackController> forUser(
+        const QString &chatUserId, const ImMessageConfig &config, QObject *parent = nullptr);
 
     [[nodiscard]] const ImVoicePlaybackState &state() const { return m_state; }
 
