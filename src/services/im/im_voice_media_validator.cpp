@@ -21,7 +21,7 @@ QCoro::Task<VoiceMediaInfo> probeOverChannel(std::shared_ptr<PlatformMessenger> 
         && answer["hasSamples"].get<bool>() && answer.contains("durationMs") && answer["durationMs"].is_number()) {
         const double durationMs = answer["durationMs"].get<double>();
         if (std::isfinite(durationMs))
-            co_return VoiceMediaInfo{static_cast<qint64>(std::llround(durationMs))};
+            co_return VoiceMediaInfo{std::chrono::milliseconds(std::llround(durationMs))};
     }
     throw ImInvalidVoiceException(QStringLiteral("no_audio_samples"));
 }

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -11,7 +12,7 @@ class PlatformMessenger;
 
 // What the inspection of a recorded voice file measured.
 struct VoiceMediaInfo final {
-    qint64 durationMs = 0;
+    std::chrono::milliseconds duration{0};
 };
 
 // Checks that a recorded voice file holds audio before it may be sent; the probe is the host's "inspect"

@@ -195,6 +195,12 @@ void ImVoicePlaybackController::dispose()
     }
 }
 
+std::chrono::milliseconds ImVoicePlaybackController::playerDuration() const
+{
+    const auto known = m_player->durationMs();
+    return known ? std::chrono::milliseconds(*known) : m_state.duration;
+}
+
 void ImVoicePlaybackController::onPlayerError()
 {
     if (reportsMuted() || !m_state.id)
@@ -217,8 +223,8 @@ void ImVoicePlaybackController::onPlayerState(int playerState)
         return;
     ImVoicePlaybackState next = m_state;
     next.status = m_player->isPlaying() ? ImVoicePlaybackStatus::playing : ImVoicePlaybackStatus::paused;
-    next.positionMs = m_player->positionMs();
-    next.durationMs = m_player->durationMs().value_or(m_state.durationMs);
+    next.position = std::chrono::milliseconds(m_player->positionMs());
+    next.duration = playerDuration();
     publish(next);
 }
 
@@ -227,7 +233,7 @@ void ImVoicePlaybackController::onPlayerPosition(qint64 positionMs)
     if (reportsMuted() || !m_state.id)
         return;
     ImVoicePlaybackState next = m_state;
-    next.positionMs = positionMs;
-    next.durationMs = m_player->durationMs().value_or(m_state.durationMs);
+    next.position = std::chrono::milliseconds(positionMs);
+    next.duration = playerDuration();
     publish(next);
 }

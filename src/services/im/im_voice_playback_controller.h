@@ -61,6 +61,7 @@ private:
     void publish(const ImVoicePlaybackState &state);
     void advanceGeneration();
     [[nodiscard]] bool reportsMuted() const { return m_disposed || m_switchingSource; }
+    [[nodiscard]] std::chrono::milliseconds playerDuration() const;
     void onPlayerError();
     void onPlayerState(int playerState);
     void onPlayerPosition(qint64 positionMs);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 enum class ImVoicePlaybackStatus { idle, loading, playing, paused, failed };
@@ -10,8 +11,8 @@ enum class ImVoicePlaybackStatus { idle, loading, playing, paused, failed };
 struct ImVoicePlaybackState final {
     std::optional<QString> id; // the message id of the voice being handled
     ImVoicePlaybackStatus status = ImVoicePlaybackStatus::idle;
-    qint64 positionMs = 0;
-    qint64 durationMs = 0;
+    std::chrono::milliseconds position{0};
+    std::chrono::milliseconds duration{0};
 
     [[nodiscard]] static ImVoicePlaybackState idle() { return {}; }
     // After a start that no source could satisfy: no id, no position.

@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::FakeVoicePlayer;
 using testsupport::runTask;
 
@@ -107,16 +108,16 @@ TEST_F(ImVoicePlaybackControllerTest, TogglingPausesResumesAndSwitchesMessages)
 
     m_player->setDurationMs(3000);
     m_player->emitPosition(1200);
-    EXPECT_EQ(m_controller.state().positionMs, 1200);
-    EXPECT_EQ(m_controller.state().durationMs, 3000);
+    EXPECT_EQ(m_controller.state().position, 1200ms);
+    EXPECT_EQ(m_controller.state().duration, 3000ms);
 
     runTask(m_controller.toggle(QStringLiteral("m1"), voiceWith(kVoiceLocalPath, std::nullopt)));
     EXPECT_EQ(status(), ImVoicePlaybackStatus::paused);
-    EXPECT_EQ(m_controller.state().positionMs, 1200);
+    EXPECT_EQ(m_controller.state().position, 1200ms);
 
     runTask(m_controller.toggle(QStringLiteral("m1"), voiceWith(kVoiceLocalPath, std::nullopt)));
     EXPECT_EQ(status(), ImVoicePlaybackStatus::playing);
-    EXPECT_EQ(m_controller.state().positionMs, 1200); // resumed, not restarted
+    EXPECT_EQ(m_controller.state().position, 1200ms); // resumed, not restarted
     EXPECT_EQ(m_player->calls(),
         (QStringList{QStringLiteral("stop"), QStringLiteral("setSource file"), QStringLiteral("play"),
             QStringLiteral("pause"), QStringLiteral("play")}));
@@ -221,7 +222,7 @@ TEST_F(ImVoicePlaybackControllerTest, PlayerErrorFailsThePlayingVoiceAndDisposeE
     m_player->emitError(2);
     EXPECT_EQ(m_controller.state().id, QStringLiteral("m1"));
     EXPECT_EQ(status(), ImVoicePlaybackStatus::failed);
-    EXPECT_EQ(m_controller.state().positionMs, 500);
+    EXPECT_EQ(m_controller.state().position, 500ms);
 
     QPointer<FakeVoicePlayer> player = m_player;
     m_controller.dispose();

@@ -70,7 +70,7 @@ TEST(ImVoiceMediaValidatorTest, NativeProbeMeasuresARecordedWaveThroughTheDeskto
     auto host = std::make_shared<LocalPlatformMessenger>();
     DesktopVoiceMediaHost::install(*host);
     const ImVoiceMediaValidator validator(ImVoiceMediaValidator::nativeProbe(host));
-    EXPECT_EQ(runTask(validator.inspect(path)).durationMs, 1500);
+    EXPECT_EQ(runTask(validator.inspect(path)).duration, std::chrono::milliseconds(1500));
 
     const QString silent = dir.filePath(QStringLiteral("empty.wav"));
     {
@@ -90,7 +90,7 @@ TEST(ImVoiceMediaValidatorTest, AnswersWithoutSamplesOrLengthAreInvalidAndChanne
     EXPECT_EQ(inspectFailureReason(answer(nullptr)), QStringLiteral("no_audio_samples"));
 
     const ImVoiceMediaValidator rounded(ImVoiceMediaValidator::nativeProbe(answer({{"durationMs", 1234.6}, {"hasSamples", true}})));
-    EXPECT_EQ(runTask(rounded.inspect(QStringLiteral("/a.m4a"))).durationMs, 1235);
+    EXPECT_EQ(runTask(rounded.inspect(QStringLiteral("/a.m4a"))).duration, std::chrono::milliseconds(1235));
 
     const ImVoiceMediaValidator failing(ImVoiceMediaValidator::nativeProbe(
         hostAnswering(StandardMethodCodec::encodeErrorEnvelope(QStringLiteral("io"), QStringLiteral("disk")))));
