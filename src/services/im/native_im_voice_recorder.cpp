@@ -4,6 +4,7 @@
 #include "platform/audio/desktop_voice_audio_recorder.h"
 #include "platform/audio/voice_audio_recorder.h"
 #include "platform/logging/named_log.h"
+#include "services/legal/consent_binding.h"
 
 #include <QMetaEnum>
 #include <QPointer>
@@ -117,4 +118,13 @@ std::unique_ptr<NativeImVoiceRecorder> createImVoiceRecorder(std::shared_ptr<Pla
 {
     return std::make_unique<NativeImVoiceRecorder>(std::make_unique<DesktopVoiceAudioRecorder>(),
         ImVoiceMediaValidator(ImVoiceMediaValidator::nativeProbe(std::move(messenger))));
+}
+
+std::unique_ptr<NativeImVoiceRecorder> createImVoiceRecorder()
+{
+    std::shared_ptr<PlatformMessenger> messenger;
+    // The binding lives for the process: the recorder only borrows its messenger.
+    if (ConsentBinding *binding = ConsentBinding::instance())
+        messenger = std::shared_ptr<PlatformMessenger>(&binding->messenger(), [](PlatformMessenger *) {});
+    return createImVoiceRecorder(std::move(messenger));
 }

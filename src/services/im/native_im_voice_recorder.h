@@ -56,6 +56,9 @@ private:
     std::optional<Completer<void>> m_disposal;
 };
 
-// The recorder of this build: the desktop audio recorder, checked by the host's voice inspection.
+// The recorder of this build: the desktop audio recorder, checked by the host's voice inspection over the
+// messenger.
 [[nodiscard]] std::unique_ptr<NativeImVoiceRecorder> createImVoiceRecorder(
     std::shared_ptr<PlatformMessenger> messenger);
+// Same over the app's platform messenger (the consent-first binding's), or none before it is installed.
+[[nodiscard]] std::unique_ptr<NativeImVoiceRecorder> createImVoiceRecorder();

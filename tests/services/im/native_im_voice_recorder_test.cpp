@@ -1,5 +1,7 @@
 #include "services/im/native_im_voice_recorder.h"
 
+#include "async/completer.h"
+#include "async/timeout_error.h"
 #include "models/im/im_voice_exceptions.h"
 #include "platform/audio/voice_audio_recorder.h"
 #include "platform/channels/desktop_voice_media_host.h"
@@ -10,6 +12,7 @@
 #include "support/run_task.h"
 #include "support/wav_bytes.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -103,6 +106,19 @@ TEST(ImVoiceMediaValidatorTest, AnswersWithoutSamplesOrLengthAreInvalidAndChanne
     }
     const ImVoiceMediaValidator unanswered(ImVoiceMediaValidator::nativeProbe(hostAnswering(std::nullopt)));
     EXPECT_THROW((void)runTask(unanswered.inspect(QStringLiteral("/a.m4a"))), PlatformChannelError);
+}
+
+TEST(ImVoiceMediaValidatorTest, AHostThatNeverAnswersTimesOutAfterFiveSeconds)
+{
+    Completer<PlatformMessenger::Reply> never; // kept alive, so the call stays pending
+    auto host = std::make_shared<LocalPlatformMessenger>();
+    host->setHostHandler(QString::fromLatin1(PlatformChannels::kVoiceMedia),
+        [never](QByteArray) { return never.future(); });
+    const ImVoiceMediaValidator validator(ImVoiceMediaValidator::nativeProbe(host));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_THROW((void)runTask(validator.inspect(QStringLiteral("/a.m4a"))), TimeoutError);
+    EXPECT_GE(elapsed.elapsed(), 4900);
 }
 
 TEST(NativeImVoiceRecorderTest, CancelAndDisposeReleaseTheRecorderOnceAndCloseTheStates)
