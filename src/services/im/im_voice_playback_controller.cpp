@@ -108,13 +108,12 @@ QCoro::Task<void> ImVoicePlaybackController::toggle(QString messageId, std::opti
     loading.id = messageId;
     loading.status = ImVoicePlaybackStatus::loading;
     publish(loading);
-    auto start = startPlayback(std::move(messageId), std::move(sources), generation);
+    auto start = startPlayback(std::move(sources), generation);
     co_await start;
 }
 
-QCoro::Task<void> ImVoicePlaybackController::startPlayback(QString messageId, QList<QUrl> sources, int generation)
+QCoro::Task<void> ImVoicePlaybackController::startPlayback(QList<QUrl> sources, int generation)
 {
-    Q_UNUSED(messageId);
     QPointer<ImVoicePlaybackController> self(this);
     const auto superseded = [&self, generation] {
         return !self || self->m_disposed || self->m_generation != generation;
@@ -144,21 +143,20 @@ QCoro::Task<void> ImVoicePlaybackController::startPlayback(QString messageId, QL
     throw ImVoicePlaybackException(attempts);
 }
 
-// One source: stop, give the player this source alone, let its reports through, and play.
+// One source: stop, give the player this source alone (a remote one fetched first), let its reports
+// through, and play.
 QCoro::Task<void> ImVoicePlaybackController::playSource(QUrl source, CancelTokenPtr cancelToken)
 {
     QPointer<ImVoicePlaybackController> self(this);
+    m_player->stop();
     QUrl playable = source;
     if (!source.isLocalFile() && m_remoteFetch) {
         auto fetch = m_remoteFetch(source, cancelToken);
         const QString path = co_await fetch;
-        if (!self || cancelToken->isCancelled())
+        if (!self || !m_player || cancelToken->isCancelled())
             co_return;
         playable = QUrl::fromLocalFile(path);
     }
-    if (!m_player)
-        co_return;
-    m_player->stop();
     auto load = m_player->setSource(playable);
     co_await load;
     if (!self || !m_player || cancelToken->isCancelled())

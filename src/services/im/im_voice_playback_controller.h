@@ -65,7 +65,7 @@ private:
     void onPlayerError();
     void onPlayerState(int playerState);
     void onPlayerPosition(qint64 positionMs);
-    QCoro::Task<void> startPlayback(QString messageId, QList<QUrl> sources, int generation);
+    QCoro::Task<void> startPlayback(QList<QUrl> sources, int generation);
     QCoro::Task<void> playSource(QUrl source, CancelTokenPtr cancelToken);
 
     PlayerFactory m_playerFactory;
