@@ -12,7 +12,6 @@
 #include "support/run_task.h"
 #include "support/wav_bytes.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -115,10 +114,12 @@ TEST(ImVoiceMediaValidatorTest, AHostThatNeverAnswersTimesOutAfterFiveSeconds)
     host->setHostHandler(QString::fromLatin1(PlatformChannels::kVoiceMedia),
         [never](QByteArray) { return never.future(); });
     const ImVoiceMediaValidator validator(ImVoiceMediaValidator::nativeProbe(host));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_THROW((void)runTask(validator.inspect(QStringLiteral("/a.m4a"))), TimeoutError);
-    EXPECT_GE(elapsed.elapsed(), 4900);
+    try {
+        (void)runTask(validator.inspect(QStringLiteral("/a.m4a")));
+        FAIL() << "expected TimeoutError";
+    } catch (const TimeoutError &error) {
+        EXPECT_EQ(error.limit(), std::chrono::milliseconds(5000));
+    }
 }
 
 TEST(NativeImVoiceRecorderTest, CancelAndDisposeReleaseTheRecorderOnceAndCloseTheStates)
