@@ -92,8 +92,8 @@ void ImMediaDraft::restart()
 QCoro::Task<void> ImMediaDraft::release()
 {
     // No coroutine frame here holds `this`: the draft may be gone before the release finishes.
-    const bool first = !m_released;
-    m_released = true;
+    const bool first = !*m_released;
+    *m_released = true;
     if (!first || !m_releaseSource)
         return mediaDraftNothingToRelease();
     return m_releaseSource();

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct ImMediaSendUpdate;
@@ -41,7 +42,7 @@ public:
     [[nodiscard]] bool started() const { return m_started; }
     [[nodiscard]] bool running() const { return m_running; }
     void setRunning(bool running) { m_running = running; }
-    [[nodiscard]] bool released() const { return m_released; }
+    [[nodiscard]] bool released() const { return *m_released; }
     [[nodiscard]] const std::optional<ImMessage> &confirmed() const { return m_confirmed; }
 
     // Applies one report of the chat client; returns whether the label changed. Ignored once sent.
@@ -55,7 +56,7 @@ public:
     void fail(bool rejected = false);
     // Back to the first step for a retry.
     void restart();
-    // Frees the source once; later calls complete at once.
+    // Frees the source once, whichever copy of the draft asks; later calls complete at once.
     [[nodiscard]] QCoro::Task<void> release();
 
 private:
@@ -68,6 +69,7 @@ private:
     std::optional<int> m_progress;
     bool m_started = false;
     bool m_running = false;
-    bool m_released = false;
+    // Shared by the copies: the source is one resource however often the draft was copied.
+    std::shared_ptr<bool> m_released = std::make_shared<bool>(false);
     std::optional<ImMessage> m_confirmed;
 };

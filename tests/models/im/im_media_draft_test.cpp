@@ -133,9 +133,13 @@ TEST(ImMediaDraftTest, RestartClearsTheRunAndReleaseRunsOnce)
     draft.fail();
     EXPECT_EQ(draft.phase(), ImMediaPhase::failed); // nothing uploaded in this run
 
+    const ImMediaDraft copy = draft;
     runTask(draft.release());
     runTask(draft.release());
     EXPECT_TRUE(draft.released());
+    EXPECT_TRUE(copy.released());
+    ImMediaDraft otherCopy = copy;
+    runTask(otherCopy.release());
     EXPECT_EQ(releases, 1);
 
     ImMediaDraft withoutRelease = imageDraft();

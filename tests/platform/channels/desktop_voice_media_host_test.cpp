@@ -1,5 +1,6 @@
 #include "platform/channels/desktop_voice_media_host.h"
 
+#include "platform/channels/desktop_platform_host.h"
 #include "platform/channels/local_platform_messenger.h"
 #include "platform/channels/platform_channel_error.h"
 #include "platform/channels/platform_channels.h"
@@ -59,6 +60,16 @@ TEST_F(DesktopVoiceMediaHostTest, InspectMeasuresWaveFilesAndFindsNoSamplesElsew
     EXPECT_EQ(inspect(write(QStringLiteral("zero.m4a"), QByteArray())), noSamples);
     EXPECT_EQ(inspect(m_dir.filePath(QStringLiteral("missing.m4a"))), noSamples);
     EXPECT_EQ(inspect(write(QStringLiteral("noise.ogg"), QByteArray(64, 'z')))["hasSamples"], false);
+}
+
+TEST_F(DesktopVoiceMediaHostTest, TheDesktopHostAnswersTheVoiceChannel)
+{
+    auto host = std::make_shared<LocalPlatformMessenger>();
+    DesktopPlatformHost::install(*host);
+    const PlatformMethodChannel channel(QString::fromLatin1(PlatformChannels::kVoiceMedia), host);
+    const QString path = write(QStringLiteral("b.wav"), testsupport::wavBytes(250));
+    EXPECT_EQ(runTask(channel.invokeMethod(QStringLiteral("inspect"), Json{{"path", path.toStdString()}})),
+        (Json{{"durationMs", 250}, {"hasSamples", true}}));
 }
 
 TEST_F(DesktopVoiceMediaHostTest, BadArgumentsAndUnknownMethodsAreRefused)
