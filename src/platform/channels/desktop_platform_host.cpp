@@ -1,5 +1,6 @@
 #include "platform/channels/desktop_platform_host.h"
 
+#include "platform/channels/desktop_voice_media_host.h"
 #include "platform/channels/json_method_codec.h"
 #include "platform/channels/local_platform_messenger.h"
 #include "platform/channels/platform_channels.h"
@@ -46,6 +47,7 @@ void install(LocalPlatformMessenger &messenger)
 {
     messenger.setHostHandler(QString::fromLatin1(PlatformChannels::kSystem), answerSystem);
     messenger.setHostHandler(QString::fromLatin1(PlatformChannels::kTextProcessing), answerTextProcessing);
+    DesktopVoiceMediaHost::install(messenger);
 }
 
 } // namespace DesktopPlatformHost

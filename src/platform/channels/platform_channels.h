@@ -8,5 +8,7 @@ namespace PlatformChannels {
 inline constexpr char kSystem[] = "nuvo/platform";
 // Text-processing services (the "process text" actions of a selection); standard method codec.
 inline constexpr char kTextProcessing[] = "nuvo/processtext";
+// Inspection of recorded voice files ("inspect"); standard method codec.
+inline constexpr char kVoiceMedia[] = "com.pelvorix.cobo/voice_media";
 
 } // namespace PlatformChannels

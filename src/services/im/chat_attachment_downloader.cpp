@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUuid>
 
@@ -108,6 +109,15 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     networkRequest.setTransferTimeout(static_cast<int>(request.receiveTimeout.count()));
     QNetworkReply *reply = manager->get(networkRequest);
+    // This frame may end inside one of the reply's own signals (an abort from readyRead resumes it), and the
+    // reply goes on emitting after that: deleting it here would pull it away from under its emission. It
+    // is cut off from every handler of this frame and deleted, with its manager, on a later turn.
+    const auto releaseReply = qScopeGuard([&manager, reply, token = request.cancelToken] {
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        if (token)
+            QObject::disconnect(token.get(), nullptr, reply, nullptr);
+        manager.release()->deleteLater();
+    });
 
     auto state = std::make_shared<ChatDownloadState>();
     QFile *file = part.get();

@@ -1,0 +1,64 @@
+#include "services/im/im_voice_playback_sources.h"
+
+#include "platform/audio/voice_player_error.h"
+#include "utils/text.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+QString voiceAttemptTypeName(const std::type_info &type)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    return QString::fromLatin1(status == 0 && demangled ? demangled.get() : type.name());
+}
+
+} // namespace
+
+ImVoicePlaybackException::ImVoicePlaybackException(QStringList attempts)
+    : std::runtime_error("voice playback failed")
+    , m_attempts(std::move(attempts))
+{
+}
+
+QList<QUrl> resolveImVoicePlaybackSources(const std::optional<ImVoiceContent> &content)
+{
+    QList<QUrl> sources;
+    if (!content)
+        return sources;
+    if (content->localPath) {
+        const QString path = Text::trim(*content->localPath);
+        if (!path.isEmpty())
+            sources.append(QUrl::fromLocalFile(path));
+    }
+    if (content->url) {
+        const QUrl url(Text::trim(*content->url), QUrl::StrictMode);
+        if (url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            && !url.authority().isEmpty())
+            sources.append(url);
+    }
+    return sources;
+}
+
+QString summarizeImVoicePlaybackAttempt(const std::exception_ptr &error, const QUrl &source)
+{
+    QString summary = QStringLiteral("source=") + (source.isLocalFile() ? QStringLiteral("file") : source.scheme());
+    try {
+        if (error)
+            std::rethrow_exception(error);
+        summary += QStringLiteral(",error=unknown");
+    } catch (const VoicePlayerError &playerError) {
+        summary += QStringLiteral(",error=PlayerException,code=") + QString::number(playerError.code());
+    } catch (const std::exception &other) {
+        summary += QStringLiteral(",error=") + voiceAttemptTypeName(typeid(other));
+    } catch (...) {
+        summary += QStringLiteral(",error=unknown");
+    }
+    return summary;
+}
