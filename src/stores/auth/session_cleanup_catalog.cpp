@@ -4,6 +4,7 @@
 #include "api/client/network_client_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
+#include "services/im/im_connection_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/onboarding/onboarding_providers.h"
 
@@ -38,6 +39,14 @@ QCoro::Task<void> signOutOnServer(Ref ref)
     (void)co_await std::move(request);
 }
 
+// Ends the chat identity: the connection logs the chat SDK out after whatever SDK work is queued.
+QCoro::Task<void> disconnectChat(Ref ref)
+{
+    const std::shared_ptr<ImConnectionController> connection = ref.read(imConnectionStateProvider.notifier());
+    auto disconnecting = connection->disconnect();
+    co_await std::move(disconnecting);
+}
+
 } // namespace
 
 SessionCleanupRegistry defaultSessionCleanups()
@@ -47,5 +56,6 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
+    registry.setChatDisconnect(disconnectChat);
     return registry;
 }
