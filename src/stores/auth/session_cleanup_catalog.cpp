@@ -5,6 +5,8 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
+#include "services/push/tim_push_cleanup.h"
+#include "services/push/tim_push_providers.h"
 #include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
@@ -38,6 +40,14 @@ QCoro::Task<void> signOutOnServer(Ref ref)
     (void)co_await std::move(request);
 }
 
+// Gives up the chat push binding; a failure of the push client is the step's failure.
+QCoro::Task<void> cleanPushBinding(Ref ref)
+{
+    const std::shared_ptr<TimPushCleanup> cleanup = ref.read(timPushCleanupProvider);
+    auto cleaning = cleanup->clean();
+    co_await std::move(cleaning);
+}
+
 } // namespace
 
 SessionCleanupRegistry defaultSessionCleanups()
@@ -47,5 +57,6 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
+    registry.setPushCleanup(cleanPushBinding);
     return registry;
 }
