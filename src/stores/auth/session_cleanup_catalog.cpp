@@ -6,6 +6,8 @@
 #include "managers/qn_user_providers.h"
 #include "services/im/im_connection_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
+#include "services/push/tim_push_cleanup.h"
+#include "services/push/tim_push_providers.h"
 #include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
@@ -47,6 +49,14 @@ QCoro::Task<void> disconnectChat(Ref ref)
     co_await std::move(disconnecting);
 }
 
+// Gives up the chat push binding; a failure of the push client is the step's failure.
+QCoro::Task<void> cleanPushBinding(Ref ref)
+{
+    const std::shared_ptr<TimPushCleanup> cleanup = ref.read(timPushCleanupProvider);
+    auto cleaning = cleanup->clean();
+    co_await std::move(cleaning);
+}
+
 } // namespace
 
 SessionCleanupRegistry defaultSessionCleanups()
@@ -56,6 +66,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
+    registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);
     return registry;
 }
