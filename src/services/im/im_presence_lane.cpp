@@ -1,5 +1,6 @@
 #include "services/im/im_presence_lane.h"
 
+#include "async/cancelled_error.h"
 #include "async/completer.h"
 #include "async/event_loop.h"
 #include "async/fire_and_forget.h"
@@ -66,6 +67,8 @@ QCoro::Task<void> runPresenceTurn(std::shared_ptr<ImPresenceLane::State> state, 
     co_await std::move(later);
     std::exception_ptr error;
     try {
+        if (state->closed)
+            throw CancelledError(QStringLiteral("presence lane destroyed"));
         auto draining = drainPresenceReleases(state);
         co_await std::move(draining);
         if (turn.operation) {
