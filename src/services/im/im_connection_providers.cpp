@@ -22,5 +22,8 @@ const Provider<std::shared_ptr<ImSdk>> imSdkProvider("imSdkProvider", [](Ref &re
         [service](LocalImSdk *sdk) { delete sdk; });
 });
 
+const NotifierProvider<ImPushRecipient> imPushRecipientProvider(
+    "imPushRecipientProvider", [](Ref &) { return std::make_shared<ImPushRecipient>(); });
+
 const NotifierProvider<ImConnectionController> imConnectionStateProvider("imConnectionStateProvider",
     [](Ref &ref) { return std::make_shared<ImConnectionController>(ref); });

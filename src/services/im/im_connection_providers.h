@@ -3,6 +3,7 @@
 #include "providers/notifier_provider.h"
 #include "providers/provider.h"
 #include "services/im/im_connection_controller.h"
+#include "services/im/im_push_recipient.h"
 
 #include <chrono>
 #include <memory>
@@ -24,5 +25,7 @@ extern const Provider<std::shared_ptr<LocalImService>> localImServiceProvider;
 extern const Provider<std::shared_ptr<ImSdk>> imSdkProvider;
 // The one chat client of the process, with the chat read cache attached; disposed with the provider.
 extern const Provider<std::shared_ptr<ImChatClient>> imChatClientProvider;
+// The chat user id of the current chat login (none while nobody is logged in); lives for the process.
+extern const NotifierProvider<ImPushRecipient> imPushRecipientProvider;
 // The connection controller; its state is the connection state screens show and wait on.
 extern const NotifierProvider<ImConnectionController> imConnectionStateProvider;
