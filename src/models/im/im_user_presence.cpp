@@ -13,3 +13,17 @@ ImUserPresence imUserPresenceFromStatusType(int statusType)
         return ImUserPresence::Unknown;
     }
 }
+
+QString imPresenceLabel(ImUserPresence presence)
+{
+    switch (presence) {
+    case ImUserPresence::Online:
+        return QStringLiteral("在线");
+    case ImUserPresence::Offline:
+    case ImUserPresence::UnLoggedIn:
+        return QStringLiteral("离线");
+    case ImUserPresence::Unknown:
+        break;
+    }
+    return {};
+}

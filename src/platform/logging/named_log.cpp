@@ -13,6 +13,8 @@ Q_LOGGING_CATEGORY(lcIm, "NUVO.IM")
 Q_LOGGING_CATEGORY(lcNetwork, "NUVO.Network")
 Q_LOGGING_CATEGORY(lcChatReadCache, "chat.read_cache")
 Q_LOGGING_CATEGORY(lcImConversations, "im.conversations")
+Q_LOGGING_CATEGORY(lcImPreferenceSync, "im.preference_sync")
+Q_LOGGING_CATEGORY(lcImPresence, "im.presence")
 
 constexpr int kRedactedMinimumLength = 16;
 constexpr int kRedactedVisibleTail = 4;
@@ -118,6 +120,18 @@ const NamedLog &NamedLog::chatReadCache()
 const NamedLog &NamedLog::imConversations()
 {
     static const NamedLog log(&lcImConversations);
+    return log;
+}
+
+const NamedLog &NamedLog::imPreferenceSync()
+{
+    static const NamedLog log(&lcImPreferenceSync);
+    return log;
+}
+
+const NamedLog &NamedLog::imPresence()
+{
+    static const NamedLog log(&lcImPresence);
     return log;
 }
 

@@ -4,7 +4,10 @@
 #include "api/client/network_client_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
+#include "services/im/im_connection_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
+#include "services/push/tim_push_cleanup.h"
+#include "services/push/tim_push_providers.h"
 #include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
@@ -38,6 +41,22 @@ QCoro::Task<void> signOutOnServer(Ref ref)
     (void)co_await std::move(request);
 }
 
+// Ends the chat identity: the connection logs the chat SDK out after whatever SDK work is queued.
+QCoro::Task<void> disconnectChat(Ref ref)
+{
+    const std::shared_ptr<ImConnectionController> connection = ref.read(imConnectionStateProvider.notifier());
+    auto disconnecting = connection->disconnect();
+    co_await std::move(disconnecting);
+}
+
+// Gives up the chat push binding; a failure of the push client is the step's failure.
+QCoro::Task<void> cleanPushBinding(Ref ref)
+{
+    const std::shared_ptr<TimPushCleanup> cleanup = ref.read(timPushCleanupProvider);
+    auto cleaning = cleanup->clean();
+    co_await std::move(cleaning);
+}
+
 } // namespace
 
 SessionCleanupRegistry defaultSessionCleanups()
@@ -47,5 +66,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
+    registry.setPushCleanup(cleanPushBinding);
+    registry.setChatDisconnect(disconnectChat);
     return registry;
 }
