@@ -8,7 +8,8 @@
 class QLoggingCategory;
 
 // The client's named diagnostic logs, each a QLoggingCategory written at info level, one line per
-// entry: "nuvo.startup", "auth.recovery", "im.recovery", "NUVO.IM", "NUVO.Network", "chat.read_cache", "im.preference_sync".
+// entry: "nuvo.startup", "auth.recovery", "im.recovery", "NUVO.IM", "NUVO.Network", "chat.read_cache",
+// "im.preference_sync".
 //
 // Callers' duty: access tokens, refresh tokens, signatures, verification codes and passwords never
 // appear in a line, not even in an error text that might echo them. Pass a secret through

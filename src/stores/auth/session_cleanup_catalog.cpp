@@ -2,6 +2,7 @@
 
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
+#include "api/notification/notification_preference_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
@@ -56,6 +57,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("primaryPageCache", clearPageCache);
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addInvalidated(onboardingViewModelProvider);
+    registry.addInvalidated(notificationPreferencesRepositoryProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     return registry;

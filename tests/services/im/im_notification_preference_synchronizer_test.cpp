@@ -83,7 +83,8 @@ TEST(ImNotificationPreferenceSynchronizerTest, AFullSyncWritesOnlyThePinsTheChat
     EXPECT_EQ(h.pushPreferenceReads(), 1);
     EXPECT_EQ(h.phases(), QStringList({ QStringLiteral("start/login"), QStringLiteral("complete/login") }));
     EXPECT_EQ(JsonRead::parse(h.diagnostics.last().toUtf8()),
-        Json::parse(R"({"phase":"complete","trigger":"login","batch":1,"attempted":2,"skipped":0,"failed":0,"pending":0})"));
+        Json::parse(
+            R"({"phase":"complete","trigger":"login","batch":1,"attempted":2,"skipped":0,"failed":0,"pending":0})"));
 
     // An account already in line writes nothing.
     h.pinStates = { { QStringLiteral("group:g1"), true }, { QStringLiteral("c2c:bob"), false } };
@@ -220,12 +221,14 @@ TEST(ImNotificationPreferenceSynchronizerTest, PinsFollowThePinStoreAndWaitWhenT
 {
     PreferenceSyncHarness h;
     // The pin store knows a newer unpin than the server's page.
-    h.container->read(conversationPinsProvider.notifier())->offer(ImConversationKey::c2c(QStringLiteral("u_88")), false, 4);
+    h.container->read(conversationPinsProvider.notifier())
+        ->offer(ImConversationKey::c2c(QStringLiteral("u_88")), false, 4);
     h.pages->peers = { page({ PreferenceSyncHarness::entry(QStringLiteral("u_88"), true, 3) }) };
     h.pinStates = { { QStringLiteral("c2c:u_88"), true } };
     EXPECT_EQ(failureOf(h.synchronizer()->syncLatest(*h.chat, Trigger::Login)), QString());
     EXPECT_EQ(h.pinWrites, QStringList { QStringLiteral("c2c:u_88=false") });
-    EXPECT_EQ(h.container->read(conversationPinsProvider).value(QStringLiteral("c2c:u_88")), (ConversationPin { false, 4 }));
+    EXPECT_EQ(
+        h.container->read(conversationPinsProvider).value(QStringLiteral("c2c:u_88")), (ConversationPin { false, 4 }));
 
     const QString loadFailure = QStringLiteral("读取聊天置顶状态失败（错误码：6014）");
     h.chat->onLoadConversationPinStates = [loadFailure]() -> QCoro::Task<QHash<QString, bool>> {
@@ -240,7 +243,8 @@ TEST(ImNotificationPreferenceSynchronizerTest, PinsFollowThePinStoreAndWaitWhenT
 TEST(ImNotificationPreferenceSynchronizerTest, PinSubmissionsAreQueuedAndTheWriteWaitNeverFails)
 {
     PreferenceSyncHarness h;
-    EXPECT_EQ(failureOf(h.synchronizer()->submitConversationPin(*h.chat, ImConversationKey::group(QStringLiteral(" ")), true, 1)),
+    EXPECT_EQ(failureOf(h.synchronizer()->submitConversationPin(
+                  *h.chat, ImConversationKey::group(QStringLiteral(" ")), true, 1)),
         QStringLiteral("置顶设置的账号或会话上下文已变化"));
     EXPECT_TRUE(h.pending().isEmpty());
 

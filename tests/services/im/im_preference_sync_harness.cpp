@@ -56,10 +56,9 @@ PreferenceSyncHarness::PreferenceSyncHarness()
         FakeResponse::envelope(Json { { "quiet_mode", "disabled" }, { "version", 3 } }));
     std::shared_ptr<NetworkClient> client = net.client();
     const std::shared_ptr<ScriptedPreferencePages> script = pages;
-    const ImPreferenceSyncPageReader reader
-        = [script](ImConversationKind kind, std::optional<QString> cursor) {
-              return scriptedPreferencePage(script, kind, std::move(cursor));
-          };
+    const ImPreferenceSyncPageReader reader = [script](ImConversationKind kind, std::optional<QString> cursor) {
+        return scriptedPreferencePage(script, kind, std::move(cursor));
+    };
     container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
         initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
             QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }),
