@@ -3,6 +3,8 @@
 #include "async/completer.h"
 #include "im_preference_sync_harness.h"
 #include "models/im/im_client_exception.h"
+#include "platform/logging/log_recorder.h"
+#include "services/im/im_notification_preference_diagnostics.h"
 #include "services/im/im_push_binding.h"
 #include "stores/messages/conversation_pins.h"
 #include "support/run_task.h"
@@ -286,6 +288,24 @@ TEST(ImNotificationPreferenceSynchronizerTest, ADisposedSynchronizerStartsNothin
     EXPECT_EQ(failureOf(h.synchronizer()->syncLatest(*h.chat, Trigger::Login)), kContextChanged);
     EXPECT_TRUE(h.diagnostics.isEmpty());
     EXPECT_EQ(h.pushPreferenceReads(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImNotificationPreferenceDiagnosticsTest, WritesOneJsonObjectPerPhaseToItsNamedLog)
+{
+    LogRecorder recorder;
+    const ImNotificationPreferenceDiagnostics diagnostics(ImNotificationPreferenceDiagnostics::logSink());
+    diagnostics.record(
+        { QStringLiteral("rate_limited"), ImPreferenceSyncTrigger::SdkReset, 4, 2, 1, 1, 3, 22006, 30000 });
+    diagnostics.record({ QStringLiteral("start"), ImPreferenceSyncTrigger::Reauthentication, 5 });
+    EXPECT_EQ(recorder.lines(QStringLiteral("im.preference_sync")),
+        QStringList({ QStringLiteral(R"({"phase":"rate_limited","trigger":"sdkReset","batch":4,"attempted":2,)"
+                                     R"("skipped":1,"failed":1,"pending":3,"code":22006,"retry_after_ms":30000})"),
+            QStringLiteral(R"({"phase":"start","trigger":"reauthentication","batch":5,"attempted":0,"skipped":0,)"
+                           R"("failed":0,"pending":0})") }));
 }
 
 } // namespace
