@@ -101,7 +101,8 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::syncLatest(
     auto forget = [](QPointer<ImNotificationPreferenceSynchronizer> owner, Completer<void> done,
                       quint64 runId) -> QCoro::Task<void> {
         try {
-            co_await done.future();
+            auto waiting = done.future();
+            co_await std::move(waiting);
         } catch (...) {
         }
         if (owner && owner->m_state->running && owner->m_state->running->id == runId)
@@ -263,7 +264,8 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::enqueue(ImPreferenceSync
                       ImPreferenceSyncTrigger why) -> QCoro::Task<void> {
         // The next job may start once this one has ended, however it ended: a failed job never blocks the queue.
         const auto release = qScopeGuard([&mine]() { mine.complete(); });
-        co_await before.future();
+        auto previous = before.future();
+        co_await std::move(previous);
         if (!owner)
             throw ImPreferenceSyncException(SyncReason::ContextChanged);
         auto running = owner->runJob(std::move(jobContext), chat, std::move(key), std::move(work), why);
