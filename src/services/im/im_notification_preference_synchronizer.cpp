@@ -101,7 +101,8 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::syncLatest(
     auto forget = [](QPointer<ImNotificationPreferenceSynchronizer> owner, Completer<void> done,
                       quint64 runId) -> QCoro::Task<void> {
         try {
-            co_await done.future();
+            auto waiting = done.future();
+            co_await std::move(waiting);
         } catch (...) {
         }
         if (owner && owner->m_state->running && owner->m_state->running->id == runId)
@@ -122,7 +123,8 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::submitConversationPin(
     m_ref.read(conversationPinsProvider.notifier())->offer(key, pinned, version);
     ImChatClient *chat = &client;
     Job job = [this, context, chat, key]() { return applyPin(context, chat, key, Check {}); };
-    return enqueue(context, chat, QStringLiteral("pin:") + key.value(), std::move(job), ImPreferenceSyncTrigger::Automatic);
+    return enqueue(
+        context, chat, QStringLiteral("pin:") + key.value(), std::move(job), ImPreferenceSyncTrigger::Automatic);
 }
 
 QCoro::Task<void> ImNotificationPreferenceSynchronizer::lastSdkWrite() const
@@ -228,7 +230,8 @@ bool ImNotificationPreferenceSynchronizer::eligible(const ImPreferenceSyncContex
     return owns(context) && foregroundAndConnected();
 }
 
-void ImNotificationPreferenceSynchronizer::requireCurrent(const ImPreferenceSyncContext &context, const Check &check) const
+void ImNotificationPreferenceSynchronizer::requireCurrent(
+    const ImPreferenceSyncContext &context, const Check &check) const
 {
     if (owns(context) && (!check || check())) {
         if (!foregroundAndConnected())
@@ -261,7 +264,8 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::enqueue(ImPreferenceSync
                       ImPreferenceSyncTrigger why) -> QCoro::Task<void> {
         // The next job may start once this one has ended, however it ended: a failed job never blocks the queue.
         const auto release = qScopeGuard([&mine]() { mine.complete(); });
-        co_await before.future();
+        auto previous = before.future();
+        co_await std::move(previous);
         if (!owner)
             throw ImPreferenceSyncException(SyncReason::ContextChanged);
         auto running = owner->runJob(std::move(jobContext), chat, std::move(key), std::move(work), why);
