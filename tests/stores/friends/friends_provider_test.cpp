@@ -2,8 +2,11 @@
 
 #include "api/im/friend_repository.h"
 #include "api/im/friend_repository_providers.h"
+#include "platform/storage/preferences_store.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
+#include "stores/friends/friend_list_cache_providers.h"
+#include "stores/friends/shared_preferences_friend_list_cache_store.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +103,43 @@ TEST(FriendsProviderTest, AFailedPageFailsTheLoad)
     };
     const ProviderSubscription kept = f.container->listen(friendsProvider, [](const auto &) {});
     EXPECT_THROW(testsupport::runTask(f.container->future(friendsProvider)), std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+QString friendsTestToken(int sub)
+{
+    const QByteArray payload = QStringLiteral(R"({"sub":%1})").arg(sub).toUtf8();
+    return QStringLiteral("h.") + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding)) + QStringLiteral(".s");
+}
+
+TEST(FriendListCacheLifecycleTest, AnAccountChangeClearsThePreviousAccountOnly)
+{
+    ProviderContainer container({ initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
+        friendsTestToken(7), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("7") }) });
+    const ProviderSubscription kept = container.listen(friendListCacheLifecycleProvider, [](const auto &) {});
+    const std::shared_ptr<FriendListCacheStore> cache = container.read(friendListCacheStoreProvider);
+    const FriendListCacheEntry entry { Json { { "items", Json::array() } }, std::nullopt };
+    testsupport::runTask(cache->write({ 7, QString(), QString(), 50 }, entry));
+    testsupport::runTask(cache->write({ 9, QString(), QString(), 50 }, entry));
+    const auto session = container.read(sessionStoreProvider.notifier());
+
+    // A refresh within the account keeps its pages.
+    session->setSession(friendsTestToken(7), QStringLiteral("entry_home"), QStringLiteral("r2"), { .persist = false });
+    testsupport::drainEvents();
+    EXPECT_TRUE(testsupport::runTask(cache->read({ 7, QString(), QString(), 50 })));
+
+    session->setSession(friendsTestToken(9), QStringLiteral("entry_home"), QStringLiteral("r3"),
+        { .persist = false, .userId = QStringLiteral("9") });
+    testsupport::drainEvents();
+    const std::shared_ptr<PreferencesStore> preferences = container.read(friendListCachePreferencesProvider);
+    for (const QString &key : preferences->keys())
+        EXPECT_FALSE(key.startsWith(QStringLiteral("nuvo_friend_list_cache_v1_7_"))
+            || key == SharedPreferencesFriendListCacheStore::indexKey(7))
+            << key.toStdString();
+    EXPECT_TRUE(testsupport::runTask(cache->read({ 9, QString(), QString(), 50 })));
 }
 
 } // namespace
