@@ -123,18 +123,11 @@ QCoro::Task<HttpResponse> friendSend(std::shared_ptr<FriendCore> core, Json quer
     RequestOverrides overrides;
     if (etag)
         overrides.headers.set(QStringLiteral("If-None-Match"), *etag);
+    // A 304 answers this request; as a failure it would also pass the error interceptors (and the diagnostics).
+    overrides.acceptedStatuses = { 304 };
     auto sending = core->deps.httpClient->request(
         QStringLiteral("/friends"), QStringLiteral("GET"), {}, std::move(query), overrides, core->deps.cancelToken);
-    std::optional<HttpResponse> response;
-    try {
-        response.emplace(co_await std::move(sending));
-    } catch (const HttpError &error) {
-        // The client counts every status outside 2xx as a failure; a 304 is this request's answer.
-        if (error.kind() != HttpErrorKind::badResponse || error.statusCode() != 304 || !error.response())
-            throw;
-        response = error.response();
-    }
-    co_return std::move(*response);
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<FriendPage> friendPageThroughCache(
