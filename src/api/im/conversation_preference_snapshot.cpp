@@ -63,7 +63,8 @@ bool isConversationPreferencePositiveId(const QString &text)
 
 bool isConversationPreferencePositiveId(const Json &value)
 {
-    return value.is_string() && isConversationPreferencePositiveId(JsonRead::fromStd(value.get_ref<const std::string &>()));
+    return value.is_string()
+        && isConversationPreferencePositiveId(JsonRead::fromStd(value.get_ref<const std::string &>()));
 }
 
 ConversationPreferenceSnapshot ConversationPreferenceSnapshot::fromJson(
@@ -72,7 +73,8 @@ ConversationPreferenceSnapshot ConversationPreferenceSnapshot::fromJson(
     if (!object.is_object())
         preferenceItemInvalid();
     const Json *kind = preferenceField(object, "conversation_type");
-    if (!kind || !kind->is_string() || JsonRead::fromStd(kind->get_ref<const std::string &>()) != conversationPreferenceWireText(type))
+    if (!kind || !kind->is_string()
+        || JsonRead::fromStd(kind->get_ref<const std::string &>()) != conversationPreferenceWireText(type))
         preferenceItemInvalid();
     const Json *id = preferenceField(object, conversationPreferenceIdKey(type));
     if (!id || !isConversationPreferencePositiveId(*id))

@@ -19,9 +19,8 @@ QCoro::Task<C2cConversationGuardPage> NetworkC2cConversationGuardRepository::fet
 {
     NetworkRequestArgs args;
     args.queryParameters = Json { { "after_id", std::max<qint64>(afterId, 0) }, { "limit", limit } };
-    auto request = m_client->get<C2cConversationGuardPage>(
-        QStringLiteral("/me/c2c-conversation-guards"), &NetworkC2cConversationGuardRepository::decodePage,
-        std::move(args));
+    auto request = m_client->get<C2cConversationGuardPage>(QStringLiteral("/me/c2c-conversation-guards"),
+        &NetworkC2cConversationGuardRepository::decodePage, std::move(args));
     co_return co_await std::move(request);
 }
 

@@ -34,7 +34,8 @@ QCoro::Task<CursorPage<ConversationPreferenceSnapshot>> NetworkConversationPrefe
     if (cursor)
         args.queryParameters["cursor"] = JsonRead::toStd(*cursor);
     args.queryParameters["limit"] = kPageLimit;
-    auto request = m_client->get<CursorPage<ConversationPreferenceSnapshot>>(QStringLiteral("/me/conversation-preferences"),
+    auto request = m_client->get<CursorPage<ConversationPreferenceSnapshot>>(
+        QStringLiteral("/me/conversation-preferences"),
         [cursor, type](const Json &data) { return decodePage(data, cursor, type); }, std::move(args));
     co_return co_await std::move(request);
 }
@@ -64,9 +65,8 @@ CursorPage<ConversationPreferenceSnapshot> NetworkConversationPreferenceReposito
     result.hasMore = hasMore->get<bool>();
     if (nextPresent)
         result.nextCursor = JsonRead::fromStd(next->get_ref<const std::string &>());
-    const bool complete = result.hasMore
-        ? !result.items.isEmpty() && result.nextCursor == result.items.last().id
-        : !result.nextCursor.has_value();
+    const bool complete = result.hasMore ? !result.items.isEmpty() && result.nextCursor == result.items.last().id
+                                         : !result.nextCursor.has_value();
     if (!complete)
         throw JsonFormatError("会话偏好分页游标不完整");
     return result;

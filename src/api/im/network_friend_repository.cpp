@@ -106,8 +106,7 @@ QCoro::Task<void> friendIgnoringFailure(QCoro::Task<void> task)
 }
 
 // An answer for another account (or another session) must neither be returned nor stay in the asking account's cache.
-QCoro::Task<void> friendRequireSameAccount(
-    std::shared_ptr<FriendCore> core, SessionIdentity started, qint64 accountId)
+QCoro::Task<void> friendRequireSameAccount(std::shared_ptr<FriendCore> core, SessionIdentity started, qint64 accountId)
 {
     const std::optional<qint64> current = friendCacheAccountIdFromAccessToken(core->deps.accessToken());
     const std::optional<SessionIdentity> scope = core->deps.scope();
@@ -170,7 +169,8 @@ QCoro::Task<FriendPage> friendPageThroughCache(
                 co_await std::move(removing);
             }
             if (attempt > 1)
-                throw ApiException(ApiExceptionType::invalidResponse, QStringLiteral("好友列表缓存状态异常，请重新加载"));
+                throw ApiException(
+                    ApiExceptionType::invalidResponse, QStringLiteral("好友列表缓存状态异常，请重新加载"));
             friendRequireSameScope(*core, started);
             entry.reset();
             continue;
@@ -216,7 +216,8 @@ QCoro::Task<FriendPage> friendFetch(std::shared_ptr<FriendCore> core, QString cu
         NetworkRequestArgs args;
         args.queryParameters = friendQuery(keyword, cursor);
         args.cancelToken = core->deps.cancelToken;
-        auto request = core->deps.client->get<FriendPage>(QStringLiteral("/friends"), &friendCursorPage, std::move(args));
+        auto request
+            = core->deps.client->get<FriendPage>(QStringLiteral("/friends"), &friendCursorPage, std::move(args));
         FriendPage page = co_await std::move(request);
         friendRequireSameScope(*core, started);
         co_return page;

@@ -27,8 +27,8 @@ const AsyncProvider<CursorPage<FriendSummary>> friendsProvider = AsyncProvider<C
     "friendsProvider", [](Ref ref) -> QCoro::Task<CursorPage<FriendSummary>> {
         const SessionIdentity identity = ref.watch(sessionIdentityProvider);
         const bool barrierRaised = ref.watch(sessionTerminationBarrierProvider);
-        const bool signedIn
-            = ref.watch(select(sessionStoreProvider, [](const SessionState &state) { return state.isAuthenticated(); }));
+        const bool signedIn = ref.watch(
+            select(sessionStoreProvider, [](const SessionState &state) { return state.isAuthenticated(); }));
         if (barrierRaised || !signedIn)
             co_return CursorPage<FriendSummary> {};
 

@@ -28,7 +28,8 @@ void friendCacheCheck(bool stored)
 // The keys of the account's index, in order; anything unreadable is an empty index.
 QStringList friendCacheIndex(const PreferencesStore &preferences, qint64 accountId)
 {
-    const QString text = preferences.getString(SharedPreferencesFriendListCacheStore::indexKey(accountId)).value_or(QString());
+    const QString text
+        = preferences.getString(SharedPreferencesFriendListCacheStore::indexKey(accountId)).value_or(QString());
     if (text.isEmpty())
         return {};
     Json list;
@@ -67,8 +68,8 @@ std::optional<FriendListCacheEntry> friendCacheDecode(const QString &text, const
     if (!stored.is_object())
         throw std::runtime_error("cache must be object");
     const std::optional<QString> signature = JsonRead::optionalText(stored, "request_signature");
-    if (friendCacheInteger(stored, "schema_version") != 1 || friendCacheInteger(stored, "account_id") != request.accountId
-        || signature != request.signature())
+    if (friendCacheInteger(stored, "schema_version") != 1
+        || friendCacheInteger(stored, "account_id") != request.accountId || signature != request.signature())
         throw std::runtime_error("cache identity mismatch");
     const Json *data = JsonRead::find(stored, "data");
     if (!data || !data->is_object())
@@ -136,7 +137,8 @@ QCoro::Task<std::optional<FriendListCacheEntry>> SharedPreferencesFriendListCach
     co_return std::nullopt;
 }
 
-QCoro::Task<void> SharedPreferencesFriendListCacheStore::write(FriendListCacheRequest request, FriendListCacheEntry entry)
+QCoro::Task<void> SharedPreferencesFriendListCacheStore::write(
+    FriendListCacheRequest request, FriendListCacheEntry entry)
 {
     std::shared_ptr<PreferencesStore> preferences = m_preferences;
     const Instant savedAt = m_clock->now();

@@ -24,7 +24,8 @@ Json c2cGuardItem(Json notBefore = "2026-01-02T03:04:05Z", Json eventType = "ter
 
 Json c2cGuardPageJson(Json items, Json hasMore = false, Json next = nullptr)
 {
-    return Json { { "items", std::move(items) }, { "has_more", std::move(hasMore) }, { "next_after_id", std::move(next) } };
+    return Json { { "items", std::move(items) }, { "has_more", std::move(hasMore) },
+        { "next_after_id", std::move(next) } };
 }
 
 TEST(C2cConversationGuardTest, DecodesLenientlyAndWritesTheSevenKeys)
@@ -82,8 +83,9 @@ TEST(C2cConversationGuardTest, PageRulesDecideBetweenAPageAndAFormatOrTypeFailur
 TEST(C2cConversationGuardTest, FetchSendsTheCursorAndReadsTheNextOne)
 {
     testsupport::NetworkClientFixture f;
-    auto answers = std::make_shared<QList<Json>>(QList<Json> { c2cGuardPageJson(Json::array({ c2cGuardItem() }), true, "120"),
-        c2cGuardPageJson(Json::array(), false, nullptr), c2cGuardPageJson(Json::array({ c2cGuardItem("x") })) });
+    auto answers
+        = std::make_shared<QList<Json>>(QList<Json> { c2cGuardPageJson(Json::array({ c2cGuardItem() }), true, "120"),
+            c2cGuardPageJson(Json::array(), false, nullptr), c2cGuardPageJson(Json::array({ c2cGuardItem("x") })) });
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/c2c-conversation-guards"),
         [answers](const RecordedRequest &) { return FakeResponse::envelope(answers->takeFirst()); });
     NetworkC2cConversationGuardRepository repository(f.client());
@@ -150,7 +152,8 @@ TEST(C2cSendAuthorizationTest, OnlyTrueOneAndTheTextOneAllowSending)
     EXPECT_THROW((void)NetworkC2cSendAuthorizationRepository::decodeCanSend(Json::array()), JsonFormatError);
 
     testsupport::NetworkClientFixture f;
-    f.server.onPrefix(QStringLiteral("GET"), QStringLiteral("/"), testsupport::always(FakeResponse::json(500, Json {})));
+    f.server.onPrefix(
+        QStringLiteral("GET"), QStringLiteral("/"), testsupport::always(FakeResponse::json(500, Json {})));
     NetworkC2cSendAuthorizationRepository repository(f.client());
     EXPECT_THROW((void)testsupport::runTask(repository.canSendTo(QStringLiteral("im_1"))), ApiException);
 }

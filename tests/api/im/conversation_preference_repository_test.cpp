@@ -43,8 +43,8 @@ TEST(ConversationPreferenceTest, PagesFollowTheirStrictRules)
         const char *failure; // nullptr: decodes
     };
     const std::vector<Case> cases {
-        { "numeric order", preferencePage(Json::array({ preferenceItem("9"), preferenceItem("10") })), QStringLiteral("8"),
-            nullptr },
+        { "numeric order", preferencePage(Json::array({ preferenceItem("9"), preferenceItem("10") })),
+            QStringLiteral("8"), nullptr },
         { "saved preference", preferencePage(Json::array({ saved }), true, "12"), std::nullopt, nullptr },
         { "101 items", preferencePage(hundredAndOne), std::nullopt, "会话偏好分页格式错误" },
         { "has_more as text", Json { { "items", Json::array() }, { "has_more", "false" } }, std::nullopt,
@@ -73,7 +73,8 @@ TEST(ConversationPreferenceTest, PagesFollowTheirStrictRules)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            (void)NetworkConversationPreferenceRepository::decodePage(c.data, c.cursor, ConversationPreferenceType::c2c);
+            (void)NetworkConversationPreferenceRepository::decodePage(
+                c.data, c.cursor, ConversationPreferenceType::c2c);
             EXPECT_EQ(c.failure, nullptr);
         } catch (const JsonFormatError &error) {
             EXPECT_EQ(QString::fromUtf8(error.what()), QString::fromUtf8(c.failure ? c.failure : "no failure"));

@@ -22,10 +22,11 @@ TEST(FriendRepositoryProvidersTest, ASignOutStartingMidRequestEndsItAndLaterCall
     testsupport::NetworkClientFixture net;
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/friends"), FakeResponse::never());
     const std::shared_ptr<NetworkClient> client = net.client();
-    ProviderContainer container({ initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
-                                      QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"),
-                                      QStringLiteral("1") }),
-        networkClientProvider.overrideWithValue(client), appHttpClientProvider.overrideWithValue(net.settings.httpClient) });
+    ProviderContainer container(
+        { initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
+              QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }),
+            networkClientProvider.overrideWithValue(client),
+            appHttpClientProvider.overrideWithValue(net.settings.httpClient) });
     const std::shared_ptr<FriendRepository> repository = container.read(friendRepositoryProvider);
 
     auto outcome = std::make_shared<testsupport::runtask::TaskOutcome<CursorPage<FriendSummary>>>();

@@ -19,7 +19,8 @@ const QString kFriendsPath = QStringLiteral("/api/v1/friends");
 
 QString friendToken(const QByteArray &payload)
 {
-    return QStringLiteral("h.") + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+    return QStringLiteral("h.")
+        + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
         + QStringLiteral(".s");
 }
 
@@ -72,7 +73,8 @@ protected:
 
 TEST_F(NetworkFriendRepositoryTest, AnEtagIsStoredAndA304IsServedFromTheCache)
 {
-    const Json page = friendPage(Json::array({ Json { { "friend_user_id", "7" }, { "im_user_id", "im_7" } } }), "c2", true);
+    const Json page
+        = friendPage(Json::array({ Json { { "friend_user_id", "7" }, { "im_user_id", "im_7" } } }), "c2", true);
     answer({ FakeResponse::envelope(page).withHeader("ETag", " \"v1\" "), FakeResponse::raw(304, QByteArray()) });
 
     const CursorPage<FriendSummary> fresh
@@ -112,7 +114,8 @@ TEST_F(NetworkFriendRepositoryTest, AnAnswerWithoutEtagIsStoredWithoutOne)
 TEST_F(NetworkFriendRepositoryTest, ATokenWithoutAccountBypassesTheCache)
 {
     token = friendToken(R"({"sub":0})");
-    answer({ FakeResponse::envelope(friendPage(Json::array({ Json { { "friend_user_id", 3 } }, 5 }))).withHeader("ETag", "x") });
+    answer({ FakeResponse::envelope(friendPage(Json::array({ Json { { "friend_user_id", 3 } }, 5 })))
+                 .withHeader("ETag", "x") });
     const CursorPage<FriendSummary> page = testsupport::runTask(repository->fetchFriends(std::nullopt, std::nullopt));
     EXPECT_EQ(page.items.size(), 1);
     (void)testsupport::runTask(repository->fetchFriends(std::nullopt, std::nullopt));

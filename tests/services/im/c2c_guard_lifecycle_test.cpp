@@ -22,7 +22,8 @@ TEST(C2cGuardDiagnosticsTest, CountsAndLogsOnlyChanges)
     diagnostics.updatePending(2);
     EXPECT_EQ(lines,
         QStringList({ QStringLiteral(R"({"event":"syncFailed","count":1})"),
-            QStringLiteral(R"({"event":"syncFailed","count":2})"), QStringLiteral(R"({"event":"pendingJobs","count":2})") }));
+            QStringLiteral(R"({"event":"syncFailed","count":2})"),
+            QStringLiteral(R"({"event":"pendingJobs","count":2})") }));
 
     C2cGuardDiagnostics throwing([](const QString &) { throw std::runtime_error("disk full"); });
     EXPECT_NO_THROW(throwing.record(C2cGuardDiagnostic::cleanupPaused));

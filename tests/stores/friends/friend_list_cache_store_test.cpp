@@ -26,9 +26,10 @@ protected:
     QStringList index(qint64 account) const
     {
         return JsonRead::textFormList(
-            Json { { "k", JsonRead::parse(preferences->getString(SharedPreferencesFriendListCacheStore::indexKey(account))
-                                            .value_or(QStringLiteral("[]"))
-                                            .toUtf8()) } },
+            Json { { "k",
+                JsonRead::parse(preferences->getString(SharedPreferencesFriendListCacheStore::indexKey(account))
+                                    .value_or(QStringLiteral("[]"))
+                                    .toUtf8()) } },
             "k");
     }
 };
@@ -38,9 +39,12 @@ TEST_F(FriendListCacheStoreTest, KeysFollowTheRequestAndEntriesRoundTrip)
     const FriendListCacheRequest first { 7, QString(), QString(), 50 };
     const FriendListCacheRequest second { 7, QString(), QStringLiteral("c2"), 50 };
     EXPECT_EQ(first.signature(), QStringLiteral(R"({"account_id":7,"keyword":"","cursor":"","limit":50})"));
-    EXPECT_EQ(SharedPreferencesFriendListCacheStore::entryKey(first), SharedPreferencesFriendListCacheStore::entryKey(first));
-    EXPECT_NE(SharedPreferencesFriendListCacheStore::entryKey(first), SharedPreferencesFriendListCacheStore::entryKey(second));
-    EXPECT_TRUE(SharedPreferencesFriendListCacheStore::entryKey(first).startsWith(QStringLiteral("nuvo_friend_list_cache_v1_7_")));
+    EXPECT_EQ(
+        SharedPreferencesFriendListCacheStore::entryKey(first), SharedPreferencesFriendListCacheStore::entryKey(first));
+    EXPECT_NE(SharedPreferencesFriendListCacheStore::entryKey(first),
+        SharedPreferencesFriendListCacheStore::entryKey(second));
+    EXPECT_TRUE(SharedPreferencesFriendListCacheStore::entryKey(first).startsWith(
+        QStringLiteral("nuvo_friend_list_cache_v1_7_")));
 
     runTask(store.write(first, friendCacheEntry()));
     EXPECT_EQ(runTask(store.read(first)), friendCacheEntry());
@@ -65,8 +69,9 @@ TEST_F(FriendListCacheStoreTest, InvalidEntriesAreRemovedOnRead)
 {
     const FriendListCacheRequest request { 7, QString(), QString(), 50 };
     const QString key = SharedPreferencesFriendListCacheStore::entryKey(request);
-    const Json valid { { "schema_version", 1 }, { "account_id", "7" }, { "request_signature", request.signature().toStdString() },
-        { "etag", nullptr }, { "data", Json { { "list", Json::array({ Json::object() }) } } }, { "saved_at", "x" } };
+    const Json valid { { "schema_version", 1 }, { "account_id", "7" },
+        { "request_signature", request.signature().toStdString() }, { "etag", nullptr },
+        { "data", Json { { "list", Json::array({ Json::object() }) } } }, { "saved_at", "x" } };
     struct Case {
         const char *name;
         const char *key;

@@ -87,7 +87,8 @@ TEST(FriendsProviderTest, GathersAtMostAHundredPagesAndStopsAtAnEmptyCursor)
     EXPECT_EQ(f.repository->cursors.at(1), QStringLiteral("c1"));
 
     FriendsProviderFixture g(true);
-    g.repository->page = [](int index) { return friendsPageOf(index, 50, index == 1 ? QString() : QStringLiteral("n")); };
+    g.repository->page
+        = [](int index) { return friendsPageOf(index, 50, index == 1 ? QString() : QStringLiteral("n")); };
     const CursorPage<FriendSummary> ended = g.load();
     EXPECT_EQ(ended.items.size(), 100);
     EXPECT_FALSE(ended.hasMore);
@@ -112,7 +113,8 @@ namespace {
 QString friendsTestToken(int sub)
 {
     const QByteArray payload = QStringLiteral(R"({"sub":%1})").arg(sub).toUtf8();
-    return QStringLiteral("h.") + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding)) + QStringLiteral(".s");
+    return QStringLiteral("h.") + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding))
+        + QStringLiteral(".s");
 }
 
 TEST(FriendListCacheLifecycleTest, AnAccountChangeClearsThePreviousAccountOnly)
