@@ -15,6 +15,7 @@ Q_LOGGING_CATEGORY(lcChatReadCache, "chat.read_cache")
 Q_LOGGING_CATEGORY(lcImConversations, "im.conversations")
 Q_LOGGING_CATEGORY(lcImPreferenceSync, "im.preference_sync")
 Q_LOGGING_CATEGORY(lcImPresence, "im.presence")
+Q_LOGGING_CATEGORY(lcImC2cGuard, "im.c2c_guard")
 
 constexpr int kRedactedMinimumLength = 16;
 constexpr int kRedactedVisibleTail = 4;
@@ -132,6 +133,12 @@ const NamedLog &NamedLog::imPreferenceSync()
 const NamedLog &NamedLog::imPresence()
 {
     static const NamedLog log(&lcImPresence);
+    return log;
+}
+
+const NamedLog &NamedLog::imC2cGuard()
+{
+    static const NamedLog log(&lcImC2cGuard);
     return log;
 }
 

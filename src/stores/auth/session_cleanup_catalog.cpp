@@ -9,6 +9,9 @@
 #include "services/offline/primary_page_cache_providers.h"
 #include "services/push/tim_push_cleanup.h"
 #include "services/push/tim_push_providers.h"
+#include "stores/friends/friend_list_cache_providers.h"
+#include "stores/friends/friend_list_cache_store.h"
+#include "stores/friends/friend_list_providers.h"
 #include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
@@ -23,6 +26,13 @@ QCoro::Task<void> clearPageCache(Ref ref, qint64 accountId)
 {
     const std::shared_ptr<PrimaryPageCache> cache = ref.read(primaryPageCacheProvider.notifier());
     auto clearing = cache->clearAccount(QString::number(accountId));
+    co_await std::move(clearing);
+}
+
+QCoro::Task<void> clearFriendListCache(Ref ref, qint64 accountId)
+{
+    const std::shared_ptr<FriendListCacheStore> cache = ref.read(friendListCacheStoreProvider);
+    auto clearing = cache->clearAccount(accountId);
     co_await std::move(clearing);
 }
 
@@ -65,8 +75,10 @@ SessionCleanupRegistry defaultSessionCleanups()
     SessionCleanupRegistry registry;
     registry.addAccountClear("primaryPageCache", clearPageCache);
     registry.addAccountClear("currentUser", clearCurrentUser);
+    registry.addAccountClear("friendListCache", clearFriendListCache);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.addInvalidated(notificationPreferencesRepositoryProvider);
+    registry.addInvalidated(friendsProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);
