@@ -12,6 +12,7 @@ Q_LOGGING_CATEGORY(lcImRecovery, "im.recovery")
 Q_LOGGING_CATEGORY(lcIm, "NUVO.IM")
 Q_LOGGING_CATEGORY(lcNetwork, "NUVO.Network")
 Q_LOGGING_CATEGORY(lcChatReadCache, "chat.read_cache")
+Q_LOGGING_CATEGORY(lcImConversations, "im.conversations")
 
 constexpr int kRedactedMinimumLength = 16;
 constexpr int kRedactedVisibleTail = 4;
@@ -111,6 +112,12 @@ const NamedLog &NamedLog::network()
 const NamedLog &NamedLog::chatReadCache()
 {
     static const NamedLog log(&lcChatReadCache);
+    return log;
+}
+
+const NamedLog &NamedLog::imConversations()
+{
+    static const NamedLog log(&lcImConversations);
     return log;
 }
 

@@ -8,7 +8,8 @@
 class QLoggingCategory;
 
 // The client's named diagnostic logs, each a QLoggingCategory written at info level, one line per
-// entry: "nuvo.startup", "auth.recovery", "im.recovery", "NUVO.IM", "NUVO.Network", "chat.read_cache".
+// entry: "nuvo.startup", "auth.recovery", "im.recovery", "NUVO.IM", "NUVO.Network", "chat.read_cache",
+// "im.conversations".
 //
 // Callers' duty: access tokens, refresh tokens, signatures, verification codes and passwords never
 // appear in a line, not even in an error text that might echo them. Pass a secret through
@@ -23,6 +24,7 @@ public:
     [[nodiscard]] static const NamedLog &im();
     [[nodiscard]] static const NamedLog &network();
     [[nodiscard]] static const NamedLog &chatReadCache();
+    [[nodiscard]] static const NamedLog &imConversations();
 
     [[nodiscard]] QString name() const;
     [[nodiscard]] const QLoggingCategory &category() const { return m_category(); }

@@ -211,6 +211,33 @@ TEST(ImMessageMetadataCodecTest, TrustedCaptureNotice)
     EXPECT_FALSE(decode(badActor));
 }
 
+TEST(ImMessageMetadataCodecTest, CaptureNoticeEventIdAndDisplayNameLimits)
+{
+    const ImCaptureNoticeTrust trust { 55, "@TGS#g", { "admin_bot" } };
+    const auto decode = [&](const Json &payload) {
+        return ImMessageMetadataCodec::decodeTrustedCaptureNotice(
+            JsonRead::dumpCompact(payload), trust, "@TGS#g", "admin_bot");
+    };
+    const std::pair<std::string, bool> eventIds[] = {
+        { std::string(128, 'a'), true }, { std::string(129, 'a'), false }, { "evt.1", false }, { "", false },
+        { "  ", false }, { " evt_9 ", true },
+    };
+    for (const auto &[eventId, accepted] : eventIds) {
+        Json payload = captureNotice();
+        payload["event_id"] = eventId;
+        EXPECT_EQ(decode(payload).has_value(), accepted) << eventId;
+    }
+
+    Json longName = captureNotice();
+    longName["actor"]["display_name"] = std::string(100, 'n');
+    const auto notice = decode(longName);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->actorDisplayName, QString(79, u'n') + QStringLiteral("…"));
+    Json blankCode = captureNotice();
+    blankCode["actor"]["public_user_code"] = "\u200e ";
+    EXPECT_FALSE(decode(blankCode));
+}
+
 TEST(ImMessageMetadataCodecTest, CapturePayloadReaders)
 {
     EXPECT_TRUE(ImMessageMetadataCodec::isCapturePayload(R"({"nuvo_custom_version":"x"})"));
