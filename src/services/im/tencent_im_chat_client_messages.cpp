@@ -9,6 +9,7 @@
 #include "services/im/im_recall_outcome_unknown_exception.h"
 #include "services/im/tencent_im_media_parts.h"
 #include "services/im/tencent_im_model_mapper.h"
+#include "utils/client_error.h"
 #include "utils/invalid_argument_error.h"
 #include "utils/json.h"
 #include "utils/text.h"
@@ -153,6 +154,18 @@ void TencentImChatClientPartDeleter::operator()(ImVoiceDownloads *downloads) con
 TencentImChatClient::Part<ImVoiceDownloads> TencentImChatClient::_createVoiceDownloads()
 {
     return Part<ImVoiceDownloads>(new ImVoiceDownloads());
+}
+
+QCoro::Task<std::optional<ImSdkMessage>> TencentImChatClient::_providerMessageHandle(
+    ImConversationKey key, QString chatUserId, QString messageId)
+{
+    if (std::optional<ImSdkMessage> cached = m_handleCache.get(chatUserId, key, messageId))
+        co_return cached;
+    const QPointer<TencentImChatClient> self(this);
+    auto recover = _recoverProviderMessageHandle(key, chatUserId);
+    co_await std::move(recover);
+    _ensureSameAccount(self, chatUserId);
+    co_return self->m_handleCache.get(chatUserId, key, messageId);
 }
 
 QCoro::Task<void> TencentImChatClient::revokeMessage(ImMessage message)
