@@ -309,3 +309,51 @@ TEST_F(TencentImChatClientMessagesTest, AVoiceWithoutItsHandleOrUsableSourceFail
 }
 
 } // namespace
+
+namespace {
+
+class TencentImChatClientVoiceTest : public TencentImChatClientMessagesTest {};
+
+TEST_F(TencentImChatClientVoiceTest, AVoiceIsDownloadedOnceIntoThePrivateFolderAndPlayedFromThereAfterwards)
+{
+    logIn();
+    // The local service carries no voice messages: Bob's file stands in for the voice's media.
+    const QString sourcePath = writeFile(QStringLiteral("v.ogg"), QByteArray("OggS\0\x02voice-samples", 19));
+    (void)await(bobChat().sendFile(ImConversationKey::c2c(QStringLiteral("alice")), ImBinarySource{QStringLiteral("v.ogg"), 19, sourcePath}, {}));
+    testsupport::runUntil([&] { return !eventsOf<ImMessageReceived>().isEmpty(); });
+    const ImMessage received = eventsOf<ImMessageReceived>().first().message;
+    ImSdkMessage handle;
+    handle.msgId = received.id;
+    handle.userId = QStringLiteral("bob");
+    handle.sender = QStringLiteral("bob");
+    handle.elemType = static_cast<int>(ImSdkElemType::Sound);
+    handle.soundElem = ImSdkSoundElem{};
+    TencentImChatClientTestAccess::handles(*client).put(QStringLiteral("alice"), received.conversationKey, handle, received.id, received.sentAt);
+
+    ImMessage voice = received;
+    voice.kind = ImMessageKind::Voice;
+    voice.file.reset();
+    voice.voice = ImVoiceContent{2, std::nullopt, std::nullopt, 19};
+    const ImVoiceContent played = await(client->resolveVoicePlaybackSource(voice));
+    ASSERT_TRUE(played.localPath);
+    const QString folder = ChatAttachmentCache().userDirectory(QStringLiteral("alice"));
+    EXPECT_EQ(QFileInfo(*played.localPath).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(*played.localPath).fileName().startsWith(QStringLiteral("im-voice-")));
+    EXPECT_EQ(played.url, std::nullopt); // the service gave no https address
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+
+    // The cached copy is found again by its key: no second download.
+    localSdk->script().set(QStringLiteral("downloadMessage"), ImSdkScriptRule{6999, {}, false});
+    EXPECT_EQ(await(client->resolveVoicePlaybackSource(voice)).localPath, played.localPath);
+
+    // A new epoch has a new key, and without a download or an https address nothing can be played.
+    await(client->logout());
+    logIn();
+    TencentImChatClientTestAccess::handles(*client).put(QStringLiteral("alice"), received.conversationKey, handle, received.id, received.sentAt);
+    EXPECT_EQ(failure(client->resolveVoicePlaybackSource(voice)).message(), QStringLiteral("语音文件下载失败，且播放地址不可用"));
+    localSdk->script().set(QStringLiteral("getMessageOnlineUrl"), ImSdkScriptRule{6999, {}, false, 1});
+    EXPECT_EQ(failure(client->resolveVoicePlaybackSource(voice)).message(), QStringLiteral("获取语音播放地址失败（错误码：6999）"));
+    QDir(folder).removeRecursively();
+}
+
+} // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-using Updates = QList<ImMediaSendUpdate>;
+using SentUpdates = QList<ImMediaSendUpdate>;
 
 class TencentImChatClientSendingTest : public TencentImChatClientSendFixture {};
 
@@ -23,7 +23,7 @@ TEST_F(TencentImChatClientSendingTest, TwoAccountsExchangeTextsWithTheIdsAnnounc
 {
     logIn();
     bobChat();
-    Updates updates;
+    SentUpdates updates;
     const ImMessage sent = await(client->sendTrackedText(ImConversationKey::c2c(QStringLiteral("bob")), QStringLiteral("  你好 "),
         [&](const ImMediaSendUpdate &update) { updates << update; }, ImSendOptions{}));
     testsupport::drainEvents();
@@ -151,7 +151,7 @@ TEST_F(TencentImChatClientSendingTest, AnImageReportsItsIdsThenItsUploadProgress
     bobChat();
     const ImConversationKey bob = ImConversationKey::c2c(QStringLiteral("bob"));
     const QString imagePath = writeFile(QStringLiteral("photo.png"), QByteArray("\x89PNG\r\n\x1a\n-image", 14));
-    Updates updates;
+    SentUpdates updates;
     const ImMessage image = await(client->sendImage(bob, ImBinarySource{QStringLiteral("photo.png"), 29360128, imagePath},
         [&](const ImMediaSendUpdate &update) { updates << update; }));
     ASSERT_EQ(updates.size(), 4);
@@ -203,7 +203,7 @@ TEST_F(TencentImChatClientSendingTest, MediaUpdatesStopOnceTheAccountLoggedOut)
     logIn();
     const QString path = writeFile(QStringLiteral("photo.png"), QByteArray("\x89PNG\r\n\x1a\n-image", 14));
     localSdk->script().set(QStringLiteral("sendMessage"), ImSdkScriptRule{std::nullopt, std::chrono::seconds(1), false, 1});
-    Updates updates;
+    SentUpdates updates;
     StartedImTask<ImMessage> send(client->sendImage(ImConversationKey::c2c(QStringLiteral("bob")),
         ImBinarySource{QStringLiteral("photo.png"), 14, path}, [&](const ImMediaSendUpdate &update) { updates << update; }));
     testsupport::runUntil([&] { return !updates.isEmpty(); });
