@@ -220,3 +220,25 @@ TEST_F(TencentImChatClientSendingTest, MediaUpdatesStopOnceTheAccountLoggedOut)
 }
 
 } // namespace
+
+// The media draft comes with the voice code; in a tree without it there is no draft to send.
+#if __has_include("models/im/im_media_draft.h")
+#include "models/im/im_media_draft.h"
+
+namespace {
+
+TEST_F(TencentImChatClientSendingTest, AMediaDraftIsSentByItsKindAndVoiceIsRefused)
+{
+    logIn();
+    const ImConversationKey bob = ImConversationKey::c2c(QStringLiteral("bob"));
+    const QString path = writeFile(QStringLiteral("a.txt"), QByteArray("hello"));
+    const ImBinarySource source{QStringLiteral("a.txt"), 5, path};
+    EXPECT_EQ(await(client->sendMedia(bob, ImMediaDraft(ImMessageKind::File, source))).kind, ImMessageKind::File);
+    EXPECT_EQ(failure(client->sendMedia(bob, ImMediaDraft(ImMessageKind::Voice, source))).message(),
+        QStringLiteral("当前平台不支持发送语音消息"));
+    EXPECT_EQ(failure(client->sendMedia(bob, ImMediaDraft(ImMessageKind::Text, source))).message(), QStringLiteral("不支持的附件类型"));
+    EXPECT_EQ(capturing->sent.size(), 1);
+}
+
+} // namespace
+#endif
