@@ -1,0 +1,81 @@
+#include "services/im/im_offline_push_spec.h"
+
+#include "models/im/im_conversation_key.h"
+#include "platform/im/im_sdk_types.h"
+#include "utils/invalid_argument_error.h"
+#include "utils/json.h"
+#include "utils/text.h"
+
+namespace {
+
+QString pushSpecText(const Json &json)
+{
+    return QString::fromStdString(json.dump());
+}
+
+std::string pushSpecUtf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+bool hasPushIdentityControl(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// A chat identity named in the push payload: trimmed, 1 to 256 characters, no control characters.
+QString providerPushIdentity(const QString &value, const QString &name)
+{
+    const QString trimmed = Text::trim(value);
+    if (trimmed.isEmpty() || trimmed.size() > ImOfflinePushSpec::kMaxProviderIdLength || hasPushIdentityControl(trimmed))
+        throw InvalidArgumentError(name, value, QStringLiteral("Invalid Provider IM identity"));
+    return trimmed;
+}
+
+} // namespace
+
+ImOfflinePushSpec ImOfflinePushSpec::forConversation(const ImConversationKey &key)
+{
+    const QString target = Text::trim(key.targetId);
+    if (target.isEmpty())
+        throw InvalidArgumentError(QStringLiteral("key.targetId"), key.targetId, QStringLiteral("腾讯会话目标不能为空"));
+    Json json = Json::object();
+    json["v"] = 1;
+    json["type"] = pushSpecUtf8(kExtensionType);
+    Json conversation = Json::object();
+    conversation["kind"] = key.kind == ImConversationKind::Group ? "group" : "c2c";
+    conversation["provider_target_id"] = pushSpecUtf8(target);
+    json["conversation"] = std::move(conversation);
+    ImOfflinePushSpec spec;
+    spec.extension = pushSpecText(json);
+    return spec;
+}
+
+ImOfflinePushSpec ImOfflinePushSpec::forOutgoingMessage(const ImConversationKey &key, const QString &senderImUserId)
+{
+    if (key.kind == ImConversationKind::Group)
+        return forConversation(key);
+    const QString recipient = providerPushIdentity(key.targetId, QStringLiteral("key.targetId"));
+    const QString sender = providerPushIdentity(senderImUserId, QStringLiteral("senderProviderUserId"));
+    Json json = Json::object();
+    json["v"] = 2;
+    json["type"] = pushSpecUtf8(kExtensionType);
+    json["recipient_im_user_id"] = pushSpecUtf8(recipient);
+    Json conversation = Json::object();
+    conversation["kind"] = "c2c";
+    // The recipient opens its conversation with the sender.
+    conversation["provider_target_id"] = pushSpecUtf8(sender);
+    json["conversation"] = std::move(conversation);
+    ImOfflinePushSpec spec;
+    spec.extension = pushSpecText(json);
+    return spec;
+}
+
+ImSdkOfflinePushInfo ImOfflinePushSpec::toSdkPushInfo() const
+{
+    return ImSdkOfflinePushInfo{title, description, extension, disablePush};
+}
