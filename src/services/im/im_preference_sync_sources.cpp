@@ -1,26 +1,45 @@
 #include "services/im/im_preference_sync_sources.h"
 
-#include "services/im/im_preference_sync_exception.h"
+#include "api/im/conversation_preference_repository.h"
+#include "api/im/conversation_preference_repository_providers.h"
+#include "api/im/conversation_preference_snapshot.h"
+#include "models/common/cursor_page.h"
+#include "services/im/im_connection_controller.h"
+#include "services/im/im_connection_providers.h"
 #include "utils/clock.h"
-
-// Until the conversation preference repository and the connection controller are wired in here, the
-// synchroniser sees no pages and no connection, so every sync waits ("IM 尚未连接，通知偏好等待同步").
 
 namespace {
 
-QCoro::Task<ImPreferenceSyncPage> noPreferencePages(ImConversationKind, std::optional<QString>)
+QCoro::Task<ImPreferenceSyncPage> readPreferenceSyncPage(
+    std::shared_ptr<ConversationPreferenceRepository> repository, ImConversationKind kind, std::optional<QString> cursor)
 {
-    throw ImPreferenceSyncException(ImPreferenceSyncException::Reason::IncompleteList);
-    co_return ImPreferenceSyncPage {};
+    const ConversationPreferenceType type
+        = kind == ImConversationKind::C2c ? ConversationPreferenceType::c2c : ConversationPreferenceType::chatGroup;
+    auto request = repository->fetch(std::move(cursor), type);
+    const CursorPage<ConversationPreferenceSnapshot> page = co_await std::move(request);
+    ImPreferenceSyncPage result;
+    result.nextCursor = page.nextCursor;
+    result.hasMore = page.hasMore;
+    for (const ConversationPreferenceSnapshot &snapshot : page.items) {
+        result.entries.append(ImPreferenceSyncEntry {
+            snapshot.providerId, snapshot.hasPreference, snapshot.muteNotifications, snapshot.pinned, snapshot.version });
+    }
+    co_return result;
 }
 
 } // namespace
 
 const Provider<ImPreferenceSyncPageReader> imPreferenceSyncPageReaderProvider(
-    "imPreferenceSyncPageReaderProvider", [](Ref &) { return ImPreferenceSyncPageReader(noPreferencePages); });
+    "imPreferenceSyncPageReaderProvider", [](Ref &ref) {
+        const std::shared_ptr<ConversationPreferenceRepository> repository
+            = ref.watch(conversationPreferenceRepositoryProvider);
+        return ImPreferenceSyncPageReader([repository](ImConversationKind kind, std::optional<QString> cursor) {
+            return readPreferenceSyncPage(repository, kind, std::move(cursor));
+        });
+    });
 
 const Provider<ImConnectionState> imPreferenceSyncConnectionStateProvider(
-    "imPreferenceSyncConnectionStateProvider", [](Ref &) { return ImConnectionState::Disconnected; });
+    "imPreferenceSyncConnectionStateProvider", [](Ref &ref) { return ref.watch(imConnectionStateProvider); });
 
 const Provider<Clock *> imNotificationPreferenceClockProvider(
     "imNotificationPreferenceClockProvider", [](Ref &) { return &Clock::system(); });

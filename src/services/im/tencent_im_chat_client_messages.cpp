@@ -7,7 +7,8 @@
 #include "services/chat_cache/chat_read_cache.h"
 #include "services/im/chat_attachment_cache.h"
 #include "services/im/im_recall_outcome_unknown_exception.h"
-#include "services/im/tencent_im_media_parts.h"
+#include "services/im/im_voice_cache.h"
+#include "services/im/im_voice_downloader.h"
 #include "services/im/tencent_im_model_mapper.h"
 #include "utils/client_error.h"
 #include "utils/invalid_argument_error.h"
@@ -106,7 +107,7 @@ namespace {
 QCoro::Task<std::optional<QString>> downloadImVoiceMedia(ImSdk &sdk, ImSdkMessage handle, QString directory, QString baseName,
     std::function<void()> ensureSameAccount)
 {
-    if (const auto cached = TencentImVoiceFiles::findCached(directory, baseName)) {
+    if (const auto cached = ImVoiceDownloader::findCachedVoice(directory, baseName)) {
         ensureSameAccount();
         co_return cached;
     }
@@ -138,7 +139,7 @@ QCoro::Task<std::optional<QString>> downloadImVoiceMedia(ImSdk &sdk, ImSdkMessag
         QFile::remove(partial);
         co_return std::nullopt;
     }
-    QString adopted = TencentImVoiceFiles::adoptDownloaded(downloaded, directory, baseName);
+    QString adopted = ImVoiceDownloader::adoptDownloadedVoice(downloaded, directory, baseName);
     if (downloaded != partial)
         QFile::remove(partial);
     co_return adopted;
@@ -505,7 +506,7 @@ QCoro::Task<ImVoiceContent> TencentImChatClient::resolveVoicePlaybackSource(ImMe
 
     const QString localPath = Text::trim(content.localPath.value_or(QString()));
     if (!localPath.isEmpty() && (message.isMine || (directory && imPathInsideDirectory(localPath, *directory)))
-        && TencentImVoiceFiles::isUsable(localPath)) {
+        && isUsableVoiceCache(localPath)) {
         _ensureSameAccount(chatUserId, epoch);
         co_return content;
     }

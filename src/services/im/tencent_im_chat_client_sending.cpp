@@ -7,7 +7,7 @@
 #include "services/im/im_push_send_diagnostics.h"
 #include "services/im/im_send_rejected_exception.h"
 #include "platform/im/im_sdk.h"
-#include "services/im/tencent_im_media_parts.h"
+#include "models/im/im_media_draft.h"
 #include "utils/text.h"
 
 #include <QFileInfo>
@@ -174,12 +174,12 @@ QCoro::Task<ImMessage> TencentImChatClient::sendMedia(
     ImConversationKey key, const ImMediaDraft &draft, ImMediaSendUpdateCallback onUpdate)
 {
     // Not a coroutine: the draft is read before anything waits.
-    const TencentImMediaDraftParts parts = tencentImMediaDraftParts(draft);
-    switch (parts.kind) {
+    const ImBinarySource source = draft.source();
+    switch (draft.kind()) {
     case ImMessageKind::Image:
-        return sendImage(std::move(key), parts.source, std::move(onUpdate));
+        return sendImage(std::move(key), source, std::move(onUpdate));
     case ImMessageKind::File:
-        return sendFile(std::move(key), parts.source, std::move(onUpdate));
+        return sendFile(std::move(key), source, std::move(onUpdate));
     case ImMessageKind::Voice:
         try {
             _ensureInitialized();

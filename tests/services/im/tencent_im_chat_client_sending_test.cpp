@@ -1,3 +1,4 @@
+#include "models/im/im_media_draft.h"
 #include "services/im/im_send_rejected_exception.h"
 #include "services/im/tencent_im_chat_client_send_fixture.h"
 #include "utils/invalid_argument_error.h"
@@ -221,9 +222,6 @@ TEST_F(TencentImChatClientSendingTest, MediaUpdatesStopOnceTheAccountLoggedOut)
 
 } // namespace
 
-// The media draft comes with the voice code; in a tree without it there is no draft to send.
-#if __has_include("models/im/im_media_draft.h")
-#include "models/im/im_media_draft.h"
 
 namespace {
 
@@ -241,4 +239,3 @@ TEST_F(TencentImChatClientSendingTest, AMediaDraftIsSentByItsKindAndVoiceIsRefus
 }
 
 } // namespace
-#endif
