@@ -27,7 +27,8 @@ QCoro::Task<QList<NotificationPreference>> NetworkNotificationPreferenceReposito
 {
     NetworkRequestArgs args;
     args.cancelToken = std::move(cancelToken);
-    auto request = m_client->get<QList<NotificationPreference>>(kPerKindPreferencesPath, decodePreferences, std::move(args));
+    auto request
+        = m_client->get<QList<NotificationPreference>>(kPerKindPreferencesPath, decodePreferences, std::move(args));
     co_return co_await std::move(request);
 }
 

@@ -38,7 +38,8 @@ QCoro::Task<InteractionLike::NotificationPreference> NetworkNotificationPreferen
     args.data = RequestBody(std::move(body));
     args.options.headers.set(QStringLiteral("If-Match"), QString::number(expectedVersion));
     auto request = m_client->put<InteractionLike::NotificationPreference>(
-        QStringLiteral("/me/notification-preferences/") + kInteractionLikeKey, decodeInteractionLikeData, std::move(args));
+        QStringLiteral("/me/notification-preferences/") + kInteractionLikeKey, decodeInteractionLikeData,
+        std::move(args));
     co_return co_await std::move(request);
 }
 

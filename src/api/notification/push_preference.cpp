@@ -66,8 +66,7 @@ PushPreference PushPreference::fromJson(const Json &object)
         preference.timezone = JsonRead::textForm(*zone);
     preference.version = pushPreferenceMinute(object, "version").value_or(0);
     preference.groupMessageNotificationsEnabled = pushPreferenceSwitch(object, "group_message_notifications_enabled");
-    preference.friendRequestNotificationsEnabled
-        = pushPreferenceSwitch(object, "friend_request_notifications_enabled");
+    preference.friendRequestNotificationsEnabled = pushPreferenceSwitch(object, "friend_request_notifications_enabled");
     preference.groupAffairsNotificationsEnabled = pushPreferenceSwitch(object, "group_affairs_notifications_enabled");
     preference.supportsSocialNotifications = pushPreferenceIsBoolean(object, "friend_request_notifications_enabled")
         && pushPreferenceIsBoolean(object, "group_affairs_notifications_enabled");

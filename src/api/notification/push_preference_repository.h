@@ -28,6 +28,7 @@ public:
     virtual ~PushPreferenceRepository() = default;
 
     [[nodiscard]] virtual QCoro::Task<PushPreference> fetch(CancelTokenPtr cancelToken = {}) = 0;
-    [[nodiscard]] virtual QCoro::Task<PushPreference> update(PushPreferenceUpdate update, CancelTokenPtr cancelToken = {})
+    [[nodiscard]] virtual QCoro::Task<PushPreference> update(
+        PushPreferenceUpdate update, CancelTokenPtr cancelToken = {})
         = 0;
 };

@@ -18,5 +18,4 @@ extern const NotifierProvider<ImNotificationPreferenceForeground> imNotification
 // The keys still waiting for synchronisation; empty again for every session identity.
 extern const NotifierProvider<ImNotificationPreferencePending> imNotificationPreferencePendingProvider;
 // Writes each phase as one JSON text to the log "im.preference_sync".
-extern const Provider<std::shared_ptr<ImNotificationPreferenceDiagnostics>>
-    imNotificationPreferenceDiagnosticsProvider;
+extern const Provider<std::shared_ptr<ImNotificationPreferenceDiagnostics>> imNotificationPreferenceDiagnosticsProvider;

@@ -122,7 +122,8 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::submitConversationPin(
     m_ref.read(conversationPinsProvider.notifier())->offer(key, pinned, version);
     ImChatClient *chat = &client;
     Job job = [this, context, chat, key]() { return applyPin(context, chat, key, Check {}); };
-    return enqueue(context, chat, QStringLiteral("pin:") + key.value(), std::move(job), ImPreferenceSyncTrigger::Automatic);
+    return enqueue(
+        context, chat, QStringLiteral("pin:") + key.value(), std::move(job), ImPreferenceSyncTrigger::Automatic);
 }
 
 QCoro::Task<void> ImNotificationPreferenceSynchronizer::lastSdkWrite() const
@@ -228,7 +229,8 @@ bool ImNotificationPreferenceSynchronizer::eligible(const ImPreferenceSyncContex
     return owns(context) && foregroundAndConnected();
 }
 
-void ImNotificationPreferenceSynchronizer::requireCurrent(const ImPreferenceSyncContext &context, const Check &check) const
+void ImNotificationPreferenceSynchronizer::requireCurrent(
+    const ImPreferenceSyncContext &context, const Check &check) const
 {
     if (owns(context) && (!check || check())) {
         if (!foregroundAndConnected())

@@ -85,7 +85,8 @@ private:
         Check check, const PinStates &pinStates, ImPreferenceSyncPass &pass);
     QCoro::Task<void> replayPin(ImPreferenceSyncContext context, ImChatClient *client, ImConversationKey key,
         bool pinned, const PinStates &pinStates, Check check, qint64 version);
-    QCoro::Task<void> applyPin(ImPreferenceSyncContext context, ImChatClient *client, ImConversationKey key, Check check);
+    QCoro::Task<void> applyPin(
+        ImPreferenceSyncContext context, ImChatClient *client, ImConversationKey key, Check check);
     QCoro::Task<void> writeSdk(std::function<QCoro::Task<void>()> action);
     void scheduleRetry(const ImPreferenceSyncContext &context, ImChatClient *client);
     void cancelRetry();

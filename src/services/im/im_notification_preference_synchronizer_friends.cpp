@@ -109,7 +109,8 @@ void ImNotificationPreferenceSynchronizer::cancelFriendTimer()
     stopFriendClockTimer(m_state->friendTimer);
 }
 
-QCoro::Task<void> ImNotificationPreferenceSynchronizer::friendBatch(ImPreferenceSyncContext context, ImChatClient *client)
+QCoro::Task<void> ImNotificationPreferenceSynchronizer::friendBatch(
+    ImPreferenceSyncContext context, ImChatClient *client)
 {
     QPointer<ImNotificationPreferenceSynchronizer> self(this);
     const QList<QString> ids = m_state->friendQueue.order;

@@ -139,6 +139,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::readPages(ImPreferenceSy
     ImConversationKind kind, Check check, const PinStates &pinStates, ImPreferenceSyncPass &pass)
 {
     QPointer<ImNotificationPreferenceSynchronizer> self(this);
+    requireCurrent(context, check);
     const ImPreferenceSyncPageReader reader = m_ref.read(imPreferenceSyncPageReaderProvider);
     std::optional<QString> cursor;
     QSet<QString> seenCursors;

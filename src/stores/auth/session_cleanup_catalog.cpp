@@ -2,6 +2,7 @@
 
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
+#include "api/notification/notification_preference_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "services/im/im_connection_providers.h"
@@ -65,6 +66,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("primaryPageCache", clearPageCache);
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addInvalidated(onboardingViewModelProvider);
+    registry.addInvalidated(notificationPreferencesRepositoryProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);

@@ -28,18 +28,18 @@ TEST(PushPreferenceTest, DecodesLenientlyWithTheDocumentedDefaults)
         const char *json;
         std::optional<qint64> minute;
     };
-    for (const MinuteCase &row : { MinuteCase { R"({"quiet_start_minute":90.7})", 90 },
-             MinuteCase { R"({"quiet_start_minute":"90"})", 90 }, MinuteCase { R"({"quiet_start_minute":"x"})", {} },
-             MinuteCase { R"({"quiet_start_minute":null})", {} } }) {
+    for (const MinuteCase &row :
+        { MinuteCase { R"({"quiet_start_minute":90.7})", 90 }, MinuteCase { R"({"quiet_start_minute":"90"})", 90 },
+            MinuteCase { R"({"quiet_start_minute":"x"})", {} }, MinuteCase { R"({"quiet_start_minute":null})", {} } }) {
         SCOPED_TRACE(row.json);
         EXPECT_EQ(PushPreference::fromJson(parsed(row.json)).quietStartMinute, row.minute);
     }
 
     // Only the JSON false switches a push switch off; a text "false" also means the pair is not offered.
-    const PushPreference social = PushPreference::fromJson(parsed(
-        R"({"quiet_mode":"scheduled","version":"7","friend_request_notifications_enabled":"false",)"
-        R"("group_affairs_notifications_enabled":false,"announcement_activity_push_enabled":true,)"
-        R"("account_security_push_enabled":false})"));
+    const PushPreference social = PushPreference::fromJson(
+        parsed(R"({"quiet_mode":"scheduled","version":"7","friend_request_notifications_enabled":"false",)"
+               R"("group_affairs_notifications_enabled":false,"announcement_activity_push_enabled":true,)"
+               R"("account_security_push_enabled":false})"));
     EXPECT_EQ(social.quietMode, PushQuietMode::Scheduled);
     EXPECT_EQ(social.version, 7);
     EXPECT_TRUE(social.friendRequestNotificationsEnabled);
@@ -55,7 +55,8 @@ TEST(PushPreferenceTest, FormatsMinutesAndTheSummaryLine)
         qint64 minute;
         const char *text;
     };
-    for (const Case &row : { Case { 0, "00:00" }, Case { 75, "01:15" }, Case { 605, "10:05" }, Case { 1439, "23:59" } }) {
+    for (const Case &row :
+        { Case { 0, "00:00" }, Case { 75, "01:15" }, Case { 605, "10:05" }, Case { 1439, "23:59" } }) {
         SCOPED_TRACE(row.minute);
         EXPECT_EQ(PushPreference::formatMinute(row.minute), QString::fromUtf8(row.text));
     }

@@ -108,7 +108,9 @@ TEST_F(NotificationPreferenceRepositoriesTest, PerKindPreferencesKeepSupportedKe
         EXPECT_EQ(error.name(), QStringLiteral("key"));
         EXPECT_EQ(error.message(), QStringLiteral("不支持的通知偏好"));
     }
-    EXPECT_EQ(net.server.requestCount(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/notification-preferences/interaction_like")), 0);
+    EXPECT_EQ(net.server.requestCount(
+                  QStringLiteral("PUT"), QStringLiteral("/api/v1/me/notification-preferences/interaction_like")),
+        0);
 
     const NotificationPreference updated
         = testsupport::runTask(repository.updatePreference(QStringLiteral("moderation_result"), true, 4));
@@ -128,8 +130,8 @@ TEST_F(NotificationPreferenceRepositoriesTest, LikePreferenceReadsItsEntryAndWri
         FakeResponse::envelope(Json::parse(
             R"({"preferences":[7,{"key":"interaction_comment","enabled":true},{"key":"interaction_like","enabled":"1","version":"6"}]})")));
     net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/notification-preferences/interaction_like"),
-        FakeResponse::envelope(Json { { "key", "interaction_like" }, { "enabled", false }, { "available", true },
-            { "version", 7 } }));
+        FakeResponse::envelope(
+            Json { { "key", "interaction_like" }, { "enabled", false }, { "available", true }, { "version", 7 } }));
     NetworkNotificationPreferencesRepository repository(net.client());
 
     const InteractionLike::NotificationPreference like = testsupport::runTask(repository.fetchInteractionLike());

@@ -49,7 +49,8 @@ TEST(ConversationPinsTest, AnAccountSwitchStartsAnEmptyMap)
         QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }) });
     const ImConversationKey key = ImConversationKey::c2c(QStringLiteral("u_88"));
     container.read(conversationPinsProvider.notifier())->offer(key, true, 2);
-    EXPECT_EQ(container.read(conversationPinsProvider).value(QStringLiteral("c2c:u_88")), (ConversationPin { true, 2 }));
+    EXPECT_EQ(
+        container.read(conversationPinsProvider).value(QStringLiteral("c2c:u_88")), (ConversationPin { true, 2 }));
 
     container.read(sessionStoreProvider.notifier())
         ->setSession(QStringLiteral("a2"), QStringLiteral("entry_home"), QStringLiteral("r2"),
