@@ -100,7 +100,8 @@ public:
         return std::nullopt;
     }
 
-    std::optional<Handle> remove(const QString &account, const ImConversationKey &conversationKey, const QString &messageId)
+    std::optional<Handle> remove(
+        const QString &account, const ImConversationKey &conversationKey, const QString &messageId)
     {
         const auto key = ImProviderMessageHandleKey::tryCreate(account, conversationKey, messageId);
         if (!key)

@@ -24,39 +24,41 @@ constexpr std::chrono::milliseconds kImResetLogoutBound = 3s;
 constexpr std::chrono::milliseconds kImResetUnInitBound = 5s;
 const QLatin1StringView kImMockUserSigPrefix("mock_usersig_");
 
-ImClientException imUnknownFailure(const QString &message)
+ImClientException tencentImClientFailure(const QString &message)
 {
     return ImClientException(message, std::nullopt, ImFailureKind::Unknown);
 }
 
 // The task's outcome, or TimeoutError once `limit` has passed on the clock; the task runs on either way.
 template<typename T>
-QCoro::Task<T> imBoundedByClock(QCoro::Task<T> task, Clock &clock, std::chrono::milliseconds limit)
+QCoro::Task<T> tencentImBoundedByClock(QCoro::Task<T> task, Clock &clock, std::chrono::milliseconds limit)
 {
     Completer<T> race;
     race.completeFrom(std::move(task));
     std::unique_ptr<ClockTimer> timer;
     if (!race.isCompleted()) {
         timer = clock.createTimer();
-        QObject::connect(timer.get(), &ClockTimer::timeout, [race, limit]() mutable { race.fail(TimeoutError(limit)); });
+        QObject::connect(
+            timer.get(), &ClockTimer::timeout, [race, limit]() mutable { race.fail(TimeoutError(limit)); });
         timer->start(limit, true);
     }
     auto outcome = race.future();
     co_return co_await std::move(outcome);
 }
 
-// Takes the listeners of a client destroyed without dispose() off the SDK before freeing them, so the SDK
-// never calls into freed listeners.
-QCoro::Task<void> imDetachOrphanedListeners(ImSdk &sdk, std::shared_ptr<TencentImSdkListenerSet> listeners)
+// Takes the listeners of a client destroyed without dispose() off the SDK and frees them once the SDK has let
+// go of them. Every call is started before the first wait, so the SDK object is never touched after a wait
+// (it may be gone by then; its pending answers then fail).
+QCoro::Task<void> tencentImDetachOrphanedListeners(ImSdk &sdk, std::shared_ptr<TencentImSdkListenerSet> listeners)
 {
+    auto group = sdk.removeGroupListener(listeners->group.get());
+    auto message = sdk.removeAdvancedMessageListener(listeners->message.get());
+    auto conversation = sdk.removeConversationListener(listeners->conversation.get());
+    auto unInit = sdk.unInitSdk(); // drops the connection listener
     try {
-        auto group = sdk.removeGroupListener(listeners->group.get());
         co_await std::move(group);
-        auto message = sdk.removeAdvancedMessageListener(listeners->message.get());
         co_await std::move(message);
-        auto conversation = sdk.removeConversationListener(listeners->conversation.get());
         co_await std::move(conversation);
-        auto unInit = sdk.unInitSdk(); // drops the connection listener
         co_await std::move(unInit);
     } catch (...) {
         // The SDK went first: nothing can call the listeners any more.
@@ -85,7 +87,7 @@ TencentImChatClient::~TencentImChatClient()
         listeners->message = std::move(m_messageListener);
         listeners->conversation = std::move(m_conversationListener);
         listeners->group = std::move(m_groupListener);
-        fireAndForget(imDetachOrphanedListeners(m_sdk, std::move(listeners)), [](std::exception_ptr) {});
+        fireAndForget(tencentImDetachOrphanedListeners(m_sdk, std::move(listeners)), [](std::exception_ptr) {});
     }
 }
 
@@ -99,28 +101,28 @@ void TencentImChatClient::attachReadCache(std::shared_ptr<ChatReadCache> cache)
 void TencentImChatClient::_ensureNotDisposed() const
 {
     if (m_disposed)
-        throw imUnknownFailure(QStringLiteral("聊天服务已经释放"));
+        throw tencentImClientFailure(QStringLiteral("聊天服务已经释放"));
 }
 
 void TencentImChatClient::_ensureInitialized() const
 {
     _ensureNotDisposed();
     if (!m_sdkInitialized || !m_loggedInUserId)
-        throw imUnknownFailure(QStringLiteral("聊天服务尚未连接"));
+        throw tencentImClientFailure(QStringLiteral("聊天服务尚未连接"));
 }
 
 void TencentImChatClient::_ensureSameAccount(const QString &expectedImUserId, std::optional<qint64> epoch) const
 {
     if (m_disposed || !m_loggedInUserId || *m_loggedInUserId != expectedImUserId
         || (epoch && *epoch != m_operationEpoch))
-        throw imUnknownFailure(QStringLiteral("聊天账号已切换，请重试"));
+        throw tencentImClientFailure(QStringLiteral("聊天账号已切换，请重试"));
 }
 
 void TencentImChatClient::_ensureSameAccount(
     const QPointer<TencentImChatClient> &self, const QString &expectedImUserId, std::optional<qint64> epoch)
 {
     if (!self)
-        throw imUnknownFailure(QStringLiteral("聊天账号已切换，请重试"));
+        throw tencentImClientFailure(QStringLiteral("聊天账号已切换，请重试"));
     self->_ensureSameAccount(expectedImUserId, epoch);
 }
 
@@ -169,13 +171,14 @@ void TencentImChatClient::_acceptLogin(const QString &imUserId, std::optional<qi
 QCoro::Task<void> TencentImChatClient::initialize(ImSession session)
 {
     QPointer<TencentImChatClient> self(this);
-    const std::optional<qint64> readCacheEpoch = m_readCache ? std::optional<qint64>(m_readCache->epoch()) : std::nullopt;
+    const std::optional<qint64> readCacheEpoch
+        = m_readCache ? std::optional<qint64>(m_readCache->epoch()) : std::nullopt;
     _ensureNotDisposed();
     const qint64 sdkEpoch = m_sdkEpoch;
     if (!session.isUsable())
-        throw imUnknownFailure(QStringLiteral("聊天会话信息不完整，请重新获取会话"));
+        throw tencentImClientFailure(QStringLiteral("聊天会话信息不完整，请重新获取会话"));
     if (session.userSig.startsWith(kImMockUserSigPrefix))
-        throw imUnknownFailure(QStringLiteral("当前测试环境只提供 Mock UserSig，尚未配置真实腾讯 IM 测试应用"));
+        throw tencentImClientFailure(QStringLiteral("当前测试环境只提供 Mock UserSig，尚未配置真实腾讯 IM 测试应用"));
 
     _emitState(ImConnectionState::Connecting);
 
@@ -183,6 +186,8 @@ QCoro::Task<void> TencentImChatClient::initialize(ImSession session)
         try {
             auto logout = m_sdk.logout();
             co_await std::move(logout);
+            if (!self)
+                co_return;
             auto unInit = m_sdk.unInitSdk();
             co_await std::move(unInit);
         } catch (...) {
@@ -246,11 +251,12 @@ QCoro::Task<void> TencentImChatClient::initialize(ImSession session)
 QCoro::Task<void> TencentImChatClient::reauthenticate(ImSession session)
 {
     QPointer<TencentImChatClient> self(this);
-    const std::optional<qint64> readCacheEpoch = m_readCache ? std::optional<qint64>(m_readCache->epoch()) : std::nullopt;
+    const std::optional<qint64> readCacheEpoch
+        = m_readCache ? std::optional<qint64>(m_readCache->epoch()) : std::nullopt;
     _ensureNotDisposed();
     const qint64 sdkEpoch = m_sdkEpoch;
     if (!session.isUsable())
-        throw imUnknownFailure(QStringLiteral("聊天会话信息不完整，请重新获取会话"));
+        throw tencentImClientFailure(QStringLiteral("聊天会话信息不完整，请重新获取会话"));
 
     if (m_sdkInitialized && m_sdkAppId == session.sdkAppId
         && (!m_loggedInUserId || *m_loggedInUserId == session.imUserId)) {
@@ -281,7 +287,7 @@ QCoro::Task<void> TencentImChatClient::resetAndLogin(ImSession session)
 
     if (m_sdkInitialized) {
         try {
-            auto logout = imBoundedByClock(m_sdk.logout(), m_clock, kImResetLogoutBound);
+            auto logout = tencentImBoundedByClock(m_sdk.logout(), m_clock, kImResetLogoutBound);
             co_await std::move(logout);
         } catch (...) {
             // A logout that fails or hangs does not stop the reset.
@@ -292,7 +298,7 @@ QCoro::Task<void> TencentImChatClient::resetAndLogin(ImSession session)
 
     std::exception_ptr unInitFailure;
     try {
-        auto unInit = imBoundedByClock(m_sdk.unInitSdk(), m_clock, kImResetUnInitBound);
+        auto unInit = tencentImBoundedByClock(m_sdk.unInitSdk(), m_clock, kImResetUnInitBound);
         co_await std::move(unInit);
     } catch (...) {
         unInitFailure = std::current_exception();
@@ -372,35 +378,44 @@ QCoro::Task<void> TencentImChatClient::dispose()
     QPointer<TencentImChatClient> self(this);
     m_disposed = true;
     std::exception_ptr failure;
+    // A client destroyed while it waits here takes its listeners off the SDK itself: stop at once then.
     try {
         if (m_listenersAdded) {
             auto group = m_sdk.removeGroupListener(m_groupListener.get());
             co_await std::move(group);
+            if (!self)
+                co_return;
             auto message = m_sdk.removeAdvancedMessageListener(m_messageListener.get());
             co_await std::move(message);
+            if (!self)
+                co_return;
             auto conversation = m_sdk.removeConversationListener(m_conversationListener.get());
             co_await std::move(conversation);
-            if (self)
-                m_listenersAdded = false;
+            if (!self)
+                co_return;
+            m_listenersAdded = false;
         }
-        if (self && m_sdkInitialized) {
+        if (m_sdkInitialized) {
             auto logout = m_sdk.logout();
             co_await std::move(logout);
+            if (!self)
+                co_return;
             auto unInit = m_sdk.unInitSdk();
             co_await std::move(unInit);
-            if (self)
-                m_sdkInitialized = false;
+            if (!self)
+                co_return;
+            m_sdkInitialized = false;
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) {
-        m_loggedInUserId.reset();
-        m_sdkAppId.reset();
-        m_handleCache.clear();
-        m_statesClosed = true;
-        m_eventsClosed = true;
-    }
+    if (!self)
+        co_return;
+    m_loggedInUserId.reset();
+    m_sdkAppId.reset();
+    m_handleCache.clear();
+    m_statesClosed = true;
+    m_eventsClosed = true;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -44,8 +44,8 @@ class TencentImChatClient final : public QObject, public ImChatClient {
 
 public:
     // `sdk` and `clock` must outlive the client; the trust store goes to the mapper and may be null.
-    TencentImChatClient(ImSdk &sdk, std::shared_ptr<GroupCaptureTrustStore> trustStore, Clock &clock,
-        QObject *parent = nullptr);
+    TencentImChatClient(
+        ImSdk &sdk, std::shared_ptr<GroupCaptureTrustStore> trustStore, Clock &clock, QObject *parent = nullptr);
     ~TencentImChatClient() override;
 
     [[nodiscard]] Broadcast<ImEvent> &events() override { return m_events; }
@@ -150,7 +150,8 @@ private:
     void _ensureListenersBuilt();
 
     // History and message handles.
-    [[nodiscard]] ImMessage _mapAndRemember(const ImSdkMessage &message, const QString &chatUserId, bool persist = true);
+    [[nodiscard]] ImMessage _mapAndRemember(
+        const ImSdkMessage &message, const QString &chatUserId, bool persist = true);
     [[nodiscard]] QCoro::Task<void> _recoverProviderMessageHandle(ImConversationKey key, QString chatUserId);
     // Leaves out hidden group reports, maps and remembers the rest, stores the page in the read cache, oldest first.
     [[nodiscard]] QList<ImMessage> _processPage(const QList<ImSdkMessage> &page, const QString &chatUserId);

@@ -20,17 +20,17 @@ constexpr int kImPinStatePageLimit = 100;
 constexpr int kImLocalCleanupPageSize = 100;
 
 // The anchor fields of the SDK's message JSON that the clean-up cursor keeps, in this order.
-constexpr std::array<const char *, 13> kImCleanupCursorKeys { "message_conv_type", "message_conv_id",
-    "message_msg_id", "message_sender", "message_sender_tiny_id", "message_receiver_tiny_id", "message_client_time",
+constexpr std::array<const char *, 13> kImCleanupCursorKeys { "message_conv_type", "message_conv_id", "message_msg_id",
+    "message_sender", "message_sender_tiny_id", "message_receiver_tiny_id", "message_client_time",
     "message_server_time", "message_is_from_self", "message_platform", "message_status", "message_seq",
     "message_rand" };
 
-ImClientException imConversationFailure(const QString &message)
+ImClientException tencentImConversationFailure(const QString &message)
 {
     return ImClientException(message, std::nullopt, ImFailureKind::Unknown);
 }
 
-QString imCleanupCursor(const ImSdkMessage &message)
+QString tencentImCleanupCursor(const ImSdkMessage &message)
 {
     const Json full = message.toJson();
     Json cursor = Json::object();
@@ -39,7 +39,7 @@ QString imCleanupCursor(const ImSdkMessage &message)
     return QString::fromStdString(cursor.dump());
 }
 
-ImSdkMessage imCleanupAnchor(const QString &cursor)
+ImSdkMessage tencentImCleanupAnchor(const QString &cursor)
 {
     Json json = Json::parse(cursor.toStdString()); // a text that is not JSON fails with the parse error
     if (!json.is_object())
@@ -93,7 +93,7 @@ QCoro::Task<void> TencentImChatClient::setC2cNotificationsEnabled(bool enabled, 
     _ensureInitialized();
     const QString peer = peerImUserId.trimmed();
     if (peer.isEmpty())
-        throw imConversationFailure(QStringLiteral("好友消息提醒同步缺少 UserID"));
+        throw tencentImConversationFailure(QStringLiteral("好友消息提醒同步缺少 UserID"));
     const QString chatUserId = _chatUserId();
     const qint64 epoch = m_operationEpoch;
     auto option = m_sdk.setC2cReceiveMessageOpt(
@@ -109,7 +109,7 @@ QCoro::Task<void> TencentImChatClient::setConversationPinned(ImConversationKey k
     QPointer<TencentImChatClient> self(this);
     _ensureInitialized();
     if (key.targetId.trimmed().isEmpty())
-        throw imConversationFailure(QStringLiteral("置顶聊天缺少会话目标"));
+        throw tencentImConversationFailure(QStringLiteral("置顶聊天缺少会话目标"));
     const QString chatUserId = _chatUserId();
     const qint64 epoch = m_operationEpoch;
     auto pin = m_sdk.pinConversation(_providerConversationId(key), pinned);
@@ -143,12 +143,12 @@ QCoro::Task<QHash<QString, bool>> TencentImChatClient::loadConversationPinStates
             co_return pins;
         const QString next = result.data.nextSeq.trimmed();
         if (next.isEmpty() || seenCursors.contains(next))
-            throw imConversationFailure(QStringLiteral("聊天置顶状态分页异常，请稍后重试"));
+            throw tencentImConversationFailure(QStringLiteral("聊天置顶状态分页异常，请稍后重试"));
         seenCursors.insert(next);
         ++pages;
         cursor = next;
     }
-    throw imConversationFailure(QStringLiteral("聊天置顶状态超出单次同步上限，请稍后重试"));
+    throw tencentImConversationFailure(QStringLiteral("聊天置顶状态超出单次同步上限，请稍后重试"));
 }
 
 QCoro::Task<void> TencentImChatClient::updateSelfProfile(QString avatarUrl, QString nickname)
@@ -170,7 +170,7 @@ QCoro::Task<ImLocalC2cCleanupResult> TencentImChatClient::cleanLocalC2cBefore(
     QPointer<TencentImChatClient> self(this);
     _ensureInitialized();
     if (key.kind != ImConversationKind::C2c)
-        throw imConversationFailure(QStringLiteral("仅限私聊本地清理"));
+        throw tencentImConversationFailure(QStringLiteral("仅限私聊本地清理"));
     const QString chatUserId = _chatUserId();
     const qint64 epoch = m_operationEpoch;
     if (const auto cache = _identityReadCache()) {
@@ -182,9 +182,9 @@ QCoro::Task<ImLocalC2cCleanupResult> TencentImChatClient::cleanLocalC2cBefore(
     ImSdkHistoryQuery query = _historyQuery(key, kImLocalCleanupPageSize);
     query.getType = static_cast<int>(ImSdkHistoryType::LocalOlder);
     if (cursor) {
-        ImSdkMessage anchor = imCleanupAnchor(*cursor);
+        ImSdkMessage anchor = tencentImCleanupAnchor(*cursor);
         if (anchor.isGroup() || anchor.userId != key.targetId)
-            throw imConversationFailure(QStringLiteral("本地清理游标不属于当前会话"));
+            throw tencentImConversationFailure(QStringLiteral("本地清理游标不属于当前会话"));
         query.lastMsg = std::move(anchor);
     }
     auto history = m_sdk.getHistoryMessageList(query);
@@ -197,7 +197,7 @@ QCoro::Task<ImLocalC2cCleanupResult> TencentImChatClient::cleanLocalC2cBefore(
 
     for (const auto &message : page) {
         if (!message.timestamp || *message.timestamp < 1)
-            throw imConversationFailure(QStringLiteral("本地消息缺少时间，保留清理待办"));
+            throw tencentImConversationFailure(QStringLiteral("本地消息缺少时间，保留清理待办"));
         if (Instant::fromMicros(*message.timestamp * 1'000'000) > cutoff)
             continue;
         _ensureSameAccount(self, chatUserId, epoch);
@@ -213,9 +213,9 @@ QCoro::Task<ImLocalC2cCleanupResult> TencentImChatClient::cleanLocalC2cBefore(
     cleanup.completed = page.size() < kImLocalCleanupPageSize;
     if (page.size() == kImLocalCleanupPageSize) {
         const ImSdkMessage &last = page.last();
-        const QString next = imCleanupCursor(last);
+        const QString next = tencentImCleanupCursor(last);
         if (last.msgId.trimmed().isEmpty() || (cursor && next == *cursor))
-            throw imConversationFailure(QStringLiteral("本地清理分页未推进"));
+            throw tencentImConversationFailure(QStringLiteral("本地清理分页未推进"));
         cleanup.nextCursor = next;
     }
     co_return cleanup;

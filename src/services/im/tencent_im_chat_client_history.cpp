@@ -17,7 +17,7 @@ namespace {
 constexpr int kImHistoryMaxCount = 100;
 constexpr int kImHandleRecoveryCount = 100;
 
-int clampedImHistoryCount(qint64 limit)
+int tencentImClampedHistoryCount(qint64 limit)
 {
     return static_cast<int>(std::clamp<qint64>(limit, 1, kImHistoryMaxCount));
 }
@@ -58,9 +58,8 @@ QList<ImMessage> TencentImChatClient::_processPage(const QList<ImSdkMessage> &pa
     }
     if (const auto cache = _identityReadCache())
         fireAndForget(cache->put(mapped, cache->epoch()), [](std::exception_ptr) {});
-    std::stable_sort(mapped.begin(), mapped.end(), [](const ImMessage &left, const ImMessage &right) {
-        return left.sentAt < right.sentAt;
-    });
+    std::stable_sort(mapped.begin(), mapped.end(),
+        [](const ImMessage &left, const ImMessage &right) { return left.sentAt < right.sentAt; });
     return mapped;
 }
 
@@ -70,7 +69,7 @@ QCoro::Task<QList<ImMessage>> TencentImChatClient::loadMessages(ImConversationKe
     _ensureInitialized();
     const QString chatUserId = _chatUserId();
     const qint64 epoch = m_operationEpoch;
-    auto history = m_sdk.getHistoryMessageList(_historyQuery(key, clampedImHistoryCount(limit)));
+    auto history = m_sdk.getHistoryMessageList(_historyQuery(key, tencentImClampedHistoryCount(limit)));
     const auto result = co_await std::move(history);
     _ensureSameAccount(self, chatUserId, epoch);
     if (!result.ok())
@@ -85,7 +84,7 @@ QCoro::Task<ImHistoryPage> TencentImChatClient::loadHistoryPage(
     _ensureInitialized();
     const QString chatUserId = _chatUserId();
     const qint64 epoch = m_operationEpoch;
-    const int count = clampedImHistoryCount(limit);
+    const int count = tencentImClampedHistoryCount(limit);
     ImSdkHistoryQuery query = _historyQuery(key, count);
     if (beforeMessageId)
         query.lastMsgId = *beforeMessageId;

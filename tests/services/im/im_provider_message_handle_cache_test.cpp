@@ -65,7 +65,8 @@ TEST(ImProviderMessageHandleCacheTest, FindsByMessageIdInAnyConversationOfTheSam
     HandleCache cache;
     cache.put(QStringLiteral("alice"), kHandleTestGroup, QStringLiteral("group handle"), QStringLiteral("m1"),
         Instant::fromMillis(5));
-    cache.put(QStringLiteral("carol"), kHandleTestPeer, QStringLiteral("carol handle"), QStringLiteral("m2"), std::nullopt);
+    cache.put(
+        QStringLiteral("carol"), kHandleTestPeer, QStringLiteral("carol handle"), QStringLiteral("m2"), std::nullopt);
 
     const auto found = cache.findByMessageId(QStringLiteral(" alice "), QStringLiteral("m1"));
     ASSERT_TRUE(found.has_value());
@@ -77,7 +78,8 @@ TEST(ImProviderMessageHandleCacheTest, FindsByMessageIdInAnyConversationOfTheSam
     // The same id under another account's key is another entry.
     EXPECT_FALSE(cache.get(QStringLiteral("carol"), kHandleTestGroup, QStringLiteral("m1")).has_value());
 
-    EXPECT_EQ(cache.remove(QStringLiteral("alice"), kHandleTestGroup, QStringLiteral("m1")), QStringLiteral("group handle"));
+    EXPECT_EQ(
+        cache.remove(QStringLiteral("alice"), kHandleTestGroup, QStringLiteral("m1")), QStringLiteral("group handle"));
     EXPECT_EQ(cache.length(), 1);
     cache.clear();
     EXPECT_EQ(cache.length(), 0);

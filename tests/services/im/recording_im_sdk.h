@@ -27,7 +27,8 @@ public:
     QStringList calls;
     QList<ImSdkHistoryQuery> historyQueries;
     HistoryAnswer historyAnswer; // none answers through the inner SDK
-    using ConversationPageAnswer = std::function<std::optional<ImSdkResult<ImSdkConversationPage>>(const QString &nextSeq)>;
+    using ConversationPageAnswer
+        = std::function<std::optional<ImSdkResult<ImSdkConversationPage>>(const QString &nextSeq)>;
     ConversationPageAnswer conversationPageAnswer;
     std::optional<ImSdkResult<QList<ImSdkConversationOperationResult>>> deleteConversationsAnswer;
     ImSdkConnectionListener *connectionListener = nullptr;
@@ -104,30 +105,107 @@ public:
 
     QCoro::Task<ImSdkResult<int>> getLoginStatus() override { return m_inner.getLoginStatus(); }
     QCoro::Task<ImSdkResult<QString>> getLoginUser() override { return m_inner.getLoginUser(); }
-    QCoro::Task<ImSdkResult<void>> addUserStatusListener(ImSdkUserStatusListener *listener) override { return m_inner.addUserStatusListener(listener); }
-    QCoro::Task<ImSdkResult<void>> removeUserStatusListener(ImSdkUserStatusListener *listener) override { return m_inner.removeUserStatusListener(listener); }
-    QCoro::Task<ImSdkResult<void>> setSelfInfo(const QString &nickName, const QString &faceUrl) override { return m_inner.setSelfInfo(nickName, faceUrl); }
-    QCoro::Task<ImSdkResult<QList<ImSdkUserFullInfo>>> getUsersInfo(const QStringList &userIds) override { return m_inner.getUsersInfo(userIds); }
-    QCoro::Task<ImSdkResult<ImSdkMessageCreateResult>> createTextMessage(const QString &text) override { return m_inner.createTextMessage(text); }
-    QCoro::Task<ImSdkResult<ImSdkMessageCreateResult>> createTextAtMessage(const QString &text, const QStringList &atUserList) override { return m_inner.createTextAtMessage(text, atUserList); }
-    QCoro::Task<ImSdkResult<ImSdkMessageCreateResult>> createImageMessage(const QString &imagePath) override { return m_inner.createImageMessage(imagePath); }
-    QCoro::Task<ImSdkResult<ImSdkMessageCreateResult>> createFileMessage(const QString &filePath, const QString &fileName) override { return m_inner.createFileMessage(filePath, fileName); }
-    QCoro::Task<ImSdkResult<ImSdkMessage>> sendMessage(const ImSdkSendParams &params, ImSdkMessageIdCallback onMessageId) override { return m_inner.sendMessage(params, onMessageId); }
-    QCoro::Task<ImSdkResult<void>> revokeMessage(const ImSdkMessage &message) override { return m_inner.revokeMessage(message); }
-    QCoro::Task<ImSdkResult<void>> deleteMessageFromLocalStorage(const ImSdkMessage &message) override { return m_inner.deleteMessageFromLocalStorage(message); }
-    QCoro::Task<ImSdkResult<ImSdkMessage>> getMessageOnlineUrl(const ImSdkMessage &message) override { return m_inner.getMessageOnlineUrl(message); }
-    QCoro::Task<ImSdkResult<void>> downloadMessage(const ImSdkMessage &message, const QString &targetPath, ImSdkDownloadCallback onProgress) override { return m_inner.downloadMessage(message, targetPath, onProgress); }
-    QCoro::Task<ImSdkResult<void>> sendMessageReadReceipts(const QStringList &msgIds) override { return m_inner.sendMessageReadReceipts(msgIds); }
-    QCoro::Task<ImSdkResult<QList<ImSdkGroupReadReceipt>>> getMessageReadReceipts(const QStringList &msgIds) override { return m_inner.getMessageReadReceipts(msgIds); }
-    QCoro::Task<ImSdkResult<ImSdkGroupReadMemberPage>> getGroupMessageReadMemberList(const QString &msgId, ImSdkReadMemberFilter filter, qint64 nextSeq) override { return m_inner.getGroupMessageReadMemberList(msgId, filter, nextSeq); }
-    QCoro::Task<ImSdkResult<void>> pinConversation(const QString &conversationId, bool isPinned) override { return m_inner.pinConversation(conversationId, isPinned); }
-    QCoro::Task<ImSdkResult<void>> cleanConversationUnreadMessageCount(const QString &conversationId) override { return m_inner.cleanConversationUnreadMessageCount(conversationId); }
-    QCoro::Task<ImSdkResult<qint64>> getTotalUnreadMessageCount() override { return m_inner.getTotalUnreadMessageCount(); }
-    QCoro::Task<ImSdkResult<void>> setC2cReceiveMessageOpt(const QStringList &userIds, ImSdkReceiveOpt opt) override { return m_inner.setC2cReceiveMessageOpt(userIds, opt); }
-    QCoro::Task<ImSdkResult<QString>> createGroup(const ImSdkCreateGroupParams &params) override { return m_inner.createGroup(params); }
-    QCoro::Task<ImSdkResult<void>> subscribeUserStatus(const QStringList &userIds) override { return m_inner.subscribeUserStatus(userIds); }
-    QCoro::Task<ImSdkResult<void>> unsubscribeUserStatus(const QStringList &userIds) override { return m_inner.unsubscribeUserStatus(userIds); }
-    QCoro::Task<ImSdkResult<QList<ImSdkUserStatus>>> getUserStatus(const QStringList &userIds) override { return m_inner.getUserStatus(userIds); }
+    QCoro::Task<ImSdkResult<void>> addUserStatusListener(ImSdkUserStatusListener *listener) override
+    {
+        return m_inner.addUserStatusListener(listener);
+    }
+    QCoro::Task<ImSdkResult<void>> removeUserStatusListener(ImSdkUserStatusListener *listener) override
+    {
+        return m_inner.removeUserStatusListener(listener);
+    }
+    QCoro::Task<ImSdkResult<void>> setSelfInfo(const QString &nickName, const QString &faceUrl) override
+    {
+        return m_inner.setSelfInfo(nickName, faceUrl);
+    }
+    QCoro::Task<ImSdkResult<QList<ImSdkUserFullInfo>>> getUsersInfo(const QStringList &userIds) override
+    {
+        return m_inner.getUsersInfo(userIds);
+    }
+    QCoro::Task<ImSdkResult<ImSdkMessageCreateResult>> createTextMessage(const QString &text) override
+    {
+        return m_inner.createTextMessage(text);
+    }
+    QCoro::Task<ImSdkResult<ImSdkMessageCreateResult>> createTextAtMessage(
+        const QString &text, const QStringList &atUserList) override
+    {
+        return m_inner.createTextAtMessage(text, atUserList);
+    }
+    QCoro::Task<ImSdkResult<ImSdkMessageCreateResult>> createImageMessage(const QString &imagePath) override
+    {
+        return m_inner.createImageMessage(imagePath);
+    }
+    QCoro::Task<ImSdkResult<ImSdkMessageCreateResult>> createFileMessage(
+        const QString &filePath, const QString &fileName) override
+    {
+        return m_inner.createFileMessage(filePath, fileName);
+    }
+    QCoro::Task<ImSdkResult<ImSdkMessage>> sendMessage(
+        const ImSdkSendParams &params, ImSdkMessageIdCallback onMessageId) override
+    {
+        return m_inner.sendMessage(params, onMessageId);
+    }
+    QCoro::Task<ImSdkResult<void>> revokeMessage(const ImSdkMessage &message) override
+    {
+        return m_inner.revokeMessage(message);
+    }
+    QCoro::Task<ImSdkResult<void>> deleteMessageFromLocalStorage(const ImSdkMessage &message) override
+    {
+        return m_inner.deleteMessageFromLocalStorage(message);
+    }
+    QCoro::Task<ImSdkResult<ImSdkMessage>> getMessageOnlineUrl(const ImSdkMessage &message) override
+    {
+        return m_inner.getMessageOnlineUrl(message);
+    }
+    QCoro::Task<ImSdkResult<void>> downloadMessage(
+        const ImSdkMessage &message, const QString &targetPath, ImSdkDownloadCallback onProgress) override
+    {
+        return m_inner.downloadMessage(message, targetPath, onProgress);
+    }
+    QCoro::Task<ImSdkResult<void>> sendMessageReadReceipts(const QStringList &msgIds) override
+    {
+        return m_inner.sendMessageReadReceipts(msgIds);
+    }
+    QCoro::Task<ImSdkResult<QList<ImSdkGroupReadReceipt>>> getMessageReadReceipts(const QStringList &msgIds) override
+    {
+        return m_inner.getMessageReadReceipts(msgIds);
+    }
+    QCoro::Task<ImSdkResult<ImSdkGroupReadMemberPage>> getGroupMessageReadMemberList(
+        const QString &msgId, ImSdkReadMemberFilter filter, qint64 nextSeq) override
+    {
+        return m_inner.getGroupMessageReadMemberList(msgId, filter, nextSeq);
+    }
+    QCoro::Task<ImSdkResult<void>> pinConversation(const QString &conversationId, bool isPinned) override
+    {
+        return m_inner.pinConversation(conversationId, isPinned);
+    }
+    QCoro::Task<ImSdkResult<void>> cleanConversationUnreadMessageCount(const QString &conversationId) override
+    {
+        return m_inner.cleanConversationUnreadMessageCount(conversationId);
+    }
+    QCoro::Task<ImSdkResult<qint64>> getTotalUnreadMessageCount() override
+    {
+        return m_inner.getTotalUnreadMessageCount();
+    }
+    QCoro::Task<ImSdkResult<void>> setC2cReceiveMessageOpt(const QStringList &userIds, ImSdkReceiveOpt opt) override
+    {
+        return m_inner.setC2cReceiveMessageOpt(userIds, opt);
+    }
+    QCoro::Task<ImSdkResult<QString>> createGroup(const ImSdkCreateGroupParams &params) override
+    {
+        return m_inner.createGroup(params);
+    }
+    QCoro::Task<ImSdkResult<void>> subscribeUserStatus(const QStringList &userIds) override
+    {
+        return m_inner.subscribeUserStatus(userIds);
+    }
+    QCoro::Task<ImSdkResult<void>> unsubscribeUserStatus(const QStringList &userIds) override
+    {
+        return m_inner.unsubscribeUserStatus(userIds);
+    }
+    QCoro::Task<ImSdkResult<QList<ImSdkUserStatus>>> getUserStatus(const QStringList &userIds) override
+    {
+        return m_inner.getUserStatus(userIds);
+    }
     QCoro::Task<ImSdkResult<ImSdkConversationPage>> getConversationList(const QString &nextSeq) override
     {
         calls << QStringLiteral("getConversationList:") + nextSeq;

@@ -68,8 +68,8 @@ TEST_F(TencentImChatClientConversationsTest, RemovalFailsOnTheFirstFailingPerCon
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        sdk->deleteConversationsAnswer = ImSdkResult<QList<ImSdkConversationOperationResult>> {
-            0, {}, { { QStringLiteral("c2c_bob"), 0, {} }, { QStringLiteral("c2c_bob"), row.resultCode, {} } } };
+        sdk->deleteConversationsAnswer = ImSdkResult<QList<ImSdkConversationOperationResult>> { 0, {},
+            { { QStringLiteral("c2c_bob"), 0, {} }, { QStringLiteral("c2c_bob"), row.resultCode, {} } } };
         const auto error = failure(client->removeConversationFromList(kConversationsBobKey));
         EXPECT_EQ(error.message(), row.message);
         EXPECT_EQ(error.code(), row.code);
@@ -106,11 +106,13 @@ TEST_F(TencentImChatClientConversationsTest, PinStatesPageUntilFinishedAndRefuse
     sdk->conversationPageAnswer = [](const QString &seq) -> std::optional<ImSdkResult<ImSdkConversationPage>> {
         if (seq == QStringLiteral("0"))
             return pinTestPage({ pinTestConversation(QStringLiteral("bob"), true) }, QStringLiteral(" 7 "), false);
-        return pinTestPage({ pinTestConversation(QStringLiteral("bob"), false), pinTestConversation(QStringLiteral("carol"), true) },
+        return pinTestPage(
+            { pinTestConversation(QStringLiteral("bob"), false), pinTestConversation(QStringLiteral("carol"), true) },
             {}, true);
     };
     const auto pins = await(client->loadConversationPinStates());
-    EXPECT_EQ(pins, (QHash<QString, bool> { { QStringLiteral("c2c:bob"), false }, { QStringLiteral("c2c:carol"), true } }));
+    EXPECT_EQ(
+        pins, (QHash<QString, bool> { { QStringLiteral("c2c:bob"), false }, { QStringLiteral("c2c:carol"), true } }));
     EXPECT_EQ(sdk->calls.last(), QStringLiteral("getConversationList:7"));
 
     const struct {
@@ -119,7 +121,10 @@ TEST_F(TencentImChatClientConversationsTest, PinStatesPageUntilFinishedAndRefuse
         QString message;
     } cases[] = {
         { "repeated cursor",
-            [](const QString &seq) { return std::optional(pinTestPage({}, seq == QStringLiteral("0") ? QStringLiteral("5") : QStringLiteral("0"), false)); },
+            [](const QString &seq) {
+                return std::optional(
+                    pinTestPage({}, seq == QStringLiteral("0") ? QStringLiteral("5") : QStringLiteral("0"), false));
+            },
             QStringLiteral("聊天置顶状态分页异常，请稍后重试") },
         { "empty cursor", [](const QString &) { return std::optional(pinTestPage({}, QStringLiteral(" "), false)); },
             QStringLiteral("聊天置顶状态分页异常，请稍后重试") },
@@ -127,7 +132,9 @@ TEST_F(TencentImChatClientConversationsTest, PinStatesPageUntilFinishedAndRefuse
             [](const QString &seq) { return std::optional(pinTestPage({}, QString::number(seq.toInt() + 1), false)); },
             QStringLiteral("聊天置顶状态超出单次同步上限，请稍后重试") },
         { "sdk failure",
-            [](const QString &) { return std::optional(ImSdkResult<ImSdkConversationPage> { 6012, QStringLiteral("desc"), {} }); },
+            [](const QString &) {
+                return std::optional(ImSdkResult<ImSdkConversationPage> { 6012, QStringLiteral("desc"), {} });
+            },
             QStringLiteral("读取聊天置顶状态失败（错误码：6012）") },
     };
     for (const auto &row : cases) {
@@ -146,9 +153,8 @@ TEST_F(TencentImChatClientConversationsTest, PinStatesPageUntilFinishedAndRefuse
 
 TEST_F(TencentImChatClientConversationsTest, PinStateLimitIsAHundredPages)
 {
-    sdk->conversationPageAnswer = [](const QString &seq) {
-        return std::optional(pinTestPage({}, QString::number(seq.toInt() + 1), false));
-    };
+    sdk->conversationPageAnswer
+        = [](const QString &seq) { return std::optional(pinTestPage({}, QString::number(seq.toInt() + 1), false)); };
     (void)failure(client->loadConversationPinStates());
     EXPECT_EQ(sdk->calls.filter(QStringLiteral("getConversationList:")).size(), 100);
 }
@@ -168,7 +174,8 @@ TEST_F(TencentImChatClientConversationsTest, OwnProfileFailureHasNoCodeSuffix)
 
 TEST_F(TencentImChatClientConversationsTest, LocalCleanupDeletesUpToTheCutoffPageByPage)
 {
-    EXPECT_EQ(failure(client->cleanLocalC2cBefore(ImConversationKey::group(QStringLiteral("@TGS#1")), clock.now(), std::nullopt))
+    EXPECT_EQ(failure(client->cleanLocalC2cBefore(
+                          ImConversationKey::group(QStringLiteral("@TGS#1")), clock.now(), std::nullopt))
                   .message(),
         QStringLiteral("仅限私聊本地清理"));
 
@@ -210,8 +217,9 @@ TEST_F(TencentImChatClientConversationsTest, LocalCleanupOfMoreThanOnePageHandsB
     // A cursor of another conversation is refused before anything is read.
     Json foreign = cursor;
     foreign["message_conv_id"] = "carol";
-    EXPECT_EQ(failure(client->cleanLocalC2cBefore(kConversationsBobKey, clock.now(), QString::fromStdString(foreign.dump())))
-                  .message(),
+    EXPECT_EQ(
+        failure(client->cleanLocalC2cBefore(kConversationsBobKey, clock.now(), QString::fromStdString(foreign.dump())))
+            .message(),
         QStringLiteral("本地清理游标不属于当前会话"));
 }
 
@@ -236,7 +244,9 @@ TEST_F(TencentImChatClientConversationsTest, LocalCleanupStopsAtAMessageWithoutT
         message.timestamp = clock.now().toMillis() / 1000 + 100; // newer than the cut-off: nothing is deleted
         full << message;
     }
-    sdk->historyAnswer = [full](const ImSdkHistoryQuery &) { return std::optional(ImSdkResult<QList<ImSdkMessage>> { 0, {}, full }); };
+    sdk->historyAnswer = [full](const ImSdkHistoryQuery &) {
+        return std::optional(ImSdkResult<QList<ImSdkMessage>> { 0, {}, full });
+    };
     EXPECT_EQ(failure(client->cleanLocalC2cBefore(kConversationsBobKey, clock.now(), std::nullopt)).message(),
         QStringLiteral("本地清理分页未推进"));
 }

@@ -63,7 +63,8 @@ TEST_F(TencentImChatClientEventsTest, ALoginElsewhereOnTheServiceKicksTheClientO
 {
     LocalImSdk elsewhere(service, clock);
     ASSERT_TRUE(await(elsewhere.initSdk(service.sdkAppId(), nullptr)).data);
-    ASSERT_EQ(await(elsewhere.login(QStringLiteral("alice"), service.issueUserSig(QStringLiteral("alice"), 1h))).code, 0);
+    ASSERT_EQ(
+        await(elsewhere.login(QStringLiteral("alice"), service.issueUserSig(QStringLiteral("alice"), 1h))).code, 0);
     testsupport::runUntil([this] { return !states.isEmpty(); });
     EXPECT_EQ(states, QList<State>({ State::KickedOut }));
     EXPECT_EQ(events, QList<ImEvent>({ ImSessionKickedOut {} }));
@@ -89,7 +90,8 @@ TEST_F(TencentImChatClientEventsTest, TwoAccountsExchangeAMessageThatIsRemembere
         ImConversationSyncRequested {} };
     QList<ImEvent> recallEvents;
     for (const auto &event : events)
-        if (std::holds_alternative<ImMessageRecalled>(event) || std::holds_alternative<ImConversationSyncRequested>(event))
+        if (std::holds_alternative<ImMessageRecalled>(event)
+            || std::holds_alternative<ImConversationSyncRequested>(event))
             recallEvents << event;
     EXPECT_EQ(recallEvents.mid(0, 2), expected);
     EXPECT_FALSE(handles.findByMessageId(QStringLiteral("alice"), sent.msgId).has_value());
@@ -121,7 +123,8 @@ TEST_F(TencentImChatClientEventsTest, GroupCallbacksEndAccessOnlyForTheLoggedInU
         std::function<void(ImSdkGroupListener &)> callback;
         QList<ImEvent> events;
     } cases[] = {
-        { "another member left", [&](auto &l) { l.onMemberLeave(group, eventsTestMember(QStringLiteral("bob"))); }, {} },
+        { "another member left", [&](auto &l) { l.onMemberLeave(group, eventsTestMember(QStringLiteral("bob"))); },
+            {} },
         { "I left", [&](auto &l) { l.onMemberLeave(group, eventsTestMember(QStringLiteral("alice"))); },
             { ImGroupAccessEnded { group, false } } },
         { "I was kicked",
@@ -135,12 +138,20 @@ TEST_F(TencentImChatClientEventsTest, GroupCallbacksEndAccessOnlyForTheLoggedInU
         { "blank group", [&](auto &l) { l.onQuitFromGroup(QStringLiteral("  ")); }, {} },
         { "dismissed", [&](auto &l) { l.onGroupDismissed(group, {}); }, { ImGroupAccessEnded { group, true } } },
         { "recycled", [&](auto &l) { l.onGroupRecycled(group, {}); }, { ImGroupAccessEnded { group, true } } },
-        { "name changed", [&](auto &l) { l.onGroupInfoChanged(group, { { 1, QStringLiteral("新名字") } }); }, {} },
+        { "name changed",
+            [&](auto &l) {
+                l.onGroupInfoChanged(group, { { 1, QStringLiteral("新名字") } });
+            },
+            {} },
         { "owner changed",
-            [&](auto &l) { l.onGroupInfoChanged(group, { { 1, QStringLiteral("x") }, { kImSdkGroupChangeOwner, {} } }); },
+            [&](auto &l) {
+                l.onGroupInfoChanged(group, { { 1, QStringLiteral("x") }, { kImSdkGroupChangeOwner, {} } });
+            },
             { ImGroupGovernanceChanged { group } } },
-        { "admin granted", [&](auto &l) { l.onGrantAdministrator(group, {}, {}); }, { ImGroupGovernanceChanged { group } } },
-        { "admin revoked", [&](auto &l) { l.onRevokeAdministrator(group, {}, {}); }, { ImGroupGovernanceChanged { group } } },
+        { "admin granted", [&](auto &l) { l.onGrantAdministrator(group, {}, {}); },
+            { ImGroupGovernanceChanged { group } } },
+        { "admin revoked", [&](auto &l) { l.onRevokeAdministrator(group, {}, {}); },
+            { ImGroupGovernanceChanged { group } } },
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
@@ -184,8 +195,8 @@ protected:
     {
         ASSERT_TRUE(cacheDir.isValid());
         TencentImChatClientFixture::SetUp();
-        cache = std::make_shared<ChatReadCache>(true, std::make_shared<NativeChatCacheFiles>(cacheDir.path()), secureStore,
-            QStringLiteral("prod:https://api.example.com/api/v1"), clock);
+        cache = std::make_shared<ChatReadCache>(true, std::make_shared<NativeChatCacheFiles>(cacheDir.path()),
+            secureStore, QStringLiteral("prod:https://api.example.com/api/v1"), clock);
         client->attachReadCache(cache);
     }
 

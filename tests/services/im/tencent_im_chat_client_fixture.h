@@ -4,10 +4,10 @@
 #include "platform/im/im_sdk_codes.h"
 #include "platform/im/local_im_sdk.h"
 #include "platform/im/local_im_service.h"
+#include "services/im/recording_im_sdk.h"
 #include "services/im/tencent_im_chat_client.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
-#include "services/im/recording_im_sdk.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,10 @@
 // Reaches the client's handle cache and handle recovery, which only the client's own operations use.
 class TencentImChatClientTestAccess final {
 public:
-    static ImProviderMessageHandleCache<ImSdkMessage> &handles(TencentImChatClient &client) { return client.m_handleCache; }
+    static ImProviderMessageHandleCache<ImSdkMessage> &handles(TencentImChatClient &client)
+    {
+        return client.m_handleCache;
+    }
     static QCoro::Task<void> recover(TencentImChatClient &client, ImConversationKey key, QString chatUserId)
     {
         return client._recoverProviderMessageHandle(std::move(key), std::move(chatUserId));
@@ -28,7 +31,8 @@ public:
 
 // A task started now and driven by the event loop while the test moves the fake clock.
 template<typename T> struct StartedImTask {
-    std::shared_ptr<testsupport::runtask::TaskOutcome<T>> outcome = std::make_shared<testsupport::runtask::TaskOutcome<T>>();
+    std::shared_ptr<testsupport::runtask::TaskOutcome<T>> outcome
+        = std::make_shared<testsupport::runtask::TaskOutcome<T>>();
     QCoro::Task<void> driver;
 
     explicit StartedImTask(QCoro::Task<T> task)
@@ -104,7 +108,10 @@ protected:
         if (!bobSdk) {
             bobSdk = std::make_unique<LocalImSdk>(service, clock);
             EXPECT_TRUE(await(bobSdk->initSdk(service.sdkAppId(), nullptr)).data);
-            EXPECT_EQ(await(bobSdk->login(QStringLiteral("bob"), service.issueUserSig(QStringLiteral("bob"), std::chrono::hours(1)))).code, 0);
+            EXPECT_EQ(await(bobSdk->login(QStringLiteral("bob"),
+                                service.issueUserSig(QStringLiteral("bob"), std::chrono::hours(1))))
+                          .code,
+                0);
         }
         return *bobSdk;
     }

@@ -127,7 +127,8 @@ TEST_F(TencentImChatClientHistoryTest, LoadFailuresCarryTheCode)
     localSdk->script().set(QStringLiteral("getHistoryMessageList"), { .code = 70001, .times = 1 });
     const auto error = failure(client->loadMessages(kHistoryBobKey));
     EXPECT_EQ(error.message(), QStringLiteral("加载聊天记录失败（错误码：70001）"));
-    EXPECT_EQ(eventsOf<ImConnectionFailed>(), QList<ImConnectionFailed>({ { 70001, ImFailureKind::CredentialExpired } }));
+    EXPECT_EQ(
+        eventsOf<ImConnectionFailed>(), QList<ImConnectionFailed>({ { 70001, ImFailureKind::CredentialExpired } }));
 }
 
 TEST_F(TencentImChatClientHistoryTest, GroupMessagesBySequence)
@@ -186,6 +187,7 @@ TEST_F(TencentImChatClientHistoryTest, RecoveryReloadsTheNewestHundredAndIgnores
     EXPECT_TRUE(handles.get(QStringLiteral("alice"), kHistoryBobKey, sent).has_value());
 
     // A recovery for an account that is no longer logged in fails the account check.
-    EXPECT_EQ(failure(TencentImChatClientTestAccess::recover(*client, kHistoryBobKey, QStringLiteral("carol"))).message(),
+    EXPECT_EQ(
+        failure(TencentImChatClientTestAccess::recover(*client, kHistoryBobKey, QStringLiteral("carol"))).message(),
         QStringLiteral("聊天账号已切换，请重试"));
 }

@@ -13,7 +13,7 @@ const ImConversationKey kLifecycleBobKey = ImConversationKey::c2c(QStringLiteral
 
 } // namespace
 
-class TencentImChatClientLifecycleTest : public TencentImChatClientFixture {};
+class TencentImChatClientLifecycleTest : public TencentImChatClientFixture { };
 
 TEST_F(TencentImChatClientLifecycleTest, InitializeLogsInEveryTimeAndReportsConnectingThenConnected)
 {
@@ -202,8 +202,8 @@ TEST_F(TencentImChatClientLifecycleTest, AfterDisposeNothingIsEmittedAndEveryOpe
     ASSERT_EQ(eventsOf<ImMessageReceived>().size(), 1);
     await(client->dispose());
     EXPECT_EQ(sdk->calls.mid(sdk->calls.size() - 5),
-        QStringList({ "removeGroupListener", "removeMessageListener", "removeConversationListener", "logout",
-            "unInitSdk" }));
+        QStringList(
+            { "removeGroupListener", "removeMessageListener", "removeConversationListener", "logout", "unInitSdk" }));
     states.clear();
     events.clear();
     sdk->calls.clear();
@@ -213,7 +213,8 @@ TEST_F(TencentImChatClientLifecycleTest, AfterDisposeNothingIsEmittedAndEveryOpe
     sdk->groupListener->onQuitFromGroup(QStringLiteral("@TGS#1"));
 
     EXPECT_EQ(await(client->getLoginStatus()), ImSdkLoginStatus::LoggedOut);
-    EXPECT_EQ(failure(client->initialize(session(QStringLiteral("alice")))).message(), QStringLiteral("聊天服务已经释放"));
+    EXPECT_EQ(
+        failure(client->initialize(session(QStringLiteral("alice")))).message(), QStringLiteral("聊天服务已经释放"));
     EXPECT_EQ(failure(client->loadConversations()).message(), QStringLiteral("聊天服务已经释放"));
     EXPECT_THROW((void)client->openPresenceTransport(), ImClientException);
     await(client->logout());
@@ -241,4 +242,16 @@ TEST_F(TencentImChatClientLifecycleTest, ReauthenticateOnlyLogsInForTheSameUserA
     sdk->calls.clear();
     await(client->reauthenticate(session(QStringLiteral("bob"))));
     EXPECT_EQ(sdk->calls, QStringList({ "logout", "login:bob" }));
+}
+
+TEST_F(TencentImChatClientLifecycleTest, AClientDestroyedWithoutDisposeLeavesNoListenerBehind)
+{
+    logIn();
+    client.reset();
+    testsupport::drainEvents();
+    EXPECT_EQ(sdk->calls.mid(sdk->calls.size() - 4),
+        QStringList({ "removeGroupListener", "removeMessageListener", "removeConversationListener", "unInitSdk" }));
+    bobSends(QStringLiteral("nobody listens"));
+    testsupport::drainEvents();
+    EXPECT_TRUE(events.isEmpty());
 }
