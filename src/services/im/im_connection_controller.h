@@ -61,7 +61,6 @@ private:
         qint64 generation = 0;
         std::optional<ImSession> ticket;
     };
-    enum class LoginKind { Initial, Recovery };
 
     // Predicates and checks.
     [[nodiscard]] bool mayConnect(const SessionState &state) const;

@@ -30,5 +30,6 @@ template<typename T>
         timer->start(limit, true);
     }
     // The completer resumes us on a later turn of the event loop, never inside the timer's emission.
-    co_return co_await race.future();
+    auto outcome = race.future();
+    co_return co_await std::move(outcome);
 }
