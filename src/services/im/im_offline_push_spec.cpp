@@ -8,12 +8,12 @@
 
 namespace {
 
-QString pushSpecText(const Json &json)
+QString pushExtensionText(const Json &json)
 {
     return QString::fromStdString(json.dump());
 }
 
-std::string pushSpecUtf8(const QString &text)
+std::string pushExtensionUtf8(const QString &text)
 {
     return text.toUtf8().toStdString();
 }
@@ -45,14 +45,14 @@ ImOfflinePushSpec ImOfflinePushSpec::forConversation(const ImConversationKey &ke
         throw InvalidArgumentError(QStringLiteral("key.targetId"), key.targetId, QStringLiteral("腾讯会话目标不能为空"));
     Json json = Json::object();
     json["v"] = 1;
-    json["type"] = pushSpecUtf8(kExtensionType);
+    json["type"] = pushExtensionUtf8(kExtensionType);
     Json conversation = Json::object();
     conversation["kind"] = key.kind == ImConversationKind::Group ? "group" : "c2c";
-    conversation["provider_target_id"] = pushSpecUtf8(target);
+    conversation["provider_target_id"] = pushExtensionUtf8(target);
     json["conversation"] = std::move(conversation);
-    ImOfflinePushSpec spec;
-    spec.extension = pushSpecText(json);
-    return spec;
+    ImOfflinePushSpec push;
+    push.extension = pushExtensionText(json);
+    return push;
 }
 
 ImOfflinePushSpec ImOfflinePushSpec::forOutgoingMessage(const ImConversationKey &key, const QString &senderImUserId)
@@ -63,16 +63,16 @@ ImOfflinePushSpec ImOfflinePushSpec::forOutgoingMessage(const ImConversationKey 
     const QString sender = providerPushIdentity(senderImUserId, QStringLiteral("senderProviderUserId"));
     Json json = Json::object();
     json["v"] = 2;
-    json["type"] = pushSpecUtf8(kExtensionType);
-    json["recipient_im_user_id"] = pushSpecUtf8(recipient);
+    json["type"] = pushExtensionUtf8(kExtensionType);
+    json["recipient_im_user_id"] = pushExtensionUtf8(recipient);
     Json conversation = Json::object();
     conversation["kind"] = "c2c";
     // The recipient opens its conversation with the sender.
-    conversation["provider_target_id"] = pushSpecUtf8(sender);
+    conversation["provider_target_id"] = pushExtensionUtf8(sender);
     json["conversation"] = std::move(conversation);
-    ImOfflinePushSpec spec;
-    spec.extension = pushSpecText(json);
-    return spec;
+    ImOfflinePushSpec push;
+    push.extension = pushExtensionText(json);
+    return push;
 }
 
 ImSdkOfflinePushInfo ImOfflinePushSpec::toSdkPushInfo() const

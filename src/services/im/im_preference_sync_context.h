@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The chat SDK app id, push binding revision and session identity a piece of preference work runs under;
+// The chat SDK app id, push binding revision and session identity that preference work runs under;
 // the work is stale as soon as any of them moved on.
 struct ImPreferenceSyncContext final {
     std::optional<qint64> sdkAppId;
