@@ -170,7 +170,7 @@ QCoro::Task<ImSdkResult<void>> LocalImSdk::login(const QString &userId, const QS
         --m_pendingLogins;
         if (const int gate = initGate())
             return localimsdk::gateFailure<void>(gate);
-        if (m_sdkAppId != m_service.sdkAppId())
+        if (!m_service.acceptsSdkAppId(m_sdkAppId))
             return {ImSdkCode::kSdkAppIdMismatch, QStringLiteral("app id does not match the service")};
         dispatchConnection([](ImSdkConnectionListener &l) { l.onConnecting(); });
         if (!m_loginUser.isEmpty() && m_loginUser != userId)

@@ -51,6 +51,12 @@ QString LocalImService::issueUserSig(const QString &userId, std::chrono::seconds
 
 LocalImService::LoginAnswer LocalImService::login(LocalImSdk *client, const QString &userId, const QString &userSig)
 {
+    if (m_openEnrolment && !userId.isEmpty() && !userSig.isEmpty()) {
+        if (!m_accounts.contains(userId))
+            addAccount(userId);
+        if (!m_userSigs.contains(userSig))
+            m_userSigs.insert(userSig, {userId, m_clock.now() + std::chrono::hours(24)});
+    }
     const auto sig = m_userSigs.constFind(userSig);
     if (!m_accounts.contains(userId))
         return {localImFailure(ImSdkCode::kAccountNotFound, QStringLiteral("account not found")), {}};

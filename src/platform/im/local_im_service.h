@@ -39,9 +39,17 @@ public:
     ~LocalImService() override;
 
     [[nodiscard]] qint64 sdkAppId() const { return m_sdkAppId; }
+    // Whether an SDK initialised for `sdkAppId` may log in here.
+    [[nodiscard]] bool acceptsSdkAppId(qint64 sdkAppId) const { return m_openEnrolment || sdkAppId == m_sdkAppId; }
     [[nodiscard]] Clock &clock() const { return m_clock; }
 
     void addAccount(const QString &userId, const QString &nickName = {}, const QString &faceUrl = {});
+    // The running app's mode: the service stands in for the hosted one, whose signatures it cannot check, so it
+    // takes the tickets the platform's server issued as they come. Any app id is served, an unknown account is
+    // added on its first login, and a signature seen for the first time is admitted for that account (a day at a
+    // time; the app renews its ticket well before). A signature stays bound to the account it was first seen
+    // with. Off by default: tests log in with the signatures issueUserSig gives.
+    void setOpenEnrolment(bool open) { m_openEnrolment = open; }
     // A fresh signature valid for `validity`; empty for an unknown account. Never logged.
     [[nodiscard]] QString issueUserSig(const QString &userId, std::chrono::seconds validity);
     void setConversationPageSize(int size) { m_conversationPageSize = qMax(1, size); }
@@ -161,6 +169,7 @@ private:
     qint64 m_counter = 0;
     QHash<QString, Account> m_accounts;
     QHash<QString, UserSig> m_userSigs;
+    bool m_openEnrolment = false;
     QHash<QString, Thread> m_threads;
     QHash<QString, QString> m_messageThreads; // msgId -> thread key
     QHash<QString, QHash<QString, ConversationState>> m_conversations; // user -> conversation id -> state

@@ -12,7 +12,9 @@ const Provider<std::chrono::milliseconds> imConnectionWaitTimeoutProvider(
 const Provider<Clock *> imConnectionClockProvider("imConnectionClockProvider", [](Ref &) { return &Clock::system(); });
 
 const Provider<std::shared_ptr<LocalImService>> localImServiceProvider("localImServiceProvider", [](Ref &ref) {
-    return std::make_shared<LocalImService>(*ref.read(imConnectionClockProvider));
+    auto service = std::make_shared<LocalImService>(*ref.read(imConnectionClockProvider));
+    service->setOpenEnrolment(true);
+    return service;
 });
 
 const Provider<std::shared_ptr<ImSdk>> imSdkProvider("imSdkProvider", [](Ref &ref) -> std::shared_ptr<ImSdk> {

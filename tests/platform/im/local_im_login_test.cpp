@@ -58,6 +58,30 @@ TEST_F(LocalImLoginTest, RefusedLoginsAnswerTheServiceCode)
     }
 }
 
+TEST_F(LocalImLoginTest, OpenEnrolmentTakesThePlatformsTicketAndKeepsItsSignatureToItsAccount)
+{
+    service.setOpenEnrolment(true);
+    const qint64 hostedAppId = service.sdkAppId() + 7;
+    RecordingImListener aliceListener;
+    LocalImSdk alice(service, clock);
+    await(alice.initSdk(hostedAppId, &aliceListener));
+    EXPECT_EQ(await(alice.login(QStringLiteral("alice"), QStringLiteral("ticket-a"))).code, 0);
+    EXPECT_EQ(await(alice.getLoginUser()).data, QStringLiteral("alice"));
+
+    RecordingImListener bobListener;
+    LocalImSdk bob(service, clock);
+    await(bob.initSdk(hostedAppId, &bobListener));
+    EXPECT_EQ(await(bob.login(QStringLiteral("bob"), QStringLiteral("ticket-a"))).code, ImSdkCode::kUserSigInvalid);
+    EXPECT_EQ(await(bob.login(QStringLiteral("bob"), QString())).code, ImSdkCode::kUserSigInvalid);
+    EXPECT_EQ(await(bob.login(QStringLiteral("bob"), QStringLiteral("ticket-b"))).code, 0);
+
+    service.setOpenEnrolment(false);
+    LocalImSdk carol(service, clock);
+    RecordingImListener carolListener;
+    await(carol.initSdk(hostedAppId, &carolListener));
+    EXPECT_EQ(await(carol.login(QStringLiteral("carol"), QStringLiteral("ticket-c"))).code, ImSdkCode::kSdkAppIdMismatch);
+}
+
 TEST_F(LocalImLoginTest, SecondDeviceKicksTheFirstOffline)
 {
     auto first = connect(QStringLiteral("alice"));
