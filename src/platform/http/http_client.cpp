@@ -74,6 +74,7 @@ RequestOptions HttpClient::compose(const QString &path, const QString &method, R
     options.receiveTimeout = overrides.receiveTimeout;
     options.followRedirects = overrides.followRedirects;
     options.maxRedirects = overrides.maxRedirects;
+    options.acceptedStatuses = overrides.acceptedStatuses;
     options.extra = overrides.extra.is_object() ? overrides.extra : Json::object();
     return options;
 }

@@ -115,7 +115,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(RequestOptions options, TransferPo
     response.data = co_await ResponseDecoder::decode(outcome.body, outcome.contentLength, options.responseType);
     if (!self)
         throw HttpError::cancel(options, kTransportDestroyedMessage);
-    if (!response.isSuccess())
+    if (!response.isSuccess() && !options.acceptedStatuses.contains(response.statusCode))
         throw HttpError::badResponse(std::move(response));
     co_return response;
 }

@@ -5,6 +5,7 @@
 #include "platform/http/request_body.h"
 #include "utils/json.h"
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -44,6 +45,8 @@ struct RequestOptions final {
     // None: the client's redirect policy.
     std::optional<bool> followRedirects;
     std::optional<int> maxRedirects;
+    // Statuses outside 200-299 that this request takes as answers (a conditional GET's 304) rather than failures.
+    QList<int> acceptedStatuses;
     // An ordered object of values that interceptors read and write; never sent.
     Json extra = Json::object();
     CancelTokenPtr cancelToken;

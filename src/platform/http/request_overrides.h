@@ -4,6 +4,7 @@
 #include "platform/http/request_options.h"
 #include "utils/json.h"
 
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -20,5 +21,6 @@ struct RequestOverrides final {
     std::optional<std::chrono::milliseconds> receiveTimeout;
     std::optional<bool> followRedirects;
     std::optional<int> maxRedirects;
+    QList<int> acceptedStatuses;
     Json extra = Json::object();
 };

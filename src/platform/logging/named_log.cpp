@@ -13,6 +13,7 @@ Q_LOGGING_CATEGORY(lcIm, "NUVO.IM")
 Q_LOGGING_CATEGORY(lcNetwork, "NUVO.Network")
 Q_LOGGING_CATEGORY(lcChatReadCache, "chat.read_cache")
 Q_LOGGING_CATEGORY(lcImConversations, "im.conversations")
+Q_LOGGING_CATEGORY(lcImC2cGuard, "im.c2c_guard")
 
 constexpr int kRedactedMinimumLength = 16;
 constexpr int kRedactedVisibleTail = 4;
@@ -118,6 +119,12 @@ const NamedLog &NamedLog::chatReadCache()
 const NamedLog &NamedLog::imConversations()
 {
     static const NamedLog log(&lcImConversations);
+    return log;
+}
+
+const NamedLog &NamedLog::imC2cGuard()
+{
+    static const NamedLog log(&lcImC2cGuard);
     return log;
 }
 

@@ -5,6 +5,9 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
+#include "stores/friends/friend_list_cache_providers.h"
+#include "stores/friends/friend_list_cache_store.h"
+#include "stores/friends/friend_list_providers.h"
 #include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
@@ -19,6 +22,13 @@ QCoro::Task<void> clearPageCache(Ref ref, qint64 accountId)
 {
     const std::shared_ptr<PrimaryPageCache> cache = ref.read(primaryPageCacheProvider.notifier());
     auto clearing = cache->clearAccount(QString::number(accountId));
+    co_await std::move(clearing);
+}
+
+QCoro::Task<void> clearFriendListCache(Ref ref, qint64 accountId)
+{
+    const std::shared_ptr<FriendListCacheStore> cache = ref.read(friendListCacheStoreProvider);
+    auto clearing = cache->clearAccount(accountId);
     co_await std::move(clearing);
 }
 
@@ -45,7 +55,9 @@ SessionCleanupRegistry defaultSessionCleanups()
     SessionCleanupRegistry registry;
     registry.addAccountClear("primaryPageCache", clearPageCache);
     registry.addAccountClear("currentUser", clearCurrentUser);
+    registry.addAccountClear("friendListCache", clearFriendListCache);
     registry.addInvalidated(onboardingViewModelProvider);
+    registry.addInvalidated(friendsProvider);
     registry.setServerSignOut(signOutOnServer);
     return registry;
 }

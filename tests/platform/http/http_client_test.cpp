@@ -132,6 +132,19 @@ TEST_F(HttpClientTest, StatusOutsideSuccessIsBadResponseWithDecodedBody)
     EXPECT_EQ(down->response()->data, "<html>busy</html>");
 }
 
+TEST_F(HttpClientTest, AnAcceptedStatusIsAnAnswer)
+{
+    server.on("GET", "/api/v1/friends", FakeResponse::raw(304, QByteArray()).withHeader("ETag", "\"v1\""));
+    RequestOverrides overrides;
+    overrides.acceptedStatuses = { 304 };
+    const HttpResponse response = runTask(client().request(QStringLiteral("/friends"), QStringLiteral("GET"), {}, {}, overrides));
+    EXPECT_EQ(response.statusCode, 304);
+    EXPECT_EQ(response.headers.value(QStringLiteral("etag")), QStringLiteral("\"v1\""));
+    const auto refused = failureOf(client().request(QStringLiteral("/friends")));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->statusCode(), 304);
+}
+
 TEST_F(HttpClientTest, ConnectionRefusedIsConnectionError)
 {
     // A port that was just free: nothing listens there any more.

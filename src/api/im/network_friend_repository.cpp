@@ -1,0 +1,261 @@
+#include "api/im/network_friend_repository.h"
+
+#include "api/client/api_decoders.h"
+#include "api/client/api_exception.h"
+#include "api/client/api_exception_mapper.h"
+#include "api/client/network_client.h"
+#include "api/im/friend_summary.h"
+#include "models/common/cursor_page.h"
+#include "platform/http/http_client.h"
+#include "stores/auth/access_token_account_id.h"
+#include "stores/friends/friend_list_cache_store.h"
+#include "utils/json_format_error.h"
+#include "utils/json_read.h"
+#include "utils/json_type_error.h"
+#include "utils/text.h"
+
+struct NetworkFriendRepository::Core {
+    FriendRepositoryDependencies deps;
+};
+
+namespace {
+
+using FriendCore = NetworkFriendRepository::Core;
+using FriendPage = CursorPage<FriendSummary>;
+
+ApiException friendScopeEnded()
+{
+    return ApiException(ApiExceptionType::cancelled, QStringLiteral("登录会话已结束或切换，已停止好友查询"));
+}
+
+ApiException friendAccountSwitched()
+{
+    return ApiException(ApiExceptionType::unauthorized, QStringLiteral("登录账号已切换，请重新加载好友列表"));
+}
+
+SessionIdentity friendRequireScope(const FriendCore &core)
+{
+    const std::optional<SessionIdentity> scope = core.deps.scope();
+    if (!scope)
+        throw friendScopeEnded();
+    return *scope;
+}
+
+void friendRequireSameScope(const FriendCore &core, const SessionIdentity &started)
+{
+    const std::optional<SessionIdentity> scope = core.deps.scope();
+    if (!scope || *scope != started)
+        throw friendScopeEnded();
+}
+
+const Json *friendItems(const Json &data)
+{
+    const Json *items = JsonRead::find(data, "items");
+    return items ? items : JsonRead::find(data, "list");
+}
+
+// The shared cursor page: items under "items" or "list", elements that are not objects skipped.
+FriendPage friendCursorPage(const Json &data)
+{
+    const Json &page = ApiDecoders::object(data);
+    FriendPage result;
+    if (const Json *items = friendItems(page); items && items->is_array()) {
+        for (const Json &item : *items) {
+            if (item.is_object())
+                result.items.append(FriendSummary::fromJson(item));
+        }
+    }
+    result.nextCursor = JsonRead::optionalText(page, "next_cursor");
+    result.hasMore = JsonRead::lenientBool(page, "has_more");
+    return result;
+}
+
+Json friendQuery(const QString &keyword, const QString &cursor)
+{
+    Json query = Json::object();
+    if (!keyword.isEmpty())
+        query["keyword"] = JsonRead::toStd(keyword);
+    if (!cursor.isEmpty())
+        query["cursor"] = JsonRead::toStd(cursor);
+    query["limit"] = NetworkFriendRepository::kFriendPageLimit;
+    return query;
+}
+
+// The envelope of a reply read past NetworkClient; yields its "data" object.
+Json friendEnvelopeData(const HttpResponse &response)
+{
+    const Json &envelope = ApiDecoders::object(response.data);
+    const std::optional<qint64> code = ApiExceptionMapper::readCode(envelope);
+    if (!code)
+        throw JsonFormatError("统一响应缺少 code");
+    if (*code != 0) {
+        const QString message = Text::trim(JsonRead::optionalText(envelope, "message").value_or(QString()));
+        throw ApiException::business(*code, message.isEmpty() ? QStringLiteral("请求失败，请稍后重试") : message,
+            response.statusCode, ApiExceptionMapper::readTraceId(envelope));
+    }
+    const Json *data = JsonRead::find(envelope, "data");
+    return ApiDecoders::object(data ? *data : Json());
+}
+
+QCoro::Task<void> friendIgnoringFailure(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+// An answer for another account (or another session) must neither be returned nor stay in the asking account's cache.
+QCoro::Task<void> friendRequireSameAccount(
+    std::shared_ptr<FriendCore> core, SessionIdentity started, qint64 accountId)
+{
+    const std::optional<qint64> current = friendCacheAccountIdFromAccessToken(core->deps.accessToken());
+    const std::optional<SessionIdentity> scope = core->deps.scope();
+    if (current == accountId && scope && *scope == started)
+        co_return;
+    auto clearing = friendIgnoringFailure(core->deps.cache->clearAccount(accountId));
+    co_await std::move(clearing);
+    throw friendAccountSwitched();
+}
+
+QCoro::Task<HttpResponse> friendSend(std::shared_ptr<FriendCore> core, Json query, std::optional<QString> etag)
+{
+    RequestOverrides overrides;
+    if (etag)
+        overrides.headers.set(QStringLiteral("If-None-Match"), *etag);
+    // A 304 answers this request; as a failure it would also pass the error interceptors (and the diagnostics).
+    overrides.acceptedStatuses = { 304 };
+    auto sending = core->deps.httpClient->request(
+        QStringLiteral("/friends"), QStringLiteral("GET"), {}, std::move(query), overrides, core->deps.cancelToken);
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<FriendPage> friendPageThroughCache(
+    std::shared_ptr<FriendCore> core, SessionIdentity started, FriendListCacheRequest request)
+{
+    const Json query = friendQuery(request.keyword, request.cursor);
+    std::optional<FriendListCacheEntry> entry;
+    {
+        auto reading = core->deps.cache->read(request);
+        try {
+            entry = co_await std::move(reading);
+        } catch (...) {
+            entry.reset();
+        }
+    }
+    friendRequireSameScope(*core, started);
+
+    for (int attempt = 1;; ++attempt) {
+        std::optional<QString> etag;
+        if (entry && entry->etag && !entry->etag->isEmpty())
+            etag = entry->etag;
+        auto sending = friendSend(core, query, etag);
+        const HttpResponse response = co_await std::move(sending);
+        auto checking = friendRequireSameAccount(core, started, request.accountId);
+        co_await std::move(checking);
+
+        if (response.statusCode == 304) {
+            bool stale = false;
+            if (entry) {
+                try {
+                    co_return NetworkFriendRepository::decodeFriendPage(entry->data);
+                } catch (const JsonFormatError &) {
+                    stale = true;
+                } catch (const JsonTypeError &) {
+                    stale = true;
+                }
+            }
+            if (stale) {
+                auto removing = friendIgnoringFailure(core->deps.cache->remove(request));
+                co_await std::move(removing);
+            }
+            if (attempt > 1)
+                throw ApiException(ApiExceptionType::invalidResponse, QStringLiteral("好友列表缓存状态异常，请重新加载"));
+            friendRequireSameScope(*core, started);
+            entry.reset();
+            continue;
+        }
+
+        Json data = friendEnvelopeData(response);
+        FriendPage page = NetworkFriendRepository::decodeFriendPage(data);
+        FriendListCacheEntry fresh;
+        fresh.data = std::move(data);
+        if (const QString tag = Text::trim(response.headers.value(QStringLiteral("etag"))); !tag.isEmpty())
+            fresh.etag = tag;
+        auto writing = friendIgnoringFailure(core->deps.cache->write(request, std::move(fresh)));
+        co_await std::move(writing);
+        auto rechecking = friendRequireSameAccount(core, started, request.accountId);
+        co_await std::move(rechecking);
+        co_return page;
+    }
+}
+
+// The failure rules of the ETag road: client errors through the mapper, decoding errors as the friend list's own.
+QCoro::Task<FriendPage> friendMappingFailures(QCoro::Task<FriendPage> task)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (const ApiException &) {
+        throw;
+    } catch (const HttpError &error) {
+        throw ApiExceptionMapper::fromHttpError(error);
+    } catch (const JsonFormatError &) {
+        throw ApiException(ApiExceptionType::invalidResponse, QStringLiteral("服务器返回的好友列表格式异常"),
+            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::current_exception());
+    } catch (const JsonTypeError &) {
+        throw ApiException(ApiExceptionType::invalidResponse, QStringLiteral("服务器返回的好友列表类型异常"),
+            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::current_exception());
+    }
+}
+
+QCoro::Task<FriendPage> friendFetch(std::shared_ptr<FriendCore> core, QString cursor, QString keyword)
+{
+    const SessionIdentity started = friendRequireScope(*core);
+    const std::optional<qint64> accountId = friendCacheAccountIdFromAccessToken(core->deps.accessToken());
+    if (!accountId) {
+        NetworkRequestArgs args;
+        args.queryParameters = friendQuery(keyword, cursor);
+        args.cancelToken = core->deps.cancelToken;
+        auto request = core->deps.client->get<FriendPage>(QStringLiteral("/friends"), &friendCursorPage, std::move(args));
+        FriendPage page = co_await std::move(request);
+        friendRequireSameScope(*core, started);
+        co_return page;
+    }
+    FriendListCacheRequest cacheRequest { *accountId, keyword, cursor, NetworkFriendRepository::kFriendPageLimit };
+    auto loading = friendMappingFailures(friendPageThroughCache(core, started, std::move(cacheRequest)));
+    FriendPage page = co_await std::move(loading);
+    friendRequireSameScope(*core, started);
+    co_return page;
+}
+
+} // namespace
+
+NetworkFriendRepository::NetworkFriendRepository(FriendRepositoryDependencies dependencies)
+    : m_core(std::make_shared<Core>(Core { std::move(dependencies) }))
+{
+}
+
+QCoro::Task<FriendPage> NetworkFriendRepository::fetchFriends(
+    std::optional<QString> cursor, std::optional<QString> keyword)
+{
+    return friendFetch(m_core, Text::trim(cursor.value_or(QString())), Text::trim(keyword.value_or(QString())));
+}
+
+// The display cache of the primary page cache is built disabled, so the tab reads through the ETag cache too.
+QCoro::Task<FriendPage> NetworkFriendRepository::fetchDisplayFriends(std::optional<QString> cursor)
+{
+    return friendFetch(m_core, Text::trim(cursor.value_or(QString())), QString());
+}
+
+FriendPage NetworkFriendRepository::decodeFriendPage(const Json &data)
+{
+    const Json &page = ApiDecoders::object(data);
+    const Json *items = friendItems(page);
+    if (!items || !items->is_array())
+        throw JsonFormatError("好友列表 items 格式错误");
+    for (const Json &item : *items) {
+        if (!item.is_object())
+            throw JsonFormatError("好友列表 items 格式错误");
+    }
+    return friendCursorPage(page);
+}

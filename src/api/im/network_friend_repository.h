@@ -1,0 +1,46 @@
+#pragma once
+
+#include "api/im/friend_repository.h"
+#include "async/cancel_token.h"
+#include "stores/auth/session_identity.h"
+#include "utils/json.h"
+
+#include <functional>
+#include <memory>
+
+class FriendListCacheStore;
+class HttpClient;
+class NetworkClient;
+
+// What the repository reads: the clients, the cache, the current access token, and the scope (the session identity
+// while the repository's build is live, the identity unchanged, no sign-out running and the session signed in;
+// none otherwise). The cancel token ends the friend-list requests when the session starts to end.
+struct FriendRepositoryDependencies final {
+    std::shared_ptr<NetworkClient> client;
+    // The app HTTP client beneath `client`: the one road that sees a 304 and the response headers.
+    std::shared_ptr<HttpClient> httpClient;
+    std::shared_ptr<FriendListCacheStore> cache;
+    std::function<std::optional<QString>()> accessToken;
+    std::function<std::optional<SessionIdentity>()> scope;
+    CancelTokenPtr cancelToken;
+};
+
+class NetworkFriendRepository final : public FriendRepository {
+public:
+    static constexpr int kFriendPageLimit = 50;
+
+    explicit NetworkFriendRepository(FriendRepositoryDependencies dependencies);
+
+    [[nodiscard]] QCoro::Task<CursorPage<FriendSummary>> fetchFriends(
+        std::optional<QString> cursor, std::optional<QString> keyword) override;
+    [[nodiscard]] QCoro::Task<CursorPage<FriendSummary>> fetchDisplayFriends(std::optional<QString> cursor) override;
+
+    // A friend page's data: "items" (else "list") must be a list of objects, else JsonFormatError
+    // "好友列表 items 格式错误".
+    [[nodiscard]] static CursorPage<FriendSummary> decodeFriendPage(const Json &data);
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> m_core;
+};

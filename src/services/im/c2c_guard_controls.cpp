@@ -1,0 +1,14 @@
+#include "services/im/c2c_guard_controls.h"
+
+#include "providers/ref.h"
+#include "services/im/c2c_guard_diagnostics.h"
+#include "stores/auth/session_providers.h"
+
+const NotifierProvider<C2cGuardCleanupPause> c2cGuardLocalCleanupPausedProvider(
+    "c2cGuardLocalCleanupPausedProvider", [](Ref &) { return std::make_shared<C2cGuardCleanupPause>(); });
+
+const Provider<std::shared_ptr<C2cGuardDiagnostics>> c2cGuardDiagnosticsProvider(
+    "c2cGuardDiagnosticsProvider", [](Ref &ref) {
+        (void)ref.watch(sessionIdentityProvider);
+        return std::make_shared<C2cGuardDiagnostics>();
+    });

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "api/im/friend_summary.h"
+#include "models/common/cursor_page.h"
+#include "providers/async_provider.h"
+
+// The account's whole friend list, gathered page by page (at most 100 pages of 50). Reloads with the session
+// identity, the termination barrier, the signed-in flag or the repository, and on invalidation (the sign-out
+// invalidates it). Signed out or ending, it is the empty list without a request; a load that outlived its session
+// yields the empty list instead of another account's friends. A failed page fails the load.
+extern const AsyncProvider<CursorPage<FriendSummary>> friendsProvider;
