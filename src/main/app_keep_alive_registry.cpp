@@ -1,6 +1,7 @@
 #include "main/app_keep_alive_registry.h"
 
 #include "managers/qn_user_providers.h"
+#include "services/im/im_connection_providers.h"
 #include "services/legal/legal_consent_retry_provider.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
@@ -10,6 +11,7 @@ namespace {
 constexpr int kLegalConsentRetrySlot = 1;
 constexpr int kQnUserCacheLifecycleSlot = 5;
 constexpr int kQnUserSessionBootstrapSlot = 6;
+constexpr int kImConnectionSlot = 7;
 
 } // namespace
 
@@ -42,5 +44,6 @@ const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistry
         registry->addProvider(kLegalConsentRetrySlot, legalConsentRetryProvider);
         registry->addProvider(kQnUserCacheLifecycleSlot, qnUserCacheLifecycleProvider);
         registry->addProvider(kQnUserSessionBootstrapSlot, qnUserSessionBootstrapProvider);
+        registry->addProvider(kImConnectionSlot, imConnectionStateProvider);
         return std::shared_ptr<const AppKeepAliveRegistry>(std::move(registry));
     });

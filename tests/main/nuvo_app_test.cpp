@@ -40,6 +40,7 @@ TEST_F(NuvoAppTest, AnotherUserKeepsTheRootViewAndMovesRouterAndHostsToTheNewIde
     EXPECT_EQ(app.windowTitle(), QStringLiteral("MaroVane"));
     EXPECT_TRUE(app.keptAliveProviders().contains(QStringLiteral("qnUserCacheLifecycleProvider")));
     EXPECT_TRUE(container.exists(qnUserCacheLifecycleProvider));
+    EXPECT_TRUE(app.keptAliveProviders().contains(QStringLiteral("imConnectionStateProvider")));
 
     signIn(container, QStringLiteral("7"));
     testsupport::drainEvents();

@@ -2,12 +2,19 @@
 
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
+#include "api/notification/notification_preference_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
+#include "services/im/im_connection_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
+<<<<<<< HEAD
 #include "stores/friends/friend_list_cache_providers.h"
 #include "stores/friends/friend_list_cache_store.h"
 #include "stores/friends/friend_list_providers.h"
+=======
+#include "services/push/tim_push_cleanup.h"
+#include "services/push/tim_push_providers.h"
+>>>>>>> imconnection
 #include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
@@ -48,6 +55,22 @@ QCoro::Task<void> signOutOnServer(Ref ref)
     (void)co_await std::move(request);
 }
 
+// Ends the chat identity: the connection logs the chat SDK out after whatever SDK work is queued.
+QCoro::Task<void> disconnectChat(Ref ref)
+{
+    const std::shared_ptr<ImConnectionController> connection = ref.read(imConnectionStateProvider.notifier());
+    auto disconnecting = connection->disconnect();
+    co_await std::move(disconnecting);
+}
+
+// Gives up the chat push binding; a failure of the push client is the step's failure.
+QCoro::Task<void> cleanPushBinding(Ref ref)
+{
+    const std::shared_ptr<TimPushCleanup> cleanup = ref.read(timPushCleanupProvider);
+    auto cleaning = cleanup->clean();
+    co_await std::move(cleaning);
+}
+
 } // namespace
 
 SessionCleanupRegistry defaultSessionCleanups()
@@ -57,7 +80,13 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addAccountClear("friendListCache", clearFriendListCache);
     registry.addInvalidated(onboardingViewModelProvider);
+<<<<<<< HEAD
     registry.addInvalidated(friendsProvider);
+=======
+    registry.addInvalidated(notificationPreferencesRepositoryProvider);
+>>>>>>> imconnection
     registry.setServerSignOut(signOutOnServer);
+    registry.setPushCleanup(cleanPushBinding);
+    registry.setChatDisconnect(disconnectChat);
     return registry;
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/push/tim_push_client.h"
+
+#include <memory>
+
+// The desktop's push client: there is no push channel to register with, so unregistering has nothing to undo
+// and completes at once.
+class NativeTimPushClient final : public TimPushClient {
+public:
+    [[nodiscard]] QCoro::Task<void> unregister() override;
+    void dispose() override;
+
+    [[nodiscard]] bool isDisposed() const { return m_disposed; }
+
+private:
+    bool m_disposed = false;
+};
+
+[[nodiscard]] std::shared_ptr<TimPushClient> createTimPushClient();

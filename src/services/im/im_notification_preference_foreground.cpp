@@ -1,0 +1,6 @@
+#include "services/im/im_notification_preference_foreground.h"
+
+ImNotificationPreferenceForeground::ImNotificationPreferenceForeground()
+    : StateHolder<bool>(true)
+{
+}

@@ -1,0 +1,1 @@
+#include "services/im/im_push_recipient.h"
