@@ -13,11 +13,8 @@ Q_LOGGING_CATEGORY(lcIm, "NUVO.IM")
 Q_LOGGING_CATEGORY(lcNetwork, "NUVO.Network")
 Q_LOGGING_CATEGORY(lcChatReadCache, "chat.read_cache")
 Q_LOGGING_CATEGORY(lcImConversations, "im.conversations")
-<<<<<<< HEAD
 Q_LOGGING_CATEGORY(lcImC2cGuard, "im.c2c_guard")
-=======
 Q_LOGGING_CATEGORY(lcImPreferenceSync, "im.preference_sync")
->>>>>>> imconnection
 
 constexpr int kRedactedMinimumLength = 16;
 constexpr int kRedactedVisibleTail = 4;
@@ -126,15 +123,15 @@ const NamedLog &NamedLog::imConversations()
     return log;
 }
 
-<<<<<<< HEAD
 const NamedLog &NamedLog::imC2cGuard()
 {
     static const NamedLog log(&lcImC2cGuard);
-=======
+    return log;
+}
+
 const NamedLog &NamedLog::imPreferenceSync()
 {
     static const NamedLog log(&lcImPreferenceSync);
->>>>>>> imconnection
     return log;
 }
 

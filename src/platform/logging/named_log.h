@@ -9,11 +9,7 @@ class QLoggingCategory;
 
 // The client's named diagnostic logs, each a QLoggingCategory written at info level, one line per
 // entry: "nuvo.startup", "auth.recovery", "im.recovery", "NUVO.IM", "NUVO.Network", "chat.read_cache",
-<<<<<<< HEAD
-// "im.conversations", "im.c2c_guard".
-=======
-// "im.conversations", "im.preference_sync".
->>>>>>> imconnection
+// "im.conversations", "im.c2c_guard", "im.preference_sync".
 //
 // Callers' duty: access tokens, refresh tokens, signatures, verification codes and passwords never
 // appear in a line, not even in an error text that might echo them. Pass a secret through
@@ -29,11 +25,8 @@ public:
     [[nodiscard]] static const NamedLog &network();
     [[nodiscard]] static const NamedLog &chatReadCache();
     [[nodiscard]] static const NamedLog &imConversations();
-<<<<<<< HEAD
     [[nodiscard]] static const NamedLog &imC2cGuard();
-=======
     [[nodiscard]] static const NamedLog &imPreferenceSync();
->>>>>>> imconnection
 
     [[nodiscard]] QString name() const;
     [[nodiscard]] const QLoggingCategory &category() const { return m_category(); }

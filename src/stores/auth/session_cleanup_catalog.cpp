@@ -7,14 +7,11 @@
 #include "managers/qn_user_providers.h"
 #include "services/im/im_connection_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
-<<<<<<< HEAD
 #include "stores/friends/friend_list_cache_providers.h"
 #include "stores/friends/friend_list_cache_store.h"
 #include "stores/friends/friend_list_providers.h"
-=======
 #include "services/push/tim_push_cleanup.h"
 #include "services/push/tim_push_providers.h"
->>>>>>> imconnection
 #include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
@@ -80,11 +77,8 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addAccountClear("friendListCache", clearFriendListCache);
     registry.addInvalidated(onboardingViewModelProvider);
-<<<<<<< HEAD
     registry.addInvalidated(friendsProvider);
-=======
     registry.addInvalidated(notificationPreferencesRepositoryProvider);
->>>>>>> imconnection
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);
