@@ -102,7 +102,8 @@ QCoro::Task<CursorPage<ChatGroupMember>> NetworkChatGroupRepository::fetchMember
     if (chatGroupNonBlank(query.keyword))
         parameters["keyword"] = chatGroupStd(Text::trim(*query.keyword));
     parameters["limit"] = 50;
-    auto request = m_client->get<CursorPage<ChatGroupMember>>(chatGroupPath(chatGroupId) + QStringLiteral("/members"),
+    auto request = m_client->get<CursorPage<ChatGroupMember>>(
+        chatGroupPath(chatGroupId) + QStringLiteral("/members"),
         [](const Json &data) { return chatGroupPage<ChatGroupMember>(data, &ChatGroupMember::fromJson); },
         std::move(args));
     co_return co_await std::move(request);
@@ -116,7 +117,8 @@ QCoro::Task<ChatGroupConversationPreference> NetworkChatGroupRepository::fetchCo
     co_return co_await std::move(request);
 }
 
-QCoro::Task<CursorPage<ChatGroupSummary>> NetworkChatGroupRepository::fetchMine(QString status, ChatGroupMineQuery query)
+QCoro::Task<CursorPage<ChatGroupSummary>> NetworkChatGroupRepository::fetchMine(
+    QString status, ChatGroupMineQuery query)
 {
     NetworkRequestArgs args;
     Json &parameters = args.queryParameters;
@@ -132,7 +134,8 @@ QCoro::Task<CursorPage<ChatGroupSummary>> NetworkChatGroupRepository::fetchMine(
     if (!byProvider)
         args.offlineSection = QStringLiteral("groups");
     args.offlineView = query.managedOnly ? QStringLiteral("groups:managed") : QStringLiteral("groups:joined");
-    auto request = m_client->get<CursorPage<ChatGroupSummary>>(QStringLiteral("/me/chat-groups"),
+    auto request = m_client->get<CursorPage<ChatGroupSummary>>(
+        QStringLiteral("/me/chat-groups"),
         [](const Json &data) { return chatGroupPage<ChatGroupSummary>(data, &ChatGroupSummary::fromJson); },
         std::move(args));
     co_return co_await std::move(request);
@@ -163,7 +166,8 @@ QCoro::Task<CursorPage<ChatGroupInvitationSummary>> NetworkChatGroupRepository::
         args.queryParameters["status"] = chatGroupStd(*status);
     if (chatGroupNonEmpty(cursor))
         args.queryParameters["cursor"] = chatGroupStd(*cursor);
-    auto request = m_client->get<CursorPage<ChatGroupInvitationSummary>>(QStringLiteral("/me/chat-group-invitations"),
+    auto request = m_client->get<CursorPage<ChatGroupInvitationSummary>>(
+        QStringLiteral("/me/chat-group-invitations"),
         [](const Json &data) {
             return chatGroupPage<ChatGroupInvitationSummary>(data, &ChatGroupInvitationSummary::fromJson);
         },
@@ -180,7 +184,8 @@ QCoro::Task<CursorPage<ChatGroupSummary>> NetworkChatGroupRepository::fetchRecom
     args.queryParameters["limit"] = limit;
     args.offlineSection = QStringLiteral("groups");
     args.offlineView = QStringLiteral("groups:recommended");
-    auto request = m_client->get<CursorPage<ChatGroupSummary>>(QStringLiteral("/chat-groups/recommendations"),
+    auto request = m_client->get<CursorPage<ChatGroupSummary>>(
+        QStringLiteral("/chat-groups/recommendations"),
         [](const Json &data) { return chatGroupPage<ChatGroupSummary>(data, &ChatGroupSummary::fromJson); },
         std::move(args));
     co_return co_await std::move(request);
@@ -202,8 +207,8 @@ QCoro::Task<std::optional<ChatGroupDetail>> NetworkChatGroupRepository::findActi
     const ChatGroupSummary &summary = page.items.first();
     if (summary.myStatus != u"active")
         co_return std::nullopt;
-    const bool usable = summary.status == u"active" && summary.providerGroupId
-        && Text::trim(*summary.providerGroupId) == id;
+    const bool usable
+        = summary.status == u"active" && summary.providerGroupId && Text::trim(*summary.providerGroupId) == id;
     const bool unconfirmed = summary.status == u"disabled" && summary.myRole == u"owner" && !summary.providerGroupId;
     if (!usable && !unconfirmed)
         co_return std::nullopt;

@@ -74,7 +74,8 @@ QCoro::Task<ChatGroupDetail> NetworkChatGroupRepository::updateGroup(ChatGroupDe
     if (update.joinPolicy)
         body["join_policy"] = chatGroupWriteStd(*update.joinPolicy);
     NetworkRequestArgs args = chatGroupWriteArgs(Json(), detail.version, std::nullopt);
-    auto request = m_client->patch<ChatGroupDetail>(chatGroupWritePath(detail.id), RequestBody(std::move(body)),
+    auto request = m_client->patch<ChatGroupDetail>(
+        chatGroupWritePath(detail.id), RequestBody(std::move(body)),
         [](const Json &data) { return ChatGroupDetail::fromJson(ApiDecoders::object(data)); }, std::move(args));
     co_return co_await std::move(request);
 }
@@ -84,8 +85,9 @@ QCoro::Task<void> NetworkChatGroupRepository::confirmClientCreation(qint64 chatG
     if (chatGroupId < 1 || Text::isBlank(providerGroupId))
         throw std::invalid_argument("client group creation confirmation is incomplete");
     const Json body { { "provider_group_id", chatGroupWriteStd(Text::trim(providerGroupId)) } };
-    auto request = m_client->put<bool>(chatGroupWritePath(chatGroupId) + QStringLiteral("/client-creation-confirmation"),
-        &chatGroupWriteIgnoreData, chatGroupWriteArgs(body, std::nullopt, std::nullopt));
+    auto request
+        = m_client->put<bool>(chatGroupWritePath(chatGroupId) + QStringLiteral("/client-creation-confirmation"),
+            &chatGroupWriteIgnoreData, chatGroupWriteArgs(body, std::nullopt, std::nullopt));
     co_await std::move(request);
 }
 
@@ -197,10 +199,12 @@ QCoro::Task<void> NetworkChatGroupRepository::dissolveGroup(
     co_await std::move(request);
 }
 
-QCoro::Task<ChatGroupInviteCode> NetworkChatGroupRepository::createInviteCode(qint64 chatGroupId, QString idempotencyKey)
+QCoro::Task<ChatGroupInviteCode> NetworkChatGroupRepository::createInviteCode(
+    qint64 chatGroupId, QString idempotencyKey)
 {
     const Json body { { "expires_in_seconds", 86400 }, { "max_uses", 100 } };
-    auto request = m_client->post<ChatGroupInviteCode>(QStringLiteral("/chat_groups/%1/invite_codes").arg(chatGroupId),
+    auto request = m_client->post<ChatGroupInviteCode>(
+        QStringLiteral("/chat_groups/%1/invite_codes").arg(chatGroupId),
         [](const Json &data) { return ChatGroupInviteCode::fromJson(ApiDecoders::object(data)); },
         chatGroupWriteArgs(body, std::nullopt, idempotencyKey));
     co_return co_await std::move(request);

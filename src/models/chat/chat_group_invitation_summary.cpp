@@ -31,15 +31,18 @@ ChatGroupInvitationSummary ChatGroupInvitationSummary::fromJson(const Json &obje
     const Json group = JsonRead::lenientObject(object, "group");
     const Json inviter = JsonRead::lenientObject(object, "inviter");
     ChatGroupInvitationSummary invitation;
-    invitation.id = invitationInteger({ find(object, "id"), find(object, "invitation_id"), find(object, "application_id") });
+    invitation.id
+        = invitationInteger({ find(object, "id"), find(object, "invitation_id"), find(object, "application_id") });
     invitation.chatGroupId = invitationInteger({ find(object, "chat_group_id"), find(group, "id") });
-    invitation.groupName = invitationText(
-        { find(object, "chat_group_name"), find(object, "group_name"), find(group, "name") }, QStringLiteral("群聊邀请"));
+    invitation.groupName
+        = invitationText({ find(object, "chat_group_name"), find(object, "group_name"), find(group, "name") },
+            QStringLiteral("群聊邀请"));
     invitation.counterpartNickname = invitationText(
         { find(object, "counterpart_nickname"), find(object, "inviter_nickname"), find(inviter, "nickname") },
         QStringLiteral("CoBo 用户"));
     invitation.counterpartAvatarUrl = invitationText(
-        { find(object, "counterpart_avatar_url"), find(object, "inviter_avatar_url"), find(inviter, "avatar_url") }, {});
+        { find(object, "counterpart_avatar_url"), find(object, "inviter_avatar_url"), find(inviter, "avatar_url") },
+        {});
     invitation.status
         = invitationText({ find(object, "membership_status"), find(object, "status") }, QStringLiteral("pending"));
     invitation.createdAt = ChatGroupJson::time(object, "created_at");

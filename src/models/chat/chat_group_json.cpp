@@ -61,8 +61,7 @@ std::optional<qint64> chatGroupParseInteger(QStringView text)
 
 const QRegularExpression &chatGroupGeneratedNamePattern()
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("群聊\\([0-9]+人\\)")));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("群聊\\([0-9]+人\\)")));
     return pattern;
 }
 

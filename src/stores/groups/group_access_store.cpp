@@ -107,9 +107,11 @@ bool GroupAccessStore::confirm(const ChatGroupDetail &detail, const GroupAccessE
 QCoro::Task<void> GroupAccessStore::reconcile(QStringList imGroupIds)
 {
     const QPointer<GroupAccessStore> self(this);
-    const SessionIdentity started = m_dependencies.sessionIdentity ? m_dependencies.sessionIdentity() : SessionIdentity {};
+    const SessionIdentity started
+        = m_dependencies.sessionIdentity ? m_dependencies.sessionIdentity() : SessionIdentity {};
     const QList<GroupAccessState::Entry> entries = state().entries();
-    const std::shared_ptr<ChatGroupRepository> repository = m_dependencies.repository ? m_dependencies.repository() : nullptr;
+    const std::shared_ptr<ChatGroupRepository> repository
+        = m_dependencies.repository ? m_dependencies.repository() : nullptr;
     if (!repository)
         co_return;
     const QStringList ids = groupAccessNormalizedIds(imGroupIds);
@@ -156,10 +158,12 @@ QCoro::Task<void> GroupAccessStore::synchronizeMemberships(QStringList imGroupId
 QCoro::Task<void> GroupAccessStore::runSynchronization(QStringList imGroupIds)
 {
     const QPointer<GroupAccessStore> self(this);
-    const SessionIdentity started = m_dependencies.sessionIdentity ? m_dependencies.sessionIdentity() : SessionIdentity {};
+    const SessionIdentity started
+        = m_dependencies.sessionIdentity ? m_dependencies.sessionIdentity() : SessionIdentity {};
     const GroupAccessState initial = state();
     const qint64 counter = m_changeCounter;
-    const std::shared_ptr<ChatGroupRepository> repository = m_dependencies.repository ? m_dependencies.repository() : nullptr;
+    const std::shared_ptr<ChatGroupRepository> repository
+        = m_dependencies.repository ? m_dependencies.repository() : nullptr;
     if (!repository)
         co_return;
     const QStringList ids = groupAccessNormalizedIds(imGroupIds);

@@ -27,8 +27,8 @@ void c2cPutRecord(QList<C2cGuardRecord> &records, C2cGuardRecord record)
         records.append(std::move(record));
 }
 
-const Json &c2cRequireTyped(const Json &object, std::string_view key, bool (Json::*check)() const noexcept,
-    const char *message)
+const Json &c2cRequireTyped(
+    const Json &object, std::string_view key, bool (Json::*check)() const noexcept, const char *message)
 {
     const Json *value = JsonRead::find(object, key);
     if (!value || !((*value).*check)())
@@ -171,10 +171,10 @@ Json C2cGuardSnapshot::toJson() const
 {
     Json records = Json::array();
     for (const C2cGuardRecord &record : m_records) {
-        records.push_back(Json { { "event", record.event.toJson() },
-            { "cutoff", JsonRead::toStd(record.cutoff.toIsoUtc()) },
-            { "stage", JsonRead::toStd(c2cCleanupStageName(record.stage)) },
-            { "cleanup_cursor", JsonRead::textOrNull(record.cleanupCursor) } });
+        records.push_back(
+            Json { { "event", record.event.toJson() }, { "cutoff", JsonRead::toStd(record.cutoff.toIsoUtc()) },
+                { "stage", JsonRead::toStd(c2cCleanupStageName(record.stage)) },
+                { "cleanup_cursor", JsonRead::textOrNull(record.cleanupCursor) } });
     }
     return Json { { "version", 2 }, { "after_id", m_afterId }, { "legacy_peers", JsonRead::stringArray(m_legacyPeers) },
         { "records", std::move(records) } };
@@ -185,7 +185,8 @@ C2cGuardSnapshot C2cGuardSnapshot::fromJson(const Json &object)
     const Json *version = JsonRead::find(object, "version");
     const Json *afterId = JsonRead::find(object, "after_id");
     if (!version || !version->is_number_integer() || version->get<qint64>() != 2 || !afterId
-        || !afterId->is_number_integer() || (afterId->is_number_unsigned() && afterId->get<quint64>() > quint64(INT64_MAX))
+        || !afterId->is_number_integer()
+        || (afterId->is_number_unsigned() && afterId->get<quint64>() > quint64(INT64_MAX))
         || afterId->get<qint64>() < 0)
         throw JsonFormatError("Invalid C2C snapshot");
     const Json &recordsJson = c2cRequireTyped(object, "records", &Json::is_array, "C2C records are not an array");

@@ -23,8 +23,8 @@ struct SharedPreferencesC2cConversationGuardStore::PendingWrites {
 
 namespace {
 
-QCoro::Task<void> c2cGuardWriteInTurn(std::optional<SharedTask<void>> previous,
-    std::shared_ptr<PreferencesStore> preferences, QString key, QString text)
+QCoro::Task<void> c2cGuardWriteInTurn(
+    std::optional<SharedTask<void>> previous, std::shared_ptr<PreferencesStore> preferences, QString key, QString text)
 {
     if (previous) {
         try {

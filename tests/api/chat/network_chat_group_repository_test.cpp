@@ -2,17 +2,17 @@
 
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/client/api_exception.h"
-#include "api/client/network_client_providers.h"
 #include "api/client/auth_token_snapshot.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "api/client/network_client_fixture.h"
+#include "api/client/network_client_providers.h"
 #include "models/chat/chat_group_conversation_preference.h"
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_invitation_summary.h"
 #include "models/chat/chat_group_invite_code.h"
 #include "models/chat/chat_group_member.h"
 #include "models/chat/chat_group_summary.h"
+#include "providers/provider_container.h"
+#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +27,19 @@ using testsupport::RecordedRequest;
 const QString kGroupApi = QStringLiteral("/api/v1");
 
 struct ChatGroupRepositoryFixture : testsupport::NetworkClientFixture {
-    ChatGroupRepositoryFixture() { server.onPrefix(QStringLiteral("*"), QStringLiteral("/"), testsupport::always(FakeResponse::envelope(Json::object()))); }
+    ChatGroupRepositoryFixture()
+    {
+        server.onPrefix(
+            QStringLiteral("*"), QStringLiteral("/"), testsupport::always(FakeResponse::envelope(Json::object())));
+    }
     NetworkChatGroupRepository network { client() };
     ChatGroupRepository &repository = network; // the defaults are the interface's
 
     const RecordedRequest &last() const { return server.requests().last(); }
 };
 
-Json chatGroupSummaryJson(qint64 id, Json providerGroupId, const char *status = "active", const char *myStatus = "active",
-    const char *role = "member")
+Json chatGroupSummaryJson(qint64 id, Json providerGroupId, const char *status = "active",
+    const char *myStatus = "active", const char *role = "member")
 {
     return Json { { "id", id }, { "provider_group_id", std::move(providerGroupId) }, { "group_status", status },
         { "my_status", myStatus }, { "my_role", role } };
@@ -86,8 +90,8 @@ TEST(NetworkChatGroupRepositoryTest, PagesDecodeLeniently)
 {
     ChatGroupRepositoryFixture f;
     f.server.on(QStringLiteral("GET"), kGroupApi + QStringLiteral("/me/chat-groups"),
-        FakeResponse::envelope(Json { { "list", Json::array({ 1, chatGroupSummaryJson(3, "g3") }) }, { "hasMore", "1" },
-            { "nextCursor", "" } }));
+        FakeResponse::envelope(Json {
+            { "list", Json::array({ 1, chatGroupSummaryJson(3, "g3") }) }, { "hasMore", "1" }, { "nextCursor", "" } }));
     const CursorPage<ChatGroupSummary> page = testsupport::runTask(f.repository.fetchMine(QStringLiteral("active")));
     ASSERT_EQ(page.items.size(), 1);
     EXPECT_EQ(page.items.first().id, 3);
@@ -161,8 +165,10 @@ TEST(NetworkChatGroupRepositoryTest, WritesCarryTheirVersionsKeysAndTrimmedBodie
     EXPECT_EQ(f.last().json->dump(), R"({"expires_in_seconds":86400,"max_uses":100})");
 
     f.server.clear();
-    EXPECT_THROW(testsupport::runTask(f.repository.confirmClientCreation(0, QStringLiteral("g"))), std::invalid_argument);
-    EXPECT_THROW(testsupport::runTask(f.repository.confirmClientCreation(5, QStringLiteral(" "))), std::invalid_argument);
+    EXPECT_THROW(
+        testsupport::runTask(f.repository.confirmClientCreation(0, QStringLiteral("g"))), std::invalid_argument);
+    EXPECT_THROW(
+        testsupport::runTask(f.repository.confirmClientCreation(5, QStringLiteral(" "))), std::invalid_argument);
     EXPECT_TRUE(f.server.requests().isEmpty());
 }
 
@@ -182,7 +188,8 @@ TEST(NetworkChatGroupRepositoryTest, FindsOnlyAnActiveEnterableGroupBehindAChatI
     closedDetail["can_enter_chat"] = false;
     const std::vector<Case> cases {
         { "usable", chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, " g3 ") })), usableDetail, true, false, 1 },
-        { "two summaries", chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, "g3"), chatGroupSummaryJson(4, "g3") })),
+        { "two summaries",
+            chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, "g3"), chatGroupSummaryJson(4, "g3") })),
             usableDetail, false, false, 0 },
         { "pending membership", chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, "g3", "active", "pending") })),
             usableDetail, false, false, 0 },
@@ -191,13 +198,16 @@ TEST(NetworkChatGroupRepositoryTest, FindsOnlyAnActiveEnterableGroupBehindAChatI
         { "unconfirmed own group",
             chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, nullptr, "disabled", "active", "owner") })),
             usableDetail, true, true, 1 },
-        { "closed chat", chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, "g3") })), closedDetail, false, false, 1 },
+        { "closed chat", chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, "g3") })), closedDetail, false, false,
+            1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChatGroupRepositoryFixture f;
-        f.server.on(QStringLiteral("GET"), kGroupApi + QStringLiteral("/me/chat-groups"), FakeResponse::envelope(c.page));
-        f.server.on(QStringLiteral("GET"), kGroupApi + QStringLiteral("/chat-groups/3"), FakeResponse::envelope(c.detail));
+        f.server.on(
+            QStringLiteral("GET"), kGroupApi + QStringLiteral("/me/chat-groups"), FakeResponse::envelope(c.page));
+        f.server.on(
+            QStringLiteral("GET"), kGroupApi + QStringLiteral("/chat-groups/3"), FakeResponse::envelope(c.detail));
         const std::optional<ChatGroupDetail> found
             = testsupport::runTask(f.repository.findActiveByProviderGroupId(QStringLiteral(" g3 ")));
         EXPECT_EQ(found.has_value(), c.found);
@@ -216,12 +226,13 @@ TEST(ChatGroupConversationProfilesTest, KeysActiveGroupsByChatIdAndStopsAfterAHu
 {
     testsupport::NetworkClientFixture network;
     auto pages = std::make_shared<int>(0);
-    network.server.on(QStringLiteral("GET"), kGroupApi + QStringLiteral("/me/chat-groups"), [pages](const RecordedRequest &) {
-        ++*pages;
-        return FakeResponse::envelope(chatGroupPageJson(
-            Json::array({ chatGroupSummaryJson(*pages, " g1 "), chatGroupSummaryJson(100 + *pages, nullptr) }), true,
-            "next"));
-    });
+    network.server.on(
+        QStringLiteral("GET"), kGroupApi + QStringLiteral("/me/chat-groups"), [pages](const RecordedRequest &) {
+            ++*pages;
+            return FakeResponse::envelope(chatGroupPageJson(
+                Json::array({ chatGroupSummaryJson(*pages, " g1 "), chatGroupSummaryJson(100 + *pages, nullptr) }),
+                true, "next"));
+        });
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn);
         std::vector<ProviderOverride> overrides { networkClientProvider.overrideWithValue(network.client()) };

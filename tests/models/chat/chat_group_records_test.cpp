@@ -26,7 +26,8 @@ TEST(ChatGroupDetailTest, WithoutMembershipTheViewerIsANonMemberWhoCanJoin)
     EXPECT_TRUE(detail.readReceiptsEnabled);
 
     // Nothing a server can send makes decoding fail.
-    for (const Json &odd : { Json::object(), Json { { "membership", 5 }, { "dissolution", "x" }, { "id", Json::array() } } }) {
+    for (const Json &odd :
+        { Json::object(), Json { { "membership", 5 }, { "dissolution", "x" }, { "id", Json::array() } } }) {
         const ChatGroupDetail decoded = ChatGroupDetail::fromJson(odd);
         EXPECT_EQ(decoded.id, 0);
         EXPECT_EQ(decoded.memberLimit, 20);
@@ -98,8 +99,8 @@ TEST(ChatGroupDetailTest, RightsFollowStatusMembershipAndRole)
     EXPECT_FALSE(detail("active", "pending", "member").canJoin());
     EXPECT_FALSE(detail("dissolved", "none", "member").canJoin());
 
-    const ChatGroupDetail muted = ChatGroupDetail::fromJson(
-        Json { { "membership", { { "mute_until", "2026-03-01T10:00:00Z" } } } });
+    const ChatGroupDetail muted
+        = ChatGroupDetail::fromJson(Json { { "membership", { { "mute_until", "2026-03-01T10:00:00Z" } } } });
     ASSERT_TRUE(muted.muteUntil);
     EXPECT_FALSE(muted.isViewerMutedAt(*muted.muteUntil));
     EXPECT_TRUE(muted.isViewerMutedAt(*muted.muteUntil - std::chrono::microseconds(1)));
@@ -168,8 +169,8 @@ TEST(ChatGroupRecordsTest, InvitationsInviteCodesMembersAndPreferences)
 
     const ChatGroupMember held = ChatGroupMember::fromJson(Json { { "user_id", 5 }, { "nickname", "小明" },
         { "avatar_url", "a" }, { "im_user_id", "im5" }, { "role", "member" }, { "version", 1 } });
-    const ChatGroupMember merged = held.mergeState(
-        ChatGroupMember::fromJson(Json { { "role", "admin" }, { "version", 2 }, { "mute_until", "2026-01-01T00:00:00Z" } }));
+    const ChatGroupMember merged = held.mergeState(ChatGroupMember::fromJson(
+        Json { { "role", "admin" }, { "version", 2 }, { "mute_until", "2026-01-01T00:00:00Z" } }));
     EXPECT_EQ(merged.nickname, QStringLiteral("小明"));
     EXPECT_EQ(merged.imUserId, QStringLiteral("im5"));
     EXPECT_EQ(merged.userId, 5);

@@ -1,7 +1,7 @@
 #include "stores/groups/group_access_store.h"
 
-#include "api/chat/network_chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
+#include "api/chat/network_chat_group_repository.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "models/chat/chat_group_detail.h"
@@ -56,7 +56,6 @@ struct GroupAccessFixture : testsupport::NetworkClientFixture {
 
     int mineRequests() const { return server.requestCount(QStringLiteral("GET"), kAccessMinePath); }
 };
-
 
 TEST(GroupAccessStoreTest, EndsAreTrimmedAndADissolvedMarkIsNeverDowngraded)
 {
@@ -151,7 +150,8 @@ TEST(GroupAccessStoreTest, ReconcileRechecksOnlyNonDissolvedEndedGroupsStillList
     f.store->end(QStringLiteral("gone"), true);
     f.store->end(QStringLiteral("hidden"), false);
 
-    testsupport::runTask(f.store->reconcile({ QStringLiteral("broken"), QStringLiteral("back"), QStringLiteral("gone") }));
+    testsupport::runTask(
+        f.store->reconcile({ QStringLiteral("broken"), QStringLiteral("back"), QStringLiteral("gone") }));
     EXPECT_TRUE(f.store->state().contains(QStringLiteral("broken")));
     EXPECT_FALSE(f.store->state().contains(QStringLiteral("back")));
     EXPECT_TRUE(f.store->state().contains(QStringLiteral("gone")));
@@ -208,8 +208,8 @@ TEST(GroupAccessStoreTest, SynchronizationEndsOnlyIdsMissingFromACompleteListing
 TEST(GroupAccessStoreTest, SynchronizationRunsOnceAndEndsNothingWhenTheStoreChangedMeanwhile)
 {
     GroupAccessFixture f;
-    f.server.on(QStringLiteral("GET"), kAccessMinePath,
-        FakeResponse::envelope(accessPage(Json::array())).withDelay(150));
+    f.server.on(
+        QStringLiteral("GET"), kAccessMinePath, FakeResponse::envelope(accessPage(Json::array())).withDelay(150));
     const QStringList ids { QStringLiteral("a") };
     auto first = f.store->synchronizeMemberships(ids);
     auto second = f.store->synchronizeMemberships({ QStringLiteral("other") });
@@ -221,8 +221,8 @@ TEST(GroupAccessStoreTest, SynchronizationRunsOnceAndEndsNothingWhenTheStoreChan
 
     // An end during the listing (an event, a screen) makes the run end nothing.
     GroupAccessFixture g;
-    g.server.on(QStringLiteral("GET"), kAccessMinePath,
-        FakeResponse::envelope(accessPage(Json::array())).withDelay(150));
+    g.server.on(
+        QStringLiteral("GET"), kAccessMinePath, FakeResponse::envelope(accessPage(Json::array())).withDelay(150));
     auto running = g.store->synchronizeMemberships({ QStringLiteral("a"), QStringLiteral("b") });
     g.chat->emitEvent(ImGroupAccessEnded { QStringLiteral("z"), true });
     testsupport::runTask(std::move(running));
@@ -243,10 +243,10 @@ TEST(GroupAccessProviderTest, ANewSessionIdentityStartsEmptyOnANewSubscription)
     testsupport::NetworkClientFixture network;
     auto chat = std::make_shared<FakeImChatClient>();
     g_accessIdentity = SessionIdentity { 1, QStringLiteral("u1") };
-    ProviderContainer container({ sessionIdentityProvider.overrideWith(
-                                      [](Ref &ref) { return ref.watch(accessIdentitySource); }),
-        imChatClientProvider.overrideWithValue(std::static_pointer_cast<ImChatClient>(chat)),
-        networkClientProvider.overrideWithValue(network.client()) });
+    ProviderContainer container(
+        { sessionIdentityProvider.overrideWith([](Ref &ref) { return ref.watch(accessIdentitySource); }),
+            imChatClientProvider.overrideWithValue(std::static_pointer_cast<ImChatClient>(chat)),
+            networkClientProvider.overrideWithValue(network.client()) });
     const std::shared_ptr<GroupAccessStore> first = container.read(groupAccessProvider.notifier());
     chat->emitEvent(ImGroupAccessEnded { QStringLiteral("g1"), true });
     EXPECT_TRUE(container.read(groupAccessProvider).contains(QStringLiteral("g1")));

@@ -38,8 +38,8 @@ TEST(C2cGuardSnapshotTest, PermitsOnlyMessagesStrictlyAfterTheCutoff)
     EXPECT_TRUE(empty.permits(kSnapshotPeer, std::nullopt));
     EXPECT_TRUE(empty.canOpen(kSnapshotPeer));
 
-    const C2cGuardSnapshot reopened = empty.apply(
-        { snapshotGuard(1, 7, "im_7", 1, "relationship_reopened", "2026-01-02T03:04:05.000001Z") }, 1);
+    const C2cGuardSnapshot reopened
+        = empty.apply({ snapshotGuard(1, 7, "im_7", 1, "relationship_reopened", "2026-01-02T03:04:05.000001Z") }, 1);
     const Instant cutoff = snapshotTime("2026-01-02T03:04:05.000001Z");
     EXPECT_TRUE(reopened.canOpen(kSnapshotPeer));
     EXPECT_FALSE(reopened.permits(kSnapshotPeer, cutoff));
@@ -68,28 +68,29 @@ TEST(C2cGuardSnapshotTest, ApplyKeepsTheNewestEventAndNeverMovesACutoffBack)
 {
     const C2cGuardSnapshot legacy(0, {}, { QStringLiteral("im_7"), QStringLiteral("im_8") });
     EXPECT_FALSE(legacy.canOpen(kSnapshotPeer));
-    const C2cGuardSnapshot first = legacy.apply(
-        { snapshotGuard(5, 7, "im_7", 2, "relationship_reopened", "2026-01-05T00:00:00Z") }, 5);
+    const C2cGuardSnapshot first
+        = legacy.apply({ snapshotGuard(5, 7, "im_7", 2, "relationship_reopened", "2026-01-05T00:00:00Z") }, 5);
     EXPECT_EQ(first.legacyPeers(), QStringList { QStringLiteral("im_8") });
     EXPECT_TRUE(first.canOpen(kSnapshotPeer));
     const C2cGuardSnapshot cleaned = first.mark(7, C2cCleanupStage::conversation, QStringLiteral("cur"));
     EXPECT_EQ(first.recordFor(7)->stage, C2cCleanupStage::history); // the receiver stays as it was
 
     // Older epoch, or same epoch with a lower id: skipped, but the cursor still advances.
-    const C2cGuardSnapshot older = cleaned.apply(
-        { snapshotGuard(9, 7, "im_7", 1), snapshotGuard(4, 7, "im_7", 2, "terminated") }, 12);
+    const C2cGuardSnapshot older
+        = cleaned.apply({ snapshotGuard(9, 7, "im_7", 1), snapshotGuard(4, 7, "im_7", 2, "terminated") }, 12);
     EXPECT_EQ(older.recordFor(7), cleaned.recordFor(7));
     EXPECT_EQ(older.afterId(), 12);
     EXPECT_EQ(older.apply({}, 3).afterId(), 12);
 
     // The very event again keeps its progress.
-    const C2cGuardSnapshot again = cleaned.apply(
-        { snapshotGuard(5, 7, "im_7", 2, "relationship_reopened", "2026-01-05T00:00:00Z") }, 5);
+    const C2cGuardSnapshot again
+        = cleaned.apply({ snapshotGuard(5, 7, "im_7", 2, "relationship_reopened", "2026-01-05T00:00:00Z") }, 5);
     EXPECT_EQ(again.recordFor(7)->stage, C2cCleanupStage::conversation);
     EXPECT_EQ(again.recordFor(7)->cleanupCursor, QStringLiteral("cur"));
 
     // A newer event with an earlier not-before keeps the cutoff and starts the clean-up again.
-    const C2cGuardSnapshot newer = cleaned.apply({ snapshotGuard(6, 7, "im_7", 2, "terminated", "2026-01-01T00:00:00Z") }, 6);
+    const C2cGuardSnapshot newer
+        = cleaned.apply({ snapshotGuard(6, 7, "im_7", 2, "terminated", "2026-01-01T00:00:00Z") }, 6);
     EXPECT_EQ(newer.recordFor(7)->cutoff, snapshotTime("2026-01-05T00:00:00Z"));
     EXPECT_EQ(newer.recordFor(7)->stage, C2cCleanupStage::history);
     EXPECT_FALSE(newer.recordFor(7)->cleanupCursor);
@@ -125,7 +126,8 @@ TEST(C2cGuardSnapshotTest, TheStoredObjectRoundTripsAndDamageIsNamed)
         R"({"version":2,"after_id":3,"legacy_peers":["legacy"],"records":[{"event":{"id":3,"peer_user_id":7,)"
         R"("peer_im_user_id":"im_7","relation_epoch":1,"event_type":"terminated","not_before":"2026-01-02T03:04:05.500Z",)"
         R"("created_at":null},"cutoff":"2026-01-02T03:04:05.500Z","stage":"complete","cleanup_cursor":"c1"}]})");
-    EXPECT_EQ(C2cGuardSnapshot::fromJson(stored), C2cGuardSnapshot::fromJson(C2cGuardSnapshot::fromJson(stored).toJson()));
+    EXPECT_EQ(
+        C2cGuardSnapshot::fromJson(stored), C2cGuardSnapshot::fromJson(C2cGuardSnapshot::fromJson(stored).toJson()));
     EXPECT_EQ(C2cGuardSnapshot::fromJson(stored).recordFor(7)->stage, C2cCleanupStage::complete);
 
     struct Case {

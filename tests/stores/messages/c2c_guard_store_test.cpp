@@ -45,7 +45,8 @@ TEST(C2cGuardStoreTest, ReadsTheNewFormatTheOldOneOrNothing)
     EXPECT_EQ(testsupport::runTask(f.store.loadSnapshot(QStringLiteral("42"))), C2cGuardSnapshot());
 
     // Only the first format: its peers are ended peers with an unknown boundary.
-    ASSERT_TRUE(f.preferences->setString(QStringLiteral("c2c_conversation_guards.v1.42"), QStringLiteral(R"(["im_b","im_a"])")));
+    ASSERT_TRUE(f.preferences->setString(
+        QStringLiteral("c2c_conversation_guards.v1.42"), QStringLiteral(R"(["im_b","im_a"])")));
     const C2cGuardSnapshot legacy = testsupport::runTask(f.store.loadSnapshot(QStringLiteral("42")));
     EXPECT_EQ(legacy.afterId(), 0);
     EXPECT_TRUE(legacy.records().isEmpty());
