@@ -1,0 +1,18 @@
+#pragma once
+
+#include "models/chat/chat_group_summary.h"
+#include "providers/async_provider.h"
+#include "providers/provider.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+class ChatGroupRepository;
+
+// Rebuilt with the network client; holds no account data.
+extern const Provider<std::shared_ptr<ChatGroupRepository>> chatGroupRepositoryProvider;
+// The signed-in user's active groups by trimmed chat group id (conversation lists name and draw group chats with
+// them); empty when signed out. Rebuilt with the access token; one failing page fails the load.
+extern const AsyncProvider<QHash<QString, ChatGroupSummary>> chatGroupConversationProfilesProvider;
