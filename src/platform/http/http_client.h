@@ -19,7 +19,8 @@ class HttpTransport;
 
 // The HTTP client beneath the REST layer: a base URL, time-outs, default headers, a redirect policy and an
 // interceptor chain over QNetworkAccessManager. Every failure is an HttpError; every status outside 200-299
-// is a badResponse error carrying the response. See HttpInterceptor for the order hooks run in.
+// is a badResponse error carrying the response, unless the request lists it in its accepted statuses. See
+// HttpInterceptor for the order hooks run in.
 class HttpClient final : public QObject {
     Q_OBJECT
 
