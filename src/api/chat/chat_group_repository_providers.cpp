@@ -1,5 +1,6 @@
 #include "api/chat/chat_group_repository_providers.h"
 
+#include "api/chat/group_governance_repository.h"
 #include "api/chat/network_chat_group_repository.h"
 #include "api/client/network_client_providers.h"
 #include "providers/ref.h"
@@ -16,6 +17,11 @@ constexpr int kChatGroupProfileMaxPages = 100;
 const Provider<std::shared_ptr<ChatGroupRepository>> chatGroupRepositoryProvider(
     "chatGroupRepositoryProvider", [](Ref &ref) -> std::shared_ptr<ChatGroupRepository> {
         return std::make_shared<NetworkChatGroupRepository>(ref.watch(networkClientProvider));
+    });
+
+const Provider<std::shared_ptr<GroupGovernanceRepository>> groupGovernanceRepositoryProvider(
+    "groupGovernanceRepositoryProvider", [](Ref &ref) -> std::shared_ptr<GroupGovernanceRepository> {
+        return std::make_shared<NetworkGroupGovernanceRepository>(ref.watch(networkClientProvider));
     });
 
 const AsyncProvider<QHash<QString, ChatGroupSummary>> chatGroupConversationProfilesProvider(

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class C2cGuardDiagnostics;
 class ImChatClient;
 struct ChatGroupDetail;
 template<typename T> class SharedTask;
@@ -95,6 +96,7 @@ private:
     };
     struct LocalC2cTermination {
         qint64 guardCursor = 0;
+        quint64 serial = 0; // tells a mark from a newer one of the same peer
     };
     struct ScopedRun {
         ImConversationSessionScope scope;
@@ -116,6 +118,11 @@ private:
     [[nodiscard]] List withoutGuards(const List &list) const;
     [[nodiscard]] std::optional<List> currentList() const;
     void setList(List list);
+    // Replaces the list's value and keeps the state's kind (a running reload stays loading).
+    void replaceValue(List list);
+    // Clears a finished run from the slot that still holds it.
+    using RunSlotClear = void (*)(ImConversationsController &, const std::shared_ptr<SharedTask<void>> &);
+    void forgetWhenDone(std::shared_ptr<SharedTask<void>> run, RunSlotClear clear);
 
     // events, refresh and recalled summaries (im_conversation_view_model_events.cpp)
     void handleEvent(const ImEvent &event, const ImConversationSessionScope &scope);
@@ -135,6 +142,7 @@ private:
     [[nodiscard]] QCoro::Task<void> doSynchronizeC2cGuards(ImConversationSessionScope scope, bool reconcile);
     [[nodiscard]] QCoro::Task<void> persistGuards(ImConversationSessionScope scope, C2cGuardSnapshot snapshot);
     [[nodiscard]] bool cleanupPaused();
+    [[nodiscard]] std::shared_ptr<C2cGuardDiagnostics> diagnostics() const;
     void publishGuard(const C2cGuardSnapshot &snapshot, bool preserveLocalTermination = false);
 
     // groups (im_conversation_view_model_groups.cpp)
@@ -160,11 +168,13 @@ private:
     bool m_guardsSynchronized = false;
     QSet<QString> m_guardTerminatedPeers;
     QHash<QString, LocalC2cTermination> m_localC2cTerminations;
+    quint64 m_markSerial = 0;
     QHash<QString, RecalledSummaryProtection> m_recalledSummaries;
     QHash<QString, std::shared_ptr<LeftGroup>> m_leftGroups;
     QSet<QString> m_restoredGroupKeys;
-    QSet<const GroupAccessEnd *> m_endedGroupRemovals;
-    QSet<const GroupAccessEnd *> m_removedEndedGroups;
+    // Compared by identity; held so that a freed record's address can never match a new one.
+    QList<GroupAccessEndRef> m_endedGroupRemovals;
+    QList<GroupAccessEndRef> m_removedEndedGroups;
     std::optional<ScopedRun> m_refreshInFlight;
     std::optional<ScopedRun> m_guardSyncInFlight;
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_removalsInFlight;

@@ -1,0 +1,177 @@
+#include "im_conversation_fixture.h"
+
+#include "stores/friends/friend_list_providers.h"
+
+namespace {
+
+using namespace imconversationtest;
+
+ImMessage inbound(const QString &peer, int minute, bool mine = false)
+{
+    ImMessage message;
+    message.id = QStringLiteral("m-") + QString::number(minute);
+    message.conversationKey = ImConversationKey::c2c(peer);
+    message.senderId = mine ? QStringLiteral("me") : peer;
+    message.sentAt = minutesAfterEpoch(minute);
+    message.isMine = mine;
+    return message;
+}
+
+struct LoadedList : ConversationListFixture {
+    LoadedList()
+    {
+        conversations = { c2c(QStringLiteral("a"), 10), c2c(QStringLiteral("b"), 20), group(QStringLiteral("g"), 5) };
+        start();
+        load();
+    }
+    int reads() const { return im.client->callCount(QStringLiteral("loadConversations")); }
+    void settleRefreshes()
+    {
+        testsupport::drainEvents(50ms);
+        waitSettled();
+    }
+};
+
+TEST(ImConversationEventsTest, UpdatesMergeAndDeletionsRemoveWithoutAReload)
+{
+    LoadedList f;
+    const int reads = f.reads();
+    ImConversation newer = c2c(QStringLiteral("a"), 30);
+    newer.unreadCount = 2;
+    f.im.client->emitEvent(ImConversationUpdated { { newer, c2c(QStringLiteral("c"), 1) } });
+    EXPECT_EQ(f.shownKeys(),
+        QStringList({ QStringLiteral("c2c:a"), QStringLiteral("c2c:b"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
+    EXPECT_EQ(f.list().value().first().unreadCount, 2);
+    f.im.client->emitEvent(ImConversationsDeleted { { ImConversationKey::c2c(QStringLiteral("b")) } });
+    EXPECT_EQ(f.shownKeys(),
+        QStringList({ QStringLiteral("c2c:a"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
+    testsupport::drainEvents(50ms);
+    EXPECT_EQ(f.reads(), reads);
+}
+
+TEST(ImConversationEventsTest, ARecallNoticeStaysUntilSomethingNewerArrives)
+{
+    {
+        SCOPED_TRACE("recall without a time: kept until any new message");
+        LoadedList f;
+        ImConversation mentioned = c2c(QStringLiteral("a"), 10);
+        mentioned.hasUnreadMention = true;
+        f.conversations = { mentioned, c2c(QStringLiteral("b"), 20) };
+        f.im.client->emitEvent(ImConversationUpdated { { mentioned } });
+        f.im.client->emitEvent(ImMessageRecalled { QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("a")), {} });
+        ImConversation shown = f.list().value().last();
+        EXPECT_EQ(shown.lastMessageText, QStringLiteral("消息已撤回"));
+        EXPECT_FALSE(shown.hasUnreadMention);
+        // A reload keeps the notice on the service's older summary.
+        testsupport::runTask(f.controller()->refresh());
+        EXPECT_EQ(f.list().value().last().lastMessageText, QStringLiteral("消息已撤回"));
+        f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("a"), 5) });
+        f.settleRefreshes();
+        EXPECT_EQ(f.list().value().last().lastMessageText, QStringLiteral("你好"));
+    }
+    {
+        SCOPED_TRACE("recall with a time: kept until something strictly newer");
+        LoadedList f;
+        f.im.client->emitEvent(
+            ImMessageRecalled { QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("b")), minutesAfterEpoch(20) });
+        f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("b"), 20) }); // not newer
+        f.settleRefreshes();
+        EXPECT_EQ(f.list().value().first().lastMessageText, QStringLiteral("消息已撤回"));
+        f.im.client->emitEvent(ImConversationUpdated { { c2c(QStringLiteral("b"), 21) } });
+        EXPECT_EQ(f.list().value().first().lastMessageText, QStringLiteral("你好"));
+    }
+}
+
+TEST(ImConversationEventsTest, RefreshesJoinWithinAScope)
+{
+    LoadedList f;
+    const int reads = f.reads();
+    auto first = f.controller()->refresh();
+    auto second = f.controller()->refresh();
+    EXPECT_TRUE(f.list().isRefreshing());
+    testsupport::runTask(std::move(first));
+    testsupport::runTask(std::move(second));
+    EXPECT_EQ(f.reads(), reads + 1);
+    f.im.client->emitEvent(ImConversationSyncRequested {});
+    f.settleRefreshes();
+    EXPECT_EQ(f.reads(), reads + 2);
+}
+
+TEST(ImConversationEventsTest, AFailedRefreshKeepsThePreviousList)
+{
+    LoadedList f;
+    f.im.client->onLoadConversations = []() -> QCoro::Task<QList<ImConversation>> {
+        throw ImClientException(QStringLiteral("加载会话失败"), 7001, ImFailureKind::Unknown);
+        co_return QList<ImConversation> {};
+    };
+    testsupport::runTask(f.controller()->refresh());
+    EXPECT_TRUE(f.list().hasError());
+    EXPECT_EQ(f.shownKeys().size(), 3);
+    EXPECT_EQ(f.im.logs.lines(QStringLiteral("im.conversations")).last(),
+        QStringLiteral("IM conversations refresh failed: error=ImClientException, sdkCode=7001, kind=ImFailureKind.unknown"));
+}
+
+TEST(ImConversationEventsTest, AStrangersMessageChecksTheRelationshipOncePerPeer)
+{
+    LoadedList f;
+    f.friends = Json::array({ Json { { "friend_user_id", 3 }, { "im_user_id", "a" }, { "nickname", "A" } } });
+    const ProviderSubscription keepFriends = f.container().listen(friendsProvider, [](const auto &) {});
+    testsupport::runUntil([&f] { return f.container().read(friendsProvider).hasValue(); });
+    auto waitGuards = [&f](int count) { testsupport::runUntil([&] { return f.guardRequests() >= count; }); };
+    const int guards = f.guardRequests();
+
+    f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("a"), 40) }); // a friend
+    f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("me"), 41, true) }); // mine
+    f.settleRefreshes();
+    EXPECT_EQ(f.guardRequests(), guards);
+
+    f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("stranger"), 42) });
+    f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("stranger"), 43) });
+    waitGuards(guards + 1);
+    f.settleRefreshes();
+    EXPECT_EQ(f.guardRequests(), guards + 1);
+}
+
+TEST(ImConversationEventsTest, RemovingAConversationChecksItsKeyFirst)
+{
+    LoadedList f;
+    try {
+        testsupport::runTask(f.controller()->removeFromList(ImConversationKey::c2c(QStringLiteral("  "))));
+        ADD_FAILURE() << "a blank key was removed";
+    } catch (const ImClientException &failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("会话信息无效，请刷新后重试"));
+    }
+    EXPECT_EQ(f.im.client->callCount(QStringLiteral("removeConversationFromList")), 0);
+
+    auto first = f.controller()->removeFromList(ImConversationKey::c2c(QStringLiteral("a")));
+    auto second = f.controller()->removeFromList(ImConversationKey::c2c(QStringLiteral("a")));
+    testsupport::runTask(std::move(first));
+    testsupport::runTask(std::move(second));
+    EXPECT_EQ(f.im.client->callCount(QStringLiteral("removeConversationFromList")), 1);
+    EXPECT_EQ(f.shownKeys(), QStringList({ QStringLiteral("c2c:b"), QStringLiteral("group:g") }));
+}
+
+TEST(ImConversationEventsTest, AGovernanceChangeFollowsThePendingChangesThenTheGroup)
+{
+    LoadedList f;
+    int polls = 0;
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath, [](const RecordedRequest &) {
+        return FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 9 }, { "provider_group_id", "g" } } }) },
+            { "has_more", false }, { "next_cursor", nullptr } });
+    });
+    f.im.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9/management-changes/pending"),
+        [&polls](const RecordedRequest &) {
+            ++polls;
+            return FakeResponse::envelope(Json { { "status", polls < 2 ? "pending" : "idle" } });
+        });
+    f.im.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9"),
+        FakeResponse::envelope(Json { { "id", 9 }, { "provider_group_id", "g" } }));
+    f.im.client->emitEvent(ImGroupGovernanceChanged { QStringLiteral("g") });
+    f.im.client->emitEvent(ImGroupGovernanceChanged { QStringLiteral("g") }); // joined: ignored while one runs
+    testsupport::runUntil(
+        [&f] { return f.im.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9")) == 1; });
+    EXPECT_EQ(polls, 2);
+    EXPECT_EQ(f.im.net.server.requestCount(QStringLiteral("GET"), kMineGroupsPath), 1);
+}
+
+} // namespace
