@@ -5,6 +5,7 @@
 namespace {
 
 using namespace imconversationtest;
+using namespace std::chrono_literals;
 
 ImMessage inbound(const QString &peer, int minute, bool mine = false)
 {

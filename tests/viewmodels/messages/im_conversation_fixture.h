@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/client/app_http_client.h"
 #include "async/completer.h"
 #include "models/im/im_client_exception.h"
 #include "models/im/im_conversation.h"
@@ -124,12 +125,19 @@ struct ConversationListFixture {
         im.net.server.on(QStringLiteral("GET"), kFriendsPath, [this](const RecordedRequest &) {
             return FakeResponse::envelope(Json { { "items", friends }, { "has_more", false }, { "next_cursor", nullptr } });
         });
-        im.client->onLoadConversations = [this]() -> QCoro::Task<QList<ImConversation>> { co_return conversations; };
+        im.client->onLoadConversations = [this]() -> QCoro::Task<QList<ImConversation>> {
+            // A copy: GCC 12 moves from a member named in co_return.
+            QList<ImConversation> listed = conversations;
+            co_return listed;
+        };
     }
 
     void start(std::vector<ProviderOverride> extra = {})
     {
         extra.push_back(c2cConversationGuardStoreProvider.overrideWithValue(guardStore));
+        // The friend list reads through the app HTTP client as well.
+        im.net.settings.httpClient = im.net.httpClient();
+        extra.push_back(appHttpClientProvider.overrideWithValue(im.net.settings.httpClient));
         im.start(imconnectiontest::signedInAs(QStringLiteral("1")), std::move(extra));
     }
 

@@ -6,6 +6,7 @@
 namespace {
 
 using namespace imconversationtest;
+using namespace std::chrono_literals;
 
 const QString kMembershipPath = QStringLiteral("/api/v1/chat-groups/3/membership");
 const QString kDissolvePath = QStringLiteral("/api/v1/chat_groups/3/dissolutions");

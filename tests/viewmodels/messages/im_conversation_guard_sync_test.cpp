@@ -6,6 +6,7 @@
 namespace {
 
 using namespace imconversationtest;
+using namespace std::chrono_literals;
 
 // A sync's failure text, or empty when it succeeded.
 QString guardSyncFailure(ConversationListFixture &f)

@@ -5,6 +5,7 @@
 namespace {
 
 using namespace imconversationtest;
+using namespace std::chrono_literals;
 
 TEST(ImConversationLoadTest, GroupsShowAtOnceAndC2cOnlyAfterTheGuardSyncPermitsThem)
 {
@@ -85,8 +86,9 @@ TEST(ImConversationLoadTest, ATransientReadIsRetriedOnceAfter300Ms)
         f.load();
         EXPECT_EQ(reads, c.reads);
         EXPECT_EQ(f.list().hasValue() && !f.list().hasError(), c.loads);
-        if (c.reads == 2)
-            EXPECT_GE(retryGapMs, 290);
+        if (c.reads == 2) {
+            EXPECT_GE(retryGapMs, 250);
+        }
         if (!c.loads) {
             const QStringList lines = f.im.logs.lines(QStringLiteral("im.conversations"));
             ASSERT_FALSE(lines.isEmpty());

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace imconversationtest;
+using namespace std::chrono_literals;
 
 QStringList displayedKeys(ConversationListFixture &f)
 {
