@@ -66,6 +66,11 @@ void ImConversationsController::build()
 
     // The offline page cache is built switched off in this configuration: the list always comes from the service.
     auto building = [](QPointer<ImConversationsController> owner, ImConversationSessionScope started) -> QCoro::Task<void> {
+        // On the next turn: the connection controller hears of a new session after this build started, and a wait
+        // begun before it did would be bound to the old session's login.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!owner || owner->m_disposed)
+            co_return;
         auto loading = owner->initialize(started);
         try {
             List list = co_await std::move(loading);

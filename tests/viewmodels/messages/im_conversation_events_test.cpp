@@ -2,6 +2,8 @@
 
 #include "stores/friends/friend_list_providers.h"
 
+#include <qcoro/qcorotimer.h>
+
 namespace {
 
 using namespace imconversationtest;
@@ -18,6 +20,15 @@ ImMessage inbound(const QString &peer, int minute, bool mine = false)
     return message;
 }
 
+const ImConversation *conversationOf(const QList<ImConversation> &list, const QString &value)
+{
+    for (const ImConversation &conversation : list) {
+        if (conversation.key.value() == value)
+            return &conversation;
+    }
+    return nullptr;
+}
+
 struct LoadedList : ConversationListFixture {
     LoadedList()
     {
@@ -26,6 +37,24 @@ struct LoadedList : ConversationListFixture {
         load();
     }
     int reads() const { return im.client->callCount(QStringLiteral("loadConversations")); }
+    [[nodiscard]] std::optional<QString> summaryOf(const QString &value) const
+    {
+        const QList<ImConversation> shown = list().valueOr({});
+        const ImConversation *conversation = conversationOf(shown, value);
+        return conversation ? conversation->lastMessageText : std::nullopt;
+    }
+    // The chat client answers after a turn of the event loop, as the real one does.
+    void answerLater()
+    {
+        im.client->onLoadConversations = [this]() -> QCoro::Task<QList<ImConversation>> {
+            co_await QCoro::sleepFor(5ms);
+            QList<ImConversation> listed = conversations;
+            co_return listed;
+        };
+        im.client->onRemoveConversationFromList = [](ImConversationKey) -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(5ms);
+        };
+    }
     void settleRefreshes()
     {
         testsupport::drainEvents(50ms);
@@ -60,15 +89,16 @@ TEST(ImConversationEventsTest, ARecallNoticeStaysUntilSomethingNewerArrives)
         f.conversations = { mentioned, c2c(QStringLiteral("b"), 20) };
         f.im.client->emitEvent(ImConversationUpdated { { mentioned } });
         f.im.client->emitEvent(ImMessageRecalled { QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("a")), {} });
-        ImConversation shown = f.list().value().last();
-        EXPECT_EQ(shown.lastMessageText, QStringLiteral("消息已撤回"));
-        EXPECT_FALSE(shown.hasUnreadMention);
+        const QList<ImConversation> shown = f.list().valueOr({});
+        ASSERT_TRUE(conversationOf(shown, QStringLiteral("c2c:a")));
+        EXPECT_EQ(conversationOf(shown, QStringLiteral("c2c:a"))->lastMessageText, QStringLiteral("消息已撤回"));
+        EXPECT_FALSE(conversationOf(shown, QStringLiteral("c2c:a"))->hasUnreadMention);
         // A reload keeps the notice on the service's older summary.
         testsupport::runTask(f.controller()->refresh());
-        EXPECT_EQ(f.list().value().last().lastMessageText, QStringLiteral("消息已撤回"));
+        EXPECT_EQ(f.summaryOf(QStringLiteral("c2c:a")), QStringLiteral("消息已撤回"));
         f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("a"), 5) });
         f.settleRefreshes();
-        EXPECT_EQ(f.list().value().last().lastMessageText, QStringLiteral("你好"));
+        EXPECT_EQ(f.summaryOf(QStringLiteral("c2c:a")), QStringLiteral("你好"));
     }
     {
         SCOPED_TRACE("recall with a time: kept until something strictly newer");
@@ -77,15 +107,16 @@ TEST(ImConversationEventsTest, ARecallNoticeStaysUntilSomethingNewerArrives)
             ImMessageRecalled { QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("b")), minutesAfterEpoch(20) });
         f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("b"), 20) }); // not newer
         f.settleRefreshes();
-        EXPECT_EQ(f.list().value().first().lastMessageText, QStringLiteral("消息已撤回"));
+        EXPECT_EQ(f.summaryOf(QStringLiteral("c2c:b")), QStringLiteral("消息已撤回"));
         f.im.client->emitEvent(ImConversationUpdated { { c2c(QStringLiteral("b"), 21) } });
-        EXPECT_EQ(f.list().value().first().lastMessageText, QStringLiteral("你好"));
+        EXPECT_EQ(f.summaryOf(QStringLiteral("c2c:b")), QStringLiteral("你好"));
     }
 }
 
 TEST(ImConversationEventsTest, RefreshesJoinWithinAScope)
 {
     LoadedList f;
+    f.answerLater();
     const int reads = f.reads();
     auto first = f.controller()->refresh();
     auto second = f.controller()->refresh();
@@ -144,6 +175,7 @@ TEST(ImConversationEventsTest, RemovingAConversationChecksItsKeyFirst)
     }
     EXPECT_EQ(f.im.client->callCount(QStringLiteral("removeConversationFromList")), 0);
 
+    f.answerLater();
     auto first = f.controller()->removeFromList(ImConversationKey::c2c(QStringLiteral("a")));
     auto second = f.controller()->removeFromList(ImConversationKey::c2c(QStringLiteral("a")));
     testsupport::runTask(std::move(first));

@@ -120,7 +120,7 @@ TEST(ImConversationLoadTest, ASessionChangeDuringTheLoadDropsItsResultAndTheNewS
     const std::shared_ptr<ImConversationsController> first = f.controller();
     f.im.signIn(QStringLiteral("2"));
     held->complete();
-    testsupport::runUntil([&] { return reads >= 2 && !f.list().isLoading(); });
+    testsupport::runUntil([&] { return !f.list().isLoading() && reads >= 2; });
     EXPECT_EQ(f.shownKeys(), QStringList({ QStringLiteral("group:new-account") }));
     EXPECT_NE(f.controller(), first);
     EXPECT_TRUE(first->isDisposed());
