@@ -19,8 +19,8 @@ NetworkGroupGovernanceRepository::NetworkGroupGovernanceRepository(std::shared_p
 
 QCoro::Task<Json> NetworkGroupGovernanceRepository::pending(qint64 chatGroupId)
 {
-    auto request = m_client->get<Json>(QStringLiteral("/chat-groups/") + QString::number(chatGroupId)
-            + QStringLiteral("/management-changes/pending"),
+    auto request = m_client->get<Json>(
+        QStringLiteral("/chat-groups/") + QString::number(chatGroupId) + QStringLiteral("/management-changes/pending"),
         &groupGovernanceDecodePending);
     co_return co_await std::move(request);
 }

@@ -38,8 +38,8 @@ void ImConversationsController::build()
     const ImConversationSessionScope scope = currentScope();
     const QPointer<ImConversationsController> self(this);
 
-    m_ref.listen(groupAccessProvider,
-        [self](const std::optional<GroupAccessState> &previous, const GroupAccessState &next) {
+    m_ref.listen(
+        groupAccessProvider, [self](const std::optional<GroupAccessState> &previous, const GroupAccessState &next) {
             if (self)
                 self->onGroupAccessChanged(previous, next);
         });
@@ -65,7 +65,8 @@ void ImConversationsController::build()
     });
 
     // The offline page cache is built switched off in this configuration: the list always comes from the service.
-    auto building = [](QPointer<ImConversationsController> owner, ImConversationSessionScope started) -> QCoro::Task<void> {
+    auto building
+        = [](QPointer<ImConversationsController> owner, ImConversationSessionScope started) -> QCoro::Task<void> {
         // On the next turn: the connection controller hears of a new session after this build started, and a wait
         // begun before it did would be bound to the old session's login.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -270,8 +271,8 @@ void ImConversationsController::forgetWhenDone(std::shared_ptr<SharedTask<void>>
         if (owner)
             clearSlot(*owner, finished);
     };
-    fireAndForget(forgetting(QPointer<ImConversationsController>(this), std::move(run), clear),
-        [](std::exception_ptr) {});
+    fireAndForget(
+        forgetting(QPointer<ImConversationsController>(this), std::move(run), clear), [](std::exception_ptr) {});
 }
 
 bool ImConversationsController::stillCurrent(

@@ -3,8 +3,8 @@
 #include "models/im/im_conversation.h"
 #include "models/im/im_conversation_key.h"
 #include "models/im/im_event.h"
-#include "providers/broadcast.h"
 #include "providers/async_value.h"
+#include "providers/broadcast.h"
 #include "providers/ref.h"
 #include "providers/state_holder.h"
 #include "stores/groups/group_access_state.h"
@@ -14,8 +14,8 @@
 #include "viewmodels/messages/im_conversation_session_scope.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 

@@ -107,9 +107,8 @@ QCoro::Task<void> ImConversationsController::removeEndedGroupFromSdk(
     m_endedGroupRemovals.append(end);
     const QPointer<ImConversationsController> self(this);
     const std::shared_ptr<ImChatClient> client = m_client;
-    const auto stillHeld = [&self, &groupId, &end] {
-        return self->m_ref.read(groupAccessProvider).entry(groupId) == end;
-    };
+    const auto stillHeld
+        = [&self, &groupId, &end] { return self->m_ref.read(groupAccessProvider).entry(groupId) == end; };
     try {
         auto connecting = ensureConnected();
         co_await std::move(connecting);

@@ -294,8 +294,7 @@ void ImConversationsController::publishGuard(const C2cGuardSnapshot &snapshot, b
     m_guardTerminatedPeers = snapshot.terminatedPeers();
     m_ref.read(c2cGuardSnapshotProvider.notifier())->set(snapshot);
 
-    const std::shared_ptr<C2cGuardStateValue<QSet<QString>>> peers
-        = m_ref.read(c2cTerminatedPeersProvider.notifier());
+    const std::shared_ptr<C2cGuardStateValue<QSet<QString>>> peers = m_ref.read(c2cTerminatedPeersProvider.notifier());
     QSet<QString> terminated = preserveLocalTermination ? peers->state() : QSet<QString> {};
     for (auto it = m_localC2cTerminations.cbegin(); it != m_localC2cTerminations.cend(); ++it)
         terminated.insert(it.key());

@@ -129,13 +129,12 @@ QCoro::Task<void> imConvLifecycleRun(ProviderContainer *container, std::shared_p
 
 } // namespace
 
-const NotifierProvider<ImConversationsController> imConversationsProvider(
-    "imConversationsProvider", [](Ref &ref) {
-        (void)ref.watch(sessionIdentityProvider);
-        auto controller = std::make_shared<ImConversationsController>(ref, ref.watch(imChatClientProvider));
-        controller->build();
-        return controller;
-    });
+const NotifierProvider<ImConversationsController> imConversationsProvider("imConversationsProvider", [](Ref &ref) {
+    (void)ref.watch(sessionIdentityProvider);
+    auto controller = std::make_shared<ImConversationsController>(ref, ref.watch(imChatClientProvider));
+    controller->build();
+    return controller;
+});
 
 const Provider<AsyncValue<QList<ImConversation>>> displayedImConversationsProvider(
     "displayedImConversationsProvider", [](Ref &ref) {
@@ -167,22 +166,21 @@ const Provider<FriendRelationshipSynchronize> friendRelationshipSynchronizeProvi
         } };
     });
 
-const Provider<std::shared_ptr<C2cGuardLifecycle>> c2cGuardLifecycleProvider(
-    "c2cGuardLifecycleProvider", [](Ref &ref) {
-        (void)ref.watch(sessionIdentityProvider);
-        ProviderContainer *container = &ref.container();
-        const bool authenticated = ref.read(sessionStoreProvider).isAuthenticated();
-        auto disposed = std::make_shared<bool>(false);
-        auto lifecycle = std::make_shared<C2cGuardLifecycle>(
-            [container, authenticated] {
-                return authenticated && container->read(sessionStoreProvider).nextStep == kImConvEntryHomeStep;
-            },
-            [container, disposed] { return imConvLifecycleRun(container, disposed); });
-        const std::weak_ptr<C2cGuardLifecycle> weak = lifecycle;
-        ref.onDispose([weak, disposed] {
-            *disposed = true;
-            if (const auto held = weak.lock())
-                held->dispose();
-        });
-        return lifecycle;
+const Provider<std::shared_ptr<C2cGuardLifecycle>> c2cGuardLifecycleProvider("c2cGuardLifecycleProvider", [](Ref &ref) {
+    (void)ref.watch(sessionIdentityProvider);
+    ProviderContainer *container = &ref.container();
+    const bool authenticated = ref.read(sessionStoreProvider).isAuthenticated();
+    auto disposed = std::make_shared<bool>(false);
+    auto lifecycle = std::make_shared<C2cGuardLifecycle>(
+        [container, authenticated] {
+            return authenticated && container->read(sessionStoreProvider).nextStep == kImConvEntryHomeStep;
+        },
+        [container, disposed] { return imConvLifecycleRun(container, disposed); });
+    const std::weak_ptr<C2cGuardLifecycle> weak = lifecycle;
+    ref.onDispose([weak, disposed] {
+        *disposed = true;
+        if (const auto held = weak.lock())
+            held->dispose();
     });
+    return lifecycle;
+});

@@ -51,9 +51,8 @@ struct LoadedList : ConversationListFixture {
             QList<ImConversation> listed = conversations;
             co_return listed;
         };
-        im.client->onRemoveConversationFromList = [](ImConversationKey) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(5ms);
-        };
+        im.client->onRemoveConversationFromList
+            = [](ImConversationKey) -> QCoro::Task<void> { co_await QCoro::sleepFor(5ms); };
     }
     void settleRefreshes()
     {
@@ -70,11 +69,12 @@ TEST(ImConversationEventsTest, UpdatesMergeAndDeletionsRemoveWithoutAReload)
     newer.unreadCount = 2;
     f.im.client->emitEvent(ImConversationUpdated { { newer, c2c(QStringLiteral("c"), 1) } });
     EXPECT_EQ(f.shownKeys(),
-        QStringList({ QStringLiteral("c2c:a"), QStringLiteral("c2c:b"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
+        QStringList(
+            { QStringLiteral("c2c:a"), QStringLiteral("c2c:b"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
     EXPECT_EQ(f.list().value().first().unreadCount, 2);
     f.im.client->emitEvent(ImConversationsDeleted { { ImConversationKey::c2c(QStringLiteral("b")) } });
-    EXPECT_EQ(f.shownKeys(),
-        QStringList({ QStringLiteral("c2c:a"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
+    EXPECT_EQ(
+        f.shownKeys(), QStringList({ QStringLiteral("c2c:a"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
     testsupport::drainEvents(50ms);
     EXPECT_EQ(f.reads(), reads);
 }
@@ -88,7 +88,8 @@ TEST(ImConversationEventsTest, ARecallNoticeStaysUntilSomethingNewerArrives)
         mentioned.hasUnreadMention = true;
         f.conversations = { mentioned, c2c(QStringLiteral("b"), 20) };
         f.im.client->emitEvent(ImConversationUpdated { { mentioned } });
-        f.im.client->emitEvent(ImMessageRecalled { QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("a")), {} });
+        f.im.client->emitEvent(
+            ImMessageRecalled { QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("a")), {} });
         const QList<ImConversation> shown = f.list().valueOr({});
         ASSERT_TRUE(conversationOf(shown, QStringLiteral("c2c:a")));
         EXPECT_EQ(conversationOf(shown, QStringLiteral("c2c:a"))->lastMessageText, QStringLiteral("消息已撤回"));
@@ -103,8 +104,8 @@ TEST(ImConversationEventsTest, ARecallNoticeStaysUntilSomethingNewerArrives)
     {
         SCOPED_TRACE("recall with a time: kept until something strictly newer");
         LoadedList f;
-        f.im.client->emitEvent(
-            ImMessageRecalled { QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("b")), minutesAfterEpoch(20) });
+        f.im.client->emitEvent(ImMessageRecalled {
+            QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("b")), minutesAfterEpoch(20) });
         f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("b"), 20) }); // not newer
         f.settleRefreshes();
         EXPECT_EQ(f.summaryOf(QStringLiteral("c2c:b")), QStringLiteral("消息已撤回"));
@@ -129,6 +130,26 @@ TEST(ImConversationEventsTest, RefreshesJoinWithinAScope)
     EXPECT_EQ(f.reads(), reads + 2);
 }
 
+TEST(ImConversationEventsTest, AReconnectionResyncsGuardsMembershipsAndFriendsBeforeReloading)
+{
+    LoadedList f;
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath,
+        FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false }, { "next_cursor", nullptr } }));
+    const int reads = f.reads();
+    f.im.net.server.clear();
+    f.im.client->emitState(ImConnectionState::Reconnecting);
+    f.im.client->emitState(ImConnectionState::Connected);
+    testsupport::runUntil([&f, reads] { return f.reads() > reads; });
+    QStringList order;
+    for (const RecordedRequest &request : f.im.net.server.requests()) {
+        if (request.path == kGuardPath || request.path == kMineGroupsPath || request.path == kFriendsPath)
+            order.append(request.path.section(QLatin1Char('/'), -1));
+    }
+    EXPECT_EQ(order.mid(0, 3),
+        QStringList(
+            { QStringLiteral("c2c-conversation-guards"), QStringLiteral("chat-groups"), QStringLiteral("friends") }));
+}
+
 TEST(ImConversationEventsTest, AFailedRefreshKeepsThePreviousList)
 {
     LoadedList f;
@@ -140,7 +161,8 @@ TEST(ImConversationEventsTest, AFailedRefreshKeepsThePreviousList)
     EXPECT_TRUE(f.list().hasError());
     EXPECT_EQ(f.shownKeys().size(), 3);
     EXPECT_EQ(f.im.logs.lines(QStringLiteral("im.conversations")).last(),
-        QStringLiteral("IM conversations refresh failed: error=ImClientException, sdkCode=7001, kind=ImFailureKind.unknown"));
+        QStringLiteral(
+            "IM conversations refresh failed: error=ImClientException, sdkCode=7001, kind=ImFailureKind.unknown"));
 }
 
 TEST(ImConversationEventsTest, AStrangersMessageChecksTheRelationshipOncePerPeer)
@@ -189,8 +211,9 @@ TEST(ImConversationEventsTest, AGovernanceChangeFollowsThePendingChangesThenTheG
     LoadedList f;
     int polls = 0;
     f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath, [](const RecordedRequest &) {
-        return FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 9 }, { "provider_group_id", "g" } } }) },
-            { "has_more", false }, { "next_cursor", nullptr } });
+        return FakeResponse::envelope(
+            Json { { "items", Json::array({ Json { { "id", 9 }, { "provider_group_id", "g" } } }) },
+                { "has_more", false }, { "next_cursor", nullptr } });
     });
     f.im.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9/management-changes/pending"),
         [&polls](const RecordedRequest &) {
@@ -201,8 +224,9 @@ TEST(ImConversationEventsTest, AGovernanceChangeFollowsThePendingChangesThenTheG
         FakeResponse::envelope(Json { { "id", 9 }, { "provider_group_id", "g" } }));
     f.im.client->emitEvent(ImGroupGovernanceChanged { QStringLiteral("g") });
     f.im.client->emitEvent(ImGroupGovernanceChanged { QStringLiteral("g") }); // joined: ignored while one runs
-    testsupport::runUntil(
-        [&f] { return f.im.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9")) == 1; });
+    testsupport::runUntil([&f] {
+        return f.im.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9")) == 1;
+    });
     EXPECT_EQ(polls, 2);
     EXPECT_EQ(f.im.net.server.requestCount(QStringLiteral("GET"), kMineGroupsPath), 1);
 }

@@ -66,7 +66,8 @@ inline QStringList keysOf(const QList<ImConversation> &list)
 }
 
 // One guard event as the server writes it; the not-before instant is `minute` minutes after the fixed epoch.
-inline Json guardEvent(qint64 id, qint64 peerUserId, const QString &peer, const char *type = "terminated", int minute = 0)
+inline Json guardEvent(
+    qint64 id, qint64 peerUserId, const QString &peer, const char *type = "terminated", int minute = 0)
 {
     return Json { { "id", id }, { "peer_user_id", peerUserId }, { "peer_im_user_id", peer.toStdString() },
         { "relation_epoch", 1 }, { "event_type", type },
@@ -123,7 +124,8 @@ struct ConversationListFixture {
             return FakeResponse::envelope(guardPage(Json::array()));
         });
         im.net.server.on(QStringLiteral("GET"), kFriendsPath, [this](const RecordedRequest &) {
-            return FakeResponse::envelope(Json { { "items", friends }, { "has_more", false }, { "next_cursor", nullptr } });
+            return FakeResponse::envelope(
+                Json { { "items", friends }, { "has_more", false }, { "next_cursor", nullptr } });
         });
         im.client->onLoadConversations = [this]() -> QCoro::Task<QList<ImConversation>> {
             // A copy: GCC 12 moves from a member named in co_return.

@@ -31,7 +31,8 @@ struct GroupList : ConversationListFixture {
         im.net.server.on(QStringLiteral("POST"), kDissolvePath, FakeResponse::envelope(true));
         // The store's reconciliation and the membership sync list no active group.
         im.net.server.on(QStringLiteral("GET"), kMineGroupsPath,
-            FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false }, { "next_cursor", nullptr } }));
+            FakeResponse::envelope(
+                Json { { "items", Json::array() }, { "has_more", false }, { "next_cursor", nullptr } }));
         start();
         load();
     }
@@ -105,7 +106,8 @@ TEST(ImConversationGroupsTest, ARejoinSeenWhileTheCleanupRunsIsCheckedByTheRefre
         auto waiting = cleanup->future();
         co_await std::move(waiting);
     };
-    f.im.net.server.on(QStringLiteral("GET"), kDetailPath, FakeResponse::envelope(detailJson("active", "active", true)));
+    f.im.net.server.on(
+        QStringLiteral("GET"), kDetailPath, FakeResponse::envelope(detailJson("active", "active", true)));
     testsupport::runTask(f.controller()->leaveGroup(groupDetail()));
     testsupport::runTask(f.controller()->refresh());
     EXPECT_FALSE(f.shownKeys().contains(QStringLiteral("group:g")));
@@ -117,7 +119,8 @@ TEST(ImConversationGroupsTest, ARejoinSeenWhileTheCleanupRunsIsCheckedByTheRefre
 TEST(ImConversationGroupsTest, ADissolvedGroupNeverComesBack)
 {
     GroupList f;
-    f.im.net.server.on(QStringLiteral("GET"), kDetailPath, FakeResponse::envelope(detailJson("active", "active", true)));
+    f.im.net.server.on(
+        QStringLiteral("GET"), kDetailPath, FakeResponse::envelope(detailJson("active", "active", true)));
     EXPECT_TRUE(testsupport::runTask(
         f.controller()->dissolveGroup(groupDetail(), QStringLiteral("token"), QStringLiteral("key-1"))));
     EXPECT_EQ(f.shownKeys(), QStringList({ QStringLiteral("group:other") }));

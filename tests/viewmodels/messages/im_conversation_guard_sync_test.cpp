@@ -37,8 +37,8 @@ TEST(ImConversationGuardSyncTest, PagesFollowTheCursorAndAPageThatDoesNotAdvance
         ConversationListFixture f;
         f.guardAnswer = [&c](const RecordedRequest &request) {
             if (request.queryValue(QStringLiteral("after_id")) == u"0") {
-                return FakeResponse::envelope(guardPage(Json::array({ guardEvent(11, 1, QStringLiteral("a")),
-                                                            guardEvent(12, 2, QStringLiteral("b")) }),
+                return FakeResponse::envelope(guardPage(
+                    Json::array({ guardEvent(11, 1, QStringLiteral("a")), guardEvent(12, 2, QStringLiteral("b")) }),
                     true, c.next));
             }
             return FakeResponse::envelope(guardPage(Json::array({ guardEvent(13, 3, QStringLiteral("c")) })));
@@ -119,8 +119,8 @@ TEST(ImConversationGuardSyncTest, CleanupDeletesHistoryPageByPageThenRemovesAnEn
             guardEvent(7, 70, QStringLiteral("stuck")), guardEvent(8, 80, QStringLiteral("long")) })));
     };
     QHash<QString, QList<std::optional<QString>>> cursorsSeen;
-    f.im.client->onCleanLocalC2cBefore = [&](ImConversationKey key, Instant,
-                                             std::optional<QString> cursor) -> QCoro::Task<ImLocalC2cCleanupResult> {
+    f.im.client->onCleanLocalC2cBefore
+        = [&](ImConversationKey key, Instant, std::optional<QString> cursor) -> QCoro::Task<ImLocalC2cCleanupResult> {
         cursorsSeen[key.targetId].append(cursor);
         const int pass = static_cast<int>(cursorsSeen[key.targetId].size());
         if (key.targetId == u"stuck")

@@ -14,9 +14,9 @@ TEST(ImConversationLoadTest, GroupsShowAtOnceAndC2cOnlyAfterTheGuardSyncPermitsT
         return FakeResponse::envelope(guardPage(Json::array({ guardEvent(7, 70, QStringLiteral("ended")),
             guardEvent(8, 80, QStringLiteral("cut"), "relationship_reopened", 10) })));
     };
-    f.conversations = { c2c(QStringLiteral("ended"), 20), c2c(QStringLiteral("cut"), 5), c2c(QStringLiteral("cut-new"), 30),
-        c2c(QStringLiteral("friend"), 11, true), group(QStringLiteral("g1"), 40), c2c(QStringLiteral("   "), 50),
-        c2c(QStringLiteral("old"), 0) };
+    f.conversations = { c2c(QStringLiteral("ended"), 20), c2c(QStringLiteral("cut"), 5),
+        c2c(QStringLiteral("cut-new"), 30), c2c(QStringLiteral("friend"), 11, true), group(QStringLiteral("g1"), 40),
+        c2c(QStringLiteral("   "), 50), c2c(QStringLiteral("old"), 0) };
     f.conversations.last().sortAt.reset();
     f.conversations.last().updatedAt.reset();
     f.start();

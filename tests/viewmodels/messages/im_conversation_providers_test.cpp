@@ -28,7 +28,8 @@ TEST(ImConversationProvidersTest, TheDisplayedListAppliesLocalPinsAndTheNewestEn
     pins->offer(ImConversationKey::c2c(QStringLiteral("b")), false, 1); // unpinned here
     pins->offer(ImConversationKey::c2c(QStringLiteral("a")), false, 1); // same as the service: no change
     EXPECT_EQ(displayedKeys(f),
-        QStringList({ QStringLiteral("c2c:c"), QStringLiteral("c2c:a"), QStringLiteral("c2c:b"), QStringLiteral("group:g") }));
+        QStringList(
+            { QStringLiteral("c2c:c"), QStringLiteral("c2c:a"), QStringLiteral("c2c:b"), QStringLiteral("group:g") }));
 
     // A newly ended peer or group disappears before the controller reloads.
     f.container().read(c2cTerminatedPeersProvider.notifier())->set({ QStringLiteral("a") });
@@ -116,9 +117,8 @@ TEST(ImConversationProvidersTest, TheLifecycleRunsTheGuardRefreshInOrderOncePerS
     f.guardStore->snapshots.insert(QStringLiteral("1"), C2cGuardSnapshot(40, {}, {}));
     f.conversations = { group(QStringLiteral("g"), 1) };
     f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath,
-        FakeResponse::envelope(
-            Json { { "items", Json::array({ Json { { "id", 9 }, { "provider_group_id", "g" } } }) },
-                { "has_more", false }, { "next_cursor", nullptr } }));
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 9 }, { "provider_group_id", "g" } } }) },
+            { "has_more", false }, { "next_cursor", nullptr } }));
     f.start();
     (void)f.container().read(c2cGuardLifecycleProvider);
     // After the first load (cursor 40): a reconcile from the first page, the membership sync, the friends, a reload.
@@ -126,7 +126,8 @@ TEST(ImConversationProvidersTest, TheLifecycleRunsTheGuardRefreshInOrderOncePerS
     QStringList order;
     for (const RecordedRequest &request : f.im.net.server.requests()) {
         if (request.path == kGuardPath)
-            order.append(QStringLiteral("guards@") + request.queryValue(QStringLiteral("after_id")).value_or(QString()));
+            order.append(
+                QStringLiteral("guards@") + request.queryValue(QStringLiteral("after_id")).value_or(QString()));
         else if (request.path == kMineGroupsPath)
             order.append(QStringLiteral("groups"));
         else if (request.path == kFriendsPath)
