@@ -87,7 +87,7 @@ QCoro::Task<void> ImConversationsController::synchronizeC2cGuards(ImConversation
 
 QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversationSessionScope scope, bool reconcile)
 {
-    if (scope.userId.isEmpty())
+    if (scope.userId.isEmpty() || !isCurrent(scope))
         co_return;
     const QPointer<ImConversationsController> self(this);
     const QHash<QString, LocalC2cTermination> marksAtStart = m_localC2cTerminations;
