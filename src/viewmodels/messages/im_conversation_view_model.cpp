@@ -69,7 +69,8 @@ void ImConversationsController::build()
         = [](QPointer<ImConversationsController> owner, ImConversationSessionScope started) -> QCoro::Task<void> {
         // On the next turn: the connection controller hears of a new session after this build started, and a wait
         // begun before it did would be bound to the old session's login.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        auto nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(nextTurn);
         if (!owner || owner->m_disposed)
             co_return;
         auto loading = owner->initialize(started);
@@ -170,7 +171,8 @@ QCoro::Task<ImConversationsController::List> ImConversationsController::readConv
         retry = true;
     }
     Q_ASSERT(retry);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(kReadRetryDelayMs));
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(kReadRetryDelayMs));
+    co_await std::move(pause);
     if (!stillCurrent(self, scope))
         co_return List {};
     auto again = connection->readWhenConnected<List>(operation);

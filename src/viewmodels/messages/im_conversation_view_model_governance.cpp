@@ -42,8 +42,10 @@ QCoro::Task<void> ImConversationsController::refreshGovernance(QString groupId, 
                 const auto status = answer.find("status");
                 if (status != answer.end() && status->is_string() && status->get<std::string>() == "idle")
                     break;
-                if (poll < kGovernancePolls)
-                    co_await QCoro::sleepFor(std::chrono::milliseconds(kGovernancePollDelayMs));
+                if (poll < kGovernancePolls) {
+                    auto pause = QCoro::sleepFor(std::chrono::milliseconds(kGovernancePollDelayMs));
+                    co_await std::move(pause);
+                }
             }
             if (current && stillCurrent(self, scope)) {
                 auto fetching = groups->fetchDetail(number);

@@ -47,12 +47,15 @@ struct LoadedList : ConversationListFixture {
     void answerLater()
     {
         im.client->onLoadConversations = [this]() -> QCoro::Task<QList<ImConversation>> {
-            co_await QCoro::sleepFor(5ms);
+            auto later = QCoro::sleepFor(5ms);
+            co_await std::move(later);
             QList<ImConversation> listed = conversations;
             co_return listed;
         };
-        im.client->onRemoveConversationFromList
-            = [](ImConversationKey) -> QCoro::Task<void> { co_await QCoro::sleepFor(5ms); };
+        im.client->onRemoveConversationFromList = [](ImConversationKey) -> QCoro::Task<void> {
+            auto later = QCoro::sleepFor(5ms);
+            co_await std::move(later);
+        };
     }
     void settleRefreshes()
     {

@@ -116,6 +116,19 @@ TEST(ImConversationGroupsTest, ARejoinSeenWhileTheCleanupRunsIsCheckedByTheRefre
     testsupport::runUntil([&f] { return f.shownKeys().contains(QStringLiteral("group:g")); });
 }
 
+TEST(ImConversationGroupsTest, AnUpdateOfALeftGroupStaysHiddenAndReloads)
+{
+    GroupList f;
+    testsupport::runTask(f.controller()->leaveGroup(groupDetail()));
+    testsupport::runUntil([&f] { return f.removals() == 1; });
+    const int reads = f.im.client->callCount(QStringLiteral("loadConversations"));
+    f.im.client->emitEvent(ImConversationUpdated { { group(QStringLiteral("g"), 50) } });
+    EXPECT_EQ(f.shownKeys(), QStringList({ QStringLiteral("group:other") }));
+    testsupport::runUntil([&f, reads] { return f.im.client->callCount(QStringLiteral("loadConversations")) > reads; });
+    f.waitSettled();
+    EXPECT_EQ(f.shownKeys(), QStringList({ QStringLiteral("group:other") }));
+}
+
 TEST(ImConversationGroupsTest, ADissolvedGroupNeverComesBack)
 {
     GroupList f;
