@@ -6,7 +6,7 @@
 
 struct SessionState;
 
-// The signed-in session a piece of conversation-list work belongs to: the trimmed user id (empty when there is
+// The signed-in session an item of conversation-list work belongs to: the trimmed user id (empty when there is
 // none) and the session generation. Work compares its scope with the current one after every wait.
 struct ImConversationSessionScope final {
     QString userId;
