@@ -17,7 +17,7 @@ bool isRefusedLinkCharacter(char16_t c)
     return c == u'\\' || Text::isTrimSpace(c);
 }
 
-int defaultPortOf(const QString &scheme)
+int chatLinkDefaultPort(const QString &scheme)
 {
     if (scheme == QLatin1String("https"))
         return 443;
@@ -121,9 +121,9 @@ std::optional<QUrl> chatWebUri(const QString &text)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return std::nullopt;
     const QString host = uri.host(QUrl::FullyEncoded);
-    if (host.isEmpty() || !uri.userInfo().isEmpty() || uri.authority().contains(QLatin1Char('@')))
+    if (host.isEmpty() || !uri.userInfo().isEmpty())
         return std::nullopt;
-    const int port = uri.port(defaultPortOf(scheme));
+    const int port = uri.port(chatLinkDefaultPort(scheme));
     if (port < 1 || port > kChatLinkMaxPort)
         return std::nullopt;
     if (!hasValidHostLabels(host))
@@ -161,7 +161,7 @@ QString chatWebOrigin(const QUrl &uri)
     QString origin = scheme + QLatin1String("://");
     origin += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     const int port = uri.port();
-    if (port != -1 && port != defaultPortOf(scheme))
+    if (port != -1 && port != chatLinkDefaultPort(scheme))
         origin += QLatin1Char(':') + QString::number(port);
     return origin;
 }

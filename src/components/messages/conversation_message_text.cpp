@@ -26,7 +26,7 @@ struct MessageTextSegment {
 };
 
 // A range of the laid-out paragraph; start -1 when the part is not drawn.
-struct ParagraphRange {
+struct MessageTextParagraphRange {
     int start = -1;
     int length = 0;
 };
@@ -88,8 +88,8 @@ struct ConversationMessageText::Private {
     // Rebuilt from the above when dirty.
     bool spansDirty = true;
     QString displayText;
-    QList<ParagraphRange> linkRanges;
-    QList<ParagraphRange> mentionRanges;
+    QList<MessageTextParagraphRange> linkRanges;
+    QList<MessageTextParagraphRange> mentionRanges;
     QTextLayout layout;
     bool layoutDirty = true;
     bool laidOut = false;
@@ -98,8 +98,8 @@ struct ConversationMessageText::Private {
 
     void prepareLinks();
     void buildSpans();
-    [[nodiscard]] QList<QRectF> boxesOf(const ParagraphRange &range) const;
-    void paintUnderlines(QPainter *painter, const QPointF &topLeft, const ParagraphRange &range) const;
+    [[nodiscard]] QList<QRectF> boxesOf(const MessageTextParagraphRange &range) const;
+    void paintUnderlines(QPainter *painter, const QPointF &topLeft, const MessageTextParagraphRange &range) const;
 };
 
 void ConversationMessageText::Private::prepareLinks()
@@ -134,8 +134,8 @@ void ConversationMessageText::Private::buildSpans()
         [](const MessageTextSegment &a, const MessageTextSegment &b) { return a.start < b.start; });
 
     displayText.clear();
-    linkRanges = QList<ParagraphRange>(links.size());
-    mentionRanges = QList<ParagraphRange>(mentions.size());
+    linkRanges = QList<MessageTextParagraphRange>(links.size());
+    mentionRanges = QList<MessageTextParagraphRange>(mentions.size());
     QList<QTextLayout::FormatRange> formats;
     QTextCharFormat linkFormat;
     linkFormat.setForeground(style.link);
@@ -180,7 +180,7 @@ void ConversationMessageText::Private::buildSpans()
     laidOut = false;
 }
 
-QList<QRectF> ConversationMessageText::Private::boxesOf(const ParagraphRange &range) const
+QList<QRectF> ConversationMessageText::Private::boxesOf(const MessageTextParagraphRange &range) const
 {
     QList<QRectF> boxes;
     if (!laidOut || range.start < 0 || range.length <= 0)
@@ -200,7 +200,7 @@ QList<QRectF> ConversationMessageText::Private::boxesOf(const ParagraphRange &ra
 }
 
 void ConversationMessageText::Private::paintUnderlines(
-    QPainter *painter, const QPointF &topLeft, const ParagraphRange &range) const
+    QPainter *painter, const QPointF &topLeft, const MessageTextParagraphRange &range) const
 {
     if (range.start < 0)
         return;
@@ -362,7 +362,7 @@ void ConversationMessageText::paint(
 
     painter->setPen(d->style.text);
     d->layout.draw(painter, topLeft);
-    for (const ParagraphRange &range : std::as_const(d->linkRanges))
+    for (const MessageTextParagraphRange &range : std::as_const(d->linkRanges))
         d->paintUnderlines(painter, topLeft, range);
     painter->restore();
 }

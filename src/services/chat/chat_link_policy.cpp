@@ -25,7 +25,7 @@ std::optional<QString> secureConfiguredOrigin(const QString &address)
     return chatWebOrigin(*uri);
 }
 
-std::optional<QString> contentRoute(const QString &kind, const QString &id)
+std::optional<QString> chatLinkContentRoute(const QString &kind, const QString &id)
 {
     static const QRegularExpression idPattern = Regex::anchored(QStringLiteral("[1-9][0-9]{0,15}"));
     if (!Regex::fullMatch(idPattern, id))
@@ -97,7 +97,7 @@ std::optional<QString> ChatLinkPolicy::detailPath(const QUrl &uri) const
     const QRegularExpressionMatch match = routePattern.match(route);
     if (!match.hasMatch())
         return std::nullopt;
-    return contentRoute(match.captured(1), match.captured(2));
+    return chatLinkContentRoute(match.captured(1), match.captured(2));
 }
 
 std::optional<ImContentShare> ChatLinkPolicy::contentShare(const ImMessage &message, const ChatMessageLink &link) const
@@ -119,7 +119,7 @@ std::optional<QString> ChatLinkPolicy::contentSharePath(const ImMessage &message
     const std::optional<ImContentShare> share = contentShare(message, link);
     if (!share)
         return std::nullopt;
-    return contentRoute(share->type, share->id);
+    return chatLinkContentRoute(share->type, share->id);
 }
 
 std::optional<QString> ChatLinkPolicy::shareToken(const ChatMessageLink &link) const
