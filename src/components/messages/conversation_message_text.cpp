@@ -87,6 +87,7 @@ struct ConversationMessageText::Private {
 
     // Rebuilt from the above when dirty.
     bool spansDirty = true;
+    QStringList mentionNames; // as resolved for the spans
     QString displayText;
     QList<MessageTextParagraphRange> linkRanges;
     QList<MessageTextParagraphRange> mentionRanges;
@@ -97,6 +98,7 @@ struct ConversationMessageText::Private {
     QSizeF size;
 
     void prepareLinks();
+    [[nodiscard]] QStringList resolveMentionNames() const;
     void buildSpans();
     [[nodiscard]] QList<QRectF> boxesOf(const MessageTextParagraphRange &range) const;
     void paintUnderlines(QPainter *painter, const QPointF &topLeft, const MessageTextParagraphRange &range) const;
@@ -120,8 +122,18 @@ void ConversationMessageText::Private::prepareLinks()
     }
 }
 
+QStringList ConversationMessageText::Private::resolveMentionNames() const
+{
+    QStringList names;
+    names.reserve(mentions.size());
+    for (const ImMentionEntity &mention : mentions)
+        names.append(resolver ? resolver(mention) : mention.displayName);
+    return names;
+}
+
 void ConversationMessageText::Private::buildSpans()
 {
+    mentionNames = resolveMentionNames();
     QList<MessageTextSegment> segments;
     if (collapsedRange && collapsedRange->first >= 0 && collapsedRange->first < collapsedRange->second
         && collapsedRange->second <= text.size())
@@ -151,9 +163,7 @@ void ConversationMessageText::Private::buildSpans()
             displayText += paragraphPlainText(QStringView(text).mid(cursor, segment.start - cursor));
         const int paragraphStart = int(displayText.size());
         if (segment.kind == MessageTextSegmentKind::Mention) {
-            const ImMentionEntity &mention = mentions[segment.index];
-            const QString name = resolver ? resolver(mention) : mention.displayName;
-            displayText += mentionChipText(name);
+            displayText += mentionChipText(mentionNames[segment.index]);
             const int length = int(displayText.size()) - paragraphStart;
             mentionRanges[segment.index] = { paragraphStart, length };
             formats.append({ paragraphStart, length, mentionFormat });
@@ -258,6 +268,8 @@ bool ConversationMessageText::setMessage(const ImMessage &message, const std::op
 
 void ConversationMessageText::setStyle(const ConversationMessageTextStyle &style)
 {
+    if (d->style == style)
+        return;
     d->style = style;
     d->spansDirty = true;
 }
@@ -270,7 +282,8 @@ void ConversationMessageText::setCurrentUserId(std::optional<qint64> userId)
 void ConversationMessageText::setMentionNameResolver(MentionNameResolver resolver)
 {
     d->resolver = std::move(resolver);
-    d->spansDirty = true;
+    if (!d->mentions.isEmpty())
+        d->spansDirty = true;
 }
 
 void ConversationMessageText::invalidateMentionNames()
@@ -298,6 +311,9 @@ QString ConversationMessageText::displayText() const
 
 QSizeF ConversationMessageText::layout(qreal width)
 {
+    // Names change behind the resolver (a new remark); only a changed name costs a new layout.
+    if (!d->spansDirty && d->resolver && !d->mentions.isEmpty() && d->resolveMentionNames() != d->mentionNames)
+        d->spansDirty = true;
     if (d->spansDirty)
         d->buildSpans();
     width = std::max<qreal>(width, 1);

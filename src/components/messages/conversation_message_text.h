@@ -63,8 +63,9 @@ public:
     void setStyle(const ConversationMessageTextStyle &style);
     // The current user's numeric id: mentions of that user are highlighted.
     void setCurrentUserId(std::optional<qint64> userId);
+    // Set it once per row: layout() asks it again and builds the spans anew only when a name changed.
     void setMentionNameResolver(MentionNameResolver resolver);
-    // The names behind the resolver changed: the spans are built again at the next layout.
+    // Builds the spans again at the next layout whatever the names.
     void invalidateMentionNames();
 
     // The links drawn, in text order: none that overlaps a mention and not the collapsed one.

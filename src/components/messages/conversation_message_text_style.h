@@ -21,4 +21,6 @@ struct ConversationMessageTextStyle final {
 
     // Distance between two baselines, in pixels.
     [[nodiscard]] qreal lineSpacing() const;
+
+    friend bool operator==(const ConversationMessageTextStyle &, const ConversationMessageTextStyle &) = default;
 };

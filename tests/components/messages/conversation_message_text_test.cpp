@@ -80,11 +80,20 @@ TEST(ConversationMessageTextTest, MentionsShowTheResolvedName)
     message.kind = ImMessageKind::Text;
     message.text = u"你好 @旧名 和 @x"_s;
     message.mentions = { mentionAt(3, 3, 7, u"旧名"_s), mentionAt(9, 1, 8, u"x"_s) }; // the second is too short
+    QString remark = u"备注名"_s;
     ConversationMessageText view;
     view.setMessage(message);
-    view.setMentionNameResolver([](const ImMentionEntity &m) { return m.userId == 7 ? u"备注名"_s : m.displayName; });
+    view.setMentionNameResolver([&](const ImMentionEntity &m) { return m.userId == 7 ? remark : m.displayName; });
     EXPECT_EQ(withoutJoiners(view.displayText()), u"你好 @备注名 和 @x"_s);
     ASSERT_EQ(view.mentions().size(), 1);
+
+    // A name that changes behind the resolver shows at the next layout.
+    view.layout(300);
+    const qreal before = view.size().width();
+    remark = u"一个长得多的新备注名"_s;
+    view.layout(300);
+    EXPECT_EQ(withoutJoiners(view.displayText()), u"你好 @一个长得多的新备注名 和 @x"_s);
+    EXPECT_GT(view.size().width(), before);
 }
 
 // Lays out a text of a link and a mention and answers the view.
