@@ -11,6 +11,7 @@
 #include "models/im/im_message_merge.h"
 #include "services/im/chat_attachment_saver.h"
 #include "utils/clock.h"
+#include "viewmodels/messages/c2c_read_state.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -107,8 +108,23 @@ const MessageTimelineInput &MessageTimelineView::input() const
     return m_model->input();
 }
 
+void MessageTimelineView::setPeerReadState(C2cReadState *state)
+{
+    if (m_peerReadState == state)
+        return;
+    if (m_peerReadState)
+        disconnect(m_peerReadState, nullptr, this, nullptr);
+    m_peerReadState = state;
+    if (state) {
+        connect(state, &C2cReadState::readAtChanged, this, [this] { setInput(m_model->input()); });
+        setInput(m_model->input());
+    }
+}
+
 void MessageTimelineView::setInput(MessageTimelineInput input)
 {
+    if (m_peerReadState)
+        input.peerReadTime = m_peerReadState->readAt();
     if (!m_images->loader())
         m_images->setLoader(ImageLoaderScope::loaderFor(this));
     const bool wasEmpty = m_model->rowCount() == 0;

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class C2cReadState;
 class Clock;
 class ImageLoader;
 class MessageDeliveryIndicator;
@@ -49,6 +50,10 @@ public:
     // Saves a previewed picture where the user picks (saveChatAttachment with the page's context); without
     // one the preview offers no save action.
     void setImageSaver(std::function<QCoro::Task<bool>(ChatAttachmentSaveRequest)> saver);
+
+    // The C2C peer's read state: its read time replaces the input's peerReadTime, and the read labels follow
+    // its changes. Null detaches; not owned.
+    void setPeerReadState(C2cReadState *state);
 
     // The page's history header (loading spinner or "加载更早消息"), drawn above the oldest message; null
     // removes it. Not owned beyond being parented to the view.
@@ -112,6 +117,7 @@ private:
     QWidget *m_headerBox = nullptr;
     QVBoxLayout *m_headerLayout = nullptr;
     QPointer<QWidget> m_historyHeader;
+    QPointer<C2cReadState> m_peerReadState;
     int m_fill = 0;
     int m_viewportHeight = 0; // as of the last resize
     int m_pressedRow = -1;

@@ -3,6 +3,8 @@
 #include "components/messages/message_timeline_delegate.h"
 #include "components/messages/message_timeline_model.h"
 #include "components/messages/message_timeline_view.h"
+#include "models/im/im_event.h"
+#include "viewmodels/messages/c2c_read_state.h"
 #include "message_timeline_test_messages.h"
 #include "support/fake_clock.h"
 
@@ -298,4 +300,23 @@ TEST_F(MessageTimelineViewTest, RowsShowReceiptsBadgesAndLabels)
     QSignalSpy members(&view, &MessageTimelineView::readMembersRequested);
     click(pointOf(QStringLiteral("g3"), &MessageRowLayout::receipt));
     EXPECT_EQ(members.count(), 1);
+}
+
+TEST_F(MessageTimelineViewTest, ReadLabelsFollowThePeerReadState)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    ImMessage mine = textMessage(QStringLiteral("m1"), at, QStringLiteral("me"), true);
+    mine.peerRead = false;
+    show({ mine });
+    C2cReadState state(QStringLiteral("alice"));
+    view.setPeerReadState(&state);
+    const auto receipt = [&] {
+        const QModelIndex index = view.timelineModel()->index(view.timelineModel()->rowOfIdentity(QStringLiteral("m1")));
+        return view.timelineDelegate()->layoutFor(index, view.viewport()->width())->receiptText;
+    };
+    EXPECT_EQ(receipt(), QStringLiteral("未读"));
+    state.apply(ImC2cReadReceipt { QStringLiteral("alice"), at - 1ms });
+    EXPECT_EQ(receipt(), QStringLiteral("未读"));
+    state.apply(ImC2cReadReceipt { QStringLiteral("alice"), at });
+    EXPECT_EQ(receipt(), QStringLiteral("已读"));
 }
