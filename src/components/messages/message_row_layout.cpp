@@ -235,6 +235,7 @@ MessageRowLayout MessageRowLayout::compute(
         layout.image = layout.bubble;
         layout.imageUrl = image.displayUrl();
         layout.localImagePath = draft ? draft->source().path : QString();
+        layout.hasLocalSource = draft != nullptr;
         layout.bubbleFill = s.imageFill;
         layout.bubbleBorder = mine ? s.memberBorder : rowBorder(s, row->role);
     } else if (message.kind == ImMessageKind::Voice) {

@@ -87,6 +87,7 @@ struct MessageRowLayout final {
     QRect image;
     QString imageUrl;
     QString localImagePath;
+    bool hasLocalSource = false; // an image being sent: never loaded from the address
 
     QRect voiceIcon;
     bool voicePlaying = false;

@@ -318,13 +318,14 @@ void MessageTimelineDelegate::paintContent(
     if (isImage) {
         QImage picture;
         bool broken = false;
+        // A blank path or address shows the placeholder; a file or address that failed, the broken mark.
         if (!layout.localImagePath.trimmed().isEmpty()) {
             picture = m_images ? m_images->local(layout.localImagePath, s.localImageDecodeWidth) : QImage();
             broken = picture.isNull();
-        } else if (m_images) {
+        } else if (m_images && !layout.hasLocalSource) {
             const QSize decode(s.localImageDecodeWidth, s.localImageDecodeWidth);
             picture = m_images->remote(layout.imageUrl, decode);
-            broken = m_images->failed(layout.imageUrl, decode) || layout.imageUrl.isEmpty();
+            broken = m_images->failed(layout.imageUrl, decode);
         }
         painter.save();
         painter.setClipPath(shape);

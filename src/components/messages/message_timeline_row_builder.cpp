@@ -3,10 +3,24 @@
 #include "components/messages/message_timeline_rules.h"
 #include "models/im/im_message_merge.h"
 
+#include <QDateTime>
+
+#include <limits>
+
 namespace {
 
 constexpr int kTimelineRunGap = 8;
 constexpr int kTimelineRunEndGap = 16;
+constexpr qint64 kTimelineMicrosPerSecond = 1'000'000;
+constexpr qint64 kTimelineQuarterHour = 900;
+constexpr qint64 kTimelineSecondsPerDay = 86'400;
+const QDate kTimelineEpochDate(1970, 1, 1);
+
+qint64 timelineFloorDiv(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
 
 std::optional<QString> timelineTrimmedOrNone(const std::optional<QString> &text)
 {
@@ -104,17 +118,28 @@ QList<MessageTimelineRow> MessageTimelineRowBuilder::build(
     QList<MessageTimelineRow> rows;
     rows.reserve(input.messages.size() + input.messages.size() / 4 + 1);
     const qsizetype count = input.messages.size();
-    // continues[i]: message i continues the run of message i - 1.
-    bool continuesThis = false;
+    // Each message's calendar date once: zone conversions are the costly part of the rules.
+    // The zone's offset is asked once per quarter hour of UTC (offsets change on quarter hours at the finest).
+    QList<QDate> dates;
+    dates.reserve(count);
+    qint64 bucket = std::numeric_limits<qint64>::min();
+    int offset = 0;
+    for (const ImMessage &message : input.messages) {
+        const qint64 seconds = timelineFloorDiv(message.sentAt.micros(), kTimelineMicrosPerSecond);
+        if (const qint64 at = timelineFloorDiv(seconds, kTimelineQuarterHour); at != bucket) {
+            bucket = at;
+            offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()));
+        }
+        dates.append(kTimelineEpochDate.addDays(timelineFloorDiv(seconds + offset, kTimelineSecondsPerDay)));
+    }
+    bool continuesThis = false; // message i continues the run of message i - 1
     for (qsizetype i = 0; i < count; ++i) {
         const ImMessage &message = input.messages.at(i);
         const ImMessage *previous = i > 0 ? &input.messages.at(i - 1) : nullptr;
-        if (i == 0)
-            continuesThis = false;
         const bool continuesNext = i + 1 < count
-            && MessageTimelineRules::isContinuationMessage(&message, input.messages.at(i + 1), zone);
+            && MessageTimelineRules::isContinuationMessage(&message, input.messages.at(i + 1), dates.at(i), dates.at(i + 1));
         MessageTimelineRow row = messageRow(input, derived, int(i), !continuesThis, !continuesNext);
-        if (MessageTimelineRules::shouldShowMessageTime(previous, message, zone)) {
+        if (MessageTimelineRules::shouldShowMessageTime(previous, message, previous ? dates.at(i - 1) : QDate(), dates.at(i))) {
             MessageTimelineRow divider;
             divider.kind = MessageTimelineRowKind::TimeDivider;
             divider.messageIndex = int(i);

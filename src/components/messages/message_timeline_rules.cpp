@@ -31,12 +31,27 @@ bool timelineIsBreak(const ImMessage &message)
 
 namespace MessageTimelineRules {
 
+QDate localDate(Instant time, const QTimeZone &zone)
+{
+    return timelineZoned(time, zone).date();
+}
+
 bool shouldShowMessageTime(const ImMessage *previous, const ImMessage &message, const QTimeZone &zone)
+{
+    return shouldShowMessageTime(previous, message, previous ? localDate(previous->sentAt, zone) : QDate(),
+        localDate(message.sentAt, zone));
+}
+
+bool isContinuationMessage(const ImMessage *previous, const ImMessage &message, const QTimeZone &zone)
+{
+    return isContinuationMessage(previous, message, previous ? localDate(previous->sentAt, zone) : QDate(),
+        localDate(message.sentAt, zone));
+}
+
+bool shouldShowMessageTime(const ImMessage *previous, const ImMessage &message, QDate before, QDate at)
 {
     if (!previous)
         return true;
-    const QDate before = timelineZoned(previous->sentAt, zone).date();
-    const QDate at = timelineZoned(message.sentAt, zone).date();
     if (before.year() != at.year() || before.month() != at.month())
         return true;
     // Whole minutes truncated toward zero: a message older than its predecessor gets no divider that day.
@@ -44,22 +59,22 @@ bool shouldShowMessageTime(const ImMessage *previous, const ImMessage &message, 
     return !(before.day() == at.day() && minutes < kTimelineDividerMinutes);
 }
 
-bool isContinuationMessage(const ImMessage *previous, const ImMessage &message, const QTimeZone &zone)
+bool isContinuationMessage(const ImMessage *previous, const ImMessage &message, QDate before, QDate at)
 {
     if (!previous || timelineIsBreak(*previous) || timelineIsBreak(message))
         return false;
     if (!(previous->conversationKey == message.conversationKey) || previous->isMine != message.isMine)
         return false;
-    const QString before = previous->senderId.trimmed();
+    const QString previousSender = previous->senderId.trimmed();
     const QString sender = message.senderId.trimmed();
     if (message.isMine) {
         // Local copies of my sends may carry no sender.
-        if (before != sender && !before.isEmpty() && !sender.isEmpty())
+        if (previousSender != sender && !previousSender.isEmpty() && !sender.isEmpty())
             return false;
-    } else if (sender.isEmpty() || before != sender) {
+    } else if (sender.isEmpty() || previousSender != sender) {
         return false;
     }
-    if (message.sentAt < previous->sentAt || shouldShowMessageTime(previous, message, zone))
+    if (message.sentAt < previous->sentAt || shouldShowMessageTime(previous, message, before, at))
         return false;
     return (message.sentAt - previous->sentAt).count() <= kTimelineRunMicros;
 }
