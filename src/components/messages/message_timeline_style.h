@@ -101,6 +101,8 @@ struct MessageTimelineStyle final {
     int topPadding = 12;
     // Within this distance of the end a change of the viewport's height keeps the view at the end.
     int followEndDistance = 48;
+    int bottomGlideMs = 180;
+    int locateGlideMs = 240;
 
     [[nodiscard]] static const MessageTimelineStyle &standard();
 };

@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -190,21 +191,52 @@ int MessageTimelineView::distanceFromEnd() const
     return bar->maximum() - bar->value();
 }
 
-void MessageTimelineView::scrollToBottom()
+void MessageTimelineView::animateScrollTo(int value, int durationMs, const QEasingCurve &curve)
+{
+    if (!m_scrollAnimation)
+        m_scrollAnimation = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setDuration(durationMs);
+    m_scrollAnimation->setEasingCurve(curve);
+    m_scrollAnimation->setStartValue(verticalScrollBar()->value());
+    m_scrollAnimation->setEndValue(value);
+    m_scrollAnimation->start();
+}
+
+void MessageTimelineView::scrollToBottom(bool animated)
 {
     const int count = m_model->rowCount();
     if (count == 0)
         return;
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    if (animated) {
+        // The rows near the end are measured first, so the glide ends at the real end.
+        const int value = verticalScrollBar()->value();
+        scrollTo(m_model->index(count - 1), PositionAtBottom);
+        const int end = verticalScrollBar()->maximum();
+        verticalScrollBar()->setValue(value);
+        animateScrollTo(end, MessageTimelineStyle::standard().bottomGlideMs, QEasingCurve::OutQuad);
+        return;
+    }
     scrollTo(m_model->index(count - 1), PositionAtBottom);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-bool MessageTimelineView::scrollToIdentity(const QString &identity)
+bool MessageTimelineView::scrollToIdentity(const QString &identity, bool animated)
 {
     const int row = m_model->rowOfIdentity(identity);
     if (row < 0)
         return false;
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    const int value = verticalScrollBar()->value();
     scrollTo(m_model->index(row), PositionAtCenter);
+    if (animated) {
+        const int target = verticalScrollBar()->value();
+        verticalScrollBar()->setValue(value);
+        animateScrollTo(target, MessageTimelineStyle::standard().locateGlideMs, QEasingCurve::OutCubic);
+    }
     return true;
 }
 

@@ -18,6 +18,8 @@ class MessageDeliveryIndicator;
 class MessageTimelineDelegate;
 class MessageTimelineImages;
 class MessageTimelineModel;
+class QEasingCurve;
+class QPropertyAnimation;
 class QTimer;
 class QVBoxLayout;
 struct ChatAttachmentSaveRequest;
@@ -62,9 +64,13 @@ public:
 
     // Pixels between the bottom of the viewport and the end of the list.
     [[nodiscard]] int distanceFromEnd() const;
-    void scrollToBottom();
-    // Places the message's row in the middle of the view; false when the message is not loaded.
-    bool scrollToIdentity(const QString &identity);
+    // Jumps to the end, or glides there over 180 ms (ease-out).
+    void scrollToBottom(bool animated = false);
+    // Places the message's row in the middle of the view, gliding over 240 ms (ease-out cubic) when asked;
+    // false when the message is not loaded.
+    bool scrollToIdentity(const QString &identity, bool animated = false);
+    // Glides to a scroll position; a new glide or a jump replaces a running one.
+    void animateScrollTo(int value, int durationMs, const QEasingCurve &curve);
     // The part of the row under a point of the viewport, with the row.
     [[nodiscard]] MessageRowHitKind hitAt(QPoint viewportPoint, int *row = nullptr) const;
 
@@ -113,6 +119,7 @@ private:
     MessageTimelineImages *m_images = nullptr;
     MessageDeliveryIndicator *m_indicator = nullptr;
     QTimer *m_spinnerTimer = nullptr;
+    QPropertyAnimation *m_scrollAnimation = nullptr;
     int m_spinnerPhase = 0;
     QWidget *m_headerBox = nullptr;
     QVBoxLayout *m_headerLayout = nullptr;
