@@ -1,0 +1,48 @@
+#include "components/messages/chat_web_link_opening.h"
+
+#include "components/common/nuvo_toast.h"
+#include "components/messages/chat_external_link_dialog.h"
+#include "services/chat/chat_link_opener.h"
+#include "services/chat/chat_link_policy.h"
+
+#include <QPointer>
+#include <QWidget>
+
+std::optional<QString> chatLinkOpenResultMessage(ChatLinkOpenResult result)
+{
+    switch (result) {
+    case ChatLinkOpenResult::Invalid:
+        return QStringLiteral("该链接暂不支持打开");
+    case ChatLinkOpenResult::Failed:
+        return QStringLiteral("链接暂时无法打开，请复制后在浏览器访问");
+    case ChatLinkOpenResult::Opened:
+    case ChatLinkOpenResult::Ignored:
+        break;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<ChatLinkOpenResult> openChatWebLink(QWidget *context, std::function<bool()> stillActive,
+    std::shared_ptr<ChatLinkOpener> opener, ChatLinkPolicy policy, ChatMessageLink link)
+{
+    if (!opener)
+        co_return ChatLinkOpenResult::Ignored;
+    const QString text = link.text;
+    const QUrl uri = link.uri;
+    const bool official = policy.isOfficial(uri);
+    const QPointer<QWidget> guardedContext(context);
+    ChatLinkOpenResult result = ChatLinkOpenResult::Ignored;
+    if (official) {
+        auto opening = opener->open(text);
+        result = co_await std::move(opening);
+    } else {
+        ChatExternalLinkContinue proceed = [opener, text] { return opener->open(text, true); };
+        auto dialog = showChatExternalLinkDialog(context, stillActive, std::move(proceed), uri);
+        result = co_await std::move(dialog);
+    }
+    if (!guardedContext || (stillActive && !stillActive()))
+        co_return result;
+    if (const std::optional<QString> message = chatLinkOpenResultMessage(result))
+        NuvoToast::show(guardedContext, *message);
+    co_return result;
+}
