@@ -319,9 +319,18 @@ MessageRowLayout MessageRowLayout::compute(
             && !body.trimmed().contains(QLatin1Char(' '));
         int textTop = contentHeight;
         if (!shareOnly) {
-            layout.text = MessagePlainText::lay(body, s.messageText.font, s.messageText.lineHeight.value_or(1.4), maxInner);
-            contentWidth = std::max(contentWidth, int(layout.text.size.width()));
-            contentHeight += int(layout.text.size.height());
+            layout.text = std::make_shared<ConversationMessageText>();
+            layout.text->setStyle(ConversationMessageTextStyle::forBubble(mine));
+            layout.text->setCurrentUserId(input.currentUserId);
+            if (input.userName) {
+                const MessageTimelineNameResolver names = input.userName;
+                layout.text->setMentionNameResolver(
+                    [names](const ImMentionEntity &mention) { return names(mention.displayName, mention.imUserId); });
+            }
+            layout.text->setMessage(message);
+            const QSizeF size = layout.text->layout(maxInner);
+            contentWidth = std::max(contentWidth, int(std::ceil(size.width())));
+            contentHeight += int(std::ceil(size.height()));
         }
         if (message.share && message.share->isValid()) {
             rowShareTexts(*message.share, layout);
@@ -395,6 +404,13 @@ MessageRowLayout MessageRowLayout::compute(
     return layout;
 }
 
+std::optional<ConversationMessageTextHit> MessageRowLayout::textHit(QPoint point) const
+{
+    if (!text || content != Content::Text)
+        return std::nullopt;
+    return text->hitTest(QPointF(point - textOrigin));
+}
+
 MessageRowHitKind MessageRowLayout::hitTest(QPoint point) const
 {
     if (form != Form::Normal)
@@ -413,6 +429,8 @@ MessageRowHitKind MessageRowLayout::hitTest(QPoint point) const
         return MessageRowHitKind::ReplyPreview;
     if (!share.isNull() && share.contains(point))
         return MessageRowHitKind::Share;
+    if (const auto hit = textHit(point))
+        return hit->kind == ConversationMessageTextHit::Kind::Link ? MessageRowHitKind::Link : MessageRowHitKind::Mention;
     switch (content) {
     case Content::Image:
         return MessageRowHitKind::Image;

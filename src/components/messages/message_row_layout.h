@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/messages/message_plain_text.h"
+#include "components/messages/conversation_message_text.h"
 #include "components/messages/message_timeline_input.h"
 
 #include <QColor>
@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class MessageTimelineModel;
@@ -24,6 +25,8 @@ enum class MessageRowHitKind {
     File,
     GroupReceipt,
     Share,
+    Link, // a web link of the text
+    Mention, // a mention chip of the text
     Bubble, // anywhere else on the content
 };
 
@@ -75,7 +78,8 @@ struct MessageRowLayout final {
     std::optional<MessageRoleBadgeBox> replyBadge;
     bool replyTappable = false;
 
-    MessagePlainText text;
+    // Shared by the copies of this layout; laid out for the bubble's width.
+    std::shared_ptr<ConversationMessageText> text;
     QPoint textOrigin;
 
     QRect share;
@@ -118,6 +122,8 @@ struct MessageRowLayout final {
     [[nodiscard]] static MessageRowLayout compute(
         const MessageTimelineModel &model, int row, int width, const MessageTimelineStyle &style);
     [[nodiscard]] MessageRowHitKind hitTest(QPoint point) const;
+    // The link or mention of the text under a point of the row.
+    [[nodiscard]] std::optional<ConversationMessageTextHit> textHit(QPoint point) const;
     // The shape of the bubble (others': 4 at the top left; mine: 4 at the top right).
     [[nodiscard]] static QList<int> bubbleCorners(bool mine, int radius, int tight);
 };

@@ -159,10 +159,17 @@ void MessageTimelineDelegate::setIndicator(MessageDeliveryIndicator *indicator)
     m_indicator = indicator;
 }
 
-void MessageTimelineDelegate::setPressed(int row, MessageRowHitKind kind)
+void MessageTimelineDelegate::setPressed(int row, MessageRowHitKind kind, int link)
 {
     m_pressedRow = row;
     m_pressedKind = kind;
+    m_pressedLink = link;
+}
+
+void MessageTimelineDelegate::setHoveredLink(int row, int link)
+{
+    m_hoveredRow = row;
+    m_hoveredLink = link;
 }
 
 const MessageRowLayout *MessageTimelineDelegate::layoutFor(const QModelIndex &index, int width) const
@@ -225,8 +232,15 @@ void MessageTimelineDelegate::paintNormal(QPainter &painter, const MessageRowLay
     if (layout.senderBadge)
         delegateBadge(painter, *layout.senderBadge, s);
     const bool contentPressed = pressedRow && m_pressedKind != MessageRowHitKind::Avatar
-        && m_pressedKind != MessageRowHitKind::None && m_pressedKind != MessageRowHitKind::GroupReceipt;
+        && m_pressedKind != MessageRowHitKind::None && m_pressedKind != MessageRowHitKind::GroupReceipt
+        && m_pressedKind != MessageRowHitKind::Link && m_pressedKind != MessageRowHitKind::Mention;
     paintContent(painter, layout, *message, contentPressed);
+    if (layout.content == MessageRowLayout::Content::Text && layout.text) {
+        ConversationMessageTextPaintState state;
+        state.hoveredLink = index.row() == m_hoveredRow ? m_hoveredLink : -1;
+        state.pressedLink = pressedRow && m_pressedKind == MessageRowHitKind::Link ? m_pressedLink : -1;
+        layout.text->paint(&painter, layout.textOrigin, state);
+    }
     if (!layout.indicator.isNull())
         paintIndicator(painter, layout, *message);
     if (!layout.receiptText.isEmpty()) {
@@ -356,10 +370,6 @@ void MessageTimelineDelegate::paintContent(
             painter.setPen(layout.mine ? s.mineText : s.muted);
             painter.drawText(layout.replyTextRect, Qt::AlignLeft | Qt::AlignVCenter, layout.replyText);
         }
-    }
-    if (layout.content == MessageRowLayout::Content::Text && layout.text.layout) {
-        painter.setPen(layout.textColor);
-        layout.text.layout->draw(&painter, layout.textOrigin);
     }
     if (!layout.share.isNull()) {
         painter.setPen(Qt::NoPen);

@@ -22,7 +22,9 @@ public:
     void setImages(MessageTimelineImages *images);
     void setIndicator(MessageDeliveryIndicator *indicator);
     // The part of a row under the mouse button, drawn pressed.
-    void setPressed(int row, MessageRowHitKind kind);
+    void setPressed(int row, MessageRowHitKind kind, int link = -1);
+    // The link under the mouse, drawn hovered (-1: none).
+    void setHoveredLink(int row, int link);
     // Steps of the spinners of sending and revoking messages.
     void setSpinnerPhase(int phase) { m_spinnerPhase = phase; }
 
@@ -43,6 +45,9 @@ private:
     QPointer<MessageTimelineImages> m_images;
     QPointer<MessageDeliveryIndicator> m_indicator;
     int m_pressedRow = -1;
+    int m_pressedLink = -1;
+    int m_hoveredRow = -1;
+    int m_hoveredLink = -1;
     MessageRowHitKind m_pressedKind = MessageRowHitKind::None;
     int m_spinnerPhase = 0;
 };

@@ -140,27 +140,30 @@ void MessageTimelineModel::applyRows(QList<MessageTimelineRow> rows, const QList
                     const bool dividerGone = oldFirstMessage == 1
                         && (newFrom == 0 || rows.at(newFrom - 1).kind != MessageTimelineRowKind::TimeDivider
                             || rows.at(newFrom - 1).identity != oldRows.first().identity);
-                    QList<quint64> revisions = std::exchange(m_revisions, {});
+                    // While the view hears of the removal and the insert, the old rows stand in with their
+                    // message indexes moved past the messages put in front.
+                    const int shiftBy = int(m_input.messages.size() - oldMessages.size());
+                    QList<MessageTimelineRow> interim = oldRows;
+                    for (MessageTimelineRow &row : interim)
+                        row.messageIndex += shiftBy;
                     QList<Extras> newExtras = std::exchange(m_extras, oldExtras);
+                    m_rows = interim;
                     if (dividerGone) {
                         beginRemoveRows({}, 0, 0);
-                        revisions.removeFirst();
-                        m_rows = oldRows.mid(1);
+                        m_rows.removeFirst();
+                        m_revisions.removeFirst();
                         m_extras.removeFirst();
-                        oldExtras.removeFirst();
                         endRemoveRows();
-                    } else {
-                        m_rows = oldRows;
+                        oldExtras.removeFirst();
                     }
-                    const qsizetype insertCount = newCount - m_rows.size();
-                    QList<quint64> front = fresh(insertCount);
+                    const QList<MessageTimelineRow> kept = dividerGone ? oldRows.mid(1) : oldRows;
+                    const qsizetype insertCount = newCount - kept.size();
                     beginInsertRows({}, 0, int(insertCount - 1));
                     m_rows = std::move(rows);
-                    m_revisions = front + revisions;
+                    m_revisions = fresh(insertCount) + m_revisions;
                     m_extras = std::move(newExtras);
                     endInsertRows();
                     const qsizetype keptFrom = insertCount;
-                    const QList<MessageTimelineRow> kept = dividerGone ? oldRows.mid(1) : oldRows;
                     reportChanged(kept, oldMessages, oldExtras, 0, int(keptFrom), int(kept.size()));
                     return;
                 }

@@ -38,6 +38,8 @@ bool timelineClickable(MessageRowHitKind kind)
     case MessageRowHitKind::File:
     case MessageRowHitKind::GroupReceipt:
     case MessageRowHitKind::Share:
+    case MessageRowHitKind::Link:
+    case MessageRowHitKind::Mention:
         return true;
     default:
         return false;
@@ -265,7 +267,24 @@ MessageRowHitKind MessageTimelineView::hitAt(QPoint point, int *rowOut) const
     return kind;
 }
 
-void MessageTimelineView::activate(int row, MessageRowHitKind kind)
+std::optional<ConversationMessageTextHit> MessageTimelineView::textHitAt(
+    QPoint point, int *rowOut, const MessageRowLayout **layoutOut) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return std::nullopt;
+    const QRect rect = visualRect(index);
+    const MessageRowLayout *layout = m_delegate->layoutFor(index, rect.width());
+    if (!layout)
+        return std::nullopt;
+    if (rowOut)
+        *rowOut = index.row();
+    if (layoutOut)
+        *layoutOut = layout;
+    return layout->textHit(point - rect.topLeft());
+}
+
+void MessageTimelineView::activate(int row, MessageRowHitKind kind, QPoint point)
 {
     const ImMessage *found = messageAtRow(row);
     const MessageTimelineRow *timelineRow = m_model->rowAt(row);
@@ -306,6 +325,20 @@ void MessageTimelineView::activate(int row, MessageRowHitKind kind)
     case MessageRowHitKind::Share:
         Q_EMIT shareOpened(message);
         break;
+    case MessageRowHitKind::Link:
+    case MessageRowHitKind::Mention: {
+        const MessageRowLayout *layout = nullptr;
+        const std::optional<ConversationMessageTextHit> hit = textHitAt(point, nullptr, &layout);
+        if (!hit || !layout || !layout->text)
+            break;
+        if (hit->kind == ConversationMessageTextHit::Kind::Link && hit->index < layout->text->links().size()) {
+            const ChatMessageLink link = layout->text->links().at(hit->index);
+            Q_EMIT linkActivated(message, link);
+        } else if (hit->kind == ConversationMessageTextHit::Kind::Mention && hit->index < layout->text->mentions().size()) {
+            Q_EMIT mentionActivated(layout->text->mentions().at(hit->index).userId);
+        }
+        break;
+    }
     default:
         break;
     }
@@ -326,8 +359,13 @@ void MessageTimelineView::mousePressEvent(QMouseEvent *event)
         const MessageRowHitKind kind = hitAt(event->position().toPoint(), &row);
         m_pressedRow = row;
         m_pressedKind = kind;
+        m_pressedLink = -1;
+        if (kind == MessageRowHitKind::Link || kind == MessageRowHitKind::Mention) {
+            const std::optional<ConversationMessageTextHit> hit = textHitAt(event->position().toPoint(), nullptr, nullptr);
+            m_pressedLink = hit ? hit->index : -1;
+        }
         if (timelineClickable(kind) || kind == MessageRowHitKind::FailedMark) {
-            m_delegate->setPressed(row, kind);
+            m_delegate->setPressed(row, kind, m_pressedLink);
             viewport()->update();
         }
     }
@@ -338,21 +376,44 @@ void MessageTimelineView::mouseReleaseEvent(QMouseEvent *event)
 {
     const int pressedRow = std::exchange(m_pressedRow, -1);
     const MessageRowHitKind pressedKind = std::exchange(m_pressedKind, MessageRowHitKind::None);
+    const int pressedLink = std::exchange(m_pressedLink, -1);
     m_delegate->setPressed(-1, MessageRowHitKind::None);
     viewport()->update();
     NuvoListView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || pressedRow < 0)
         return;
     int row = -1;
-    const MessageRowHitKind kind = hitAt(event->position().toPoint(), &row);
-    if (row == pressedRow && kind == pressedKind)
-        activate(row, kind);
+    const QPoint point = event->position().toPoint();
+    const MessageRowHitKind kind = hitAt(point, &row);
+    if (row != pressedRow || kind != pressedKind)
+        return;
+    if (kind == MessageRowHitKind::Link || kind == MessageRowHitKind::Mention) {
+        const std::optional<ConversationMessageTextHit> hit = textHitAt(point, nullptr, nullptr);
+        if (!hit || hit->index != pressedLink)
+            return;
+    }
+    activate(row, kind, point);
 }
 
 void MessageTimelineView::mouseMoveEvent(QMouseEvent *event)
 {
     NuvoListView::mouseMoveEvent(event);
-    const MessageRowHitKind kind = hitAt(event->position().toPoint());
+    int row = -1;
+    const MessageRowHitKind kind = hitAt(event->position().toPoint(), &row);
+    int link = -1;
+    if (kind == MessageRowHitKind::Link) {
+        const std::optional<ConversationMessageTextHit> hit = textHitAt(event->position().toPoint(), nullptr, nullptr);
+        link = hit ? hit->index : -1;
+    }
+    if (link < 0)
+        row = -1;
+    // Redraw only when the hovered link changed.
+    if (row != m_hoveredRow || link != m_hoveredLink) {
+        m_hoveredRow = row;
+        m_hoveredLink = link;
+        m_delegate->setHoveredLink(row, link);
+        viewport()->update();
+    }
     viewport()->setCursor(timelineClickable(kind) || kind == MessageRowHitKind::FailedMark ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -376,6 +437,16 @@ void MessageTimelineView::contextMenuEvent(QContextMenuEvent *event)
     }
     event->accept();
     const ImMessage copy = *message;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const MessageRowLayout *hitLayout = nullptr;
+        const std::optional<ConversationMessageTextHit> hit = textHitAt(point, nullptr, &hitLayout);
+        if (hit && hit->kind == ConversationMessageTextHit::Kind::Link && hitLayout && hitLayout->text
+            && hit->index < hitLayout->text->links().size()) {
+            const ChatMessageLink link = hitLayout->text->links().at(hit->index);
+            Q_EMIT linkContextMenuRequested(copy, link, event->globalPos());
+            return;
+        }
+    }
     Q_EMIT actionsRequested(copy, event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : viewport()->mapToGlobal(point));
 }
 

@@ -23,6 +23,7 @@ class QPropertyAnimation;
 class QTimer;
 class QVBoxLayout;
 struct ChatAttachmentSaveRequest;
+struct ChatMessageLink;
 
 // The scrolling timeline of one conversation, oldest at the top, kept at the bottom edge: a history shorter than
 // the view sits at the bottom with the free space above it, older messages put in front leave the messages on
@@ -76,6 +77,10 @@ public:
 
 Q_SIGNALS:
     void actionsRequested(const ImMessage &message, QPoint globalPosition);
+    void linkActivated(const ImMessage &message, const ChatMessageLink &link);
+    void linkContextMenuRequested(const ImMessage &message, const ChatMessageLink &link, QPoint globalPosition);
+    // A mention chip: the mentioned user's numeric id (the page ignores 0 and below).
+    void mentionActivated(qint64 userId);
     void replyLocateRequested(const ImReplyReference &reply);
     void senderOpened(const ImMessage &message);
     void failureRequested(const ImMessage &message);
@@ -108,7 +113,9 @@ private:
     void build();
     [[nodiscard]] Anchor captureAnchor() const;
     void restoreAnchor(const Anchor &anchor);
-    void activate(int row, MessageRowHitKind kind);
+    void activate(int row, MessageRowHitKind kind, QPoint viewportPoint);
+    // The text hit under a viewport point, with its row's layout.
+    [[nodiscard]] std::optional<ConversationMessageTextHit> textHitAt(QPoint viewportPoint, int *row, const MessageRowLayout **layout) const;
     void updateAnchorFill();
     void updateSpinnerTimer();
     void openImage(const ImMessage &message);
@@ -128,6 +135,9 @@ private:
     int m_fill = 0;
     int m_viewportHeight = 0; // as of the last resize
     int m_pressedRow = -1;
+    int m_pressedLink = -1;
+    int m_hoveredRow = -1;
+    int m_hoveredLink = -1;
     MessageRowHitKind m_pressedKind = MessageRowHitKind::None;
     bool m_openedAtBottom = false;
     std::function<QCoro::Task<bool>(ChatAttachmentSaveRequest)> m_imageSaver;

@@ -1,6 +1,7 @@
 #include "components/messages/c2c_read_receipt_label.h"
 #include "components/messages/message_timeline_model.h"
 #include "message_timeline_test_messages.h"
+#include "models/im/im_message_merge.h"
 #include "support/fake_clock.h"
 
 #include <QSignalSpy>
@@ -130,6 +131,17 @@ TEST_F(MessageTimelineModelTest, PrependAppendAndChangesAreReportedInPlace)
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // A view measures rows as soon as it hears of a change: every row must name its own message then.
+    int checks = 0;
+    const auto consistent = [this, &checks] {
+        ++checks;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ASSERT_EQ(imMessageIdentity(*model.messageAt(row)), model.rowAt(row)->identity) << row;
+            ASSERT_TRUE(model.data(model.index(row), MessageTimelineModel::RevisionRole).isValid()) << row;
+        }
+    };
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model, consistent);
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, consistent);
 
     // Older messages within five minutes of the old first one: its divider goes, its run start changes.
     show({ textMessage(QStringLiteral("a"), at), textMessage(QStringLiteral("b"), at + 18min),
@@ -141,6 +153,7 @@ TEST_F(MessageTimelineModelTest, PrependAppendAndChangesAreReportedInPlace)
     EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
     EXPECT_EQ(inserted.at(0).at(2).toInt(), 3);
     EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(checks, 2);
 
     inserted.clear();
     changed.clear();

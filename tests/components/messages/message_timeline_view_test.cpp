@@ -320,3 +320,44 @@ TEST_F(MessageTimelineViewTest, ReadLabelsFollowThePeerReadState)
     state.apply(ImC2cReadReceipt { QStringLiteral("alice"), at });
     EXPECT_EQ(receipt(), QStringLiteral("已读"));
 }
+
+TEST_F(MessageTimelineViewTest, LinksAndMentionsOfTheTextReachThePage)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    ImMessage message = textMessage(QStringLiteral("t1"), at, QStringLiteral("alice"), false,
+        QStringLiteral("@小明 看看 https://example.com/a 吧"));
+    message.mentions = { ImMentionEntity { 42, QStringLiteral("xiaoming"), QStringLiteral("小明"), 0, 3 } };
+    show({ message });
+    const MessageTimelineModel *model = view.timelineModel();
+    const QModelIndex index = model->index(model->rowOfIdentity(QStringLiteral("t1")));
+    const QRect rect = view.visualRect(index);
+    const MessageRowLayout *layout = view.timelineDelegate()->layoutFor(index, rect.width());
+    ASSERT_TRUE(layout->text);
+    ASSERT_EQ(layout->text->links().size(), 1);
+    const QPoint link = (layout->text->linkBoxes(0).first().center().toPoint() + layout->textOrigin + rect.topLeft());
+    const QPoint mention = (layout->text->mentionBoxes(0).first().center().toPoint() + layout->textOrigin + rect.topLeft());
+    EXPECT_EQ(view.hitAt(link), MessageRowHitKind::Link);
+    EXPECT_EQ(view.hitAt(mention), MessageRowHitKind::Mention);
+
+    QSignalSpy opened(&view, &MessageTimelineView::linkActivated);
+    QSignalSpy linkMenu(&view, &MessageTimelineView::linkContextMenuRequested);
+    QSignalSpy actions(&view, &MessageTimelineView::actionsRequested);
+    QSignalSpy user(&view, &MessageTimelineView::mentionActivated);
+    click(link);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(1).value<ChatMessageLink>().text, QStringLiteral("https://example.com/a"));
+    click(mention);
+    ASSERT_EQ(user.count(), 1);
+    EXPECT_EQ(user.at(0).at(0).toLongLong(), 42);
+
+    // Right click: on the link its own menu, elsewhere on the bubble the message's.
+    QContextMenuEvent onLink(QContextMenuEvent::Mouse, link, view.viewport()->mapToGlobal(link));
+    QApplication::sendEvent(view.viewport(), &onLink);
+    EXPECT_EQ(linkMenu.count(), 1);
+    EXPECT_EQ(actions.count(), 0);
+    const QPoint plain = layout->bubble.topLeft() + rect.topLeft() + QPoint(4, 4);
+    QContextMenuEvent onText(QContextMenuEvent::Mouse, plain, view.viewport()->mapToGlobal(plain));
+    QApplication::sendEvent(view.viewport(), &onText);
+    EXPECT_EQ(actions.count(), 1);
+    EXPECT_EQ(linkMenu.count(), 1);
+}
