@@ -155,6 +155,7 @@ MessageTimelineInput shotInput()
     input.showMemberNicknames = true;
     input.viewerRole = MessageSenderRole::Member;
     input.myAvatarUrl = QString();
+    input.currentUserId = 7;
     input.memberProfiles.insert(QStringLiteral("owner"), { QStringLiteral("群主小林"), QString(), MessageSenderRole::Owner });
     input.memberProfiles.insert(QStringLiteral("admin"), { QStringLiteral("管理员阿杰"), QString(), MessageSenderRole::Admin });
     input.memberProfiles.insert(QStringLiteral("bob"), { QStringLiteral("一个名字特别特别特别长的群成员"), QString(), MessageSenderRole::Member });
@@ -179,6 +180,8 @@ MessageTimelineInput shotInput()
     ImMessage *notice = add(QStringLiteral("system"), false, QStringLiteral("管理员阿杰 已将 小王 设为管理员"), 60s);
     notice->kind = ImMessageKind::System;
     add(QStringLiteral("admin"), false, QStringLiteral("收到👌 我会准时到。"), 10min);
+    ImMessage *linked = add(QStringLiteral("admin"), false, QStringLiteral("@我 路线见 https://www.marovane.com/posts/42 ，别迟到"), 20s);
+    linked->mentions = { ImMentionEntity { 7, QStringLiteral("me"), QStringLiteral("我"), 0, 2 } };
     ImMessage *reply = add(QStringLiteral("me"), true, QStringLiteral("我也去！需要带三脚架吗？"), 30s);
     reply->replyTo = ImReplyReference { QStringLiteral("shot-1"), {}, {}, QStringLiteral("owner"), QStringLiteral("群主小林"),
         ImMessageKind::Text, start, QStringLiteral("大家好，周六上午九点在湖边集合，记得带好相机。") };
