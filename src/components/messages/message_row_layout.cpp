@@ -211,7 +211,6 @@ MessageRowLayout MessageRowLayout::compute(
     const int pad = s.bubblePadding;
     layout.bubbleFill = mine ? s.mineBubble : rowTint(s, row->role);
     layout.bubbleBorder = mine ? QColor() : rowBorder(s, row->role);
-    layout.textColor = mine ? s.mineText : s.otherText;
     const auto draftAt = input.mediaDrafts.find(message.id);
     const ImMediaDraft *draft = draftAt == input.mediaDrafts.end() ? nullptr : &draftAt->second;
 

@@ -66,7 +66,6 @@ struct MessageRowLayout final {
     QRect bubble;
     QColor bubbleFill;
     QColor bubbleBorder; // invalid: none
-    QColor textColor;
 
     QRect reply;
     QColor replyFill;

@@ -22,7 +22,7 @@ public:
     [[nodiscard]] static MessageTimelineDerived derive(const MessageTimelineInput &input);
     [[nodiscard]] static QList<MessageTimelineRow> build(
         const MessageTimelineInput &input, const MessageTimelineDerived &derived, const QTimeZone &zone);
-    // One message's row; previous and next are the neighbouring messages or null.
+    // One message's row with its run position worked out by the caller.
     [[nodiscard]] static MessageTimelineRow messageRow(const MessageTimelineInput &input,
         const MessageTimelineDerived &derived, int index, bool isRunStart, bool isRunEnd);
 };

@@ -48,7 +48,6 @@ const MessageTimelineStyle &MessageTimelineStyle::standard()
         s.progressBar = c.accent;
         s.pressOverlay = timelineWithAlpha(c.text, 0.08);
         s.emptyText = c.muted;
-        s.messageText = NuvoTextStyle::make(base, 14, 400, c.text, 1.4);
         s.smallLabel = NuvoTextStyle::make(base, 11, 400, c.muted, 1.4);
         s.badge = NuvoTextStyle::make(base, 10, 700, c.muted);
         s.replyName = NuvoTextStyle::make(base, 11, 700, c.text);

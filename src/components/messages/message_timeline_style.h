@@ -38,7 +38,6 @@ struct MessageTimelineStyle final {
     QColor pressOverlay; // a pressed bubble or avatar
     QColor emptyText;
 
-    NuvoTextStyle messageText; // 14 px, line height 1.4
     NuvoTextStyle smallLabel; // 11 px: dividers, names, receipts, sizes
     NuvoTextStyle badge; // 10 px bold
     NuvoTextStyle replyName; // 11 px bold

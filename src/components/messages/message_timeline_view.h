@@ -18,6 +18,7 @@ class MessageDeliveryIndicator;
 class MessageTimelineDelegate;
 class MessageTimelineImages;
 class MessageTimelineModel;
+class NuvoImagePreview;
 class QEasingCurve;
 class QPropertyAnimation;
 class QTimer;
@@ -72,6 +73,7 @@ public:
     bool scrollToIdentity(const QString &identity, bool animated = false);
     // Glides to a scroll position; a new glide or a jump replaces a running one.
     void animateScrollTo(int value, int durationMs, const QEasingCurve &curve);
+    [[nodiscard]] NuvoImagePreview *imagePreview() const { return m_preview; }
     // The part of the row under a point of the viewport, with the row.
     [[nodiscard]] MessageRowHitKind hitAt(QPoint viewportPoint, int *row = nullptr) const;
 
@@ -132,6 +134,7 @@ private:
     QVBoxLayout *m_headerLayout = nullptr;
     QPointer<QWidget> m_historyHeader;
     QPointer<C2cReadState> m_peerReadState;
+    QPointer<NuvoImagePreview> m_preview; // the last opened; replaced by the next
     int m_fill = 0;
     int m_viewportHeight = 0; // as of the last resize
     int m_pressedRow = -1;

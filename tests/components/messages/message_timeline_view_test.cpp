@@ -1,3 +1,4 @@
+#include "components/common/nuvo_image_preview.h"
 #include "components/messages/message_delivery_indicator.h"
 #include "components/messages/message_row_layout.h"
 #include "components/messages/message_timeline_delegate.h"
@@ -360,4 +361,39 @@ TEST_F(MessageTimelineViewTest, LinksAndMentionsOfTheTextReachThePage)
     QApplication::sendEvent(view.viewport(), &onText);
     EXPECT_EQ(actions.count(), 1);
     EXPECT_EQ(linkMenu.count(), 1);
+}
+
+TEST_F(MessageTimelineViewTest, HistoryHeaderSitsAboveTheOldestMessage)
+{
+    auto *header = new QWidget;
+    header->setFixedHeight(36);
+    view.setHistoryHeader(header);
+    show(history(0, 2));
+    const auto headerTop = [&] { return header->mapTo(view.viewport(), QPoint(0, 0)).y(); };
+    const QRect first = view.visualRect(view.timelineModel()->index(0));
+    EXPECT_EQ(headerTop() + 36, first.top());
+    EXPECT_EQ(view.visualRect(view.timelineModel()->index(view.timelineModel()->rowCount() - 1)).bottom() + 1,
+        view.viewport()->height());
+
+    show(history(0, 60));
+    view.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    // A long history leaves only the top padding above the header.
+    EXPECT_EQ(headerTop(), 12);
+    EXPECT_EQ(headerTop() + 36, view.visualRect(view.timelineModel()->index(0)).top());
+
+    // Clicking an image opens one preview at a time.
+    MessageTimelineInput input = view.input();
+    ImMessage image = textMessage(QStringLiteral("img"), beijing(2024, 3, 2, 8, 0), QStringLiteral("alice"));
+    image.kind = ImMessageKind::Image;
+    image.image = ImImageContent { QStringLiteral("https://img.test/a.jpg"), {}, 400, 300 };
+    input.messages = { image };
+    view.setInput(input);
+    QApplication::processEvents();
+    QSignalSpy opened(&view, &MessageTimelineView::imageOpened);
+    click(pointOf(QStringLiteral("img"), &MessageRowLayout::image));
+    ASSERT_EQ(opened.count(), 1);
+    ASSERT_NE(view.imagePreview(), nullptr);
+    EXPECT_TRUE(view.imagePreview()->isOpen());
+    view.imagePreview()->close();
 }
