@@ -73,7 +73,7 @@ public:
     bool scrollToIdentity(const QString &identity, bool animated = false);
     // Glides to a scroll position; a new glide or a jump replaces a running one.
     void animateScrollTo(int value, int durationMs, const QEasingCurve &curve);
-    [[nodiscard]] NuvoImagePreview *imagePreview() const { return m_preview; }
+    [[nodiscard]] NuvoImagePreview *imagePreview() const;
     // The part of the row under a point of the viewport, with the row.
     [[nodiscard]] MessageRowHitKind hitAt(QPoint viewportPoint, int *row = nullptr) const;
 

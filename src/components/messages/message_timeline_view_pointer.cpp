@@ -268,3 +268,8 @@ bool MessageTimelineView::viewportEvent(QEvent *event)
     }
     return NuvoListView::viewportEvent(event);
 }
+
+NuvoImagePreview *MessageTimelineView::imagePreview() const
+{
+    return m_preview;
+}
