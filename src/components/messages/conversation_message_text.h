@@ -42,7 +42,7 @@ enum class ConversationMessageTextKeyAction { None, OpenLink, LinkMenu };
 // delegate can keep one per row: web links underlined, mentions drawn as "@" and the resolved name, the link
 // a share card already shows left out. Links are parsed only when the content changes; style, names, the
 // current user and the width only rebuild the spans and the layout. Coordinates are the text's own: its top
-// left corner is (0, 0).
+// left corner is (0, 0). A moved-from text may only be assigned to or destroyed.
 class ConversationMessageText final {
 public:
     // The shown name of a mentioned user (without the "@"); without a resolver the mention's own name.

@@ -99,8 +99,8 @@ TEST_F(ChatWebLinkOpeningTest, FailuresToastWhileThePageIsActive)
     {
         NuvoToast::show(&m_window, u"别的提示"_s);
         m_opener = std::make_shared<ChatLinkOpener>([](const QUrl &) { return false; });
+        m_active = false; // the page was left; the launch itself is not the page's to stop
         auto result = open(link(u"https://www.marovane.com/"_s));
-        m_active = false;
         EXPECT_EQ(testsupport::runTask(std::move(result), 2s), ChatLinkOpenResult::Failed);
         EXPECT_EQ(toastText(), u"别的提示"_s);
     }

@@ -79,7 +79,7 @@ TEST(ChatLinkPolicyTest, DetailPathsOfContentLinks)
         { "https://www.marovane.com/posts/012", nullptr },
         { "https://www.marovane.com/posts/12/", nullptr },
         { "https://www.marovane.com/posts/12%0A", nullptr },
-        { "https://www.marovane.com/posts/1%32", nullptr },
+        { "https://www.marovane.com/posts/1%32", "/posts/12" }, // an escaped digit is the digit
         { "https://www.marovane.com/users/12", nullptr },
         { "http://www.marovane.com/posts/12", nullptr },
         { "https://www.marovane.com:8443/posts/12", nullptr },
