@@ -1,0 +1,81 @@
+#pragma once
+
+#include "components/messages/message_timeline_input.h"
+#include "components/messages/message_timeline_row.h"
+#include "components/messages/message_timeline_row_builder.h"
+
+#include <QAbstractListModel>
+#include <QTimeZone>
+
+class Clock;
+
+// The display rows of one conversation's timeline, oldest at the top. setInput() takes the page's whole input
+// and tells the view what changed: messages put in front are inserted at the top (the view keeps its place),
+// new messages are appended, rows whose content changed are reported changed, and anything else resets.
+class MessageTimelineModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        RowKindRole = Qt::UserRole + 1, // MessageTimelineRowKind as int
+        IdentityRole,
+        MessageIdRole,
+        // Bumped whenever what the row draws changes; measurements are cached under it.
+        RevisionRole,
+    };
+
+    // The zone the dividers and runs are worked out in; the clock gives "today" for the divider texts.
+    explicit MessageTimelineModel(QObject *parent = nullptr);
+    MessageTimelineModel(const QTimeZone &zone, Clock &clock, QObject *parent = nullptr);
+
+    void setInput(MessageTimelineInput input);
+    [[nodiscard]] const MessageTimelineInput &input() const { return m_input; }
+    [[nodiscard]] const MessageTimelineDerived &derived() const { return m_derived; }
+    [[nodiscard]] const QList<MessageTimelineRow> &rows() const { return m_rows; }
+    // Null past the end.
+    [[nodiscard]] const MessageTimelineRow *rowAt(int row) const;
+    [[nodiscard]] const ImMessage *messageAt(int row) const;
+    // The row of the message with this identity (not its divider), or -1.
+    [[nodiscard]] int rowOfIdentity(const QString &identity) const;
+    // The divider's text for its message's time.
+    [[nodiscard]] QString dividerText(int row) const;
+    [[nodiscard]] const QTimeZone &zone() const { return m_zone; }
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+private:
+    // What a row draws beyond its row record and message: draft, receipts, playback, the quoted message.
+    struct Extras final {
+        QString draftLabel;
+        int draftProgress = -1;
+        bool draftUploading = false;
+        QString draftPath;
+        qint64 groupReadCount = -1;
+        int c2cRead = 0;
+        int voiceStatus = -1;
+        qint64 voicePositionMs = 0;
+        bool replyRecalled = false;
+        bool replyLoaded = false;
+        bool showNames = false;
+        friend bool operator==(const Extras &, const Extras &) = default;
+    };
+
+    [[nodiscard]] Extras extrasOf(const MessageTimelineRow &row) const;
+    void applyRows(QList<MessageTimelineRow> rows, const QList<ImMessage> &oldMessages);
+    [[nodiscard]] bool sameContent(const MessageTimelineRow &a, const ImMessage &oldMessage,
+        const MessageTimelineRow &b) const;
+    void reportChanged(const QList<MessageTimelineRow> &oldRows, const QList<ImMessage> &oldMessages,
+        const QList<Extras> &oldExtras, int oldFrom, int newFrom, int count);
+
+    QTimeZone m_zone;
+    Clock *m_clock;
+    MessageTimelineInput m_input;
+    MessageTimelineDerived m_derived;
+    QList<MessageTimelineRow> m_rows;
+    QList<quint64> m_revisions;
+    QList<Extras> m_extras;
+    quint64 m_nextRevision = 1;
+    QHash<QString, int> m_rowOfIdentity;
+};

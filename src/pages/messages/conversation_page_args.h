@@ -1,0 +1,20 @@
+#pragma once
+
+#include "constants/routes/group_conversation_return_target.h"
+#include "models/im/im_conversation_key.h"
+
+#include <QString>
+
+#include <optional>
+
+// What a conversation screen is opened with, from its route.
+struct ConversationPageArgs final {
+    ImConversationKey conversation;
+    // Group pages only: the platform's chat group id, present only when 1 or more.
+    std::optional<qint64> chatGroupId;
+    std::optional<QString> title;
+    std::optional<QString> avatarUrl;
+    std::optional<GroupConversationReturnTarget> returnTarget;
+
+    [[nodiscard]] bool isGroup() const { return conversation.kind == ImConversationKind::Group; }
+};

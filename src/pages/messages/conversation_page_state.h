@@ -1,0 +1,169 @@
+#pragma once
+
+#include "models/im/im_connection_state.h"
+#include "models/im/im_conversation.h"
+#include "models/im/im_event.h"
+#include "pages/messages/conversation_page_args.h"
+#include "pages/messages/conversation_page_fields.h"
+#include "pages/messages/conversation_page_session_scope.h"
+#include "providers/broadcast.h"
+#include "stores/auth/session_identity.h"
+#include "stores/groups/group_access_state.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class C2cReadReporter;
+class C2cReadState;
+class Clock;
+class ImChatClient;
+class ImConnectionController;
+class ImMediaDraft;
+class ProviderContainer;
+
+// The group record a load verified; none on one-to-one pages and for a freshly created group.
+struct ConversationGroupContext final {
+    std::optional<ChatGroupDetail> detail;
+};
+
+// Where the timeline's scroll position stands, in logical pixels.
+struct ConversationScrollMetrics final {
+    double offset = 0;
+    double maxExtent = 0;
+    double extentBefore = 0; // above the viewport
+};
+
+// The one state object of the conversation screen, for one-to-one and group conversations alike. It owns what the
+// screen shows (fields()) and every piece of work the screen starts: loading under the session scope, live chat
+// events, recovery, merging, older history and read reporting. The page widget draws fields() on changed() and
+// forwards its lifecycle: start() once when shown, setRouteCurrent() whenever the route's top-most status may have
+// changed, setAppResumed() on foreground changes (losing focus is not going to the background), teardown() once.
+// Every asynchronous step re-checks, after each wait, that the state still exists, that it is attached and that
+// the session scope it started under is still current; a stale result is dropped without a message.
+class ConversationPageState final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kHistoryPageSize = 30;
+    static constexpr qint64 kCaptureReloadSize = 100;
+    static constexpr double kOlderHistoryThreshold = 80;
+    static constexpr double kNearBottomDistance = 48;
+
+    // The container must outlive the state; clock drives the read reporters (the system clock when null).
+    ConversationPageState(ProviderContainer &container, ConversationPageArgs args, Clock *clock = nullptr,
+        QObject *parent = nullptr);
+    ~ConversationPageState() override;
+
+    [[nodiscard]] const ConversationPageArgs &args() const { return m_args; }
+    [[nodiscard]] const ImConversationKey &conversation() const { return m_args.conversation; }
+    [[nodiscard]] bool isGroup() const { return m_args.isGroup(); }
+    [[nodiscard]] const ConversationPageFields &fields() const { return m_fields; }
+    [[nodiscard]] C2cReadState &peerReadState() const { return *m_peerReadState; }
+    [[nodiscard]] C2cReadReporter &readReporter() const { return *m_readReporter; }
+    [[nodiscard]] C2cReadReporter &groupReadReporter() const { return *m_groupReadReporter; }
+    [[nodiscard]] bool isAttached() const { return m_attached; }
+    [[nodiscard]] const SessionIdentity &pageIdentity() const { return m_pageIdentity; }
+
+    // One state update: changes the fields and redraws once.
+    void update(const std::function<void(ConversationPageFields &)> &change);
+
+    // Lifecycle.
+    void start();
+    void setRouteCurrent(bool current);
+    void setAppResumed(bool resumed);
+    void teardown();
+
+    // Scrolling and input.
+    void setScrollMetrics(std::optional<ConversationScrollMetrics> metrics);
+    void handleMessageScroll(bool towardsStart);
+    [[nodiscard]] bool nearMessageBottom() const;
+    void handleInputChanged(const QString &text);
+    void scrollToBottom(bool onOpen = false);
+
+    // Session scope.
+    [[nodiscard]] std::optional<ConversationPageSessionScope> currentSessionScope() const;
+    [[nodiscard]] std::optional<qint64> currentSessionGeneration() const;
+    [[nodiscard]] bool isCurrentSessionScope(const ConversationPageSessionScope &scope) const;
+    void requireCurrentSessionGeneration(qint64 generation) const;
+    void requireCurrentSessionScope(const ConversationPageSessionScope &scope, bool requireActiveC2c = true) const;
+    void requireActiveC2c() const;
+    [[nodiscard]] GroupAccessEndRef groupAccessEnd() const;
+    [[nodiscard]] bool usesReadCache() const;
+
+    // Loading.
+    QCoro::Task<void> connectAndLoad();
+    QCoro::Task<void> refreshReadCache();
+    QCoro::Task<std::optional<ImConversation>> loadConversationMetadata(std::shared_ptr<ImChatClient> client);
+    [[nodiscard]] std::optional<QString> displayTitle(const std::optional<QString> &raw) const;
+    [[nodiscard]] QString defaultTitle() const;
+    [[nodiscard]] QString connectionLabel(ImConnectionState state) const;
+    [[nodiscard]] bool isC2cTerminated() const;
+    [[nodiscard]] bool isC2cBlocked() const;
+    QCoro::Task<ConversationGroupContext> loadGroupContext(bool forceVerify = false);
+    QCoro::Task<std::optional<QString>> recheckRelationshipAfterFailure(ConversationPageSessionScope scope);
+    QCoro::Task<void> synchronizeC2cGuard();
+    void synchronizeC2cGuardInBackground();
+
+    // Merging and older history. mergeMessages() must run inside update(); the caller stores its answer in
+    // fields().messages.
+    [[nodiscard]] QList<ImMessage> mergeMessages(const QList<ImMessage> &incoming);
+    void reconcileMediaEcho(const ImMessage &message);
+    QCoro::Task<void> releaseMedia(std::shared_ptr<ImMediaDraft> draft);
+    QCoro::Task<void> loadOlderMessages();
+    QCoro::Task<void> rehydrateCaptureMessages();
+    void releaseIdleMediaSources();
+
+    // Live events and recovery.
+    void onEvent(const ImEvent &event);
+    QCoro::Task<void> refreshAfterRecovery();
+    void reloadAfterGuardReopened();
+    void clearLocalSendHistory();
+    void refreshFriendRemarks();
+    // Shows the message as recalled and remembers its id (the newest 128 ids).
+    void confirmMessageRecalled(const QString &messageId);
+
+    // Read reporting.
+    QCoro::Task<void> markConversationRead();
+    QCoro::Task<bool> sendConversationRead();
+    QCoro::Task<bool> syncGroupReadReceipts();
+    [[nodiscard]] bool canReportC2cRead() const;
+    [[nodiscard]] bool canReportGroupRead() const;
+
+Q_SIGNALS:
+    // Redraw.
+    void changed();
+    // The timeline should go to its end: jump at once when opening, else animate.
+    void scrollToBottomRequested(bool onOpen);
+    void toastRequested(const QString &text);
+
+private:
+    [[nodiscard]] std::shared_ptr<ImChatClient> chatClient() const;
+    [[nodiscard]] std::shared_ptr<ImConnectionController> connection() const;
+    [[nodiscard]] bool guardSyncReady() const;
+    [[nodiscard]] bool conversationClosed() const;
+    [[nodiscard]] QCoro::Task<QList<ImMessage>> readLatestMessages(qint64 limit);
+    QCoro::Task<void> runC2cGuardSynchronization();
+    void finishLoad();
+    QCoro::Task<void> recoverFromLoadFailure(std::exception_ptr failure, qint64 generation);
+
+    ProviderContainer &m_container;
+    const ConversationPageArgs m_args;
+    Clock &m_clock;
+    ConversationPageFields m_fields;
+    SessionIdentity m_pageIdentity;
+    std::unique_ptr<C2cReadState> m_peerReadState;
+    std::unique_ptr<C2cReadReporter> m_readReporter;
+    std::unique_ptr<C2cReadReporter> m_groupReadReporter;
+    BroadcastConnection m_eventSubscription;
+    std::optional<ConversationScrollMetrics> m_scrollMetrics;
+    std::optional<bool> m_appResumed; // none until the first lifecycle change
+    bool m_routeCurrent = false;
+    bool m_attached = false;
+    bool m_started = false;
+};

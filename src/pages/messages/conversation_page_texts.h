@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The user-facing texts of the conversation screen's loading, scope checks and history.
+namespace ConversationPageTexts {
+inline const QString kSessionChanged = QStringLiteral("登录状态已变化，请重新进入聊天");
+inline const QString kSessionExpired = QStringLiteral("登录状态已失效，请重新登录");
+inline const QString kGroupDissolved = QStringLiteral("群聊已解散，无法继续查看或发送消息");
+inline const QString kGroupLeft = QStringLiteral("你已不在该群聊，无法继续查看或发送消息");
+inline const QString kGuardNotSynced = QStringLiteral("私聊权限尚未同步，请稍后重试");
+inline const QString kC2cEnded = QStringLiteral("该私聊已结束，无法继续查看或发送消息");
+inline const QString kGroupEntryIncomplete = QStringLiteral("群聊入口信息不完整，请从社群详情重新进入");
+inline const QString kGroupUnavailable = QStringLiteral("群聊暂不可进入，请稍后重试");
+inline const QString kRefreshFailed = QStringLiteral("聊天内容刷新失败，请稍后重试");
+inline const QString kServiceFailed = QStringLiteral("聊天服务连接失败，请稍后重试");
+inline const QString kHistoryStalled = QStringLiteral("历史消息分页未推进，请重试");
+inline const QString kOfflineReadOnly = QStringLiteral("聊天暂未连接，仅展示本地记录，联网后可发送");
+inline const QString kDefaultGroupTitle = QStringLiteral("群聊");
+inline const QString kDefaultC2cTitle = QStringLiteral("私信");
+inline const QString kNewMessagesSuffix = QStringLiteral(" 条新消息");
+} // namespace ConversationPageTexts

@@ -1,0 +1,259 @@
+// Loads a conversation of 10,000 messages of every kind into the timeline and prints the times: building the
+// rows, the first layout and paint of the visible rows at the client's default window size, a repaint, one
+// prepend of 50 older messages and scrolling through the whole history a viewport at a time. Runs offscreen:
+//     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/message_timeline_benchmark [messages]
+// With "shot <file.png> [width] [height]" it instead paints a short conversation holding every kind of row into
+// a PNG, for looking at the bubbles (under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen).
+#include "components/messages/message_timeline_model.h"
+#include "components/messages/message_timeline_view.h"
+#include "constants/theme/nuvo_theme.h"
+#include "models/im/im_message_merge.h"
+#include "utils/clock.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollBar>
+#include <QTimeZone>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kTimelineBenchMessages = 10000;
+constexpr int kTimelineBenchPrepend = 50;
+
+const QTimeZone &benchZone()
+{
+    static const QTimeZone zone(QByteArrayLiteral("Asia/Shanghai"));
+    return zone;
+}
+
+Instant benchStart()
+{
+    return Instant::fromDateTime(QDateTime(QDate(2024, 3, 1), QTime(8, 0), benchZone()));
+}
+
+ImMessage benchMessage(int i)
+{
+    ImMessage message;
+    message.id = QStringLiteral("msg-%1").arg(i, 6, 10, QLatin1Char('0'));
+    message.conversationKey = ImConversationKey::c2c(QStringLiteral("alice"));
+    message.isMine = (i / 4) % 2 == 1;
+    message.senderId = message.isMine ? QStringLiteral("me") : QStringLiteral("alice");
+    message.sentAt = benchStart() + std::chrono::seconds(97 * i);
+    message.deliveryState = ImMessageDeliveryState::Sent;
+    message.peerRead = message.isMine ? std::optional<bool>(i % 3 != 0) : std::nullopt;
+    switch (i % 10) {
+    case 3:
+        message.kind = ImMessageKind::Image;
+        message.text = QStringLiteral("[图片]");
+        message.image = ImImageContent { QStringLiteral("https://img.invalid/%1.jpg").arg(i), {}, 1200 + i % 700, 900 };
+        break;
+    case 5:
+        message.kind = ImMessageKind::Voice;
+        message.text = QStringLiteral("[语音]");
+        message.voice = ImVoiceContent { 3 + i % 60, {}, {}, {} };
+        break;
+    case 7:
+        message.kind = ImMessageKind::File;
+        message.text = QStringLiteral("[文件]");
+        message.file = ImFileContent { QStringLiteral("会议纪要-%1.pdf").arg(i), 1000LL * (i % 5000), {}, {} };
+        break;
+    case 9:
+        message.text = QStringLiteral("第 %1 条：周末一起去湖边拍照吧，记得带上三脚架和备用电池，天气预报说上午会放晴。").arg(i);
+        message.replyTo = ImReplyReference { QStringLiteral("msg-%1").arg(std::max(0, i - 2), 6, 10, QLatin1Char('0')), {}, {},
+            QStringLiteral("alice"), QStringLiteral("Alice"), ImMessageKind::Text, message.sentAt, QStringLiteral("上一条消息") };
+        break;
+    default:
+        message.text = QStringLiteral("消息 %1 ").arg(i) + QStringLiteral("好的，明天见。").repeated(1 + i % 6);
+        break;
+    }
+    return message;
+}
+
+double benchMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+MessageTimelineInput benchInput(int first, int count)
+{
+    MessageTimelineInput input;
+    input.messages.reserve(count);
+    for (int i = first; i < first + count; ++i)
+        input.messages.append(benchMessage(i));
+    input.myAvatarUrl = QString();
+    return input;
+}
+
+int runBenchmark(int count)
+{
+    const NuvoTheme theme = NuvoTheme::light();
+    MessageTimelineView view(benchZone(), Clock::system());
+    view.resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
+    view.show();
+    QApplication::processEvents();
+
+    MessageTimelineInput input = benchInput(kTimelineBenchPrepend, count);
+    QElapsedTimer timer;
+    timer.start();
+    MessageTimelineModel model(benchZone(), Clock::system());
+    model.setInput(input);
+    const double buildMs = benchMs(timer);
+
+    timer.restart();
+    view.setInput(input);
+    const double setMs = benchMs(timer);
+    timer.restart();
+    view.viewport()->repaint();
+    const double firstPaintMs = benchMs(timer);
+    timer.restart();
+    view.viewport()->repaint();
+    const double repaintMs = benchMs(timer);
+
+    // Older history put in front while the reader looks at the end.
+    MessageTimelineInput longer = benchInput(0, count + kTimelineBenchPrepend);
+    timer.restart();
+    view.setInput(longer);
+    view.viewport()->repaint();
+    const double prependMs = benchMs(timer);
+
+    QScrollBar *bar = view.verticalScrollBar();
+    const int step = std::max(1, view.viewport()->height());
+    int steps = 0;
+    timer.restart();
+    for (int value = bar->maximum(); value > 0; value -= step) {
+        bar->setValue(value);
+        view.viewport()->repaint();
+        ++steps;
+    }
+    const double scrollMs = benchMs(timer);
+
+    std::printf("message timeline benchmark: %d messages, %d display rows, viewport %dx%d\n", count,
+        view.timelineModel()->rowCount(), view.viewport()->width(), view.viewport()->height());
+    std::printf("  build rows (model alone)      %8.2f ms\n", buildMs);
+    std::printf("  set input + first layout      %8.2f ms\n", setMs);
+    std::printf("  first paint of visible rows   %8.2f ms\n", firstPaintMs);
+    std::printf("  repaint                       %8.2f ms\n", repaintMs);
+    std::printf("  prepend %d + repaint          %8.2f ms\n", kTimelineBenchPrepend, prependMs);
+    std::printf("  scroll whole history          %8.2f ms (%d steps, %.2f ms a step)\n", scrollMs, steps,
+        steps ? scrollMs / steps : 0.0);
+    return 0;
+}
+
+// A short conversation with every kind of row: dividers, runs, mine and others', reply, share, image, voice,
+// file, recalled, notices, a warning, sending, failed and unknown sends, a recall in progress, a draft.
+MessageTimelineInput shotInput()
+{
+    MessageTimelineInput input;
+    input.isGroup = true;
+    input.showMemberNicknames = true;
+    input.viewerRole = MessageSenderRole::Member;
+    input.myAvatarUrl = QString();
+    input.currentUserId = 7;
+    input.memberProfiles.insert(QStringLiteral("owner"), { QStringLiteral("群主小林"), QString(), MessageSenderRole::Owner });
+    input.memberProfiles.insert(QStringLiteral("admin"), { QStringLiteral("管理员阿杰"), QString(), MessageSenderRole::Admin });
+    input.memberProfiles.insert(QStringLiteral("bob"), { QStringLiteral("一个名字特别特别特别长的群成员"), QString(), MessageSenderRole::Member });
+    const ImConversationKey key = ImConversationKey::group(QStringLiteral("@TGS#1"));
+    // Yesterday and today, so both divider forms show.
+    const Instant start = Instant::fromDateTime(QDateTime::currentDateTimeUtc().addSecs(-26 * 3600));
+    int n = 0;
+    const auto add = [&](const QString &sender, bool mine, const QString &text, std::chrono::seconds after) {
+        ImMessage message;
+        message.id = QStringLiteral("shot-%1").arg(++n);
+        message.conversationKey = key;
+        message.senderId = sender;
+        message.isMine = mine;
+        message.text = text;
+        message.sentAt = (input.messages.isEmpty() ? start : input.messages.last().sentAt) + after;
+        message.deliveryState = ImMessageDeliveryState::Sent;
+        input.messages.append(message);
+        return &input.messages.last();
+    };
+    add(QStringLiteral("owner"), false, QStringLiteral("大家好，周六上午九点在湖边集合，记得带好相机。"), 0s);
+    add(QStringLiteral("owner"), false, QStringLiteral("有问题在群里说。"), 30s);
+    ImMessage *notice = add(QStringLiteral("system"), false, QStringLiteral("管理员阿杰 已将 小王 设为管理员"), 60s);
+    notice->kind = ImMessageKind::System;
+    add(QStringLiteral("admin"), false, QStringLiteral("收到👌 我会准时到。"), 10min);
+    ImMessage *linked = add(QStringLiteral("admin"), false, QStringLiteral("@我 路线见 https://www.marovane.com/posts/42 ，别迟到"), 20s);
+    linked->mentions = { ImMentionEntity { 7, QStringLiteral("me"), QStringLiteral("我"), 0, 2 } };
+    ImMessage *reply = add(QStringLiteral("me"), true, QStringLiteral("我也去！需要带三脚架吗？"), 30s);
+    reply->replyTo = ImReplyReference { QStringLiteral("shot-1"), {}, {}, QStringLiteral("owner"), QStringLiteral("群主小林"),
+        ImMessageKind::Text, start, QStringLiteral("大家好，周六上午九点在湖边集合，记得带好相机。") };
+    ImMessage *image = add(QStringLiteral("bob"), false, QStringLiteral("[图片]"), 2h);
+    image->kind = ImMessageKind::Image;
+    image->image = ImImageContent { QString(), {}, 1600, 1000 };
+    ImMessage *voice = add(QStringLiteral("bob"), false, QStringLiteral("[语音]"), 40s);
+    voice->kind = ImMessageKind::Voice;
+    voice->voice = ImVoiceContent { 65, {}, {}, {} };
+    ImMessage *file = add(QStringLiteral("me"), true, QStringLiteral("[文件]"), 1min);
+    file->kind = ImMessageKind::File;
+    file->file = ImFileContent { QStringLiteral("湖边摄影路线和集合地点说明（最终版）.pdf"), 2'621'440, {}, {} };
+    ImMessage *theirFile = add(QStringLiteral("admin"), false, QStringLiteral("[文件]"), 1min);
+    theirFile->kind = ImMessageKind::File;
+    theirFile->file = ImFileContent { QStringLiteral("清单.xlsx"), 1023, {}, {} };
+    ImMessage *recalled = add(QStringLiteral("bob"), false, QString(), 1min);
+    recalled->visibility = ImMessageVisibility::Recalled;
+    ImMessage *share = add(QStringLiteral("admin"), false, QStringLiteral("https://api.marovane.com/s/abc"), 1min);
+    share->share = ImContentShare { QStringLiteral("post"), QStringLiteral("42"), QStringLiteral("https://api.marovane.com"),
+        ImSharePreview::publicPreview(QStringLiteral("湖边晨光拍摄指南"), QStringLiteral("从构图到曝光，十分钟上手。"), QString()) };
+    ImMessage *sending = add(QString(), true, QStringLiteral("这条还在发送"), 20h);
+    sending->deliveryState = ImMessageDeliveryState::Sending;
+    ImMessage *failed = add(QStringLiteral("me"), true, QStringLiteral("这条发送失败了"), 10s);
+    failed->deliveryState = ImMessageDeliveryState::Failed;
+    ImMessage *unknown = add(QStringLiteral("me"), true, QStringLiteral("这条结果待确认"), 10s);
+    unknown->deliveryState = ImMessageDeliveryState::Unknown;
+    ImMessage *revoking = add(QStringLiteral("me"), true, QStringLiteral("正在撤回的消息"), 10s);
+    input.recallingIds.insert(imMessageIdentity(*revoking));
+    ImMessage *warning = add(QStringLiteral("system"), false, QStringLiteral("对方已不是你的好友，消息未发送"), 10s);
+    warning->kind = ImMessageKind::System;
+    warning->isWarningNotice = true;
+    ImMessage *last = add(QStringLiteral("me"), true, QStringLiteral("好的，周六见！"), 10s);
+    input.groupReadCounts.insert(last->id, 3);
+    ImMessage *draftImage = add(QStringLiteral("me"), true, QStringLiteral("[图片]"), 10s);
+    draftImage->kind = ImMessageKind::Image;
+    draftImage->deliveryState = ImMessageDeliveryState::Sending;
+    input.mediaDrafts.emplace(draftImage->id, ImMediaDraft(ImMessageKind::Image, ImBinarySource { QStringLiteral("a.jpg"), 10, QString() }));
+    return input;
+}
+
+int runShot(const QString &path, int width, int height)
+{
+    MessageTimelineView view(benchZone(), Clock::system());
+    view.resize(width, height);
+    view.show();
+    view.setInput(shotInput());
+    QApplication::processEvents();
+    view.scrollToBottom();
+    QApplication::processEvents();
+    const bool saved = view.grab().toImage().save(path);
+    // The top of the conversation too, next to the file.
+    view.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    QString top = path;
+    top.replace(QStringLiteral(".png"), QStringLiteral("-top.png"));
+    view.grab().toImage().save(top);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const NuvoTheme theme = NuvoTheme::light();
+    theme.apply(app);
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("shot")) {
+        const int width = args.size() > 3 ? args.at(3).toInt() : theme.metrics().windowWidth;
+        const int height = args.size() > 4 ? args.at(4).toInt() : theme.metrics().windowHeight;
+        return runShot(args.at(2), width, height);
+    }
+    return runBenchmark(args.size() > 1 ? std::max(1, args.at(1).toInt()) : kTimelineBenchMessages);
+}

@@ -1,0 +1,399 @@
+#include "components/common/nuvo_image_preview.h"
+#include "components/messages/message_delivery_indicator.h"
+#include "components/messages/message_row_layout.h"
+#include "components/messages/message_timeline_delegate.h"
+#include "components/messages/message_timeline_model.h"
+#include "components/messages/message_timeline_view.h"
+#include "models/im/im_event.h"
+#include "viewmodels/messages/c2c_read_state.h"
+#include "message_timeline_test_messages.h"
+#include "support/fake_clock.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using namespace timelinetest;
+
+namespace {
+
+constexpr int kViewTestWidth = 390;
+constexpr int kViewTestHeight = 600;
+
+class MessageTimelineViewTest : public ::testing::Test {
+protected:
+    testsupport::FakeClock clock { beijing(2024, 3, 6, 9, 0) };
+    MessageTimelineView view { kShanghai, clock };
+
+    void SetUp() override
+    {
+        view.resize(kViewTestWidth, kViewTestHeight);
+        view.show();
+        QApplication::processEvents();
+    }
+
+    // Messages of two senders, 2 minutes apart in runs of three, some of them long.
+    static QList<ImMessage> history(int first, int count)
+    {
+        QList<ImMessage> messages;
+        for (int i = first; i < first + count; ++i) {
+            const bool mine = (i / 3) % 2 == 1;
+            messages.append(textMessage(QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')),
+                beijing(2024, 3, 1, 8, 0) + std::chrono::minutes(2 * i), mine ? QStringLiteral("me") : QStringLiteral("alice"),
+                mine, QStringLiteral("第 %1 条消息").arg(i).repeated(1 + i % 4)));
+        }
+        return messages;
+    }
+
+    void show(QList<ImMessage> messages)
+    {
+        MessageTimelineInput input = view.input();
+        input.messages = std::move(messages);
+        view.setInput(std::move(input));
+        QApplication::processEvents();
+    }
+
+    // The centre of a part of a message's row, in viewport coordinates.
+    QPoint pointOf(const QString &id, QRect MessageRowLayout::*part)
+    {
+        const int row = view.timelineModel()->rowOfIdentity(id);
+        const QModelIndex index = view.timelineModel()->index(row);
+        const QRect rect = view.visualRect(index);
+        const MessageRowLayout *layout = view.timelineDelegate()->layoutFor(index, rect.width());
+        return (layout->*part).center() + rect.topLeft();
+    }
+
+    void click(QPoint point, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(view.viewport(), button, {}, point);
+    }
+};
+
+} // namespace
+
+TEST_F(MessageTimelineViewTest, ShortHistorySitsAtTheBottomAndEmptyShowsTheGreeting)
+{
+    show({});
+    EXPECT_EQ(view.timelineModel()->rowCount(), 0);
+    const QImage empty = view.grab().toImage();
+    EXPECT_FALSE(empty.isNull());
+
+    show(history(0, 2));
+    const QModelIndex last = view.timelineModel()->index(view.timelineModel()->rowCount() - 1);
+    const QRect rect = view.visualRect(last);
+    // The newest row ends at the bottom edge: free space above the history, not below it.
+    EXPECT_EQ(rect.bottom() + 1, view.viewport()->height());
+    EXPECT_GT(view.visualRect(view.timelineModel()->index(0)).top(), 100);
+}
+
+TEST_F(MessageTimelineViewTest, PrependedHistoryKeepsTheFirstVisibleMessageInPlace)
+{
+    show(history(200, 60));
+    EXPECT_EQ(view.distanceFromEnd(), 0);
+    for (const int scroll : { 0, 350 }) {
+        SCOPED_TRACE(scroll);
+        view.verticalScrollBar()->setValue(scroll);
+        QApplication::processEvents();
+        const QModelIndex top = view.indexAt(QPoint(10, 40));
+        ASSERT_TRUE(top.isValid());
+        // The first message row whose bottom edge is on screen.
+        int row = top.row();
+        while (view.timelineModel()->rowAt(row)->kind != MessageTimelineRowKind::Message
+            || view.visualRect(view.timelineModel()->index(row)).bottom() < 0)
+            ++row;
+        const QString identity = view.timelineModel()->rowAt(row)->identity;
+        const int bottom = view.visualRect(view.timelineModel()->index(row)).bottom();
+
+        const int first = view.input().messages.first().id.mid(1).toInt();
+        QList<ImMessage> messages = history(first - 40, 40);
+        messages += view.input().messages;
+        show(messages);
+        const int moved = view.visualRect(view.timelineModel()->index(view.timelineModel()->rowOfIdentity(identity))).bottom();
+        EXPECT_EQ(moved, bottom);
+    }
+}
+
+TEST_F(MessageTimelineViewTest, HeightChangeNearTheEndFollowsTheEnd)
+{
+    show(history(0, 60));
+    ASSERT_EQ(view.distanceFromEnd(), 0);
+    view.resize(kViewTestWidth, kViewTestHeight - 200);
+    QApplication::processEvents();
+    EXPECT_EQ(view.distanceFromEnd(), 0);
+
+    // Far from the end, what sits at the bottom edge stays there.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() - 600);
+    const QModelIndex atBottom = view.indexAt(QPoint(10, view.viewport()->height() - 5));
+    const int before = view.visualRect(atBottom).top() - view.viewport()->height();
+    view.resize(kViewTestWidth, kViewTestHeight);
+    QApplication::processEvents();
+    EXPECT_EQ(view.visualRect(atBottom).top() - view.viewport()->height(), before);
+}
+
+TEST_F(MessageTimelineViewTest, ClicksReachThePageAsIntents)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    ImMessage theirs = textMessage(QStringLiteral("t1"), at);
+    ImMessage failed = textMessage(QStringLiteral("f1"), at + 1min, QStringLiteral("me"), true);
+    failed.deliveryState = ImMessageDeliveryState::Failed;
+    ImMessage file = textMessage(QStringLiteral("file1"), at + 10min, QStringLiteral("me"), true);
+    file.kind = ImMessageKind::File;
+    file.file = ImFileContent { QStringLiteral("报告.pdf"), 2'621'440, {}, {} };
+    ImMessage reply = textMessage(QStringLiteral("r1"), at + 20min);
+    reply.replyTo = ImReplyReference { QStringLiteral("t1"), {}, {}, QStringLiteral("alice"), {}, ImMessageKind::Text, at, QStringLiteral("你好") };
+    ImMessage replyGone = reply;
+    replyGone.id = QStringLiteral("r2");
+    replyGone.sentAt = at + 21min;
+    replyGone.replyTo->providerMessageId = QStringLiteral("missing");
+    show({ theirs, failed, file, reply, replyGone });
+
+    QSignalSpy sender(&view, &MessageTimelineView::senderOpened);
+    QSignalSpy failure(&view, &MessageTimelineView::failureRequested);
+    QSignalSpy opened(&view, &MessageTimelineView::fileOpened);
+    QSignalSpy notice(&view, &MessageTimelineView::messageShown);
+    QSignalSpy locate(&view, &MessageTimelineView::replyLocateRequested);
+    QSignalSpy actions(&view, &MessageTimelineView::actionsRequested);
+
+    click(pointOf(QStringLiteral("t1"), &MessageRowLayout::avatar));
+    ASSERT_EQ(sender.count(), 1);
+    EXPECT_EQ(sender.at(0).at(0).value<ImMessage>().id, QStringLiteral("t1"));
+    EXPECT_EQ(view.hitAt(pointOf(QStringLiteral("f1"), &MessageRowLayout::indicator)), MessageRowHitKind::FailedMark);
+    click(pointOf(QStringLiteral("f1"), &MessageRowLayout::indicator));
+    EXPECT_EQ(failure.count(), 1);
+    click(pointOf(QStringLiteral("file1"), &MessageRowLayout::bubble));
+    EXPECT_EQ(opened.count(), 1);
+    click(pointOf(QStringLiteral("r1"), &MessageRowLayout::reply));
+    EXPECT_EQ(locate.count(), 1);
+    // A quote that is not loaded cannot be located.
+    click(pointOf(QStringLiteral("r2"), &MessageRowLayout::reply));
+    EXPECT_EQ(locate.count(), 1);
+
+    // A file still being sent says so instead of opening.
+    MessageTimelineInput input = view.input();
+    input.mediaDrafts.emplace(QStringLiteral("file1"), ImMediaDraft(ImMessageKind::File, ImBinarySource { QStringLiteral("报告.pdf"), 10, QStringLiteral("/tmp/x.pdf") }));
+    view.setInput(input);
+    click(pointOf(QStringLiteral("file1"), &MessageRowLayout::bubble));
+    EXPECT_EQ(opened.count(), 1);
+    ASSERT_EQ(notice.count(), 1);
+    EXPECT_EQ(notice.at(0).at(0).toString(), MessageTimelineView::kDraftFileText);
+
+    // Right click on a bubble asks for the actions; a message being recalled ignores it.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, pointOf(QStringLiteral("t1"), &MessageRowLayout::bubble),
+        view.viewport()->mapToGlobal(pointOf(QStringLiteral("t1"), &MessageRowLayout::bubble)));
+    QApplication::sendEvent(view.viewport(), &menu);
+    EXPECT_EQ(actions.count(), 1);
+    input.recallingIds.insert(QStringLiteral("t1"));
+    view.setInput(input);
+    QContextMenuEvent again(QContextMenuEvent::Mouse, pointOf(QStringLiteral("t1"), &MessageRowLayout::bubble),
+        view.viewport()->mapToGlobal(pointOf(QStringLiteral("t1"), &MessageRowLayout::bubble)));
+    QApplication::sendEvent(view.viewport(), &again);
+    EXPECT_EQ(actions.count(), 1);
+    // Nor does a click on a sent message's empty indicator square count as a failure.
+    EXPECT_EQ(view.hitAt(pointOf(QStringLiteral("file1"), &MessageRowLayout::avatar)), MessageRowHitKind::Avatar);
+}
+
+TEST_F(MessageTimelineViewTest, SendingMarkWaitsHalfASecond)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    ImMessage sending = textMessage(QStringLiteral("local-text:1"), at, QString(), true);
+    sending.deliveryState = ImMessageDeliveryState::Sending;
+    show({ sending });
+    MessageDeliveryIndicator *indicator = view.deliveryIndicator();
+    using Mark = MessageDeliveryIndicator::Mark;
+    clock.advance(400ms);
+    EXPECT_EQ(indicator->mark(sending), Mark::None);
+    // Turning sent within 500 ms never shows the mark.
+    ImMessage sent = sending;
+    sent.deliveryState = ImMessageDeliveryState::Sent;
+    show({ sent });
+    clock.advance(200ms);
+    EXPECT_EQ(indicator->mark(sent), Mark::None);
+
+    show({ sending });
+    clock.advance(499ms);
+    EXPECT_EQ(indicator->mark(sending), Mark::None);
+    clock.advance(1ms);
+    EXPECT_EQ(indicator->mark(sending), Mark::Sending);
+    EXPECT_EQ(MessageDeliveryIndicator::label(Mark::Sending), QStringLiteral("发送中…"));
+
+    // A failed message keeps its mark when shown again; a retry starts the delay anew.
+    ImMessage failed = sending;
+    failed.deliveryState = ImMessageDeliveryState::Failed;
+    show({ failed });
+    show({ failed });
+    EXPECT_EQ(indicator->mark(failed), Mark::Failed);
+    EXPECT_EQ(MessageDeliveryIndicator::label(Mark::Failed), QStringLiteral("发送失败"));
+    show({ sending });
+    EXPECT_EQ(indicator->mark(sending), Mark::None);
+    clock.advance(500ms);
+    EXPECT_EQ(indicator->mark(sending), Mark::Sending);
+    ImMessage unknown = sending;
+    unknown.deliveryState = ImMessageDeliveryState::Unknown;
+    EXPECT_EQ(indicator->mark(unknown), Mark::Unknown);
+    EXPECT_EQ(MessageDeliveryIndicator::label(Mark::Unknown), QStringLiteral("发送结果待确认"));
+}
+
+TEST_F(MessageTimelineViewTest, RowsShowReceiptsBadgesAndLabels)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    MessageTimelineInput input;
+    ImMessage mine1 = textMessage(QStringLiteral("m1"), at, QStringLiteral("me"), true);
+    ImMessage mine2 = textMessage(QStringLiteral("m2"), at + 1min, QStringLiteral("me"), true);
+    mine1.peerRead = true;
+    mine2.peerRead = false;
+    ImMessage recalledTheirs = textMessage(QStringLiteral("x1"), at + 2min, QStringLiteral("bob"));
+    recalledTheirs.visibility = ImMessageVisibility::Recalled;
+    ImMessage recalledMine = textMessage(QStringLiteral("x2"), at + 3min, QStringLiteral("me"), true);
+    recalledMine.visibility = ImMessageVisibility::Recalled;
+    input.messages = { mine1, mine2, recalledTheirs, recalledMine };
+    view.setInput(input);
+    const MessageTimelineModel *model = view.timelineModel();
+    const auto layoutOf = [&](const char *id) {
+        const QModelIndex index = model->index(model->rowOfIdentity(QString::fromLatin1(id)));
+        return *view.timelineDelegate()->layoutFor(index, view.viewport()->width());
+    };
+    // Only the last of my run carries the receipt.
+    EXPECT_EQ(layoutOf("m1").receiptText, QString());
+    EXPECT_TRUE(layoutOf("m1").receipt.isNull());
+    EXPECT_EQ(layoutOf("m2").receiptText, QStringLiteral("未读"));
+    EXPECT_EQ(layoutOf("x1").labelText, QStringLiteral("对方 撤回了一条消息"));
+    EXPECT_EQ(layoutOf("x2").labelText, QStringLiteral("你撤回了一条消息"));
+    input.peerReadTime = at + 1min;
+    view.setInput(input);
+    EXPECT_EQ(layoutOf("m2").receiptText, QStringLiteral("已读"));
+
+    // Group: nicknames off still show the owner's badge; on, members get name and "成员".
+    ImMessage owner = textMessage(QStringLiteral("g1"), at, QStringLiteral("owner"));
+    owner.conversationKey = ImConversationKey::group(QStringLiteral("grp"));
+    ImMessage member = owner;
+    member.id = QStringLiteral("g2");
+    member.senderId = QStringLiteral("bob");
+    member.sentAt = at + 1min;
+    ImMessage myGroup = owner;
+    myGroup.id = QStringLiteral("g3");
+    myGroup.senderId = QStringLiteral("me");
+    myGroup.isMine = true;
+    myGroup.sentAt = at + 2min;
+    MessageTimelineInput group;
+    group.isGroup = true;
+    group.memberProfiles.insert(QStringLiteral("owner"), { QStringLiteral("群主"), QString(), MessageSenderRole::Owner });
+    group.memberProfiles.insert(QStringLiteral("bob"), { QStringLiteral("鲍勃"), QString(), MessageSenderRole::Member });
+    group.groupReadCounts.insert(QStringLiteral("g3"), 2);
+    group.messages = { owner, member, myGroup };
+    view.setInput(group);
+    EXPECT_TRUE(layoutOf("g1").senderName.isEmpty());
+    ASSERT_TRUE(layoutOf("g1").senderBadge);
+    EXPECT_EQ(layoutOf("g1").senderBadge->text, QStringLiteral("群主"));
+    EXPECT_TRUE(layoutOf("g2").senderName.isEmpty());
+    EXPECT_EQ(layoutOf("g3").receiptText, QStringLiteral("2人已读"));
+    group.showMemberNicknames = true;
+    view.setInput(group);
+    EXPECT_EQ(layoutOf("g2").senderName, QStringLiteral("鲍勃"));
+    ASSERT_TRUE(layoutOf("g2").senderBadge);
+    EXPECT_EQ(layoutOf("g2").senderBadge->text, QStringLiteral("成员"));
+
+    QSignalSpy members(&view, &MessageTimelineView::readMembersRequested);
+    click(pointOf(QStringLiteral("g3"), &MessageRowLayout::receipt));
+    EXPECT_EQ(members.count(), 1);
+}
+
+TEST_F(MessageTimelineViewTest, ReadLabelsFollowThePeerReadState)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    ImMessage mine = textMessage(QStringLiteral("m1"), at, QStringLiteral("me"), true);
+    mine.peerRead = false;
+    show({ mine });
+    C2cReadState state(QStringLiteral("alice"));
+    view.setPeerReadState(&state);
+    const auto receipt = [&] {
+        const QModelIndex index = view.timelineModel()->index(view.timelineModel()->rowOfIdentity(QStringLiteral("m1")));
+        return view.timelineDelegate()->layoutFor(index, view.viewport()->width())->receiptText;
+    };
+    EXPECT_EQ(receipt(), QStringLiteral("未读"));
+    state.apply(ImC2cReadReceipt { QStringLiteral("alice"), at - 1ms });
+    EXPECT_EQ(receipt(), QStringLiteral("未读"));
+    state.apply(ImC2cReadReceipt { QStringLiteral("alice"), at });
+    EXPECT_EQ(receipt(), QStringLiteral("已读"));
+}
+
+TEST_F(MessageTimelineViewTest, LinksAndMentionsOfTheTextReachThePage)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    ImMessage message = textMessage(QStringLiteral("t1"), at, QStringLiteral("alice"), false,
+        QStringLiteral("@小明 看看 https://example.com/a 吧"));
+    message.mentions = { ImMentionEntity { 42, QStringLiteral("xiaoming"), QStringLiteral("小明"), 0, 3 } };
+    show({ message });
+    const MessageTimelineModel *model = view.timelineModel();
+    const QModelIndex index = model->index(model->rowOfIdentity(QStringLiteral("t1")));
+    const QRect rect = view.visualRect(index);
+    const MessageRowLayout *layout = view.timelineDelegate()->layoutFor(index, rect.width());
+    ASSERT_TRUE(layout->text);
+    ASSERT_EQ(layout->text->links().size(), 1);
+    const QPoint link = (layout->text->linkBoxes(0).first().center().toPoint() + layout->textOrigin + rect.topLeft());
+    const QPoint mention = (layout->text->mentionBoxes(0).first().center().toPoint() + layout->textOrigin + rect.topLeft());
+    EXPECT_EQ(view.hitAt(link), MessageRowHitKind::Link);
+    EXPECT_EQ(view.hitAt(mention), MessageRowHitKind::Mention);
+
+    QSignalSpy opened(&view, &MessageTimelineView::linkActivated);
+    QSignalSpy linkMenu(&view, &MessageTimelineView::linkContextMenuRequested);
+    QSignalSpy actions(&view, &MessageTimelineView::actionsRequested);
+    QSignalSpy user(&view, &MessageTimelineView::mentionActivated);
+    click(link);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(1).value<ChatMessageLink>().text, QStringLiteral("https://example.com/a"));
+    click(mention);
+    ASSERT_EQ(user.count(), 1);
+    EXPECT_EQ(user.at(0).at(0).toLongLong(), 42);
+
+    // Right click: on the link its own menu, elsewhere on the bubble the message's.
+    QContextMenuEvent onLink(QContextMenuEvent::Mouse, link, view.viewport()->mapToGlobal(link));
+    QApplication::sendEvent(view.viewport(), &onLink);
+    EXPECT_EQ(linkMenu.count(), 1);
+    EXPECT_EQ(actions.count(), 0);
+    const QPoint plain = layout->bubble.topLeft() + rect.topLeft() + QPoint(4, 4);
+    QContextMenuEvent onText(QContextMenuEvent::Mouse, plain, view.viewport()->mapToGlobal(plain));
+    QApplication::sendEvent(view.viewport(), &onText);
+    EXPECT_EQ(actions.count(), 1);
+    EXPECT_EQ(linkMenu.count(), 1);
+}
+
+TEST_F(MessageTimelineViewTest, HistoryHeaderSitsAboveTheOldestMessage)
+{
+    auto *header = new QWidget;
+    header->setFixedHeight(36);
+    view.setHistoryHeader(header);
+    show(history(0, 2));
+    const auto headerTop = [&] { return header->mapTo(view.viewport(), QPoint(0, 0)).y(); };
+    const QRect first = view.visualRect(view.timelineModel()->index(0));
+    EXPECT_EQ(headerTop() + 36, first.top());
+    EXPECT_EQ(view.visualRect(view.timelineModel()->index(view.timelineModel()->rowCount() - 1)).bottom() + 1,
+        view.viewport()->height());
+
+    show(history(0, 60));
+    view.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    // A long history leaves only the top padding above the header.
+    EXPECT_EQ(headerTop(), 12);
+    EXPECT_EQ(headerTop() + 36, view.visualRect(view.timelineModel()->index(0)).top());
+
+    // Clicking an image opens one preview at a time.
+    MessageTimelineInput input = view.input();
+    ImMessage image = textMessage(QStringLiteral("img"), beijing(2024, 3, 2, 8, 0), QStringLiteral("alice"));
+    image.kind = ImMessageKind::Image;
+    image.image = ImImageContent { QStringLiteral("https://img.test/a.jpg"), {}, 400, 300 };
+    input.messages = { image };
+    view.setInput(input);
+    QApplication::processEvents();
+    QSignalSpy opened(&view, &MessageTimelineView::imageOpened);
+    click(pointOf(QStringLiteral("img"), &MessageRowLayout::image));
+    ASSERT_EQ(opened.count(), 1);
+    ASSERT_NE(view.imagePreview(), nullptr);
+    EXPECT_TRUE(view.imagePreview()->isOpen());
+    view.imagePreview()->close();
+}
