@@ -2,6 +2,8 @@
 
 #include "models/im/im_client_exception.h"
 #include "pages/messages/conversation_page_texts.h"
+#include "providers/provider_container.h"
+#include "viewmodels/messages/im_conversation_view_model_providers.h"
 
 QCoro::Task<ConversationGroupContext> ConversationPageState::loadGroupContext(bool forceVerify)
 {
@@ -17,5 +19,9 @@ QCoro::Task<ConversationGroupContext> ConversationPageState::loadGroupContext(bo
 
 QCoro::Task<void> ConversationPageState::runC2cGuardSynchronization()
 {
-    co_return;
+    const C2cGuardSynchronize synchronize = m_container.read(c2cGuardSynchronizeProvider);
+    if (!synchronize)
+        co_return;
+    auto synchronizing = synchronize();
+    co_await std::move(synchronizing);
 }

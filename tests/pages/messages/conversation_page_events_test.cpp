@@ -130,6 +130,34 @@ TEST(ConversationPageEventsTest, AFailedRecoveryKeepsTheShownServiceMessages)
     EXPECT_TRUE(f.page->fields().c2cGuardSynced);
 }
 
+TEST(ConversationPageEventsTest, AReopenedGuardReloadsOnceTheTurnEndsAndOnlyWhileTheChatMayOpen)
+{
+    OpenConversation f;
+    const int loadsBefore = f.client->callCount(QStringLiteral("loadMessages"));
+    f.page->reloadAfterGuardReopened();
+    EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), loadsBefore) << "runs after the current work";
+    runUntil([&f, loadsBefore] { return f.client->callCount(QStringLiteral("loadMessages")) == loadsBefore + 1; });
+    f.waitLoaded();
+
+    f.page->reloadAfterGuardReopened();
+    f.terminatePeer();
+    f.advance(1s);
+    EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), loadsBefore + 1);
+}
+
+TEST(ConversationPageEventsTest, AGuardNotReadyAtOpenIsSynchronisedInTheBackground)
+{
+    ConversationPageFixture f;
+    f.start();
+    f.open();
+    f.waitLoaded();
+    EXPECT_TRUE(f.page->fields().c2cGuardSynced);
+    // Still blocked until the sync reports ready.
+    EXPECT_TRUE(f.page->isC2cBlocked());
+    f.guardReady(true);
+    EXPECT_FALSE(f.page->isC2cBlocked());
+}
+
 // The merge rules every producer of messages goes through.
 TEST(ConversationPageMergeTest, LocalTextCopiesStandForTheirFailedIdsUntilTheSentCopyArrives)
 {
