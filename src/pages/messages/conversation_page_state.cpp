@@ -54,6 +54,12 @@ ConversationPageState::ConversationPageState(
     , m_clock(clock ? *clock : Clock::system())
 {
     m_fields.captureSurfaceKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Made with the state rather than at start, so that nothing reached before start() meets a missing one.
+    m_peerReadState = std::make_unique<C2cReadState>(m_args.conversation.targetId);
+    m_groupReadReporter = std::make_unique<C2cReadReporter>(
+        [this] { return canReportGroupRead(); }, [this] { return syncGroupReadReceipts(); }, m_clock);
+    m_readReporter = std::make_unique<C2cReadReporter>(
+        [this] { return canReportC2cRead(); }, [this] { return sendConversationRead(); }, m_clock);
 }
 
 ConversationPageState::~ConversationPageState()
@@ -74,11 +80,6 @@ void ConversationPageState::start()
         return;
     m_started = true;
     m_attached = true;
-    m_peerReadState = std::make_unique<C2cReadState>(m_args.conversation.targetId);
-    m_groupReadReporter = std::make_unique<C2cReadReporter>(
-        [this] { return canReportGroupRead(); }, [this] { return syncGroupReadReceipts(); }, m_clock);
-    m_readReporter = std::make_unique<C2cReadReporter>(
-        [this] { return canReportC2cRead(); }, [this] { return sendConversationRead(); }, m_clock);
     m_pageIdentity = m_container.read(sessionIdentityProvider);
     m_fields.title = normalizedPageText(m_args.title);
     m_fields.avatarUrl = normalizedPageText(m_args.avatarUrl);

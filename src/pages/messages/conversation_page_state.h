@@ -3,6 +3,7 @@
 #include "models/im/im_connection_state.h"
 #include "models/im/im_conversation.h"
 #include "models/im/im_event.h"
+#include "models/im/im_history_page.h"
 #include "pages/messages/conversation_page_args.h"
 #include "pages/messages/conversation_page_fields.h"
 #include "pages/messages/conversation_page_session_scope.h"
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +56,7 @@ public:
     static constexpr qint64 kCaptureReloadSize = 100;
     static constexpr double kOlderHistoryThreshold = 80;
     static constexpr double kNearBottomDistance = 48;
+    static constexpr std::chrono::milliseconds kCacheReadBound { 2000 };
 
     // The container must outlive the state; clock drives the read reporters (the system clock when null).
     ConversationPageState(ProviderContainer &container, ConversationPageArgs args, Clock *clock = nullptr,
@@ -148,6 +151,13 @@ private:
     [[nodiscard]] bool guardSyncReady() const;
     [[nodiscard]] bool conversationClosed() const;
     [[nodiscard]] QCoro::Task<QList<ImMessage>> readLatestMessages(qint64 limit);
+    // The newest page of the service: with its cursor while the read cache pages older history, else the
+    // newest messages alone.
+    [[nodiscard]] QCoro::Task<ImHistoryPage> readLatestPage(bool paged);
+    // Shows what the read cache holds before the service answers; reads are bounded by kCacheReadBound.
+    QCoro::Task<void> showCachedMessages(qint64 generation, ConversationGroupContext context);
+    // Whether the cache holds anything older than the first shown message; false when the load must stop.
+    QCoro::Task<bool> probeOlderCachedHistory(qint64 generation, qint64 epoch);
     QCoro::Task<void> runC2cGuardSynchronization();
     void finishLoad();
     QCoro::Task<void> recoverFromLoadFailure(std::exception_ptr failure, qint64 generation);

@@ -72,6 +72,13 @@ QCoro::Task<void> ConversationPageState::connectAndLoad()
         if (!self)
             co_return;
         requireCurrentSessionGeneration(generation);
+        if (usesReadCache() && !conversationClosed()) {
+            auto showing = showCachedMessages(generation, context);
+            co_await std::move(showing);
+            if (!self)
+                co_return;
+            requireCurrentSessionGeneration(generation);
+        }
 
         const std::shared_ptr<ImConnectionController> controller = connection();
         auto connecting = controller->ensureConnected();
@@ -82,11 +89,17 @@ QCoro::Task<void> ConversationPageState::connectAndLoad()
 
         m_fields.captureRehydrationPending = false;
         const qint64 epoch = m_fields.historyEpoch;
-        auto reading = readLatestMessages(kHistoryPageSize);
-        const QList<ImMessage> loaded = co_await std::move(reading);
+        const bool paged = usesReadCache();
+        auto reading = readLatestPage(paged);
+        const ImHistoryPage latest = co_await std::move(reading);
         if (!self)
             co_return;
         requireCurrentSessionGeneration(generation);
+        const QList<ImMessage> &loaded = latest.messages;
+        if (paged) {
+            m_fields.nextHistoryCursor = latest.nextBeforeMessageId;
+            m_fields.serviceHistoryExhausted = !latest.nextBeforeMessageId.has_value();
+        }
 
         if (m_fields.historyEpoch == epoch) {
             auto metadataLoading = loadConversationMetadata(chatClient());
@@ -108,8 +121,17 @@ QCoro::Task<void> ConversationPageState::connectAndLoad()
                     if (!f.avatarUrl && entry)
                         f.avatarUrl = normalizedLoadedText(entry->avatarUrl);
                 });
-                fireAndForget(markConversationRead());
-                scrollToBottom(true);
+                bool goOn = true;
+                if (usesReadCache() && m_fields.serviceHistoryExhausted) {
+                    auto probing = probeOlderCachedHistory(generation, epoch);
+                    goOn = co_await std::move(probing);
+                    if (!self)
+                        co_return;
+                }
+                if (goOn) {
+                    fireAndForget(markConversationRead());
+                    scrollToBottom(true);
+                }
             }
         }
     } catch (...) {

@@ -39,7 +39,8 @@ TEST(ConversationPageEventsTest, MergesLiveMessagesAndCountsThoseArrivingAwayFro
     runUntil([&f, marksBefore] { return f.readMarks() == marksBefore + 1; });
 
     f.receive(pageMessage(QStringLiteral("x-1"), 3, false, QStringLiteral("someone-else")));
-    EXPECT_EQ(f.page->fields().messages.size(), 3);
+    EXPECT_EQ(f.page->fields().messages.size(), 3) << f.messageIds().join(u',').toStdString() << " calls "
+                                                   << f.client->calls.join(u',').toStdString();
 
     f.page->setScrollMetrics(ConversationScrollMetrics { 0, 600, 0 });
     f.receive(pageMessage(QStringLiteral("m-3"), 3));
