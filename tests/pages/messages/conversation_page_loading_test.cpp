@@ -208,3 +208,58 @@ TEST(ConversationPageLoadingTest, WithTheReadCacheOffOlderHistoryIsNeverLoaded)
 }
 
 } // namespace
+
+namespace {
+
+using namespace conversationpagetest;
+
+Json groupDetailJson(const char *status, const char *providerGroupId, bool canEnter, const char *membership)
+{
+    return Json { { "id", 42 }, { "name", " 周末读书会 " }, { "status", status }, { "provider_group_id", providerGroupId },
+        { "can_enter_chat", canEnter }, { "membership", Json { { "role", "member" }, { "status", membership } } } };
+}
+
+TEST(ConversationPageGroupLoadingTest, VerifiesTheGroupBeforeShowingItsHistory)
+{
+    struct Case {
+        const char *name;
+        Json detail;
+        QString expectedError; // empty: loaded
+    };
+    const Case cases[] = {
+        { "active member", groupDetailJson("active", "@TGS#1", true, "active"), QString() },
+        { "dissolved", groupDetailJson("dissolved", "@TGS#1", true, "active"),
+            QStringLiteral("群聊已解散，无法继续查看或发送消息") },
+        { "another chat group", groupDetailJson("active", "@TGS#2", true, "active"),
+            QStringLiteral("群聊暂不可进入，请稍后重试") },
+        { "entry not allowed", groupDetailJson("active", "@TGS#1", false, "active"),
+            QStringLiteral("群聊暂不可进入，请稍后重试") },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ConversationPageFixture f;
+        f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42"),
+            [&row](const testsupport::RecordedRequest &) { return testsupport::FakeResponse::envelope(row.detail); });
+        f.signInAndMarkGuardsReady();
+        f.client->onLoadMessages = [](ImConversationKey key, qint64) -> QCoro::Task<QList<ImMessage>> {
+            QList<ImMessage> messages = pageMessages(2);
+            for (ImMessage &message : messages)
+                message.conversationKey = key;
+            co_return messages;
+        };
+        ConversationPageArgs args { ImConversationKey::group(QStringLiteral("@TGS#1")), 42 };
+        f.open(args);
+        f.waitLoaded();
+        EXPECT_EQ(f.errorText(), row.expectedError);
+        if (row.expectedError.isEmpty()) {
+            EXPECT_EQ(f.page->fields().messages.size(), 2);
+            EXPECT_EQ(f.page->fields().title, QStringLiteral("周末读书会"));
+            ASSERT_TRUE(f.page->fields().groupDetail.has_value());
+            EXPECT_EQ(f.page->fields().groupDetail->id, 42);
+        } else {
+            EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), 0);
+        }
+    }
+}
+
+} // namespace
