@@ -84,6 +84,7 @@ void ConversationPageState::start()
     m_fields.title = normalizedPageText(m_args.title);
     m_fields.avatarUrl = normalizedPageText(m_args.avatarUrl);
     m_eventSubscription = chatClient()->events().subscribe(this, [this](const ImEvent &event) { onEvent(event); });
+    subscribeToReadCache();
     QTimer::singleShot(0, this, [this] { refreshFriendRemarks(); });
     fireAndForget(connectAndLoad());
 }
@@ -117,6 +118,7 @@ void ConversationPageState::teardown()
         return;
     m_attached = false;
     m_eventSubscription.disconnect();
+    disconnect(m_readCacheSubscription);
     m_readReporter->dispose();
     m_groupReadReporter->dispose();
     ++m_fields.playbackRequest;

@@ -159,6 +159,7 @@ private:
     // Whether the cache holds anything older than the first shown message; false when the load must stop.
     QCoro::Task<bool> probeOlderCachedHistory(qint64 generation, qint64 epoch);
     QCoro::Task<void> runC2cGuardSynchronization();
+    void subscribeToReadCache();
     void finishLoad();
     QCoro::Task<void> recoverFromLoadFailure(std::exception_ptr failure, qint64 generation);
 
@@ -171,6 +172,7 @@ private:
     std::unique_ptr<C2cReadReporter> m_readReporter;
     std::unique_ptr<C2cReadReporter> m_groupReadReporter;
     BroadcastConnection m_eventSubscription;
+    QMetaObject::Connection m_readCacheSubscription;
     std::optional<ConversationScrollMetrics> m_scrollMetrics;
     std::optional<bool> m_appResumed; // none until the first lifecycle change
     bool m_routeCurrent = false;

@@ -1,11 +1,14 @@
 #include "pages/messages/conversation_page_state.h"
 
+#include "async/fire_and_forget.h"
 #include "providers/provider_container.h"
 #include "services/chat_cache/chat_read_cache.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_wait.h"
+
+#include <QSet>
 
 #include <utility>
 
@@ -92,4 +95,41 @@ QCoro::Task<bool> ConversationPageState::probeOlderCachedHistory(qint64 generati
         f.olderHistoryFailed = false;
     });
     co_return true;
+}
+
+QCoro::Task<void> ConversationPageState::refreshReadCache()
+{
+    const QPointer<ConversationPageState> self(this);
+    const auto scope = currentSessionScope();
+    const std::shared_ptr<ChatReadCache> cache = m_container.read(chatReadCacheProvider);
+    if (!cache || !usesReadCache() || !scope || conversationClosed())
+        co_return;
+    const qint64 epoch = m_fields.historyEpoch;
+    auto reading = cache->read(m_args.conversation);
+    const QList<ImMessage> cached = co_await std::move(reading);
+    if (!self || !isCurrentSessionScope(*scope) || m_fields.historyEpoch != epoch || conversationClosed())
+        co_return;
+    // Only messages already shown are refreshed; the cache never adds messages here.
+    QSet<QString> shownIds;
+    for (const ImMessage &message : std::as_const(m_fields.messages))
+        shownIds.insert(message.id.trimmed());
+    QList<ImMessage> changedShown;
+    for (const ImMessage &message : cached) {
+        if (shownIds.contains(message.id.trimmed()))
+            changedShown.append(message);
+    }
+    if (changedShown.isEmpty())
+        co_return;
+    update([this, &changedShown](ConversationPageFields &f) { f.messages = mergeMessages(changedShown); });
+}
+
+void ConversationPageState::subscribeToReadCache()
+{
+    const std::shared_ptr<ChatReadCache> cache = m_container.read(chatReadCacheProvider);
+    if (!cache)
+        return;
+    m_readCacheSubscription = connect(cache.get(), &ChatReadCache::changed, this, [this](const ImConversationKey &key) {
+        if (key.value() == m_args.conversation.value())
+            fireAndForget(refreshReadCache());
+    });
 }

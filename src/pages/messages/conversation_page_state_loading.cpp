@@ -194,12 +194,6 @@ QCoro::Task<QList<ImMessage>> ConversationPageState::readLatestMessages(qint64 l
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<void> ConversationPageState::refreshReadCache()
-{
-    // Nothing to refresh while the read cache is off; see usesReadCache().
-    co_return;
-}
-
 QCoro::Task<std::optional<ImConversation>> ConversationPageState::loadConversationMetadata(
     std::shared_ptr<ImChatClient> client)
 {
