@@ -213,9 +213,9 @@ void ConversationPageState::requireCurrentSessionScope(
 void ConversationPageState::requireActiveC2c() const
 {
     if (const GroupAccessEndRef end = groupAccessEnd()) {
-        throw ImClientException(end->dissolved ? ConversationPageTexts::kGroupDissolved
-                                               : ConversationPageTexts::kGroupLeft,
-            std::nullopt, ImFailureKind::Unknown);
+        throw ImClientException(
+            end->dissolved ? ConversationPageTexts::kGroupDissolved : ConversationPageTexts::kGroupLeft, std::nullopt,
+            ImFailureKind::Unknown);
     }
     if (isGroup())
         return;

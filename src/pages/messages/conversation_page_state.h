@@ -59,8 +59,8 @@ public:
     static constexpr std::chrono::milliseconds kCacheReadBound { 2000 };
 
     // The container must outlive the state; clock drives the read reporters (the system clock when null).
-    ConversationPageState(ProviderContainer &container, ConversationPageArgs args, Clock *clock = nullptr,
-        QObject *parent = nullptr);
+    ConversationPageState(
+        ProviderContainer &container, ConversationPageArgs args, Clock *clock = nullptr, QObject *parent = nullptr);
     ~ConversationPageState() override;
 
     [[nodiscard]] const ConversationPageArgs &args() const { return m_args; }

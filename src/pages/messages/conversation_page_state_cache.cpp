@@ -23,9 +23,8 @@ QCoro::Task<ImHistoryPage> ConversationPageState::readLatestPage(bool paged)
     }
     const std::shared_ptr<ImChatClient> client = chatClient();
     const std::shared_ptr<ImConnectionController> controller = connection();
-    std::function<QCoro::Task<ImHistoryPage>()> operation = [client, key = m_args.conversation] {
-        return client->loadHistoryPage(key, std::nullopt, kHistoryPageSize);
-    };
+    std::function<QCoro::Task<ImHistoryPage>()> operation
+        = [client, key = m_args.conversation] { return client->loadHistoryPage(key, std::nullopt, kHistoryPageSize); };
     auto paging = controller->readWhenConnected<ImHistoryPage>(std::move(operation));
     co_return co_await std::move(paging);
 }
@@ -42,8 +41,8 @@ QCoro::Task<void> ConversationPageState::showCachedMessages(qint64 generation, C
     constexpr bool pageCacheUsable = false;
     QList<ImMessage> cached;
     try {
-        auto reading = imBoundedWait(cache->read(m_args.conversation), m_clock, kCacheReadBound,
-            QStringLiteral("chat cache read"));
+        auto reading = imBoundedWait(
+            cache->read(m_args.conversation), m_clock, kCacheReadBound, QStringLiteral("chat cache read"));
         cached = co_await std::move(reading);
     } catch (...) {
         // Slower than the bound or failed: the service load goes on without a local copy.

@@ -187,9 +187,8 @@ QCoro::Task<QList<ImMessage>> ConversationPageState::readLatestMessages(qint64 l
 {
     const std::shared_ptr<ImChatClient> client = chatClient();
     const std::shared_ptr<ImConnectionController> controller = connection();
-    std::function<QCoro::Task<QList<ImMessage>>()> operation = [client, key = m_args.conversation, limit] {
-        return client->loadMessages(key, limit);
-    };
+    std::function<QCoro::Task<QList<ImMessage>>()> operation
+        = [client, key = m_args.conversation, limit] { return client->loadMessages(key, limit); };
     auto reading = controller->readWhenConnected<QList<ImMessage>>(std::move(operation));
     co_return co_await std::move(reading);
 }
@@ -200,9 +199,8 @@ QCoro::Task<std::optional<ImConversation>> ConversationPageState::loadConversati
     const std::shared_ptr<ImConnectionController> controller = connection();
     const QString wanted = m_args.conversation.value();
     try {
-        std::function<QCoro::Task<QList<ImConversation>>()> operation = [client] {
-            return client->loadConversations();
-        };
+        std::function<QCoro::Task<QList<ImConversation>>()> operation
+            = [client] { return client->loadConversations(); };
         auto loading = controller->readWhenConnected<QList<ImConversation>>(std::move(operation));
         const QList<ImConversation> conversations = co_await std::move(loading);
         for (const ImConversation &conversation : conversations) {

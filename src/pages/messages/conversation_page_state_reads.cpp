@@ -52,7 +52,7 @@ QCoro::Task<bool> ConversationPageState::sendConversationRead()
     } catch (...) {
         co_return false;
     }
-    co_return self && isCurrentSessionScope(*scope);
+    co_return self &&isCurrentSessionScope(*scope);
 }
 
 QCoro::Task<bool> ConversationPageState::syncGroupReadReceipts()

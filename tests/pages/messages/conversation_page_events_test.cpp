@@ -14,9 +14,8 @@ struct OpenConversation : ConversationPageFixture {
     OpenConversation()
     {
         signInAndMarkGuardsReady();
-        client->onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
-            co_return pageMessages(2);
-        };
+        client->onLoadMessages
+            = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(2); };
         open();
         waitLoaded();
         advance(1s);
@@ -39,8 +38,8 @@ TEST(ConversationPageEventsTest, MergesLiveMessagesAndCountsThoseArrivingAwayFro
     runUntil([&f, marksBefore] { return f.readMarks() == marksBefore + 1; });
 
     f.receive(pageMessage(QStringLiteral("x-1"), 3, false, QStringLiteral("someone-else")));
-    EXPECT_EQ(f.page->fields().messages.size(), 3) << f.messageIds().join(u',').toStdString() << " calls "
-                                                   << f.client->calls.join(u',').toStdString();
+    EXPECT_EQ(f.page->fields().messages.size(), 3)
+        << f.messageIds().join(u',').toStdString() << " calls " << f.client->calls.join(u',').toStdString();
 
     f.page->setScrollMetrics(ConversationScrollMetrics { 0, 600, 0 });
     f.receive(pageMessage(QStringLiteral("m-3"), 3));
@@ -65,7 +64,8 @@ TEST(ConversationPageEventsTest, HoldsOwnEchoesWhileASendRunsAndAppliesRecallsAn
     EXPECT_FALSE(f.page->fields().recalledMessageIds.contains(QStringLiteral("elsewhere")));
     f.client->emitEvent(ImMessageRecalled { QStringLiteral(" m-1 "), std::nullopt, std::nullopt });
     EXPECT_EQ(f.page->fields().messages.last().visibility, ImMessageVisibility::Recalled);
-    f.client->emitEvent(ImMessageRecalled { QStringLiteral("not-loaded"), ImConversationKey::c2c(kPeer), std::nullopt });
+    f.client->emitEvent(
+        ImMessageRecalled { QStringLiteral("not-loaded"), ImConversationKey::c2c(kPeer), std::nullopt });
     EXPECT_TRUE(f.page->fields().recalledMessageIds.contains(QStringLiteral("not-loaded")));
 
     f.client->emitEvent(ImC2cReadReceipt { kPeer, kPageBase + 2s });
@@ -173,7 +173,8 @@ TEST(ConversationPageMergeTest, LocalTextCopiesStandForTheirFailedIdsUntilTheSen
     ImMessage failed = pageMessage(QStringLiteral("svc-1"), 5, true);
     failed.deliveryState = ImMessageDeliveryState::Failed;
     f.merge({ failed });
-    EXPECT_EQ(f.messageIds(), (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("local-text:a") }));
+    EXPECT_EQ(
+        f.messageIds(), (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("local-text:a") }));
 
     f.merge({ pageMessage(QStringLiteral("svc-1"), 5, true) });
     EXPECT_EQ(f.messageIds(), (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("svc-1") }));
@@ -185,10 +186,11 @@ TEST(ConversationPageMergeTest, ASentMediaEchoRetiresExactlyTheDraftsThatSawItsI
     OpenConversation f;
     int released = 0;
     const auto draftSeeing = [&released](ImMessageKind kind, const QString &seen) {
-        auto draft = std::make_shared<ImMediaDraft>(kind, ImBinarySource {}, std::nullopt, [&released]() -> QCoro::Task<void> {
-            ++released;
-            co_return;
-        });
+        auto draft
+            = std::make_shared<ImMediaDraft>(kind, ImBinarySource {}, std::nullopt, [&released]() -> QCoro::Task<void> {
+                  ++released;
+                  co_return;
+              });
         draft->update(ImMediaSendUpdate { seen, std::nullopt });
         return draft;
     };
@@ -212,8 +214,9 @@ TEST(ConversationPageMergeTest, ASentMediaEchoRetiresExactlyTheDraftsThatSawItsI
     f.merge({ imageEcho, voiceEcho });
     drainEvents();
 
-    EXPECT_EQ(f.messageIds(), (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("svc-img"),
-                                  QStringLiteral("svc-voice"), QStringLiteral("local-media:o") }));
+    EXPECT_EQ(f.messageIds(),
+        (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("svc-img"),
+            QStringLiteral("svc-voice"), QStringLiteral("local-media:o") }));
     EXPECT_EQ(f.page->fields().mediaDrafts.keys(), QStringList { QStringLiteral("local-media:o") });
     EXPECT_EQ(image->phase(), ImMediaPhase::sent);
     EXPECT_EQ(voice->phase(), ImMediaPhase::sent);
@@ -234,7 +237,8 @@ TEST(ConversationPageMergeTest, KeepsRecalledIdsRecalledAndHidesHiddenAndGuarded
     EXPECT_EQ(f.page->fields().messages.last().visibility, ImMessageVisibility::Recalled);
 
     // A reopened chat whose cut-off lies at second 3: older messages go once the guard sync is ready.
-    C2cConversationGuard reopened { 1, 7, kPeer, 2, QStringLiteral("relationship_reopened"), kPageBase + 3s, kPageBase + 3s };
+    C2cConversationGuard reopened { 1, 7, kPeer, 2, QStringLiteral("relationship_reopened"), kPageBase + 3s,
+        kPageBase + 3s };
     const C2cGuardSnapshot snapshot(1, { C2cGuardRecord { reopened, kPageBase + 3s } }, {});
     f.container->read(c2cGuardSnapshotProvider.notifier())->set(snapshot);
     f.guardReady(false);

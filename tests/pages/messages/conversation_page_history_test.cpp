@@ -26,13 +26,14 @@ struct CachedHistoryConversation : ConversationPageFixture {
         setup.enabled = true;
         setup.files = std::make_shared<NativeChatCacheFiles>(cacheDir.path());
         setup.clock = &clock;
-        start(imconnectiontest::signedInAs(QStringLiteral("1")), { chatReadCacheSetupProvider.overrideWithValue(setup) });
+        start(
+            imconnectiontest::signedInAs(QStringLiteral("1")), { chatReadCacheSetupProvider.overrideWithValue(setup) });
         guardReady(true);
         runTask(controller->ensureConnected());
         const std::shared_ptr<ChatReadCache> cache = container->read(chatReadCacheProvider);
         runTask(cache->put(pageMessages(10), cache->epoch()));
-        client->onLoadHistoryPage = [this](ImConversationKey, std::optional<QString> before,
-                                        qint64 limit) -> QCoro::Task<ImHistoryPage> {
+        client->onLoadHistoryPage
+            = [this](ImConversationKey, std::optional<QString> before, qint64 limit) -> QCoro::Task<ImHistoryPage> {
             EXPECT_EQ(limit, 30);
             cursorsAsked.append(before);
             if (!before)

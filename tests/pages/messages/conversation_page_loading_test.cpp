@@ -55,7 +55,8 @@ TEST(ConversationPageLoadingTest, OpensWithItsNewestThirtyMessagesTitleAndAvatar
     EXPECT_FALSE(f.page->fields().error);
     EXPECT_TRUE(f.page->fields().c2cGuardSynced);
     EXPECT_GE(f.scrollsToBottom, 1);
-    EXPECT_EQ(loadCalls(f.client->calls), (QStringList { QStringLiteral("loadMessages"), QStringLiteral("loadConversations") }));
+    EXPECT_EQ(loadCalls(f.client->calls),
+        (QStringList { QStringLiteral("loadMessages"), QStringLiteral("loadConversations") }));
 
     f.advance(149ms);
     EXPECT_EQ(f.client->callCount(QStringLiteral("markConversationRead")), 0);
@@ -92,7 +93,8 @@ TEST(ConversationPageLoadingTest, ShowsTheErrorTextOfEachFailedFirstLoad)
     const auto none = [](testsupport::FakeImChatClient &) {};
     const auto chatFailure = [](testsupport::FakeImChatClient &client) {
         client.onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
-            throw ImClientException(QStringLiteral("聊天连接尚未恢复，请稍后重试"), std::nullopt, ImFailureKind::Transient);
+            throw ImClientException(
+                QStringLiteral("聊天连接尚未恢复，请稍后重试"), std::nullopt, ImFailureKind::Transient);
             co_return QList<ImMessage> {};
         };
     };
@@ -132,7 +134,8 @@ TEST(ConversationPageLoadingTest, AFailedReloadOverShownMessagesOnlyRaisesTheToa
 {
     ConversationPageFixture f;
     f.signInAndMarkGuardsReady();
-    f.client->onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(3); };
+    f.client->onLoadMessages
+        = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(3); };
     f.open();
     f.waitLoaded();
     f.client->onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
@@ -195,7 +198,8 @@ TEST(ConversationPageLoadingTest, WithTheReadCacheOffOlderHistoryIsNeverLoaded)
 {
     ConversationPageFixture f;
     f.signInAndMarkGuardsReady();
-    f.client->onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(30); };
+    f.client->onLoadMessages
+        = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(30); };
     f.open();
     f.waitLoaded();
     EXPECT_FALSE(f.page->usesReadCache());
@@ -215,8 +219,9 @@ using namespace conversationpagetest;
 
 Json groupDetailJson(const char *status, const char *providerGroupId, bool canEnter, const char *membership)
 {
-    return Json { { "id", 42 }, { "name", " 周末读书会 " }, { "status", status }, { "provider_group_id", providerGroupId },
-        { "can_enter_chat", canEnter }, { "membership", Json { { "role", "member" }, { "status", membership } } } };
+    return Json { { "id", 42 }, { "name", " 周末读书会 " }, { "status", status },
+        { "provider_group_id", providerGroupId }, { "can_enter_chat", canEnter },
+        { "membership", Json { { "role", "member" }, { "status", membership } } } };
 }
 
 TEST(ConversationPageGroupLoadingTest, VerifiesTheGroupBeforeShowingItsHistory)

@@ -37,7 +37,8 @@ TEST(ConversationPageLocalServiceTest, ShowsHistoryFollowsLiveMessagesAndReports
     LocalImClient other;
     other.sdk = std::make_unique<LocalImSdk>(*service, clock);
     ASSERT_TRUE(runTask(other.sdk->initSdk(service->sdkAppId(), &other.listener)).data);
-    ASSERT_EQ(runTask(other.sdk->login(QStringLiteral("im-2"), service->issueUserSig(QStringLiteral("im-2"), 1h))).code, 0);
+    ASSERT_EQ(
+        runTask(other.sdk->login(QStringLiteral("im-2"), service->issueUserSig(QStringLiteral("im-2"), 1h))).code, 0);
     const auto sendFromOther = [&other, &clock](const QString &text) {
         clock.advance(1s);
         ImSdkSendParams params;
