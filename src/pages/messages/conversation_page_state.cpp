@@ -53,6 +53,7 @@ ConversationPageState::ConversationPageState(
     , m_args(std::move(args))
     , m_clock(clock ? *clock : Clock::system())
 {
+    m_layoutClock.start();
     m_fields.captureSurfaceKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     // Made with the state rather than at start, so that nothing reached before start() meets a missing one.
     m_peerReadState = std::make_unique<C2cReadState>(m_args.conversation.targetId);
@@ -117,6 +118,7 @@ void ConversationPageState::teardown()
     if (!m_attached)
         return;
     m_attached = false;
+    m_layoutClock.invalidate();
     m_eventSubscription.disconnect();
     disconnect(m_readCacheSubscription);
     m_readReporter->dispose();
@@ -159,6 +161,16 @@ void ConversationPageState::handleInputChanged(const QString &text)
     const bool hasText = !text.trimmed().isEmpty();
     if (hasText != m_fields.hasInputText)
         update([hasText](ConversationPageFields &f) { f.hasInputText = hasText; });
+}
+
+void ConversationPageState::didChangeMetrics()
+{
+    m_fields.lastMetricsChangeMs = layoutClockMs();
+}
+
+qint64 ConversationPageState::layoutClockMs() const
+{
+    return m_layoutClock.isValid() ? m_layoutClock.elapsed() : 0;
 }
 
 void ConversationPageState::scrollToBottom(bool onOpen)

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -88,6 +89,9 @@ public:
     [[nodiscard]] bool nearMessageBottom() const;
     void handleInputChanged(const QString &text);
     void scrollToBottom(bool onOpen = false);
+    // The window's metrics changed: scrolling to the bottom jumps rather than animates for a while.
+    void didChangeMetrics();
+    [[nodiscard]] qint64 layoutClockMs() const;
 
     // Session scope.
     [[nodiscard]] std::optional<ConversationPageSessionScope> currentSessionScope() const;
@@ -174,6 +178,7 @@ private:
     BroadcastConnection m_eventSubscription;
     QMetaObject::Connection m_readCacheSubscription;
     std::optional<ConversationScrollMetrics> m_scrollMetrics;
+    QElapsedTimer m_layoutClock;
     std::optional<bool> m_appResumed; // none until the first lifecycle change
     bool m_routeCurrent = false;
     bool m_attached = false;

@@ -1,5 +1,6 @@
 #include "pages/messages/conversation_page_state_fixture.h"
 
+#include "async/completer.h"
 #include "models/im/im_media_draft.h"
 #include "stores/messages/c2c_guard_record.h"
 
@@ -129,6 +130,53 @@ TEST(ConversationPageEventsTest, AFailedRecoveryKeepsTheShownServiceMessages)
     EXPECT_FALSE(f.page->fields().error);
     EXPECT_FALSE(f.page->fields().recovering);
     EXPECT_TRUE(f.page->fields().c2cGuardSynced);
+}
+
+TEST(ConversationPageEventsTest, ARecoveryReplacesALocalCopyOnlyForAFailureThatWillNotPass)
+{
+    struct Case {
+        const char *name;
+        ImFailureKind kind;
+        bool keepsCopy;
+    };
+    const Case cases[] = {
+        { "transient", ImFailureKind::Transient, true },
+        { "not transient", ImFailureKind::Unknown, false },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        OpenConversation f;
+        f.page->update([](ConversationPageFields &fields) { fields.showingLocalRecords = true; });
+        f.client->onLoadMessages = [kind = row.kind](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
+            throw ImClientException(QStringLiteral("拉取失败"), 7002, kind);
+            co_return QList<ImMessage> {};
+        };
+        testsupport::runTask(f.page->refreshAfterRecovery());
+        EXPECT_EQ(f.page->fields().showingLocalRecords, row.keepsCopy);
+        EXPECT_EQ(f.page->fields().messages.size(), row.keepsCopy ? 2 : 0);
+        EXPECT_EQ(f.errorText(), row.keepsCopy ? QString() : QStringLiteral("拉取失败"));
+    }
+}
+
+TEST(ConversationPageEventsTest, TheForegroundDuringARecoveryStartsNoSecondOne)
+{
+    OpenConversation f;
+    Completer<QList<ImMessage>> answer;
+    f.client->onLoadMessages = [&answer](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
+        auto held = answer.future();
+        co_return co_await std::move(held);
+    };
+    const int loadsBefore = f.client->callCount(QStringLiteral("loadMessages"));
+    f.page->setAppResumed(true);
+    runUntil([&f, loadsBefore] { return f.client->callCount(QStringLiteral("loadMessages")) == loadsBefore + 1; });
+    EXPECT_TRUE(f.page->fields().recovering);
+    f.page->setAppResumed(false);
+    f.page->setAppResumed(true);
+    drainEvents(20ms);
+    EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), loadsBefore + 1);
+    answer.complete(pageMessages(3));
+    runUntil([&f] { return !f.page->fields().recovering; });
+    EXPECT_EQ(f.page->fields().messages.size(), 3);
 }
 
 TEST(ConversationPageEventsTest, AReopenedGuardReloadsOnceTheTurnEndsAndOnlyWhileTheChatMayOpen)

@@ -268,3 +268,29 @@ TEST(ConversationPageGroupLoadingTest, VerifiesTheGroupBeforeShowingItsHistory)
 }
 
 } // namespace
+
+namespace {
+
+using namespace conversationpagetest;
+
+TEST(ConversationPageGroupLoadingTest, ANewGroupMessageClearsTheUnreadCountAtOnceEvenInTheBackground)
+{
+    ConversationPageFixture f;
+    f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42"), [](const testsupport::RecordedRequest &) {
+        return testsupport::FakeResponse::envelope(groupDetailJson("active", "@TGS#1", true, "active"));
+    });
+    f.signInAndMarkGuardsReady();
+    f.open({ ImConversationKey::group(QStringLiteral("@TGS#1")), 42 });
+    f.waitLoaded();
+    runUntil([&f] { return f.client->callCount(QStringLiteral("markConversationRead")) == 1; });
+
+    f.page->setAppResumed(false);
+    ImMessage message = pageMessage(QStringLiteral("g-1"), 1);
+    message.conversationKey = ImConversationKey::group(QStringLiteral("@TGS#1"));
+    f.receive(message);
+    runUntil([&f] { return f.client->callCount(QStringLiteral("markConversationRead")) == 2; });
+    EXPECT_EQ(f.messageIds(), QStringList { QStringLiteral("g-1") });
+    EXPECT_TRUE(f.page->groupReadReporter().isPending()) << "its receipts wait until the page is seen";
+}
+
+} // namespace
