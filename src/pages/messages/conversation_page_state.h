@@ -43,7 +43,7 @@ struct ConversationScrollMetrics final {
 };
 
 // The one state object of the conversation screen, for one-to-one and group conversations alike. It owns what the
-// screen shows (fields()) and every piece of work the screen starts: loading under the session scope, live chat
+// screen shows (fields()) and all the work the screen starts: loading under the session scope, live chat
 // events, recovery, merging, older history and read reporting. The page widget draws fields() on changed() and
 // forwards its lifecycle: start() once when shown, setRouteCurrent() whenever the route's top-most status may have
 // changed, setAppResumed() on foreground changes (losing focus is not going to the background), teardown() once.
