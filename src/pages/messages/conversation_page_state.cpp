@@ -53,7 +53,14 @@ ConversationPageState::ConversationPageState(
     , m_args(std::move(args))
     , m_clock(clock ? *clock : Clock::system())
 {
+    m_layoutClock.start();
     m_fields.captureSurfaceKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Made with the state rather than at start, so that nothing reached before start() meets a missing one.
+    m_peerReadState = std::make_unique<C2cReadState>(m_args.conversation.targetId);
+    m_groupReadReporter = std::make_unique<C2cReadReporter>(
+        [this] { return canReportGroupRead(); }, [this] { return syncGroupReadReceipts(); }, m_clock);
+    m_readReporter = std::make_unique<C2cReadReporter>(
+        [this] { return canReportC2cRead(); }, [this] { return sendConversationRead(); }, m_clock);
 }
 
 ConversationPageState::~ConversationPageState()
@@ -74,15 +81,11 @@ void ConversationPageState::start()
         return;
     m_started = true;
     m_attached = true;
-    m_peerReadState = std::make_unique<C2cReadState>(m_args.conversation.targetId);
-    m_groupReadReporter = std::make_unique<C2cReadReporter>(
-        [this] { return canReportGroupRead(); }, [this] { return syncGroupReadReceipts(); }, m_clock);
-    m_readReporter = std::make_unique<C2cReadReporter>(
-        [this] { return canReportC2cRead(); }, [this] { return sendConversationRead(); }, m_clock);
     m_pageIdentity = m_container.read(sessionIdentityProvider);
     m_fields.title = normalizedPageText(m_args.title);
     m_fields.avatarUrl = normalizedPageText(m_args.avatarUrl);
     m_eventSubscription = chatClient()->events().subscribe(this, [this](const ImEvent &event) { onEvent(event); });
+    subscribeToReadCache();
     QTimer::singleShot(0, this, [this] { refreshFriendRemarks(); });
     fireAndForget(connectAndLoad());
 }
@@ -115,7 +118,9 @@ void ConversationPageState::teardown()
     if (!m_attached)
         return;
     m_attached = false;
+    m_layoutClock.invalidate();
     m_eventSubscription.disconnect();
+    disconnect(m_readCacheSubscription);
     m_readReporter->dispose();
     m_groupReadReporter->dispose();
     ++m_fields.playbackRequest;
@@ -156,6 +161,16 @@ void ConversationPageState::handleInputChanged(const QString &text)
     const bool hasText = !text.trimmed().isEmpty();
     if (hasText != m_fields.hasInputText)
         update([hasText](ConversationPageFields &f) { f.hasInputText = hasText; });
+}
+
+void ConversationPageState::didChangeMetrics()
+{
+    m_fields.lastMetricsChangeMs = layoutClockMs();
+}
+
+qint64 ConversationPageState::layoutClockMs() const
+{
+    return m_layoutClock.isValid() ? m_layoutClock.elapsed() : 0;
 }
 
 void ConversationPageState::scrollToBottom(bool onOpen)
@@ -210,9 +225,9 @@ void ConversationPageState::requireCurrentSessionScope(
 void ConversationPageState::requireActiveC2c() const
 {
     if (const GroupAccessEndRef end = groupAccessEnd()) {
-        throw ImClientException(end->dissolved ? ConversationPageTexts::kGroupDissolved
-                                               : ConversationPageTexts::kGroupLeft,
-            std::nullopt, ImFailureKind::Unknown);
+        throw ImClientException(
+            end->dissolved ? ConversationPageTexts::kGroupDissolved : ConversationPageTexts::kGroupLeft, std::nullopt,
+            ImFailureKind::Unknown);
     }
     if (isGroup())
         return;

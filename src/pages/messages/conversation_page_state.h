@@ -3,6 +3,7 @@
 #include "models/im/im_connection_state.h"
 #include "models/im/im_conversation.h"
 #include "models/im/im_event.h"
+#include "models/im/im_history_page.h"
 #include "pages/messages/conversation_page_args.h"
 #include "pages/messages/conversation_page_fields.h"
 #include "pages/messages/conversation_page_session_scope.h"
@@ -12,9 +13,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,7 +43,7 @@ struct ConversationScrollMetrics final {
 };
 
 // The one state object of the conversation screen, for one-to-one and group conversations alike. It owns what the
-// screen shows (fields()) and every piece of work the screen starts: loading under the session scope, live chat
+// screen shows (fields()) and all the work the screen starts: loading under the session scope, live chat
 // events, recovery, merging, older history and read reporting. The page widget draws fields() on changed() and
 // forwards its lifecycle: start() once when shown, setRouteCurrent() whenever the route's top-most status may have
 // changed, setAppResumed() on foreground changes (losing focus is not going to the background), teardown() once.
@@ -54,10 +57,11 @@ public:
     static constexpr qint64 kCaptureReloadSize = 100;
     static constexpr double kOlderHistoryThreshold = 80;
     static constexpr double kNearBottomDistance = 48;
+    static constexpr std::chrono::milliseconds kCacheReadBound { 2000 };
 
     // The container must outlive the state; clock drives the read reporters (the system clock when null).
-    ConversationPageState(ProviderContainer &container, ConversationPageArgs args, Clock *clock = nullptr,
-        QObject *parent = nullptr);
+    ConversationPageState(
+        ProviderContainer &container, ConversationPageArgs args, Clock *clock = nullptr, QObject *parent = nullptr);
     ~ConversationPageState() override;
 
     [[nodiscard]] const ConversationPageArgs &args() const { return m_args; }
@@ -85,6 +89,9 @@ public:
     [[nodiscard]] bool nearMessageBottom() const;
     void handleInputChanged(const QString &text);
     void scrollToBottom(bool onOpen = false);
+    // The window's metrics changed: scrolling to the bottom jumps rather than animates for a while.
+    void didChangeMetrics();
+    [[nodiscard]] qint64 layoutClockMs() const;
 
     // Session scope.
     [[nodiscard]] std::optional<ConversationPageSessionScope> currentSessionScope() const;
@@ -148,7 +155,15 @@ private:
     [[nodiscard]] bool guardSyncReady() const;
     [[nodiscard]] bool conversationClosed() const;
     [[nodiscard]] QCoro::Task<QList<ImMessage>> readLatestMessages(qint64 limit);
+    // The newest page of the service: with its cursor while the read cache pages older history, else the
+    // newest messages alone.
+    [[nodiscard]] QCoro::Task<ImHistoryPage> readLatestPage(bool paged);
+    // Shows what the read cache holds before the service answers; reads are bounded by kCacheReadBound.
+    QCoro::Task<void> showCachedMessages(qint64 generation, ConversationGroupContext context);
+    // Whether the cache holds anything older than the first shown message; false when the load must stop.
+    QCoro::Task<bool> probeOlderCachedHistory(qint64 generation, qint64 epoch);
     QCoro::Task<void> runC2cGuardSynchronization();
+    void subscribeToReadCache();
     void finishLoad();
     QCoro::Task<void> recoverFromLoadFailure(std::exception_ptr failure, qint64 generation);
 
@@ -161,7 +176,9 @@ private:
     std::unique_ptr<C2cReadReporter> m_readReporter;
     std::unique_ptr<C2cReadReporter> m_groupReadReporter;
     BroadcastConnection m_eventSubscription;
+    QMetaObject::Connection m_readCacheSubscription;
     std::optional<ConversationScrollMetrics> m_scrollMetrics;
+    QElapsedTimer m_layoutClock;
     std::optional<bool> m_appResumed; // none until the first lifecycle change
     bool m_routeCurrent = false;
     bool m_attached = false;

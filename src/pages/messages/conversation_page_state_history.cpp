@@ -170,8 +170,8 @@ QCoro::Task<void> ConversationPageState::loadOlderMessages()
                 const ImHistoryPage page = co_await std::move(paging);
                 if (!stale()) {
                     if (page.nextBeforeMessageId && page.nextBeforeMessageId == cursor)
-                        throw ImClientException(ConversationPageTexts::kHistoryStalled, std::nullopt,
-                            ImFailureKind::Unknown);
+                        throw ImClientException(
+                            ConversationPageTexts::kHistoryStalled, std::nullopt, ImFailureKind::Unknown);
                     update([this, &page](ConversationPageFields &f) {
                         f.nextHistoryCursor = page.nextBeforeMessageId;
                         f.serviceHistoryExhausted = !page.nextBeforeMessageId.has_value();
@@ -192,8 +192,8 @@ QCoro::Task<void> ConversationPageState::loadOlderMessages()
 QCoro::Task<void> ConversationPageState::rehydrateCaptureMessages()
 {
     const QPointer<ConversationPageState> self(this);
-    if (groupAccessEnd() || m_fields.recovering || !m_fields.captureRehydrationPending
-        || m_fields.captureRehydrating || m_fields.loading || m_fields.error)
+    if (groupAccessEnd() || m_fields.recovering || !m_fields.captureRehydrationPending || m_fields.captureRehydrating
+        || m_fields.loading || m_fields.error)
         co_return;
     const auto generation = currentSessionGeneration();
     if (!generation)

@@ -72,6 +72,13 @@ QCoro::Task<void> ConversationPageState::connectAndLoad()
         if (!self)
             co_return;
         requireCurrentSessionGeneration(generation);
+        if (usesReadCache() && !conversationClosed()) {
+            auto showing = showCachedMessages(generation, context);
+            co_await std::move(showing);
+            if (!self)
+                co_return;
+            requireCurrentSessionGeneration(generation);
+        }
 
         const std::shared_ptr<ImConnectionController> controller = connection();
         auto connecting = controller->ensureConnected();
@@ -82,11 +89,17 @@ QCoro::Task<void> ConversationPageState::connectAndLoad()
 
         m_fields.captureRehydrationPending = false;
         const qint64 epoch = m_fields.historyEpoch;
-        auto reading = readLatestMessages(kHistoryPageSize);
-        const QList<ImMessage> loaded = co_await std::move(reading);
+        const bool paged = usesReadCache();
+        auto reading = readLatestPage(paged);
+        const ImHistoryPage latest = co_await std::move(reading);
         if (!self)
             co_return;
         requireCurrentSessionGeneration(generation);
+        const QList<ImMessage> &loaded = latest.messages;
+        if (paged) {
+            m_fields.nextHistoryCursor = latest.nextBeforeMessageId;
+            m_fields.serviceHistoryExhausted = !latest.nextBeforeMessageId.has_value();
+        }
 
         if (m_fields.historyEpoch == epoch) {
             auto metadataLoading = loadConversationMetadata(chatClient());
@@ -108,8 +121,17 @@ QCoro::Task<void> ConversationPageState::connectAndLoad()
                     if (!f.avatarUrl && entry)
                         f.avatarUrl = normalizedLoadedText(entry->avatarUrl);
                 });
-                fireAndForget(markConversationRead());
-                scrollToBottom(true);
+                bool goOn = true;
+                if (usesReadCache() && m_fields.serviceHistoryExhausted) {
+                    auto probing = probeOlderCachedHistory(generation, epoch);
+                    goOn = co_await std::move(probing);
+                    if (!self)
+                        co_return;
+                }
+                if (goOn) {
+                    fireAndForget(markConversationRead());
+                    scrollToBottom(true);
+                }
             }
         }
     } catch (...) {
@@ -165,17 +187,10 @@ QCoro::Task<QList<ImMessage>> ConversationPageState::readLatestMessages(qint64 l
 {
     const std::shared_ptr<ImChatClient> client = chatClient();
     const std::shared_ptr<ImConnectionController> controller = connection();
-    std::function<QCoro::Task<QList<ImMessage>>()> operation = [client, key = m_args.conversation, limit] {
-        return client->loadMessages(key, limit);
-    };
+    std::function<QCoro::Task<QList<ImMessage>>()> operation
+        = [client, key = m_args.conversation, limit] { return client->loadMessages(key, limit); };
     auto reading = controller->readWhenConnected<QList<ImMessage>>(std::move(operation));
     co_return co_await std::move(reading);
-}
-
-QCoro::Task<void> ConversationPageState::refreshReadCache()
-{
-    // Nothing to refresh while the read cache is off; see usesReadCache().
-    co_return;
 }
 
 QCoro::Task<std::optional<ImConversation>> ConversationPageState::loadConversationMetadata(
@@ -184,9 +199,8 @@ QCoro::Task<std::optional<ImConversation>> ConversationPageState::loadConversati
     const std::shared_ptr<ImConnectionController> controller = connection();
     const QString wanted = m_args.conversation.value();
     try {
-        std::function<QCoro::Task<QList<ImConversation>>()> operation = [client] {
-            return client->loadConversations();
-        };
+        std::function<QCoro::Task<QList<ImConversation>>()> operation
+            = [client] { return client->loadConversations(); };
         auto loading = controller->readWhenConnected<QList<ImConversation>>(std::move(operation));
         const QList<ImConversation> conversations = co_await std::move(loading);
         for (const ImConversation &conversation : conversations) {

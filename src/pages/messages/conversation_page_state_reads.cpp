@@ -52,7 +52,7 @@ QCoro::Task<bool> ConversationPageState::sendConversationRead()
     } catch (...) {
         co_return false;
     }
-    co_return self && isCurrentSessionScope(*scope);
+    co_return self &&isCurrentSessionScope(*scope);
 }
 
 QCoro::Task<bool> ConversationPageState::syncGroupReadReceipts()
@@ -70,7 +70,7 @@ QCoro::Task<bool> ConversationPageState::syncGroupReadReceipts()
     }
     if (!self || !isCurrentSessionScope(*scope) || !canReportGroupRead())
         co_return false;
-    // The receipts themselves are kept by the group read state of the group screens, which is not part of this
-    // screen yet: nothing went out, so the report stays pending.
+    // The receipts themselves are kept by the group read state, which this screen does not hold yet: nothing
+    // went out, so the report stays pending.
     co_return false;
 }

@@ -19,8 +19,7 @@ struct ReadReporterHarness {
     bool allowed = true;
     int reports = 0;
     std::optional<Completer<bool>> running;
-    std::unique_ptr<C2cReadReporter> reporter = std::make_unique<C2cReadReporter>(
-        [this] { return allowed; },
+    std::unique_ptr<C2cReadReporter> reporter = std::make_unique<C2cReadReporter>([this] { return allowed; },
         [this]() -> QCoro::Task<bool> {
             ++reports;
             running.emplace();

@@ -1,5 +1,6 @@
 #include "pages/messages/conversation_page_state_fixture.h"
 
+#include "async/completer.h"
 #include "models/im/im_media_draft.h"
 #include "stores/messages/c2c_guard_record.h"
 
@@ -14,9 +15,8 @@ struct OpenConversation : ConversationPageFixture {
     OpenConversation()
     {
         signInAndMarkGuardsReady();
-        client->onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
-            co_return pageMessages(2);
-        };
+        client->onLoadMessages
+            = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(2); };
         open();
         waitLoaded();
         advance(1s);
@@ -39,7 +39,8 @@ TEST(ConversationPageEventsTest, MergesLiveMessagesAndCountsThoseArrivingAwayFro
     runUntil([&f, marksBefore] { return f.readMarks() == marksBefore + 1; });
 
     f.receive(pageMessage(QStringLiteral("x-1"), 3, false, QStringLiteral("someone-else")));
-    EXPECT_EQ(f.page->fields().messages.size(), 3);
+    EXPECT_EQ(f.page->fields().messages.size(), 3)
+        << f.messageIds().join(u',').toStdString() << " calls " << f.client->calls.join(u',').toStdString();
 
     f.page->setScrollMetrics(ConversationScrollMetrics { 0, 600, 0 });
     f.receive(pageMessage(QStringLiteral("m-3"), 3));
@@ -64,7 +65,8 @@ TEST(ConversationPageEventsTest, HoldsOwnEchoesWhileASendRunsAndAppliesRecallsAn
     EXPECT_FALSE(f.page->fields().recalledMessageIds.contains(QStringLiteral("elsewhere")));
     f.client->emitEvent(ImMessageRecalled { QStringLiteral(" m-1 "), std::nullopt, std::nullopt });
     EXPECT_EQ(f.page->fields().messages.last().visibility, ImMessageVisibility::Recalled);
-    f.client->emitEvent(ImMessageRecalled { QStringLiteral("not-loaded"), ImConversationKey::c2c(kPeer), std::nullopt });
+    f.client->emitEvent(
+        ImMessageRecalled { QStringLiteral("not-loaded"), ImConversationKey::c2c(kPeer), std::nullopt });
     EXPECT_TRUE(f.page->fields().recalledMessageIds.contains(QStringLiteral("not-loaded")));
 
     f.client->emitEvent(ImC2cReadReceipt { kPeer, kPageBase + 2s });
@@ -130,6 +132,81 @@ TEST(ConversationPageEventsTest, AFailedRecoveryKeepsTheShownServiceMessages)
     EXPECT_TRUE(f.page->fields().c2cGuardSynced);
 }
 
+TEST(ConversationPageEventsTest, ARecoveryReplacesALocalCopyOnlyForAFailureThatWillNotPass)
+{
+    struct Case {
+        const char *name;
+        ImFailureKind kind;
+        bool keepsCopy;
+    };
+    const Case cases[] = {
+        { "transient", ImFailureKind::Transient, true },
+        { "not transient", ImFailureKind::Unknown, false },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        OpenConversation f;
+        f.page->update([](ConversationPageFields &fields) { fields.showingLocalRecords = true; });
+        f.client->onLoadMessages = [kind = row.kind](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
+            throw ImClientException(QStringLiteral("拉取失败"), 7002, kind);
+            co_return QList<ImMessage> {};
+        };
+        testsupport::runTask(f.page->refreshAfterRecovery());
+        EXPECT_EQ(f.page->fields().showingLocalRecords, row.keepsCopy);
+        EXPECT_EQ(f.page->fields().messages.size(), row.keepsCopy ? 2 : 0);
+        EXPECT_EQ(f.errorText(), row.keepsCopy ? QString() : QStringLiteral("拉取失败"));
+    }
+}
+
+TEST(ConversationPageEventsTest, TheForegroundDuringARecoveryStartsNoSecondOne)
+{
+    OpenConversation f;
+    Completer<QList<ImMessage>> answer;
+    f.client->onLoadMessages = [&answer](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
+        auto held = answer.future();
+        co_return co_await std::move(held);
+    };
+    const int loadsBefore = f.client->callCount(QStringLiteral("loadMessages"));
+    f.page->setAppResumed(true);
+    runUntil([&f, loadsBefore] { return f.client->callCount(QStringLiteral("loadMessages")) == loadsBefore + 1; });
+    EXPECT_TRUE(f.page->fields().recovering);
+    f.page->setAppResumed(false);
+    f.page->setAppResumed(true);
+    drainEvents(20ms);
+    EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), loadsBefore + 1);
+    answer.complete(pageMessages(3));
+    runUntil([&f] { return !f.page->fields().recovering; });
+    EXPECT_EQ(f.page->fields().messages.size(), 3);
+}
+
+TEST(ConversationPageEventsTest, AReopenedGuardReloadsOnceTheTurnEndsAndOnlyWhileTheChatMayOpen)
+{
+    OpenConversation f;
+    const int loadsBefore = f.client->callCount(QStringLiteral("loadMessages"));
+    f.page->reloadAfterGuardReopened();
+    EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), loadsBefore) << "runs after the current work";
+    runUntil([&f, loadsBefore] { return f.client->callCount(QStringLiteral("loadMessages")) == loadsBefore + 1; });
+    f.waitLoaded();
+
+    f.page->reloadAfterGuardReopened();
+    f.terminatePeer();
+    f.advance(1s);
+    EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), loadsBefore + 1);
+}
+
+TEST(ConversationPageEventsTest, AGuardNotReadyAtOpenIsSynchronisedInTheBackground)
+{
+    ConversationPageFixture f;
+    f.start();
+    f.open();
+    f.waitLoaded();
+    EXPECT_TRUE(f.page->fields().c2cGuardSynced);
+    // Still blocked until the sync reports ready.
+    EXPECT_TRUE(f.page->isC2cBlocked());
+    f.guardReady(true);
+    EXPECT_FALSE(f.page->isC2cBlocked());
+}
+
 // The merge rules every producer of messages goes through.
 TEST(ConversationPageMergeTest, LocalTextCopiesStandForTheirFailedIdsUntilTheSentCopyArrives)
 {
@@ -144,7 +221,8 @@ TEST(ConversationPageMergeTest, LocalTextCopiesStandForTheirFailedIdsUntilTheSen
     ImMessage failed = pageMessage(QStringLiteral("svc-1"), 5, true);
     failed.deliveryState = ImMessageDeliveryState::Failed;
     f.merge({ failed });
-    EXPECT_EQ(f.messageIds(), (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("local-text:a") }));
+    EXPECT_EQ(
+        f.messageIds(), (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("local-text:a") }));
 
     f.merge({ pageMessage(QStringLiteral("svc-1"), 5, true) });
     EXPECT_EQ(f.messageIds(), (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("svc-1") }));
@@ -156,10 +234,11 @@ TEST(ConversationPageMergeTest, ASentMediaEchoRetiresExactlyTheDraftsThatSawItsI
     OpenConversation f;
     int released = 0;
     const auto draftSeeing = [&released](ImMessageKind kind, const QString &seen) {
-        auto draft = std::make_shared<ImMediaDraft>(kind, ImBinarySource {}, std::nullopt, [&released]() -> QCoro::Task<void> {
-            ++released;
-            co_return;
-        });
+        auto draft
+            = std::make_shared<ImMediaDraft>(kind, ImBinarySource {}, std::nullopt, [&released]() -> QCoro::Task<void> {
+                  ++released;
+                  co_return;
+              });
         draft->update(ImMediaSendUpdate { seen, std::nullopt });
         return draft;
     };
@@ -183,8 +262,9 @@ TEST(ConversationPageMergeTest, ASentMediaEchoRetiresExactlyTheDraftsThatSawItsI
     f.merge({ imageEcho, voiceEcho });
     drainEvents();
 
-    EXPECT_EQ(f.messageIds(), (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("svc-img"),
-                                  QStringLiteral("svc-voice"), QStringLiteral("local-media:o") }));
+    EXPECT_EQ(f.messageIds(),
+        (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1"), QStringLiteral("svc-img"),
+            QStringLiteral("svc-voice"), QStringLiteral("local-media:o") }));
     EXPECT_EQ(f.page->fields().mediaDrafts.keys(), QStringList { QStringLiteral("local-media:o") });
     EXPECT_EQ(image->phase(), ImMediaPhase::sent);
     EXPECT_EQ(voice->phase(), ImMediaPhase::sent);
@@ -205,7 +285,8 @@ TEST(ConversationPageMergeTest, KeepsRecalledIdsRecalledAndHidesHiddenAndGuarded
     EXPECT_EQ(f.page->fields().messages.last().visibility, ImMessageVisibility::Recalled);
 
     // A reopened chat whose cut-off lies at second 3: older messages go once the guard sync is ready.
-    C2cConversationGuard reopened { 1, 7, kPeer, 2, QStringLiteral("relationship_reopened"), kPageBase + 3s, kPageBase + 3s };
+    C2cConversationGuard reopened { 1, 7, kPeer, 2, QStringLiteral("relationship_reopened"), kPageBase + 3s,
+        kPageBase + 3s };
     const C2cGuardSnapshot snapshot(1, { C2cGuardRecord { reopened, kPageBase + 3s } }, {});
     f.container->read(c2cGuardSnapshotProvider.notifier())->set(snapshot);
     f.guardReady(false);

@@ -55,7 +55,8 @@ TEST(ConversationPageLoadingTest, OpensWithItsNewestThirtyMessagesTitleAndAvatar
     EXPECT_FALSE(f.page->fields().error);
     EXPECT_TRUE(f.page->fields().c2cGuardSynced);
     EXPECT_GE(f.scrollsToBottom, 1);
-    EXPECT_EQ(loadCalls(f.client->calls), (QStringList { QStringLiteral("loadMessages"), QStringLiteral("loadConversations") }));
+    EXPECT_EQ(loadCalls(f.client->calls),
+        (QStringList { QStringLiteral("loadMessages"), QStringLiteral("loadConversations") }));
 
     f.advance(149ms);
     EXPECT_EQ(f.client->callCount(QStringLiteral("markConversationRead")), 0);
@@ -92,7 +93,8 @@ TEST(ConversationPageLoadingTest, ShowsTheErrorTextOfEachFailedFirstLoad)
     const auto none = [](testsupport::FakeImChatClient &) {};
     const auto chatFailure = [](testsupport::FakeImChatClient &client) {
         client.onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
-            throw ImClientException(QStringLiteral("聊天连接尚未恢复，请稍后重试"), std::nullopt, ImFailureKind::Transient);
+            throw ImClientException(
+                QStringLiteral("聊天连接尚未恢复，请稍后重试"), std::nullopt, ImFailureKind::Transient);
             co_return QList<ImMessage> {};
         };
     };
@@ -132,7 +134,8 @@ TEST(ConversationPageLoadingTest, AFailedReloadOverShownMessagesOnlyRaisesTheToa
 {
     ConversationPageFixture f;
     f.signInAndMarkGuardsReady();
-    f.client->onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(3); };
+    f.client->onLoadMessages
+        = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(3); };
     f.open();
     f.waitLoaded();
     f.client->onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> {
@@ -195,7 +198,8 @@ TEST(ConversationPageLoadingTest, WithTheReadCacheOffOlderHistoryIsNeverLoaded)
 {
     ConversationPageFixture f;
     f.signInAndMarkGuardsReady();
-    f.client->onLoadMessages = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(30); };
+    f.client->onLoadMessages
+        = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(30); };
     f.open();
     f.waitLoaded();
     EXPECT_FALSE(f.page->usesReadCache());
@@ -205,6 +209,88 @@ TEST(ConversationPageLoadingTest, WithTheReadCacheOffOlderHistoryIsNeverLoaded)
     EXPECT_EQ(f.client->callCount(QStringLiteral("loadHistoryPage")), 0);
     EXPECT_FALSE(f.page->fields().loadingOlder);
     EXPECT_EQ(f.page->fields().messages.size(), 30);
+}
+
+} // namespace
+
+namespace {
+
+using namespace conversationpagetest;
+
+Json groupDetailJson(const char *status, const char *providerGroupId, bool canEnter, const char *membership)
+{
+    return Json { { "id", 42 }, { "name", " 周末读书会 " }, { "status", status },
+        { "provider_group_id", providerGroupId }, { "can_enter_chat", canEnter },
+        { "membership", Json { { "role", "member" }, { "status", membership } } } };
+}
+
+TEST(ConversationPageGroupLoadingTest, VerifiesTheGroupBeforeShowingItsHistory)
+{
+    struct Case {
+        const char *name;
+        Json detail;
+        QString expectedError; // empty: loaded
+    };
+    const Case cases[] = {
+        { "active member", groupDetailJson("active", "@TGS#1", true, "active"), QString() },
+        { "dissolved", groupDetailJson("dissolved", "@TGS#1", true, "active"),
+            QStringLiteral("群聊已解散，无法继续查看或发送消息") },
+        { "another chat group", groupDetailJson("active", "@TGS#2", true, "active"),
+            QStringLiteral("群聊暂不可进入，请稍后重试") },
+        { "entry not allowed", groupDetailJson("active", "@TGS#1", false, "active"),
+            QStringLiteral("群聊暂不可进入，请稍后重试") },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ConversationPageFixture f;
+        f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42"),
+            [&row](const testsupport::RecordedRequest &) { return testsupport::FakeResponse::envelope(row.detail); });
+        f.signInAndMarkGuardsReady();
+        f.client->onLoadMessages = [](ImConversationKey key, qint64) -> QCoro::Task<QList<ImMessage>> {
+            QList<ImMessage> messages = pageMessages(2);
+            for (ImMessage &message : messages)
+                message.conversationKey = key;
+            co_return messages;
+        };
+        ConversationPageArgs args { ImConversationKey::group(QStringLiteral("@TGS#1")), 42 };
+        f.open(args);
+        f.waitLoaded();
+        EXPECT_EQ(f.errorText(), row.expectedError);
+        if (row.expectedError.isEmpty()) {
+            EXPECT_EQ(f.page->fields().messages.size(), 2);
+            EXPECT_EQ(f.page->fields().title, QStringLiteral("周末读书会"));
+            ASSERT_TRUE(f.page->fields().groupDetail.has_value());
+            EXPECT_EQ(f.page->fields().groupDetail->id, 42);
+        } else {
+            EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), 0);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace conversationpagetest;
+
+TEST(ConversationPageGroupLoadingTest, ANewGroupMessageClearsTheUnreadCountAtOnceEvenInTheBackground)
+{
+    ConversationPageFixture f;
+    f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42"), [](const testsupport::RecordedRequest &) {
+        return testsupport::FakeResponse::envelope(groupDetailJson("active", "@TGS#1", true, "active"));
+    });
+    f.signInAndMarkGuardsReady();
+    f.open({ ImConversationKey::group(QStringLiteral("@TGS#1")), 42 });
+    f.waitLoaded();
+    runUntil([&f] { return f.client->callCount(QStringLiteral("markConversationRead")) == 1; });
+
+    f.page->setAppResumed(false);
+    ImMessage message = pageMessage(QStringLiteral("g-1"), 1);
+    message.conversationKey = ImConversationKey::group(QStringLiteral("@TGS#1"));
+    f.receive(message);
+    runUntil([&f] { return f.client->callCount(QStringLiteral("markConversationRead")) == 2; });
+    EXPECT_EQ(f.messageIds(), QStringList { QStringLiteral("g-1") });
+    EXPECT_TRUE(f.page->groupReadReporter().isPending()) << "its receipts wait until the page is seen";
 }
 
 } // namespace

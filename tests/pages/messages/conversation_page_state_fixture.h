@@ -54,7 +54,8 @@ struct ConversationPageFixture : imconnectiontest::ImConnectionFixture {
         drainEvents();
     }
 
-    void signInAndMarkGuardsReady(std::optional<AuthTokenSnapshot> tokens = imconnectiontest::signedInAs(QStringLiteral("1")))
+    void signInAndMarkGuardsReady(
+        std::optional<AuthTokenSnapshot> tokens = imconnectiontest::signedInAs(QStringLiteral("1")))
     {
         start(std::move(tokens));
         guardReady(true);
