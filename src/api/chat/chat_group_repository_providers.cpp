@@ -1,5 +1,7 @@
 #include "api/chat/chat_group_repository_providers.h"
 
+#include "api/chat/group_governance_providers.h"
+#include "api/chat/group_governance_repository.h"
 #include "api/chat/network_chat_group_repository.h"
 #include "api/client/network_client_providers.h"
 #include "providers/ref.h"
@@ -16,6 +18,13 @@ constexpr int kChatGroupProfileMaxPages = 100;
 const Provider<std::shared_ptr<ChatGroupRepository>> chatGroupRepositoryProvider(
     "chatGroupRepositoryProvider", [](Ref &ref) -> std::shared_ptr<ChatGroupRepository> {
         return std::make_shared<NetworkChatGroupRepository>(ref.watch(networkClientProvider));
+    });
+
+const Provider<std::shared_ptr<GroupGovernanceRepository>> groupGovernanceRepositoryProvider(
+    "groupGovernanceRepositoryProvider", [](Ref &ref) -> std::shared_ptr<GroupGovernanceRepository> {
+        (void)ref.watch(sessionIdentityProvider);
+        return std::make_shared<NetworkGroupGovernanceRepository>(
+            ref.watch(networkClientProvider), ref.read(groupGovernanceClockProvider));
     });
 
 const AsyncProvider<QHash<QString, ChatGroupSummary>> chatGroupConversationProfilesProvider(

@@ -10,9 +10,11 @@
 #include <memory>
 
 class ChatGroupRepository;
+class GroupGovernanceRepository;
 
 // Rebuilt with the network client; holds no account data.
 extern const Provider<std::shared_ptr<ChatGroupRepository>> chatGroupRepositoryProvider;
+extern const Provider<std::shared_ptr<GroupGovernanceRepository>> groupGovernanceRepositoryProvider;
 // The signed-in user's active groups by trimmed chat group id (conversation lists name and draw group chats with
 // them); empty when signed out. Rebuilt with the access token; one failing page fails the load.
 extern const AsyncProvider<QHash<QString, ChatGroupSummary>> chatGroupConversationProfilesProvider;

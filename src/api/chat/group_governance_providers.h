@@ -7,7 +7,6 @@
 #include <memory>
 
 class Clock;
-class GroupGovernanceRepository;
 
 // A tick that makes the group management notices reload: whoever wants them reloaded adds 1.
 class GroupManagementNoticeRefresh final : public StateHolder<int> {
@@ -19,8 +18,9 @@ public:
     void increment() { setState(state() + 1); }
 };
 
+// groupGovernanceRepositoryProvider (rebuilt for every session identity and network client) is declared with the
+// group repository's providers.
+
 // Time between the polls of a management change; the system clock unless a test overrides it.
 extern const Provider<Clock *> groupGovernanceClockProvider;
-// Rebuilt for every session identity and network client.
-extern const Provider<std::shared_ptr<GroupGovernanceRepository>> groupGovernanceRepositoryProvider;
 extern const NotifierProvider<GroupManagementNoticeRefresh> groupManagementNoticeRefreshProvider;

@@ -46,9 +46,9 @@ ApiException governanceUnfinished(const Json &change)
 
 } // namespace
 
-GroupGovernanceRepository::GroupGovernanceRepository(std::shared_ptr<NetworkClient> client, Clock &clock)
+NetworkGroupGovernanceRepository::NetworkGroupGovernanceRepository(std::shared_ptr<NetworkClient> client, Clock *clock)
     : m_client(std::move(client))
-    , m_clock(clock)
+    , m_clock(clock ? *clock : Clock::system())
 {
 }
 
@@ -59,7 +59,7 @@ QString GroupGovernanceRepository::idempotencyKey(
         + action);
 }
 
-QCoro::Task<Json> GroupGovernanceRepository::submit(qint64 chatGroupId, ChatGroupMember member, QString action)
+QCoro::Task<Json> NetworkGroupGovernanceRepository::submit(qint64 chatGroupId, ChatGroupMember member, QString action)
 {
     NetworkRequestArgs args;
     args.data = Json { { "target_user_id", member.userId }, { "member_version", member.version },
@@ -69,7 +69,7 @@ QCoro::Task<Json> GroupGovernanceRepository::submit(qint64 chatGroupId, ChatGrou
     co_return co_await std::move(request);
 }
 
-QCoro::Task<Json> GroupGovernanceRepository::waitFor(qint64 chatGroupId, Json change, std::function<bool()> isCurrent)
+QCoro::Task<Json> NetworkGroupGovernanceRepository::waitFor(qint64 chatGroupId, Json change, std::function<bool()> isCurrent)
 {
     const auto current = [&isCurrent] { return !isCurrent || isCurrent(); };
     for (int poll = 0; poll < kMaxPolls; ++poll) {
@@ -94,7 +94,7 @@ QCoro::Task<Json> GroupGovernanceRepository::waitFor(qint64 chatGroupId, Json ch
     throw governanceUnfinished(change);
 }
 
-QCoro::Task<Json> GroupGovernanceRepository::retry(qint64 chatGroupId, QString changeId)
+QCoro::Task<Json> NetworkGroupGovernanceRepository::retry(qint64 chatGroupId, QString changeId)
 {
     auto request = m_client->post<Json>(governancePath(chatGroupId) + QLatin1Char('/')
             + Text::encodePathSegment(changeId) + QStringLiteral("/retry"),
@@ -102,13 +102,13 @@ QCoro::Task<Json> GroupGovernanceRepository::retry(qint64 chatGroupId, QString c
     co_return co_await std::move(request);
 }
 
-QCoro::Task<Json> GroupGovernanceRepository::pending(qint64 chatGroupId)
+QCoro::Task<Json> NetworkGroupGovernanceRepository::pending(qint64 chatGroupId)
 {
     auto request = m_client->get<Json>(governancePath(chatGroupId) + QStringLiteral("/pending"), &governanceObject);
     co_return co_await std::move(request);
 }
 
-QCoro::Task<Json> GroupGovernanceRepository::notices(std::optional<QString> before)
+QCoro::Task<Json> NetworkGroupGovernanceRepository::notices(std::optional<QString> before)
 {
     NetworkRequestArgs args;
     if (before)
@@ -117,7 +117,7 @@ QCoro::Task<Json> GroupGovernanceRepository::notices(std::optional<QString> befo
     co_return co_await std::move(request);
 }
 
-QCoro::Task<void> GroupGovernanceRepository::markRead(QStringList ids)
+QCoro::Task<void> NetworkGroupGovernanceRepository::markRead(QStringList ids)
 {
     Json list = Json::array();
     for (const QString &id : ids)

@@ -24,7 +24,8 @@ struct GovernanceFixture : testsupport::NetworkClientFixture {
         server.onPrefix(QStringLiteral("*"), QStringLiteral("/"),
             testsupport::always(FakeResponse::envelope(Json { { "id", 77 }, { "status", "running" } })));
     }
-    GroupGovernanceRepository repository { client(), clock };
+    NetworkGroupGovernanceRepository network { client(), &clock };
+    GroupGovernanceRepository &repository = network; // the defaults are the interface's
     const testsupport::RecordedRequest &last() const { return server.requests().last(); }
 };
 

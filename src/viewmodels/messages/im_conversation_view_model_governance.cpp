@@ -1,0 +1,62 @@
+#include "viewmodels/messages/im_conversation_view_model.h"
+
+#include "api/chat/chat_group_repository.h"
+#include "api/chat/chat_group_repository_providers.h"
+#include "api/chat/group_governance_repository.h"
+#include "models/chat/chat_group_detail.h"
+#include "models/chat/chat_group_summary.h"
+#include "models/common/cursor_page.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+QCoro::Task<void> ImConversationsController::refreshGovernance(QString groupId, ImConversationSessionScope scope)
+{
+    if (m_governanceRefreshesInFlight.contains(groupId))
+        co_return;
+    m_governanceRefreshesInFlight.insert(groupId);
+    const QPointer<ImConversationsController> self(this);
+    const std::shared_ptr<ChatGroupRepository> groups = m_ref.read(chatGroupRepositoryProvider);
+    const std::shared_ptr<GroupGovernanceRepository> governance = m_ref.read(groupGovernanceRepositoryProvider);
+    try {
+        ChatGroupMineQuery query;
+        query.providerGroupId = groupId;
+        query.limit = 1;
+        auto listing = groups->fetchMine(QStringLiteral("active"), query);
+        const CursorPage<ChatGroupSummary> page = co_await std::move(listing);
+        if (stillCurrent(self, scope) && page.items.size() == 1) {
+            const qint64 number = page.items.first().id;
+            bool current = true;
+            for (int poll = 1; poll <= kGovernancePolls; ++poll) {
+                if (!stillCurrent(self, scope)) {
+                    current = false;
+                    break;
+                }
+                auto asking = governance->pending(number);
+                const Json answer = co_await std::move(asking);
+                if (!stillCurrent(self, scope)) {
+                    current = false;
+                    break;
+                }
+                const auto status = answer.find("status");
+                if (status != answer.end() && status->is_string() && status->get<std::string>() == "idle")
+                    break;
+                if (poll < kGovernancePolls) {
+                    auto pause = QCoro::sleepFor(std::chrono::milliseconds(kGovernancePollDelayMs));
+                    co_await std::move(pause);
+                }
+            }
+            if (current && stillCurrent(self, scope)) {
+                auto fetching = groups->fetchDetail(number);
+                (void)co_await std::move(fetching);
+                if (stillCurrent(self, scope))
+                    self->m_ref.invalidate(chatGroupConversationProfilesProvider);
+            }
+        }
+    } catch (...) {
+        // a governance refresh ends silently
+    }
+    if (self)
+        self->m_governanceRefreshesInFlight.remove(groupId);
+}

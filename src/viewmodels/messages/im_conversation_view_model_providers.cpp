@@ -1,0 +1,186 @@
+#include "viewmodels/messages/im_conversation_view_model_providers.h"
+
+#include "async/fire_and_forget.h"
+#include "providers/provider_container.h"
+#include "services/im/c2c_guard_lifecycle.h"
+#include "services/im/im_connection_providers.h"
+#include "stores/auth/session_providers.h"
+#include "stores/friends/friend_list_providers.h"
+#include "stores/groups/group_access_providers.h"
+#include "stores/messages/c2c_guard_providers.h"
+#include "stores/messages/conversation_pins.h"
+
+#include <QSet>
+
+namespace {
+
+const QString kImConvEntryHomeStep = QStringLiteral("entry_home");
+
+QList<ImConversation> imConvDisplayed(const QList<ImConversation> &list, const QSet<QString> &terminatedPeers,
+    const GroupAccessState &access, const QHash<QString, ConversationPin> &pins)
+{
+    QList<ImConversation> shown;
+    for (const ImConversation &conversation : list) {
+        const bool c2c = conversation.key.kind == ImConversationKind::C2c;
+        if (c2c ? terminatedPeers.contains(conversation.key.targetId) : access.contains(conversation.key.targetId))
+            continue;
+        ImConversation copy = conversation;
+        const auto pin = pins.constFind(conversation.key.value());
+        if (pin != pins.constEnd())
+            copy.isPinned = pin->pinned;
+        shown.append(copy);
+    }
+    return sortImConversations(shown);
+}
+
+QCoro::Task<void> imConvAwaitFirstLoad(ProviderContainer *container)
+{
+    try {
+        auto loading = container->future(imConversationsProvider);
+        co_await std::move(loading);
+    } catch (...) {
+        // a failed first load still lets the caller go on
+    }
+}
+
+QCoro::Task<void> imConvReloadFriends(ProviderContainer *container)
+{
+    container->invalidate(friendsProvider);
+    auto loading = container->future(friendsProvider);
+    co_await std::move(loading);
+}
+
+QCoro::Task<void> imConvSynchronizeGuards(ProviderContainer *container)
+{
+    const SessionIdentity identity = container->read(sessionIdentityProvider);
+    auto waiting = imConvAwaitFirstLoad(container);
+    co_await std::move(waiting);
+    if (container->read(sessionIdentityProvider) != identity)
+        co_return;
+    const std::shared_ptr<ImConversationsController> controller = container->read(imConversationsProvider.notifier());
+    auto syncing = controller->synchronizeGuards();
+    co_await std::move(syncing);
+}
+
+QCoro::Task<FriendRelationshipSyncResult> imConvSynchronizeRelationship(
+    ProviderContainer *container, bool reconcileLocalTermination)
+{
+    const SessionIdentity identity = container->read(sessionIdentityProvider);
+    const C2cGuardSynchronize guardSync = container->read(c2cGuardSynchronizeProvider);
+    try {
+        if (reconcileLocalTermination) {
+            const std::shared_ptr<ImConversationsController> controller
+                = container->read(imConversationsProvider.notifier());
+            auto reconciling = controller->reconcileLocalTermination(guardSync);
+            co_await std::move(reconciling);
+        } else {
+            auto syncing = guardSync();
+            co_await std::move(syncing);
+        }
+    } catch (...) {
+        // the friend list and the conversation list still follow
+    }
+    if (container->read(sessionIdentityProvider) != identity)
+        co_return FriendRelationshipSyncResult { false };
+    try {
+        auto friends = imConvReloadFriends(container);
+        co_await std::move(friends);
+    } catch (...) {
+        co_return FriendRelationshipSyncResult { false };
+    }
+    if (container->read(sessionIdentityProvider) != identity)
+        co_return FriendRelationshipSyncResult { false };
+    const std::shared_ptr<ImConversationsController> controller = container->read(imConversationsProvider.notifier());
+    fireAndForget(controller->refresh());
+    co_return FriendRelationshipSyncResult { true };
+}
+
+QCoro::Task<void> imConvSwallow(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+// The guard refresh of one lifecycle run; `disposed` turns true when the lifecycle's identity is over.
+QCoro::Task<void> imConvLifecycleRun(ProviderContainer *container, std::shared_ptr<bool> disposed)
+{
+    auto waiting = imConvAwaitFirstLoad(container);
+    co_await std::move(waiting);
+    if (*disposed)
+        co_return;
+    const std::shared_ptr<ImConversationsController> controller = container->read(imConversationsProvider.notifier());
+    controller->refreshLocalState();
+    // Side by side: both are started before either is awaited.
+    auto guards = imConvSwallow(controller->synchronizeGuards(true));
+    auto memberships = imConvSwallow(controller->synchronizeGroupMemberships());
+    co_await std::move(guards);
+    co_await std::move(memberships);
+    if (*disposed)
+        co_return;
+    auto friends = imConvSwallow(imConvReloadFriends(container));
+    co_await std::move(friends);
+    if (*disposed)
+        co_return;
+    auto refreshing = controller->refresh();
+    co_await std::move(refreshing);
+}
+
+} // namespace
+
+const NotifierProvider<ImConversationsController> imConversationsProvider("imConversationsProvider", [](Ref &ref) {
+    (void)ref.watch(sessionIdentityProvider);
+    auto controller = std::make_shared<ImConversationsController>(ref, ref.watch(imChatClientProvider));
+    controller->build();
+    return controller;
+});
+
+const Provider<AsyncValue<QList<ImConversation>>> displayedImConversationsProvider(
+    "displayedImConversationsProvider", [](Ref &ref) {
+        const AsyncValue<QList<ImConversation>> list = ref.watch(imConversationsProvider);
+        const QSet<QString> peers = ref.watch(c2cTerminatedPeersProvider);
+        const GroupAccessState access = ref.watch(groupAccessProvider);
+        const QHash<QString, ConversationPin> pins = ref.watch(conversationPinsProvider);
+        if (!list.hasValue())
+            return list;
+        const AsyncValue<QList<ImConversation>> shown
+            = AsyncValue<QList<ImConversation>>::data(imConvDisplayed(*list.maybeValue(), peers, access, pins));
+        if (list.isLoading())
+            return AsyncValue<QList<ImConversation>>::loading(shown);
+        if (list.hasError())
+            return AsyncValue<QList<ImConversation>>::error(list.error(), list.errorMessage()).copyWithPrevious(shown);
+        return shown;
+    });
+
+const Provider<C2cGuardSynchronize> c2cGuardSynchronizeProvider("c2cGuardSynchronizeProvider", [](Ref &ref) {
+    ProviderContainer *container = &ref.container();
+    return C2cGuardSynchronize([container] { return imConvSynchronizeGuards(container); });
+});
+
+const Provider<FriendRelationshipSynchronize> friendRelationshipSynchronizeProvider(
+    "friendRelationshipSynchronizeProvider", [](Ref &ref) {
+        ProviderContainer *container = &ref.container();
+        return FriendRelationshipSynchronize { [container](bool reconcileLocalTermination) {
+            return imConvSynchronizeRelationship(container, reconcileLocalTermination);
+        } };
+    });
+
+const Provider<std::shared_ptr<C2cGuardLifecycle>> c2cGuardLifecycleProvider("c2cGuardLifecycleProvider", [](Ref &ref) {
+    (void)ref.watch(sessionIdentityProvider);
+    ProviderContainer *container = &ref.container();
+    const bool authenticated = ref.read(sessionStoreProvider).isAuthenticated();
+    auto disposed = std::make_shared<bool>(false);
+    auto lifecycle = std::make_shared<C2cGuardLifecycle>(
+        [container, authenticated] {
+            return authenticated && container->read(sessionStoreProvider).nextStep == kImConvEntryHomeStep;
+        },
+        [container, disposed] { return imConvLifecycleRun(container, disposed); });
+    const std::weak_ptr<C2cGuardLifecycle> weak = lifecycle;
+    ref.onDispose([weak, disposed] {
+        *disposed = true;
+        if (const auto held = weak.lock())
+            held->dispose();
+    });
+    return lifecycle;
+});

@@ -1,0 +1,237 @@
+#include "im_conversation_fixture.h"
+
+#include "stores/friends/friend_list_providers.h"
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+using namespace imconversationtest;
+using namespace std::chrono_literals;
+
+ImMessage inbound(const QString &peer, int minute, bool mine = false)
+{
+    ImMessage message;
+    message.id = QStringLiteral("m-") + QString::number(minute);
+    message.conversationKey = ImConversationKey::c2c(peer);
+    message.senderId = mine ? QStringLiteral("me") : peer;
+    message.sentAt = minutesAfterEpoch(minute);
+    message.isMine = mine;
+    return message;
+}
+
+const ImConversation *conversationOf(const QList<ImConversation> &list, const QString &value)
+{
+    for (const ImConversation &conversation : list) {
+        if (conversation.key.value() == value)
+            return &conversation;
+    }
+    return nullptr;
+}
+
+struct LoadedList : ConversationListFixture {
+    LoadedList()
+    {
+        conversations = { c2c(QStringLiteral("a"), 10), c2c(QStringLiteral("b"), 20), group(QStringLiteral("g"), 5) };
+        start();
+        load();
+    }
+    int reads() const { return im.client->callCount(QStringLiteral("loadConversations")); }
+    [[nodiscard]] std::optional<QString> summaryOf(const QString &value) const
+    {
+        const QList<ImConversation> shown = list().valueOr({});
+        const ImConversation *conversation = conversationOf(shown, value);
+        return conversation ? conversation->lastMessageText : std::nullopt;
+    }
+    // The chat client answers after a turn of the event loop, as the real one does.
+    void answerLater()
+    {
+        im.client->onLoadConversations = [this]() -> QCoro::Task<QList<ImConversation>> {
+            auto later = QCoro::sleepFor(5ms);
+            co_await std::move(later);
+            QList<ImConversation> listed = conversations;
+            co_return listed;
+        };
+        im.client->onRemoveConversationFromList = [](ImConversationKey) -> QCoro::Task<void> {
+            auto later = QCoro::sleepFor(5ms);
+            co_await std::move(later);
+        };
+    }
+    void settleRefreshes()
+    {
+        testsupport::drainEvents(50ms);
+        waitSettled();
+    }
+};
+
+TEST(ImConversationEventsTest, UpdatesMergeAndDeletionsRemoveWithoutAReload)
+{
+    LoadedList f;
+    const int reads = f.reads();
+    ImConversation newer = c2c(QStringLiteral("a"), 30);
+    newer.unreadCount = 2;
+    f.im.client->emitEvent(ImConversationUpdated { { newer, c2c(QStringLiteral("c"), 1) } });
+    EXPECT_EQ(f.shownKeys(),
+        QStringList(
+            { QStringLiteral("c2c:a"), QStringLiteral("c2c:b"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
+    EXPECT_EQ(f.list().value().first().unreadCount, 2);
+    f.im.client->emitEvent(ImConversationsDeleted { { ImConversationKey::c2c(QStringLiteral("b")) } });
+    EXPECT_EQ(
+        f.shownKeys(), QStringList({ QStringLiteral("c2c:a"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
+    testsupport::drainEvents(50ms);
+    EXPECT_EQ(f.reads(), reads);
+}
+
+TEST(ImConversationEventsTest, ARecallNoticeStaysUntilSomethingNewerArrives)
+{
+    {
+        SCOPED_TRACE("recall without a time: kept until any new message");
+        LoadedList f;
+        ImConversation mentioned = c2c(QStringLiteral("a"), 10);
+        mentioned.hasUnreadMention = true;
+        f.conversations = { mentioned, c2c(QStringLiteral("b"), 20) };
+        f.im.client->emitEvent(ImConversationUpdated { { mentioned } });
+        f.im.client->emitEvent(
+            ImMessageRecalled { QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("a")), {} });
+        const QList<ImConversation> shown = f.list().valueOr({});
+        ASSERT_TRUE(conversationOf(shown, QStringLiteral("c2c:a")));
+        EXPECT_EQ(conversationOf(shown, QStringLiteral("c2c:a"))->lastMessageText, QStringLiteral("消息已撤回"));
+        EXPECT_FALSE(conversationOf(shown, QStringLiteral("c2c:a"))->hasUnreadMention);
+        // A reload keeps the notice on the service's older summary.
+        testsupport::runTask(f.controller()->refresh());
+        EXPECT_EQ(f.summaryOf(QStringLiteral("c2c:a")), QStringLiteral("消息已撤回"));
+        f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("a"), 5) });
+        f.settleRefreshes();
+        EXPECT_EQ(f.summaryOf(QStringLiteral("c2c:a")), QStringLiteral("你好"));
+    }
+    {
+        SCOPED_TRACE("recall with a time: kept until something strictly newer");
+        LoadedList f;
+        f.im.client->emitEvent(ImMessageRecalled {
+            QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("b")), minutesAfterEpoch(20) });
+        f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("b"), 20) }); // not newer
+        f.settleRefreshes();
+        EXPECT_EQ(f.summaryOf(QStringLiteral("c2c:b")), QStringLiteral("消息已撤回"));
+        f.im.client->emitEvent(ImConversationUpdated { { c2c(QStringLiteral("b"), 21) } });
+        EXPECT_EQ(f.summaryOf(QStringLiteral("c2c:b")), QStringLiteral("你好"));
+    }
+}
+
+TEST(ImConversationEventsTest, RefreshesJoinWithinAScope)
+{
+    LoadedList f;
+    f.answerLater();
+    const int reads = f.reads();
+    auto first = f.controller()->refresh();
+    auto second = f.controller()->refresh();
+    EXPECT_TRUE(f.list().isRefreshing());
+    testsupport::runTask(std::move(first));
+    testsupport::runTask(std::move(second));
+    EXPECT_EQ(f.reads(), reads + 1);
+    f.im.client->emitEvent(ImConversationSyncRequested {});
+    f.settleRefreshes();
+    EXPECT_EQ(f.reads(), reads + 2);
+}
+
+TEST(ImConversationEventsTest, AReconnectionResyncsGuardsMembershipsAndFriendsBeforeReloading)
+{
+    LoadedList f;
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath,
+        FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false }, { "next_cursor", nullptr } }));
+    const int reads = f.reads();
+    f.im.net.server.clear();
+    f.im.client->emitState(ImConnectionState::Reconnecting);
+    f.im.client->emitState(ImConnectionState::Connected);
+    testsupport::runUntil([&f, reads] { return f.reads() > reads; });
+    QStringList order;
+    for (const RecordedRequest &request : f.im.net.server.requests()) {
+        if (request.path == kGuardPath || request.path == kMineGroupsPath || request.path == kFriendsPath)
+            order.append(request.path.section(QLatin1Char('/'), -1));
+    }
+    EXPECT_EQ(order.mid(0, 3),
+        QStringList(
+            { QStringLiteral("c2c-conversation-guards"), QStringLiteral("chat-groups"), QStringLiteral("friends") }));
+}
+
+TEST(ImConversationEventsTest, AFailedRefreshKeepsThePreviousList)
+{
+    LoadedList f;
+    f.im.client->onLoadConversations = []() -> QCoro::Task<QList<ImConversation>> {
+        throw ImClientException(QStringLiteral("加载会话失败"), 7001, ImFailureKind::Unknown);
+        co_return QList<ImConversation> {};
+    };
+    testsupport::runTask(f.controller()->refresh());
+    EXPECT_TRUE(f.list().hasError());
+    EXPECT_EQ(f.shownKeys().size(), 3);
+    EXPECT_EQ(f.im.logs.lines(QStringLiteral("im.conversations")).last(),
+        QStringLiteral(
+            "IM conversations refresh failed: error=ImClientException, sdkCode=7001, kind=ImFailureKind.unknown"));
+}
+
+TEST(ImConversationEventsTest, AStrangersMessageChecksTheRelationshipOncePerPeer)
+{
+    LoadedList f;
+    f.friends = Json::array({ Json { { "friend_user_id", 3 }, { "im_user_id", "a" }, { "nickname", "A" } } });
+    const ProviderSubscription keepFriends = f.container().listen(friendsProvider, [](const auto &) {});
+    testsupport::runUntil([&f] { return f.container().read(friendsProvider).hasValue(); });
+    auto waitGuards = [&f](int count) { testsupport::runUntil([&] { return f.guardRequests() >= count; }); };
+    const int guards = f.guardRequests();
+
+    f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("a"), 40) }); // a friend
+    f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("me"), 41, true) }); // mine
+    f.settleRefreshes();
+    EXPECT_EQ(f.guardRequests(), guards);
+
+    f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("stranger"), 42) });
+    f.im.client->emitEvent(ImMessageReceived { inbound(QStringLiteral("stranger"), 43) });
+    waitGuards(guards + 1);
+    f.settleRefreshes();
+    EXPECT_EQ(f.guardRequests(), guards + 1);
+}
+
+TEST(ImConversationEventsTest, RemovingAConversationChecksItsKeyFirst)
+{
+    LoadedList f;
+    try {
+        testsupport::runTask(f.controller()->removeFromList(ImConversationKey::c2c(QStringLiteral("  "))));
+        ADD_FAILURE() << "a blank key was removed";
+    } catch (const ImClientException &failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("会话信息无效，请刷新后重试"));
+    }
+    EXPECT_EQ(f.im.client->callCount(QStringLiteral("removeConversationFromList")), 0);
+
+    f.answerLater();
+    auto first = f.controller()->removeFromList(ImConversationKey::c2c(QStringLiteral("a")));
+    auto second = f.controller()->removeFromList(ImConversationKey::c2c(QStringLiteral("a")));
+    testsupport::runTask(std::move(first));
+    testsupport::runTask(std::move(second));
+    EXPECT_EQ(f.im.client->callCount(QStringLiteral("removeConversationFromList")), 1);
+    EXPECT_EQ(f.shownKeys(), QStringList({ QStringLiteral("c2c:b"), QStringLiteral("group:g") }));
+}
+
+TEST(ImConversationEventsTest, AGovernanceChangeFollowsThePendingChangesThenTheGroup)
+{
+    LoadedList f;
+    int polls = 0;
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath, [](const RecordedRequest &) {
+        return FakeResponse::envelope(
+            Json { { "items", Json::array({ Json { { "id", 9 }, { "provider_group_id", "g" } } }) },
+                { "has_more", false }, { "next_cursor", nullptr } });
+    });
+    f.im.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9/management-changes/pending"),
+        [&polls](const RecordedRequest &) {
+            ++polls;
+            return FakeResponse::envelope(Json { { "status", polls < 2 ? "pending" : "idle" } });
+        });
+    f.im.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9"),
+        FakeResponse::envelope(Json { { "id", 9 }, { "provider_group_id", "g" } }));
+    f.im.client->emitEvent(ImGroupGovernanceChanged { QStringLiteral("g") });
+    f.im.client->emitEvent(ImGroupGovernanceChanged { QStringLiteral("g") }); // joined: ignored while one runs
+    testsupport::runUntil([&f] {
+        return f.im.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9")) == 1;
+    });
+    EXPECT_EQ(polls, 2);
+    EXPECT_EQ(f.im.net.server.requestCount(QStringLiteral("GET"), kMineGroupsPath), 1);
+}
+
+} // namespace

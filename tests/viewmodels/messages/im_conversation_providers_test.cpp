@@ -1,0 +1,153 @@
+#include "im_conversation_fixture.h"
+
+#include "services/im/c2c_guard_lifecycle.h"
+#include "stores/friends/friend_list_providers.h"
+#include "stores/groups/group_access_providers.h"
+#include "stores/messages/conversation_pins.h"
+
+namespace {
+
+using namespace imconversationtest;
+using namespace std::chrono_literals;
+
+QStringList displayedKeys(ConversationListFixture &f)
+{
+    return keysOf(f.container().read(displayedImConversationsProvider).valueOr({}));
+}
+
+TEST(ImConversationProvidersTest, TheDisplayedListAppliesLocalPinsAndTheNewestEnds)
+{
+    ConversationListFixture f;
+    f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20, true), c2c(QStringLiteral("c"), 10),
+        group(QStringLiteral("g"), 5) };
+    f.start();
+    f.load();
+    const ProviderSubscription shown = f.container().listen(displayedImConversationsProvider, [](const auto &) {});
+    const std::shared_ptr<ConversationPins> pins = f.container().read(conversationPinsProvider.notifier());
+    pins->offer(ImConversationKey::c2c(QStringLiteral("c")), true, 1); // pinned here, not yet in the service
+    pins->offer(ImConversationKey::c2c(QStringLiteral("b")), false, 1); // unpinned here
+    pins->offer(ImConversationKey::c2c(QStringLiteral("a")), false, 1); // same as the service: no change
+    EXPECT_EQ(displayedKeys(f),
+        QStringList(
+            { QStringLiteral("c2c:c"), QStringLiteral("c2c:a"), QStringLiteral("c2c:b"), QStringLiteral("group:g") }));
+
+    // A newly ended peer or group disappears before the controller reloads.
+    f.container().read(c2cTerminatedPeersProvider.notifier())->set({ QStringLiteral("a") });
+    f.container().read(groupAccessProvider.notifier())->end(QStringLiteral("g"), false);
+    EXPECT_EQ(displayedKeys(f), QStringList({ QStringLiteral("c2c:c"), QStringLiteral("c2c:b") }));
+
+    // While a refresh runs the previous conversations stay, filtered and pinned.
+    auto held = std::make_shared<Completer<void>>();
+    f.im.client->onLoadConversations = [held, &f]() -> QCoro::Task<QList<ImConversation>> {
+        auto waiting = held->future();
+        co_await std::move(waiting);
+        co_return f.conversations;
+    };
+    auto refreshing = f.controller()->refresh();
+    const AsyncValue<QList<ImConversation>> during = f.container().read(displayedImConversationsProvider);
+    EXPECT_TRUE(during.isRefreshing());
+    EXPECT_EQ(keysOf(*during.maybeValue()), QStringList({ QStringLiteral("c2c:c"), QStringLiteral("c2c:b") }));
+    held->complete();
+    testsupport::runTask(std::move(refreshing));
+}
+
+TEST(ImConversationProvidersTest, TheGuardSyncFunctionWaitsForTheFirstLoadAndStopsAfterASessionChange)
+{
+    ConversationListFixture f;
+    auto held = std::make_shared<Completer<void>>();
+    f.im.client->onLoadConversations = [held]() -> QCoro::Task<QList<ImConversation>> {
+        auto waiting = held->future();
+        co_await std::move(waiting);
+        co_return QList<ImConversation> {};
+    };
+    f.start();
+    (void)f.controller();
+    testsupport::runUntil([&f] { return f.im.client->callCount(QStringLiteral("loadConversations")) == 1; });
+    const int guards = f.guardRequests();
+    auto syncing = f.container().read(c2cGuardSynchronizeProvider)();
+    f.im.session().clear();
+    held->complete();
+    testsupport::runTask(std::move(syncing));
+    testsupport::drainEvents(50ms);
+    EXPECT_EQ(f.guardRequests(), guards);
+}
+
+TEST(ImConversationProvidersTest, TheRelationshipSyncReloadsFriendsAndRefreshesInTheSameSession)
+{
+    ConversationListFixture f;
+    f.conversations = { c2c(QStringLiteral("friend"), 1) };
+    f.start();
+    f.load();
+    const int friendReads = f.im.net.server.requestCount(QStringLiteral("GET"), kFriendsPath);
+    const int reads = f.im.client->callCount(QStringLiteral("loadConversations"));
+    const FriendRelationshipSyncResult result
+        = testsupport::runTask(f.container().read(friendRelationshipSynchronizeProvider)());
+    EXPECT_TRUE(result.refreshed);
+    EXPECT_GT(f.im.net.server.requestCount(QStringLiteral("GET"), kFriendsPath), friendReads);
+    testsupport::runUntil([&] { return f.im.client->callCount(QStringLiteral("loadConversations")) > reads; });
+
+    // The friend list fails to load: nothing refreshed, nothing thrown.
+    f.im.net.server.on(QStringLiteral("GET"), kFriendsPath, FakeResponse::json(500, Json::object()));
+    EXPECT_FALSE(testsupport::runTask(f.container().read(friendRelationshipSynchronizeProvider)()).refreshed);
+}
+
+TEST(ImConversationProvidersTest, ReconcilingALocalEndWaitsForTheRunningSyncThenSyncsAgain)
+{
+    ConversationListFixture f;
+    f.start();
+    f.load();
+    auto held = std::make_shared<Completer<void>>();
+    int pages = 0;
+    f.guardAnswer = [&pages](const RecordedRequest &) {
+        ++pages;
+        return FakeResponse::envelope(guardPage(Json::array())).withDelay(pages == 1 ? 200 : 0);
+    };
+    const int guards = f.guardRequests();
+    auto running = f.controller()->synchronizeGuards();
+    const FriendRelationshipSyncResult result
+        = testsupport::runTask(f.container().read(friendRelationshipSynchronizeProvider)(true));
+    EXPECT_TRUE(result.refreshed);
+    EXPECT_EQ(f.guardRequests(), guards + 2);
+    testsupport::runTask(std::move(running));
+}
+
+TEST(ImConversationProvidersTest, TheLifecycleRunsTheGuardRefreshInOrderOncePerSessionAtTheHomeEntry)
+{
+    ConversationListFixture f;
+    f.guardStore->snapshots.insert(QStringLiteral("1"), C2cGuardSnapshot(40, {}, {}));
+    f.conversations = { group(QStringLiteral("g"), 1) };
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath,
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 9 }, { "provider_group_id", "g" } } }) },
+            { "has_more", false }, { "next_cursor", nullptr } }));
+    f.start();
+    (void)f.container().read(c2cGuardLifecycleProvider);
+    // After the first load (cursor 40): a reconcile from the first page, the membership sync, the friends, a reload.
+    testsupport::runUntil([&f] { return f.im.client->callCount(QStringLiteral("loadConversations")) >= 2; });
+    QStringList order;
+    for (const RecordedRequest &request : f.im.net.server.requests()) {
+        if (request.path == kGuardPath)
+            order.append(
+                QStringLiteral("guards@") + request.queryValue(QStringLiteral("after_id")).value_or(QString()));
+        else if (request.path == kMineGroupsPath)
+            order.append(QStringLiteral("groups"));
+        else if (request.path == kFriendsPath)
+            order.append(QStringLiteral("friends"));
+    }
+    EXPECT_EQ(order.first(), QStringLiteral("guards@40"));
+    EXPECT_TRUE(order.contains(QStringLiteral("guards@0")));
+    EXPECT_TRUE(order.contains(QStringLiteral("groups")));
+    EXPECT_LT(order.lastIndexOf(QStringLiteral("guards@0")), order.lastIndexOf(QStringLiteral("friends")));
+    EXPECT_LT(order.lastIndexOf(QStringLiteral("groups")), order.lastIndexOf(QStringLiteral("friends")));
+
+    // A new session builds a new lifecycle; one in onboarding never runs.
+    const std::shared_ptr<C2cGuardLifecycle> first = f.container().read(c2cGuardLifecycleProvider);
+    f.im.session().setSession(imconnectiontest::accessTokenFor(QStringLiteral("2")), QStringLiteral("complete_profile"),
+        QStringLiteral("r"), { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("2") });
+    const std::shared_ptr<C2cGuardLifecycle> second = f.container().read(c2cGuardLifecycleProvider);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isDisposed());
+    testsupport::drainEvents(50ms);
+    EXPECT_FALSE(second->isRunning());
+}
+
+} // namespace
