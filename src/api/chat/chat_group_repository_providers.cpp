@@ -1,5 +1,6 @@
 #include "api/chat/chat_group_repository_providers.h"
 
+#include "api/chat/group_governance_providers.h"
 #include "api/chat/group_governance_repository.h"
 #include "api/chat/network_chat_group_repository.h"
 #include "api/client/network_client_providers.h"
@@ -21,7 +22,9 @@ const Provider<std::shared_ptr<ChatGroupRepository>> chatGroupRepositoryProvider
 
 const Provider<std::shared_ptr<GroupGovernanceRepository>> groupGovernanceRepositoryProvider(
     "groupGovernanceRepositoryProvider", [](Ref &ref) -> std::shared_ptr<GroupGovernanceRepository> {
-        return std::make_shared<NetworkGroupGovernanceRepository>(ref.watch(networkClientProvider));
+        (void)ref.watch(sessionIdentityProvider);
+        return std::make_shared<NetworkGroupGovernanceRepository>(
+            ref.watch(networkClientProvider), ref.read(groupGovernanceClockProvider));
     });
 
 const AsyncProvider<QHash<QString, ChatGroupSummary>> chatGroupConversationProfilesProvider(
