@@ -3,6 +3,7 @@
 #include "api/share/share_repository.h"
 #include "constants/routes/app_routes.h"
 #include "routes/pending_share_link.h"
+#include "stores/auth/session_identity.h"
 #include "utils/json_format_error.h"
 
 #include <QPointer>
@@ -34,17 +35,20 @@ QCoro::Task<void> ShareDeepLinkViewModel::resolve()
         co_return;
     }
     m_deps.pendingShareLink->clear(m_shareToken);
+    const SessionIdentity identity = SessionIdentity::of(session);
     const QPointer<ShareDeepLinkViewModel> self(this);
+    // The page goes with its router when the session identity changes; an answer for another identity is dropped.
+    const auto current = [self, identity] { return self && SessionIdentity::of(self->m_deps.session()) == identity; };
     const std::shared_ptr<ShareRepository> repository = m_deps.repository;
     QString path;
     try {
         auto resolving = repository->resolveTarget(m_shareToken);
         const ShareTarget target = co_await std::move(resolving);
-        if (!self)
+        if (!current())
             co_return;
         path = targetPath(target.type, target.id);
     } catch (...) {
-        if (!self)
+        if (!current())
             co_return;
         m_failed = true;
         Q_EMIT failedChanged();

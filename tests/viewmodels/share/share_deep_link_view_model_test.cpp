@@ -104,3 +104,20 @@ TEST(ShareDeepLinkViewModelTest, FailuresAndUnknownTargetsShowTheFailureAndLeave
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShareDeepLinkViewModelTest, AnAnswerForAnotherSessionIsDropped)
+{
+    DeepLinkFixture f;
+    f.signIn();
+    f.repository->answer = [&f] {
+        f.session.userId = QStringLiteral("2");
+        return ShareTarget { QStringLiteral("post"), 1 };
+    };
+    testsupport::runTask(f.viewModel->resolve());
+    EXPECT_TRUE(f.replacedWith.isEmpty());
+    EXPECT_FALSE(f.viewModel->failed());
+}
+
+} // namespace
