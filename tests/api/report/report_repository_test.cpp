@@ -2,7 +2,9 @@
 #include "api/client/network_client_fixture.h"
 #include "api/report/network_report_repository.h"
 #include "api/report/network_report_status_repository.h"
+#include "api/client/network_client_providers.h"
 #include "api/report/report_repository_providers.h"
+#include "providers/provider_container.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,22 @@ TEST(ReportStatusRepositoryTest, DetailAndStatusLabels)
         { "accepted", "举报已处理" }, { "rejected", "举报未被采纳" }, { "", "状态待更新" }, { "Accepted", "状态待更新" } };
     for (const auto &[status, label] : labels)
         EXPECT_EQ(ReportRecord::statusLabelOf(QString::fromUtf8(status)), QString::fromUtf8(label)) << status;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportRecordProviderTest, LoadsTheDetailOfItsKey)
+{
+    testsupport::NetworkClientFixture f;
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/reports/31"),
+        FakeResponse::envelope(Json { { "id", 31 }, { "status", "accepted" } }));
+    ProviderContainer container({ networkClientProvider.overrideWithValue(f.client()) });
+    const ProviderSubscription kept = container.listen(reportRecordProvider(31), [](const auto &) {});
+    const ReportRecord record = testsupport::runTask(container.future(reportRecordProvider(31)));
+    EXPECT_EQ(record.id, 31);
+    EXPECT_EQ(record.statusLabel(), "举报已处理");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::FakeResponse;
 
 const QString kShareToken = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123_-9"); // 43
@@ -157,6 +158,20 @@ TEST(ChatSharePreviewProviderTest, ANewSessionGetsANewLoader)
     EXPECT_TRUE(f.repository->script.calls[0].cancelToken->isCancelled());
     EXPECT_NE(f.container->read(chatSharePreviewLoaderProvider), before);
     EXPECT_FALSE(testsupport::runTask(f.container->future(chatSharePreviewProvider(kShareToken))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChatSharePreviewProviderTest, AFetchPastFiveSecondsYieldsNothingAndIsCancelled)
+{
+    SharePreviewProviderFixture f(true);
+    const ProviderSubscription card = f.container->listen(chatSharePreviewProvider(kShareToken), [](const auto &) {});
+    const auto value = testsupport::runTask(f.container->future(chatSharePreviewProvider(kShareToken)), 8s);
+    EXPECT_FALSE(value);
+    ASSERT_EQ(f.repository->script.calls.size(), 1);
+    EXPECT_TRUE(f.repository->script.calls[0].cancelToken->isCancelled());
 }
 
 } // namespace
