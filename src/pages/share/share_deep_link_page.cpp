@@ -13,6 +13,7 @@
 #include "stores/auth/session_providers.h"
 #include "viewmodels/share/share_deep_link_view_model.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -54,13 +55,20 @@ ShareDeepLinkPage::ShareDeepLinkPage(ShareDeepLinkViewModel *viewModel, QWidget 
     auto *text = new QLabel(QStringLiteral("内容暂不可用"));
     text->setAlignment(Qt::AlignCenter);
     text->setFont(style.text.font);
+    text->setStyleSheet(style.text.styleSheet());
     failureColumn->addWidget(text);
     failureColumn->addSpacing(kShareDeepLinkRetryGap);
     m_retry = new QPushButton(QStringLiteral("重试"));
     m_retry->setObjectName(QStringLiteral("share-deep-link-retry"));
+    m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setMaximumWidth(style.filledActionMaxWidth);
     NuvoTheme::setButtonKind(m_retry, NuvoButtonKind::Filled);
-    failureColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    // Centred: the spacers take only what the button, up to its maximum width, leaves.
+    auto *retryRow = new QHBoxLayout;
+    retryRow->addStretch(0);
+    retryRow->addWidget(m_retry, 1);
+    retryRow->addStretch(0);
+    failureColumn->addLayout(retryRow);
     failureColumn->addStretch(1);
     connect(m_retry, &QPushButton::clicked, this, [this] { startResolve(); });
 
