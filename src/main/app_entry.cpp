@@ -13,6 +13,7 @@
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
 #include "pages/mine/help_feedback_routes.h"
+#include "pages/share/share_deep_link_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "services/legal/consent_binding.h"
@@ -37,6 +38,7 @@ void AppEntry::registerBuiltInFeatures()
     });
     AppPageRegistry::addRegistrar(QStringLiteral("onboarding"), &OnboardingPageRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("mine-help"), &HelpFeedbackRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "components/messages/conversation_preview_choice.h"
+
+#include <QColor>
+#include <QWidget>
+
+class ChatSharePreviewCard;
+class ConversationWebPreview;
+class ProviderContainer;
+struct ImMessage;
+
+// The one preview of a text message, for its first qualifying link: the share card ("share_preview_<id>") or
+// the web page card ("web_preview_<id>"), 8 pixels below the text when the text is shown above. Empty (no
+// size) when the message has neither.
+class ConversationSharePreview final : public QWidget {
+    Q_OBJECT
+
+public:
+    ConversationSharePreview(ProviderContainer &container, const ImMessage &message, QColor accentColor,
+        QString siteOrigin, bool hasTextAbove, QWidget *parent = nullptr);
+
+    [[nodiscard]] const ConversationPreviewChoice &choice() const { return m_choice; }
+    [[nodiscard]] ChatSharePreviewCard *shareCard() const { return m_shareCard; }
+    [[nodiscard]] ConversationWebPreview *webPreview() const { return m_webPreview; }
+
+Q_SIGNALS:
+    void linkOpened(const ChatMessageLink &link);
+    void linkContextMenuRequested(const ChatMessageLink &link, QPoint globalPosition);
+
+private:
+    ConversationPreviewChoice m_choice;
+    ChatSharePreviewCard *m_shareCard = nullptr;
+    ConversationWebPreview *m_webPreview = nullptr;
+};

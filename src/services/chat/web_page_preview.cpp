@@ -1,0 +1,54 @@
+#include "services/chat/web_page_preview.h"
+
+#include "api/chat/network_web_page_preview_repository.h"
+#include "api/client/network_client_providers.h"
+#include "providers/ref.h"
+#include "services/chat/preview_session.h"
+#include "services/chat/web_page_preview_loader.h"
+#include "stores/auth/session_providers.h"
+#include "utils/chat_message_links.h"
+
+#include <QRegularExpression>
+
+bool canPreviewWebPage(const QUrl &uri)
+{
+    static const QRegularExpression actionSegment(
+        QStringLiteral("(^|[/._-])(login|signin|signup|auth|oauth2?|callback|password|reset|payments?|pay|checkout|"
+                       "activate|verify|confirm|unsubscribe|logout|delete|accept|invite)([/._-]|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tokenSegment(QStringLiteral("/[A-Za-z0-9_-]{32,}(/|$)"));
+    if (uri.hasQuery() || uri.hasFragment())
+        return false;
+    // "$" of these patterns must not stop before a final line feed that a decoded "%0A" would put there.
+    const QString path = uri.path(QUrl::FullyEncoded);
+    return !actionSegment.match(path).hasMatch() && !tokenSegment.match(path).hasMatch();
+}
+
+const Provider<std::shared_ptr<WebPagePreviewRepository>> webPagePreviewRepositoryProvider(
+    "webPagePreviewRepositoryProvider", [](Ref &ref) -> std::shared_ptr<WebPagePreviewRepository> {
+        return std::make_shared<NetworkWebPagePreviewRepository>(ref.watch(networkClientProvider));
+    });
+
+const Provider<std::shared_ptr<WebPagePreviewLoader>> webPagePreviewLoaderProvider
+    = Provider<std::shared_ptr<WebPagePreviewLoader>>::autoDispose(
+        "webPagePreviewLoaderProvider", [](Ref &ref) -> std::shared_ptr<WebPagePreviewLoader> {
+            (void)ref.watch(select(sessionStoreProvider, &PreviewSession::of));
+            return std::make_shared<WebPagePreviewLoader>(ref.watch(webPagePreviewRepositoryProvider));
+        });
+
+const AsyncProviderFamily<std::optional<WebPagePreview>, QString> webPagePreviewProvider
+    = AsyncProviderFamily<std::optional<WebPagePreview>, QString>::autoDispose("webPagePreviewProvider",
+        [](Ref ref, QString url) -> QCoro::Task<std::optional<WebPagePreview>> {
+            const PreviewSession session = ref.watch(select(sessionStoreProvider, &PreviewSession::of));
+            if (!session.authenticated || url.size() > kWebPagePreviewMaxUrlLength)
+                co_return std::nullopt;
+            const std::optional<QUrl> uri = chatWebUri(url);
+            if (!uri || !canPreviewWebPage(*uri))
+                co_return std::nullopt;
+            // The value goes when its last card does: disposal cancels the request, a returning card loads anew.
+            const CancelTokenPtr cancelToken = CancelToken::create();
+            ref.onDispose([cancelToken] { cancelToken->cancel(QStringLiteral("web preview no longer shown")); });
+            const std::shared_ptr<WebPagePreviewLoader> loader = ref.watch(webPagePreviewLoaderProvider);
+            auto loading = loader->load(url, cancelToken);
+            co_return co_await std::move(loading);
+        });

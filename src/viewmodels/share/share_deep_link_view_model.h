@@ -1,0 +1,58 @@
+#pragma once
+
+#include "stores/auth/session_state.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class PendingShareLink;
+class ShareRepository;
+
+// The empty marker a share link hands to the target screen it opens.
+struct ShareDeepLinkRouteContext final {
+    friend bool operator==(const ShareDeepLinkRouteContext &, const ShareDeepLinkRouteContext &) = default;
+};
+Q_DECLARE_METATYPE(ShareDeepLinkRouteContext)
+
+// Resolves the token of a share link ("/s/<token>") and replaces the link's screen with its target's. Signed
+// out, it remembers the token for after sign-in and goes to "/login". Every failure looks the same.
+class ShareDeepLinkViewModel final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        std::shared_ptr<ShareRepository> repository;
+        std::function<SessionState()> session;
+        std::shared_ptr<PendingShareLink> pendingShareLink;
+        // A go (replaces the stack) and a replace of the current route.
+        std::function<void(const QString &location)> go;
+        std::function<void(const QString &location, const QVariant &extra)> replace;
+    };
+
+    ShareDeepLinkViewModel(QString shareToken, Dependencies dependencies, QObject *parent = nullptr);
+
+    [[nodiscard]] const QString &shareToken() const { return m_shareToken; }
+    // Set by a failed resolution; a retry keeps it shown until it fails again or leaves the page.
+    [[nodiscard]] bool failed() const { return m_failed; }
+
+    // One resolution; each call starts another, also while one runs: the first that succeeds leaves.
+    QCoro::Task<void> resolve();
+
+    // The target's screen, or a format error "unsupported share target".
+    [[nodiscard]] static QString targetPath(const QString &type, qint64 id);
+
+Q_SIGNALS:
+    void failedChanged();
+
+private:
+    QString m_shareToken;
+    Dependencies m_deps;
+    bool m_failed = false;
+};
