@@ -2,6 +2,7 @@
 
 #include "managers/qn_user_providers.h"
 #include "services/im/im_connection_providers.h"
+#include "services/im/im_message_sound_coordinator.h"
 #include "services/legal/legal_consent_retry_provider.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
@@ -12,6 +13,7 @@ constexpr int kLegalConsentRetrySlot = 1;
 constexpr int kQnUserCacheLifecycleSlot = 5;
 constexpr int kQnUserSessionBootstrapSlot = 6;
 constexpr int kImConnectionSlot = 7;
+constexpr int kImMessageSoundSlot = 11;
 
 } // namespace
 
@@ -45,5 +47,6 @@ const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistry
         registry->addProvider(kQnUserCacheLifecycleSlot, qnUserCacheLifecycleProvider);
         registry->addProvider(kQnUserSessionBootstrapSlot, qnUserSessionBootstrapProvider);
         registry->addProvider(kImConnectionSlot, imConnectionStateProvider);
+        registry->addProvider(kImMessageSoundSlot, imMessageSoundCoordinatorProvider);
         return std::shared_ptr<const AppKeepAliveRegistry>(std::move(registry));
     });
