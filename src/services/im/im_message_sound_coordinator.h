@@ -33,8 +33,8 @@ class ImMessageSoundCoordinator final : public StateHolder<bool> {
 public:
     static constexpr int kMaxRecentMessages = 512;
 
-    ImMessageSoundCoordinator(Ref ref, std::shared_ptr<ImMessageSoundPlayer> player,
-        std::shared_ptr<ImChatClient> client);
+    ImMessageSoundCoordinator(
+        Ref ref, std::shared_ptr<ImMessageSoundPlayer> player, std::shared_ptr<ImChatClient> client);
     ~ImMessageSoundCoordinator() override;
 
 private:

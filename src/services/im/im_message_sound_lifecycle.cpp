@@ -9,6 +9,5 @@ ImMessageSoundLifecycle::ImMessageSoundLifecycle(AppForeground &foreground)
     connect(&foreground, &AppForeground::wentToBackground, this, [this] { setState(false); });
 }
 
-const NotifierProvider<ImMessageSoundLifecycle> imMessageSoundLifecycleProvider(
-    "imMessageSoundLifecycleProvider",
+const NotifierProvider<ImMessageSoundLifecycle> imMessageSoundLifecycleProvider("imMessageSoundLifecycleProvider",
     [](Ref &) { return std::make_shared<ImMessageSoundLifecycle>(AppForeground::instance()); });

@@ -16,10 +16,10 @@ QCoro::Task<bool> messageSoundPermissionGranted()
 
 } // namespace
 
-const Provider<Clock *> imMessageSoundClockProvider("imMessageSoundClockProvider", [](Ref &) { return &Clock::system(); });
+const Provider<Clock *> imMessageSoundClockProvider(
+    "imMessageSoundClockProvider", [](Ref &) { return &Clock::system(); });
 
-const Provider<std::function<QCoro::Task<bool>()>> imMessageSoundPermissionProvider(
-    "imMessageSoundPermissionProvider",
+const Provider<std::function<QCoro::Task<bool>()>> imMessageSoundPermissionProvider("imMessageSoundPermissionProvider",
     [](Ref &) { return std::function<QCoro::Task<bool>()>(&messageSoundPermissionGranted); });
 
 const Provider<std::shared_ptr<AlertSound>> imMessageAlertSoundProvider("imMessageAlertSoundProvider",

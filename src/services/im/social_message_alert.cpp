@@ -62,7 +62,8 @@ QCoro::Task<std::optional<bool>> SocialMessageAlert::run(
     const std::shared_ptr<ImMessageSoundPlayer> player = ref.read(imMessageSoundPlayerProvider);
     const bool foreground = container.read(imMessageSoundLifecycleProvider);
     const auto current = [&] {
-        return ref.mounted() && isCurrent && isCurrent() && container.read(imMessageSoundLifecycleProvider) == foreground;
+        return ref.mounted() && isCurrent && isCurrent()
+            && container.read(imMessageSoundLifecycleProvider) == foreground;
     };
 
     try {

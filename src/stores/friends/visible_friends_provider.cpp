@@ -40,20 +40,19 @@ bool isVisibleFriend(const FriendSummary &friendSummary, const C2cGuardSnapshot 
     return record && record->event.isRelationshipReopened() && record->event.id > *mark;
 }
 
-const Provider<AsyncValue<CursorPage<FriendSummary>>> visibleFriendsProvider(
-    "visibleFriendsProvider", [](Ref &ref) {
-        const AsyncValue<CursorPage<FriendSummary>> source = ref.watch(friendsProvider);
-        const QHash<qint64, qint64> removed = ref.watch(locallyRemovedFriendsProvider);
-        const C2cGuardSnapshot snapshot = ref.watch(c2cGuardSnapshotProvider);
-        const QSet<QString> endedPeers = ref.watch(c2cTerminatedPeersProvider);
-        if (!source.hasValue())
-            return source;
-        const CursorPage<FriendSummary> filtered = filterVisibleFriends(source.value(), snapshot, removed, endedPeers);
-        if (!source.isLoading() && !source.hasError())
-            return AsyncValue<CursorPage<FriendSummary>>::data(filtered);
-        const auto carried = AsyncValue<CursorPage<FriendSummary>>::data(filtered);
-        if (source.hasError())
-            return AsyncValue<CursorPage<FriendSummary>>::error(source.error(), source.errorMessage())
-                .copyWithPrevious(carried);
-        return AsyncValue<CursorPage<FriendSummary>>::loading(carried);
-    });
+const Provider<AsyncValue<CursorPage<FriendSummary>>> visibleFriendsProvider("visibleFriendsProvider", [](Ref &ref) {
+    const AsyncValue<CursorPage<FriendSummary>> source = ref.watch(friendsProvider);
+    const QHash<qint64, qint64> removed = ref.watch(locallyRemovedFriendsProvider);
+    const C2cGuardSnapshot snapshot = ref.watch(c2cGuardSnapshotProvider);
+    const QSet<QString> endedPeers = ref.watch(c2cTerminatedPeersProvider);
+    if (!source.hasValue())
+        return source;
+    const CursorPage<FriendSummary> filtered = filterVisibleFriends(source.value(), snapshot, removed, endedPeers);
+    if (!source.isLoading() && !source.hasError())
+        return AsyncValue<CursorPage<FriendSummary>>::data(filtered);
+    const auto carried = AsyncValue<CursorPage<FriendSummary>>::data(filtered);
+    if (source.hasError())
+        return AsyncValue<CursorPage<FriendSummary>>::error(source.error(), source.errorMessage())
+            .copyWithPrevious(carried);
+    return AsyncValue<CursorPage<FriendSummary>>::loading(carried);
+});

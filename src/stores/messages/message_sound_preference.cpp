@@ -43,8 +43,8 @@ MessageSoundPreferenceController::~MessageSoundPreferenceController() = default;
 void MessageSoundPreferenceController::startLoad(const QString &userId)
 {
     const QPointer<MessageSoundPreferenceController> self(this);
-    auto reading = enqueue<std::optional<bool>>(
-        [persistence = m_persistence, userId] { return persistence->read(userId); });
+    auto reading
+        = enqueue<std::optional<bool>>([persistence = m_persistence, userId] { return persistence->read(userId); });
     auto settle = [](QPointer<MessageSoundPreferenceController> owner,
                       QCoro::Task<std::optional<bool>> task) -> QCoro::Task<void> {
         AsyncValue<bool> outcome;
@@ -136,6 +136,6 @@ const Provider<std::shared_ptr<MessageSoundPreferenceQueue>> messageSoundPrefere
 const NotifierProvider<MessageSoundPreferenceController> messageSoundPreferenceProvider(
     "messageSoundPreferenceProvider", [](Ref &ref) {
         (void)ref.watch(sessionIdentityProvider);
-        return std::make_shared<MessageSoundPreferenceController>(ref, ref.read(messageSoundPreferenceQueueProvider),
-            ref.watch(messageSoundPreferencePersistenceProvider));
+        return std::make_shared<MessageSoundPreferenceController>(
+            ref, ref.read(messageSoundPreferenceQueueProvider), ref.watch(messageSoundPreferencePersistenceProvider));
     });

@@ -15,7 +15,8 @@ public:
     UserDisplayNameContext() = delete;
 
     // Also makes the view repaint whenever the lookup changes (once per view, however often it asks).
-    [[nodiscard]] static QString userName(QWidget *view, const QString &fallback, const UserDisplayNameArgs &person = {});
+    [[nodiscard]] static QString userName(
+        QWidget *view, const QString &fallback, const UserDisplayNameArgs &person = {});
     // The lookup the view sees; the empty one without a scope.
     [[nodiscard]] static UserDisplayNames namesFor(const QWidget *view);
     // For views that keep names in their texts: onChange runs on every new lookup while the view exists.

@@ -60,7 +60,8 @@ void UserDisplayNameScope::scheduleLoad()
 
 void UserDisplayNameScope::load(bool refresh)
 {
-    if (!m_container.read(sessionStoreProvider).isAuthenticated() || m_container.read(sessionTerminationBarrierProvider))
+    if (!m_container.read(sessionStoreProvider).isAuthenticated()
+        || m_container.read(sessionTerminationBarrierProvider))
         return;
     const std::shared_ptr<FriendConversationRemarks> remarks
         = m_container.read(friendConversationRemarksProvider.notifier());

@@ -24,8 +24,8 @@ class UserDisplayNames final {
 public:
     // The shared empty lookup: nobody has a remark.
     UserDisplayNames();
-    UserDisplayNames(QHash<QString, QString> byUserId, QHash<QString, QString> byImUserId,
-        QHash<qint64, QString> byCreatorId);
+    UserDisplayNames(
+        QHash<QString, QString> byUserId, QHash<QString, QString> byImUserId, QHash<qint64, QString> byCreatorId);
 
     [[nodiscard]] const QHash<QString, QString> &byUserId() const { return m_maps->byUserId; }
     [[nodiscard]] const QHash<QString, QString> &byImUserId() const { return m_maps->byImUserId; }

@@ -16,15 +16,20 @@
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
 #include "services/im/im_connection_providers.h"
+#include "platform/audio/qt_alert_sound.h"
+#include "services/im/im_message_sound_audio_guard.h"
 #include "services/im/im_message_sound_lifecycle.h"
 #include "services/im/im_message_sound_providers.h"
 #include "services/im/incoming_message_alert_policy.h"
+#include "services/im/platform_im_message_sound_player.h"
 #include "services/im/social_message_alert.h"
 #include "stores/auth/session_providers.h"
 #include "stores/messages/message_sound_preference.h"
 #include "support/fake_clock.h"
 #include "support/fake_im_chat_client.h"
 #include "support/run_task.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -138,7 +143,8 @@ struct SoundFixture {
             imConnectionClockProvider.overrideWithValue(&clock),
             imSessionRepositoryProvider.overrideWithValue(tickets),
             imChatClientProvider.overrideWithValue(client),
-            pushPreferenceRepositoryProvider.overrideWithValue(std::static_pointer_cast<PushPreferenceRepository>(push)),
+            pushPreferenceRepositoryProvider.overrideWithValue(
+                std::static_pointer_cast<PushPreferenceRepository>(push)),
             conversationPreferenceRepositoryProvider.overrideWithValue(
                 std::static_pointer_cast<ConversationPreferenceRepository>(mutes)),
             imMessageAlertSoundProvider.overrideWithValue(std::static_pointer_cast<AlertSound>(sound)),
@@ -146,7 +152,8 @@ struct SoundFixture {
         });
         kept = container->listen(imMessageSoundCoordinatorProvider, [](const bool &) {});
         (void)container->read(imConnectionStateProvider);
-        testsupport::runUntil([this] { return container->read(imConnectionStateProvider) == ImConnectionState::Connected; });
+        testsupport::runUntil(
+            [this] { return container->read(imConnectionStateProvider) == ImConnectionState::Connected; });
         testsupport::runUntil([this] { return !container->read(messageSoundPreferenceProvider).isLoading(); });
     }
     ~SoundFixture()
@@ -265,11 +272,28 @@ TEST(SocialMessageAlertTest, SoundsAreSpacedASecondApartAndTheBackgroundLeavesTh
     EXPECT_EQ(f.sound->plays, 1);
 
     f.clock.advance(1s);
-    EXPECT_EQ(testsupport::runTask(alert->notify(SocialMessageAlert::kFriendCategory, [] { return false; })),
-        std::nullopt);
+    EXPECT_EQ(
+        testsupport::runTask(alert->notify(SocialMessageAlert::kFriendCategory, [] { return false; })), std::nullopt);
     f.push->preference.friendRequestNotificationsEnabled = false;
     f.container->invalidate(pushQuietHoursProvider);
     EXPECT_EQ(testsupport::runTask(alert->notify(SocialMessageAlert::kFriendCategory, always)), std::nullopt);
+}
+
+TEST(PlatformImMessageSoundPlayerTest, PlaysTheBundledAlertUntilDisposed)
+{
+    QFile bundled(QUrl(QtAlertSound::kBundledSound).path().prepend(QLatin1Char(':')));
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+    const QByteArray header = bundled.read(12);
+    EXPECT_TRUE(header.startsWith("RIFF") && header.endsWith("WAVE"));
+
+    const auto sound = std::make_shared<CountingAlertSound>();
+    PlatformImMessageSoundPlayer player(sound, ImMessageSoundAudioGuard::shared());
+    EXPECT_TRUE(player.canPlay());
+    testsupport::runTask(player.play());
+    testsupport::runTask(player.stop());
+    testsupport::runTask(player.dispose());
+    testsupport::runTask(player.play());
+    EXPECT_EQ(sound->plays, 1);
 }
 
 TEST(IncomingMessageAlertPolicyTest, QuietHoursFollowTheirZoneNotTheComputers)

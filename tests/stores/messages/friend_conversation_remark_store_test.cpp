@@ -1,8 +1,8 @@
 #include "stores/messages/friend_conversation_remark_store.h"
 
+#include "friend_remark_test_support.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "support/run_task.h"
-#include "friend_remark_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,7 @@ struct RemarkStoreFixture {
     }
     QHash<QString, QString> remarks() { return container.read(friendConversationRemarksProvider); }
     void refresh() { testsupport::runTask(store()->refresh()); }
-    void endChatWith(const QSet<QString> &peers)
-    {
-        container.read(c2cTerminatedPeersProvider.notifier())->set(peers);
-    }
+    void endChatWith(const QSet<QString> &peers) { container.read(c2cTerminatedPeersProvider.notifier())->set(peers); }
 };
 
 TEST(FriendConversationRemarksTest, ARefreshKeysByChatIdOrBusinessIdAndKeepsOnlyNonBlankTrimmedRemarks)
@@ -168,7 +165,8 @@ TEST(FriendConversationRemarksTest, PagesAreWalkedUpToTheBoundAndAnOverflowKeeps
     const auto store = f.store();
     f.repository->page = [](int index, const std::optional<QString> &) {
         CursorPage<ConversationPreferenceSnapshot> page;
-        page.items.append(preference(index + 1, QStringLiteral("u_%1").arg(index + 1), QStringLiteral("第%1页").arg(index + 1), 1));
+        page.items.append(
+            preference(index + 1, QStringLiteral("u_%1").arg(index + 1), QStringLiteral("第%1页").arg(index + 1), 1));
         page.hasMore = index < 2;
         page.nextCursor = page.hasMore ? std::optional<QString>(QString::number(index + 1)) : std::nullopt;
         return page;

@@ -27,8 +27,10 @@ using remarktest::preference;
 
 TEST(UserDisplayNamesTest, ResolvesByUserIdThenChatIdThenCreatorIdWithTheFirstHoldingMapDeciding)
 {
-    const UserDisplayNames names({ { QStringLiteral("7"), QStringLiteral(" 按用户 ") }, { QStringLiteral("8"), QStringLiteral("  ") } },
-        { { QStringLiteral("u_7"), QStringLiteral("按聊天号") }, { QStringLiteral("u_8"), QStringLiteral("不会用到") } },
+    const UserDisplayNames names(
+        { { QStringLiteral("7"), QStringLiteral(" 按用户 ") }, { QStringLiteral("8"), QStringLiteral("  ") } },
+        { { QStringLiteral("u_7"), QStringLiteral("按聊天号") },
+            { QStringLiteral("u_8"), QStringLiteral("不会用到") } },
         { { 70, QStringLiteral("按创作者") } });
     struct Row {
         const char *name;
@@ -37,9 +39,11 @@ TEST(UserDisplayNamesTest, ResolvesByUserIdThenChatIdThenCreatorIdWithTheFirstHo
     };
     const QString fallback = QStringLiteral(" 原名 ");
     const Row rows[] = {
-        { "user id first", { .creatorId = 70, .imUserId = QStringLiteral("u_7"), .userId = 7 }, QStringLiteral("按用户") },
+        { "user id first", { .creatorId = 70, .imUserId = QStringLiteral("u_7"), .userId = 7 },
+            QStringLiteral("按用户") },
         { "chat id trimmed", { .imUserId = QStringLiteral("  u_7 ") }, QStringLiteral("按聊天号") },
-        { "creator id last", { .creatorId = 70, .imUserId = QStringLiteral("nobody"), .userId = 9 }, QStringLiteral("按创作者") },
+        { "creator id last", { .creatorId = 70, .imUserId = QStringLiteral("nobody"), .userId = 9 },
+            QStringLiteral("按创作者") },
         { "a blank entry decides: fallback", { .imUserId = QStringLiteral("u_8"), .userId = 8 }, fallback },
         { "deleted account", { .deleted = true, .userId = 7 }, fallback },
         { "blank chat id", { .imUserId = QStringLiteral("   ") }, fallback },
@@ -190,7 +194,8 @@ TEST(UserDisplayNameScopeTest, LoadsOncePerSessionStartAndFullyAgainOnReturnToTh
 TEST(UserDisplayNameScopeTest, AViewWithoutAScopeGetsTheFallbackAndAFailedLoadIsIgnored)
 {
     QLabel alone;
-    EXPECT_EQ(UserDisplayNameContext::userName(&alone, QStringLiteral(" 原名 "), { .userId = 7 }), QStringLiteral(" 原名 "));
+    EXPECT_EQ(
+        UserDisplayNameContext::userName(&alone, QStringLiteral(" 原名 "), { .userId = 7 }), QStringLiteral(" 原名 "));
 
     DisplayNamesFixture f;
     f.preferences->page = [](int, const std::optional<QString> &) -> CursorPage<ConversationPreferenceSnapshot> {
