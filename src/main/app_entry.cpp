@@ -18,6 +18,7 @@
 #include "routes/app_page_registry.h"
 #include "services/legal/consent_binding.h"
 #include "services/legal/legal_runtime_provider.h"
+#include "stores/messages/user_display_name_scope.h"
 #include "utils/clock.h"
 
 #include <QApplication>
@@ -27,6 +28,9 @@ void AppEntry::registerBuiltInFeatures()
 {
     NuvoAppWrappers::setKickedOutNotice([](ProviderContainer &container, QWidget *child) -> QWidget * {
         return new SessionKickedOutNoticeView(child, container);
+    });
+    NuvoAppWrappers::setDisplayNameScope([](ProviderContainer &container, QWidget *child) -> QWidget * {
+        return new UserDisplayNameScope(child, container);
     });
 
     AppPageRegistry::addRegistrar(QStringLiteral("legal"), [](AppRouter &router, ProviderContainer &container) {

@@ -2,6 +2,7 @@
 
 #include "managers/qn_user_providers.h"
 #include "services/im/im_connection_providers.h"
+#include "services/im/im_message_sound_coordinator.h"
 #include "services/legal/legal_consent_retry_provider.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
@@ -14,6 +15,7 @@ constexpr int kQnUserCacheLifecycleSlot = 5;
 constexpr int kQnUserSessionBootstrapSlot = 6;
 constexpr int kImConnectionSlot = 7;
 constexpr int kC2cGuardLifecycleSlot = 8;
+constexpr int kImMessageSoundSlot = 11;
 
 } // namespace
 
@@ -48,5 +50,6 @@ const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistry
         registry->addProvider(kQnUserSessionBootstrapSlot, qnUserSessionBootstrapProvider);
         registry->addProvider(kImConnectionSlot, imConnectionStateProvider);
         registry->addProvider(kC2cGuardLifecycleSlot, c2cGuardLifecycleProvider);
+        registry->addProvider(kImMessageSoundSlot, imMessageSoundCoordinatorProvider);
         return std::shared_ptr<const AppKeepAliveRegistry>(std::move(registry));
     });

@@ -13,6 +13,9 @@
 #include "stores/friends/friend_list_cache_store.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/groups/group_override_providers.h"
+#include "stores/friends/locally_removed_friends.h"
+#include "stores/messages/friend_conversation_remark_store.h"
+#include "stores/messages/message_sound_preference.h"
 #include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
@@ -84,6 +87,10 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addInvalidated(chatGroupAvatarOverridesProvider);
     registry.addInvalidated(chatGroupNoticeOverridesProvider);
     registry.addInvalidated(chatGroupConversationProfileOverridesProvider);
+    // The remarks and removals of the ending account; the sound switch reads the next account's key.
+    registry.addInvalidated(friendConversationRemarksProvider);
+    registry.addInvalidated(locallyRemovedFriendsProvider);
+    registry.addInvalidated(messageSoundPreferenceProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);

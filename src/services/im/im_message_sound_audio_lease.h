@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// One holder's share of the audio output. Copies share the lease: it is released once, by whichever copy first
+// calls release(); later calls do nothing.
+class ImMessageSoundAudioLease final {
+public:
+    explicit ImMessageSoundAudioLease(std::function<void()> release);
+
+    void release();
+    [[nodiscard]] bool isReleased() const;
+
+private:
+    struct State {
+        std::function<void()> release;
+    };
+
+    std::shared_ptr<State> m_state;
+};
