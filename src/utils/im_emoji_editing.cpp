@@ -71,7 +71,47 @@ QList<int> graphemeBoundaries(const QString &text)
     return joinRegionalIndicatorPairs(text, boundaries);
 }
 
+// Symbols below U+1F000 that are drawn as emoji even without a variation selector (Emoji_Presentation).
+bool hasEmojiPresentation(char32_t c)
+{
+    static const QSet<char32_t> singles { 0x231A, 0x231B, 0x23F0, 0x23F3, 0x25FD, 0x25FE, 0x2614, 0x2615, 0x267F,
+        0x2693, 0x26A1, 0x26AA, 0x26AB, 0x26BD, 0x26BE, 0x26C4, 0x26C5, 0x26CE, 0x26D4, 0x26EA, 0x26F2, 0x26F3, 0x26F5,
+        0x26FA, 0x26FD, 0x2705, 0x270A, 0x270B, 0x2728, 0x274C, 0x274E, 0x2757, 0x27B0, 0x27BF, 0x2B1B, 0x2B1C, 0x2B50,
+        0x2B55 };
+    return singles.contains(c) || (c >= 0x23E9 && c <= 0x23EC) || (c >= 0x2648 && c <= 0x2653)
+        || (c >= 0x2753 && c <= 0x2755) || (c >= 0x2795 && c <= 0x2797);
+}
+
+bool isEmojiCluster(QStringView cluster)
+{
+    const QList<uint> codePoints = cluster.toUcs4();
+    if (codePoints.isEmpty())
+        return false;
+    for (const uint c : codePoints) {
+        if (c >= 0x1F000 || c == 0xFE0F || c == 0x20E3 || c == 0x200D)
+            return true;
+    }
+    return hasEmojiPresentation(codePoints.first());
+}
+
 } // namespace
+
+QList<std::pair<int, int>> imEmojiRanges(const QString &text)
+{
+    QList<std::pair<int, int>> ranges;
+    const QList<int> boundaries = graphemeBoundaries(text);
+    for (qsizetype i = 0; i + 1 < boundaries.size(); ++i) {
+        const int start = boundaries[i];
+        const int end = boundaries[i + 1];
+        if (!isEmojiCluster(QStringView(text).mid(start, end - start)))
+            continue;
+        if (!ranges.isEmpty() && ranges.last().second == start)
+            ranges.last().second = end;
+        else
+            ranges.append({ start, end });
+    }
+    return ranges;
+}
 
 const QList<ImEmoji> &imComposerEmojis()
 {

@@ -34,6 +34,11 @@ struct ImEmoji final {
 // The composer's 48 emoji in panel order.
 [[nodiscard]] const QList<ImEmoji> &imComposerEmojis();
 
+// The [start, end) ranges of the text's grapheme clusters that are emoji (pictographs, flags, keycaps,
+// sequences with a variation selector, zero-width joiner or skin tone), for drawing them with the colour
+// emoji font.
+[[nodiscard]] QList<std::pair<int, int>> imEmojiRanges(const QString &text);
+
 // The selection widened so that neither end lies inside a grapheme cluster; (length, length) when the
 // selection is unusable (negative or past the text).
 [[nodiscard]] std::pair<int, int> imEmojiSelectionBounds(const ImTextEditingValue &value);

@@ -4,6 +4,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_popup_menu_button.h"
 #include "components/common/nuvo_spinner.h"
+#include "components/messages/composer_elided_label.h"
 #include "components/messages/conversation_composer_icons.h"
 #include "components/messages/conversation_composer_input.h"
 #include "components/messages/conversation_composer_style.h"
@@ -88,15 +89,12 @@ ConversationComposer::ConversationComposer(ConversationMentionController *contro
     replyLayout->setContentsMargins(10, 4, 4, 4);
     auto *replyTexts = new QVBoxLayout;
     replyTexts->setSpacing(2);
-    m_replyTitle = new QLabel(m_replyBar);
+    m_replyTitle = new ComposerElidedLabel(m_replyBar);
     m_replyTitle->setStyleSheet(style.replyTitle.styleSheet());
-    m_replyText = new QLabel(m_replyBar);
+    m_replyText = new ComposerElidedLabel(m_replyBar);
     m_replyText->setStyleSheet(style.replyText.styleSheet());
-    for (QLabel *label : { m_replyTitle, m_replyText }) {
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setMinimumWidth(1);
-        replyTexts->addWidget(label);
-    }
+    replyTexts->addWidget(m_replyTitle);
+    replyTexts->addWidget(m_replyText);
     replyLayout->addLayout(replyTexts, 1);
     auto *cancelReply = new QToolButton(m_replyBar);
     cancelReply->setObjectName(QStringLiteral("composer_cancel_reply"));
@@ -355,10 +353,8 @@ void ConversationComposer::refreshReplyBar()
     const QString senderName = m_replyTo->senderName ? Text::trim(*m_replyTo->senderName) : QString();
     const QString fallback = senderName.isEmpty() ? m_replyTo->senderId : senderName;
     const QString name = m_nameResolver ? m_nameResolver(m_replyTo->senderId, fallback) : fallback;
-    const QString firstLine = m_replyTo->text.section(QLatin1Char('\n'), 0, 0);
-    const int width = std::max(40, m_replyBar->width() - 60);
-    m_replyTitle->setText(m_replyTitle->fontMetrics().elidedText(QStringLiteral("回复 ") + name, Qt::ElideRight, width));
-    m_replyText->setText(m_replyText->fontMetrics().elidedText(firstLine, Qt::ElideRight, width));
+    m_replyTitle->setFullText(QStringLiteral("回复 ") + name);
+    m_replyText->setFullText(m_replyTo->text);
     m_replyBar->show();
 }
 
@@ -501,7 +497,6 @@ void ConversationComposer::resizeEvent(QResizeEvent *event)
         m_watchedWindow->installEventFilter(this);
         refresh();
     }
-    refreshReplyBar();
 }
 
 void ConversationComposer::paintEvent(QPaintEvent *)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class ComposerElidedLabel;
 class ConversationComposerInput;
 class ConversationEmojiPanel;
 class ConversationMentionController;
@@ -162,8 +163,8 @@ private:
     QWidget *m_previewHost = nullptr;
     DesktopAttachmentPreview *m_preview = nullptr;
     QWidget *m_replyBar = nullptr;
-    QLabel *m_replyTitle = nullptr;
-    QLabel *m_replyText = nullptr;
+    ComposerElidedLabel *m_replyTitle = nullptr;
+    ComposerElidedLabel *m_replyText = nullptr;
     QWidget *m_inputFrame = nullptr;
     ConversationComposerInput *m_input = nullptr;
     QToolButton *m_emojiButton = nullptr;

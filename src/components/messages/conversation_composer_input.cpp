@@ -3,11 +3,16 @@
 #include "components/messages/conversation_composer_style.h"
 #include "components/messages/conversation_mention_controller.h"
 #include "constants/theme/nuvo_css.h"
+#include "utils/im_emoji_editing.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
+#include <QPainter>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -45,6 +50,15 @@ protected:
             if (start < end)
                 setFormat(int(start - blockStart), int(end - start), format);
         }
+        if (style.emojiFamily.isEmpty())
+            return;
+        for (const auto &[start, end] : imEmojiRanges(text)) {
+            for (int i = start; i < end; ++i) {
+                QTextCharFormat emoji = this->format(i);
+                emoji.setFontFamilies(QStringList { style.emojiFamily });
+                setFormat(i, 1, emoji);
+            }
+        }
     }
 
 private:
@@ -60,9 +74,13 @@ ConversationComposerInput::ConversationComposerInput(ConversationMentionControll
 {
     const ConversationComposerStyle &style = ConversationComposerStyle::standard();
     setObjectName(QStringLiteral("im_text_input"));
-    setPlaceholderText(QStringLiteral("输入消息… Enter 发送 · Shift+Enter 换行 · Esc 关闭/取消"));
+    // Drawn by paintEvent on one line with an ellipsis: Qt's own placeholder wraps and is cut off at one line.
+    m_hint = QStringLiteral("输入消息… Enter 发送 · Shift+Enter 换行 · Esc 关闭/取消");
+    setAccessibleDescription(m_hint);
     setFont(style.input.font);
     setFrameShape(QFrame::NoFrame);
+    // The application style sheet underlines text fields; this one sits in the composer's rounded frame.
+    setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; padding: 0; margin: 0; background: transparent; }"));
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -131,6 +149,20 @@ void ConversationComposerInput::inputMethodEvent(QInputMethodEvent *event)
     QPlainTextEdit::inputMethodEvent(event);
 }
 
+void ConversationComposerInput::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (!document()->isEmpty() || m_composing)
+        return;
+    const ConversationComposerStyle &style = ConversationComposerStyle::standard();
+    QPainter painter(viewport());
+    painter.setPen(style.inputHint);
+    const QRect area = viewport()->rect().adjusted(int(document()->documentMargin()), 0, 0, 0);
+    const QRectF firstLine = blockBoundingGeometry(document()->begin()).translated(contentOffset());
+    painter.drawText(QRect(area.left(), int(firstLine.top()), area.width(), int(std::ceil(firstLine.height()))),
+        Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_hint, Qt::ElideRight, area.width()));
+}
+
 void ConversationComposerInput::mousePressEvent(QMouseEvent *event)
 {
     if (isReadOnly()) {
@@ -150,17 +182,37 @@ void ConversationComposerInput::resizeEvent(QResizeEvent *event)
 int ConversationComposerInput::heightForLines(int lines) const
 {
     const QMargins margins = contentsMargins();
-    return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom() + 2;
+    return int(std::ceil(lines * sampleLineHeight())) + margins.top() + margins.bottom() + 2;
+}
+
+qreal ConversationComposerInput::sampleLineHeight() const
+{
+    // A line with Chinese text and an emoji is taller than the Latin font's own spacing: measure one.
+    QTextLayout layout(QStringLiteral("中A") + QChar(0x2764) + QChar(0xFE0F), font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return std::max<qreal>(fontMetrics().lineSpacing(), line.isValid() ? line.height() : 0);
 }
 
 void ConversationComposerInput::updateHeight()
 {
     const ConversationComposerStyle &style = ConversationComposerStyle::standard();
     int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    lines = std::clamp(lines, style.inputMinLines, style.inputMaxLines);
-    const int height = heightForLines(lines);
+    qreal laidOut = 0;
+    for (QTextBlock block = document()->begin(); block.isValid() && lines < style.inputMaxLines; block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        if (count == 0) {
+            ++lines;
+            laidOut += sampleLineHeight();
+            continue;
+        }
+        for (int i = 0; i < count && lines < style.inputMaxLines; ++i, ++lines)
+            laidOut += std::max(layout->lineAt(i).height(), sampleLineHeight());
+    }
+    const int height = std::max(heightForLines(style.inputMinLines), int(std::ceil(laidOut)) + contentsMargins().top()
+            + contentsMargins().bottom() + 2);
     if (height != this->height())
         setFixedHeight(height);
 }

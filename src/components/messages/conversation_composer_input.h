@@ -16,6 +16,8 @@ public:
     explicit ConversationComposerInput(ConversationMentionController *controller, QWidget *parent = nullptr);
 
     [[nodiscard]] bool isComposing() const { return m_composing; }
+    // "输入消息… Enter 发送 · Shift+Enter 换行 · Esc 关闭/取消", shown while the field is empty.
+    [[nodiscard]] const QString &hint() const { return m_hint; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -26,6 +28,7 @@ Q_SIGNALS:
 protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -33,9 +36,11 @@ private:
     void pullFromController();
     void updateHeight();
     [[nodiscard]] int heightForLines(int lines) const;
+    [[nodiscard]] qreal sampleLineHeight() const;
 
     QPointer<ConversationMentionController> m_controller;
     QSyntaxHighlighter *m_highlighter = nullptr;
+    QString m_hint;
     bool m_syncing = false;
     bool m_composing = false;
 };

@@ -3,6 +3,8 @@
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 
+#include <QFontDatabase>
+
 const ConversationComposerStyle &ConversationComposerStyle::standard()
 {
     static const ConversationComposerStyle style = [] {
@@ -40,6 +42,15 @@ const ConversationComposerStyle &ConversationComposerStyle::standard()
         s.dropText = NuvoTextStyle::make(base, 15, 700, c.accent);
         s.emojiHeader = NuvoTextStyle::make(base, 13, 500, c.muted);
         s.emojiHover = c.menuHover;
+        // The text font often has monochrome emoticons of its own, so emoji name the colour font explicitly.
+        const QStringList installed = QFontDatabase::families();
+        for (const QString &family : { QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji"),
+                 QStringLiteral("Apple Color Emoji"), QStringLiteral("Twemoji") }) {
+            if (installed.contains(family)) {
+                s.emojiFamily = family;
+                break;
+            }
+        }
         s.mentionShadow = c.menuShadow;
         s.mentionSurface = c.surface;
         s.mentionDivider = c.outline;

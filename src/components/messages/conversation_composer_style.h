@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QMargins>
 #include <QSize>
+#include <QString>
 
 // Looks of the conversation composer and the views in it (emoji panel, mention panel, attachment draft), in
 // logical pixels.
@@ -74,6 +75,7 @@ struct ConversationComposerStyle final {
     NuvoTextStyle dropText;
 
     // Emoji panel.
+    QString emojiFamily; // the system's colour emoji font, empty when none is installed
     NuvoTextStyle emojiHeader;
     int emojiPadding = 8;
     int emojiMinCellHeight = 48;

@@ -48,7 +48,10 @@ ConversationEmojiPanel::ConversationEmojiPanel(QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_grid = new QWidget(m_scroll);
+    m_grid->setAutoFillBackground(false);
     m_scroll->setWidget(m_grid);
     layout->addWidget(m_scroll);
     layout->addStretch(1);
@@ -86,6 +89,8 @@ void ConversationEmojiPanel::setTextScale(qreal scale)
     m_textScale = scale > 0 ? scale : 1.0;
     const ConversationComposerStyle &style = ConversationComposerStyle::standard();
     QFont emojiFont = font();
+    if (!style.emojiFamily.isEmpty())
+        emojiFont.setFamilies({ style.emojiFamily, font().family() });
     emojiFont.setPixelSize(int(std::lround(style.emojiFontSize * m_textScale)));
     for (QToolButton *cell : std::as_const(m_cells))
         cell->setFont(emojiFont);

@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_spinner.h"
+#include "components/messages/composer_elided_label.h"
 #include "components/messages/conversation_composer_style.h"
 #include "components/messages/conversation_mention_search.h"
 #include "constants/theme/nuvo_css.h"
@@ -43,10 +44,9 @@ public:
         avatar->setMask(QRegion(0, 0, style.mentionAvatarSize, style.mentionAvatarSize, QRegion::Ellipse));
         avatar->setUrl(member.avatarUrl);
         layout->addWidget(avatar);
-        auto *label = new QLabel(this);
+        auto *label = new ComposerElidedLabel(this);
         label->setStyleSheet(style.mentionName.styleSheet());
-        label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 240));
-        label->setToolTip(name);
+        label->setFullText(name);
         layout->addWidget(label, 1);
         const QString role = member.role == QLatin1String("owner") ? QStringLiteral("群主")
             : member.role == QLatin1String("admin")                 ? QStringLiteral("管理员")
@@ -95,7 +95,9 @@ ConversationMentionPanel::ConversationMentionPanel(QWidget *parent)
 {
     const ConversationComposerStyle &style = ConversationComposerStyle::standard();
     setObjectName(QStringLiteral("im_mention_panel"));
-    setStyleSheet(QStringLiteral("#im_mention_panel { background: %1; border-radius: %2px; }")
+    setStyleSheet(QStringLiteral("#im_mention_panel { background: %1; border-radius: %2px; }"
+                                 " #im_mention_list, #im_mention_candidates, #im_mention_candidates > QWidget"
+                                 " { background: %1; border: none; }")
                       .arg(nuvoCssColor(style.mentionSurface))
                       .arg(style.mentionRadius));
     auto *shadow = new QGraphicsDropShadowEffect(this);
@@ -134,6 +136,8 @@ ConversationMentionPanel::ConversationMentionPanel(QWidget *parent)
     m_listPage->setWidgetResizable(true);
     m_listPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list = new QWidget(m_listPage);
+    m_list->setObjectName(QStringLiteral("im_mention_list"));
+    m_list->setAttribute(Qt::WA_StyledBackground);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(0);

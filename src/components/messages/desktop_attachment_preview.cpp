@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
+#include "components/messages/composer_elided_label.h"
 #include "components/messages/conversation_composer_style.h"
 #include "components/messages/desktop_attachment_draft.h"
 #include "components/messages/desktop_attachment_rules.h"
@@ -15,32 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// A label that elides its text to its width on one line.
-class DraftNameLabel final : public QLabel {
-public:
-    DraftNameLabel(QString text, QWidget *parent)
-        : QLabel(parent)
-        , m_full(std::move(text))
-    {
-        setToolTip(m_full);
-        setMinimumWidth(1);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString m_full;
-};
-
-} // namespace
 
 DesktopAttachmentPreview::DesktopAttachmentPreview(const DesktopAttachmentDraft &draft, QWidget *parent)
     : QWidget(parent)
@@ -54,7 +29,8 @@ DesktopAttachmentPreview::DesktopAttachmentPreview(const DesktopAttachmentDraft 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new DraftNameLabel(draft.source.name, this);
+    auto *name = new ComposerElidedLabel(this, Qt::ElideMiddle);
+    name->setFullText(draft.source.name);
     name->setStyleSheet(style.draftName.styleSheet());
     texts->addWidget(name);
     auto *size = new QLabel(draft.failed ? QStringLiteral("发送失败，可重试")
