@@ -1,5 +1,6 @@
 #include "api/chat/network_chat_group_repository.h"
 
+#include "api/chat/chat_group_cursor_page.h"
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
 #include "models/chat/chat_group_conversation_preference.h"
@@ -39,34 +40,6 @@ std::string chatGroupStd(const QString &text)
     return JsonRead::toStd(text);
 }
 
-// "items" (or "list" when absent), "next_cursor"/"nextCursor", "has_more"/"hasMore" (true, 1 or "1").
-template<typename T> CursorPage<T> chatGroupPage(const Json &data, T (*decode)(const Json &))
-{
-    const Json &page = ApiDecoders::object(data);
-    CursorPage<T> result;
-    const Json *items = JsonRead::find(page, "items");
-    if (!items)
-        items = JsonRead::find(page, "list");
-    if (items && items->is_array()) {
-        for (const Json &item : *items) {
-            if (item.is_object())
-                result.items.append(decode(item));
-        }
-    }
-    const Json *next = ChatGroupJson::firstPresent(page, { "next_cursor", "nextCursor" });
-    if (next)
-        result.nextCursor = ChatGroupJson::stringOrNull(*next);
-    const Json *more = ChatGroupJson::firstPresent(page, { "has_more", "hasMore" });
-    result.hasMore = more
-        && ((more->is_boolean() && more->get<bool>()) || (more->is_number() && more->get<double>() == 1.0)
-            || (more->is_string() && more->get<std::string>() == "1"));
-    if (const Json *count = ChatGroupJson::firstPresent(page, { "comment_count", "commentCount" })) {
-        if (const std::optional<qint64> value = JsonRead::toInt(*count))
-            result.commentCount = static_cast<int>(*value);
-    }
-    return result;
-}
-
 ChatGroupDetail chatGroupDecodeDetail(const Json &data)
 {
     return ChatGroupDetail::fromJson(ApiDecoders::object(data));
@@ -104,7 +77,7 @@ QCoro::Task<CursorPage<ChatGroupMember>> NetworkChatGroupRepository::fetchMember
     parameters["limit"] = 50;
     auto request = m_client->get<CursorPage<ChatGroupMember>>(
         chatGroupPath(chatGroupId) + QStringLiteral("/members"),
-        [](const Json &data) { return chatGroupPage<ChatGroupMember>(data, &ChatGroupMember::fromJson); },
+        [](const Json &data) { return chatGroupCursorPage<ChatGroupMember>(data, &ChatGroupMember::fromJson); },
         std::move(args));
     co_return co_await std::move(request);
 }
@@ -136,7 +109,7 @@ QCoro::Task<CursorPage<ChatGroupSummary>> NetworkChatGroupRepository::fetchMine(
     args.offlineView = query.managedOnly ? QStringLiteral("groups:managed") : QStringLiteral("groups:joined");
     auto request = m_client->get<CursorPage<ChatGroupSummary>>(
         QStringLiteral("/me/chat-groups"),
-        [](const Json &data) { return chatGroupPage<ChatGroupSummary>(data, &ChatGroupSummary::fromJson); },
+        [](const Json &data) { return chatGroupCursorPage<ChatGroupSummary>(data, &ChatGroupSummary::fromJson); },
         std::move(args));
     co_return co_await std::move(request);
 }
@@ -151,7 +124,7 @@ QCoro::Task<CursorPage<ChatGroupJoinApplication>> NetworkChatGroupRepository::fe
     auto request = m_client->get<CursorPage<ChatGroupJoinApplication>>(
         chatGroupPath(chatGroupId) + QStringLiteral("/join-applications"),
         [](const Json &data) {
-            return chatGroupPage<ChatGroupJoinApplication>(data, &ChatGroupJoinApplication::fromJson);
+            return chatGroupCursorPage<ChatGroupJoinApplication>(data, &ChatGroupJoinApplication::fromJson);
         },
         std::move(args));
     co_return co_await std::move(request);
@@ -169,7 +142,7 @@ QCoro::Task<CursorPage<ChatGroupInvitationSummary>> NetworkChatGroupRepository::
     auto request = m_client->get<CursorPage<ChatGroupInvitationSummary>>(
         QStringLiteral("/me/chat-group-invitations"),
         [](const Json &data) {
-            return chatGroupPage<ChatGroupInvitationSummary>(data, &ChatGroupInvitationSummary::fromJson);
+            return chatGroupCursorPage<ChatGroupInvitationSummary>(data, &ChatGroupInvitationSummary::fromJson);
         },
         std::move(args));
     co_return co_await std::move(request);
@@ -186,7 +159,7 @@ QCoro::Task<CursorPage<ChatGroupSummary>> NetworkChatGroupRepository::fetchRecom
     args.offlineView = QStringLiteral("groups:recommended");
     auto request = m_client->get<CursorPage<ChatGroupSummary>>(
         QStringLiteral("/chat-groups/recommendations"),
-        [](const Json &data) { return chatGroupPage<ChatGroupSummary>(data, &ChatGroupSummary::fromJson); },
+        [](const Json &data) { return chatGroupCursorPage<ChatGroupSummary>(data, &ChatGroupSummary::fromJson); },
         std::move(args));
     co_return co_await std::move(request);
 }

@@ -32,6 +32,8 @@ public:
     void setContent(QWidget *content);
     [[nodiscard]] QWidget *content() const { return m_content; }
     [[nodiscard]] QFrame *surface() const { return m_surface; }
+    // Fits the surface to the content again, for content whose height changes while the dialog is shown.
+    void refitContent() { layoutSurface(); }
 
     // A click on the barrier dismisses the dialog (no choice); on by default.
     void setBarrierDismissible(bool dismissible) { m_barrierDismissible = dismissible; }

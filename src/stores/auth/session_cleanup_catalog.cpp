@@ -12,6 +12,7 @@
 #include "stores/friends/friend_list_cache_providers.h"
 #include "stores/friends/friend_list_cache_store.h"
 #include "stores/friends/friend_list_providers.h"
+#include "stores/groups/group_override_providers.h"
 #include "stores/onboarding/onboarding_providers.h"
 
 #include <memory>
@@ -79,6 +80,10 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addInvalidated(onboardingViewModelProvider);
     registry.addInvalidated(notificationPreferencesRepositoryProvider);
     registry.addInvalidated(friendsProvider);
+    registry.addInvalidated(chatGroupTitleOverridesProvider);
+    registry.addInvalidated(chatGroupAvatarOverridesProvider);
+    registry.addInvalidated(chatGroupNoticeOverridesProvider);
+    registry.addInvalidated(chatGroupConversationProfileOverridesProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);

@@ -1,0 +1,34 @@
+#include "stores/groups/group_override_providers.h"
+
+#include "api/im/conversation_preference_repository_providers.h"
+#include "providers/provider_container.h"
+#include "stores/auth/session_providers.h"
+
+const NotifierProvider<ChatGroupAvatarOverrides> chatGroupAvatarOverridesProvider(
+    "chatGroupAvatarOverridesProvider", [](Ref &) { return std::make_shared<ChatGroupAvatarOverrides>(); });
+
+const NotifierProvider<ChatGroupNoticeOverrides> chatGroupNoticeOverridesProvider(
+    "chatGroupNoticeOverridesProvider", [](Ref &) { return std::make_shared<ChatGroupNoticeOverrides>(); });
+
+const NotifierProvider<ChatGroupTitleOverrides> chatGroupTitleOverridesProvider(
+    "chatGroupTitleOverridesProvider", [](Ref &ref) {
+        ProviderContainer *container = &ref.container();
+        ChatGroupTitleOverrides::Siblings siblings;
+        siblings.notices = [container] { return container->read(chatGroupNoticeOverridesProvider.notifier()); };
+        siblings.avatars = [container] { return container->read(chatGroupAvatarOverridesProvider.notifier()); };
+        return std::make_shared<ChatGroupTitleOverrides>(std::move(siblings));
+    });
+
+const NotifierProvider<ChatGroupConversationProfileOverrides> chatGroupConversationProfileOverridesProvider(
+    "chatGroupConversationProfileOverridesProvider",
+    [](Ref &) { return std::make_shared<ChatGroupConversationProfileOverrides>(); });
+
+const NotifierProvider<ChatGroupConversationRemarks> chatGroupConversationRemarksProvider(
+    "chatGroupConversationRemarksProvider", [](Ref &ref) {
+        (void)ref.watch(sessionIdentityProvider);
+        ProviderContainer *container = &ref.container();
+        ChatGroupConversationRemarks::Dependencies dependencies;
+        dependencies.repository = [container] { return container->read(conversationPreferenceRepositoryProvider); };
+        dependencies.sessionIdentity = [container] { return container->read(sessionIdentityProvider); };
+        return std::make_shared<ChatGroupConversationRemarks>(std::move(dependencies));
+    });

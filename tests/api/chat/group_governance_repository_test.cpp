@@ -1,0 +1,117 @@
+#include "api/chat/group_governance_repository.h"
+
+#include "api/client/api_exception.h"
+#include "api/client/network_client_fixture.h"
+#include "async/completer.h"
+#include "models/chat/chat_group_member.h"
+#include "support/run_task.h"
+#include "utils/request_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::FakeResponse;
+
+const QString kChangesPath = QStringLiteral("/api/v1/chat-groups/3/management-changes");
+
+struct GovernanceFixture : testsupport::NetworkClientFixture {
+    GovernanceFixture()
+    {
+        server.onPrefix(QStringLiteral("*"), QStringLiteral("/"),
+            testsupport::always(FakeResponse::envelope(Json { { "id", 77 }, { "status", "running" } })));
+    }
+    GroupGovernanceRepository repository { client(), clock };
+    const testsupport::RecordedRequest &last() const { return server.requests().last(); }
+};
+
+TEST(GroupGovernanceRepositoryTest, RequestsCarryTheirBodiesAndStableKeys)
+{
+    GovernanceFixture f;
+    ChatGroupMember member;
+    member.userId = 12;
+    member.version = 4;
+    (void)testsupport::runTask(f.repository.submit(3, member, QStringLiteral("admin")));
+    const QByteArray firstKey = f.last().header("Idempotency-Key");
+    EXPECT_EQ(f.last().path, kChangesPath);
+    EXPECT_EQ(f.last().body, QByteArray(R"({"target_user_id":12,"member_version":4,"action":"admin"})"));
+    EXPECT_EQ(firstKey, RequestIds::stable(QStringLiteral("governance:3:12:4:admin")).toUtf8());
+    (void)testsupport::runTask(f.repository.submit(3, member, QStringLiteral("admin")));
+    EXPECT_EQ(f.last().header("Idempotency-Key"), firstKey);
+    member.version = 5;
+    (void)testsupport::runTask(f.repository.submit(3, member, QStringLiteral("admin")));
+    EXPECT_NE(f.last().header("Idempotency-Key"), firstKey);
+
+    (void)testsupport::runTask(f.repository.retry(3, QStringLiteral("77")));
+    EXPECT_EQ(f.last().path, kChangesPath + QStringLiteral("/77/retry"));
+    (void)testsupport::runTask(f.repository.pending(3));
+    EXPECT_EQ(f.last().path, kChangesPath + QStringLiteral("/pending"));
+    (void)testsupport::runTask(f.repository.notices());
+    EXPECT_TRUE(f.last().rawQuery.isEmpty());
+    (void)testsupport::runTask(f.repository.notices(QStringLiteral("n5")));
+    EXPECT_EQ(f.last().rawQuery, QStringLiteral("before=n5"));
+    testsupport::runTask(f.repository.markRead({ QStringLiteral("1"), QStringLiteral("2") }));
+    EXPECT_EQ(f.last().path, QStringLiteral("/api/v1/me/group-management-notices/read"));
+    EXPECT_EQ(f.last().body, QByteArray(R"({"ids":["1","2"]})"));
+}
+
+QString governanceFailure(GovernanceFixture &f, Json change, std::function<bool()> isCurrent = {})
+{
+    Completer<Json> waiting;
+    waiting.completeFrom(f.repository.waitFor(3, std::move(change), std::move(isCurrent)));
+    for (int i = 0; i < 14 && !waiting.isCompleted(); ++i) {
+        testsupport::drainEvents(20ms);
+        f.clock.advance(1s);
+        testsupport::drainEvents(20ms);
+    }
+    try {
+        (void)testsupport::runTask(waiting.future());
+    } catch (const ApiException &error) {
+        EXPECT_EQ(error.type(), ApiExceptionType::business);
+        return error.message();
+    }
+    return QStringLiteral("completed");
+}
+
+TEST(GroupGovernanceRepositoryTest, WaitForPollsAtMostTwelveTimes)
+{
+    {
+        GovernanceFixture f;
+        const Json done { { "id", 1 }, { "status", "completed" } };
+        EXPECT_EQ(testsupport::runTask(f.repository.waitFor(3, done, [] { return true; })), done);
+        EXPECT_TRUE(f.server.requests().isEmpty());
+        EXPECT_EQ(governanceFailure(f, Json { { "id", 1 }, { "status", "needs_attention" } }),
+            QStringLiteral("群管理变更尚未同步完成，请在群设置中重试同步"));
+        EXPECT_TRUE(f.server.requests().isEmpty());
+    }
+    {
+        GovernanceFixture f;
+        EXPECT_EQ(governanceFailure(f, Json { { "id", 77 }, { "status", "running" } }),
+            QStringLiteral("群管理变更正在同步，请稍后刷新群设置查看结果"));
+        EXPECT_EQ(f.server.requestCount(QStringLiteral("GET"), kChangesPath + QStringLiteral("/77")), 12);
+    }
+    {
+        GovernanceFixture f;
+        int polls = 0;
+        f.server.on(QStringLiteral("GET"), kChangesPath + QStringLiteral("/77"), [&polls](const auto &) {
+            return FakeResponse::envelope(Json { { "id", 77 }, { "status", ++polls == 2 ? "completed" : "running" } });
+        });
+        EXPECT_EQ(governanceFailure(f, Json { { "id", 77 }, { "status", "running" } }), QStringLiteral("completed"));
+        EXPECT_EQ(polls, 2);
+    }
+    {
+        GovernanceFixture f;
+        bool current = true;
+        f.server.on(QStringLiteral("GET"), kChangesPath + QStringLiteral("/77"), [&current](const auto &) {
+            current = false;
+            return FakeResponse::envelope(Json { { "id", 77 }, { "status", "completed" } });
+        });
+        EXPECT_EQ(governanceFailure(f, Json { { "id", 77 }, { "status", "running" } }, [&current] { return current; }),
+            QStringLiteral("群管理变更正在同步，请稍后刷新群设置查看结果"));
+    }
+}
+
+} // namespace
