@@ -122,3 +122,15 @@ TEST(ImEmojiEditingTest, ReplacingASelectionPutsTheCaretAfterTheEmoji)
     EXPECT_EQ(result.selectionBase, 1 + kEditHeart.size());
     EXPECT_EQ(result.selectionExtent, 1 + kEditHeart.size());
 }
+
+TEST(ImEmojiEditingTest, EmojiRangesCoverWholeEmojiClustersOnly)
+{
+    const QString text = QStringLiteral("a") + kEditSmile + kEditHeart + QStringLiteral("b1") + kEditFlagChina
+        + QStringLiteral("\u2615") + QStringLiteral("\u2764c");
+    const int flagStart = 1 + int(kEditSmile.size() + kEditHeart.size()) + 2;
+    const QList<std::pair<int, int>> expected { { 1, 1 + int(kEditSmile.size() + kEditHeart.size()) },
+        { flagStart, flagStart + int(kEditFlagChina.size()) + 1 } };
+    // A plain heart without the variation selector stays text, like letters and digits.
+    EXPECT_EQ(imEmojiRanges(text), expected);
+    EXPECT_TRUE(imEmojiRanges(QStringLiteral("中文 abc 123")).isEmpty());
+}

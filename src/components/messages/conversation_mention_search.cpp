@@ -1,5 +1,6 @@
 #include "components/messages/conversation_mention_search.h"
 
+#include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
 #include "components/messages/conversation_mention_controller.h"
 #include "models/im/im_message.h"
@@ -107,6 +108,8 @@ QCoro::Task<void> ConversationMentionSearch::loadCandidates(qint64 groupId, QStr
         next.candidates = sortCandidates(std::move(members), keyword, speakers);
         next.loading = false;
         setState(std::move(next));
+    } catch (const CancelledError &) {
+        // The session that asked has ended; its page goes away, nothing to show.
     } catch (...) {
         if (!self || m_request != request)
             co_return;
