@@ -5,7 +5,7 @@
 
 namespace {
 
-QString emojiFromCodePoints(std::initializer_list<char32_t> codePoints)
+QString imEmojiFromCodePoints(std::initializer_list<char32_t> codePoints)
 {
     QString text;
     for (const char32_t codePoint : codePoints)
@@ -13,14 +13,14 @@ QString emojiFromCodePoints(std::initializer_list<char32_t> codePoints)
     return text;
 }
 
-ImTextEditingValue replaceEmojiRange(const ImTextEditingValue &value, int start, int end, const QString &text)
+ImTextEditingValue replaceImEmojiRange(const ImTextEditingValue &value, int start, int end, const QString &text)
 {
     QString replaced = value.text;
     replaced.replace(start, end - start, text);
     return ImTextEditingValue::collapsed(std::move(replaced), start + int(text.size()));
 }
 
-bool isRegionalIndicatorAt(const QString &text, qsizetype index)
+bool isImRegionalIndicatorAt(const QString &text, qsizetype index)
 {
     if (index < 0 || index + 1 >= text.size() || !text.at(index).isHighSurrogate())
         return false;
@@ -30,20 +30,20 @@ bool isRegionalIndicatorAt(const QString &text, qsizetype index)
 
 // Qt 6.4 splits a flag (a pair of regional indicators) that follows an emoji ZWJ sequence: drop every boundary
 // inside a pair, counting the pairs from the start of each run of indicators.
-QList<int> joinRegionalIndicatorPairs(const QString &text, const QList<int> &boundaries)
+QList<int> joinImRegionalIndicatorPairs(const QString &text, const QList<int> &boundaries)
 {
     QSet<int> insidePairs;
     qsizetype index = 0;
     while (index < text.size()) {
-        if (!isRegionalIndicatorAt(text, index)) {
+        if (!isImRegionalIndicatorAt(text, index)) {
             ++index;
             continue;
         }
-        while (isRegionalIndicatorAt(text, index) && isRegionalIndicatorAt(text, index + 2)) {
+        while (isImRegionalIndicatorAt(text, index) && isImRegionalIndicatorAt(text, index + 2)) {
             insidePairs.insert(int(index + 2));
             index += 4;
         }
-        if (isRegionalIndicatorAt(text, index))
+        if (isImRegionalIndicatorAt(text, index))
             index += 2;
     }
     if (insidePairs.isEmpty())
@@ -57,7 +57,7 @@ QList<int> joinRegionalIndicatorPairs(const QString &text, const QList<int> &bou
 }
 
 // Start offsets of every grapheme cluster of the text, followed by the text's length.
-QList<int> graphemeBoundaries(const QString &text)
+QList<int> imEmojiGraphemeBoundaries(const QString &text)
 {
     QList<int> boundaries;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -68,11 +68,11 @@ QList<int> graphemeBoundaries(const QString &text)
     }
     if (boundaries.isEmpty() || boundaries.last() != text.size())
         boundaries.append(int(text.size()));
-    return joinRegionalIndicatorPairs(text, boundaries);
+    return joinImRegionalIndicatorPairs(text, boundaries);
 }
 
 // Symbols below U+1F000 that are drawn as emoji even without a variation selector (Emoji_Presentation).
-bool hasEmojiPresentation(char32_t c)
+bool hasImEmojiPresentation(char32_t c)
 {
     static const QSet<char32_t> singles { 0x231A, 0x231B, 0x23F0, 0x23F3, 0x25FD, 0x25FE, 0x2614, 0x2615, 0x267F,
         0x2693, 0x26A1, 0x26AA, 0x26AB, 0x26BD, 0x26BE, 0x26C4, 0x26C5, 0x26CE, 0x26D4, 0x26EA, 0x26F2, 0x26F3, 0x26F5,
@@ -82,7 +82,7 @@ bool hasEmojiPresentation(char32_t c)
         || (c >= 0x2753 && c <= 0x2755) || (c >= 0x2795 && c <= 0x2797);
 }
 
-bool isEmojiCluster(QStringView cluster)
+bool isImEmojiCluster(QStringView cluster)
 {
     const QList<uint> codePoints = cluster.toUcs4();
     if (codePoints.isEmpty())
@@ -91,7 +91,7 @@ bool isEmojiCluster(QStringView cluster)
         if (c >= 0x1F000 || c == 0xFE0F || c == 0x20E3 || c == 0x200D)
             return true;
     }
-    return hasEmojiPresentation(codePoints.first());
+    return hasImEmojiPresentation(codePoints.first());
 }
 
 } // namespace
@@ -99,11 +99,11 @@ bool isEmojiCluster(QStringView cluster)
 QList<std::pair<int, int>> imEmojiRanges(const QString &text)
 {
     QList<std::pair<int, int>> ranges;
-    const QList<int> boundaries = graphemeBoundaries(text);
+    const QList<int> boundaries = imEmojiGraphemeBoundaries(text);
     for (qsizetype i = 0; i + 1 < boundaries.size(); ++i) {
         const int start = boundaries[i];
         const int end = boundaries[i + 1];
-        if (!isEmojiCluster(QStringView(text).mid(start, end - start)))
+        if (!isImEmojiCluster(QStringView(text).mid(start, end - start)))
             continue;
         if (!ranges.isEmpty() && ranges.last().second == start)
             ranges.last().second = end;
@@ -133,7 +133,7 @@ const QList<ImEmoji> &imComposerEmojis()
         };
         QList<ImEmoji> list;
         for (const auto &[codePoints, label] : table)
-            list.append(ImEmoji { emojiFromCodePoints(codePoints), QString::fromUtf8(label) });
+            list.append(ImEmoji { imEmojiFromCodePoints(codePoints), QString::fromUtf8(label) });
         return list;
     }();
     return emojis;
@@ -147,7 +147,7 @@ std::pair<int, int> imEmojiSelectionBounds(const ImTextEditingValue &value)
     if (start < 0 || end < 0 || end > length)
         return { length, length };
     const bool collapsed = start == end;
-    const QList<int> boundaries = graphemeBoundaries(value.text);
+    const QList<int> boundaries = imEmojiGraphemeBoundaries(value.text);
     for (qsizetype i = 0; i + 1 < boundaries.size(); ++i) {
         const int clusterStart = boundaries[i];
         const int clusterEnd = boundaries[i + 1];
@@ -163,17 +163,17 @@ std::pair<int, int> imEmojiSelectionBounds(const ImTextEditingValue &value)
 ImTextEditingValue replaceImEmojiSelection(const ImTextEditingValue &value, const QString &emoji)
 {
     const auto [start, end] = imEmojiSelectionBounds(value);
-    return replaceEmojiRange(value, start, end, emoji);
+    return replaceImEmojiRange(value, start, end, emoji);
 }
 
 ImTextEditingValue deleteImEmojiSelection(const ImTextEditingValue &value)
 {
     const auto [start, end] = imEmojiSelectionBounds(value);
     if (start != end)
-        return replaceEmojiRange(value, start, end, QString());
+        return replaceImEmojiRange(value, start, end, QString());
     if (start == 0)
         return value;
-    const QList<int> boundaries = graphemeBoundaries(value.text.left(start));
+    const QList<int> boundaries = imEmojiGraphemeBoundaries(value.text.left(start));
     const int previous = boundaries.size() >= 2 ? boundaries[boundaries.size() - 2] : 0;
-    return replaceEmojiRange(value, previous, start, QString());
+    return replaceImEmojiRange(value, previous, start, QString());
 }
