@@ -10,6 +10,7 @@ packages=(
   libssl-dev libsqlite3-dev libqrencode-dev libzxing-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest
   xvfb xauth xdotool x11-utils imagemagick fonts-noto-cjk
+  fonts-noto-color-emoji
   dbus dbus-x11 gnome-keyring libsecret-tools
 )
 

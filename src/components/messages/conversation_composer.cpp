@@ -1,0 +1,556 @@
+#include "components/messages/conversation_composer.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_popup_menu_button.h"
+#include "components/common/nuvo_spinner.h"
+#include "components/messages/composer_elided_label.h"
+#include "components/messages/conversation_composer_icons.h"
+#include "components/messages/conversation_composer_input.h"
+#include "components/messages/conversation_composer_style.h"
+#include "components/messages/conversation_emoji_panel.h"
+#include "components/messages/conversation_mention_controller.h"
+#include "components/messages/desktop_attachment_preview.h"
+#include "constants/theme/nuvo_css.h"
+#include "platform/media/file_dialog_image_picker.h"
+#include "services/im/platform_im_attachment_picker.h"
+#include "services/im/native_im_voice_recorder.h"
+#include "utils/im_emoji_editing.h"
+#include "utils/text.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kComposerKeyboardFallbackMs = 700;
+
+// Runs the voice recorder's disposal after the composer is gone; the task owns the recorder.
+QCoro::Task<void> disposeComposerVoiceRecorder(std::unique_ptr<NativeImVoiceRecorder> recorder)
+{
+    try {
+        QCoro::Task<void> cancel = recorder->cancel();
+        co_await std::move(cancel);
+    } catch (...) {
+    }
+    try {
+        QCoro::Task<void> dispose = recorder->dispose();
+        co_await std::move(dispose);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+ConversationComposer::ConversationComposer(ConversationMentionController *controller, Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_attachmentPicker(std::move(services.picker))
+    , m_voiceRecorder(std::move(services.voiceRecorder))
+    , m_config(services.config)
+{
+    const ConversationComposerStyle &style = ConversationComposerStyle::standard();
+    setObjectName(QStringLiteral("conversation_composer"));
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(style.areaPadding);
+    layout->setSpacing(style.rowSpacing);
+
+    m_voiceStrip = new QLabel(this);
+    m_voiceStrip->setAlignment(Qt::AlignCenter);
+    m_voiceStrip->hide();
+    layout->addWidget(m_voiceStrip);
+
+    m_previewHost = new QWidget(this);
+    auto *previewLayout = new QVBoxLayout(m_previewHost);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    m_previewHost->hide();
+    layout->addWidget(m_previewHost);
+
+    m_replyBar = new QWidget(this);
+    m_replyBar->setObjectName(QStringLiteral("composer_reply_bar"));
+    m_replyBar->setAttribute(Qt::WA_StyledBackground);
+    m_replyBar->setStyleSheet(QStringLiteral("#composer_reply_bar { background: %1; border-left: %2px solid %3; }")
+                                  .arg(nuvoCssColor(style.replyBackground))
+                                  .arg(style.replyAccentWidth)
+                                  .arg(nuvoCssColor(style.replyAccent)));
+    auto *replyLayout = new QHBoxLayout(m_replyBar);
+    replyLayout->setContentsMargins(10, 4, 4, 4);
+    auto *replyTexts = new QVBoxLayout;
+    replyTexts->setSpacing(2);
+    m_replyTitle = new ComposerElidedLabel(m_replyBar);
+    m_replyTitle->setStyleSheet(style.replyTitle.styleSheet());
+    m_replyText = new ComposerElidedLabel(m_replyBar);
+    m_replyText->setStyleSheet(style.replyText.styleSheet());
+    replyTexts->addWidget(m_replyTitle);
+    replyTexts->addWidget(m_replyText);
+    replyLayout->addLayout(replyTexts, 1);
+    auto *cancelReply = new QToolButton(m_replyBar);
+    cancelReply->setObjectName(QStringLiteral("composer_cancel_reply"));
+    cancelReply->setAutoRaise(true);
+    cancelReply->setToolTip(QStringLiteral("取消回复"));
+    cancelReply->setAccessibleName(QStringLiteral("取消回复"));
+    cancelReply->setIcon(NuvoIcons::icon(NuvoIconShape::Close, style.icon, style.iconSize - 6));
+    cancelReply->setFixedSize(style.iconButtonSize - 4, style.iconButtonSize - 4);
+    connect(cancelReply, &QToolButton::clicked, this, &ConversationComposer::cancelReplyRequested);
+    replyLayout->addWidget(cancelReply, 0, Qt::AlignTop);
+    m_replyBar->hide();
+    layout->addWidget(m_replyBar);
+
+    buildInputRow();
+    layout->addWidget(m_inputFrame->parentWidget());
+
+    m_panelSlot = new QWidget(this);
+    m_panelSlot->setObjectName(QStringLiteral("im_panel_slot"));
+    auto *slotLayout = new QVBoxLayout(m_panelSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_panelSlot->setFixedHeight(0);
+    layout->addWidget(m_panelSlot);
+
+    m_dropOverlay = new QLabel(QStringLiteral("松开以添加文件"), this);
+    m_dropOverlay->setAlignment(Qt::AlignCenter);
+    m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dropOverlay->setStyleSheet(QStringLiteral("background: %1; border: %2px solid %3; %4")
+                                     .arg(nuvoCssColor(style.dropOverlay))
+                                     .arg(style.dropBorderWidth)
+                                     .arg(nuvoCssColor(style.dropBorder))
+                                     .arg(style.dropText.styleSheet()));
+    m_dropOverlay->hide();
+
+    m_keyboardTimer = new QTimer(this);
+    m_keyboardTimer->setSingleShot(true);
+    m_keyboardTimer->setInterval(kComposerKeyboardFallbackMs);
+    connect(m_keyboardTimer, &QTimer::timeout, this, [this] {
+        m_awaitingKeyboard = false;
+        m_reservedHeight = 0;
+        refresh();
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &ConversationComposer::handleApplicationStateChanged);
+    if (m_voiceRecorder) {
+        m_voiceRecorder->states().subscribe(this, [this](const ImRecordingState &state) {
+            if (state != ImRecordingState::failed
+                || (m_voicePhase != ImVoicePhase::recording && m_voicePhase != ImVoicePhase::cancelArmed))
+                return;
+            fireAndForget(cancelVoice());
+            Q_EMIT messageRequested(QStringLiteral("录音已中断，请重新录制"));
+        });
+    }
+    watchKeys(this);
+    refresh();
+}
+
+ConversationComposer::~ConversationComposer()
+{
+    cancelPendingPanelTransition();
+    ++m_voiceGeneration;
+    if (m_voiceRecorder)
+        fireAndForget(disposeComposerVoiceRecorder(std::move(m_voiceRecorder)));
+    Q_EMIT voiceRecordingChanged(false);
+    if (m_desktopAttachment) {
+        const DesktopAttachmentDraft draft = *m_desktopAttachment;
+        m_desktopAttachment.reset();
+        fireAndForget(draft.discard());
+    }
+}
+
+void ConversationComposer::buildInputRow()
+{
+    const ConversationComposerStyle &style = ConversationComposerStyle::standard();
+    auto *row = new QWidget(this);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(style.rowSpacing);
+
+    m_inputFrame = new QWidget(row);
+    m_inputFrame->setObjectName(QStringLiteral("composer_input_frame"));
+    m_inputFrame->setAttribute(Qt::WA_StyledBackground);
+    m_inputFrame->setStyleSheet(QStringLiteral("#composer_input_frame { background: %1; border: 1px solid %2; "
+                                               "border-radius: %3px; }")
+                                    .arg(nuvoCssColor(style.inputBackground), nuvoCssColor(style.inputBorder))
+                                    .arg(style.inputRadius));
+    auto *frameLayout = new QHBoxLayout(m_inputFrame);
+    frameLayout->setContentsMargins(style.inputPadding);
+    frameLayout->setSpacing(4);
+    m_input = new ConversationComposerInput(m_controller, m_inputFrame);
+    m_input->setAcceptDrops(false);
+    connect(m_input, &ConversationComposerInput::pressedWhileReadOnly, this, &ConversationComposer::showKeyboard);
+    frameLayout->addWidget(m_input, 1, Qt::AlignVCenter);
+
+    m_emojiButton = new QToolButton(m_inputFrame);
+    m_emojiButton->setObjectName(QStringLiteral("im_emoji_button"));
+    m_emojiButton->setAutoRaise(true);
+    m_emojiButton->setToolTip(QStringLiteral("表情"));
+    m_emojiButton->setAccessibleName(QStringLiteral("表情"));
+    m_emojiButton->setIcon(ConversationComposerIcons::icon(ComposerIconShape::Smiley, style.icon, style.iconSize, style.iconDisabled));
+    m_emojiButton->setIconSize(QSize(style.iconSize, style.iconSize));
+    m_emojiButton->setFixedSize(style.iconButtonSize, style.iconButtonSize);
+    connect(m_emojiButton, &QToolButton::clicked, this, &ConversationComposer::toggleEmojiPanel);
+    frameLayout->addWidget(m_emojiButton, 0, Qt::AlignBottom);
+    rowLayout->addWidget(m_inputFrame, 1);
+
+    m_sendButton = new QPushButton(QStringLiteral("发送"), row);
+    m_sendButton->setObjectName(QStringLiteral("im_send_text_button"));
+    m_sendButton->setFixedSize(style.sendButton);
+    m_sendButton->setCursor(Qt::PointingHandCursor);
+    m_sendButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; %3 }"
+                                               "QPushButton:disabled { background: %4; }")
+                                    .arg(nuvoCssColor(style.sendButtonBackground))
+                                    .arg(style.sendButtonRadius)
+                                    .arg(style.sendButtonLabel.styleSheet(), nuvoCssColor(style.sendButtonDisabled)));
+    auto *spinnerLayout = new QHBoxLayout(m_sendButton);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    m_sendSpinner = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.sendButtonLabel.color, m_sendButton);
+    spinnerLayout->addWidget(m_sendSpinner, 0, Qt::AlignCenter);
+    m_sendSpinner->hide();
+    connect(m_sendButton, &QPushButton::clicked, this, [this] {
+        if (m_hasText && m_enabled && !m_sending && !voiceBusy())
+            Q_EMIT sendRequested();
+    });
+    rowLayout->addWidget(m_sendButton, 0, Qt::AlignBottom);
+    buildAttachmentMenu();
+    rowLayout->addWidget(m_attachButton, 0, Qt::AlignBottom);
+}
+
+ConversationComposer::Services::Services() = default;
+ConversationComposer::Services::~Services() = default;
+ConversationComposer::Services::Services(Services &&) noexcept = default;
+ConversationComposer::Services &ConversationComposer::Services::operator=(Services &&) noexcept = default;
+
+ConversationComposer::Services ConversationComposer::platformServices()
+{
+    Services services;
+    services.picker = std::make_shared<PlatformImAttachmentPicker>(std::make_shared<FileDialogImagePicker>(),
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/chat_outgoing"));
+    services.voiceRecorder = createImVoiceRecorder();
+    services.config = ImMessageConfig::fromMap();
+    return services;
+}
+
+void ConversationComposer::watchKeys(QWidget *root)
+{
+    root->installEventFilter(this);
+    for (QWidget *child : root->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+bool ConversationComposer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        handleWindowMetricsChanged();
+    // Only keys with the focus inside the composer count; the window is watched for its size alone.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::KeyPress && widget && (widget == this || isAncestorOf(widget))
+        && handleDesktopKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    if (watched == m_input && event->type() == QEvent::FocusIn && (m_panel != ImComposerPanel::none || m_pendingPanel)) {
+        // A click into the field while a panel is open closes the panel and returns to typing.
+        QTimer::singleShot(0, this, [this] { showKeyboard(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ConversationComposer::handleDesktopKey(QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return false;
+    if (event->key() == Qt::Key_Escape) {
+        if (m_desktopAttachment)
+            fireAndForget(discardDesktopAttachment());
+        else if (m_panel != ImComposerPanel::none)
+            dismissInput();
+        return true;
+    }
+    if (event->key() == Qt::Key_Return) {
+        if (event->modifiers() & Qt::ShiftModifier)
+            return false;
+        // Enter that confirms an input method's composition belongs to the input method.
+        if (m_input->isComposing())
+            return false;
+        if (m_hasText && m_enabled && !m_sending) {
+            Q_EMIT sendRequested();
+            return true;
+        }
+    }
+    return false;
+}
+
+void ConversationComposer::setInputEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (!enabled) {
+        cancelPendingPanelTransition();
+        m_panel = ImComposerPanel::none;
+        if (voiceBusy())
+            fireAndForget(cancelVoice());
+    }
+    refresh();
+}
+
+void ConversationComposer::setSending(bool sending)
+{
+    m_sending = sending;
+    refresh();
+}
+
+void ConversationComposer::setHasText(bool hasText)
+{
+    m_hasText = hasText;
+    refresh();
+}
+
+void ConversationComposer::setImagesEnabled(bool enabled)
+{
+    m_imagesEnabled = enabled;
+    refresh();
+}
+
+void ConversationComposer::setFilesEnabled(bool enabled)
+{
+    m_filesEnabled = enabled;
+    refresh();
+}
+
+void ConversationComposer::setNameResolver(NameResolver resolver)
+{
+    m_nameResolver = std::move(resolver);
+    refreshReplyBar();
+}
+
+void ConversationComposer::setReplyTo(const std::optional<ImMessage> &message)
+{
+    const bool changed = message && (!m_replyTo || m_replyTo->id != message->id);
+    m_replyTo = message;
+    if (changed) {
+        cancelPendingPanelTransition();
+        m_mode = ImComposerMode::text;
+        m_panel = ImComposerPanel::none;
+        QTimer::singleShot(0, this, [this] {
+            if (m_enabled)
+                m_input->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    refreshReplyBar();
+    refresh();
+}
+
+void ConversationComposer::refreshReplyBar()
+{
+    if (!m_replyTo) {
+        m_replyBar->hide();
+        return;
+    }
+    const QString senderName = m_replyTo->senderName ? Text::trim(*m_replyTo->senderName) : QString();
+    const QString fallback = senderName.isEmpty() ? m_replyTo->senderId : senderName;
+    const QString name = m_nameResolver ? m_nameResolver(m_replyTo->senderId, fallback) : fallback;
+    m_replyTitle->setFullText(QStringLiteral("回复 ") + name);
+    m_replyText->setFullText(m_replyTo->text);
+    m_replyBar->show();
+}
+
+void ConversationComposer::toggleEmojiPanel()
+{
+    if (!canEdit())
+        return;
+    if (m_panel == ImComposerPanel::emoji || m_pendingPanel == ImComposerPanel::emoji)
+        showKeyboard();
+    else
+        showPanel(ImComposerPanel::emoji);
+}
+
+void ConversationComposer::showPanel(ImComposerPanel panel)
+{
+    m_keyboardTimer->stop();
+    // No on-screen keyboard on this desktop: the panel takes the slot at once.
+    const bool keyboardVisible = false;
+    if (m_input->hasFocus())
+        setFocus(Qt::OtherFocusReason); // keeps Esc and Enter inside the composer
+    m_awaitingKeyboard = false;
+    m_mode = ImComposerMode::text;
+    m_voicePhase = ImVoicePhase::idle;
+    if (keyboardVisible) {
+        m_reservedHeight = computedPanelHeight();
+        m_pendingPanel = panel;
+        m_panel = ImComposerPanel::none;
+    } else {
+        m_reservedHeight = 0;
+        m_pendingPanel.reset();
+        m_panel = panel;
+    }
+    refresh();
+}
+
+void ConversationComposer::showKeyboard()
+{
+    m_keyboardTimer->stop();
+    m_reservedHeight = 0;
+    m_pendingPanel.reset();
+    m_panel = ImComposerPanel::none;
+    m_awaitingKeyboard = true;
+    refresh();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_awaitingKeyboard || !m_enabled || voiceBusy())
+            return;
+        m_input->setFocus(Qt::OtherFocusReason);
+        m_keyboardTimer->start();
+    });
+}
+
+void ConversationComposer::dismissInput()
+{
+    cancelPendingPanelTransition();
+    if (m_input->hasFocus())
+        m_input->clearFocus();
+    m_panel = ImComposerPanel::none;
+    refresh();
+}
+
+void ConversationComposer::cancelPendingPanelTransition()
+{
+    m_pendingPanel.reset();
+    m_awaitingKeyboard = false;
+    m_reservedHeight = 0;
+    if (m_keyboardTimer)
+        m_keyboardTimer->stop();
+}
+
+void ConversationComposer::editEmoji(const std::optional<QString> &emoji)
+{
+    if (!canEdit() || !m_controller)
+        return;
+    const ImTextEditingValue current = m_controller->value();
+    m_controller->setValue(emoji ? replaceImEmojiSelection(current, *emoji) : deleteImEmojiSelection(current));
+}
+
+int ConversationComposer::computedPanelHeight() const
+{
+    const ConversationComposerStyle &style = ConversationComposerStyle::standard();
+    const qreal wanted = m_lastKeyboardHeight > 0 ? m_lastKeyboardHeight : style.defaultPanelHeight;
+    const QWidget *host = window();
+    const int windowHeight = host && host != this ? host->height() : style.defaultPanelHeight + style.panelCeilingReserve;
+    const qreal ceiling = std::clamp<qreal>(windowHeight - style.panelCeilingReserve, 0, style.maxPanelHeight);
+    return int(std::clamp<qreal>(wanted, 0, ceiling));
+}
+
+int ConversationComposer::panelSlotHeight() const
+{
+    if (m_panel == ImComposerPanel::none)
+        return int(std::clamp<qreal>(m_reservedHeight, 0, m_reservedHeight));
+    return computedPanelHeight();
+}
+
+void ConversationComposer::handleWindowMetricsChanged()
+{
+    // No on-screen keyboard here: its height is 0, so a pending panel takes the slot and the window's
+    // height only changes the panel's ceiling.
+    if (m_pendingPanel) {
+        m_panel = *m_pendingPanel;
+        m_pendingPanel.reset();
+        m_reservedHeight = 0;
+    }
+    refresh();
+}
+
+void ConversationComposer::handleApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        return;
+    cancelPendingPanelTransition();
+    fireAndForget(cancelVoice());
+}
+
+QCoro::Task<void> ConversationComposer::cancelVoice()
+{
+    if (!voiceBusy())
+        co_return;
+    QPointer<ConversationComposer> self(this);
+    ++m_voiceGeneration;
+    if (m_voiceRecorder) {
+        QCoro::Task<void> cancel = m_voiceRecorder->cancel();
+        co_await std::move(cancel);
+    }
+    if (!self)
+        co_return;
+    Q_EMIT voiceRecordingChanged(false);
+    m_voicePhase = ImVoicePhase::idle;
+    refresh();
+}
+
+void ConversationComposer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_dropOverlay->setGeometry(rect());
+    if (window() != m_watchedWindow && window() != this) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+        refresh();
+    }
+}
+
+void ConversationComposer::paintEvent(QPaintEvent *)
+{
+    const ConversationComposerStyle &style = ConversationComposerStyle::standard();
+    QPainter painter(this);
+    painter.fillRect(rect(), style.background);
+    painter.fillRect(QRect(0, 0, width(), 1), style.topBorder);
+}
+
+void ConversationComposer::refresh()
+{
+    const ConversationComposerStyle &style = ConversationComposerStyle::standard();
+    const bool busy = voiceBusy();
+    m_input->setEnabled(m_enabled && !busy);
+    m_input->setReadOnly(m_panel != ImComposerPanel::none || m_pendingPanel.has_value());
+    m_emojiButton->setEnabled(canEdit());
+    m_sendButton->setVisible(m_hasText);
+    m_sendButton->setEnabled(m_enabled && !m_sending && !busy);
+    m_sendButton->setText(m_sending ? QString() : QStringLiteral("发送"));
+    m_sendSpinner->setVisible(m_sending);
+    m_attachButton->setVisible(!m_hasText);
+    m_attachButton->setEnabled(m_enabled && !busy);
+
+    if (busy) {
+        const bool warning = m_voicePhase == ImVoicePhase::cancelArmed;
+        const QString text = warning ? QStringLiteral("松开手指，取消发送")
+            : m_voicePhase == ImVoicePhase::stopping ? QStringLiteral("正在处理录音…")
+            : m_voicePhase == ImVoicePhase::sending  ? QStringLiteral("正在发送语音…")
+                                                     : QStringLiteral("正在录音 00:00 · 上滑取消");
+        m_voiceStrip->setText(text);
+        m_voiceStrip->setStyleSheet(QStringLiteral("background: %1; %2 color: %3;")
+                                        .arg(nuvoCssColor(warning ? style.voiceWarningBackground : style.voiceStatusBackground),
+                                            style.voiceStatus.styleSheet(),
+                                            nuvoCssColor(warning ? style.voiceWarning : style.voiceStatus.color)));
+    }
+    m_voiceStrip->setVisible(busy);
+
+    if (m_panel == ImComposerPanel::emoji && !m_emojiPanel) {
+        m_emojiPanel = new ConversationEmojiPanel(m_panelSlot);
+        m_panelSlot->layout()->addWidget(m_emojiPanel);
+        connect(m_emojiPanel, &ConversationEmojiPanel::emojiSelected, this, [this](const QString &emoji) { editEmoji(emoji); });
+        connect(m_emojiPanel, &ConversationEmojiPanel::deleteRequested, this, [this] { editEmoji(std::nullopt); });
+        connect(m_emojiPanel, &ConversationEmojiPanel::keyboardRequested, this, &ConversationComposer::showKeyboard);
+        watchKeys(m_emojiPanel);
+    }
+    if (m_emojiPanel) {
+        m_emojiPanel->setEditingEnabled(m_enabled && !m_sending);
+        m_emojiPanel->setVisible(m_panel == ImComposerPanel::emoji);
+    }
+    if (m_panel == ImComposerPanel::attachments && !m_attachmentPanel)
+        m_attachmentPanel = buildAttachmentPanel();
+    if (m_attachmentPanel)
+        m_attachmentPanel->setVisible(m_panel == ImComposerPanel::attachments);
+    m_panelSlot->setFixedHeight(panelSlotHeight());
+    refreshAttachmentPreview();
+}
