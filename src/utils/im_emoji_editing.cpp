@@ -5,14 +5,6 @@
 
 namespace {
 
-QString imEmojiFromCodePoints(std::initializer_list<char32_t> codePoints)
-{
-    QString text;
-    for (const char32_t codePoint : codePoints)
-        text += QString::fromUcs4(&codePoint, 1);
-    return text;
-}
-
 ImTextEditingValue replaceImEmojiRange(const ImTextEditingValue &value, int start, int end, const QString &text)
 {
     QString replaced = value.text;
@@ -116,24 +108,33 @@ QList<std::pair<int, int>> imEmojiRanges(const QString &text)
 const QList<ImEmoji> &imComposerEmojis()
 {
     static const QList<ImEmoji> emojis = [] {
-        const std::initializer_list<std::pair<std::initializer_list<char32_t>, const char *>> table {
-            { { 0x1F60A }, "微笑" }, { { 0x1F600 }, "开心" }, { { 0x1F602 }, "笑哭" }, { { 0x1F923 }, "大笑" },
-            { { 0x1F60D }, "喜欢" }, { { 0x1F970 }, "幸福" }, { { 0x1F618 }, "飞吻" }, { { 0x1F60E }, "酷" },
-            { { 0x1F973 }, "庆祝" }, { { 0x1F914 }, "思考" }, { { 0x1F917 }, "拥抱" }, { { 0x1F92D }, "偷笑" },
-            { { 0x1F605 }, "汗笑" }, { { 0x1F609 }, "眨眼" }, { { 0x1F60B }, "美味" }, { { 0x1F61C }, "调皮" },
-            { { 0x1F62D }, "大哭" }, { { 0x1F97A }, "委屈" }, { { 0x1F622 }, "难过" }, { { 0x1F624 }, "生气" },
-            { { 0x1F631 }, "惊讶" }, { { 0x1F634 }, "睡觉" }, { { 0x1F929 }, "崇拜" }, { { 0x1F607 }, "天使" },
-            { { 0x1F44D }, "赞" }, { { 0x1F44E }, "踩" }, { { 0x1F44F }, "鼓掌" }, { { 0x1F64F }, "感谢" },
-            { { 0x1F91D }, "握手" }, { { 0x1F4AA }, "加油" }, { { 0x1F44B }, "挥手" }, { { 0x1F44C }, "好的" },
-            { { 0x2764, 0xFE0F }, "爱心" }, { { 0x1F494 }, "心碎" }, { { 0x1F495 }, "两颗心" },
-            { { 0x1F4AF }, "满分" }, { { 0x1F389 }, "礼花" }, { { 0x1F382 }, "蛋糕" }, { { 0x1F381 }, "礼物" },
-            { { 0x1F339 }, "玫瑰" }, { { 0x2600, 0xFE0F }, "太阳" }, { { 0x1F319 }, "月亮" },
-            { { 0x2B50 }, "星星" }, { { 0x1F525 }, "火焰" }, { { 0x1F436 }, "小狗" }, { { 0x1F431 }, "小猫" },
-            { { 0x1F340 }, "幸运草" }, { { 0x2615 }, "咖啡" },
+        // At most two code points each; a zero ends the sequence early. A plain array keeps every entry
+        // alive (nested initializer lists would dangle once the table is built).
+        struct EmojiTableEntry {
+            char32_t codePoints[2];
+            const char *label;
+        };
+        static constexpr EmojiTableEntry table[] = {
+            { { 0x1F60A, 0 }, "微笑" }, { { 0x1F600, 0 }, "开心" }, { { 0x1F602, 0 }, "笑哭" }, { { 0x1F923, 0 }, "大笑" },
+            { { 0x1F60D, 0 }, "喜欢" }, { { 0x1F970, 0 }, "幸福" }, { { 0x1F618, 0 }, "飞吻" }, { { 0x1F60E, 0 }, "酷" },
+            { { 0x1F973, 0 }, "庆祝" }, { { 0x1F914, 0 }, "思考" }, { { 0x1F917, 0 }, "拥抱" }, { { 0x1F92D, 0 }, "偷笑" },
+            { { 0x1F605, 0 }, "汗笑" }, { { 0x1F609, 0 }, "眨眼" }, { { 0x1F60B, 0 }, "美味" }, { { 0x1F61C, 0 }, "调皮" },
+            { { 0x1F62D, 0 }, "大哭" }, { { 0x1F97A, 0 }, "委屈" }, { { 0x1F622, 0 }, "难过" }, { { 0x1F624, 0 }, "生气" },
+            { { 0x1F631, 0 }, "惊讶" }, { { 0x1F634, 0 }, "睡觉" }, { { 0x1F929, 0 }, "崇拜" }, { { 0x1F607, 0 }, "天使" },
+            { { 0x1F44D, 0 }, "赞" }, { { 0x1F44E, 0 }, "踩" }, { { 0x1F44F, 0 }, "鼓掌" }, { { 0x1F64F, 0 }, "感谢" },
+            { { 0x1F91D, 0 }, "握手" }, { { 0x1F4AA, 0 }, "加油" }, { { 0x1F44B, 0 }, "挥手" }, { { 0x1F44C, 0 }, "好的" },
+            { { 0x2764, 0xFE0F }, "爱心" }, { { 0x1F494, 0 }, "心碎" }, { { 0x1F495, 0 }, "两颗心" }, { { 0x1F4AF, 0 }, "满分" },
+            { { 0x1F389, 0 }, "礼花" }, { { 0x1F382, 0 }, "蛋糕" }, { { 0x1F381, 0 }, "礼物" }, { { 0x1F339, 0 }, "玫瑰" },
+            { { 0x2600, 0xFE0F }, "太阳" }, { { 0x1F319, 0 }, "月亮" }, { { 0x2B50, 0 }, "星星" }, { { 0x1F525, 0 }, "火焰" },
+            { { 0x1F436, 0 }, "小狗" }, { { 0x1F431, 0 }, "小猫" }, { { 0x1F340, 0 }, "幸运草" }, { { 0x2615, 0 }, "咖啡" },
         };
         QList<ImEmoji> list;
-        for (const auto &[codePoints, label] : table)
-            list.append(ImEmoji { imEmojiFromCodePoints(codePoints), QString::fromUtf8(label) });
+        for (const EmojiTableEntry &entry : table) {
+            QString text = QString::fromUcs4(&entry.codePoints[0], 1);
+            if (entry.codePoints[1] != 0)
+                text += QString::fromUcs4(&entry.codePoints[1], 1);
+            list.append(ImEmoji { text, QString::fromUtf8(entry.label) });
+        }
         return list;
     }();
     return emojis;

@@ -19,6 +19,8 @@ struct OpenConversation : ConversationPageFixture {
             = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(2); };
         open();
         waitLoaded();
+        // The page's own guard synchronisation runs against the loopback server.
+        runUntil([this] { return page->fields().c2cGuardSynced; });
         advance(1s);
     }
 
@@ -107,8 +109,12 @@ TEST(ConversationPageEventsTest, ReportsReadsOnlyWhileTheConversationIsOnTopAndI
     f.advance(1s);
     EXPECT_EQ(f.readMarks(), marksBefore + 1);
     f.page->setAppResumed(true);
-    f.advance(150ms);
-    runUntil([&f, marksBefore] { return f.readMarks() == marksBefore + 2; });
+    // The return to the foreground recovers, guard synchronisation included, over the loopback server; the
+    // report follows once the reporter's timer has run after it.
+    runUntil([&f, marksBefore] {
+        f.advance(150ms);
+        return f.readMarks() == marksBefore + 2;
+    });
     runUntil([&f] { return !f.page->fields().recovering; });
 
     // Torn down: nothing further is reported.
@@ -200,10 +206,8 @@ TEST(ConversationPageEventsTest, AGuardNotReadyAtOpenIsSynchronisedInTheBackgrou
     f.start();
     f.open();
     f.waitLoaded();
-    EXPECT_TRUE(f.page->fields().c2cGuardSynced);
-    // Still blocked until the sync reports ready.
-    EXPECT_TRUE(f.page->isC2cBlocked());
-    f.guardReady(true);
+    // The synchronisation marks the guard ready, which lets the chat go on.
+    runUntil([&f] { return f.page->fields().c2cGuardSynced; });
     EXPECT_FALSE(f.page->isC2cBlocked());
 }
 

@@ -48,6 +48,16 @@ struct ConversationPageFixture : imconnectiontest::ImConnectionFixture {
     QStringList toasts;
     int scrollsToBottom = 0;
 
+    ConversationPageFixture()
+    {
+        // The guard synchronisation the page starts finds no ended chats.
+        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/c2c-conversation-guards"),
+            [](const testsupport::RecordedRequest &) {
+                return testsupport::FakeResponse::envelope(Json {
+                    { "items", Json::array() }, { "next_after_id", nullptr }, { "has_more", false } });
+            });
+    }
+
     ~ConversationPageFixture()
     {
         page.reset();
