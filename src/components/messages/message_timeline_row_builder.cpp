@@ -118,7 +118,7 @@ QList<MessageTimelineRow> MessageTimelineRowBuilder::build(
     QList<MessageTimelineRow> rows;
     rows.reserve(input.messages.size() + input.messages.size() / 4 + 1);
     const qsizetype count = input.messages.size();
-    // Each message's calendar date once: zone conversions are the costly part of the rules.
+    // Each message's calendar date once: zone conversions cost the most in these rules.
     // The zone's offset is asked once per quarter hour of UTC (offsets change on quarter hours at the finest).
     QList<QDate> dates;
     dates.reserve(count);

@@ -74,7 +74,7 @@ public:
     // Glides to a scroll position; a new glide or a jump replaces a running one.
     void animateScrollTo(int value, int durationMs, const QEasingCurve &curve);
     [[nodiscard]] NuvoImagePreview *imagePreview() const;
-    // The part of the row under a point of the viewport, with the row.
+    // The row under a point of the viewport and which of its areas the point is in.
     [[nodiscard]] MessageRowHitKind hitAt(QPoint viewportPoint, int *row = nullptr) const;
 
 Q_SIGNALS:

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The part of the session the link previews follow: a new user, generation or sign-in state gives new loaders
+// What of the session the link previews follow: a new user, generation or sign-in state gives new loaders
 // and new values.
 struct PreviewSession final {
     std::optional<QString> userId;
