@@ -198,7 +198,9 @@ QCoro::Task<ImConversationsController::List> ImConversationsController::load(ImC
     if (!stillCurrent(self, scope))
         co_return List {};
 
-    for (const GroupAccessState::Entry &entry : m_ref.read(groupAccessProvider).entries()) {
+    // Held: the range of a for loop over a temporary's member would not keep the temporary alive.
+    const GroupAccessState ended = m_ref.read(groupAccessProvider);
+    for (const GroupAccessState::Entry &entry : ended.entries()) {
         if (!m_leftGroups.contains(ImConversationKey::group(entry.first).value()))
             fireAndForget(removeEndedGroupFromSdk(entry.first, entry.second, scope), [](std::exception_ptr) {});
     }
