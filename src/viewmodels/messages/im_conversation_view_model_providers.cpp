@@ -50,12 +50,13 @@ QCoro::Task<void> imConvReloadFriends(ProviderContainer *container)
     co_await std::move(loading);
 }
 
-QCoro::Task<void> imConvSynchronizeGuards(ProviderContainer *container)
+// `gone` turns true once the providers' container is being destroyed: a wait that ends then must not touch it.
+QCoro::Task<void> imConvSynchronizeGuards(ProviderContainer *container, std::shared_ptr<const bool> gone)
 {
     const SessionIdentity identity = container->read(sessionIdentityProvider);
     auto waiting = imConvAwaitFirstLoad(container);
     co_await std::move(waiting);
-    if (container->read(sessionIdentityProvider) != identity)
+    if (*gone || container->read(sessionIdentityProvider) != identity)
         co_return;
     const std::shared_ptr<ImConversationsController> controller = container->read(imConversationsProvider.notifier());
     auto syncing = controller->synchronizeGuards();
@@ -63,7 +64,7 @@ QCoro::Task<void> imConvSynchronizeGuards(ProviderContainer *container)
 }
 
 QCoro::Task<FriendRelationshipSyncResult> imConvSynchronizeRelationship(
-    ProviderContainer *container, bool reconcileLocalTermination)
+    ProviderContainer *container, std::shared_ptr<const bool> gone, bool reconcileLocalTermination)
 {
     const SessionIdentity identity = container->read(sessionIdentityProvider);
     const C2cGuardSynchronize guardSync = container->read(c2cGuardSynchronizeProvider);
@@ -80,7 +81,7 @@ QCoro::Task<FriendRelationshipSyncResult> imConvSynchronizeRelationship(
     } catch (...) {
         // the friend list and the conversation list still follow
     }
-    if (container->read(sessionIdentityProvider) != identity)
+    if (*gone || container->read(sessionIdentityProvider) != identity)
         co_return FriendRelationshipSyncResult { false };
     try {
         auto friends = imConvReloadFriends(container);
@@ -88,7 +89,7 @@ QCoro::Task<FriendRelationshipSyncResult> imConvSynchronizeRelationship(
     } catch (...) {
         co_return FriendRelationshipSyncResult { false };
     }
-    if (container->read(sessionIdentityProvider) != identity)
+    if (*gone || container->read(sessionIdentityProvider) != identity)
         co_return FriendRelationshipSyncResult { false };
     const std::shared_ptr<ImConversationsController> controller = container->read(imConversationsProvider.notifier());
     fireAndForget(controller->refresh());
@@ -155,14 +156,18 @@ const Provider<AsyncValue<QList<ImConversation>>> displayedImConversationsProvid
 
 const Provider<C2cGuardSynchronize> c2cGuardSynchronizeProvider("c2cGuardSynchronizeProvider", [](Ref &ref) {
     ProviderContainer *container = &ref.container();
-    return C2cGuardSynchronize([container] { return imConvSynchronizeGuards(container); });
+    auto gone = std::make_shared<bool>(false);
+    ref.onDispose([gone] { *gone = true; });
+    return C2cGuardSynchronize([container, gone] { return imConvSynchronizeGuards(container, gone); });
 });
 
 const Provider<FriendRelationshipSynchronize> friendRelationshipSynchronizeProvider(
     "friendRelationshipSynchronizeProvider", [](Ref &ref) {
         ProviderContainer *container = &ref.container();
-        return FriendRelationshipSynchronize { [container](bool reconcileLocalTermination) {
-            return imConvSynchronizeRelationship(container, reconcileLocalTermination);
+        auto gone = std::make_shared<bool>(false);
+        ref.onDispose([gone] { *gone = true; });
+        return FriendRelationshipSynchronize { [container, gone](bool reconcileLocalTermination) {
+            return imConvSynchronizeRelationship(container, gone, reconcileLocalTermination);
         } };
     });
 
