@@ -1,7 +1,8 @@
 #include "utils/im_emoji_editing.h"
 
+#include "utils/text.h"
+
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -12,55 +13,10 @@ ImTextEditingValue replaceImEmojiRange(const ImTextEditingValue &value, int star
     return ImTextEditingValue::collapsed(std::move(replaced), start + int(text.size()));
 }
 
-bool isImRegionalIndicatorAt(const QString &text, qsizetype index)
-{
-    if (index < 0 || index + 1 >= text.size() || !text.at(index).isHighSurrogate())
-        return false;
-    const char32_t codePoint = QChar::surrogateToUcs4(text.at(index), text.at(index + 1));
-    return codePoint >= 0x1F1E6 && codePoint <= 0x1F1FF;
-}
-
-// Qt 6.4 splits a flag (a pair of regional indicators) that follows an emoji ZWJ sequence: drop every boundary
-// inside a pair, counting the pairs from the start of each run of indicators.
-QList<int> joinImRegionalIndicatorPairs(const QString &text, const QList<int> &boundaries)
-{
-    QSet<int> insidePairs;
-    qsizetype index = 0;
-    while (index < text.size()) {
-        if (!isImRegionalIndicatorAt(text, index)) {
-            ++index;
-            continue;
-        }
-        while (isImRegionalIndicatorAt(text, index) && isImRegionalIndicatorAt(text, index + 2)) {
-            insidePairs.insert(int(index + 2));
-            index += 4;
-        }
-        if (isImRegionalIndicatorAt(text, index))
-            index += 2;
-    }
-    if (insidePairs.isEmpty())
-        return boundaries;
-    QList<int> joined;
-    for (const int boundary : boundaries) {
-        if (!insidePairs.contains(boundary))
-            joined.append(boundary);
-    }
-    return joined;
-}
-
 // Start offsets of every grapheme cluster of the text, followed by the text's length.
 QList<int> imEmojiGraphemeBoundaries(const QString &text)
 {
-    QList<int> boundaries;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype position = 0; position >= 0 && position <= text.size(); position = finder.toNextBoundary()) {
-        boundaries.append(int(position));
-        if (position == text.size())
-            break;
-    }
-    if (boundaries.isEmpty() || boundaries.last() != text.size())
-        boundaries.append(int(text.size()));
-    return joinImRegionalIndicatorPairs(text, boundaries);
+    return Text::graphemeBoundaries(text);
 }
 
 // Symbols below U+1F000 that are drawn as emoji even without a variation selector (Emoji_Presentation).

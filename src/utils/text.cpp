@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <QByteArray>
+#include <QSet>
 #include <QTextBoundaryFinder>
 
 namespace Text {
@@ -105,15 +106,63 @@ qsizetype codePointLength(QStringView text)
     return count;
 }
 
+namespace {
+
+bool isRegionalIndicatorAt(const QString &text, qsizetype index)
+{
+    if (index < 0 || index + 1 >= text.size() || !text.at(index).isHighSurrogate())
+        return false;
+    const char32_t codePoint = QChar::surrogateToUcs4(text.at(index), text.at(index + 1));
+    return codePoint >= 0x1F1E6 && codePoint <= 0x1F1FF;
+}
+
+// Qt 6.4 splits a flag (a pair of regional indicators) that follows an emoji ZWJ sequence: drop every boundary
+// inside a pair, counting the pairs from the start of each run of indicators.
+QList<int> joinRegionalIndicatorPairs(const QString &text, const QList<int> &boundaries)
+{
+    QSet<int> insidePairs;
+    qsizetype index = 0;
+    while (index < text.size()) {
+        if (!isRegionalIndicatorAt(text, index)) {
+            ++index;
+            continue;
+        }
+        while (isRegionalIndicatorAt(text, index) && isRegionalIndicatorAt(text, index + 2)) {
+            insidePairs.insert(int(index + 2));
+            index += 4;
+        }
+        if (isRegionalIndicatorAt(text, index))
+            index += 2;
+    }
+    if (insidePairs.isEmpty())
+        return boundaries;
+    QList<int> joined;
+    for (const int boundary : boundaries) {
+        if (!insidePairs.contains(boundary))
+            joined.append(boundary);
+    }
+    return joined;
+}
+
+} // namespace
+
+QList<int> graphemeBoundaries(const QString &text)
+{
+    QList<int> boundaries;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype position = 0; position >= 0 && position <= text.size(); position = finder.toNextBoundary()) {
+        boundaries.append(int(position));
+        if (position == text.size())
+            break;
+    }
+    if (boundaries.isEmpty() || boundaries.last() != text.size())
+        boundaries.append(int(text.size()));
+    return joinRegionalIndicatorPairs(text, boundaries);
+}
+
 qsizetype graphemeLength(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return text.isEmpty() ? 0 : graphemeBoundaries(text).size() - 1;
 }
 
 qsizetype utf8Length(QStringView text)
@@ -141,15 +190,10 @@ QString truncateGraphemes(const QString &text, qsizetype count)
 {
     if (count <= 0)
         return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype taken = 0; taken < count; ++taken) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            return text;
-        end = next;
-    }
-    return end >= text.size() ? text : text.left(end);
+    const QList<int> boundaries = graphemeBoundaries(text);
+    if (count >= boundaries.size() - 1)
+        return text;
+    return text.left(boundaries.at(count));
 }
 
 QString truncateCodePoints(const QString &text, qsizetype count)

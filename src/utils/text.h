@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -26,6 +27,9 @@ namespace Text {
 // User-perceived characters (extended grapheme clusters): a flag, a family emoji or "e" with a
 // combining accent count as one.
 [[nodiscard]] qsizetype graphemeLength(const QString &text);
+// Start offsets of every grapheme cluster, followed by the text's length. A flag stays one cluster also after
+// an emoji ZWJ sequence, which Qt 6.4's own boundary finder splits.
+[[nodiscard]] QList<int> graphemeBoundaries(const QString &text);
 // Bytes of QString::toUtf8() (which writes a lone surrogate as "?"), without building it.
 [[nodiscard]] qsizetype utf8Length(QStringView text);
 
