@@ -67,9 +67,13 @@ TEST_F(OfficialAnnouncementsViewModelTest, FurtherPagesSkipRepeatedIdsAndFailure
     EXPECT_EQ(toasts, QStringList{QStringLiteral("加载失败，请稍后重试")});
     EXPECT_EQ(viewModel->state().nextCursor, QStringLiteral("c3"));
 
+    // A page that arrives for an earlier session is dropped without a toast.
+    net.server.on(QStringLiteral("GET"), kAnnouncementsPath, FakeResponse::envelope(Json{{"items", Json::array({Json{{"id", 9}}})}}).withDelay(50));
+    auto loading = viewModel->loadMore();
     key.generation = 2;
-    runTask(viewModel->loadMore());
+    runTask(std::move(loading));
     EXPECT_EQ(toasts.size(), 1);
+    EXPECT_EQ(viewModel->state().items.size(), 3);
 }
 
 } // namespace
