@@ -139,6 +139,7 @@ NotificationCenterPage::NotificationCenterPage(NotificationCenterViewModel *view
     m_markAll->setAccessibleName(QStringLiteral("一键已读"));
     m_markAll->setIcon(readAllIcon(18));
     m_markAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_markAll->setAutoRaise(true);
     connect(m_markAll, &QToolButton::clicked, this, [this] { fireAndForget(m_viewModel->confirmMarkAllRead()); });
     bar->addAction(m_markAll);
     layout->addWidget(bar);

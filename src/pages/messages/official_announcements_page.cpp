@@ -59,6 +59,9 @@ OfficialAnnouncementsPage::OfficialAnnouncementsPage(
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
     connect(m_delegate, &AnnouncementTileDelegate::coverArrived, m_list->viewport(), qOverload<>(&QWidget::update));
+    auto *gap = new QWidget;
+    gap->setFixedHeight(style.footerGap);
+    m_list->setHeaderWidget(gap);
     auto *footer = new QWidget;
     auto *footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(style.rowHorizontalPadding, 0, style.rowHorizontalPadding, style.footerGap);

@@ -1,6 +1,7 @@
 #include "api/client/network_client_fixture.h"
 #include "api/notification/network_notification_repository.h"
 #include "components/common/nuvo_list_view.h"
+#include "constants/theme/nuvo_theme.h"
 #include "pages/home/announcement_detail_page.h"
 #include "pages/messages/notification_center_page.h"
 #include "pages/messages/official_announcements_page.h"
@@ -28,6 +29,8 @@ void saveShot(QWidget &page, const QString &name)
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
+    // The application's style sheet, as the running client has it.
+    NuvoTheme::light().apply(&page);
     for (const QSize size : {QSize(390, 844), QSize(1200, 900)}) {
         page.resize(size);
         testsupport::drainEvents(std::chrono::milliseconds(150));
