@@ -181,7 +181,8 @@ AnnouncementDetailPage::AnnouncementDetailPage(AnnouncementDetailViewModel *view
     auto *loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addWidget(new NuvoSpinner(28, 3, style.accentGreen), 0, Qt::AlignCenter);
     m_loading = loading;
-    m_failure = NotificationCenterViews::errorState(QStringLiteral("公告暂时加载失败"), [this] { reload(); });
+    m_failure = NotificationCenterViews::errorState(
+        QStringLiteral("公告暂时加载失败"), [this] { reload(); }, LocalNotificationIconKind::announcement);
     m_body->addWidget(m_loading);
     m_body->addWidget(m_failure);
     layout->addWidget(body, 1);

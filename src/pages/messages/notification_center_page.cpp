@@ -141,7 +141,16 @@ NotificationCenterPage::NotificationCenterPage(NotificationCenterViewModel *view
     m_markAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_markAll->setAutoRaise(true);
     connect(m_markAll, &QToolButton::clicked, this, [this] { fireAndForget(m_viewModel->confirmMarkAllRead()); });
-    bar->addAction(m_markAll);
+    // The action gives way to a small spinner while marking all read runs.
+    auto *action = new QWidget;
+    m_markAllSlot = new QStackedLayout(action);
+    m_markAllSlot->addWidget(m_markAll);
+    auto *spinnerBox = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    spinnerLayout->addWidget(new NuvoSpinner(16, 2, style.accentGreen), 0, Qt::AlignCenter);
+    m_markAllSlot->addWidget(spinnerBox);
+    bar->addAction(action);
     layout->addWidget(bar);
 
     auto *body = new QWidget;
@@ -223,7 +232,7 @@ void NotificationCenterPage::render(const NotificationCenterState &state)
 {
     using FirstPage = NotificationCenterState::FirstPage;
     m_markAll->setEnabled(state.canMarkAllRead());
-    m_markAll->setText(state.markingAll ? QStringLiteral("…") : QStringLiteral("已读"));
+    m_markAllSlot->setCurrentIndex(state.markingAll ? 1 : 0);
     if (state.firstPage == FirstPage::Loading && state.items.isEmpty()) {
         m_body->setCurrentWidget(m_loading);
         return;

@@ -58,6 +58,7 @@ private:
     NuvoListView *m_list = nullptr;
     QPushButton *m_loadMore = nullptr;
     QToolButton *m_markAll = nullptr;
+    QStackedLayout *m_markAllSlot = nullptr;
     std::function<void()> m_back;
     std::optional<qint64> m_notificationId;
     std::optional<QString> m_notificationOpen;

@@ -87,14 +87,15 @@ QWidget *NotificationCenterViews::emptyState(const QString &title, const QString
     return view;
 }
 
-QWidget *NotificationCenterViews::errorState(const QString &message, std::function<void()> onRetry)
+QWidget *NotificationCenterViews::errorState(
+    const QString &message, std::function<void()> onRetry, LocalNotificationIconKind kind)
 {
     const NotificationStyle &style = NotificationStyle::standard();
     const NuvoTheme theme = NuvoTheme::light();
     auto *view = new QWidget;
     auto *layout = new QVBoxLayout(view);
     layout->addStretch();
-    LocalNotificationVisual visual{LocalNotificationIconKind::generic, QColor(Qt::transparent), style.muted, message};
+    LocalNotificationVisual visual{kind, QColor(Qt::transparent), style.muted, message};
     layout->addWidget(kindIcon(visual, style.errorIcon, style.errorIcon), 0, Qt::AlignHCenter);
     layout->addWidget(centredNoticeLabel(message, theme.text(NuvoTextRole::TitleMedium).font, style.title));
     auto *retry = new QPushButton(QStringLiteral("重新加载"));

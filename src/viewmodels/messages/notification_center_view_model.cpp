@@ -144,8 +144,13 @@ QCoro::Task<void> NotificationCenterViewModel::loadMore()
         page = co_await std::move(fetching);
     } catch (...) {
     }
-    if (!self || !isCurrent(key))
+    if (!self)
         co_return;
+    if (!isCurrent(key)) {
+        // Dropped for the earlier session; the button must not stay disabled for the new one.
+        update([](NotificationCenterState &s) { s.loadingMore = false; });
+        co_return;
+    }
     if (!page)
         showToast(QStringLiteral("加载失败，请稍后重试"), true);
     update([&page](NotificationCenterState &s) {
@@ -190,8 +195,12 @@ QCoro::Task<void> NotificationCenterViewModel::openNotification(NotificationItem
             result = co_await std::move(marking);
         } catch (...) {
         }
-        if (!self || !isCurrent(key))
+        if (!self)
             co_return;
+        if (!isCurrent(key)) {
+            update([id](NotificationCenterState &s) { s.openingIds.remove(id); });
+            co_return;
+        }
         if (result) {
             update([id](NotificationCenterState &s) {
                 for (NotificationItem &shown : s.items) {
@@ -216,7 +225,8 @@ QCoro::Task<void> NotificationCenterViewModel::openNotification(NotificationItem
     } catch (...) {
         // The destination's own failure is its business; the tile is enabled again below.
     }
-    if (self && isCurrent(key))
+    // Also after a session change: a tile must not stay disabled for good.
+    if (self)
         update([id](NotificationCenterState &s) { s.openingIds.remove(id); });
 }
 

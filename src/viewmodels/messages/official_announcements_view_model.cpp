@@ -58,8 +58,15 @@ QCoro::Task<void> OfficialAnnouncementsViewModel::loadMore()
         page = co_await std::move(fetching);
     } catch (...) {
     }
-    if (!self || m_deps.sessionKey() != key)
+    if (!self)
         co_return;
+    if (m_deps.sessionKey() != key) {
+        // Dropped for the earlier session; the button must not stay disabled for the new one.
+        OfficialAnnouncementsState idle = state();
+        idle.loadingMore = false;
+        setState(idle);
+        co_return;
+    }
     if (!page && m_deps.errorToast)
         m_deps.errorToast(QStringLiteral("加载失败，请稍后重试"));
     OfficialAnnouncementsState next = state();

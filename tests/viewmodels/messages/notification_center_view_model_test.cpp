@@ -135,6 +135,8 @@ TEST_F(NotificationCenterViewModelTest, AFurtherPageOfAnEarlierSessionIsDroppedS
     runTask(std::move(loading));
     EXPECT_EQ(idsOf(viewModel->state().items), (QList<qint64>{1}));
     EXPECT_TRUE(toasts.isEmpty());
+    // The footer is usable again for the new session.
+    EXPECT_FALSE(viewModel->state().loadingMore);
 }
 
 TEST_F(NotificationCenterViewModelTest, EmptyViewAndHiddenCompanionNotices)

@@ -74,6 +74,7 @@ TEST_F(OfficialAnnouncementsViewModelTest, FurtherPagesSkipRepeatedIdsAndFailure
     runTask(std::move(loading));
     EXPECT_EQ(toasts.size(), 1);
     EXPECT_EQ(viewModel->state().items.size(), 3);
+    EXPECT_FALSE(viewModel->state().loadingMore);
 }
 
 } // namespace
