@@ -4,7 +4,10 @@
 #include "stores/auth/session_cleanup_registry.h"
 #include "stores/auth/session_providers.h"
 #include "support/run_task.h"
+#include "models/im/im_conversation.h"
+#include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
+#include "viewmodels/messages/message_tab_badge_count.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +24,15 @@ class MessageCenterSummaryProvidersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ImConversation first;
+        first.unreadCount = 3;
+        ImConversation second;
+        second.unreadCount = 100;
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             networkClientProvider.overrideWithValue(net.client()),
             sessionDiagnosticsClearProvider.overrideWithValue([] {}),
+            displayedImConversationsProvider.overrideWithValue(
+                AsyncValue<QList<ImConversation>>::data({first, second})),
         });
     }
 
@@ -51,6 +60,8 @@ TEST_F(MessageCenterSummaryProvidersTest, TheVisibleCountsFollowTheSessionKey)
     runUntil([this] { return visible().has_value() && visible()->systemMessageUnreadCount == 4; });
     const std::shared_ptr<MessageCenterSummaryController> controller
         = container->read(messageCenterSummaryProvider.notifier());
+    // The messages tab adds the four counts to the conversations' unread counts.
+    EXPECT_EQ(container->read(messageTabBadgeCountProvider), 103 + 4 + 1);
 
     // An invalidation loads again on the same controller.
     container->invalidate(messageCenterSummaryProvider);
@@ -63,6 +74,7 @@ TEST_F(MessageCenterSummaryProvidersTest, TheVisibleCountsFollowTheSessionKey)
     // Signed out: the zero summary, with no request.
     container->read(sessionStoreProvider.notifier())->clear();
     EXPECT_EQ(visible(), MessageCenterSummary{});
+    EXPECT_EQ(container->read(messageTabBadgeCountProvider), 103);
     testsupport::drainEvents(std::chrono::milliseconds(20));
     EXPECT_EQ(requests(), 3);
 }
