@@ -70,9 +70,9 @@ int drawAnnouncementSummary(QPainter *painter, const QString &text, int x, int y
         painter->setFont(font);
         painter->setPen(NotificationStyle::standard().muted);
         for (int i = 0; i < lines.size(); ++i) {
-            QString part = i == lines.size() - 1 ? text.mid(lines.at(i).first) : text.mid(lines.at(i).first, lines.at(i).second);
-            part = metrics.elidedText(part.simplified(), Qt::ElideRight, width);
-            painter->drawText(QPointF(x, y + i * metrics.height() + metrics.ascent()), part);
+            QString shownLine = i == lines.size() - 1 ? text.mid(lines.at(i).first) : text.mid(lines.at(i).first, lines.at(i).second);
+            shownLine = metrics.elidedText(shownLine.simplified(), Qt::ElideRight, width);
+            painter->drawText(QPointF(x, y + i * metrics.height() + metrics.ascent()), shownLine);
         }
     }
     return height;
