@@ -9,9 +9,11 @@
 #include "main/startup_loaders.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
+#include "pages/home/announcement_detail_page.h"
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
+#include "pages/messages/notification_center_page.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/share/share_deep_link_page.h"
 #include "providers/provider_container.h"
@@ -43,6 +45,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("onboarding"), &OnboardingPageRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("mine-help"), &HelpFeedbackRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("notification-center"), &NotificationCenterPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

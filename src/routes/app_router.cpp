@@ -303,8 +303,10 @@ void AppRouter::ensureShell()
     if (m_shell)
         return;
     m_shell = new MainShell(*this, m_tabRefresh);
-    if (m_environment)
+    if (m_environment) {
         m_shell->setOfflineStatusSource(m_environment->offlineStatusSource());
+        m_environment->attachShell(*m_shell);
+    }
     m_rootStack->insertWidget(0, m_shell);
 }
 

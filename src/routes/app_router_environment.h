@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class MainShell;
 class OfflineStatusSource;
 class PendingShareLink;
 
@@ -51,6 +52,8 @@ public:
 
     // The page cache's window for the shell's offline status view; none behaves as the cache switched off.
     [[nodiscard]] virtual std::shared_ptr<OfflineStatusSource> offlineStatusSource() { return nullptr; }
+    // Binds what the shell shows of the rest of the client (the messages badge) once it was built.
+    virtual void attachShell(MainShell &shell) { (void)shell; }
 
 Q_SIGNALS:
     void sessionChanged();

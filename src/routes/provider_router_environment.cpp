@@ -2,6 +2,7 @@
 
 #include "api/companion/companion_paths.h"
 #include "api/companion/pending_companion_destination.h"
+#include "pages/shell/message_tab_badge_binding.h"
 #include "providers/provider_container.h"
 #include "routes/pending_share_link.h"
 #include "routes/router_providers.h"
@@ -83,6 +84,11 @@ void ProviderRouterEnvironment::preloadHomeForRoute(const QString &path)
 {
     if (m_bindings.preloadHomeForRoute)
         m_bindings.preloadHomeForRoute(m_container, path);
+}
+
+void ProviderRouterEnvironment::attachShell(MainShell &shell)
+{
+    bindMessageTabBadge(shell, m_container);
 }
 
 std::shared_ptr<OfflineStatusSource> ProviderRouterEnvironment::offlineStatusSource()

@@ -29,6 +29,7 @@ public:
     [[nodiscard]] bool allowsCompanionRoute(const RouterCompanionFlags &status, const QString &location) const override;
     void preloadHomeForRoute(const QString &path) override;
     [[nodiscard]] std::shared_ptr<OfflineStatusSource> offlineStatusSource() override;
+    void attachShell(MainShell &shell) override;
 
     [[nodiscard]] static RouterCompanionFlags flagsOf(const CompanionStatus &status);
 

@@ -1,8 +1,10 @@
 #include "stores/auth/session_cleanup_registry.h"
 
+#include "api/chat/chat_group_repository_providers.h"
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
 #include "api/notification/notification_preference_providers.h"
+#include "api/notification/notification_repository_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "services/im/im_connection_providers.h"
@@ -17,6 +19,8 @@
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "stores/messages/message_sound_preference.h"
 #include "stores/onboarding/onboarding_providers.h"
+#include "viewmodels/messages/im_conversation_view_model_providers.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <memory>
 
@@ -81,8 +85,13 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addAccountClear("friendListCache", clearFriendListCache);
     registry.addInvalidated(onboardingViewModelProvider);
+    registry.addInvalidated(imConversationsProvider);
+    registry.addInvalidated(notificationRepositoryProvider);
     registry.addInvalidated(notificationPreferencesRepositoryProvider);
+    // Loads again on the same controller: the signed-out key stores the zero summary, so no badge counts on.
+    registry.addInvalidated(messageCenterSummaryProvider);
     registry.addInvalidated(friendsProvider);
+    registry.addInvalidated(chatGroupConversationProfilesProvider);
     registry.addInvalidated(chatGroupTitleOverridesProvider);
     registry.addInvalidated(chatGroupAvatarOverridesProvider);
     registry.addInvalidated(chatGroupNoticeOverridesProvider);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "utils/instant.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AnnouncementDetailViewModel;
+class AppRouter;
+class ProviderContainer;
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+struct AnnouncementDetailState;
+
+// The screen of "/announcements/:announcement_id" ("官方公告"): the announcement's header card, cover and text, or
+// the terminal notice of a withdrawn, ended or expired one. F5 reloads it (the desktop's pull to refresh).
+class AnnouncementDetailPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AnnouncementDetailPage(AnnouncementDetailViewModel *viewModel, QWidget *parent = nullptr);
+    ~AnnouncementDetailPage() override;
+
+    [[nodiscard]] AnnouncementDetailViewModel *viewModel() const { return m_viewModel; }
+    void setBackAction(std::function<void()> action) { m_back = std::move(action); }
+
+    // "2026.01.05" in local time; "--" without a time.
+    [[nodiscard]] static QString dateLabel(const std::optional<Instant> &time);
+
+    // Registers "/announcements/:announcement_id"; the container must outlive the router.
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void render(const AnnouncementDetailState &state);
+    void reload();
+
+    AnnouncementDetailViewModel *m_viewModel;
+    QStackedLayout *m_body = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_failure = nullptr;
+    QWidget *m_shown = nullptr; // the content or terminal view now shown, rebuilt for each result
+    std::function<void()> m_back;
+    bool m_started = false;
+};

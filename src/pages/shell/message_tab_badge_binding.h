@@ -1,0 +1,8 @@
+#pragma once
+
+class MainShell;
+class ProviderContainer;
+
+// Keeps the shell's messages badge on the badge count and lets a tap on the messages tab refresh the
+// message-center counts, for as long as the shell lives.
+void bindMessageTabBadge(MainShell &shell, ProviderContainer &container);

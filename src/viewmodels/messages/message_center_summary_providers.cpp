@@ -1,0 +1,63 @@
+#include "viewmodels/messages/message_center_summary_providers.h"
+
+#include "api/notification/notification_repository_providers.h"
+#include "async/fire_and_forget.h"
+#include "providers/provider_container.h"
+#include "providers/ref.h"
+#include "stores/auth/session_providers.h"
+
+namespace {
+
+// Holds the controller for the life of the container, so that a rebuild of the summary provider keeps it.
+const Provider<std::shared_ptr<MessageCenterSummaryController>> messageCenterSummaryControllerHolderProvider(
+    "messageCenterSummaryControllerHolderProvider", [](Ref &ref) {
+        ProviderContainer *container = &ref.container();
+        return std::make_shared<MessageCenterSummaryController>(
+            [container] { return container->read(messageCenterSessionKeyProvider); },
+            [container] { return container->read(notificationRepositoryProvider); });
+    });
+
+void startSilentSummaryRefresh(const std::shared_ptr<MessageCenterSummaryController> &controller)
+{
+    auto refreshing = controller->refreshSilently();
+    fireAndForget(std::move(refreshing));
+}
+
+} // namespace
+
+const Provider<MessageCenterSessionKey> messageCenterSessionKeyProvider(
+    "messageCenterSessionKeyProvider", [](Ref &ref) {
+        return ref.watch(select(sessionStoreProvider, &MessageCenterSessionKey::of));
+    });
+
+const NotifierProvider<MessageCenterSummaryController> messageCenterSummaryProvider(
+    "messageCenterSummaryProvider", [](Ref &ref) {
+        const std::shared_ptr<MessageCenterSummaryController> controller
+            = ref.read(messageCenterSummaryControllerHolderProvider);
+        const MessageCenterSessionKey key = ref.watch(messageCenterSessionKeyProvider);
+        // A new repository (a new session identity) loads again as well.
+        (void)ref.watch(notificationRepositoryProvider);
+        controller->load(key);
+        return controller;
+    });
+
+const Provider<std::optional<MessageCenterSummary>> visibleMessageCenterSummaryProvider(
+    "visibleMessageCenterSummaryProvider", [](Ref &ref) -> std::optional<MessageCenterSummary> {
+        const MessageCenterSessionKey key = ref.watch(messageCenterSessionKeyProvider);
+        const AsyncValue<MessageCenterSummary> state = ref.watch(messageCenterSummaryProvider);
+        const std::shared_ptr<MessageCenterSummaryController> controller
+            = ref.read(messageCenterSummaryProvider.notifier());
+        if (!controller->isLoadedFor(key) || !state.hasValue())
+            return std::nullopt;
+        return state.value();
+    });
+
+void refreshMessageCenterSummary(const Ref &ref)
+{
+    startSilentSummaryRefresh(ref.read(messageCenterSummaryProvider.notifier()));
+}
+
+void refreshMessageCenterSummary(ProviderContainer &container)
+{
+    startSilentSummaryRefresh(container.read(messageCenterSummaryProvider.notifier()));
+}
