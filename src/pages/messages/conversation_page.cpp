@@ -9,10 +9,12 @@
 #include "components/messages/conversation_header.h"
 #include "components/messages/conversation_history_header.h"
 #include "components/messages/conversation_mention_controller.h"
+#include "components/messages/conversation_mention_panel.h"
 #include "components/messages/group_input_restriction_banner.h"
 #include "components/messages/group_notice_banner.h"
 #include "components/messages/message_timeline_view.h"
 #include "components/mine/mine_inline_notice.h"
+#include "components/offline/offline_image_scope.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "models/im/im_media_draft.h"
@@ -102,6 +104,14 @@ void ConversationPage::buildLayout()
         m_state->isGroup() ? ConversationHeader::kGroupActionTooltip : ConversationHeader::kC2cActionTooltip);
     column->addWidget(m_header);
 
+    // Everything below the bar shows degraded pictures while only local records are shown.
+    auto *content = new QWidget;
+    m_imageScope = new OfflineImageScope(content, false, this);
+    column->addWidget(m_imageScope, 1);
+    column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
     m_topSlot = new QVBoxLayout;
     m_topSlot->setContentsMargins(0, 0, 0, 0);
     m_topSlot->setSpacing(0);
@@ -168,6 +178,11 @@ void ConversationPage::buildLayout()
     m_restrictionBanner = new GroupInputRestrictionBanner(this);
     m_restrictionBanner->hide();
     column->addWidget(m_restrictionBanner);
+
+    // Shown by the mention search while a query is open.
+    m_mentionPanel = new ConversationMentionPanel(this);
+    m_mentionPanel->hide();
+    column->addWidget(m_mentionPanel);
 
     m_slowSendLine = new QLabel(ConversationPageTexts::kSlowSendLine, this);
     m_slowSendLine->setObjectName(QStringLiteral("conversation_slow_send"));

@@ -19,12 +19,14 @@ class ConversationError;
 class ConversationHeader;
 class ConversationHistoryHeader;
 class ConversationMentionController;
+class ConversationMentionPanel;
 class ConversationPageState;
 class GroupInputRestrictionBanner;
 class GroupNoticeBanner;
 class ImMediaDraft;
 class MessageTimelineView;
 class NuvoSpinner;
+class OfflineImageScope;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -63,6 +65,8 @@ public:
     [[nodiscard]] MessageTimelineView *timeline() const { return m_timeline; }
     [[nodiscard]] ConversationComposer *composer() const { return m_composer; }
     [[nodiscard]] ConversationMentionController *mentionController() const { return m_mentionController; }
+    // Between the restriction area and the composer; hidden until a mention query opens.
+    [[nodiscard]] ConversationMentionPanel *mentionPanel() const { return m_mentionPanel; }
     // Banners above the timeline, top to bottom; the group notice is the first.
     [[nodiscard]] QVBoxLayout *topSlot() const { return m_topSlot; }
     // The widget floating menus and sheets anchor to.
@@ -117,6 +121,7 @@ private:
     std::unique_ptr<ConversationPageState> m_state;
     ConversationMentionController *m_mentionController = nullptr;
     ConversationHeader *m_header = nullptr;
+    OfflineImageScope *m_imageScope = nullptr;
     QVBoxLayout *m_topSlot = nullptr;
     GroupNoticeBanner *m_noticeBanner = nullptr;
     QStackedWidget *m_body = nullptr;
@@ -130,6 +135,7 @@ private:
     QLabel *m_offlineNoticeText = nullptr;
     QPushButton *m_offlineRetry = nullptr;
     GroupInputRestrictionBanner *m_restrictionBanner = nullptr;
+    ConversationMentionPanel *m_mentionPanel = nullptr;
     QLabel *m_slowSendLine = nullptr;
     ConversationComposer *m_composer = nullptr;
     ProviderSubscription m_presenceSubscription;

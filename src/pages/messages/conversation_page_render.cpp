@@ -8,6 +8,7 @@
 #include "components/messages/group_input_restriction_banner.h"
 #include "components/messages/group_notice_banner.h"
 #include "components/messages/message_timeline_view.h"
+#include "components/offline/offline_image_scope.h"
 #include "managers/qn_current_user_controller.h"
 #include "managers/qn_user_providers.h"
 #include "models/im/im_media_draft.h"
@@ -122,6 +123,7 @@ void ConversationPage::renderHeader()
 void ConversationPage::renderBanners()
 {
     const ConversationPageFields &f = m_state->fields();
+    m_imageScope->setDegraded(f.showingLocalRecords);
     if (f.groupDetail && m_state->isGroup()) {
         std::optional<QString> notice = f.groupDetail->pinnedNotice;
         if (const auto &chatGroupId = m_state->args().chatGroupId) {

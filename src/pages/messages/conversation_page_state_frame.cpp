@@ -10,7 +10,6 @@
 #include "stores/groups/group_access_providers.h"
 #include "stores/groups/group_access_store.h"
 #include "stores/messages/c2c_guard_providers.h"
-#include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/clock.h"
 
 #include <QDateTime>
@@ -104,17 +103,6 @@ void ConversationPageState::dismissConversationInput()
 {
     const int requests = ++m_fields.inputDismissSignal;
     Q_EMIT inputDismissRequested(requests);
-}
-
-void ConversationPageState::refreshFriendRemarks()
-{
-    if (!m_attached || !currentSessionScope())
-        return;
-    const std::shared_ptr<FriendConversationRemarks> remarks = m_container.read(friendConversationRemarksProvider.notifier());
-    if (!remarks)
-        return;
-    // Failures leave the remarks published before; the title falls back by itself.
-    fireAndForget(remarks->refresh());
 }
 
 void ConversationPageState::listenToSharedState()

@@ -142,11 +142,14 @@ struct ConversationPageRouterFixture {
     // Pushes the location and waits for its first load.
     ConversationPage *open(const QString &location, bool push = true)
     {
+        const QPointer<QWidget> before = router->currentPage();
         if (push)
             pushes.push_back(router->push(location));
         else
             router->go(location);
-        runUntil([this] { return qobject_cast<ConversationPage *>(router->currentPage()) != nullptr; });
+        runUntil([this, &before] {
+            return router->currentPage() != before && qobject_cast<ConversationPage *>(router->currentPage()) != nullptr;
+        });
         auto *page = qobject_cast<ConversationPage *>(router->currentPage());
         if (page)
             waitLoaded(page);

@@ -42,7 +42,7 @@ TEST(ConversationPageTest, OpensOneToOneAndGroupConversationsThroughTheRouter)
     EXPECT_EQ(c2c->header()->title(), QStringLiteral("二号"));
     EXPECT_EQ(c2c->header()->actionButton()->toolTip(), QStringLiteral("聊天详情"));
     EXPECT_FALSE(f.isShown(c2c->findChild<GroupNoticeBanner *>()));
-    EXPECT_TRUE(c2c->composer()->isEnabled() && f.composerEnabled(c2c));
+    EXPECT_TRUE(f.composerEnabled(c2c));
 
     ConversationPage *group = f.open(f.groupLocation());
     ASSERT_NE(group, nullptr);
@@ -113,7 +113,8 @@ TEST(ConversationPageTest, TheErrorViewShowsTheFailureAndRetries)
     };
     const Case cases[] = {
         { "chat failure",
-            std::make_exception_ptr(ImClientException(QStringLiteral("聊天连接尚未恢复，请稍后重试"))),
+            std::make_exception_ptr(ImClientException(
+                QStringLiteral("聊天连接尚未恢复，请稍后重试"), std::nullopt, ImFailureKind::Transient)),
             QStringLiteral("聊天连接尚未恢复，请稍后重试") },
         { "any other failure", std::make_exception_ptr(std::runtime_error("socket")),
             QStringLiteral("聊天服务连接失败，请稍后重试") },
