@@ -10,12 +10,15 @@
 #include "providers/broadcast.h"
 #include "stores/auth/session_identity.h"
 #include "stores/groups/group_access_state.h"
+#include "stores/messages/c2c_guard_snapshot.h"
+#include "utils/instant.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -145,6 +148,7 @@ public:
     [[nodiscard]] bool canReportC2cRead() const;
     [[nodiscard]] bool canReportGroupRead() const;
 
+<<<<<<< HEAD
     // Sending.
     // The composer's text model, read and cleared by send(); not owned.
     void setInputController(ConversationMentionController *controller);
@@ -170,6 +174,33 @@ public:
     QCoro::Task<void> saveAttachment(ImMessage message, bool isImage);
     QCoro::Task<void> saveReceivedFile(ImMessage message);
     QCoro::Task<void> openReceivedFile(ImMessage message);
+=======
+    // Page frame: input restrictions, the page's reactions to shared state and the frame's small actions.
+    [[nodiscard]] std::optional<QString> groupInputDisabledReason() const;
+    [[nodiscard]] static std::optional<QString> groupInputDisabledReasonFor(const ChatGroupDetail &detail, Instant now);
+    // Local time as year-month-day hour:minute, the year unpadded.
+    [[nodiscard]] static QString formatMuteUntil(Instant time);
+    // Why the composer is replaced: the offline read-only notice, an ended C2C chat or a group reason; none lets
+    // the user type.
+    [[nodiscard]] std::optional<QString> inputNoticeText() const;
+    [[nodiscard]] bool composerEnabled() const;
+    // The signed-in user id as a number; none when absent or not a number.
+    [[nodiscard]] std::optional<qint64> currentUserId() const;
+    [[nodiscard]] bool showsHistoryHeader() const;
+    [[nodiscard]] Instant now() const;
+    // Registers the reactions to the session identity, group access, C2C guards, ended peers and the connection;
+    // they end with the state.
+    void listenToSharedState();
+    void handleConnectionStateChanged(std::optional<ImConnectionState> previous, ImConnectionState next);
+    void handleTerminatedPeersChanged(const std::optional<QSet<QString>> &previous, const QSet<QString> &next);
+    void handleGuardSnapshotChanged(
+        const std::optional<C2cGuardSnapshot> &previous, const C2cGuardSnapshot &next);
+    void handleGuardSyncReadyChanged(bool next);
+    void handleGroupAccessChanged(const std::optional<GroupAccessState> &previous, const GroupAccessState &next);
+    void handleSessionIdentityChanged(const SessionIdentity &next);
+    // Asks the composer to drop focus and close its panel.
+    void dismissConversationInput();
+>>>>>>> pageframe
 
 Q_SIGNALS:
     // Redraw.
@@ -177,6 +208,12 @@ Q_SIGNALS:
     // The timeline should go to its end: jump at once when opening, else animate.
     void scrollToBottomRequested(bool onOpen);
     void toastRequested(const QString &text);
+
+    // Page frame.
+    // The composer should drop focus and close its panel (the count of requests so far).
+    void inputDismissRequested(int requests);
+    // A floating message menu should close.
+    void messageMenuDismissRequested();
 
 private:
     [[nodiscard]] std::shared_ptr<ImChatClient> chatClient() const;
@@ -213,6 +250,7 @@ private:
     bool m_attached = false;
     bool m_started = false;
 
+<<<<<<< HEAD
     // Sending.
     void updateLocalText(const ImMessage &localCopy, ImMessageDeliveryState state,
         const ConversationPageSessionScope &scope);
@@ -225,4 +263,8 @@ private:
     QPointer<ConversationMentionController> m_inputController;
     std::shared_ptr<ConversationSendingHooks> m_sendingHooks;
     std::unique_ptr<ClockTimer> m_sendWaitTimer;
+=======
+    // Page frame.
+    void endConversation(const QString &reason);
+>>>>>>> pageframe
 };
