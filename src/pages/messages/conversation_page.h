@@ -142,4 +142,9 @@ private:
     int m_lastScrollValue = 0;
     bool m_started = false;
     bool m_routeCurrent = false;
+
+    // Sending.
+    // Hands the composer's sends, the failure marks and the received files of the timeline to the state, with the
+    // dialogs and the save it shows.
+    void connectSending();
 };

@@ -165,8 +165,5 @@ QCoro::Task<void> ConversationPage::openGroupSettings()
 
 bool ConversationPage::submitMedia(const ImMediaDraft &draft)
 {
-    // Media sending is not connected to the conversation's state yet: the draft is refused, so the composer keeps
-    // its attachment and the user loses nothing.
-    Q_UNUSED(draft);
-    return false;
+    return m_state->submitMedia(draft);
 }

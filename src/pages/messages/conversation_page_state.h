@@ -148,33 +148,6 @@ public:
     [[nodiscard]] bool canReportC2cRead() const;
     [[nodiscard]] bool canReportGroupRead() const;
 
-<<<<<<< HEAD
-    // Sending.
-    // The composer's text model, read and cleared by send(); not owned.
-    void setInputController(ConversationMentionController *controller);
-    // The dialogs and the save the screen shows for sending and received files; tests hand in their own.
-    void setSendingHooks(ConversationSendingHooks hooks);
-    // Sends the input, or sends the failed local copy `retry` again under its id. Never throws for a failed send:
-    // the local copy and a toast report it.
-    QCoro::Task<void> send(std::optional<ImMessage> retry = std::nullopt);
-    // Shows the draft's local copy at once and sends it; false when the draft was refused.
-    bool submitMedia(const ImMediaDraft &draft);
-    QCoro::Task<void> runMediaSend(QString localId, std::shared_ptr<ImMediaDraft> draft);
-    // Removes a failed or unknown media copy with its draft and frees the draft's source.
-    void removeMediaDraft(const QString &localId);
-    void startSendWait();
-    void finishSendWait();
-    QCoro::Task<bool> ensureC2cSendAuthorization();
-    QCoro::Task<std::optional<QString>> refreshGroupSendAuthorization();
-    QCoro::Task<void> showSendFailureAfterRecheck(ConversationPageSessionScope scope, std::exception_ptr error);
-    // The failure dialog's body for a failed local copy.
-    [[nodiscard]] QString messageFailureText(const QString &localId) const;
-    QCoro::Task<void> showMessageFailure(ImMessage message);
-    QCoro::Task<void> showFileDetails(ImMessage message);
-    QCoro::Task<void> saveAttachment(ImMessage message, bool isImage);
-    QCoro::Task<void> saveReceivedFile(ImMessage message);
-    QCoro::Task<void> openReceivedFile(ImMessage message);
-=======
     // Page frame: input restrictions, the page's reactions to shared state and the frame's small actions.
     [[nodiscard]] std::optional<QString> groupInputDisabledReason() const;
     [[nodiscard]] static std::optional<QString> groupInputDisabledReasonFor(const ChatGroupDetail &detail, Instant now);
@@ -200,7 +173,32 @@ public:
     void handleSessionIdentityChanged(const SessionIdentity &next);
     // Asks the composer to drop focus and close its panel.
     void dismissConversationInput();
->>>>>>> pageframe
+
+    // Sending.
+    // The composer's text model, read and cleared by send(); not owned.
+    void setInputController(ConversationMentionController *controller);
+    // The dialogs and the save the screen shows for sending and received files; tests hand in their own.
+    void setSendingHooks(ConversationSendingHooks hooks);
+    // Sends the input, or sends the failed local copy `retry` again under its id. Never throws for a failed send:
+    // the local copy and a toast report it.
+    QCoro::Task<void> send(std::optional<ImMessage> retry = std::nullopt);
+    // Shows the draft's local copy at once and sends it; false when the draft was refused.
+    bool submitMedia(const ImMediaDraft &draft);
+    QCoro::Task<void> runMediaSend(QString localId, std::shared_ptr<ImMediaDraft> draft);
+    // Removes a failed or unknown media copy with its draft and frees the draft's source.
+    void removeMediaDraft(const QString &localId);
+    void startSendWait();
+    void finishSendWait();
+    QCoro::Task<bool> ensureC2cSendAuthorization();
+    QCoro::Task<std::optional<QString>> refreshGroupSendAuthorization();
+    QCoro::Task<void> showSendFailureAfterRecheck(ConversationPageSessionScope scope, std::exception_ptr error);
+    // The failure dialog's body for a failed local copy.
+    [[nodiscard]] QString messageFailureText(const QString &localId) const;
+    QCoro::Task<void> showMessageFailure(ImMessage message);
+    QCoro::Task<void> showFileDetails(ImMessage message);
+    QCoro::Task<void> saveAttachment(ImMessage message, bool isImage);
+    QCoro::Task<void> saveReceivedFile(ImMessage message);
+    QCoro::Task<void> openReceivedFile(ImMessage message);
 
 Q_SIGNALS:
     // Redraw.
@@ -250,7 +248,9 @@ private:
     bool m_attached = false;
     bool m_started = false;
 
-<<<<<<< HEAD
+    // Page frame.
+    void endConversation(const QString &reason);
+
     // Sending.
     void updateLocalText(const ImMessage &localCopy, ImMessageDeliveryState state,
         const ConversationPageSessionScope &scope);
@@ -263,8 +263,4 @@ private:
     QPointer<ConversationMentionController> m_inputController;
     std::shared_ptr<ConversationSendingHooks> m_sendingHooks;
     std::unique_ptr<ClockTimer> m_sendWaitTimer;
-=======
-    // Page frame.
-    void endConversation(const QString &reason);
->>>>>>> pageframe
 };
