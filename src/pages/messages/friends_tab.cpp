@@ -23,9 +23,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
+#include <QAction>
 
 FriendsTab::FriendsTab(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
@@ -51,16 +50,10 @@ FriendsTab::FriendsTab(ProviderContainer &container, QWidget *parent)
     m_search->setObjectName(QStringLiteral("friend-search-input"));
     m_search->setPlaceholderText(QStringLiteral("搜索好友"));
     m_search->addAction(NuvoIcons::icon(NuvoIconShape::Search, s.muted, 16), QLineEdit::LeadingPosition);
-    m_clear = new QToolButton(m_search);
-    m_clear->setObjectName(QStringLiteral("friend-search-clear"));
-    m_clear->setToolTip(QStringLiteral("清除搜索"));
-    m_clear->setIcon(NuvoIcons::icon(NuvoIconShape::Close, s.muted, 14));
-    m_clear->setAutoRaise(true);
-    m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->hide();
-    auto *clearAction = new QWidgetAction(m_search);
-    clearAction->setDefaultWidget(m_clear);
-    m_search->addAction(clearAction, QLineEdit::TrailingPosition);
+    m_clearAction = m_search->addAction(NuvoIcons::icon(NuvoIconShape::Close, s.muted, 14), QLineEdit::TrailingPosition);
+    m_clearAction->setObjectName(QStringLiteral("friend-search-clear"));
+    m_clearAction->setToolTip(QStringLiteral("清除搜索"));
+    m_clearAction->setVisible(false);
     bandLayout->addWidget(m_search);
 
     m_divider = new QFrame(this);
@@ -82,6 +75,7 @@ FriendsTab::FriendsTab(ProviderContainer &container, QWidget *parent)
     m_delegate = new FriendsTabDelegate(m_model, m_list->viewport(), m_list);
     m_list->setItemDelegate(m_delegate);
     m_list->viewport()->installEventFilter(this);
+    m_list->installEventFilter(this);
     m_list->viewport()->setAutoFillBackground(false);
 
     auto *layout = new QVBoxLayout(this);
@@ -97,10 +91,10 @@ FriendsTab::FriendsTab(ProviderContainer &container, QWidget *parent)
     m_avatarPreview->hide();
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_clear->setVisible(!Text::trim(text).isEmpty());
+        m_clearAction->setVisible(!Text::trim(text).isEmpty());
         m_state->setSearchText(text);
     });
-    connect(m_clear, &QToolButton::clicked, m_search, &QLineEdit::clear);
+    connect(m_clearAction, &QAction::triggered, m_search, &QLineEdit::clear);
     connect(m_rail, &FriendsAlphabetRail::letterClicked, this, &FriendsTab::jumpToLetter);
     connect(m_rail, &FriendsAlphabetRail::searchClicked, this, [this] { m_search->setFocus(Qt::OtherFocusReason); });
     connect(m_state, &FriendsTabState::changed, this, &FriendsTab::render);
@@ -140,7 +134,9 @@ void FriendsTab::placeRail()
     const FriendsTabStyle &s = FriendsTabStyle::standard();
     const int space = std::max(0, height() - 2 * s.railInsetV);
     const int railHeight = std::min(space, m_rail->sizeHint().height());
-    m_rail->setGeometry(width() - s.railInsetRight - s.railWidth, s.railInsetV + (space - railHeight) / 2,
+    // Beside the list's scroll bar rather than over it.
+    const int right = m_list->geometry().left() + m_list->viewport()->geometry().right() + 1;
+    m_rail->setGeometry(right - s.railInsetRight - s.railWidth, s.railInsetV + (space - railHeight) / 2,
         s.railWidth, railHeight);
     m_rail->raise();
 }
@@ -234,6 +230,8 @@ void FriendsTab::activateAt(const QPoint &viewportPoint)
 
 bool FriendsTab::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        QTimer::singleShot(0, this, [this] { placeRail(); });
     if (watched == m_list->viewport()) {
         if (event->type() == QEvent::MouseButtonRelease) {
             auto *mouse = static_cast<QMouseEvent *>(event);

@@ -15,7 +15,7 @@ class QFrame;
 class QLineEdit;
 class QListView;
 class QPropertyAnimation;
-class QToolButton;
+class QAction;
 class RouteNavigator;
 
 // The "好友" tab of the messages page: the search field, the shortcut cards to friend requests and group
@@ -40,6 +40,7 @@ public:
     [[nodiscard]] FriendsTabModel *model() const { return m_model; }
     [[nodiscard]] FriendsAlphabetRail *rail() const { return m_rail; }
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
+    [[nodiscard]] QAction *clearAction() const { return m_clearAction; }
 
     // Scrolls the letter's header near the top (animated) and marks the letter at once.
     void jumpToLetter(const QString &letter);
@@ -63,7 +64,7 @@ private:
     FriendsTabModel *m_model = nullptr;
     FriendsTabDelegate *m_delegate = nullptr;
     QLineEdit *m_search = nullptr;
-    QToolButton *m_clear = nullptr;
+    QAction *m_clearAction = nullptr;
     QFrame *m_divider = nullptr;
     QListView *m_list = nullptr;
     FriendsAlphabetRail *m_rail = nullptr;

@@ -149,7 +149,7 @@ void FriendsTabDelegate::paintShortcut(QPainter &painter, const QRect &rect, int
         paintGroupGlyph(painter, iconBox);
 
     const QString badge = badgeText(data.count);
-    int right = rect.right() - s.rowPaddingH;
+    int right = rect.right() - s.railReserve;
     if (!badge.isEmpty()) {
         painter.setFont(s.badge.font);
         const int width = std::max(s.badgeHeight, painter.fontMetrics().horizontalAdvance(badge) + 2 * s.badgePaddingH);
@@ -211,7 +211,7 @@ void FriendsTabDelegate::paintFriend(QPainter &painter, const QRect &rect, int r
     const QString name = m_view ? UserDisplayNameContext::userName(m_view, entry.displayName, person) : entry.displayName;
     painter.setFont(s.title.font);
     painter.setPen(s.title.color);
-    const QRect textRect(tile.right() + s.rowGap, rect.top(), rect.right() - tile.right() - s.rowGap - s.rowPaddingH,
+    const QRect textRect(tile.right() + s.rowGap, rect.top(), rect.right() - tile.right() - s.rowGap - s.railReserve,
         rect.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
         painter.fontMetrics().elidedText(name, Qt::ElideRight, textRect.width()));

@@ -46,6 +46,7 @@ struct FriendsTabStyle final {
     int railWidth = 26;
     int railCell = 19;
     int railInsetRight = 6;
+    int railReserve = 36; // kept free at the end of rows for the rail
     int railInsetV = 40;
     qreal railDimmedOpacity = 0.4;
     int jumpDurationMs = 220;

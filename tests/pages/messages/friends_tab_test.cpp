@@ -229,7 +229,11 @@ TEST(FriendsTabWidgetTest, ListsSectionsAndJumpsToALetterFromTheRail)
     tab.list()->verticalScrollBar()->setValue(tab.list()->verticalScrollBar()->maximum());
     runUntil([&tab] { return tab.rail()->markedLetter() == QStringLiteral("#"); });
 
+    EXPECT_FALSE(tab.clearAction()->isVisible());
+    tab.searchField()->setText(QStringLiteral(" "));
+    EXPECT_FALSE(tab.clearAction()->isVisible());
     tab.searchField()->setText(QStringLiteral("M友"));
+    EXPECT_TRUE(tab.clearAction()->isVisible());
     drainEvents();
     EXPECT_FALSE(tab.rail()->isVisible());
     EXPECT_GE(tab.model()->headerRow(QStringLiteral("M")), 0);
@@ -237,3 +241,4 @@ TEST(FriendsTabWidgetTest, ListsSectionsAndJumpsToALetterFromTheRail)
 }
 
 } // namespace
+
