@@ -77,7 +77,7 @@ QList<FriendSummary> filter(
         return friends;
     QList<FriendSummary> kept;
     for (const FriendSummary &candidate : friends) {
-        const QString remark = remarks.value(candidate.imUserId);
+        const QString remark = remarks.value(Text::trim(candidate.imUserId));
         if (remark.toLower().contains(query) || candidate.nickname.toLower().contains(query)
             || candidate.nicknameSortKey.toLower().contains(query))
             kept.append(candidate);
@@ -107,7 +107,7 @@ QList<FriendsTabSection> sections(const QList<FriendSummary> &friends, const QHa
         std::stable_sort(members.begin(), members.end(), lessByName);
         FriendsTabSection section { letter, {} };
         for (const FriendSummary &member : std::as_const(members))
-            section.entries.append({ member, firstNonEmpty({ remarks.value(member.imUserId), member.nickname }) });
+            section.entries.append({ member, firstNonEmpty({ remarks.value(Text::trim(member.imUserId)), member.nickname }) });
         result.append(section);
     }
     return result;
