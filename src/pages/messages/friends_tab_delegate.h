@@ -9,7 +9,7 @@ class ImageLoader;
 struct FriendsTabStyle;
 
 // Paints the rows of the friends tab (shortcut cards with their badges, loading rows, the error and empty states,
-// letter headers and friend rows) and tells which part of a row a point is on. Avatars load through the loader
+// letter headers and friend rows) and tells which area of a row a point is on. Avatars load through the loader
 // and the row repaints once its picture arrives.
 class FriendsTabDelegate final : public QStyledItemDelegate {
     Q_OBJECT
