@@ -14,6 +14,7 @@
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
 #include "pages/messages/notification_center_page.h"
+#include "pages/messages/conversation_page.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/share/share_deep_link_page.h"
 #include "providers/provider_container.h"
@@ -47,6 +48,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("notification-center"), &NotificationCenterPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

@@ -10,12 +10,15 @@
 #include "providers/broadcast.h"
 #include "stores/auth/session_identity.h"
 #include "stores/groups/group_access_state.h"
+#include "stores/messages/c2c_guard_snapshot.h"
+#include "utils/instant.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -25,6 +28,9 @@
 class C2cReadReporter;
 class C2cReadState;
 class Clock;
+class ClockTimer;
+class ConversationMentionController;
+struct ConversationSendingHooks;
 class ImChatClient;
 class ImConnectionController;
 class ImMediaDraft;
@@ -142,12 +148,70 @@ public:
     [[nodiscard]] bool canReportC2cRead() const;
     [[nodiscard]] bool canReportGroupRead() const;
 
+    // Page frame: input restrictions, the page's reactions to shared state and the frame's small actions.
+    [[nodiscard]] std::optional<QString> groupInputDisabledReason() const;
+    [[nodiscard]] static std::optional<QString> groupInputDisabledReasonFor(const ChatGroupDetail &detail, Instant now);
+    // Local time as year-month-day hour:minute, the year unpadded.
+    [[nodiscard]] static QString formatMuteUntil(Instant time);
+    // Why the composer is replaced: the offline read-only notice, an ended C2C chat or a group reason; none lets
+    // the user type.
+    [[nodiscard]] std::optional<QString> inputNoticeText() const;
+    [[nodiscard]] bool composerEnabled() const;
+    // The signed-in user id as a number; none when absent or not a number.
+    [[nodiscard]] std::optional<qint64> currentUserId() const;
+    [[nodiscard]] bool showsHistoryHeader() const;
+    [[nodiscard]] Instant now() const;
+    // Registers the reactions to the session identity, group access, C2C guards, ended peers and the connection;
+    // they end with the state.
+    void listenToSharedState();
+    void handleConnectionStateChanged(std::optional<ImConnectionState> previous, ImConnectionState next);
+    void handleTerminatedPeersChanged(const std::optional<QSet<QString>> &previous, const QSet<QString> &next);
+    void handleGuardSnapshotChanged(
+        const std::optional<C2cGuardSnapshot> &previous, const C2cGuardSnapshot &next);
+    void handleGuardSyncReadyChanged(bool next);
+    void handleGroupAccessChanged(const std::optional<GroupAccessState> &previous, const GroupAccessState &next);
+    void handleSessionIdentityChanged(const SessionIdentity &next);
+    // Asks the composer to drop focus and close its panel.
+    void dismissConversationInput();
+
+    // Sending.
+    // The composer's text model, read and cleared by send(); not owned.
+    void setInputController(ConversationMentionController *controller);
+    // The dialogs and the save the screen shows for sending and received files; tests hand in their own.
+    void setSendingHooks(ConversationSendingHooks hooks);
+    // Sends the input, or sends the failed local copy `retry` again under its id. Never throws for a failed send:
+    // the local copy and a toast report it.
+    QCoro::Task<void> send(std::optional<ImMessage> retry = std::nullopt);
+    // Shows the draft's local copy at once and sends it; false when the draft was refused.
+    bool submitMedia(const ImMediaDraft &draft);
+    QCoro::Task<void> runMediaSend(QString localId, std::shared_ptr<ImMediaDraft> draft);
+    // Removes a failed or unknown media copy with its draft and frees the draft's source.
+    void removeMediaDraft(const QString &localId);
+    void startSendWait();
+    void finishSendWait();
+    QCoro::Task<bool> ensureC2cSendAuthorization();
+    QCoro::Task<std::optional<QString>> refreshGroupSendAuthorization();
+    QCoro::Task<void> showSendFailureAfterRecheck(ConversationPageSessionScope scope, std::exception_ptr error);
+    // The failure dialog's body for a failed local copy.
+    [[nodiscard]] QString messageFailureText(const QString &localId) const;
+    QCoro::Task<void> showMessageFailure(ImMessage message);
+    QCoro::Task<void> showFileDetails(ImMessage message);
+    QCoro::Task<void> saveAttachment(ImMessage message, bool isImage);
+    QCoro::Task<void> saveReceivedFile(ImMessage message);
+    QCoro::Task<void> openReceivedFile(ImMessage message);
+
 Q_SIGNALS:
     // Redraw.
     void changed();
     // The timeline should go to its end: jump at once when opening, else animate.
     void scrollToBottomRequested(bool onOpen);
     void toastRequested(const QString &text);
+
+    // Page frame.
+    // The composer should drop focus and close its panel (the count of requests so far).
+    void inputDismissRequested(int requests);
+    // A floating message menu should close.
+    void messageMenuDismissRequested();
 
 private:
     [[nodiscard]] std::shared_ptr<ImChatClient> chatClient() const;
@@ -183,4 +247,20 @@ private:
     bool m_routeCurrent = false;
     bool m_attached = false;
     bool m_started = false;
+
+    // Page frame.
+    void endConversation(const QString &reason);
+
+    // Sending.
+    void updateLocalText(const ImMessage &localCopy, ImMessageDeliveryState state,
+        const ConversationPageSessionScope &scope);
+    void finishTextSend(const ConversationPageSessionScope &scope, qint64 epoch);
+    QCoro::Task<void> finishMediaSend(
+        ConversationPageSessionScope scope, qint64 epoch, std::shared_ptr<ImMediaDraft> draft);
+    void appendC2cSendDeniedNotice();
+    [[nodiscard]] bool pageCacheInUse() const;
+    QCoro::Task<void> showFileDetailsOnce(ImMessage message);
+    QPointer<ConversationMentionController> m_inputController;
+    std::shared_ptr<ConversationSendingHooks> m_sendingHooks;
+    std::unique_ptr<ClockTimer> m_sendWaitTimer;
 };

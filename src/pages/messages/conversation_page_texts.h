@@ -19,4 +19,35 @@ inline const QString kOfflineReadOnly = QStringLiteral("聊天暂未连接，仅
 inline const QString kDefaultGroupTitle = QStringLiteral("群聊");
 inline const QString kDefaultC2cTitle = QStringLiteral("私信");
 inline const QString kNewMessagesSuffix = QStringLiteral(" 条新消息");
+// Sending and received files.
+inline const QString kSendOffline = QStringLiteral("聊天尚未连接，请联网后发送，输入内容已保留");
+inline const QString kMediaSendOffline = QStringLiteral("聊天尚未连接，请联网后发送");
+inline const QString kC2cSendEnded = QStringLiteral("该私聊已结束，无法继续发送消息");
+inline const QString kSendNetworkFailed = QStringLiteral("网络异常，消息未发送，请稍后重试");
+inline const QString kNotFriendNotice = QStringLiteral("您不是对方好友，请添加后重试！");
+inline const QString kGroupSendSessionChanged = QStringLiteral("登录状态已变化");
+inline const QString kGroupSendSettingsUnknown = QStringLiteral("无法确认群消息设置，消息未发送，请稍后重试");
+inline const QString kSendUnconfirmed = QStringLiteral("消息发送未成功确认，请检查后重试");
+inline const QString kFailureModeration = QStringLiteral("这条消息未通过内容审核，请调整内容后重新发送。");
+inline const QString kFailureUnknown = QStringLiteral("暂时无法获取具体失败原因。");
+inline const QString kFailureCodePrefix = QStringLiteral("\n\n错误码：");
+inline const QString kUnnamedAttachment = QStringLiteral("附件");
+inline const QString kSavePreparing = QStringLiteral("正在准备下载…");
+inline const QString kSaved = QStringLiteral("已保存");
+inline const QString kSaveFailed = QStringLiteral("保存失败，请检查网络及保存权限后重试");
+inline const QString kOpenFailed = QStringLiteral("文件暂时无法打开，请稍后重试");
+
+// The page frame: restriction reasons, the offline notice, settings entries and media hand-over.
+inline const QString kRetryConnection = QStringLiteral("重试连接");
+inline const QString kGroupDissolvedNoSend = QStringLiteral("群聊已解散，无法发送消息");
+inline const QString kGroupDisabledNoSend = QStringLiteral("群聊已停用，无法发送消息");
+inline const QString kGroupLeftNoSend = QStringLiteral("你已不在该群聊，无法发送消息");
+inline const QString kMutedUntilPrefix = QStringLiteral("你已被禁言至 ");
+inline const QString kC2cEndedNoSend = QStringLiteral("该私聊已结束，无法继续发送消息");
+inline const QString kSlowSendLine = QStringLiteral("发送耗时较长，仍在等待处理结果，请勿重复发送");
+inline const QString kSettingsC2cEnded = QStringLiteral("该私聊已结束，无法打开聊天设置");
+inline const QString kFriendSettingsUnavailable = QStringLiteral("暂时无法获取该好友的聊天设置");
+inline const QString kGroupSettingsIncomplete = QStringLiteral("群聊入口信息不完整，无法打开设置");
+inline const QString kAcknowledge = QStringLiteral("知道了");
+inline const QString kMediaOffline = QStringLiteral("聊天尚未连接，请联网后发送");
 } // namespace ConversationPageTexts
