@@ -8,6 +8,7 @@
 #include "providers/provider_container.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "viewmodels/messages/c2c_read_state.h"
+#include "viewmodels/messages/group_read_state.h"
 
 #include <QTimer>
 
@@ -49,8 +50,8 @@ void ConversationPageState::onEvent(const ImEvent &event)
     }
     if (isC2cBlocked() || groupAccessEnd())
         return;
-    if (std::get_if<ImGroupReadReceipt>(&event)) {
-        // Group receipts belong to the group read state, which the group read reporting keeps.
+    if (const auto *receipt = std::get_if<ImGroupReadReceipt>(&event)) {
+        m_groupReadState->apply(*receipt);
         return;
     }
     if (const auto *received = std::get_if<ImMessageReceived>(&event)) {
@@ -84,6 +85,8 @@ void ConversationPageState::onEvent(const ImEvent &event)
             if (!nearBottom && isNew)
                 ++f.newMessageCount;
         });
+        if (isGroup())
+            fireAndForget(resolveGroupProfiles({ message }));
         if (!message.isMine)
             fireAndForget(markConversationRead());
         if (nearBottom && isNew)
@@ -138,6 +141,7 @@ QCoro::Task<void> ConversationPageState::refreshAfterRecovery()
         f.recovering = true;
         f.captureRetryCount = 0;
     });
+    m_groupReadState->invalidateQueries();
     refreshFriendRemarks();
     std::exception_ptr failure;
     try {
@@ -181,6 +185,9 @@ QCoro::Task<void> ConversationPageState::refreshAfterRecovery()
         });
     }
     update([](ConversationPageFields &f) { f.recovering = false; });
+    if (isGroup() && isCurrentSessionScope(*scope) && !m_fields.error && !m_fields.showingLocalRecords
+        && !groupAccessEnd())
+        fireAndForget(prepareCaptureContext(true));
 }
 
 void ConversationPageState::reloadAfterGuardReopened()

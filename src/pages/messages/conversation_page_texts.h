@@ -19,4 +19,13 @@ inline const QString kOfflineReadOnly = QStringLiteral("聊天暂未连接，仅
 inline const QString kDefaultGroupTitle = QStringLiteral("群聊");
 inline const QString kDefaultC2cTitle = QStringLiteral("私信");
 inline const QString kNewMessagesSuffix = QStringLiteral(" 条新消息");
+
+// Group context, read members and sender profiles.
+inline const QString kGroupSettingsEntryIncomplete = QStringLiteral("群聊入口信息不完整，无法打开设置");
+inline const QString kGroupRefreshFailed = QStringLiteral("群聊资料刷新失败，请稍后重试");
+inline const QString kAccessEndedAcknowledge = QStringLiteral("知道了");
+inline const QString kReadCountsUnavailable = QStringLiteral("当前无法更新群消息人数");
+inline const QString kReadCountsInvalid = QStringLiteral("未取得有效群消息人数");
+inline const QString kProfileUnavailable = QStringLiteral("暂时无法查看该用户的个人主页");
+inline const QString kProfileLoadFailed = QStringLiteral("个人主页加载失败，请稍后重试");
 } // namespace ConversationPageTexts
