@@ -40,7 +40,7 @@ void ConversationGroupDialogs::showAccessEnded(const QString &text)
     auto *dialog = new NuvoAlertDialog(m_anchor);
     dialog->setObjectName(QStringLiteral("conversation-group-access-ended"));
     dialog->setMessage(text);
-    dialog->addAction(ConversationPageTexts::kAccessEndedAcknowledge, NuvoAlertDialog::kConfirmed);
+    dialog->addAction(ConversationPageTexts::kAcknowledge, NuvoAlertDialog::kConfirmed);
     // The flag is cleared however the dialog ends, a failure to show it included.
     fireAndForget(awaitGroupNotice(dialog, m_state), [state = m_state](std::exception_ptr) {
         if (state)

@@ -14,11 +14,15 @@
 #include "stores/groups/group_access_state.h"
 #include "viewmodels/messages/group_read_members_controller.h"
 
+#include "stores/messages/c2c_guard_snapshot.h"
+#include "utils/instant.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -181,6 +185,32 @@ public:
     // Where the page's navigation goes; the current router unless set.
     void setRouteActions(ConversationRouteActions actions);
 
+    // Page frame: input restrictions, the page's reactions to shared state and the frame's small actions.
+    [[nodiscard]] std::optional<QString> groupInputDisabledReason() const;
+    [[nodiscard]] static std::optional<QString> groupInputDisabledReasonFor(const ChatGroupDetail &detail, Instant now);
+    // Local time as year-month-day hour:minute, the year unpadded.
+    [[nodiscard]] static QString formatMuteUntil(Instant time);
+    // Why the composer is replaced: the offline read-only notice, an ended C2C chat or a group reason; none lets
+    // the user type.
+    [[nodiscard]] std::optional<QString> inputNoticeText() const;
+    [[nodiscard]] bool composerEnabled() const;
+    // The signed-in user id as a number; none when absent or not a number.
+    [[nodiscard]] std::optional<qint64> currentUserId() const;
+    [[nodiscard]] bool showsHistoryHeader() const;
+    [[nodiscard]] Instant now() const;
+    // Registers the reactions to the session identity, group access, C2C guards, ended peers and the connection;
+    // they end with the state.
+    void listenToSharedState();
+    void handleConnectionStateChanged(std::optional<ImConnectionState> previous, ImConnectionState next);
+    void handleTerminatedPeersChanged(const std::optional<QSet<QString>> &previous, const QSet<QString> &next);
+    void handleGuardSnapshotChanged(
+        const std::optional<C2cGuardSnapshot> &previous, const C2cGuardSnapshot &next);
+    void handleGuardSyncReadyChanged(bool next);
+    void handleGroupAccessChanged(const std::optional<GroupAccessState> &previous, const GroupAccessState &next);
+    void handleSessionIdentityChanged(const SessionIdentity &next);
+    // Asks the composer to drop focus and close its panel.
+    void dismissConversationInput();
+
 Q_SIGNALS:
     // Redraw.
     void changed();
@@ -191,6 +221,12 @@ Q_SIGNALS:
     // Group context: the page shows these and reports back when they closed.
     void accessEndedNoticeRequested(const QString &text);
     void groupReadMembersRequested(const ImMessage &message);
+
+    // Page frame.
+    // The composer should drop focus and close its panel (the count of requests so far).
+    void inputDismissRequested(int requests);
+    // A floating message menu should close.
+    void messageMenuDismissRequested();
 
 private:
     [[nodiscard]] std::shared_ptr<ImChatClient> chatClient() const;
@@ -243,4 +279,7 @@ private:
     std::shared_ptr<GroupCaptureCoordinator> m_captureCoordinator;
     ConversationRouteActions m_routeActions;
     std::optional<ConversationPageSessionScope> m_readMembersScope;
+
+    // Page frame.
+    void endConversation(const QString &reason);
 };

@@ -193,14 +193,14 @@ QCoro::Task<void> ConversationPageState::openGroupSettings()
         co_return;
     }
     if (!m_args.chatGroupId || *m_args.chatGroupId < 1) {
-        Q_EMIT toastRequested(ConversationPageTexts::kGroupSettingsEntryIncomplete);
+        Q_EMIT toastRequested(ConversationPageTexts::kGroupSettingsIncomplete);
         co_return;
     }
     if (m_fields.openingGroupSettings)
         co_return;
     const QPointer<ConversationPageState> self(this);
     const auto scope = currentSessionScope();
-    m_fields.openingGroupSettings = true;
+    update([](ConversationPageFields &f) { f.openingGroupSettings = true; });
     const ConversationRouteActions actions = routeActions();
     QVariant result;
     try {
@@ -211,7 +211,7 @@ QCoro::Task<void> ConversationPageState::openGroupSettings()
     }
     if (!self)
         co_return;
-    m_fields.openingGroupSettings = false;
+    update([](ConversationPageFields &f) { f.openingGroupSettings = false; });
     if (!scope || !isCurrentSessionScope(*scope))
         co_return;
     // True: the settings ended the user's membership (left or dissolved), so the conversation goes too.

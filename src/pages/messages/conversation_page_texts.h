@@ -21,11 +21,23 @@ inline const QString kDefaultC2cTitle = QStringLiteral("私信");
 inline const QString kNewMessagesSuffix = QStringLiteral(" 条新消息");
 
 // Group context, read members and sender profiles.
-inline const QString kGroupSettingsEntryIncomplete = QStringLiteral("群聊入口信息不完整，无法打开设置");
 inline const QString kGroupRefreshFailed = QStringLiteral("群聊资料刷新失败，请稍后重试");
-inline const QString kAccessEndedAcknowledge = QStringLiteral("知道了");
 inline const QString kReadCountsUnavailable = QStringLiteral("当前无法更新群消息人数");
 inline const QString kReadCountsInvalid = QStringLiteral("未取得有效群消息人数");
 inline const QString kProfileUnavailable = QStringLiteral("暂时无法查看该用户的个人主页");
 inline const QString kProfileLoadFailed = QStringLiteral("个人主页加载失败，请稍后重试");
+
+// The page frame: restriction reasons, the offline notice, settings entries and media hand-over.
+inline const QString kRetryConnection = QStringLiteral("重试连接");
+inline const QString kGroupDissolvedNoSend = QStringLiteral("群聊已解散，无法发送消息");
+inline const QString kGroupDisabledNoSend = QStringLiteral("群聊已停用，无法发送消息");
+inline const QString kGroupLeftNoSend = QStringLiteral("你已不在该群聊，无法发送消息");
+inline const QString kMutedUntilPrefix = QStringLiteral("你已被禁言至 ");
+inline const QString kC2cEndedNoSend = QStringLiteral("该私聊已结束，无法继续发送消息");
+inline const QString kSlowSendLine = QStringLiteral("发送耗时较长，仍在等待处理结果，请勿重复发送");
+inline const QString kSettingsC2cEnded = QStringLiteral("该私聊已结束，无法打开聊天设置");
+inline const QString kFriendSettingsUnavailable = QStringLiteral("暂时无法获取该好友的聊天设置");
+inline const QString kGroupSettingsIncomplete = QStringLiteral("群聊入口信息不完整，无法打开设置");
+inline const QString kAcknowledge = QStringLiteral("知道了");
+inline const QString kMediaOffline = QStringLiteral("聊天尚未连接，请联网后发送");
 } // namespace ConversationPageTexts

@@ -44,7 +44,7 @@ TEST(ConversationGroupDialogsTest, TheEndedGroupNoticeShowsOnceAndLetsTheNextOne
     f.container->read(groupAccessProvider.notifier())->end(kImGroup, false);
     testsupport::runTask(f.page->openGroupSettings());
     QPushButton *acknowledge = nullptr;
-    runUntil([&] { return (acknowledge = dialogButton(window, ConversationPageTexts::kAccessEndedAcknowledge)); });
+    runUntil([&] { return (acknowledge = dialogButton(window, ConversationPageTexts::kAcknowledge)); });
     const auto *message = window.findChild<NuvoAlertDialog *>()->findChild<QLabel *>(QStringLiteral("nuvo-alert-message"));
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->text().contains(ConversationPageTexts::kGroupLeft));

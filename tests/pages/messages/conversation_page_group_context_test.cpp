@@ -219,7 +219,7 @@ TEST(ConversationGroupContextTest, TheSettingsButtonExplainsAnEndedGroupOnceAndN
     g.openGroup(std::nullopt);
     g.waitLoaded();
     testsupport::runTask(g.page->openGroupSettings());
-    EXPECT_EQ(g.toasts.last(), ConversationPageTexts::kGroupSettingsEntryIncomplete);
+    EXPECT_EQ(g.toasts.last(), ConversationPageTexts::kGroupSettingsIncomplete);
     EXPECT_TRUE(g.pushed.isEmpty());
 }
 

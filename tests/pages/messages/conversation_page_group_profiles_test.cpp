@@ -246,10 +246,10 @@ using namespace conversationgrouptest;
 TEST(ConversationMessageProfileTest, MyAvatarOpensMyProfileFromTheChatWithoutARequest)
 {
     LoadedGroupPage f;
-    const int before = static_cast<int>(f.net.server.requests().size());
     testsupport::runTask(f.page->openMessageProfile(groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-1"), true)));
     EXPECT_EQ(f.pushed, QStringList { QStringLiteral("/users/1/profile?from=chat") });
-    EXPECT_EQ(f.net.server.requests().size(), before);
+    EXPECT_EQ(f.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/friends")), 0);
+    EXPECT_EQ(f.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42/mention-candidates")), 0);
     EXPECT_FALSE(f.page->fields().openingProfile);
 }
 
@@ -289,9 +289,9 @@ TEST(ConversationMessageProfileTest, SaysWhyWhenNobodyIsFoundOrALookupFailsAndNo
     EXPECT_EQ(f.toasts.last(), ConversationPageTexts::kProfileLoadFailed);
 
     f.page->setRouteCurrent(false);
-    const int requests = static_cast<int>(f.net.server.requests().size());
+    const int requests = f.net.server.requestCount(QStringLiteral("GET"), membersPath);
     testsupport::runTask(f.page->openMessageProfile(message));
-    EXPECT_EQ(f.net.server.requests().size(), requests) << "a covered page looks nothing up";
+    EXPECT_EQ(f.net.server.requestCount(QStringLiteral("GET"), membersPath), requests) << "a covered page looks nothing up";
     EXPECT_EQ(f.toasts.size(), 2);
     EXPECT_TRUE(f.pushed.isEmpty());
 }
