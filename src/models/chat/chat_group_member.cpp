@@ -3,6 +3,8 @@
 #include "models/chat/chat_group_json.h"
 #include "utils/clock.h"
 
+#include <QHashFunctions>
+
 ChatGroupMember ChatGroupMember::fromJson(const Json &object)
 {
     using namespace ChatGroupJson;
@@ -37,4 +39,9 @@ ChatGroupMember ChatGroupMember::mergeState(const ChatGroupMember &updated) cons
     merged.version = updated.version;
     merged.muteUntil = updated.muteUntil;
     return merged;
+}
+
+size_t qHash(const ChatGroupMember &member, size_t seed)
+{
+    return qHashMulti(seed, member.userId, member.imUserId, member.version, member.nickname, member.avatarUrl);
 }

@@ -27,4 +27,9 @@ struct ChatGroupMember final {
     // This member's identity fields with the updated role, status, version and mute: an update answer that lacks
     // a nickname or avatar never blanks them.
     [[nodiscard]] ChatGroupMember mergeState(const ChatGroupMember &updated) const;
+
+    friend bool operator==(const ChatGroupMember &, const ChatGroupMember &) = default;
 };
+
+// Members key provider families by value.
+[[nodiscard]] size_t qHash(const ChatGroupMember &member, size_t seed = 0);

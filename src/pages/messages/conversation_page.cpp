@@ -48,6 +48,7 @@ ConversationPage::ConversationPage(
     buildLayout();
     connectState();
     connectSending();
+    connectGroupContext();
     render();
 }
 

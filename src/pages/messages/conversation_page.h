@@ -116,6 +116,9 @@ private:
     [[nodiscard]] MessageTimelineInput timelineInput() const;
     QCoro::Task<void> navigatePrivateSettings(ConversationPageSessionScope scope);
 
+    // Group context, read members and sender profiles.
+    void connectGroupContext();
+
     ProviderContainer &m_container;
     QPointer<AppRouter> m_router;
     std::unique_ptr<ConversationPageState> m_state;

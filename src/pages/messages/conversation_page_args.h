@@ -1,6 +1,7 @@
 #pragma once
 
 #include "constants/routes/group_conversation_return_target.h"
+#include "models/chat/created_group_conversation_receipt.h"
 #include "models/im/im_conversation_key.h"
 
 #include <QString>
@@ -15,6 +16,8 @@ struct ConversationPageArgs final {
     std::optional<QString> title;
     std::optional<QString> avatarUrl;
     std::optional<GroupConversationReturnTarget> returnTarget;
+    // Group pages only: given by the route right after this user created the group.
+    std::optional<CreatedGroupConversationReceipt> createdGroupReceipt;
 
     [[nodiscard]] bool isGroup() const { return conversation.kind == ImConversationKind::Group; }
 };

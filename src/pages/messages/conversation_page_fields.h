@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/chat/chat_group_detail.h"
+#include "models/chat/group_message_profiles_resolution.h"
 #include "models/im/im_message.h"
 
 #include <QHash>
@@ -102,6 +103,10 @@ struct ConversationPageFields final {
     bool openingPinnedList = false;
     bool openingGroupSettings = false;
     bool showingReadMembers = false;
+
+    // Group context and sender profiles.
+    QHash<QString, GroupMessageUserProfile> groupProfiles; // by chat user id, replaced as a whole on each change
+    bool accessEndedNoticeOpen = false;
 
     // The text the error view shows for `error`, or none without an error.
     [[nodiscard]] std::optional<QString> errorMessage() const;

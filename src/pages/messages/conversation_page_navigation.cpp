@@ -117,50 +117,9 @@ QCoro::Task<void> ConversationPage::navigatePrivateSettings(ConversationPageSess
 
 QCoro::Task<void> ConversationPage::openGroupSettings()
 {
-    if (!m_state->isGroup() || m_state->fields().openingGroupSettings)
-        co_return;
-    const QPointer<ConversationPage> self(this);
-    const auto finish = [this] { m_state->update([](ConversationPageFields &f) { f.openingGroupSettings = false; }); };
-    m_state->update([](ConversationPageFields &f) { f.openingGroupSettings = true; });
-    if (const GroupAccessEndRef end = m_state->groupAccessEnd()) {
-        auto *dialog = new NuvoAlertDialog(this);
-        dialog->setMessage(end->dissolved ? ConversationPageTexts::kGroupDissolved : ConversationPageTexts::kGroupLeft);
-        dialog->addAction(ConversationPageTexts::kAcknowledge, NuvoAlertDialog::kConfirmed);
-        auto choosing = dialog->choose();
-        co_await std::move(choosing);
-        if (self)
-            finish();
-        co_return;
-    }
-    const std::optional<qint64> chatGroupId = m_state->args().chatGroupId;
-    if (!chatGroupId || *chatGroupId < 1 || !m_router) {
-        NuvoToast::show(this, ConversationPageTexts::kGroupSettingsIncomplete);
-        finish();
-        co_return;
-    }
-    const QPointer<AppRouter> router = m_router;
-    auto pushing = router->push(AppRoutes::chatGroupSettingsPath(*chatGroupId), {});
-    const QVariant result = co_await std::move(pushing);
-    if (!self)
-        co_return;
-    finish();
-    if (result.toBool()) {
-        // The user left or dissolved the group there.
-        if (router && !router->pop())
-            router->go(kConversationMessagesLocation);
-        co_return;
-    }
-    const std::optional<ConversationPageSessionScope> scope = m_state->currentSessionScope();
-    if (!scope)
-        co_return;
-    try {
-        auto verifying = m_state->loadGroupContext();
-        const ConversationGroupContext context = co_await std::move(verifying);
-        if (self && m_state->isCurrentSessionScope(*scope))
-            m_state->update([&context](ConversationPageFields &f) { f.groupDetail = context.detail; });
-    } catch (...) {
-        // The settings page shows its own failures; the conversation keeps what it shows.
-    }
+    // The state explains an ended group, opens the settings and leaves or refreshes after them.
+    auto opening = m_state->openGroupSettings();
+    co_await std::move(opening);
 }
 
 bool ConversationPage::submitMedia(const ImMediaDraft &draft)

@@ -13,6 +13,7 @@
 #include "managers/qn_user_providers.h"
 #include "models/im/im_media_draft.h"
 #include "models/im/im_user_presence.h"
+#include "pages/messages/conversation_group_timeline.h"
 #include "pages/messages/conversation_page_state.h"
 #include "pages/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
@@ -213,5 +214,6 @@ MessageTimelineInput ConversationPage::timelineInput() const
         const AsyncValue<bool> nicknames = m_container.read(groupShowMemberNicknameProvider(*m_state->args().chatGroupId));
         input.showMemberNicknames = nicknames.maybeValue().value_or(true);
     }
+    applyGroupContextToTimeline(*m_state, input);
     return input;
 }

@@ -9,9 +9,12 @@
 #include "services/im/im_connection_providers.h"
 #include "stores/auth/session_providers.h"
 #include "stores/groups/group_access_providers.h"
+#include "stores/groups/group_capture_coordinator.h"
+#include "stores/groups/group_capture_coordinator_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "utils/clock.h"
 #include "viewmodels/messages/c2c_read_state.h"
+#include "viewmodels/messages/group_read_state.h"
 
 #include <QTimer>
 #include <QUuid>
@@ -57,6 +60,7 @@ ConversationPageState::ConversationPageState(
     m_fields.captureSurfaceKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     // Made with the state rather than at start, so that nothing reached before start() meets a missing one.
     m_peerReadState = std::make_unique<C2cReadState>(m_args.conversation.targetId);
+    m_groupReadState = std::make_unique<GroupReadState>(m_args.conversation.targetId);
     m_groupReadReporter = std::make_unique<C2cReadReporter>(
         [this] { return canReportGroupRead(); }, [this] { return syncGroupReadReceipts(); }, m_clock);
     m_readReporter = std::make_unique<C2cReadReporter>(
@@ -84,6 +88,8 @@ void ConversationPageState::start()
     m_pageIdentity = m_container.read(sessionIdentityProvider);
     m_fields.title = normalizedPageText(m_args.title);
     m_fields.avatarUrl = normalizedPageText(m_args.avatarUrl);
+    if (isGroup())
+        m_captureCoordinator = m_container.read(groupCaptureCoordinatorProvider);
     m_eventSubscription = chatClient()->events().subscribe(this, [this](const ImEvent &event) { onEvent(event); });
     subscribeToReadCache();
     QTimer::singleShot(0, this, [this] { refreshFriendRemarks(); });
@@ -97,10 +103,15 @@ void ConversationPageState::setRouteCurrent(bool current)
         return;
     if (current) {
         m_readReporter->wake();
-        if (!m_fields.routeWasCurrent)
+        if (!m_fields.routeWasCurrent) {
+            m_groupReadState->invalidateQueries();
             m_groupReadReporter->request();
+        }
     }
     m_fields.routeWasCurrent = current;
+    if (current && !m_fields.captureRegistered)
+        fireAndForget(prepareCaptureContext());
+    captureSurfaceVisibilityChanged();
 }
 
 void ConversationPageState::setAppResumed(bool resumed)
@@ -123,6 +134,7 @@ void ConversationPageState::teardown()
     disconnect(m_readCacheSubscription);
     m_readReporter->dispose();
     m_groupReadReporter->dispose();
+    endGroupWork();
     ++m_fields.playbackRequest;
     ++m_fields.recordingRequest;
     releaseIdleMediaSources();

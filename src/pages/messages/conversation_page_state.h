@@ -1,15 +1,19 @@
 #pragma once
 
+#include "models/chat/group_message_role.h"
 #include "models/im/im_connection_state.h"
 #include "models/im/im_conversation.h"
 #include "models/im/im_event.h"
 #include "models/im/im_history_page.h"
 #include "pages/messages/conversation_page_args.h"
 #include "pages/messages/conversation_page_fields.h"
+#include "pages/messages/conversation_route_actions.h"
 #include "pages/messages/conversation_page_session_scope.h"
 #include "providers/broadcast.h"
 #include "stores/auth/session_identity.h"
 #include "stores/groups/group_access_state.h"
+#include "viewmodels/messages/group_read_members_controller.h"
+
 #include "stores/messages/c2c_guard_snapshot.h"
 #include "utils/instant.h"
 
@@ -31,6 +35,8 @@ class Clock;
 class ClockTimer;
 class ConversationMentionController;
 struct ConversationSendingHooks;
+class GroupCaptureCoordinator;
+class GroupReadState;
 class ImChatClient;
 class ImConnectionController;
 class ImMediaDraft;
@@ -148,6 +154,39 @@ public:
     [[nodiscard]] bool canReportC2cRead() const;
     [[nodiscard]] bool canReportGroupRead() const;
 
+    // Group context, read members, sender profiles and the capture surface.
+    [[nodiscard]] GroupReadState &groupReadState() const { return *m_groupReadState; }
+    [[nodiscard]] std::optional<GroupMessageRole> viewerGroupRole() const;
+    [[nodiscard]] bool viewerCanManageMessagePins() const;
+    [[nodiscard]] bool hasFreshCreatedGroupReceipt(qint64 chatGroupId) const;
+    [[nodiscard]] bool isVerifiedGroupDetail(const ChatGroupDetail &detail, qint64 chatGroupId) const;
+    // Sender profiles and pins of loaded messages, together.
+    QCoro::Task<void> loadGroupMessageContext(QList<ImMessage> messages, qint64 generation);
+    // Redraws once the viewer's mute in the detail has ended (plus 100 ms), so the composer opens again.
+    void scheduleMuteExpiry(const std::optional<ChatGroupDetail> &detail);
+    [[nodiscard]] bool muteExpiryArmed() const;
+    // The header's "群聊设置" action, and the group context reloaded after it.
+    QCoro::Task<void> openGroupSettings();
+    QCoro::Task<void> refreshGroupContextAfterSettings();
+    void accessEndedNoticeClosed();
+    // Names, avatars and roles of group senders, 50 ids a request, into fields().groupProfiles.
+    QCoro::Task<void> resolveGroupProfiles(
+        QList<ImMessage> messages, std::optional<qint64> expectedSessionGeneration = std::nullopt, bool force = false);
+    // Asks the page to open the read-members dialog of one of the user's group messages (one at a time); the page
+    // takes the dialog's sources from readMembersSources() and calls readMembersClosed() when it has closed.
+    void showGroupReadMembers(const ImMessage &message);
+    [[nodiscard]] GroupReadMembersController::Sources readMembersSources(const ImMessage &message);
+    void readMembersClosed();
+    // The public profile of a message's sender, one opening at a time and only while the route is current.
+    QCoro::Task<void> openMessageProfile(ImMessage message);
+    // Registers this visible group page with the capture coordinator; see the coordinator for what it watches.
+    QCoro::Task<void> prepareCaptureContext(bool refresh = false);
+    void captureSurfaceVisibilityChanged();
+    [[nodiscard]] bool captureSurfaceVisible() const;
+    [[nodiscard]] bool captureRetryArmed() const;
+    // Where the page's navigation goes; the current router unless set.
+    void setRouteActions(ConversationRouteActions actions);
+
     // Page frame: input restrictions, the page's reactions to shared state and the frame's small actions.
     [[nodiscard]] std::optional<QString> groupInputDisabledReason() const;
     [[nodiscard]] static std::optional<QString> groupInputDisabledReasonFor(const ChatGroupDetail &detail, Instant now);
@@ -207,6 +246,10 @@ Q_SIGNALS:
     void scrollToBottomRequested(bool onOpen);
     void toastRequested(const QString &text);
 
+    // Group context: the page shows these and reports back when they closed.
+    void accessEndedNoticeRequested(const QString &text);
+    void groupReadMembersRequested(const ImMessage &message);
+
     // Page frame.
     // The composer should drop focus and close its panel (the count of requests so far).
     void inputDismissRequested(int requests);
@@ -247,6 +290,23 @@ private:
     bool m_routeCurrent = false;
     bool m_attached = false;
     bool m_started = false;
+
+    // Group context, read members, sender profiles and the capture surface.
+    [[nodiscard]] ConversationRouteActions routeActions() const;
+    [[nodiscard]] bool groupReadMembersValid(const QString &messageId, const ConversationPageSessionScope &scope) const;
+    QCoro::Task<void> refreshGroupReadCounts(QString messageId, ConversationPageSessionScope scope);
+    QCoro::Task<void> resolveGroupProfileBatch(QStringList batch, qint64 generation, bool force);
+    void recordProfileLookupFailure(const QString &imUserId);
+    void armCaptureRetry();
+    void finishGroupLoad(const ConversationGroupContext &context, const QList<ImMessage> &loaded, qint64 generation);
+    void stopGroupTimers();
+    void endGroupWork();
+    std::unique_ptr<GroupReadState> m_groupReadState;
+    std::unique_ptr<ClockTimer> m_muteExpiryTimer;
+    std::unique_ptr<ClockTimer> m_captureRetryTimer;
+    std::shared_ptr<GroupCaptureCoordinator> m_captureCoordinator;
+    ConversationRouteActions m_routeActions;
+    std::optional<ConversationPageSessionScope> m_readMembersScope;
 
     // Page frame.
     void endConversation(const QString &reason);

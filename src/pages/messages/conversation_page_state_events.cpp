@@ -9,6 +9,7 @@
 #include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "viewmodels/messages/c2c_read_state.h"
+#include "viewmodels/messages/group_read_state.h"
 
 #include <QTimer>
 
@@ -50,8 +51,8 @@ void ConversationPageState::onEvent(const ImEvent &event)
     }
     if (isC2cBlocked() || groupAccessEnd())
         return;
-    if (std::get_if<ImGroupReadReceipt>(&event)) {
-        // Group receipts belong to the group read state, which the group read reporting keeps.
+    if (const auto *receipt = std::get_if<ImGroupReadReceipt>(&event)) {
+        m_groupReadState->apply(*receipt);
         return;
     }
     if (const auto *received = std::get_if<ImMessageReceived>(&event)) {
@@ -85,6 +86,8 @@ void ConversationPageState::onEvent(const ImEvent &event)
             if (!nearBottom && isNew)
                 ++f.newMessageCount;
         });
+        if (isGroup())
+            fireAndForget(resolveGroupProfiles({ message }));
         if (!message.isMine)
             fireAndForget(markConversationRead());
         if (nearBottom && isNew)
@@ -139,6 +142,7 @@ QCoro::Task<void> ConversationPageState::refreshAfterRecovery()
         f.recovering = true;
         f.captureRetryCount = 0;
     });
+    m_groupReadState->invalidateQueries();
     refreshFriendRemarks();
     std::exception_ptr failure;
     try {
@@ -182,6 +186,9 @@ QCoro::Task<void> ConversationPageState::refreshAfterRecovery()
         });
     }
     update([](ConversationPageFields &f) { f.recovering = false; });
+    if (isGroup() && isCurrentSessionScope(*scope) && !m_fields.error && !m_fields.showingLocalRecords
+        && !groupAccessEnd())
+        fireAndForget(prepareCaptureContext(true));
 }
 
 void ConversationPageState::reloadAfterGuardReopened()

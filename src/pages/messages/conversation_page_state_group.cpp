@@ -2,14 +2,24 @@
 
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
+#include "async/fire_and_forget.h"
+#include "constants/routes/app_routes.h"
 #include "models/im/im_client_exception.h"
 #include "pages/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
 #include "stores/auth/session_providers.h"
 #include "stores/groups/group_access_providers.h"
+#include "stores/groups/group_override_providers.h"
+#include "utils/clock.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 
+#include <utility>
+
 namespace {
+
+constexpr std::chrono::milliseconds kMuteExpirySlack { 100 };
 
 ImClientException groupContextFailure(const QString &message)
 {
@@ -25,18 +35,21 @@ QString accessEndText(const GroupAccessEndRef &end)
 
 QCoro::Task<ConversationGroupContext> ConversationPageState::loadGroupContext(bool forceVerify)
 {
-    Q_UNUSED(forceVerify); // a just-created group is the only one trusted without a fetch; none arrives here yet
     if (!isGroup())
         co_return ConversationGroupContext {};
     if (!m_args.chatGroupId || *m_args.chatGroupId < 1)
         throw groupContextFailure(ConversationPageTexts::kGroupEntryIncomplete);
+    const qint64 chatGroupId = *m_args.chatGroupId;
+    // A group this user has just created may not be known to the group service yet: trusted for a while as it is.
+    if (!forceVerify && hasFreshCreatedGroupReceipt(chatGroupId))
+        co_return ConversationGroupContext {};
 
     const QPointer<ConversationPageState> self(this);
-    const qint64 chatGroupId = *m_args.chatGroupId;
     const QString imGroupId = m_args.conversation.targetId.trimmed();
     const SessionIdentity identity = m_container.read(sessionIdentityProvider);
     const GroupAccessEndRef previousEnd = groupAccessEnd();
     const std::shared_ptr<ChatGroupRepository> repository = m_container.read(chatGroupRepositoryProvider);
+    // The offline page cache, whose read gate a failed fetch would withdraw, is switched off in this build.
     auto fetching = repository->fetchDetail(chatGroupId, imGroupId);
     const ChatGroupDetail detail = co_await std::move(fetching);
     if (!self || !m_attached || !(m_container.read(sessionIdentityProvider) == identity))
@@ -45,18 +58,202 @@ QCoro::Task<ConversationGroupContext> ConversationPageState::loadGroupContext(bo
     const std::shared_ptr<GroupAccessStore> access = m_container.read(groupAccessProvider.notifier());
     // The route's two ids must name the same group, and the viewer must be an active member who may enter.
     const bool verified = detail.id == chatGroupId && detail.providerGroupId.value_or(QString()).trimmed() == imGroupId
-        && access->confirm(detail, previousEnd) && detail.canEnterChat && detail.isActive() && detail.isJoined()
-        && !imGroupId.isEmpty();
+        && access->confirm(detail, previousEnd) && isVerifiedGroupDetail(detail, chatGroupId);
     if (!verified) {
         if (const GroupAccessEndRef end = groupAccessEnd())
             throw groupContextFailure(accessEndText(end));
         throw groupContextFailure(ConversationPageTexts::kGroupUnavailable);
     }
-    if (!(m_container.read(sessionIdentityProvider).generation == identity.generation))
+    m_container.read(chatGroupTitleOverridesProvider.notifier())->cache(detail);
+    if (!m_attached || currentSessionGeneration() != identity.generation)
         throw groupContextFailure(ConversationPageTexts::kSessionChanged);
     if (const GroupAccessEndRef end = groupAccessEnd())
         throw groupContextFailure(accessEndText(end));
     co_return ConversationGroupContext { detail };
+}
+
+bool ConversationPageState::isVerifiedGroupDetail(const ChatGroupDetail &detail, qint64 chatGroupId) const
+{
+    const QString imGroupId = detail.providerGroupId.value_or(QString()).trimmed();
+    return detail.id == chatGroupId && detail.canEnterChat && detail.isActive() && detail.isJoined()
+        && !imGroupId.isEmpty() && imGroupId == m_args.conversation.targetId.trimmed();
+}
+
+bool ConversationPageState::hasFreshCreatedGroupReceipt(qint64 chatGroupId) const
+{
+    if (!m_args.createdGroupReceipt)
+        return false;
+    const SessionState session = m_container.read(sessionStoreProvider);
+    if (!session.isAuthenticated())
+        return false;
+    return m_args.createdGroupReceipt->matches(session.generation, session.userId.value_or(QString()), chatGroupId,
+        m_args.conversation.targetId, m_clock.now());
+}
+
+std::optional<GroupMessageRole> ConversationPageState::viewerGroupRole() const
+{
+    if (m_fields.groupDetail) {
+        if (const auto role = GroupMessageRoles::tryParse(m_fields.groupDetail->role))
+            return role;
+    }
+    if (m_args.chatGroupId && hasFreshCreatedGroupReceipt(*m_args.chatGroupId))
+        return GroupMessageRole::owner;
+    return std::nullopt;
+}
+
+bool ConversationPageState::viewerCanManageMessagePins() const
+{
+    if (m_fields.groupDetail && (!m_fields.groupDetail->isActive() || !m_fields.groupDetail->isJoined()))
+        return false;
+    if (!isGroup())
+        return false;
+    const auto role = viewerGroupRole();
+    return role == GroupMessageRole::owner || role == GroupMessageRole::admin;
+}
+
+QCoro::Task<void> ConversationPageState::loadGroupMessageContext(QList<ImMessage> messages, qint64 generation)
+{
+    // The pins of the same messages are refreshed by the pin service of this screen beside the profiles.
+    auto resolving = resolveGroupProfiles(std::move(messages), generation);
+    co_await std::move(resolving);
+}
+
+void ConversationPageState::finishGroupLoad(
+    const ConversationGroupContext &context, const QList<ImMessage> &loaded, qint64 generation)
+{
+    if (!isGroup())
+        return;
+    fireAndForget(loadGroupMessageContext(loaded, generation));
+    scheduleMuteExpiry(context.detail);
+}
+
+void ConversationPageState::scheduleMuteExpiry(const std::optional<ChatGroupDetail> &detail)
+{
+    if (m_muteExpiryTimer)
+        m_muteExpiryTimer->stop();
+    if (!detail || !detail->muteUntil)
+        return;
+    const Instant now = m_clock.now();
+    if (*detail->muteUntil <= now)
+        return;
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(*detail->muteUntil - now);
+    if (!m_muteExpiryTimer) {
+        m_muteExpiryTimer = m_clock.createTimer();
+        connect(m_muteExpiryTimer.get(), &ClockTimer::timeout, this, [this] {
+            // Nothing changes but the time: the redraw evaluates the input restriction again.
+            if (m_attached)
+                update([](ConversationPageFields &) {});
+        });
+    }
+    m_muteExpiryTimer->start(remaining + kMuteExpirySlack, true);
+}
+
+bool ConversationPageState::muteExpiryArmed() const
+{
+    return m_muteExpiryTimer && m_muteExpiryTimer->isActive();
+}
+
+void ConversationPageState::setRouteActions(ConversationRouteActions actions)
+{
+    m_routeActions = std::move(actions);
+}
+
+ConversationRouteActions ConversationPageState::routeActions() const
+{
+    if (m_routeActions.push)
+        return m_routeActions;
+    const std::shared_ptr<AppRouter> router = m_container.read(routerRefProvider);
+    const std::weak_ptr<AppRouter> weak = router;
+    ConversationRouteActions actions;
+    actions.push = [weak](QString location) -> QCoro::Task<QVariant> {
+        const std::shared_ptr<AppRouter> held = weak.lock();
+        if (!held)
+            co_return QVariant();
+        auto pushing = held->push(std::move(location));
+        co_return co_await std::move(pushing);
+    };
+    actions.pop = [weak] {
+        const std::shared_ptr<AppRouter> held = weak.lock();
+        return held && held->pop();
+    };
+    actions.go = [weak](QString location) {
+        if (const std::shared_ptr<AppRouter> held = weak.lock())
+            held->go(location);
+    };
+    return actions;
+}
+
+QCoro::Task<void> ConversationPageState::openGroupSettings()
+{
+    if (const GroupAccessEndRef end = groupAccessEnd()) {
+        if (!m_fields.accessEndedNoticeOpen) {
+            update([](ConversationPageFields &f) { f.accessEndedNoticeOpen = true; });
+            Q_EMIT accessEndedNoticeRequested(accessEndText(end));
+        }
+        co_return;
+    }
+    if (!m_args.chatGroupId || *m_args.chatGroupId < 1) {
+        Q_EMIT toastRequested(ConversationPageTexts::kGroupSettingsIncomplete);
+        co_return;
+    }
+    if (m_fields.openingGroupSettings)
+        co_return;
+    const QPointer<ConversationPageState> self(this);
+    const auto scope = currentSessionScope();
+    update([](ConversationPageFields &f) { f.openingGroupSettings = true; });
+    const ConversationRouteActions actions = routeActions();
+    QVariant result;
+    try {
+        auto pushing = actions.push(AppRoutes::chatGroupSettingsPath(*m_args.chatGroupId));
+        result = co_await std::move(pushing);
+    } catch (...) {
+        // A refused push leaves the conversation as it was.
+    }
+    if (!self)
+        co_return;
+    update([](ConversationPageFields &f) { f.openingGroupSettings = false; });
+    if (!scope || !isCurrentSessionScope(*scope))
+        co_return;
+    // True: the settings ended the user's membership (left or dissolved), so the conversation goes too.
+    if (result.metaType() == QMetaType::fromType<bool>() && result.toBool()) {
+        if (!actions.pop())
+            actions.go(QStringLiteral("/messages"));
+        co_return;
+    }
+    auto refreshing = refreshGroupContextAfterSettings();
+    co_await std::move(refreshing);
+}
+
+void ConversationPageState::accessEndedNoticeClosed()
+{
+    if (m_fields.accessEndedNoticeOpen)
+        update([](ConversationPageFields &f) { f.accessEndedNoticeOpen = false; });
+}
+
+QCoro::Task<void> ConversationPageState::refreshGroupContextAfterSettings()
+{
+    const QPointer<ConversationPageState> self(this);
+    const auto scope = currentSessionScope();
+    try {
+        auto loading = loadGroupContext();
+        const ConversationGroupContext context = co_await std::move(loading);
+        if (!self)
+            co_return;
+        if (scope && isCurrentSessionScope(*scope) && context.detail) {
+            const ChatGroupDetail &detail = *context.detail;
+            m_container.read(chatGroupTitleOverridesProvider.notifier())->cache(detail);
+            update([&detail](ConversationPageFields &f) {
+                f.groupDetail = detail;
+                if (const QString name = detail.name.trimmed(); !name.isEmpty())
+                    f.title = name;
+            });
+            scheduleMuteExpiry(detail);
+            fireAndForget(resolveGroupProfiles(m_fields.messages, std::nullopt, true));
+        }
+    } catch (...) {
+        if (self && m_attached)
+            Q_EMIT toastRequested(ConversationPageTexts::kGroupRefreshFailed);
+    }
 }
 
 QCoro::Task<void> ConversationPageState::runC2cGuardSynchronization()

@@ -121,6 +121,7 @@ QCoro::Task<void> ConversationPageState::connectAndLoad()
                     if (!f.avatarUrl && entry)
                         f.avatarUrl = normalizedLoadedText(entry->avatarUrl);
                 });
+                finishGroupLoad(context, loaded, generation);
                 bool goOn = true;
                 if (usesReadCache() && m_fields.serviceHistoryExhausted) {
                     auto probing = probeOlderCachedHistory(generation, epoch);
@@ -179,6 +180,9 @@ void ConversationPageState::finishLoad()
         update([](ConversationPageFields &f) { f.loading = false; });
     m_readReporter->wake();
     m_groupReadReporter->wake();
+    captureSurfaceVisibilityChanged();
+    if (m_fields.error)
+        stopGroupTimers();
     if (!m_fields.error && !m_fields.showingLocalRecords)
         fireAndForget(rehydrateCaptureMessages());
 }

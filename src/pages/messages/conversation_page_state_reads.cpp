@@ -3,6 +3,7 @@
 #include "pages/messages/c2c_read_reporter.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
+#include "viewmodels/messages/group_read_state.h"
 
 #include <utility>
 
@@ -70,7 +71,13 @@ QCoro::Task<bool> ConversationPageState::syncGroupReadReceipts()
     }
     if (!self || !isCurrentSessionScope(*scope) || !canReportGroupRead())
         co_return false;
-    // The receipts themselves are kept by the group read state, which this screen does not hold yet: nothing
-    // went out, so the report stays pending.
-    co_return false;
+    const std::shared_ptr<ImChatClient> client = chatClient();
+    std::function<bool()> canContinue = [self, scope = *scope] {
+        return self && self->isCurrentSessionScope(scope) && self->canReportGroupRead();
+    };
+    GroupReadState::ReceiptLoader load = [client](QStringList ids) { return client->loadGroupReadReceipts(ids); };
+    GroupReadState::ReadReporter report = [client](QStringList ids) { return client->reportGroupReadReceipts(ids); };
+    auto syncing = m_groupReadState->sync(std::move(canContinue), m_fields.messages, std::move(load), std::move(report));
+    const bool synced = co_await std::move(syncing);
+    co_return synced && self && isCurrentSessionScope(*scope);
 }

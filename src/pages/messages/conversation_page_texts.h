@@ -37,6 +37,13 @@ inline const QString kSaved = QStringLiteral("已保存");
 inline const QString kSaveFailed = QStringLiteral("保存失败，请检查网络及保存权限后重试");
 inline const QString kOpenFailed = QStringLiteral("文件暂时无法打开，请稍后重试");
 
+// Group context, read members and sender profiles.
+inline const QString kGroupRefreshFailed = QStringLiteral("群聊资料刷新失败，请稍后重试");
+inline const QString kReadCountsUnavailable = QStringLiteral("当前无法更新群消息人数");
+inline const QString kReadCountsInvalid = QStringLiteral("未取得有效群消息人数");
+inline const QString kProfileUnavailable = QStringLiteral("暂时无法查看该用户的个人主页");
+inline const QString kProfileLoadFailed = QStringLiteral("个人主页加载失败，请稍后重试");
+
 // The page frame: restriction reasons, the offline notice, settings entries and media hand-over.
 inline const QString kRetryConnection = QStringLiteral("重试连接");
 inline const QString kGroupDissolvedNoSend = QStringLiteral("群聊已解散，无法发送消息");
