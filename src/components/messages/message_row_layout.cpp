@@ -313,8 +313,11 @@ MessageRowLayout MessageRowLayout::compute(
             contentHeight = layout.reply.height() + s.replyGap;
         }
         // The share card follows the message's first qualifying link, as the conversation's preview chooses it.
+        // Every share link has "/s/" in its path (or an escape of it): other texts skip a second link parse.
+        const bool mayShare = isText
+            && (message.text.contains(QLatin1String("/s/"), Qt::CaseInsensitive) || message.text.contains(QLatin1Char('%')));
         const std::optional<ChatShareReference> shareReference
-            = isText ? collapsedShareReference(message) : std::optional<ChatShareReference>();
+            = mayShare ? collapsedShareReference(message) : std::optional<ChatShareReference>();
         const bool shareOnly = shareReference && conversationShareCardStandsAlone(message);
         int textTop = contentHeight;
         if (!shareOnly) {

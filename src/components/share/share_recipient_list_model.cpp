@@ -29,7 +29,7 @@ QVariant ShareRecipientListModel::data(const QModelIndex &index, int role) const
     case NameRole:
         return row.name;
     case Qt::AccessibleTextRole:
-        return row.recipient.isValid() ? row.name : row.name + QStringLiteral("，群资料暂不可用");
+        return row.recipient.isValid() ? row.name : QString(row.name + QStringLiteral("，群资料暂不可用"));
     case Qt::ToolTipRole:
         if (!row.recipient.isValid() && row.recipient.key.kind == ImConversationKind::Group)
             return QStringLiteral("重新读取群资料");

@@ -27,7 +27,7 @@ QVariant RecentMessageSearchPageResults::data(const QModelIndex &index, int role
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return row.name + QLatin1Char(' ') + row.time + QLatin1Char(' ') + row.preview;
+        return QString(row.name + QLatin1Char(' ') + row.time + QLatin1Char(' ') + row.preview);
     case RowRole:
         return QVariant::fromValue(row);
     default:

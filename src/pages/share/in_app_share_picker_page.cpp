@@ -23,6 +23,7 @@
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/user_display_names.h"
 #include "utils/guarded_navigation.h"
+#include "utils/route_navigator.h"
 #include "viewmodels/messages/im_conversation_view_model.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/share/share_recipient_providers.h"
@@ -202,6 +203,11 @@ QWidget *InAppSharePickerPage::buildUnknownView()
     column->addStretch(2);
     connect(m_openChat, &QPushButton::clicked, this, &InAppSharePickerPage::openChat);
     return view;
+}
+
+void InAppSharePickerPage::setNavigator(RouteNavigator *navigator)
+{
+    m_navigator = navigator;
 }
 
 bool InAppSharePickerPage::isCurrent() const

@@ -40,7 +40,7 @@ public:
     static QCoro::Task<void> present(
         QWidget *context, ProviderContainer &container, ShareLink link, RouteNavigator *navigator = nullptr);
 
-    void setNavigator(RouteNavigator *navigator) { m_navigator = navigator; }
+    void setNavigator(RouteNavigator *navigator);
 
     // Mounted, the same session identity, signed in and no sign-out running.
     [[nodiscard]] bool isCurrent() const;

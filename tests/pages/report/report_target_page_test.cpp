@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace reporttest;
+using namespace std::chrono_literals;
 using testsupport::FakeResponse;
 
 namespace {

@@ -153,7 +153,7 @@ TEST_F(ReportTargetViewModelTest, EveryChangeOfTheFilingTakesANewKey)
     EXPECT_TRUE(submitAndReadKey());
 }
 
-TEST_F(ReportTargetViewModelTest, AMessageReportCarriesTheSnapshotAndAnEmptyAssetIdFails)
+TEST_F(ReportTargetViewModelTest, AMessageReportCarriesTheSnapshotAndAMissingAssetIdFilesNothing)
 {
     net.server.on(QStringLiteral("POST"), kReportsPath, FakeResponse::envelope(nullptr));
     ImMessageReportSnapshot snapshot;
@@ -167,10 +167,12 @@ TEST_F(ReportTargetViewModelTest, AMessageReportCarriesTheSnapshotAndAnEmptyAsse
     model->chooseReason(QStringLiteral("other"));
     model->setNote(QStringLiteral("   "));
 
+    // A reply without an asset id fails in the upload's decoder, as a malformed reply; nothing is filed.
     net.server.on(QStringLiteral("POST"), kEvidenceUploadPath, FakeResponse::envelope({ { "asset_id", "  " } }));
     pick({ pickedShot(QStringLiteral("C:\\a.png")) });
     ASSERT_TRUE(testsupport::runTask(model->submit()));
-    EXPECT_EQ(model->state().message, ReportTargetViewModel::kSubmitFailedText);
+    EXPECT_EQ(model->state().message, QStringLiteral("服务器返回数据格式异常"));
+    EXPECT_FALSE(model->state().evidence.front().assetId.has_value());
     EXPECT_TRUE(sent(kReportsPath).isEmpty());
 
     model->removeEvidence(0);
