@@ -401,7 +401,8 @@ TEST_F(MessageTimelineViewTest, HistoryHeaderSitsAboveTheOldestMessage)
 
 TEST_F(MessageTimelineViewTest, AShareLinkBecomesTheShareCardAndStandsAloneWithoutOtherText)
 {
-    const QString link = AppConfig::current().webOrigin + QStringLiteral("/s/") + QString(43, QLatin1Char('a'));
+    // Share links live on the API origin in this configuration.
+    const QString link = AppConfig::current().apiOrigin + QStringLiteral("/s/") + QString(43, QLatin1Char('a'));
     const Instant at = beijing(2024, 3, 6, 8, 0);
     show({ textMessage(QStringLiteral("alone"), at, QStringLiteral("alice"), false, QStringLiteral("  ") + link + QStringLiteral(" ")),
         textMessage(QStringLiteral("said"), at + 1min, QStringLiteral("alice"), false, QStringLiteral("看看 ") + link),
