@@ -86,6 +86,7 @@ void ConversationPageState::start()
     m_fields.avatarUrl = normalizedPageText(m_args.avatarUrl);
     m_eventSubscription = chatClient()->events().subscribe(this, [this](const ImEvent &event) { onEvent(event); });
     subscribeToReadCache();
+    subscribeToInAppShares();
     QTimer::singleShot(0, this, [this] { refreshFriendRemarks(); });
     fireAndForget(connectAndLoad());
 }

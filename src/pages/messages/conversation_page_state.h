@@ -142,6 +142,10 @@ public:
     [[nodiscard]] bool canReportC2cRead() const;
     [[nodiscard]] bool canReportGroupRead() const;
 
+    // In-app sharing.
+    // Shows at once a share link that the share picker sent into this conversation.
+    void showSharedMessage(const ImMessage &message);
+
 Q_SIGNALS:
     // Redraw.
     void changed();
@@ -183,4 +187,8 @@ private:
     bool m_routeCurrent = false;
     bool m_attached = false;
     bool m_started = false;
+
+    // In-app sharing.
+    void subscribeToInAppShares();
+    BroadcastConnection m_inAppShareSubscription;
 };
