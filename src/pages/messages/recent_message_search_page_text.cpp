@@ -50,18 +50,18 @@ QList<RecentMessageSearchMatch> matches(const QString &text, const QString &keyw
     QList<RecentMessageSearchMatch> found;
     if (keyword.isEmpty())
         return found;
-    // Lower-cased one code point at a time, remembering where each piece starts in the shown text: offsets inside
-    // a piece that grew (or shrank) have no place in the shown text.
+    // Lower-cased one code point at a time, remembering where each letter starts in the shown text: offsets inside
+    // a letter that grew (or shrank) have no place in the shown text.
     QString lowered;
-    QList<qsizetype> shownAt; // per lowered code unit: its shown offset at a piece's start, else -1
+    QList<qsizetype> shownAt; // per lowered code unit: its shown offset at a letter's start, else -1
     lowered.reserve(text.size());
     shownAt.reserve(text.size() + 1);
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype step = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
-        const QString piece = text.mid(i, step).toLower();
-        for (qsizetype k = 0; k < piece.size(); ++k)
+        const QString lowerLetter = text.mid(i, step).toLower();
+        for (qsizetype k = 0; k < lowerLetter.size(); ++k)
             shownAt.append(k == 0 ? i : -1);
-        lowered += piece;
+        lowered += lowerLetter;
         i += step;
     }
     shownAt.append(text.size());
