@@ -92,6 +92,7 @@ void ConversationPageState::start()
         m_captureCoordinator = m_container.read(groupCaptureCoordinatorProvider);
     m_eventSubscription = chatClient()->events().subscribe(this, [this](const ImEvent &event) { onEvent(event); });
     subscribeToReadCache();
+    subscribeToInAppShares();
     QTimer::singleShot(0, this, [this] { refreshFriendRemarks(); });
     fireAndForget(connectAndLoad());
 }

@@ -238,6 +238,9 @@ public:
     QCoro::Task<void> saveAttachment(ImMessage message, bool isImage);
     QCoro::Task<void> saveReceivedFile(ImMessage message);
     QCoro::Task<void> openReceivedFile(ImMessage message);
+    // In-app sharing.
+    // Shows at once a share link that the share picker sent into this conversation.
+    void showSharedMessage(const ImMessage &message);
 
 Q_SIGNALS:
     // Redraw.
@@ -323,4 +326,7 @@ private:
     QPointer<ConversationMentionController> m_inputController;
     std::shared_ptr<ConversationSendingHooks> m_sendingHooks;
     std::unique_ptr<ClockTimer> m_sendWaitTimer;
+    // In-app sharing.
+    void subscribeToInAppShares();
+    BroadcastConnection m_inAppShareSubscription;
 };
