@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/chat/chat_group_detail.h"
+#include "models/chat/group_message_pin_state.h"
 #include "models/im/im_message.h"
 
 #include <QHash>
@@ -102,6 +103,9 @@ struct ConversationPageFields final {
     bool openingPinnedList = false;
     bool openingGroupSettings = false;
     bool showingReadMembers = false;
+
+    // Group message pins: the pins shown, none until first loaded (pinIndex points into it, clamped by readers).
+    std::optional<GroupMessagePinState> pinState;
 
     // The text the error view shows for `error`, or none without an error.
     [[nodiscard]] std::optional<QString> errorMessage() const;

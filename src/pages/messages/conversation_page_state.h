@@ -5,6 +5,7 @@
 #include "models/im/im_event.h"
 #include "models/im/im_history_page.h"
 #include "pages/messages/conversation_page_args.h"
+#include "pages/messages/conversation_page_pin_presenters.h"
 #include "pages/messages/conversation_page_fields.h"
 #include "pages/messages/conversation_page_session_scope.h"
 #include "providers/broadcast.h"
@@ -25,6 +26,7 @@
 class C2cReadReporter;
 class C2cReadState;
 class Clock;
+class GroupMessageContextRepository;
 class ImChatClient;
 class ImConnectionController;
 class ImMediaDraft;
@@ -142,12 +144,51 @@ public:
     [[nodiscard]] bool canReportC2cRead() const;
     [[nodiscard]] bool canReportGroupRead() const;
 
+    // Recall and group message pins.
+    static constexpr int kRecallReconcileAttempts = 3;
+    static constexpr qint64 kRecallReconcileLoadLimit = 100;
+    static constexpr qsizetype kPinPreviewMaxUnits = 120;
+    // Recalls an own message for everybody, or says why not; an unknown outcome is read back, never resent.
+    QCoro::Task<void> revokeMessage(ImMessage message);
+    // Reads the conversation back up to three times; true once the recall is known to have taken effect.
+    QCoro::Task<bool> reconcileUnknownRecall(QString messageId, ConversationPageSessionScope scope);
+    [[nodiscard]] bool canPinMessage(const ImMessage &message) const;
+    [[nodiscard]] bool isCurrentPinnedMessage(const ImMessage &message) const;
+    // The pin state now shown, or none; an answer older than the shown version never replaces it.
+    QCoro::Task<std::optional<GroupMessagePinState>> refreshGroupMessagePin(
+        std::optional<qint64> expectedSessionGeneration = std::nullopt);
+    QCoro::Task<void> toggleMessagePin(ImMessage message);
+    QCoro::Task<void> unpinAll(GroupMessagePinState confirmed);
+    QCoro::Task<void> unpinPinnedEntry(GroupPinnedMessage pin);
+    [[nodiscard]] GroupMessagePinState withoutRecalledPin(const GroupMessagePinState &state) const;
+    [[nodiscard]] int pinIndexAfterReplacement(const GroupMessagePinState &next) const;
+    [[nodiscard]] static std::optional<QString> pinPreview(const ImMessage &message);
+    [[nodiscard]] static GroupMessagePinState pinMutationDisplayState(const GroupMessagePinState &answer,
+        bool wasPinned, const ImMessage &message, const GroupMessagePinState &before);
+    [[nodiscard]] static GroupMessagePinState mergePinPreviews(
+        const GroupMessagePinState &fresh, const GroupMessagePinState &previous);
+    // Owners and admins of an active group in which the viewer is an active member.
+    [[nodiscard]] bool mayManageMessagePins() const;
+    [[nodiscard]] std::optional<GroupPinnedMessage> displayedPinnedMessage() const;
+    // Where the displayed pin stands among the pins, found by its id; 0 when it is not found.
+    [[nodiscard]] int displayedPinPosition() const;
+    void cyclePinnedMessage();
+    QCoro::Task<void> locatePinnedMessage(GroupPinnedMessage pin);
+    bool scrollToLoadedMessage(const QString &messageId);
+    // How the page shows the pin list and asks before unpinning all; set once by the page.
+    void setPinPresenters(GroupPinnedListPresenter listPresenter, GroupUnpinAllConfirmation confirmation);
+    QCoro::Task<void> openPinnedMessageList();
+    QCoro::Task<void> confirmAndUnpinAll();
+
 Q_SIGNALS:
     // Redraw.
     void changed();
     // The timeline should go to its end: jump at once when opening, else animate.
     void scrollToBottomRequested(bool onOpen);
     void toastRequested(const QString &text);
+    // Recall and group message pins: close the message menu; bring a loaded message into view.
+    void messageActionsDismissRequested();
+    void scrollToMessageRequested(const QString &identity);
 
 private:
     [[nodiscard]] std::shared_ptr<ImChatClient> chatClient() const;
@@ -183,4 +224,14 @@ private:
     bool m_routeCurrent = false;
     bool m_attached = false;
     bool m_started = false;
+
+    // Recall and group message pins.
+    [[nodiscard]] std::shared_ptr<GroupMessageContextRepository> pinRepository() const;
+    // Inside an update: drops the recalled message's pin; true when one was dropped.
+    bool dropRecalledPin(ConversationPageFields &fields, const QString &messageId) const;
+    QCoro::Task<void> reportPinFailure(std::exception_ptr failure, ConversationPageSessionScope scope, QString general);
+    QCoro::Task<std::optional<GroupPinnedListChoice>> openPinnedMessageListOnce();
+    QCoro::Task<void> confirmAndUnpinAllOnce();
+    GroupPinnedListPresenter m_pinnedListPresenter;
+    GroupUnpinAllConfirmation m_unpinAllConfirmation;
 };

@@ -105,6 +105,8 @@ void ConversationPageState::onEvent(const ImEvent &event)
                 }
             }
         }
+        if (!confirm && m_fields.pinState && m_fields.pinState->findByProviderMessageId(id))
+            confirm = true;
         if (confirm)
             confirmMessageRecalled(id);
     }
@@ -114,7 +116,9 @@ void ConversationPageState::confirmMessageRecalled(const QString &messageId)
 {
     if (!m_attached)
         return;
-    update([&messageId](ConversationPageFields &f) {
+    Q_EMIT messageActionsDismissRequested();
+    bool pinsChanged = false;
+    update([this, &messageId, &pinsChanged](ConversationPageFields &f) {
         if (!f.recalledMessageIds.contains(messageId)) {
             f.recalledMessageIds.insert(messageId);
             f.recalledMessageOrder.append(messageId);
@@ -125,7 +129,10 @@ void ConversationPageState::confirmMessageRecalled(const QString &messageId)
         f.messages = recallImMessage(f.messages, messageId);
         if (f.replyTarget && f.replyTarget->id.trimmed() == messageId)
             f.replyTarget.reset();
+        pinsChanged = dropRecalledPin(f, messageId);
     });
+    if (pinsChanged)
+        fireAndForget(refreshGroupMessagePin());
 }
 
 QCoro::Task<void> ConversationPageState::refreshAfterRecovery()
