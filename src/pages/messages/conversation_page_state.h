@@ -11,12 +11,15 @@
 #include "providers/broadcast.h"
 #include "stores/auth/session_identity.h"
 #include "stores/groups/group_access_state.h"
+#include "stores/messages/c2c_guard_snapshot.h"
+#include "utils/instant.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -180,15 +183,46 @@ public:
     QCoro::Task<void> openPinnedMessageList();
     QCoro::Task<void> confirmAndUnpinAll();
 
+    // Page frame: input restrictions, the page's reactions to shared state and the frame's small actions.
+    [[nodiscard]] std::optional<QString> groupInputDisabledReason() const;
+    [[nodiscard]] static std::optional<QString> groupInputDisabledReasonFor(const ChatGroupDetail &detail, Instant now);
+    // Local time as year-month-day hour:minute, the year unpadded.
+    [[nodiscard]] static QString formatMuteUntil(Instant time);
+    // Why the composer is replaced: the offline read-only notice, an ended C2C chat or a group reason; none lets
+    // the user type.
+    [[nodiscard]] std::optional<QString> inputNoticeText() const;
+    [[nodiscard]] bool composerEnabled() const;
+    // The signed-in user id as a number; none when absent or not a number.
+    [[nodiscard]] std::optional<qint64> currentUserId() const;
+    [[nodiscard]] bool showsHistoryHeader() const;
+    [[nodiscard]] Instant now() const;
+    // Registers the reactions to the session identity, group access, C2C guards, ended peers and the connection;
+    // they end with the state.
+    void listenToSharedState();
+    void handleConnectionStateChanged(std::optional<ImConnectionState> previous, ImConnectionState next);
+    void handleTerminatedPeersChanged(const std::optional<QSet<QString>> &previous, const QSet<QString> &next);
+    void handleGuardSnapshotChanged(
+        const std::optional<C2cGuardSnapshot> &previous, const C2cGuardSnapshot &next);
+    void handleGuardSyncReadyChanged(bool next);
+    void handleGroupAccessChanged(const std::optional<GroupAccessState> &previous, const GroupAccessState &next);
+    void handleSessionIdentityChanged(const SessionIdentity &next);
+    // Asks the composer to drop focus and close its panel.
+    void dismissConversationInput();
+
 Q_SIGNALS:
     // Redraw.
     void changed();
     // The timeline should go to its end: jump at once when opening, else animate.
     void scrollToBottomRequested(bool onOpen);
     void toastRequested(const QString &text);
-    // Recall and group message pins: close the message menu; bring a loaded message into view.
-    void messageActionsDismissRequested();
+    // Recall and group message pins: bring a loaded message into view.
     void scrollToMessageRequested(const QString &identity);
+
+    // Page frame.
+    // The composer should drop focus and close its panel (the count of requests so far).
+    void inputDismissRequested(int requests);
+    // A floating message menu should close.
+    void messageMenuDismissRequested();
 
 private:
     [[nodiscard]] std::shared_ptr<ImChatClient> chatClient() const;
@@ -234,4 +268,7 @@ private:
     QCoro::Task<void> confirmAndUnpinAllOnce();
     GroupPinnedListPresenter m_pinnedListPresenter;
     GroupUnpinAllConfirmation m_unpinAllConfirmation;
+
+    // Page frame.
+    void endConversation(const QString &reason);
 };

@@ -62,7 +62,7 @@ bool ConversationPageState::scrollToLoadedMessage(const QString &messageId)
 
 QCoro::Task<void> ConversationPageState::locatePinnedMessage(GroupPinnedMessage pin)
 {
-    Q_EMIT messageActionsDismissRequested();
+    Q_EMIT messageMenuDismissRequested();
     const QString id = pin.providerMessageId.trimmed();
     if (!id.isEmpty() && scrollToLoadedMessage(id))
         co_return;

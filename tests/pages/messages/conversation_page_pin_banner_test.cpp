@@ -21,7 +21,7 @@ struct PinBanner : PinnedGroupConversation {
     {
         QObject::connect(page.get(), &ConversationPageState::scrollToMessageRequested, page.get(),
             [this](const QString &identity) { scrolledTo << identity; });
-        QObject::connect(page.get(), &ConversationPageState::messageActionsDismissRequested, page.get(),
+        QObject::connect(page.get(), &ConversationPageState::messageMenuDismissRequested, page.get(),
             [this] { ++menuDismissals; });
     }
 
