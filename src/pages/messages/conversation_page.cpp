@@ -47,6 +47,7 @@ ConversationPage::ConversationPage(
     m_mentionController = new ConversationMentionController(this);
     buildLayout();
     connectState();
+    setUpPins();
     render();
 }
 

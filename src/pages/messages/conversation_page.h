@@ -23,6 +23,7 @@ class ConversationMentionPanel;
 class ConversationPageState;
 class GroupInputRestrictionBanner;
 class GroupNoticeBanner;
+class GroupPinnedMessageBanner;
 class ImMediaDraft;
 class MessageTimelineView;
 class NuvoSpinner;
@@ -33,6 +34,8 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 struct FriendSummary;
+struct GroupMessagePinState;
+struct GroupPinnedListChoice;
 struct MessageTimelineInput;
 struct RouteState;
 
@@ -89,6 +92,9 @@ public:
     // The composer's media hand-over; true when the state took the draft.
     bool submitMedia(const ImMediaDraft &draft);
 
+    // Group message pins.
+    [[nodiscard]] GroupPinnedMessageBanner *pinnedBanner() const { return m_pinnedBanner; }
+
 Q_SIGNALS:
     // After every redraw of the page's state.
     void rendered();
@@ -142,4 +148,11 @@ private:
     int m_lastScrollValue = 0;
     bool m_started = false;
     bool m_routeCurrent = false;
+
+    // Group message pins.
+    void setUpPins();
+    void renderPins();
+    QCoro::Task<std::optional<GroupPinnedListChoice>> showPinnedList(GroupMessagePinState pins, bool mayManage);
+    QCoro::Task<bool> confirmUnpinAll(QString title, QString message);
+    GroupPinnedMessageBanner *m_pinnedBanner = nullptr;
 };
