@@ -43,11 +43,15 @@ protected:
         QPainter painter(this);
         const QFontMetrics labelMetrics(style.label.font);
         const QFontMetrics previewMetrics(style.preview.font);
-        const int labelWidth = std::min(labelMetrics.horizontalAdvance(GroupPinnedMessageBanner::kLabel), width());
+        // The label is drawn whole whenever it fits (eliding at its own exact width would cut it).
+        const int labelAdvance = labelMetrics.horizontalAdvance(GroupPinnedMessageBanner::kLabel);
+        const int labelWidth = std::min(labelAdvance, width());
         painter.setFont(style.label.font);
         painter.setPen(style.label.color);
-        painter.drawText(QRect(0, 0, labelWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-            labelMetrics.elidedText(GroupPinnedMessageBanner::kLabel, Qt::ElideRight, labelWidth));
+        painter.drawText(QRect(0, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+            labelAdvance <= width()
+                ? GroupPinnedMessageBanner::kLabel
+                : labelMetrics.elidedText(GroupPinnedMessageBanner::kLabel, Qt::ElideRight, labelWidth));
         const int room = width() - labelWidth;
         if (room <= 0)
             return;

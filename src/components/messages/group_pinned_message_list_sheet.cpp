@@ -107,13 +107,6 @@ public:
     [[nodiscard]] QSize sizeHint() const override { return { 320, heightForWidth(320) }; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        const int wanted = heightForWidth(width());
-        if (height() != wanted)
-            setFixedHeight(wanted);
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         const GroupPinnedMessageStyle &style = GroupPinnedMessageStyle::standard();
@@ -193,6 +186,10 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
     layout->addWidget(header);
     layout->addWidget(pinnedListDivider(content));
 
+    const QWidget *host = anchor ? anchor->window() : nullptr;
+    const int hostWidth = host ? host->width() : 390;
+    const int hostHeight = host ? host->height() : 844;
+    int listHeight = style.sheetBottomPadding;
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, style.sheetBottomPadding);
@@ -202,6 +199,10 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
         if (i > 0)
             rows->addWidget(pinnedListDivider(list));
         auto *row = new PinnedListRow(pin, senderName ? senderName(pin) : QString(), mayManage, list);
+        // The sheet spans the window: the rows' heights are fixed for that width, so the list asks for exactly
+        // what it needs and the sheet's height limit makes it scroll beyond that.
+        row->setFixedHeight(row->heightForWidth(hostWidth));
+        listHeight += row->height() + (i > 0 ? style.dividerHeight : 0);
         row->onActivated = [this, i] { finish(resultFor(GroupPinnedListChoice::Action::Locate, i)); };
         if (QToolButton *unpin = row->unpinButton())
             connect(unpin, &QToolButton::clicked, this,
@@ -215,7 +216,8 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(list);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    const int room = int(hostHeight * style.sheetMaxHeightFraction) - style.sheetHeaderHeight - style.dividerHeight;
+    scroll->setFixedHeight(std::max(0, std::min(listHeight, room)));
     layout->addWidget(scroll);
     setContent(content);
 }
