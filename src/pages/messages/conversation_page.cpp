@@ -49,6 +49,7 @@ ConversationPage::ConversationPage(
     connectState();
     connectSending();
     connectGroupContext();
+    setUpPins();
     render();
 }
 

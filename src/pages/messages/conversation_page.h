@@ -23,6 +23,7 @@ class ConversationMentionPanel;
 class ConversationPageState;
 class GroupInputRestrictionBanner;
 class GroupNoticeBanner;
+class GroupPinnedMessageBanner;
 class ImMediaDraft;
 class MessageTimelineView;
 class NuvoSpinner;
@@ -33,6 +34,8 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 struct FriendSummary;
+struct GroupMessagePinState;
+struct GroupPinnedListChoice;
 struct MessageTimelineInput;
 struct RouteState;
 
@@ -88,6 +91,9 @@ public:
         const QList<FriendSummary> &friends, const QString &peerImUserId);
     // The composer's media hand-over; true when the state took the draft.
     bool submitMedia(const ImMediaDraft &draft);
+
+    // Group message pins.
+    [[nodiscard]] GroupPinnedMessageBanner *pinnedBanner() const { return m_pinnedBanner; }
 
 Q_SIGNALS:
     // After every redraw of the page's state.
@@ -150,4 +156,10 @@ private:
     // Hands the composer's sends, the failure marks and the received files of the timeline to the state, with the
     // dialogs and the save it shows.
     void connectSending();
+    // Group message pins.
+    void setUpPins();
+    void renderPins();
+    QCoro::Task<std::optional<GroupPinnedListChoice>> showPinnedList(GroupMessagePinState pins, bool mayManage);
+    QCoro::Task<bool> confirmUnpinAll(QString title, QString message);
+    GroupPinnedMessageBanner *m_pinnedBanner = nullptr;
 };

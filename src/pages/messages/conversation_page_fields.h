@@ -2,6 +2,7 @@
 
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/group_message_profiles_resolution.h"
+#include "models/chat/group_message_pin_state.h"
 #include "models/im/im_message.h"
 
 #include <QHash>
@@ -107,6 +108,8 @@ struct ConversationPageFields final {
     // Group context and sender profiles.
     QHash<QString, GroupMessageUserProfile> groupProfiles; // by chat user id, replaced as a whole on each change
     bool accessEndedNoticeOpen = false;
+    // Group message pins: the pins shown, none until first loaded (pinIndex points into it, clamped by readers).
+    std::optional<GroupMessagePinState> pinState;
 
     // The text the error view shows for `error`, or none without an error.
     [[nodiscard]] std::optional<QString> errorMessage() const;

@@ -6,6 +6,7 @@
 #include "models/im/im_event.h"
 #include "models/im/im_history_page.h"
 #include "pages/messages/conversation_page_args.h"
+#include "pages/messages/conversation_page_pin_presenters.h"
 #include "pages/messages/conversation_page_fields.h"
 #include "pages/messages/conversation_route_actions.h"
 #include "pages/messages/conversation_page_session_scope.h"
@@ -37,6 +38,7 @@ class ConversationMentionController;
 struct ConversationSendingHooks;
 class GroupCaptureCoordinator;
 class GroupReadState;
+class GroupMessageContextRepository;
 class ImChatClient;
 class ImConnectionController;
 class ImMediaDraft;
@@ -186,6 +188,41 @@ public:
     [[nodiscard]] bool captureRetryArmed() const;
     // Where the page's navigation goes; the current router unless set.
     void setRouteActions(ConversationRouteActions actions);
+    // Recall and group message pins.
+    static constexpr int kRecallReconcileAttempts = 3;
+    static constexpr qint64 kRecallReconcileLoadLimit = 100;
+    static constexpr qsizetype kPinPreviewMaxUnits = 120;
+    // Recalls an own message for everybody, or says why not; an unknown outcome is read back, never resent.
+    QCoro::Task<void> revokeMessage(ImMessage message);
+    // Reads the conversation back up to three times; true once the recall is known to have taken effect.
+    QCoro::Task<bool> reconcileUnknownRecall(QString messageId, ConversationPageSessionScope scope);
+    [[nodiscard]] bool canPinMessage(const ImMessage &message) const;
+    [[nodiscard]] bool isCurrentPinnedMessage(const ImMessage &message) const;
+    // The pin state now shown, or none; an answer older than the shown version never replaces it.
+    QCoro::Task<std::optional<GroupMessagePinState>> refreshGroupMessagePin(
+        std::optional<qint64> expectedSessionGeneration = std::nullopt);
+    QCoro::Task<void> toggleMessagePin(ImMessage message);
+    QCoro::Task<void> unpinAll(GroupMessagePinState confirmed);
+    QCoro::Task<void> unpinPinnedEntry(GroupPinnedMessage pin);
+    [[nodiscard]] GroupMessagePinState withoutRecalledPin(const GroupMessagePinState &state) const;
+    [[nodiscard]] int pinIndexAfterReplacement(const GroupMessagePinState &next) const;
+    [[nodiscard]] static std::optional<QString> pinPreview(const ImMessage &message);
+    [[nodiscard]] static GroupMessagePinState pinMutationDisplayState(const GroupMessagePinState &answer,
+        bool wasPinned, const ImMessage &message, const GroupMessagePinState &before);
+    [[nodiscard]] static GroupMessagePinState mergePinPreviews(
+        const GroupMessagePinState &fresh, const GroupMessagePinState &previous);
+    // Owners and admins of an active group in which the viewer is an active member.
+    [[nodiscard]] bool mayManageMessagePins() const;
+    [[nodiscard]] std::optional<GroupPinnedMessage> displayedPinnedMessage() const;
+    // Where the displayed pin stands among the pins, found by its id; 0 when it is not found.
+    [[nodiscard]] int displayedPinPosition() const;
+    void cyclePinnedMessage();
+    QCoro::Task<void> locatePinnedMessage(GroupPinnedMessage pin);
+    bool scrollToLoadedMessage(const QString &messageId);
+    // How the page shows the pin list and asks before unpinning all; set once by the page.
+    void setPinPresenters(GroupPinnedListPresenter listPresenter, GroupUnpinAllConfirmation confirmation);
+    QCoro::Task<void> openPinnedMessageList();
+    QCoro::Task<void> confirmAndUnpinAll();
 
     // Page frame: input restrictions, the page's reactions to shared state and the frame's small actions.
     [[nodiscard]] std::optional<QString> groupInputDisabledReason() const;
@@ -248,6 +285,8 @@ Q_SIGNALS:
     // The timeline should go to its end: jump at once when opening, else animate.
     void scrollToBottomRequested(bool onOpen);
     void toastRequested(const QString &text);
+    // Recall and group message pins: bring a loaded message into view.
+    void scrollToMessageRequested(const QString &identity);
 
     // Group context: the page shows these and reports back when they closed.
     void accessEndedNoticeRequested(const QString &text);
@@ -310,6 +349,15 @@ private:
     std::shared_ptr<GroupCaptureCoordinator> m_captureCoordinator;
     ConversationRouteActions m_routeActions;
     std::optional<ConversationPageSessionScope> m_readMembersScope;
+    // Recall and group message pins.
+    [[nodiscard]] std::shared_ptr<GroupMessageContextRepository> pinRepository() const;
+    // Inside an update: drops the recalled message's pin; true when one was dropped.
+    bool dropRecalledPin(ConversationPageFields &fields, const QString &messageId) const;
+    QCoro::Task<void> reportPinFailure(std::exception_ptr failure, ConversationPageSessionScope scope, QString general);
+    QCoro::Task<std::optional<GroupPinnedListChoice>> openPinnedMessageListOnce();
+    QCoro::Task<void> confirmAndUnpinAllOnce();
+    GroupPinnedListPresenter m_pinnedListPresenter;
+    GroupUnpinAllConfirmation m_unpinAllConfirmation;
 
     // Page frame.
     void endConversation(const QString &reason);

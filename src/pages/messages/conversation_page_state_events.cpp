@@ -109,6 +109,8 @@ void ConversationPageState::onEvent(const ImEvent &event)
                 }
             }
         }
+        if (!confirm && m_fields.pinState && m_fields.pinState->findByProviderMessageId(id))
+            confirm = true;
         if (confirm)
             confirmMessageRecalled(id);
     }
@@ -118,7 +120,9 @@ void ConversationPageState::confirmMessageRecalled(const QString &messageId)
 {
     if (!m_attached)
         return;
-    update([&messageId](ConversationPageFields &f) {
+    Q_EMIT messageMenuDismissRequested();
+    bool pinsChanged = false;
+    update([this, &messageId, &pinsChanged](ConversationPageFields &f) {
         if (!f.recalledMessageIds.contains(messageId)) {
             f.recalledMessageIds.insert(messageId);
             f.recalledMessageOrder.append(messageId);
@@ -129,7 +133,10 @@ void ConversationPageState::confirmMessageRecalled(const QString &messageId)
         f.messages = recallImMessage(f.messages, messageId);
         if (f.replyTarget && f.replyTarget->id.trimmed() == messageId)
             f.replyTarget.reset();
+        pinsChanged = dropRecalledPin(f, messageId);
     });
+    if (pinsChanged)
+        fireAndForget(refreshGroupMessagePin());
 }
 
 QCoro::Task<void> ConversationPageState::refreshAfterRecovery()

@@ -58,3 +58,23 @@ inline const QString kGroupSettingsIncomplete = QStringLiteral("群聊入口信�
 inline const QString kAcknowledge = QStringLiteral("知道了");
 inline const QString kMediaOffline = QStringLiteral("聊天尚未连接，请联网后发送");
 } // namespace ConversationPageTexts
+
+// Recall and group message pins.
+namespace ConversationPageTexts {
+inline const QString kRecallUnconfirmed = QStringLiteral("撤回结果暂未确认，请稍后刷新聊天记录");
+inline const QString kRecallFailed = QStringLiteral("撤回消息失败，请稍后重试");
+inline const QString kRecallExpired = QStringLiteral("已超过消息可撤回时间");
+inline const QString kPinRecalled = QStringLiteral("消息已撤回，无法置顶");
+inline const QString kPinLimit = QStringLiteral("置顶消息已达 10 条，请先取消其他置顶");
+inline const QString kPinConflict = QStringLiteral("置顶状态已更新，请重试");
+inline const QString kPinned = QStringLiteral("消息已置顶");
+inline const QString kUnpinned = QStringLiteral("已取消置顶");
+inline const QString kUnpinnedAll = QStringLiteral("已取消全部置顶");
+inline const QString kPinFailed = QStringLiteral("置顶操作失败，请稍后重试");
+inline const QString kUnpinFailed = QStringLiteral("取消置顶失败，请稍后重试");
+inline const QString kUnpinAllFailed = QStringLiteral("取消全部置顶失败，请稍后重试");
+inline const QString kPinUnavailable = QStringLiteral("该置顶消息已不可查看");
+inline const QString kPinLoadFailed = QStringLiteral("置顶消息加载失败，请稍后重试");
+inline const QString kUnpinAllTitle = QStringLiteral("取消全部置顶？");
+inline const QString kUnpinAllMessage = QStringLiteral("将取消当前 %1 条置顶消息。"); // %1: the pin count
+} // namespace ConversationPageTexts
