@@ -64,6 +64,8 @@ ConversationPageState::ConversationPageState(
     m_readReporter = std::make_unique<C2cReadReporter>(
         [this] { return canReportC2cRead(); }, [this] { return sendConversationRead(); }, m_clock);
     m_actionOverlay = new ConversationMessageActionOverlayController(this);
+    connect(this, &ConversationPageState::messageMenuDismissRequested, m_actionOverlay,
+        &ConversationMessageActionOverlayController::dismiss);
     m_copyLinkGuard = std::make_shared<ActionGuard>();
     m_openLinkGuard = std::make_shared<ActionGuard>();
 }

@@ -14,6 +14,8 @@
 #include "utils/chat_message_links.h"
 #include "stores/auth/session_identity.h"
 #include "stores/groups/group_access_state.h"
+#include "stores/messages/c2c_guard_snapshot.h"
+#include "utils/instant.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -21,6 +23,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -153,6 +156,32 @@ public:
     [[nodiscard]] bool canReportC2cRead() const;
     [[nodiscard]] bool canReportGroupRead() const;
 
+    // Page frame: input restrictions, the page's reactions to shared state and the frame's small actions.
+    [[nodiscard]] std::optional<QString> groupInputDisabledReason() const;
+    [[nodiscard]] static std::optional<QString> groupInputDisabledReasonFor(const ChatGroupDetail &detail, Instant now);
+    // Local time as year-month-day hour:minute, the year unpadded.
+    [[nodiscard]] static QString formatMuteUntil(Instant time);
+    // Why the composer is replaced: the offline read-only notice, an ended C2C chat or a group reason; none lets
+    // the user type.
+    [[nodiscard]] std::optional<QString> inputNoticeText() const;
+    [[nodiscard]] bool composerEnabled() const;
+    // The signed-in user id as a number; none when absent or not a number.
+    [[nodiscard]] std::optional<qint64> currentUserId() const;
+    [[nodiscard]] bool showsHistoryHeader() const;
+    [[nodiscard]] Instant now() const;
+    // Registers the reactions to the session identity, group access, C2C guards, ended peers and the connection;
+    // they end with the state.
+    void listenToSharedState();
+    void handleConnectionStateChanged(std::optional<ImConnectionState> previous, ImConnectionState next);
+    void handleTerminatedPeersChanged(const std::optional<QSet<QString>> &previous, const QSet<QString> &next);
+    void handleGuardSnapshotChanged(
+        const std::optional<C2cGuardSnapshot> &previous, const C2cGuardSnapshot &next);
+    void handleGuardSyncReadyChanged(bool next);
+    void handleGroupAccessChanged(const std::optional<GroupAccessState> &previous, const GroupAccessState &next);
+    void handleSessionIdentityChanged(const SessionIdentity &next);
+    // Asks the composer to drop focus and close its panel.
+    void dismissConversationInput();
+
     // Voice playback, recording and scrolling to the end.
     // Made on the first voice toggle unless set before; tests hand in one over a scripted player.
     void setVoicePlayback(std::unique_ptr<ImVoicePlaybackController> playback);
@@ -218,6 +247,12 @@ Q_SIGNALS:
     // Message actions: glide the timeline to this share of its scroll range (0 the start, 1 the end).
     void scrollToFractionRequested(double fraction);
 
+    // Page frame.
+    // The composer should drop focus and close its panel (the count of requests so far).
+    void inputDismissRequested(int requests);
+    // A floating message menu should close.
+    void messageMenuDismissRequested();
+
 private:
     [[nodiscard]] std::shared_ptr<ImChatClient> chatClient() const;
     [[nodiscard]] std::shared_ptr<ImConnectionController> connection() const;
@@ -252,6 +287,9 @@ private:
     bool m_routeCurrent = false;
     bool m_attached = false;
     bool m_started = false;
+
+    // Page frame.
+    void endConversation(const QString &reason);
 
     // Voice playback, recording and message actions.
     [[nodiscard]] ImVoicePlaybackController &ensureVoicePlayback();

@@ -7,6 +7,7 @@
 #include "pages/messages/c2c_read_reporter.h"
 #include "providers/provider_container.h"
 #include "stores/messages/c2c_guard_providers.h"
+#include "stores/messages/friend_conversation_remark_store.h"
 #include "viewmodels/messages/c2c_read_state.h"
 
 #include <QTimer>
@@ -211,5 +212,11 @@ void ConversationPageState::clearLocalSendHistory()
 
 void ConversationPageState::refreshFriendRemarks()
 {
-    // The friend remarks keep themselves loaded for the signed-in account; the screen only reads them.
+    if (!m_attached || !currentSessionScope())
+        return;
+    const std::shared_ptr<FriendConversationRemarks> remarks = m_container.read(friendConversationRemarksProvider.notifier());
+    if (!remarks)
+        return;
+    // Failures leave the remarks published before; the title falls back by itself.
+    fireAndForget(remarks->refresh());
 }

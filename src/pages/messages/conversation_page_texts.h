@@ -19,4 +19,18 @@ inline const QString kOfflineReadOnly = QStringLiteral("聊天暂未连接，仅
 inline const QString kDefaultGroupTitle = QStringLiteral("群聊");
 inline const QString kDefaultC2cTitle = QStringLiteral("私信");
 inline const QString kNewMessagesSuffix = QStringLiteral(" 条新消息");
+
+// The page frame: restriction reasons, the offline notice, settings entries and media hand-over.
+inline const QString kRetryConnection = QStringLiteral("重试连接");
+inline const QString kGroupDissolvedNoSend = QStringLiteral("群聊已解散，无法发送消息");
+inline const QString kGroupDisabledNoSend = QStringLiteral("群聊已停用，无法发送消息");
+inline const QString kGroupLeftNoSend = QStringLiteral("你已不在该群聊，无法发送消息");
+inline const QString kMutedUntilPrefix = QStringLiteral("你已被禁言至 ");
+inline const QString kC2cEndedNoSend = QStringLiteral("该私聊已结束，无法继续发送消息");
+inline const QString kSlowSendLine = QStringLiteral("发送耗时较长，仍在等待处理结果，请勿重复发送");
+inline const QString kSettingsC2cEnded = QStringLiteral("该私聊已结束，无法打开聊天设置");
+inline const QString kFriendSettingsUnavailable = QStringLiteral("暂时无法获取该好友的聊天设置");
+inline const QString kGroupSettingsIncomplete = QStringLiteral("群聊入口信息不完整，无法打开设置");
+inline const QString kAcknowledge = QStringLiteral("知道了");
+inline const QString kMediaOffline = QStringLiteral("聊天尚未连接，请联网后发送");
 } // namespace ConversationPageTexts

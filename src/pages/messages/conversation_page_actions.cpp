@@ -1,0 +1,97 @@
+#include "pages/messages/conversation_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/messages/chat_external_link_dialog.h"
+#include "components/messages/conversation_composer.h"
+#include "components/messages/conversation_message_action_overlay_controller.h"
+#include "components/messages/message_timeline_bottom_scroller.h"
+#include "components/messages/message_timeline_view.h"
+#include "pages/messages/conversation_page_state.h"
+#include "routes/app_router.h"
+#include "utils/chat_message_links.h"
+
+#include <QEasingCurve>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kReplyLocateGlideMs = 240;
+
+QCoro::Task<void> noConversationLinkPush()
+{
+    co_return;
+}
+
+} // namespace
+
+void ConversationPage::connectVoiceAndActions()
+{
+    ConversationPageState *state = m_state.get();
+    state->actionOverlay().setHost(overlayHost());
+
+    m_bottomScroller = new MessageTimelineBottomScroller(m_timeline, this);
+    m_bottomScroller->setActive([this] {
+        const ConversationPageFields &f = m_state->fields();
+        return !f.loading && !f.error;
+    });
+    m_bottomScroller->setGlide([this] { return m_state->bottomScrollAnimates(); });
+    connect(state, &ConversationPageState::scrollToBottomRequested, m_bottomScroller,
+        &MessageTimelineBottomScroller::scrollToBottom);
+    connect(state, &ConversationPageState::scrollToFractionRequested, this, &ConversationPage::scrollTimelineToFraction);
+
+    // The desktop opens the menu with a secondary click (or the context-menu key) on a row or on a link.
+    connect(m_timeline, &MessageTimelineView::actionsRequested, this,
+        [this](const ImMessage &message, QPoint globalPosition) { m_state->showMessageActions(message, globalPosition); });
+    connect(m_timeline, &MessageTimelineView::linkContextMenuRequested, this,
+        [this](const ImMessage &message, const ChatMessageLink &link, QPoint globalPosition) {
+            m_state->showMessageActions(message, globalPosition, link);
+        });
+    connect(m_timeline, &MessageTimelineView::linkActivated, this,
+        [this](const ImMessage &message, const ChatMessageLink &link) {
+            fireAndForget(m_state->openChatLink(link, message));
+        });
+    connect(m_timeline, &MessageTimelineView::replyLocateRequested, this,
+        [this](const ImReplyReference &reply) { m_state->locateReply(reply); });
+    connect(m_timeline, &MessageTimelineView::voiceToggled, this,
+        [this](const ImMessage &message) { fireAndForget(m_state->toggleVoicePlayback(message)); });
+    // Any move of the list closes the menu, which was placed against the row under the pointer.
+    connect(m_timeline->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_state->dismissMessageActions(); });
+
+    connect(m_composer, &ConversationComposer::voiceRecordingChanged, this, [this](bool recording) {
+        m_state->handleVoiceRecordingChanged(recording);
+        if (recording)
+            fireAndForget(m_state->prepareVoiceRecording());
+    });
+
+    const QPointer<ConversationPage> self(this);
+    state->setLinkHosts(
+        [self](QUrl uri, std::function<bool()> stillActive,
+            std::function<QCoro::Task<ChatLinkOpenResult>()> onContinue) -> QCoro::Task<ChatLinkOpenResult> {
+            return showChatExternalLinkDialog(self ? self->overlayHost() : nullptr, std::move(stillActive),
+                std::move(onContinue), std::move(uri));
+        },
+        [self](QString location) -> QCoro::Task<void> {
+            if (!self)
+                return noConversationLinkPush();
+            return self->pushLinkLocation(std::move(location));
+        });
+}
+
+void ConversationPage::scrollTimelineToFraction(double fraction)
+{
+    const QScrollBar *bar = m_timeline->verticalScrollBar();
+    const int target = bar->minimum() + int(std::lround((bar->maximum() - bar->minimum()) * fraction));
+    m_timeline->animateScrollTo(target, kReplyLocateGlideMs, QEasingCurve::OutCubic);
+}
+
+QCoro::Task<void> ConversationPage::pushLinkLocation(QString location)
+{
+    const QPointer<AppRouter> router(m_router);
+    if (!router)
+        co_return;
+    // Completes when the pushed screen is closed again.
+    auto pushing = router->push(std::move(location));
+    co_await std::move(pushing);
+}

@@ -1,0 +1,218 @@
+#include "pages/messages/conversation_page.h"
+
+#include "components/messages/conversation_composer.h"
+#include "components/messages/conversation_error.h"
+#include "components/messages/conversation_frame_style.h"
+#include "components/messages/conversation_header.h"
+#include "components/messages/conversation_history_header.h"
+#include "components/messages/group_input_restriction_banner.h"
+#include "components/messages/group_notice_banner.h"
+#include "components/messages/message_timeline_view.h"
+#include "components/offline/offline_image_scope.h"
+#include "managers/qn_current_user_controller.h"
+#include "managers/qn_user_providers.h"
+#include "models/im/im_media_draft.h"
+#include "models/im/im_user_presence.h"
+#include "pages/messages/conversation_page_state.h"
+#include "pages/messages/conversation_page_texts.h"
+#include "providers/provider_container.h"
+#include "services/im/im_connection_controller.h"
+#include "services/im/im_connection_providers.h"
+#include "services/im/im_presence_providers.h"
+#include "stores/groups/group_member_nickname_preference.h"
+#include "stores/groups/group_override_providers.h"
+#include "stores/messages/friend_conversation_remark_store.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace {
+
+std::optional<QString> presentPageText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace
+
+void ConversationPage::listenToDisplayedValues()
+{
+    // Each value the frame shows redraws it when it changes; the listeners end with the page.
+    const auto redraw = [this](const auto &) { render(); };
+    m_container.listen(this, imConnectionStateProvider, redraw);
+    m_container.listen(this, friendConversationRemarksProvider, redraw);
+    m_container.listen(this, chatGroupConversationRemarksProvider, redraw);
+    m_container.listen(this, chatGroupTitleOverridesProvider, redraw);
+    m_container.listen(this, chatGroupNoticeOverridesProvider, redraw);
+    m_container.listen(this, qnCurrentUserProvider, redraw);
+    if (m_state->isGroup() && m_state->args().chatGroupId)
+        m_container.listen(this, groupShowMemberNicknameProvider(*m_state->args().chatGroupId), redraw);
+}
+
+void ConversationPage::watchPeerPresence()
+{
+    // Presence is asked for only while a one-to-one page is on top; otherwise it is unknown.
+    const bool wanted = !m_state->isGroup() && m_routeCurrent;
+    if (wanted == m_presenceSubscription.isOpen())
+        return;
+    if (!wanted) {
+        m_presenceSubscription.close();
+        return;
+    }
+    m_presenceSubscription = m_container.listen(
+        imPeerPresenceProvider(m_state->conversation().targetId), [this](const ImUserPresence &) { renderHeader(); });
+}
+
+QString ConversationPage::headerTitle() const
+{
+    const ConversationPageArgs &args = m_state->args();
+    const QString targetId = args.conversation.targetId.trimmed();
+    if (!m_state->isGroup()) {
+        const QHash<QString, QString> remarks = m_container.read(friendConversationRemarksProvider);
+        if (const auto remark = presentPageText(remarks.value(targetId)))
+            return *remark;
+    } else {
+        const QHash<QString, QString> remarks = m_container.read(chatGroupConversationRemarksProvider);
+        if (const auto remark = presentPageText(remarks.value(targetId)))
+            return *remark;
+        const QHash<QString, QString> titles = m_container.read(chatGroupTitleOverridesProvider);
+        if (const auto title = presentPageText(titles.value(ChatGroupTitleOverrides::providerKey(targetId))))
+            return *title;
+        if (args.chatGroupId) {
+            if (const auto title = presentPageText(titles.value(ChatGroupTitleOverrides::localKey(*args.chatGroupId))))
+                return *title;
+        }
+    }
+    if (const auto &title = m_state->fields().title)
+        return *title;
+    return m_state->defaultTitle();
+}
+
+QString ConversationPage::headerStatus() const
+{
+    if (m_state->isGroup())
+        return QString();
+    const ImConnectionState connection = m_container.read(imConnectionStateProvider);
+    if (connection != ImConnectionState::Connected)
+        return m_state->connectionLabel(connection);
+    if (!m_presenceSubscription.isOpen())
+        return QString();
+    return imPresenceLabel(m_container.read(imPeerPresenceProvider(m_state->conversation().targetId)));
+}
+
+void ConversationPage::render()
+{
+    renderHeader();
+    renderBanners();
+    renderBody();
+    renderComposer();
+    Q_EMIT rendered();
+}
+
+void ConversationPage::renderHeader()
+{
+    m_header->setTitle(headerTitle());
+    m_header->setStatus(headerStatus());
+    m_header->setActionBusy(m_state->fields().openingPrivateSettings);
+}
+
+void ConversationPage::renderBanners()
+{
+    const ConversationPageFields &f = m_state->fields();
+    m_imageScope->setDegraded(f.showingLocalRecords);
+    if (f.groupDetail && m_state->isGroup()) {
+        std::optional<QString> notice = f.groupDetail->pinnedNotice;
+        if (const auto &chatGroupId = m_state->args().chatGroupId) {
+            const QHash<qint64, QString> overrides = m_container.read(chatGroupNoticeOverridesProvider);
+            if (overrides.contains(*chatGroupId))
+                notice = overrides.value(*chatGroupId);
+        }
+        m_noticeBanner->setNotice(notice);
+        m_noticeBanner->show();
+    } else {
+        m_noticeBanner->hide();
+    }
+
+    const std::optional<QString> restriction = m_state->inputNoticeText();
+    const bool offline = restriction && f.showingLocalRecords;
+    m_offlineNotice->setVisible(offline);
+    m_offlineRetry->setEnabled(!f.loading);
+    m_restrictionBanner->setVisible(restriction && !offline);
+    if (restriction && !offline)
+        m_restrictionBanner->setText(*restriction);
+    m_slowSendLine->setVisible(f.slowSendNotice);
+}
+
+void ConversationPage::renderBody()
+{
+    const ConversationPageFields &f = m_state->fields();
+    if (f.loading && f.messages.isEmpty()) {
+        m_body->setCurrentWidget(m_loadingView);
+    } else if (f.error) {
+        m_errorView->setMessage(f.errorMessage().value_or(ConversationPageTexts::kServiceFailed));
+        m_errorView->retryButton()->setEnabled(!f.loading);
+        m_body->setCurrentWidget(m_errorView);
+    } else {
+        m_body->setCurrentWidget(m_timelineHost);
+    }
+    if (!f.error) {
+        m_timeline->setInput(timelineInput());
+        if (m_state->showsHistoryHeader()) {
+            using Mode = ConversationHistoryHeader::Mode;
+            m_historyHeader->setMode(f.loading || f.loadingOlder ? Mode::Loading
+                    : f.noMoreHistory                           ? Mode::End
+                    : f.olderHistoryFailed                      ? Mode::Failed
+                                                                : Mode::Older);
+            if (m_timeline->historyHeader() != m_historyHeader)
+                m_timeline->setHistoryHeader(m_historyHeader);
+        } else if (m_timeline->historyHeader() == m_historyHeader) {
+            m_timeline->setHistoryHeader(nullptr);
+        }
+    }
+    const bool showCount = f.newMessageCount > 0 && m_body->currentWidget() == m_timelineHost;
+    if (showCount)
+        m_newMessagesButton->setText(QString::number(f.newMessageCount) + ConversationPageTexts::kNewMessagesSuffix);
+    m_newMessagesButton->setVisible(showCount);
+    if (showCount)
+        placeNewMessagesButton();
+}
+
+void ConversationPage::renderComposer()
+{
+    const ConversationPageFields &f = m_state->fields();
+    m_composer->setInputEnabled(m_state->composerEnabled());
+    m_composer->setSending(f.sending);
+    m_composer->setHasText(f.hasInputText);
+    m_composer->setReplyTo(f.replyTarget);
+}
+
+MessageTimelineInput ConversationPage::timelineInput() const
+{
+    const ConversationPageFields &f = m_state->fields();
+    MessageTimelineInput input;
+    input.messages = f.messages;
+    for (auto it = f.mediaDrafts.cbegin(); it != f.mediaDrafts.cend(); ++it) {
+        if (it.value())
+            input.mediaDrafts.emplace(it.key(), *it.value());
+    }
+    input.peerAvatarUrl = f.avatarUrl;
+    if (const std::optional<QNUser> user = m_container.read(qnCurrentUserProvider)) {
+        input.myAvatarUrl = user->avatarUrl.value_or(QString());
+        input.myNickname = user->nickname;
+    }
+    input.currentUserId = m_state->currentUserId();
+    input.recallingIds = f.recallingMessageIds;
+    input.recalledIds = f.recalledMessageIds;
+    input.friendRemarks = m_container.read(friendConversationRemarksProvider);
+    input.isGroup = m_state->isGroup();
+    input.voicePlayback = m_state->voicePlaybackState();
+    if (m_state->isGroup() && m_state->args().chatGroupId) {
+        const AsyncValue<bool> nicknames = m_container.read(groupShowMemberNicknameProvider(*m_state->args().chatGroupId));
+        input.showMemberNicknames = nicknames.maybeValue().value_or(true);
+    }
+    return input;
+}

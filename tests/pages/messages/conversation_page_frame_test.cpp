@@ -1,0 +1,175 @@
+#include "pages/messages/conversation_page_router_fixture.h"
+
+#include "components/messages/conversation_error.h"
+#include "components/messages/conversation_header.h"
+#include "components/messages/group_input_restriction_banner.h"
+#include "components/messages/group_notice_banner.h"
+#include "components/messages/message_timeline_view.h"
+#include "stores/groups/group_access_providers.h"
+#include "stores/groups/group_access_store.h"
+
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace conversationpageroutertest;
+
+// Why a group member may not type, first match wins; a mute that ended gives no reason.
+TEST(ConversationPageFrameTest, GroupInputRestrictionReasons)
+{
+    const Instant now = Instant::fromMillis(1'741'136'820'000); // 2025-03-05 09:07 in Beijing
+    struct Case {
+        const char *name;
+        QString status;
+        QString membership;
+        std::optional<Instant> muteUntil;
+        std::optional<QString> reason;
+    };
+    const Case cases[] = {
+        { "active member", QStringLiteral("active"), QStringLiteral("active"), std::nullopt, std::nullopt },
+        { "dissolved", QStringLiteral("dissolved"), QStringLiteral("active"), std::nullopt,
+            QStringLiteral("群聊已解散，无法发送消息") },
+        { "any other status", QStringLiteral("archived"), QStringLiteral("active"), std::nullopt,
+            QStringLiteral("群聊已停用，无法发送消息") },
+        { "status before membership", QStringLiteral("frozen"), QStringLiteral("left"), std::nullopt,
+            QStringLiteral("群聊已停用，无法发送消息") },
+        { "not a member any more", QStringLiteral("active"), QStringLiteral("left"), std::nullopt,
+            QStringLiteral("你已不在该群聊，无法发送消息") },
+        { "muted", QStringLiteral("active"), QStringLiteral("active"), now + std::chrono::hours(26),
+            QStringLiteral("你已被禁言至 2025-03-06 11:07") },
+        { "mute ended a second ago", QStringLiteral("active"), QStringLiteral("active"),
+            now - std::chrono::seconds(1), std::nullopt },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ChatGroupDetail detail;
+        detail.status = row.status;
+        detail.membershipStatus = row.membership;
+        detail.muteUntil = row.muteUntil;
+        EXPECT_EQ(ConversationPageState::groupInputDisabledReasonFor(detail, now), row.reason);
+    }
+    EXPECT_EQ(ConversationPageState::formatMuteUntil(Instant::fromMillis(1'741'136'820'000)),
+        QStringLiteral("2025-03-05 09:07"));
+}
+
+// The strip above the composer: the group reason while the record says so, the access-ended text even while the
+// record still says "active", and the composer off while either shows.
+TEST(ConversationPageFrameTest, TheRestrictionStripFollowsTheGroupRecordAndItsAccess)
+{
+    ConversationPageRouterFixture f;
+    f.createGroup();
+    f.sendToGroup(QStringLiteral("大家好"));
+    f.startRouter();
+    ConversationPage *page = f.open(f.groupLocation());
+    ASSERT_NE(page, nullptr);
+    auto *strip = page->findChild<GroupInputRestrictionBanner *>();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(f.isShown(strip));
+    EXPECT_TRUE(f.composerEnabled(page));
+
+    page->state().update([](ConversationPageFields &fields) { fields.groupDetail->membershipStatus = QStringLiteral("removed"); });
+    EXPECT_TRUE(f.isShown(strip));
+    EXPECT_EQ(strip->text(), QStringLiteral("你已不在该群聊，无法发送消息"));
+    EXPECT_FALSE(f.composerEnabled(page));
+
+    page->state().update([](ConversationPageFields &fields) { fields.groupDetail->membershipStatus = QStringLiteral("active"); });
+    EXPECT_FALSE(f.isShown(strip));
+
+    // The group's access ends: the timeline empties, the error view and the strip say why.
+    f.container->read(groupAccessProvider.notifier())->end(kGroupId, true);
+    drainEvents();
+    EXPECT_TRUE(page->state().fields().messages.isEmpty());
+    EXPECT_EQ(page->findChild<ConversationError *>()->message(), QStringLiteral("群聊已解散，无法继续查看或发送消息"));
+    EXPECT_TRUE(f.isShown(page->findChild<ConversationError *>()));
+    EXPECT_EQ(strip->text(), QStringLiteral("群聊已解散，无法继续查看或发送消息"));
+    EXPECT_FALSE(f.composerEnabled(page));
+}
+
+// The user id the timeline tells its own messages by is parsed from the session; an id that is not a number is
+// absent rather than a failure.
+TEST(ConversationPageFrameTest, TheSessionUserIdIsANumberOrAbsent)
+{
+    struct Case {
+        const char *name;
+        QString userId;
+        std::optional<qint64> parsed;
+    };
+    const Case cases[] = {
+        { "digits", QStringLiteral("1"), 1 },
+        { "padded", QStringLiteral(" 42 "), 42 },
+        { "letters", QStringLiteral("u-abc"), std::nullopt },
+        { "too large", QStringLiteral("99999999999999999999"), std::nullopt },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ConversationPageRouterFixture f(imconnectiontest::signedInAs(row.userId));
+        auto page = std::make_unique<ConversationPage>(
+            *f.container, ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) }, nullptr, &f.clock);
+        EXPECT_EQ(page->state().currentUserId(), row.parsed);
+        EXPECT_EQ(page->timeline()->input().currentUserId, row.parsed);
+    }
+}
+
+// Back pops a pushed conversation, goes to "/messages" when there is nothing to pop or when the group was opened
+// to return there, and two quick presses leave once.
+TEST(ConversationPageFrameTest, LeavingTheConversation)
+{
+    ConversationPageRouterFixture f;
+    f.createGroup();
+    f.startRouter();
+    const QString start = f.router->currentLocation();
+
+    ConversationPage *pushed = f.open(QStringLiteral("/conversations/c2c/im-2"));
+    ASSERT_NE(pushed, nullptr);
+    const QPointer<ConversationPage> first(pushed);
+    pushed->header()->backButton()->click();
+    pushed->header()->backButton()->click();
+    runUntil([&f, &first] { return !first || f.router->currentPage() != first; });
+    drainEvents();
+    EXPECT_EQ(f.router->currentLocation(), start) << "popped once, back where it was pushed from";
+
+    ConversationPage *returning = f.open(f.groupLocation(GroupConversationReturnTarget::messages));
+    ASSERT_NE(returning, nullptr);
+    returning->header()->backButton()->click();
+    runUntil([&f] { return f.router->currentLocation() == QStringLiteral("/messages"); });
+
+    ConversationPage *alone = f.open(QStringLiteral("/conversations/c2c/im-2"), false);
+    ASSERT_NE(alone, nullptr);
+    alone->header()->backButton()->click();
+    runUntil([&f] { return f.router->currentLocation() == QStringLiteral("/messages"); });
+}
+
+// Shared state the page follows: an ended chat empties the timeline and shows why; another account signing in
+// leaves nothing of this one's messages behind.
+TEST(ConversationPageFrameTest, ReactsToEndedChatsAndAnIdentitySwitch)
+{
+    ConversationPageRouterFixture f;
+    f.sendFromPeer(QStringLiteral("在吗"));
+    f.startRouter();
+    ConversationPage *page = f.open(QStringLiteral("/conversations/c2c/im-2"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->state().fields().messages.size(), 1);
+
+    f.container->read(c2cTerminatedPeersProvider.notifier())->set({ QStringLiteral("im-2") });
+    drainEvents();
+    EXPECT_TRUE(page->state().fields().messages.isEmpty());
+    EXPECT_EQ(page->findChild<ConversationError *>()->message(), QStringLiteral("该私聊已结束，无法继续查看或发送消息"));
+    EXPECT_EQ(page->findChild<GroupInputRestrictionBanner *>()->text(), QStringLiteral("该私聊已结束，无法继续发送消息"));
+
+    // The peer's chat reopens: the page loads again.
+    f.container->read(c2cTerminatedPeersProvider.notifier())->set({});
+    runUntil([page] { return page->state().fields().messages.size() == 1 && !page->state().fields().error; });
+
+    // A session identity change empties the page at once, before the router of the new identity replaces it.
+    const QPointer<ConversationPage> guarded(page);
+    page->state().handleSessionIdentityChanged(SessionIdentity { 99, QStringLiteral("2") });
+    EXPECT_TRUE(page->state().fields().messages.isEmpty());
+    EXPECT_TRUE(page->timeline()->input().messages.isEmpty());
+    f.container->read(sessionStoreProvider.notifier())->clear();
+    drainEvents();
+    EXPECT_TRUE(!guarded || guarded->state().fields().messages.isEmpty());
+}
+
+} // namespace
