@@ -41,28 +41,29 @@ void ConversationPage::connectVoiceAndActions()
         &MessageTimelineBottomScroller::scrollToBottom);
     connect(state, &ConversationPageState::scrollToFractionRequested, this, &ConversationPage::scrollTimelineToFraction);
 
+    // The state is the receiver: it goes before the page's children, which may still signal while they go.
     // The desktop opens the menu with a secondary click (or the context-menu key) on a row or on a link.
-    connect(m_timeline, &MessageTimelineView::actionsRequested, this,
-        [this](const ImMessage &message, QPoint globalPosition) { m_state->showMessageActions(message, globalPosition); });
-    connect(m_timeline, &MessageTimelineView::linkContextMenuRequested, this,
-        [this](const ImMessage &message, const ChatMessageLink &link, QPoint globalPosition) {
-            m_state->showMessageActions(message, globalPosition, link);
+    connect(m_timeline, &MessageTimelineView::actionsRequested, state,
+        [state](const ImMessage &message, QPoint globalPosition) { state->showMessageActions(message, globalPosition); });
+    connect(m_timeline, &MessageTimelineView::linkContextMenuRequested, state,
+        [state](const ImMessage &message, const ChatMessageLink &link, QPoint globalPosition) {
+            state->showMessageActions(message, globalPosition, link);
         });
-    connect(m_timeline, &MessageTimelineView::linkActivated, this,
-        [this](const ImMessage &message, const ChatMessageLink &link) {
-            fireAndForget(m_state->openChatLink(link, message));
+    connect(m_timeline, &MessageTimelineView::linkActivated, state,
+        [state](const ImMessage &message, const ChatMessageLink &link) {
+            fireAndForget(state->openChatLink(link, message));
         });
-    connect(m_timeline, &MessageTimelineView::replyLocateRequested, this,
-        [this](const ImReplyReference &reply) { m_state->locateReply(reply); });
-    connect(m_timeline, &MessageTimelineView::voiceToggled, this,
-        [this](const ImMessage &message) { fireAndForget(m_state->toggleVoicePlayback(message)); });
+    connect(m_timeline, &MessageTimelineView::replyLocateRequested, state,
+        [state](const ImReplyReference &reply) { state->locateReply(reply); });
+    connect(m_timeline, &MessageTimelineView::voiceToggled, state,
+        [state](const ImMessage &message) { fireAndForget(state->toggleVoicePlayback(message)); });
     // Any move of the list closes the menu, which was placed against the row under the pointer.
-    connect(m_timeline->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_state->dismissMessageActions(); });
+    connect(m_timeline->verticalScrollBar(), &QScrollBar::valueChanged, state, [state] { state->dismissMessageActions(); });
 
-    connect(m_composer, &ConversationComposer::voiceRecordingChanged, this, [this](bool recording) {
-        m_state->handleVoiceRecordingChanged(recording);
+    connect(m_composer, &ConversationComposer::voiceRecordingChanged, state, [state](bool recording) {
+        state->handleVoiceRecordingChanged(recording);
         if (recording)
-            fireAndForget(m_state->prepareVoiceRecording());
+            fireAndForget(state->prepareVoiceRecording());
     });
 
     const QPointer<ConversationPage> self(this);
