@@ -13,8 +13,6 @@ struct ConversationMessageActionStyle final {
     int cornerRadius = 12;
     int elevation = 8; // the panel's shadow blur
     int iconSize = 21;
-    int iconLabelGap = 4;
-    qreal iconStroke = 1.8;
     QColor panel;
     QColor shadow;
     QColor foreground; // icons and labels
