@@ -57,6 +57,13 @@ int ChatSharePreviewCard::cardHeight(const ChatSharePreviewCardContent &, const 
         + qCeil(ChatPreviewText::lineHeight(style.shareFooterFont));
 }
 
+QRect ChatSharePreviewCard::thumbnailRect(const QRect &rect, const ChatPreviewStyle &style)
+{
+    const int side = style.shareThumbnail;
+    const int top = style.sharePadding + (shareCardRowHeight(style) - side) / 2;
+    return QRect(rect.right() + 1 - style.sharePadding - side, rect.top() + top, side, side);
+}
+
 void ChatSharePreviewCard::paintCard(QPainter &painter, const QRect &rect, const ChatSharePreviewCardContent &content,
     const ChatPreviewStyle &style, bool highlighted)
 {
@@ -128,8 +135,7 @@ void ChatSharePreviewCard::placeThumbnail()
     // The thumbnail address first, the unstyled original when it fails.
     m_thumbnail->setUrls(originalOssStyleImageUrl(url), url);
     const int side = m_style.shareThumbnail;
-    const int top = m_style.sharePadding + (shareCardRowHeight(m_style) - side) / 2;
-    m_thumbnail->setGeometry(width() - m_style.sharePadding - side, top, side, side);
+    m_thumbnail->setGeometry(thumbnailRect(rect(), m_style));
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(0, 0, side, side), m_style.shareThumbnailRadius, m_style.shareThumbnailRadius);
     m_thumbnail->setMask(QRegion(rounded.toFillPolygon().toPolygon()));

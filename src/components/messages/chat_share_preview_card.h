@@ -29,6 +29,8 @@ public:
     [[nodiscard]] static int cardHeight(const ChatSharePreviewCardContent &content, const ChatPreviewStyle &style);
     static void paintCard(QPainter &painter, const QRect &rect, const ChatSharePreviewCardContent &content,
         const ChatPreviewStyle &style, bool highlighted);
+    // Where the thumbnail sits on a card drawn in rect.
+    [[nodiscard]] static QRect thumbnailRect(const QRect &rect, const ChatPreviewStyle &style);
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;

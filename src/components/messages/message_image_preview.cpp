@@ -22,6 +22,9 @@ QCoro::Task<void> MessageImagePreview::save(QWidget *context, QString imageUrl, 
     request.fileName = saveFileName(QDateTime::currentMSecsSinceEpoch());
     request.isImage = true;
     request.url = QUrl(imageUrl);
+    // A sender's image may be linked over http; any other scheme is refused before a connection is made. The
+    // download is bounded by the attachment rules' image limit and a failed write is reported as a failure.
+    request.allowPlainHttp = true;
     QString notice;
     try {
         QCoro::Task<bool> run = saver(std::move(request));

@@ -1,6 +1,11 @@
 #include "components/messages/message_row_layout.h"
 
 #include "components/messages/c2c_read_receipt_label.h"
+#include "components/messages/chat_preview_style.h"
+#include "components/messages/chat_share_preview_card.h"
+#include "components/messages/conversation_preview_choice.h"
+#include "config/app_config.h"
+#include "services/chat/chat_link_policy.h"
 #include "components/messages/message_timeline_model.h"
 #include "components/messages/message_timeline_rules.h"
 #include "components/messages/message_timeline_style.h"
@@ -91,23 +96,17 @@ QString rowRecalledText(const MessageTimelineInput &input, const ImMessage &mess
     return rowName(input, fallback, message.senderId) + QStringLiteral(" 撤回了一条消息");
 }
 
-// The share card's texts from the message's own share metadata.
-void rowShareTexts(const ImContentShare &share, MessageRowLayout &layout)
+// The share card's look, as the conversation's share preview draws it in a bubble.
+const ChatPreviewStyle &rowSharePreviewStyle(bool mine)
 {
-    const QString label = share.type == QLatin1String("post") ? QStringLiteral("帖子")
-        : share.type == QLatin1String("creator")              ? QStringLiteral("UP 主")
-        : share.type == QLatin1String("community")            ? QStringLiteral("社区")
-                                                              : QStringLiteral("分享");
-    if (share.preview && share.preview->restricted) {
-        layout.shareTitle = QStringLiteral("这是一条受限分享");
-        layout.shareSubtitle = QStringLiteral("点击查看访问权限");
-    } else {
-        const QString title = share.preview ? share.preview->title : QString();
-        const QString summary = share.preview ? share.preview->summary : QString();
-        layout.shareTitle = title.isEmpty() ? QStringLiteral("MaroVane ") + label : title;
-        layout.shareSubtitle = summary.isEmpty() ? QStringLiteral("点击查看") + label : summary;
-    }
-    layout.shareFooter = QStringLiteral("MaroVane · ") + label;
+    static const ChatPreviewStyle kMineSharePreview = ChatPreviewStyle::forBubble(true);
+    static const ChatPreviewStyle kOtherSharePreview = ChatPreviewStyle::forBubble(false);
+    return mine ? kMineSharePreview : kOtherSharePreview;
+}
+
+ChatLinkPolicy rowSharePolicy()
+{
+    return ChatLinkPolicy::fromConfig(AppConfig::current());
 }
 
 } // namespace
@@ -313,9 +312,13 @@ MessageRowLayout MessageRowLayout::compute(
             contentWidth = replyWidth;
             contentHeight = layout.reply.height() + s.replyGap;
         }
-        const QString body = message.text;
-        const bool shareOnly = message.share && message.share->isValid() && body.trimmed().startsWith(QLatin1String("https://"))
-            && !body.trimmed().contains(QLatin1Char(' '));
+        // The share card follows the message's first qualifying link, as the conversation's preview chooses it.
+        // Every share link has "/s/" in its path (or an escape of it): other texts skip a second link parse.
+        const bool mayShare = isText
+            && (message.text.contains(QLatin1String("/s/"), Qt::CaseInsensitive) || message.text.contains(QLatin1Char('%')));
+        const std::optional<ChatShareReference> shareReference
+            = mayShare ? collapsedShareReference(message) : std::optional<ChatShareReference>();
+        const bool shareOnly = shareReference && conversationShareCardStandsAlone(message);
         int textTop = contentHeight;
         if (!shareOnly) {
             layout.text = std::make_shared<ConversationMessageText>();
@@ -331,11 +334,12 @@ MessageRowLayout MessageRowLayout::compute(
             contentWidth = std::max(contentWidth, int(std::ceil(size.width())));
             contentHeight += int(std::ceil(size.height()));
         }
-        if (message.share && message.share->isValid()) {
-            rowShareTexts(*message.share, layout);
-            layout.shareAccent = mine ? s.replyMineBar : rowAccent(s, row->role);
-            const int above = shareOnly ? 0 : s.replyGap;
-            const int shareHeight = 3 * small.height() + QFontMetrics(s.replyName.font).height() + 2 * s.replyPaddingV;
+        if (shareReference) {
+            const ChatPreviewStyle &preview = rowSharePreviewStyle(mine);
+            const std::optional<ImContentShare> share = rowSharePolicy().contentShare(message, shareReference->link);
+            layout.shareContent = ChatSharePreviewCardContent::resolve(share, ChatSharePreviewCardContent::Fetched {});
+            const int above = shareOnly ? 0 : preview.gapAbove;
+            const int shareHeight = ChatSharePreviewCard::cardHeight(layout.shareContent, preview);
             layout.share = QRect(0, contentHeight + above, maxInner, shareHeight);
             contentWidth = maxInner;
             contentHeight += above + shareHeight;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/messages/chat_share_preview_card_content.h"
+
 #include "components/messages/conversation_message_text.h"
 #include "components/messages/message_timeline_input.h"
 
@@ -81,11 +83,10 @@ struct MessageRowLayout final {
     std::shared_ptr<ConversationMessageText> text;
     QPoint textOrigin;
 
+    // The share card of a message whose text carries a platform share link, drawn as the conversation's share
+    // preview draws it; a card standing alone takes the text's place.
     QRect share;
-    QColor shareAccent;
-    QString shareTitle;
-    QString shareSubtitle;
-    QString shareFooter;
+    ChatSharePreviewCardContent shareContent;
 
     QRect image;
     QString imageUrl;

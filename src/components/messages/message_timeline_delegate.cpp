@@ -1,6 +1,8 @@
 #include "components/messages/message_timeline_delegate.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/messages/chat_preview_style.h"
+#include "components/messages/chat_share_preview_card.h"
 #include "components/messages/message_delivery_indicator.h"
 #include "components/messages/message_timeline_images.h"
 #include "components/messages/message_timeline_model.h"
@@ -139,6 +141,14 @@ void delegateCover(QPainter &painter, const QRect &box, const QImage &image)
     const QSize scaled = image.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
     const QRect target(box.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
     painter.drawImage(target, image);
+}
+
+// The share card's look, as the conversation's share preview draws it in a bubble.
+const ChatPreviewStyle &delegateSharePreviewStyle(bool mine)
+{
+    static const ChatPreviewStyle kDelegateMineSharePreview = ChatPreviewStyle::forBubble(true);
+    static const ChatPreviewStyle kDelegateOtherSharePreview = ChatPreviewStyle::forBubble(false);
+    return mine ? kDelegateMineSharePreview : kDelegateOtherSharePreview;
 }
 
 } // namespace
@@ -372,24 +382,23 @@ void MessageTimelineDelegate::paintContent(
         }
     }
     if (!layout.share.isNull()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(layout.mine ? s.replyMineFill : s.replyMemberFill);
-        painter.drawRoundedRect(layout.share, s.replyRadius, s.replyRadius);
-        painter.setBrush(layout.shareAccent);
-        painter.drawRect(QRect(layout.share.left(), layout.share.top() + 4, s.replyBar, layout.share.height() - 8));
-        const QRect text = layout.share.adjusted(s.replyBar + s.replyPaddingH, s.replyPaddingV, -s.replyPaddingH, -s.replyPaddingV);
-        const QFontMetrics bold(s.replyName.font);
-        const QFontMetrics small(s.smallLabel.font);
-        painter.setFont(s.replyName.font);
-        painter.setPen(layout.mine ? s.mineText : s.otherText);
-        painter.drawText(QRect(text.left(), text.top(), text.width(), bold.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            bold.elidedText(layout.shareTitle, Qt::ElideRight, text.width()));
-        painter.setFont(s.smallLabel.font);
-        painter.setPen(layout.mine ? s.mineText : s.muted);
-        const QRect subtitle(text.left(), text.top() + bold.height(), text.width(), 2 * small.height());
-        painter.drawText(subtitle, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, layout.shareSubtitle);
-        painter.drawText(QRect(text.left(), subtitle.bottom() + 1, text.width(), small.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            small.elidedText(layout.shareFooter, Qt::ElideRight, text.width()));
+        const ChatPreviewStyle &preview = delegateSharePreviewStyle(layout.mine);
+        ChatSharePreviewCard::paintCard(painter, layout.share, layout.shareContent, preview, false);
+        if (!layout.shareContent.thumbnailUrl.isEmpty() && m_images) {
+            const int side = preview.shareThumbnail;
+            const QImage thumbnail = m_images->remote(layout.shareContent.thumbnailUrl, QSize(side, side) * 2);
+            if (!thumbnail.isNull()) {
+                const QRect box = ChatSharePreviewCard::thumbnailRect(layout.share, preview);
+                QPainterPath rounded;
+                rounded.addRoundedRect(QRectF(box), preview.shareThumbnailRadius, preview.shareThumbnailRadius);
+                painter.save();
+                painter.setClipPath(rounded);
+                const QSizeF cover = QSizeF(thumbnail.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatioByExpanding);
+                painter.drawImage(QRectF(QPointF(box.center()) - QPointF(cover.width() / 2, cover.height() / 2), cover),
+                    thumbnail);
+                painter.restore();
+            }
+        }
     }
     if (layout.content == MessageRowLayout::Content::Voice) {
         const QColor ink = layout.mine ? s.mineText : s.muted;

@@ -70,12 +70,12 @@ RequestOptions chatDownloadRequestOptions(const QUrl &url)
 
 } // namespace
 
-bool isAllowedAttachmentUrl(const QUrl &url, bool allowLoopbackHttpForTests)
+bool isAllowedAttachmentUrl(const QUrl &url, bool allowLoopbackHttpForTests, bool allowPlainHttp)
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
+    if (scheme == QLatin1String("https") || (allowPlainHttp && scheme == QLatin1String("http")))
         return true;
     return allowLoopbackHttpForTests && scheme == QLatin1String("http")
         && QHostAddress(url.host()) == QHostAddress(QHostAddress::LocalHost);
@@ -83,7 +83,7 @@ bool isAllowedAttachmentUrl(const QUrl &url, bool allowLoopbackHttpForTests)
 
 QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
 {
-    if (!isAllowedAttachmentUrl(request.url, request.allowLoopbackHttpForTests))
+    if (!isAllowedAttachmentUrl(request.url, request.allowLoopbackHttpForTests, request.allowPlainHttp))
         throw ChatAttachmentErrors::invalidUrl();
     if (request.isActive && !request.isActive())
         throw ChatAttachmentErrors::saveCancelled();

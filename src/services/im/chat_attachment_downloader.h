@@ -27,10 +27,14 @@ struct ChatAttachmentDownload final {
     std::chrono::milliseconds totalTimeout{120000};
     // Test-only: lets a loopback test server answer over plain http. Never set outside tests.
     bool allowLoopbackHttpForTests = false;
+    // Admits plain http from any host too (a chat image a sender linked over http).
+    bool allowPlainHttp = false;
 };
 
-// Attachments come only from https URLs with a host; the test-only flag admits http://127.0.0.1 as well.
-[[nodiscard]] bool isAllowedAttachmentUrl(const QUrl &url, bool allowLoopbackHttpForTests = false);
+// Attachments come only from https URLs with a host; allowPlainHttp admits http URLs with a host, the test-only
+// flag http://127.0.0.1. No other scheme is ever fetched.
+[[nodiscard]] bool isAllowedAttachmentUrl(
+    const QUrl &url, bool allowLoopbackHttpForTests = false, bool allowPlainHttp = false);
 
 // Streams the body to a temporary file in the folder, bounded by maxBytes, and renames it to its final name
 // (replacing an older copy) only when the whole body arrived. Every failure removes the partial file.

@@ -61,6 +61,7 @@ QCoro::Task<bool> saveChatAttachment(ChatAttachmentSaveRequest request, ChatAtta
         fetch.cancelToken = request.cancelToken;
         fetch.isActive = request.isActive;
         fetch.allowLoopbackHttpForTests = request.allowLoopbackHttpForTests;
+        fetch.allowPlainHttp = request.allowPlainHttp;
         auto fetching = downloadChatAttachmentFile(std::move(fetch));
         sourcePath = co_await std::move(fetching);
         download.path = sourcePath;
@@ -89,5 +90,7 @@ QCoro::Task<bool> saveChatAttachment(ChatAttachmentSaveRequest request, ChatAtta
     auto lastCheck = chatSaveMayWrite(request.canWrite);
     if (!co_await std::move(lastCheck))
         co_return false;
-    co_return ChatAttachmentWriter::copyFile(sourcePath, *target);
+    if (!ChatAttachmentWriter::copyFile(sourcePath, *target))
+        throw ChatAttachmentErrors::storageFailed();
+    co_return true;
 }

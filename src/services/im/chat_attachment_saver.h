@@ -25,6 +25,8 @@ struct ChatAttachmentSaveRequest final {
     std::optional<qint64> maxBytes;
     CancelTokenPtr cancelToken;
     bool allowLoopbackHttpForTests = false;
+    // Lets the download come over plain http as well as https (images saved from a message).
+    bool allowPlainHttp = false;
 };
 
 // Where a save downloads to and which limit bounds it: the user's private folder, and ImMessageConfig's
@@ -37,5 +39,6 @@ struct ChatAttachmentSaveContext final {
 };
 
 // True only when the file was written completely. False when canWrite refused or the user cancelled.
-// Throws the download's failures and ClientError "图片超过保存大小限制" / "不支持的图片格式" / storage.
+// Throws the download's failures and ClientError "图片超过保存大小限制" / "不支持的图片格式" / storage, the
+// latter also when the chosen place could not be written: a failed write never reads as a cancel.
 QCoro::Task<bool> saveChatAttachment(ChatAttachmentSaveRequest request, ChatAttachmentSaveContext context);

@@ -6,9 +6,12 @@
 #include "models/im/im_message.h"
 #include "services/im/chat_attachment_errors.h"
 #include "services/im/chat_attachment_saver.h"
+#include "support/fake_api_server.h"
 #include "support/run_task.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+using testsupport::FakeResponse;
 
 namespace {
 
@@ -115,4 +120,60 @@ TEST(MessageImagePreviewTest, LocalImagesDecodeTo640PixelsOrDegradeToIcons)
     const LocalMessageImage blank(QStringLiteral("  "), NuvoBoxFit::Contain);
     EXPECT_FALSE(blank.isBroken());
     EXPECT_TRUE(blank.image().isNull());
+}
+
+// The save behind the preview's action, against a real loopback server: http and https only, bounded by the
+// image limit, and "已保存" only once the file was written.
+TEST(MessageImagePreviewTest, SavingAnImageFollowsTheSaveRules)
+{
+    QWidget window;
+    window.resize(390, 700);
+    window.show();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir().mkpath(root.filePath(QStringLiteral("cache")));
+    testsupport::FakeApiServer server;
+    const QByteArray png = QByteArray::fromHex("89504E470D0A1A0A") + QByteArray(8, 'p');
+    server.on(QStringLiteral("GET"), QStringLiteral("/small.png"), FakeResponse::raw(200, png, "image/png"));
+    server.on(QStringLiteral("GET"), QStringLiteral("/big.png"),
+        FakeResponse::raw(200, png + QByteArray(2048, 'x'), "image/png"));
+
+    std::optional<QString> target;
+    ChatAttachmentSaveContext context;
+    context.cacheDirectory = root.filePath(QStringLiteral("cache"));
+    context.imageMaxBytes = 1024;
+    context.fileMaxBytes = 4096;
+    context.chooseLocation = [&target](QString) -> QCoro::Task<std::optional<QString>> { co_return target; };
+    const MessageImagePreview::Saver saver = [&context](ChatAttachmentSaveRequest request) {
+        return saveChatAttachment(std::move(request), context);
+    };
+
+    const QString saved = root.filePath(QStringLiteral("saved.png"));
+    const struct {
+        const char *name;
+        QString url;
+        std::optional<QString> target;
+        QString toast;
+    } cases[] = {
+        { "plain http", server.baseUrl() + QStringLiteral("/small.png"), saved, MessageImagePreview::kSavedText },
+        { "dialog cancelled", server.baseUrl() + QStringLiteral("/small.png"), std::nullopt, QStringLiteral("之前") },
+        { "ftp", QStringLiteral("ftp://127.0.0.1/small.png"), saved, QStringLiteral("附件地址无效") },
+        { "local file", QStringLiteral("file:///etc/hosts"), saved, QStringLiteral("附件地址无效") },
+        { "over the image limit", server.baseUrl() + QStringLiteral("/big.png"), saved,
+            QStringLiteral("图片超过保存大小限制") },
+        { "unwritable place", server.baseUrl() + QStringLiteral("/small.png"),
+            root.filePath(QStringLiteral("missing/folder/x.png")), QStringLiteral("附件保存失败，请稍后重试") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(saved);
+        target = c.target;
+        NuvoToast::show(&window, QStringLiteral("之前"));
+        testsupport::runTask(MessageImagePreview::save(&window, c.url, saver));
+        EXPECT_EQ(previewToastText(), c.toast);
+        EXPECT_EQ(QFile::exists(saved), c.toast == MessageImagePreview::kSavedText);
+    }
+    for (const testsupport::RecordedRequest &request : server.requests())
+        EXPECT_NE(request.path, QStringLiteral("/etc/hosts"));
+    EXPECT_TRUE(QDir(context.cacheDirectory).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "components/messages/message_timeline_delegate.h"
 #include "components/messages/message_timeline_model.h"
 #include "components/messages/message_timeline_view.h"
+#include "config/app_config.h"
 #include "models/im/im_event.h"
 #include "viewmodels/messages/c2c_read_state.h"
 #include "message_timeline_test_messages.h"
@@ -399,4 +400,27 @@ TEST_F(MessageTimelineViewTest, HistoryHeaderSitsAboveTheOldestMessage)
     ASSERT_NE(view.imagePreview(), nullptr);
     EXPECT_TRUE(view.imagePreview()->isOpen());
     view.imagePreview()->close();
+}
+
+TEST_F(MessageTimelineViewTest, AShareLinkBecomesTheShareCardAndStandsAloneWithoutOtherText)
+{
+    const QString link = AppConfig::current().webOrigin + QStringLiteral("/s/") + QString(43, QLatin1Char('a'));
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    show({ textMessage(QStringLiteral("alone"), at, QStringLiteral("alice"), false, QStringLiteral("  ") + link + QStringLiteral(" ")),
+        textMessage(QStringLiteral("said"), at + 1min, QStringLiteral("alice"), false, QStringLiteral("看看 ") + link),
+        textMessage(QStringLiteral("plain"), at + 2min, QStringLiteral("alice"), false, QStringLiteral("https://example.com/a")) });
+    const auto layoutOf = [this](const QString &id) {
+        const QModelIndex index = view.timelineModel()->index(view.timelineModel()->rowOfIdentity(id));
+        return view.timelineDelegate()->layoutFor(index, view.visualRect(index).width());
+    };
+    const MessageRowLayout *alone = layoutOf(QStringLiteral("alone"));
+    EXPECT_FALSE(alone->text);
+    ASSERT_FALSE(alone->share.isNull());
+    EXPECT_EQ(view.hitAt(pointOf(QStringLiteral("alone"), &MessageRowLayout::share)), MessageRowHitKind::Share);
+    const MessageRowLayout *said = layoutOf(QStringLiteral("said"));
+    ASSERT_TRUE(said->text);
+    ASSERT_FALSE(said->share.isNull());
+    EXPECT_GT(said->share.top(), said->textOrigin.y());
+    EXPECT_FALSE(said->shareContent.footer.isEmpty());
+    EXPECT_TRUE(layoutOf(QStringLiteral("plain"))->share.isNull());
 }

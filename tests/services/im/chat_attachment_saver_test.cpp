@@ -75,7 +75,7 @@ TEST_F(ChatAttachmentSaverTest, SavesTheDownloadUnderTheDetectedNameAndLeavesNoC
     EXPECT_TRUE(QDir(cacheDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST_F(ChatAttachmentSaverTest, RefusalsCancelAndWriteFailuresAreFalse)
+TEST_F(ChatAttachmentSaverTest, RefusalsAndCancelsAreFalseAndAFailedWriteThrows)
 {
     const QString target = m_root.path() + QStringLiteral("/out.png");
     // canWrite answering false before the fetch, after it, and after the choice.
@@ -91,7 +91,13 @@ TEST_F(ChatAttachmentSaverTest, RefusalsCancelAndWriteFailuresAreFalse)
 
     EXPECT_FALSE(runTask(saveChatAttachment(imageRequest(), context(std::nullopt))));
     const QString unwritable = m_root.path() + QStringLiteral("/missing/folder/out.png");
-    EXPECT_FALSE(runTask(saveChatAttachment(imageRequest(), context(unwritable))));
+    try {
+        (void)runTask(saveChatAttachment(imageRequest(), context(unwritable)));
+        ADD_FAILURE() << "a failed write must not read as a cancel";
+    } catch (const ClientError &error) {
+        EXPECT_EQ(error.kind(), ClientError::Kind::Storage);
+    }
+    EXPECT_FALSE(QFile::exists(unwritable));
 }
 
 TEST_F(ChatAttachmentSaverTest, CallerLimitAndUnknownImageBytesFail)

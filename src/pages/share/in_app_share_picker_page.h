@@ -1,0 +1,93 @@
+#pragma once
+
+#include "models/share/chat_share_recipient.h"
+#include "models/share/share_link.h"
+#include "stores/auth/session_identity.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class NuvoAlertDialog;
+class NuvoSecondaryAppBar;
+class NuvoSecondaryTabView;
+class ProviderContainer;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class RouteNavigator;
+class ShareRecipientList;
+
+// "发送给好友／聊天": the user's chats and friends as recipients of one share link, a confirmation, and the send
+// through the session's InAppShareSender. The page belongs to the session it was opened in; after that session
+// it shows only "登录状态已变化，请返回重试". It has no route: the share sheet pushes it with present().
+class InAppSharePickerPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString kNotCurrentText = QStringLiteral("登录状态已变化，请返回重试");
+
+    // The container must outlive the page.
+    InAppSharePickerPage(ProviderContainer &container, ShareLink link, QWidget *parent = nullptr);
+    ~InAppSharePickerPage() override;
+
+    // Shows the page over the context's window (or on the page stack the context sits in); completes once it
+    // closed. The navigator opens the chat after an unknown outcome.
+    static QCoro::Task<void> present(
+        QWidget *context, ProviderContainer &container, ShareLink link, RouteNavigator *navigator = nullptr);
+
+    void setNavigator(RouteNavigator *navigator);
+
+    // Mounted, the same session identity, signed in and no sign-out running.
+    [[nodiscard]] bool isCurrent() const;
+    [[nodiscard]] bool sending() const { return m_sending; }
+    [[nodiscard]] bool confirming() const { return m_confirming; }
+
+    // What a click on a recipient does: the confirmation, then the send.
+    QCoro::Task<void> select(ChatShareRecipient recipient);
+    // Leaves the page unless a send runs.
+    void back();
+
+    [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }
+    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
+    [[nodiscard]] QLabel *sendingLine() const { return m_sendingLine; }
+    [[nodiscard]] NuvoSecondaryTabView *tabs() const { return m_tabs; }
+    [[nodiscard]] ShareRecipientList *chatList() const { return m_chats; }
+    [[nodiscard]] ShareRecipientList *friendList() const { return m_friends; }
+    [[nodiscard]] QLabel *notCurrentLabel() const { return m_notCurrent; }
+    [[nodiscard]] QWidget *unknownView() const { return m_unknown; }
+    [[nodiscard]] QPushButton *openChatButton() const { return m_openChat; }
+    [[nodiscard]] NuvoAlertDialog *confirmation() const { return m_dialog; }
+
+private:
+    QWidget *buildForm();
+    QWidget *buildUnknownView();
+    void render();
+    void renderList(bool friends);
+    void openChat();
+
+    ProviderContainer &m_container;
+    const ShareLink m_link;
+    const SessionIdentity m_identity;
+    QPointer<RouteNavigator> m_navigator;
+    bool m_sending = false;
+    bool m_confirming = false;
+    std::optional<ChatShareRecipient> m_unknownRecipient;
+    QPointer<NuvoAlertDialog> m_dialog;
+
+    NuvoSecondaryAppBar *m_appBar = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_form = nullptr;
+    QLineEdit *m_search = nullptr;
+    QLabel *m_sendingLine = nullptr;
+    NuvoSecondaryTabView *m_tabs = nullptr;
+    ShareRecipientList *m_chats = nullptr;
+    ShareRecipientList *m_friends = nullptr;
+    QLabel *m_notCurrent = nullptr;
+    QWidget *m_unknown = nullptr;
+    QPushButton *m_openChat = nullptr;
+};
