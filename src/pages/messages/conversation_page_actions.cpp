@@ -6,7 +6,9 @@
 #include "components/messages/conversation_message_action_overlay_controller.h"
 #include "components/messages/message_timeline_bottom_scroller.h"
 #include "components/messages/message_timeline_view.h"
+#include "api/report/im_message_report_snapshot.h"
 #include "pages/messages/conversation_page_state.h"
+#include "pages/report/report_target_page.h"
 #include "routes/app_router.h"
 #include "utils/chat_message_links.h"
 
@@ -22,6 +24,11 @@ constexpr int kReplyLocateGlideMs = 240;
 QCoro::Task<void> noConversationLinkPush()
 {
     co_return;
+}
+
+QCoro::Task<bool> noConversationReport()
+{
+    co_return false;
 }
 
 } // namespace
@@ -67,6 +74,16 @@ void ConversationPage::connectVoiceAndActions()
     });
 
     const QPointer<ConversationPage> self(this);
+    state->setMessageReportOpener([self](ImMessageReportSnapshot snapshot, QString title) -> QCoro::Task<bool> {
+        if (!self)
+            return noConversationReport();
+        ReportTargetArgs args;
+        args.targetType = QStringLiteral("im_message");
+        args.message = std::move(snapshot);
+        args.title = std::move(title);
+        RouteNavigator *navigator = self->m_router ? self->m_router->navigatorOf(self) : nullptr;
+        return ReportTargetPage::present(self, self->m_container, std::move(args), navigator);
+    });
     state->setLinkHosts(
         [self](QUrl uri, std::function<bool()> stillActive,
             std::function<QCoro::Task<ChatLinkOpenResult>()> onContinue) -> QCoro::Task<ChatLinkOpenResult> {

@@ -3,6 +3,8 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/messages/conversation_message_action_menu.h"
 #include "components/messages/message_timeline_view.h"
+#include "pages/report/report_target_page.h"
+#include "viewmodels/report/report_target_view_model.h"
 #include "platform/clipboard/clipboard_gate.h"
 #include "utils/chat_message_links.h"
 
@@ -50,6 +52,19 @@ TEST(ConversationPageMenuTest, RowMenuAndLinkClicksReachThePage)
     ASSERT_TRUE(page->state().fields().replyTarget);
     EXPECT_EQ(page->state().fields().replyTarget->id, message.id);
     EXPECT_EQ(page->window()->findChild<ConversationMessageActionMenu *>(), nullptr);
+
+    // "举报" opens the report screen for the message.
+    Q_EMIT page->timeline()->actionsRequested(message, page->mapToGlobal(QPoint(200, 500)));
+    drainEvents();
+    menu = page->window()->findChild<ConversationMessageActionMenu *>();
+    ASSERT_TRUE(f.isShown(menu));
+    menu->panel()->findChildren<QToolButton *>().at(3)->click();
+    runUntil([page] { return page->window()->findChild<ReportTargetPage *>() != nullptr; });
+    auto *report = page->window()->findChild<ReportTargetPage *>();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->viewModel()->args().title, QStringLiteral("举报消息"));
+    report->close(false);
+    drainEvents();
 
     const ChatMessageLink link = parseChatMessageLinks(message.text).value(0);
     ASSERT_FALSE(link.text.isEmpty());
