@@ -295,7 +295,6 @@ private:
     [[nodiscard]] ImVoicePlaybackController &ensureVoicePlayback();
     void handleVoicePlaybackAudioState();
     void disposeVoice();
-    [[nodiscard]] bool isPageRouteCurrent() const { return m_routeCurrent; }
     [[nodiscard]] bool linkStillActive(const SessionIdentity &identity) const;
     [[nodiscard]] QCoro::Task<void> runChatLinkOpening(ChatMessageLink link, ImMessage message);
     [[nodiscard]] QCoro::Task<void> releaseRemovedDraft(std::shared_ptr<ImMediaDraft> draft);
