@@ -17,15 +17,6 @@ namespace {
 
 using ActionKind = ConversationMessageActionKind;
 
-const QString kMessageCopied = QStringLiteral("已复制");
-const QString kMessageCopyFailed = QStringLiteral("复制失败，请重试");
-const QString kReplyRecalled = QStringLiteral("消息已撤回，无法回复");
-const QString kDeletedFromDevice = QStringLiteral("已从本机删除");
-const QString kDeleteFailed = QStringLiteral("删除消息失败，请稍后重试");
-const QString kReportTitle = QStringLiteral("举报消息");
-const QString kReportFiled = QStringLiteral("举报已提交，平台会尽快处理");
-const QString kQuotedRecalled = QStringLiteral("原消息已撤回");
-const QString kQuotedNotLoaded = QStringLiteral("原消息暂未加载");
 
 } // namespace
 
@@ -149,7 +140,7 @@ void ConversationPageState::copyMessage(const ImMessage &message)
 {
     const bool copied = AppClipboard::setText(message.text);
     if (m_attached)
-        Q_EMIT toastRequested(copied ? kMessageCopied : kMessageCopyFailed);
+        Q_EMIT toastRequested(copied ? ConversationPageTexts::kMessageCopied : ConversationPageTexts::kMessageCopyFailed);
 }
 
 void ConversationPageState::replyToMessage(const ImMessage &message)
@@ -157,7 +148,7 @@ void ConversationPageState::replyToMessage(const ImMessage &message)
     const QString id = message.id.trimmed();
     if (message.visibility != ImMessageVisibility::Normal || id.isEmpty() || m_fields.recalledMessageIds.contains(id)) {
         if (m_attached)
-            Q_EMIT toastRequested(kReplyRecalled);
+            Q_EMIT toastRequested(ConversationPageTexts::kReplyRecalled);
         return;
     }
     update([&message](ConversationPageFields &f) { f.replyTarget = message; });
@@ -185,13 +176,13 @@ QCoro::Task<void> ConversationPageState::deleteMessage(ImMessage message)
             co_return;
         requireCurrentSessionScope(*scope);
         hideMessageForCurrentPage(message);
-        Q_EMIT toastRequested(kDeletedFromDevice);
+        Q_EMIT toastRequested(ConversationPageTexts::kDeletedFromDevice);
     } catch (const ImClientException &failure) {
         if (self && isCurrentSessionScope(*scope))
             Q_EMIT toastRequested(failure.message());
     } catch (...) {
         if (self && isCurrentSessionScope(*scope))
-            Q_EMIT toastRequested(kDeleteFailed);
+            Q_EMIT toastRequested(ConversationPageTexts::kDeleteFailed);
     }
     if (self && isCurrentSessionScope(*scope))
         update([&identity](ConversationPageFields &f) { f.deletingMessageIds.remove(identity); });
@@ -254,10 +245,10 @@ QCoro::Task<void> ConversationPageState::reportMessage(ImMessage message)
     }
     if (!m_messageReportOpener)
         co_return;
-    auto opening = m_messageReportOpener(*snapshot, kReportTitle);
+    auto opening = m_messageReportOpener(*snapshot, ConversationPageTexts::kReportTitle);
     const bool filed = co_await std::move(opening);
     if (self && filed && m_attached)
-        Q_EMIT toastRequested(kReportFiled);
+        Q_EMIT toastRequested(ConversationPageTexts::kReportFiled);
 }
 
 void ConversationPageState::locateReply(const ImReplyReference &reply)
@@ -265,7 +256,7 @@ void ConversationPageState::locateReply(const ImReplyReference &reply)
     dismissMessageActions();
     const QString id = reply.providerMessageId;
     if (m_fields.recalledMessageIds.contains(id.trimmed())) {
-        Q_EMIT toastRequested(kQuotedRecalled);
+        Q_EMIT toastRequested(ConversationPageTexts::kQuotedRecalled);
         return;
     }
     qsizetype index = -1;
@@ -276,7 +267,7 @@ void ConversationPageState::locateReply(const ImReplyReference &reply)
         }
     }
     if (index < 0 || !m_scrollMetrics) {
-        Q_EMIT toastRequested(kQuotedNotLoaded);
+        Q_EMIT toastRequested(ConversationPageTexts::kQuotedNotLoaded);
         return;
     }
     const qsizetype count = m_fields.messages.size();

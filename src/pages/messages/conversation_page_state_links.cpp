@@ -8,6 +8,8 @@
 #include "components/messages/conversation_message_action.h"
 #include "components/messages/conversation_message_action_overlay_controller.h"
 #include "constants/routes/app_routes.h"
+#include "pages/messages/conversation_message_action_rules.h"
+#include "pages/messages/conversation_page_texts.h"
 #include "platform/clipboard/app_clipboard.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_link_opener.h"
@@ -17,11 +19,6 @@
 
 namespace {
 
-const QString kChatLinkCopied = QStringLiteral("链接已复制");
-const QString kChatLinkCopyFailed = QStringLiteral("复制失败，请重试");
-const QString kShareLoadOffline = QStringLiteral("分享加载失败，请检查网络后重试");
-const QString kShareLoadFailed = QStringLiteral("分享暂时无法打开，请稍后重试");
-const QString kShareUnsupported = QStringLiteral("该分享暂不支持打开");
 const QString kLoginLocation = QStringLiteral("/login");
 
 std::optional<QString> sharedContentPath(const ShareTarget &target)
@@ -58,12 +55,12 @@ QList<ConversationMessageAction> ConversationPageState::linkActions(
     const QPointer<ConversationPageState> self(this);
     const ChatMessageLink chosen = *link;
     return {
-        { ConversationMessageActionIcon::OpenInNew, QStringLiteral("打开链接"),
+        { ConversationMessageActionIcon::OpenInNew, conversationMessageActionLabel(ConversationMessageActionKind::OpenLink),
             [self, chosen, message] {
                 if (self)
                     fireAndForget(self->openChatLink(chosen, message));
             } },
-        { ConversationMessageActionIcon::Link, QStringLiteral("复制链接"),
+        { ConversationMessageActionIcon::Link, conversationMessageActionLabel(ConversationMessageActionKind::CopyLink),
             [self, chosen] {
                 if (self)
                     fireAndForget(self->copyChatLink(chosen));
@@ -78,7 +75,7 @@ QCoro::Task<void> ConversationPageState::copyChatLink(ChatMessageLink link)
     auto copying = guard->run([self, text = link.text] {
         const bool copied = AppClipboard::setText(text);
         if (self && self->isAttached())
-            Q_EMIT self->toastRequested(copied ? kChatLinkCopied : kChatLinkCopyFailed);
+            Q_EMIT self->toastRequested(copied ? ConversationPageTexts::kChatLinkCopied : ConversationPageTexts::kMessageCopyFailed);
     });
     co_await std::move(copying);
 }
@@ -152,10 +149,10 @@ QCoro::Task<void> ConversationPageState::runChatLinkOpening(ChatMessageLink link
             target = co_await std::move(resolving);
         } catch (const ApiException &failure) {
             failureText = failure.type() == ApiExceptionType::connection || failure.type() == ApiExceptionType::timeout
-                ? kShareLoadOffline
-                : kShareLoadFailed;
+                ? ConversationPageTexts::kShareLoadOffline
+                : ConversationPageTexts::kShareLoadFailed;
         } catch (...) {
-            failureText = kShareLoadFailed;
+            failureText = ConversationPageTexts::kShareLoadFailed;
         }
         if (failureText) {
             if (stillActive())
@@ -169,7 +166,7 @@ QCoro::Task<void> ConversationPageState::runChatLinkOpening(ChatMessageLink link
 
     if (!path) {
         if (stillActive())
-            Q_EMIT toastRequested(kShareUnsupported);
+            Q_EMIT toastRequested(ConversationPageTexts::kShareUnsupported);
         co_return;
     }
     if (stillActive() && m_linkRoutePusher) {

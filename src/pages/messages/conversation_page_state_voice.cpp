@@ -2,6 +2,7 @@
 
 #include "models/im/im_client_exception.h"
 #include "models/im/im_voice_exceptions.h"
+#include "pages/messages/conversation_page_texts.h"
 #include "platform/logging/named_log.h"
 #include "providers/provider_container.h"
 #include "services/im/im_chat_client.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-const QString kVoiceStopRecordingFirst = QStringLiteral("请先结束录音");
-const QString kVoiceFileDamaged = QStringLiteral("该语音文件已损坏，请发送方重新录制");
-const QString kVoiceUnavailableNow = QStringLiteral("语音暂时无法播放，请稍后重试");
 const QString kLocalMediaVoicePrefix = QStringLiteral("local-media:");
 constexpr qint64 kBottomGlideStillMs = 249;
 
@@ -103,7 +101,7 @@ QCoro::Task<void> ConversationPageState::toggleVoicePlayback(ImMessage message)
         co_return;
     const int request = ++m_fields.playbackRequest;
     if (m_fields.recording) {
-        Q_EMIT toastRequested(kVoiceStopRecordingFirst);
+        Q_EMIT toastRequested(ConversationPageTexts::kVoiceStopRecordingFirst);
         co_return;
     }
     const auto stillWanted = [this, request, &scope] {
@@ -166,7 +164,7 @@ QCoro::Task<void> ConversationPageState::toggleVoicePlayback(ImMessage message)
         } catch (...) {
         }
         if (m_attached)
-            Q_EMIT toastRequested(damaged ? kVoiceFileDamaged : kVoiceUnavailableNow);
+            Q_EMIT toastRequested(damaged ? ConversationPageTexts::kVoiceFileDamaged : ConversationPageTexts::kVoiceUnavailableNow);
     }
     if (m_attached)
         handleVoicePlaybackAudioState();
