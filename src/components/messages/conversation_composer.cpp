@@ -463,7 +463,8 @@ void ConversationComposer::handleWindowMetricsChanged()
 
 void ConversationComposer::handleApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationActive)
+    // Leaving the foreground is being hidden or suspended; a window that only lost focus keeps recording.
+    if (state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended)
         return;
     cancelPendingPanelTransition();
     fireAndForget(cancelVoice());

@@ -258,12 +258,16 @@ void MessageTimelineView::resizeEvent(QResizeEvent *event)
     const int change = viewport()->height() - oldHeight;
     if (change == 0 || oldHeight == 0 || m_model->rowCount() == 0)
         return;
-    // Bottom-anchored: near the end the end stays in view; elsewhere what sits at the bottom edge stays.
+    // A glide under way keeps its course, and a position outside the old range is left to the list.
+    if ((m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running) || oldDistance < 0)
+        return;
+    // Bottom-anchored: near the end the end stays in view; further up, what the reader sees at the top edge
+    // stays where it is while the bottom edge moves (a taller composer covers, a shorter one uncovers).
     QScrollBar *scroll = verticalScrollBar();
     if (oldDistance <= MessageTimelineStyle::standard().followEndDistance)
         scroll->setValue(scroll->maximum());
     else
-        scroll->setValue(std::clamp(oldValue - change, scroll->minimum(), scroll->maximum()));
+        scroll->setValue(std::clamp(oldValue, scroll->minimum(), scroll->maximum()));
 }
 
 MessageTimelineView::Anchor MessageTimelineView::captureAnchor() const

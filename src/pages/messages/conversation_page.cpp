@@ -211,15 +211,8 @@ void ConversationPage::connectState()
     connect(state, &ConversationPageState::toastRequested, this,
         [this](const QString &text) { NuvoToast::show(this, text); });
     connect(state, &ConversationPageState::inputDismissRequested, m_composer, [this] { m_composer->dismissInput(); });
-    connect(state, &ConversationPageState::scrollToBottomRequested, this, [this](bool onOpen) {
-        // Animate only when the window has kept its size for a while; a jump otherwise, and always on open.
-        const bool animate = !onOpen && m_state->layoutClockMs() - m_state->fields().lastMetricsChangeMs > 249;
-        const QPointer<ConversationPage> self(this);
-        QTimer::singleShot(0, this, [self, animate] {
-            if (self)
-                self->m_timeline->scrollToBottom(animate);
-        });
-    });
+    // Scrolling to the end, voice and the message menu.
+    connectVoiceAndActions();
     connect(m_mentionController, &ConversationMentionController::valueChanged, this,
         [this] { m_state->handleInputChanged(m_mentionController->text()); });
     connect(m_composer, &ConversationComposer::messageRequested, this,

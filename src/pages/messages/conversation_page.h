@@ -25,6 +25,7 @@ class GroupInputRestrictionBanner;
 class GroupNoticeBanner;
 class GroupPinnedMessageBanner;
 class ImMediaDraft;
+class MessageTimelineBottomScroller;
 class MessageTimelineView;
 class NuvoSpinner;
 class OfflineImageScope;
@@ -124,6 +125,10 @@ private:
 
     // Group context, read members and sender profiles.
     void connectGroupContext();
+    // Voice, scrolling to the end, the message menu and chat links.
+    void connectVoiceAndActions();
+    void scrollTimelineToFraction(double fraction);
+    QCoro::Task<void> pushLinkLocation(QString location);
 
     ProviderContainer &m_container;
     QPointer<AppRouter> m_router;
@@ -162,4 +167,6 @@ private:
     QCoro::Task<std::optional<GroupPinnedListChoice>> showPinnedList(GroupMessagePinState pins, bool mayManage);
     QCoro::Task<bool> confirmUnpinAll(QString title, QString message);
     GroupPinnedMessageBanner *m_pinnedBanner = nullptr;
+    // Voice, scrolling to the end, the message menu and chat links.
+    MessageTimelineBottomScroller *m_bottomScroller = nullptr;
 };

@@ -210,6 +210,7 @@ MessageTimelineInput ConversationPage::timelineInput() const
     input.recalledIds = f.recalledMessageIds;
     input.friendRemarks = m_container.read(friendConversationRemarksProvider);
     input.isGroup = m_state->isGroup();
+    input.voicePlayback = m_state->voicePlaybackState();
     if (m_state->isGroup() && m_state->args().chatGroupId) {
         const AsyncValue<bool> nicknames = m_container.read(groupShowMemberNicknameProvider(*m_state->args().chatGroupId));
         input.showMemberNicknames = nicknames.maybeValue().value_or(true);

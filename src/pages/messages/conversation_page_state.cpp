@@ -1,6 +1,7 @@
 #include "pages/messages/conversation_page_state.h"
 
 #include "async/fire_and_forget.h"
+#include "components/messages/conversation_message_action_overlay_controller.h"
 #include "models/im/im_client_exception.h"
 #include "pages/messages/c2c_read_reporter.h"
 #include "pages/messages/conversation_page_texts.h"
@@ -12,6 +13,7 @@
 #include "stores/groups/group_capture_coordinator.h"
 #include "stores/groups/group_capture_coordinator_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
+#include "utils/action_guard.h"
 #include "utils/clock.h"
 #include "viewmodels/messages/c2c_read_state.h"
 #include "viewmodels/messages/group_read_state.h"
@@ -65,6 +67,11 @@ ConversationPageState::ConversationPageState(
         [this] { return canReportGroupRead(); }, [this] { return syncGroupReadReceipts(); }, m_clock);
     m_readReporter = std::make_unique<C2cReadReporter>(
         [this] { return canReportC2cRead(); }, [this] { return sendConversationRead(); }, m_clock);
+    m_actionOverlay = new ConversationMessageActionOverlayController(this);
+    connect(this, &ConversationPageState::messageMenuDismissRequested, m_actionOverlay,
+        &ConversationMessageActionOverlayController::dismiss);
+    m_copyLinkGuard = std::make_shared<ActionGuard>();
+    m_openLinkGuard = std::make_shared<ActionGuard>();
 }
 
 ConversationPageState::~ConversationPageState()
@@ -118,6 +125,8 @@ void ConversationPageState::setRouteCurrent(bool current)
 void ConversationPageState::setAppResumed(bool resumed)
 {
     m_appResumed = resumed;
+    if (m_attached && !resumed)
+        fireAndForget(stopVoicePlayback());
     if (!m_attached || !resumed || m_fields.loading)
         return;
     m_readReporter->wake();
@@ -138,6 +147,8 @@ void ConversationPageState::teardown()
     endGroupWork();
     ++m_fields.playbackRequest;
     ++m_fields.recordingRequest;
+    m_actionOverlay->dismiss();
+    disposeVoice();
     releaseIdleMediaSources();
 }
 

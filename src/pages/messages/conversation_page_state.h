@@ -11,6 +11,10 @@
 #include "pages/messages/conversation_route_actions.h"
 #include "pages/messages/conversation_page_session_scope.h"
 #include "providers/broadcast.h"
+#include "services/chat/chat_link_open_result.h"
+#include "services/im/im_message_sound_audio_lease.h"
+#include "services/im/im_voice_playback_state.h"
+#include "utils/chat_message_links.h"
 #include "stores/auth/session_identity.h"
 #include "stores/groups/group_access_state.h"
 #include "viewmodels/messages/group_read_members_controller.h"
@@ -22,6 +26,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 
@@ -30,7 +35,13 @@
 #include <memory>
 #include <optional>
 
+class ActionGuard;
 class C2cReadReporter;
+class ConversationMessageActionOverlayController;
+class ImMessageSoundAudioGuard;
+class ImVoicePlaybackController;
+struct ConversationMessageAction;
+struct ImMessageReportSnapshot;
 class C2cReadState;
 class Clock;
 class ClockTimer;
@@ -278,6 +289,61 @@ public:
     // In-app sharing.
     // Shows at once a share link that the share picker sent into this conversation.
     void showSharedMessage(const ImMessage &message);
+    // Voice playback, recording and scrolling to the end.
+    // Made on the first voice toggle unless set before; tests hand in one over a scripted player.
+    void setVoicePlayback(std::unique_ptr<ImVoicePlaybackController> playback);
+    [[nodiscard]] ImVoicePlaybackState voicePlaybackState() const;
+    // The shared guard unless set before start(); not owned.
+    void setAudioGuard(ImMessageSoundAudioGuard &guard);
+    // Plays, pauses or resumes the voice message under an audio lease; the latest toggle or stop wins.
+    QCoro::Task<void> toggleVoicePlayback(ImMessage message);
+    // Stops the player and releases every playback lease, also when stopping fails.
+    QCoro::Task<void> stopVoicePlayback();
+    void releaseVoicePlaybackAudio(ImMessageSoundAudioLease lease);
+    void claimVoicePlaybackAudio(ImMessageSoundAudioLease lease);
+    [[nodiscard]] static QString voicePlaybackFailureSummary(const std::exception_ptr &error);
+    // The composer is about to record: takes the recording lease and stops playback.
+    QCoro::Task<void> prepareVoiceRecording();
+    void handleVoiceRecordingChanged(bool recording);
+    void releaseVoiceRecordingAudio();
+    // Whether a scroll to the end may glide: only once the window's metrics have been still for 250 ms.
+    [[nodiscard]] bool bottomScrollAnimates() const;
+
+    // Message actions.
+    [[nodiscard]] ConversationMessageActionOverlayController &actionOverlay() const;
+    // Opens the menu of what the message offers at the global position, the link's entries first; closes any
+    // shown menu when it offers nothing.
+    void showMessageActions(
+        const ImMessage &message, QPoint globalPosition, const std::optional<ChatMessageLink> &link = std::nullopt);
+    [[nodiscard]] QList<ConversationMessageAction> messageActions(
+        const ImMessage &message, const std::optional<ChatMessageLink> &link = std::nullopt);
+    void dismissMessageActions();
+    [[nodiscard]] bool canDeleteMessage(const ImMessage &message) const;
+    [[nodiscard]] bool canReportMessage(const ImMessage &message) const;
+    void copyMessage(const ImMessage &message);
+    void replyToMessage(const ImMessage &message);
+    // Deletes this device's copy through the chat client and hides it on this page.
+    QCoro::Task<void> deleteMessage(ImMessage message);
+    void hideMessageForCurrentPage(const ImMessage &message);
+    void removeLocalRecord(const ImMessage &message);
+    QCoro::Task<void> reportMessage(ImMessage message);
+    void locateReply(const ImReplyReference &reply);
+    // Opens the report screen for a chat message and answers whether a report was filed; set by the page.
+    using MessageReportOpener = std::function<QCoro::Task<bool>(ImMessageReportSnapshot snapshot, QString title)>;
+    void setMessageReportOpener(MessageReportOpener opener);
+
+    // Chat links.
+    [[nodiscard]] QList<ConversationMessageAction> linkActions(
+        const std::optional<ChatMessageLink> &link, const ImMessage &message);
+    QCoro::Task<void> copyChatLink(ChatMessageLink link);
+    QCoro::Task<void> openChatLink(ChatMessageLink link, ImMessage message);
+    // The outside-site warning: answers the continue action's result, or Ignored. Set by the page; without one an
+    // outside link is not opened.
+    using ExternalLinkConfirmation = std::function<QCoro::Task<ChatLinkOpenResult>(
+        QUrl uri, std::function<bool()> stillActive, std::function<QCoro::Task<ChatLinkOpenResult>()> onContinue)>;
+    // Pushes an app path and completes once that screen was closed. Set by the page.
+    using LinkRoutePusher = std::function<QCoro::Task<void>(QString location)>;
+    void setLinkHosts(ExternalLinkConfirmation confirmation, LinkRoutePusher pusher);
 
 Q_SIGNALS:
     // Redraw.
@@ -291,6 +357,8 @@ Q_SIGNALS:
     // Group context: the page shows these and reports back when they closed.
     void accessEndedNoticeRequested(const QString &text);
     void groupReadMembersRequested(const ImMessage &message);
+    // Message actions: glide the timeline to this share of its scroll range (0 the start, 1 the end).
+    void scrollToFractionRequested(double fraction);
 
     // Page frame.
     // The composer should drop focus and close its panel (the count of requests so far).
@@ -377,4 +445,22 @@ private:
     // In-app sharing.
     void subscribeToInAppShares();
     BroadcastConnection m_inAppShareSubscription;
+    // Voice playback, recording and message actions.
+    [[nodiscard]] ImVoicePlaybackController &ensureVoicePlayback();
+    void handleVoicePlaybackAudioState();
+    void disposeVoice();
+    [[nodiscard]] bool linkStillActive(const SessionIdentity &identity) const;
+    [[nodiscard]] QCoro::Task<void> runChatLinkOpening(ChatMessageLink link, ImMessage message);
+    [[nodiscard]] QCoro::Task<void> releaseRemovedDraft(std::shared_ptr<ImMediaDraft> draft);
+    QPointer<ImVoicePlaybackController> m_voicePlayback; // a child of the state
+    ImMessageSoundAudioGuard *m_audioGuard = nullptr;
+    QList<ImMessageSoundAudioLease> m_voicePlaybackLeases;
+    std::optional<ImMessageSoundAudioLease> m_claimedPlaybackLease;
+    std::optional<ImMessageSoundAudioLease> m_recordingLease;
+    ConversationMessageActionOverlayController *m_actionOverlay = nullptr;
+    MessageReportOpener m_messageReportOpener;
+    ExternalLinkConfirmation m_externalLinkConfirmation;
+    LinkRoutePusher m_linkRoutePusher;
+    std::shared_ptr<ActionGuard> m_copyLinkGuard;
+    std::shared_ptr<ActionGuard> m_openLinkGuard;
 };

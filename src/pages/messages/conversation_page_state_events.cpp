@@ -220,7 +220,7 @@ void ConversationPageState::clearLocalSendHistory()
     m_fields.mediaDrafts.clear();
     m_fields.heldTextEchoes.clear();
     m_fields.heldMediaEchoes.clear();
-    ++m_fields.playbackRequest;
+    fireAndForget(stopVoicePlayback());
     releaseIdleMediaSources();
 }
 

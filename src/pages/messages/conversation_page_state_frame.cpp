@@ -157,7 +157,7 @@ void ConversationPageState::handleGuardSnapshotChanged(
     if (previous && !previous->canOpen(key) && next.canOpen(key))
         reloadAfterGuardReopened();
     Q_EMIT messageMenuDismissRequested();
-    ++m_fields.playbackRequest;
+    fireAndForget(stopVoicePlayback());
     update([&next, &key](ConversationPageFields &f) {
         QList<ImMessage> kept;
         kept.reserve(f.messages.size());
@@ -183,7 +183,7 @@ void ConversationPageState::handleGuardSyncReadyChanged(bool next)
         return;
     }
     Q_EMIT messageMenuDismissRequested();
-    ++m_fields.playbackRequest;
+    fireAndForget(stopVoicePlayback());
     update([](ConversationPageFields &f) {
         f.messages.clear();
         f.replyTarget.reset();

@@ -57,6 +57,24 @@ inline const QString kFriendSettingsUnavailable = QStringLiteral("暂时无法�
 inline const QString kGroupSettingsIncomplete = QStringLiteral("群聊入口信息不完整，无法打开设置");
 inline const QString kAcknowledge = QStringLiteral("知道了");
 inline const QString kMediaOffline = QStringLiteral("聊天尚未连接，请联网后发送");
+
+// Voice playback, the message menu and chat links.
+inline const QString kVoiceStopRecordingFirst = QStringLiteral("请先结束录音");
+inline const QString kVoiceFileDamaged = QStringLiteral("该语音文件已损坏，请发送方重新录制");
+inline const QString kVoiceUnavailableNow = QStringLiteral("语音暂时无法播放，请稍后重试");
+inline const QString kMessageCopied = QStringLiteral("已复制");
+inline const QString kMessageCopyFailed = QStringLiteral("复制失败，请重试");
+inline const QString kReplyRecalled = QStringLiteral("消息已撤回，无法回复");
+inline const QString kDeletedFromDevice = QStringLiteral("已从本机删除");
+inline const QString kDeleteFailed = QStringLiteral("删除消息失败，请稍后重试");
+inline const QString kReportTitle = QStringLiteral("举报消息");
+inline const QString kReportFiled = QStringLiteral("举报已提交，平台会尽快处理");
+inline const QString kQuotedRecalled = QStringLiteral("原消息已撤回");
+inline const QString kQuotedNotLoaded = QStringLiteral("原消息暂未加载");
+inline const QString kChatLinkCopied = QStringLiteral("链接已复制");
+inline const QString kShareLoadOffline = QStringLiteral("分享加载失败，请检查网络后重试");
+inline const QString kShareLoadFailed = QStringLiteral("分享暂时无法打开，请稍后重试");
+inline const QString kShareUnsupported = QStringLiteral("该分享暂不支持打开");
 } // namespace ConversationPageTexts
 
 // Recall and group message pins.

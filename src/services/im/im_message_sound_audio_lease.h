@@ -12,6 +12,12 @@ public:
     void release();
     [[nodiscard]] bool isReleased() const;
 
+    // Copies of one lease are equal.
+    friend bool operator==(const ImMessageSoundAudioLease &a, const ImMessageSoundAudioLease &b)
+    {
+        return a.m_state == b.m_state;
+    }
+
 private:
     struct State {
         std::function<void()> release;

@@ -128,13 +128,16 @@ TEST_F(MessageTimelineViewTest, HeightChangeNearTheEndFollowsTheEnd)
     QApplication::processEvents();
     EXPECT_EQ(view.distanceFromEnd(), 0);
 
-    // Far from the end, what sits at the bottom edge stays there.
-    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() - 600);
-    const QModelIndex atBottom = view.indexAt(QPoint(10, view.viewport()->height() - 5));
-    const int before = view.visualRect(atBottom).top() - view.viewport()->height();
-    view.resize(kViewTestWidth, kViewTestHeight);
-    QApplication::processEvents();
-    EXPECT_EQ(view.visualRect(atBottom).top() - view.viewport()->height(), before);
+    // Far from the end, what sits at the top edge stays there, whichever way the height changes.
+    for (const int height : { kViewTestHeight, kViewTestHeight - 150 }) {
+        SCOPED_TRACE(height);
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() - 600);
+        const QModelIndex atTop = view.indexAt(QPoint(10, 5));
+        const int before = view.visualRect(atTop).top();
+        view.resize(kViewTestWidth, height);
+        QApplication::processEvents();
+        EXPECT_EQ(view.visualRect(atTop).top(), before);
+    }
 }
 
 TEST_F(MessageTimelineViewTest, ClicksReachThePageAsIntents)

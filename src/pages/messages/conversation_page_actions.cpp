@@ -1,0 +1,115 @@
+#include "pages/messages/conversation_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/messages/chat_external_link_dialog.h"
+#include "components/messages/conversation_composer.h"
+#include "components/messages/conversation_message_action_overlay_controller.h"
+#include "components/messages/message_timeline_bottom_scroller.h"
+#include "components/messages/message_timeline_view.h"
+#include "api/report/im_message_report_snapshot.h"
+#include "pages/messages/conversation_page_state.h"
+#include "pages/report/report_target_page.h"
+#include "routes/app_router.h"
+#include "utils/chat_message_links.h"
+
+#include <QEasingCurve>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kReplyLocateGlideMs = 240;
+
+QCoro::Task<void> noConversationLinkPush()
+{
+    co_return;
+}
+
+QCoro::Task<bool> noConversationReport()
+{
+    co_return false;
+}
+
+} // namespace
+
+void ConversationPage::connectVoiceAndActions()
+{
+    ConversationPageState *state = m_state.get();
+    state->actionOverlay().setHost(overlayHost());
+
+    m_bottomScroller = new MessageTimelineBottomScroller(m_timeline, this);
+    m_bottomScroller->setActive([this] {
+        const ConversationPageFields &f = m_state->fields();
+        return !f.loading && !f.error;
+    });
+    m_bottomScroller->setGlide([this] { return m_state->bottomScrollAnimates(); });
+    connect(state, &ConversationPageState::scrollToBottomRequested, m_bottomScroller,
+        &MessageTimelineBottomScroller::scrollToBottom);
+    connect(state, &ConversationPageState::scrollToFractionRequested, this, &ConversationPage::scrollTimelineToFraction);
+
+    // The state is the receiver: it goes before the page's children, which may still signal while they go.
+    // The desktop opens the menu with a secondary click (or the context-menu key) on a row or on a link.
+    connect(m_timeline, &MessageTimelineView::actionsRequested, state,
+        [state](const ImMessage &message, QPoint globalPosition) { state->showMessageActions(message, globalPosition); });
+    connect(m_timeline, &MessageTimelineView::linkContextMenuRequested, state,
+        [state](const ImMessage &message, const ChatMessageLink &link, QPoint globalPosition) {
+            state->showMessageActions(message, globalPosition, link);
+        });
+    connect(m_timeline, &MessageTimelineView::linkActivated, state,
+        [state](const ImMessage &message, const ChatMessageLink &link) {
+            fireAndForget(state->openChatLink(link, message));
+        });
+    connect(m_timeline, &MessageTimelineView::replyLocateRequested, state,
+        [state](const ImReplyReference &reply) { state->locateReply(reply); });
+    connect(m_timeline, &MessageTimelineView::voiceToggled, state,
+        [state](const ImMessage &message) { fireAndForget(state->toggleVoicePlayback(message)); });
+    // Any move of the list closes the menu, which was placed against the row under the pointer.
+    connect(m_timeline->verticalScrollBar(), &QScrollBar::valueChanged, state, [state] { state->dismissMessageActions(); });
+
+    connect(m_composer, &ConversationComposer::voiceRecordingChanged, state, [state](bool recording) {
+        state->handleVoiceRecordingChanged(recording);
+        if (recording)
+            fireAndForget(state->prepareVoiceRecording());
+    });
+
+    const QPointer<ConversationPage> self(this);
+    state->setMessageReportOpener([self](ImMessageReportSnapshot snapshot, QString title) -> QCoro::Task<bool> {
+        if (!self)
+            return noConversationReport();
+        ReportTargetArgs args;
+        args.targetType = QStringLiteral("im_message");
+        args.message = std::move(snapshot);
+        args.title = std::move(title);
+        RouteNavigator *navigator = self->m_router ? self->m_router->navigatorOf(self) : nullptr;
+        return ReportTargetPage::present(self, self->m_container, std::move(args), navigator);
+    });
+    state->setLinkHosts(
+        [self](QUrl uri, std::function<bool()> stillActive,
+            std::function<QCoro::Task<ChatLinkOpenResult>()> onContinue) -> QCoro::Task<ChatLinkOpenResult> {
+            return showChatExternalLinkDialog(self ? self->overlayHost() : nullptr, std::move(stillActive),
+                std::move(onContinue), std::move(uri));
+        },
+        [self](QString location) -> QCoro::Task<void> {
+            if (!self)
+                return noConversationLinkPush();
+            return self->pushLinkLocation(std::move(location));
+        });
+}
+
+void ConversationPage::scrollTimelineToFraction(double fraction)
+{
+    const QScrollBar *bar = m_timeline->verticalScrollBar();
+    const int target = bar->minimum() + int(std::lround((bar->maximum() - bar->minimum()) * fraction));
+    m_timeline->animateScrollTo(target, kReplyLocateGlideMs, QEasingCurve::OutCubic);
+}
+
+QCoro::Task<void> ConversationPage::pushLinkLocation(QString location)
+{
+    const QPointer<AppRouter> router(m_router);
+    if (!router)
+        co_return;
+    // Completes when the pushed screen is closed again.
+    auto pushing = router->push(std::move(location));
+    co_await std::move(pushing);
+}
