@@ -22,7 +22,7 @@ struct ConversationFrameStyle final {
     NuvoTextStyle headerStatus;
 
     // Group notice banner.
-    QMargins noticeMargins { 12, 8, 12, 0 };
+    QMargins noticeMargins { 12, 8, 12, 8 };
     QMargins noticePadding { 10, 8, 12, 8 };
     int noticeRadius = 10;
     int noticeIconSize = 16;

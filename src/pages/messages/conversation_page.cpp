@@ -319,7 +319,8 @@ void ConversationPage::placeNewMessagesButton()
 {
     const ConversationFrameStyle &style = ConversationFrameStyle::standard();
     const QSize size = m_newMessagesButton->sizeHint().expandedTo(QSize(0, style.newMessagesHeight));
-    const QRect host = m_timelineHost->rect();
+    // Inside the messages' area, clear of the scroll bar.
+    const QRect host = m_timeline->viewport()->geometry().translated(m_timeline->geometry().topLeft());
     m_newMessagesButton->setGeometry(host.right() - style.newMessagesInset - size.width() + 1,
         host.bottom() - style.newMessagesInset - style.newMessagesHeight + 1, size.width(), style.newMessagesHeight);
     m_newMessagesButton->raise();

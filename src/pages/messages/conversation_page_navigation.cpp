@@ -79,6 +79,9 @@ QCoro::Task<void> ConversationPage::navigatePrivateSettings(ConversationPageSess
 {
     const QPointer<ConversationPage> self(this);
     const QString peer = m_state->conversation().targetId;
+    // The friend list is disposed when nobody follows it: it is followed until the settings open.
+    ProviderSubscription following
+        = m_container.listen(friendsProvider, [](const AsyncValue<CursorPage<FriendSummary>> &) {});
     const AsyncValue<CursorPage<FriendSummary>> held = m_container.read(friendsProvider);
     std::optional<FriendSummary> found;
     if (held.hasValue())
@@ -94,6 +97,7 @@ QCoro::Task<void> ConversationPage::navigatePrivateSettings(ConversationPageSess
             // An unknown friend gets the message below.
         }
     }
+    following.close();
     if (!self || !m_state->isCurrentSessionScope(scope))
         co_return;
     if (!found || found->userId <= 0) {

@@ -232,5 +232,5 @@ void ConversationPageState::refreshFriendRemarks()
     if (!remarks)
         return;
     // Failures leave the remarks published before; the title falls back by itself.
-    fireAndForget(remarks->refresh());
+    fireAndForget(remarks->refresh(), [](std::exception_ptr) {});
 }

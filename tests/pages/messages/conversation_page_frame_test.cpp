@@ -4,11 +4,15 @@
 #include "components/messages/conversation_header.h"
 #include "components/messages/group_input_restriction_banner.h"
 #include "components/messages/group_notice_banner.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
 #include "components/messages/message_timeline_view.h"
+#include "stores/friends/friend_list_providers.h"
 #include "stores/groups/group_access_providers.h"
 #include "stores/groups/group_access_store.h"
 
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +174,75 @@ TEST(ConversationPageFrameTest, ReactsToEndedChatsAndAnIdentitySwitch)
     f.container->read(sessionStoreProvider.notifier())->clear();
     drainEvents();
     EXPECT_TRUE(!guarded || guarded->state().fields().messages.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace conversationpageroutertest;
+
+QString shownToast()
+{
+    NuvoToastMessage *toast = NuvoToast::current();
+    return toast ? toast->message() : QString();
+}
+
+// The one-to-one details entry waits for the friend list, opens the settings with the friend's id and name,
+// and leaves the conversation too when the settings close with true; an unknown friend or an ended chat only
+// says why.
+TEST(ConversationPageFrameTest, OpensTheChatDetailsOfTheFriend)
+{
+    ConversationPageRouterFixture f;
+    int friendRequests = 0;
+    Json friends = Json::array({ Json { { "friend_user_id", 7 }, { "im_user_id", " im-2 " }, { "nickname", "老二" } } });
+    f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/friends"),
+        [&friends, &friendRequests](const testsupport::RecordedRequest &) {
+            ++friendRequests;
+            return FakeResponse::envelope(
+                Json { { "items", friends }, { "next_cursor", nullptr }, { "has_more", false } });
+        });
+    f.startRouter();
+    const QString start = f.router->currentLocation();
+    ConversationPage *page = f.open(QStringLiteral("/conversations/c2c/im-2"));
+    ASSERT_NE(page, nullptr);
+    const QPointer<ConversationPage> guarded(page);
+
+    page->header()->actionButton()->click();
+    runUntil([&f] { return f.router->currentLocation().startsWith(QStringLiteral("/c2c-conversations/")); });
+    EXPECT_GE(friendRequests, 1) << "the friend list was loaded before the settings opened";
+    EXPECT_EQ(f.router->currentLocation(), AppRoutes::c2cChatSettingsPath(QStringLiteral("im-2"), 7, QStringLiteral("老二")));
+    ASSERT_TRUE(f.router->pop(QVariant(true)));
+    runUntil([&f, &start] { return f.router->currentLocation() == start; });
+    EXPECT_FALSE(guarded && f.router->currentPage() == guarded.data()) << "the conversation closed with its settings";
+
+    friends = Json::array();
+    f.container->invalidate(friendsProvider);
+    page = f.open(QStringLiteral("/conversations/c2c/im-2"));
+    ASSERT_NE(page, nullptr);
+    page->header()->actionButton()->click();
+    runUntil([] { return shownToast() == QStringLiteral("暂时无法获取该好友的聊天设置"); });
+    EXPECT_EQ(f.router->currentPage(), page);
+    runUntil([page] { return !page->state().fields().openingPrivateSettings; });
+
+    f.container->read(c2cTerminatedPeersProvider.notifier())->set({ QStringLiteral("im-2") });
+    page->header()->actionButton()->click();
+    EXPECT_EQ(shownToast(), QStringLiteral("该私聊已结束，无法打开聊天设置"));
+    EXPECT_EQ(f.router->currentPage(), page);
+}
+
+// A group page without its platform id cannot open the group settings.
+TEST(ConversationPageFrameTest, AGroupWithoutItsPlatformIdCannotOpenItsSettings)
+{
+    ConversationPageRouterFixture f;
+    f.createGroup();
+    f.startRouter();
+    ConversationPage *page = f.open(QStringLiteral("/conversations/group/%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(kGroupId))));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->findChild<ConversationError *>()->message(), QStringLiteral("群聊入口信息不完整，请从社群详情重新进入"));
+    page->header()->actionButton()->click();
+    EXPECT_EQ(shownToast(), QStringLiteral("群聊入口信息不完整，无法打开设置"));
+    EXPECT_EQ(f.router->currentPage(), page);
 }
 
 } // namespace

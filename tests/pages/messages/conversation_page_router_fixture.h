@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/client/app_http_client.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "components/messages/conversation_composer.h"
@@ -60,6 +61,7 @@ struct ConversationPageRouterFixture {
     {
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             initialAuthTokensProvider.overrideWithValue(tokens), networkClientProvider.overrideWithValue(net.client()),
+            appHttpClientProvider.overrideWithValue(net.settings.httpClient),
             imConnectionClockProvider.overrideWithValue(&clock) });
         service = container->read(localImServiceProvider);
         service->addAccount(QStringLiteral("im-1"), QStringLiteral("一号"));
