@@ -12,6 +12,7 @@
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
+#include "pages/messages/messages_page.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/share/share_deep_link_page.h"
 #include "providers/provider_container.h"
@@ -43,6 +44,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("onboarding"), &OnboardingPageRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("mine-help"), &HelpFeedbackRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });
