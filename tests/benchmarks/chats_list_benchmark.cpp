@@ -7,6 +7,7 @@
 // search band) over a short list holding every kind of row into a PNG, for looking at the rows.
 #include "components/friends/message_create_menu.h"
 #include "components/messages/message_timeline_images.h"
+#include "platform/images/image_loader.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/messages/chats_list_delegate.h"
 #include "pages/messages/chats_list_model.h"

@@ -160,7 +160,9 @@ void ChatsTabState::rebuild()
     const AsyncValue<QList<ImConversation>> conversations = m_container.read(displayedImConversationsProvider);
 
     ConversationRowSources sources;
-    if (const auto &friends = m_container.read(visibleFriendsProvider).maybeValue()) {
+    // Held by value: maybeValue() refers into the value it is called on.
+    const AsyncValue<CursorPage<FriendSummary>> visibleFriends = m_container.read(visibleFriendsProvider);
+    if (const auto &friends = visibleFriends.maybeValue()) {
         for (const FriendSummary &friendSummary : friends->items) {
             const QString id = Text::trim(friendSummary.imUserId);
             if (!id.isEmpty())

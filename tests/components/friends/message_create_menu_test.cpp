@@ -1,6 +1,6 @@
 #include "components/friends/message_create_menu.h"
 
-#include "run_task.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 

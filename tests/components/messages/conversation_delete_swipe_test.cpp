@@ -2,7 +2,7 @@
 
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
-#include "run_task.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/friends/message_create_menu.h"
-#include "fake_clock.h"
+#include "support/fake_clock.h"
 #include "pages/messages/chats_list_model.h"
 #include "pages/messages/chats_list_view.h"
 #include "pages/messages/chats_tab.h"
@@ -11,13 +11,18 @@
 #include "pages/messages/messages_page.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
+#include "stores/friends/friend_list_providers.h"
+#include "stores/friends/visible_friends_provider.h"
 #include "stores/messages/friend_conversation_remark_store.h"
+#include "utils/route_navigator.h"
 #include "viewmodels/messages/im_conversation_fixture.h"
 
 #include <QAction>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QInputMethodEvent>
+#include <QTest>
 
 namespace {
 
@@ -43,6 +48,14 @@ Json friendJson(qint64 id, const char *imUserId, const char *nickname, std::opti
     if (creatorId)
         item["creator_id"] = *creatorId;
     return item;
+}
+
+// Types as an input method commits text, which Chinese needs.
+void typeInto(QWidget *field, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(field, &event);
 }
 
 QString currentToast()
@@ -89,7 +102,7 @@ protected:
     }
 
     ConversationListFixture f;
-    FakeClock clock { Instant::fromMillis(qint64(1'700'000'000'000) + 90 * 60'000) };
+    testsupport::FakeClock clock { Instant::fromMillis(qint64(1'700'000'000'000) + 90 * 60'000) };
     PushRecorder navigator;
     QWidget host;
     ChatsTab *tab = nullptr;
@@ -139,9 +152,9 @@ TEST_F(ChatsTabTest, SearchFiltersByNamesAndMessagesAndShowsTheRightEmptyView)
     EXPECT_TRUE(field->isClearShown());
     EXPECT_EQ(shownKeys(), QStringList { QStringLiteral("c2c:a") });
     field->clear();
-    QTest::keyClicks(field, QStringLiteral("开会"));
+    typeInto(field, QStringLiteral("开会"));
     EXPECT_EQ(shownKeys(), QStringList { QStringLiteral("c2c:b") });
-    QTest::keyClicks(field, QStringLiteral("吗"));
+    typeInto(field, QStringLiteral("吗"));
     EXPECT_EQ(tab->state().snapshot().section, ChatsSection::searchEmpty);
     EXPECT_EQ(tab->model().kindAt(2), ChatsListModel::Kind::searchEmpty);
     field->clearAction()->trigger();
@@ -206,7 +219,7 @@ TEST_F(ChatsTabTest, OpeningAC2cRowPushesItsRouteWithTheFriendsNicknameNotTheRem
     runUntil([&] { return title(QStringLiteral("c2c:a")) == QStringLiteral("备注名"); });
     tab->listView()->activateRow(2, QPoint(200, 20));
     drainEvents();
-    EXPECT_EQ(navigator.pushes, QStringList { QStringLiteral("/conversations/c2c/a?title=%E9%98%BF%E6%98%8E") });
+    EXPECT_EQ(navigator.pushes, QStringList { QStringLiteral("/conversations/c2c/a?title=") + QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("阿明"))) });
 }
 
 TEST_F(ChatsTabTest, OpeningAGroupTheUserLeftToastsAndStays)
