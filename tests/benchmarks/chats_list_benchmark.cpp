@@ -1,5 +1,5 @@
 // Loads 10,000 conversations into the chats list model and applies 1,000 live updates the way the chats tab does
-// (every source row resolved again, the new list applied to the model in place), then prints the time per update,
+// (the rows resolved through the tab's resolver, which keeps unchanged rows, and applied to the model in place), then prints the time per update,
 // the first layout and paint of the visible rows at the client's default window size and a repaint after the
 // updates. Runs offscreen:
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/chats_list_benchmark [conversations] [updates]
@@ -11,6 +11,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/messages/chats_list_delegate.h"
 #include "pages/messages/chats_list_model.h"
+#include "pages/messages/conversation_row_resolver.h"
 #include "pages/messages/conversation_row_rules.h"
 #include "pages/messages/conversation_search_field.h"
 #include "pages/messages/message_tab_bar.h"
@@ -208,9 +209,17 @@ int main(int argc, char **argv)
     const NuvoTheme theme = NuvoTheme::light();
     view.resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
 
+    ConversationRowResolver resolver;
+    resolver.setSources(sources);
+    auto snapshotOf = [&resolver](const QList<ImConversation> &conversations) {
+        ChatsTabSnapshot snapshot;
+        snapshot.section = ChatsSection::rows;
+        snapshot.rows = resolver.resolve(conversations);
+        return snapshot;
+    };
     QElapsedTimer timer;
     timer.start();
-    model.apply(chatsBenchSnapshot(list, sources));
+    model.apply(snapshotOf(list));
     const double loadMs = chatsBenchMs(timer);
 
     timer.restart();
@@ -222,6 +231,7 @@ int main(int argc, char **argv)
     // and every tenth is an unread count change in place.
     double totalMs = 0;
     double worstMs = 0;
+    double resolveMs = 0;
     for (int u = 0; u < updates; ++u) {
         timer.restart();
         const int from = 3 + (u * 7919) % (count - 3);
@@ -234,7 +244,9 @@ int main(int argc, char **argv)
             lifted.sortAt = lifted.updatedAt;
             list.insert(3, lifted);
         }
-        model.apply(chatsBenchSnapshot(list, sources));
+        const ChatsTabSnapshot next = snapshotOf(list);
+        resolveMs += chatsBenchMs(timer);
+        model.apply(next);
         const double ms = chatsBenchMs(timer);
         totalMs += ms;
         worstMs = std::max(worstMs, ms);
@@ -249,6 +261,7 @@ int main(int argc, char **argv)
     std::printf("  load into the model          %8.2f ms\n", loadMs);
     std::printf("  first layout + paint         %8.2f ms (%dx%d)\n", firstPaintMs, view.width(), view.height());
     std::printf("  live update (resolve+apply)  %8.3f ms mean, %8.3f ms worst\n", totalMs / updates, worstMs);
+    std::printf("    of which resolving the rows %8.3f ms mean\n", resolveMs / updates);
     std::printf("  repaint after the updates    %8.2f ms\n", repaintMs);
     return 0;
 }

@@ -114,7 +114,6 @@ void ChatsListModel::applyRows(const QList<ConversationRowContent> &rows)
     const qsizetype oldSpan = oldLast - first + 1;
     const qsizetype newSpan = newLast - first + 1;
 
-    QList<ConversationRowContent> previous = m_rows;
     if (oldSpan == 0 && newSpan == 0) {
         // Same keys in the same order.
     } else if (oldSpan == 1 && newSpan == 0) {
@@ -144,15 +143,16 @@ void ChatsListModel::applyRows(const QList<ConversationRowContent> &rows)
         return;
     }
     // The keys now match row by row; report the rows whose content changed.
-    QHash<QString, qsizetype> oldIndex;
-    oldIndex.reserve(previous.size());
-    for (qsizetype i = 0; i < previous.size(); ++i)
-        oldIndex.insert(previous.at(i).conversation.key.value(), i);
+    const bool moved = oldSpan != 0 || newSpan != 0;
+    QList<ConversationRowContent> before = m_rows;
     m_rows = rows;
-    reindex();
+    if (moved)
+        reindex();
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const qsizetype before = oldIndex.value(m_rows.at(i).conversation.key.value(), -1);
-        if (before < 0 || !(previous.at(before) == m_rows.at(i))) {
+        const ConversationRowContent &was = before.at(i);
+        const ConversationRowContent &now = m_rows.at(i);
+        const bool same = now.revision != 0 ? was.revision == now.revision : was == now;
+        if (!same) {
             const QModelIndex changed = index(int(i) + kNoticeRows);
             Q_EMIT dataChanged(changed, changed);
         }
@@ -164,7 +164,7 @@ void ChatsListModel::reindex()
     m_indexByKey.clear();
     m_indexByKey.reserve(m_rows.size());
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_indexByKey.insert(m_rows.at(i).conversation.key.value(), int(i));
+        m_indexByKey.insert(m_rows.at(i).keyValue, int(i));
 }
 
 QVariant ChatsListModel::data(const QModelIndex &index, int role) const

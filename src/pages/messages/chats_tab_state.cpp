@@ -88,15 +88,16 @@ ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
     , m_container(container)
 {
     const auto changedAny = [this](const auto &) { scheduleRebuild(); };
+    const auto changedSource = [this](const auto &) { sourcesChanged(); };
     m_container.listen(this, displayedImConversationsProvider, changedAny);
-    m_container.listen(this, visibleFriendsProvider, changedAny);
-    m_container.listen(this, chatGroupConversationProfilesProvider, changedAny);
-    m_container.listen(this, chatGroupConversationProfileOverridesProvider, changedAny);
-    m_container.listen(this, chatGroupTitleOverridesProvider, changedAny);
-    m_container.listen(this, chatGroupAvatarOverridesProvider, changedAny);
-    m_container.listen(this, chatGroupConversationRemarksProvider, changedAny);
-    m_container.listen(this, friendConversationRemarksProvider, changedAny);
     m_container.listen(this, imConnectionStateProvider, changedAny);
+    m_container.listen(this, visibleFriendsProvider, changedSource);
+    m_container.listen(this, chatGroupConversationProfilesProvider, changedSource);
+    m_container.listen(this, chatGroupConversationProfileOverridesProvider, changedSource);
+    m_container.listen(this, chatGroupTitleOverridesProvider, changedSource);
+    m_container.listen(this, chatGroupAvatarOverridesProvider, changedSource);
+    m_container.listen(this, chatGroupConversationRemarksProvider, changedSource);
+    m_container.listen(this, friendConversationRemarksProvider, changedSource);
     if (chatsSummarySource().listen)
         chatsSummarySource().listen(m_container, this, [this] { scheduleRebuild(); });
     rebuild();
@@ -112,7 +113,7 @@ void ChatsTabState::setView(QWidget *view)
 const ConversationRowContent *ChatsTabState::row(const QString &keyValue) const
 {
     for (const ConversationRowContent &row : m_snapshot.rows) {
-        if (row.conversation.key.value() == keyValue)
+        if (row.keyValue == keyValue)
             return &row;
     }
     return nullptr;
@@ -154,11 +155,14 @@ void ChatsTabState::scheduleRebuild()
     });
 }
 
-void ChatsTabState::rebuild()
+void ChatsTabState::sourcesChanged()
 {
-    using namespace ConversationRowRules;
-    const AsyncValue<QList<ImConversation>> conversations = m_container.read(displayedImConversationsProvider);
+    m_sourcesDirty = true;
+    scheduleRebuild();
+}
 
+ConversationRowSources ChatsTabState::readSources() const
+{
     ConversationRowSources sources;
     // Held by value: maybeValue() refers into the value it is called on.
     const AsyncValue<CursorPage<FriendSummary>> visibleFriends = m_container.read(visibleFriendsProvider);
@@ -176,7 +180,18 @@ void ChatsTabState::rebuild()
     sources.avatarOverrides = m_container.read(chatGroupAvatarOverridesProvider);
     sources.groupRemarks = m_container.read(chatGroupConversationRemarksProvider);
     sources.friendRemarks = m_container.read(friendConversationRemarksProvider);
+    return sources;
+}
 
+void ChatsTabState::rebuild()
+{
+    using namespace ConversationRowRules;
+    const AsyncValue<QList<ImConversation>> conversations = m_container.read(displayedImConversationsProvider);
+
+    if (m_sourcesDirty) {
+        m_resolver.setSources(readSources());
+        m_sourcesDirty = false;
+    }
     m_snapshot.connecting = m_container.read(imConnectionStateProvider) == ImConnectionState::Connecting;
     m_snapshot.noticeCounts.reset();
     if (chatsSummarySource().counts)
@@ -186,9 +201,7 @@ void ChatsTabState::rebuild()
     m_snapshot.rows.clear();
     m_snapshot.errorText.clear();
     if (const std::optional<QList<ImConversation>> &list = conversations.maybeValue()) {
-        m_allRows.reserve(list->size());
-        for (const ImConversation &conversation : *list)
-            m_allRows.append(resolve(conversation, sources));
+        m_allRows = m_resolver.resolve(*list);
         const QString query = searchQuery(m_snapshot.searchText);
         if (query.isEmpty()) {
             m_snapshot.rows = m_allRows;
@@ -227,7 +240,8 @@ void ChatsTabState::syncProfileLookups(const QList<ConversationRowContent> &rows
             ++it;
             continue;
         }
-        m_lookupResults.remove(it.key());
+        if (m_lookupResults.remove(it.key()))
+            m_sourcesDirty = true;
         it = m_lookups.erase(it);
     }
     const QPointer<ChatsTabState> self(this);
@@ -242,7 +256,7 @@ void ChatsTabState::syncProfileLookups(const QList<ConversationRowContent> &rows
             if (!found || (self->m_lookupResults.contains(id) && self->m_lookupResults.value(id) == *found))
                 return;
             self->m_lookupResults.insert(id, *found);
-            self->scheduleRebuild();
+            self->sourcesChanged();
         };
         auto subscription = std::make_shared<ProviderSubscription>(
             m_container.listen(chatGroupConversationProfileLookupProvider(id), onValue, true));

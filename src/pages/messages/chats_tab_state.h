@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/im/im_conversation.h"
+#include "pages/messages/conversation_row_resolver.h"
 #include "pages/messages/conversation_row_rules.h"
 #include "providers/provider_subscription.h"
 
@@ -103,7 +104,9 @@ Q_SIGNALS:
 
 private:
     void scheduleRebuild();
+    void sourcesChanged();
     void rebuild();
+    [[nodiscard]] ConversationRowSources readSources() const;
     void syncProfileLookups(const QList<ConversationRowContent> &rows);
     [[nodiscard]] bool isShown() const;
     [[nodiscard]] bool rowShown(const QString &keyValue) const;
@@ -116,6 +119,8 @@ private:
     NavigatorLookup m_navigator;
     ChatsTabSnapshot m_snapshot;
     QList<ConversationRowContent> m_allRows;
+    ConversationRowResolver m_resolver;
+    bool m_sourcesDirty = true;
     bool m_knownList = false;
     bool m_refreshing = false;
     bool m_rebuilding = false;

@@ -77,6 +77,7 @@ ConversationRowContent resolve(const ImConversation &conversation, const Convers
 {
     ConversationRowContent row;
     row.conversation = conversation;
+    row.keyValue = conversation.key.value();
     // Every map is keyed by the trimmed id.
     const QString id = Text::trim(conversation.key.targetId);
     if (conversation.key.kind == ImConversationKind::C2c) {

@@ -28,6 +28,7 @@ struct ConversationRowSources final {
 // The resolved look of one conversation row.
 struct ConversationRowContent final {
     ImConversation conversation;
+    QString keyValue; // conversation.key.value(), made once
     QString title;
     QString searchTitle; // the name the search uses (a lookup profile does not count there)
     QString searchSecondName;
@@ -40,6 +41,8 @@ struct ConversationRowContent final {
     QString fallbackImageUrl;
     std::optional<ChatGroupSummary> groupProfile; // the row's profile: input, else the override
     bool needsProfileLookup = false; // the row's profile has no picture, so the per-group lookup is watched
+    // Set by the resolver each time it resolves the row anew: an equal revision is the same content.
+    quint64 revision = 0;
 
     friend bool operator==(const ConversationRowContent &, const ConversationRowContent &) = default;
 };

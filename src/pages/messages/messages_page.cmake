@@ -10,5 +10,6 @@ target_sources(marovane_lib PRIVATE
   chats_list_delegate.h chats_list_delegate.cpp
   chats_list_view.h chats_list_view.cpp
   conversation_row_rules.h conversation_row_rules.cpp
+  conversation_row_resolver.h conversation_row_resolver.cpp
   conversation_search_field.h conversation_search_field.cpp
 )
