@@ -17,6 +17,15 @@ namespace {
 
 constexpr qint64 kChatsVelocityWindowMs = 100;
 
+// A free coroutine with its own copies: the swipe that asks may be gone before the removal ends.
+QCoro::Task<bool> chatsRemoveRow(QPointer<ChatsTabState> state, QString keyValue)
+{
+    if (!state)
+        co_return false;
+    auto removing = state->removeConversation(keyValue);
+    co_return co_await std::move(removing);
+}
+
 } // namespace
 
 ChatsListView::ChatsListView(ChatsTabState &state, ChatsListModel &model, QWidget *parent)
@@ -58,12 +67,7 @@ ConversationDeleteSwipe *ChatsListView::swipeFor(const QString &keyValue)
         if (state)
             state->closeRow(keyValue);
     };
-    callbacks.onDelete = [state, keyValue]() -> QCoro::Task<bool> {
-        if (!state)
-            co_return false;
-        auto removing = state->removeConversation(keyValue);
-        co_return co_await std::move(removing);
-    };
+    callbacks.onDelete = [state, keyValue] { return chatsRemoveRow(state, keyValue); };
     auto *swipe = new ConversationDeleteSwipe(std::move(callbacks), this);
     swipe->setOpen(m_state.snapshot().openRowKey == keyValue);
     connect(swipe, &ConversationDeleteSwipe::changed, this, [this, keyValue] {

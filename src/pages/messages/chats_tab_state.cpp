@@ -312,7 +312,8 @@ QCoro::Task<void> ChatsTabState::refresh()
 
     const std::shared_ptr<ImConversationsController> controller = container.read(imConversationsProvider.notifier());
     auto memberships = controller->synchronizeGroupMemberships();
-    co_await chatsQuietly(std::move(memberships));
+    auto membershipsQuietly = chatsQuietly(std::move(memberships));
+    co_await std::move(membershipsQuietly);
     if (!self)
         co_return;
 
@@ -325,7 +326,8 @@ QCoro::Task<void> ChatsTabState::refresh()
     auto friends = chatsQuietlyValue(container.future(friendsProvider));
     auto profiles = chatsQuietlyValue(container.future(chatGroupConversationProfilesProvider));
     // All five start now; the refresh ends when every one has ended.
-    co_await chatsQuietly(std::move(conversations));
+    auto conversationsQuietly = chatsQuietly(std::move(conversations));
+    co_await std::move(conversationsQuietly);
     co_await std::move(remarksReported);
     co_await std::move(summary);
     co_await std::move(friends);
