@@ -6,6 +6,7 @@
 // With "shot <file.png> [width] [height]" it instead paints the messages tab's frame (tab bar, create button,
 // search band) over a short list holding every kind of row into a PNG, for looking at the rows.
 #include "components/friends/message_create_menu.h"
+#include "components/messages/conversation_delete_swipe.h"
 #include "components/messages/message_timeline_images.h"
 #include "platform/images/image_loader.h"
 #include "constants/theme/nuvo_theme.h"
@@ -159,6 +160,16 @@ int chatsShot(const QString &file, int width, int height)
     ChatsListModel model(Clock::system());
     MessageTimelineImages images;
     ChatsListDelegate delegate(&images);
+    // One row with its delete action uncovered.
+    ConversationDeleteSwipe opened({});
+    opened.setOpen(true);
+    delegate.setSwipeLookup([&opened](const QString &key) {
+        return key == QStringLiteral("c2c:u2") ? &opened : nullptr;
+    });
+    QElapsedTimer settling;
+    settling.start();
+    while (!opened.isSettled() && settling.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     auto *view = new QListView(&frame);
     view->setFrameShape(QFrame::NoFrame);
     view->setItemDelegate(&delegate);
