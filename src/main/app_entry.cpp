@@ -15,6 +15,7 @@
 #include "pages/legal/legal_routes.h"
 #include "pages/messages/notification_center_page.h"
 #include "pages/messages/conversation_page.h"
+#include "pages/messages/messages_page.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/share/share_deep_link_page.h"
 #include "providers/provider_container.h"
@@ -49,6 +50,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("notification-center"), &NotificationCenterPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

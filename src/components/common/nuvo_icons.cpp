@@ -2,9 +2,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -262,6 +264,70 @@ void NuvoIcons::paint(QPainter &painter, NuvoIconShape shape, const QRectF &rect
         drawDot(painter, color, { 12, 12 }, 3);
         if (shape == NuvoIconShape::EyeOff)
             drawPolyline(painter, color, 2, { { 4.5, 4.5 }, { 19.5, 19.5 } });
+        break;
+    }
+    case NuvoIconShape::Plus:
+        drawPolyline(painter, color, 2.2, { { 12, 5 }, { 12, 19 } });
+        drawPolyline(painter, color, 2.2, { { 5, 12 }, { 19, 12 } });
+        break;
+    case NuvoIconShape::Bell: {
+        QPainterPath bell;
+        bell.moveTo(5, 17);
+        bell.lineTo(19, 17);
+        bell.cubicTo(17.5, 15.5, 17.5, 13.5, 17.5, 10.5);
+        bell.cubicTo(17.5, 7, 15, 4.8, 12, 4.8);
+        bell.cubicTo(9, 4.8, 6.5, 7, 6.5, 10.5);
+        bell.cubicTo(6.5, 13.5, 6.5, 15.5, 5, 17);
+        strokePath(painter, color, 2, bell);
+        drawPolyline(painter, color, 2, { { 10.2, 20 }, { 13.8, 20 } });
+        break;
+    }
+    case NuvoIconShape::Gear: {
+        painter.setPen(roundPen(color, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(12, 12), 3, 3);
+        painter.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+        for (int i = 0; i < 8; ++i) {
+            const qreal angle = i * 3.14159265358979 / 4;
+            drawPolyline(painter, color, 2.4,
+                { { 12 + 6.5 * std::cos(angle), 12 + 6.5 * std::sin(angle) },
+                    { 12 + 9 * std::cos(angle), 12 + 9 * std::sin(angle) } });
+        }
+        break;
+    }
+    case NuvoIconShape::Trash: {
+        drawPolyline(painter, color, 2, { { 4.5, 6.5 }, { 19.5, 6.5 } });
+        drawPolyline(painter, color, 2, { { 9.5, 6.5 }, { 9.5, 4 }, { 14.5, 4 }, { 14.5, 6.5 } });
+        drawPolyline(painter, color, 2, { { 6.5, 6.5 }, { 7.5, 20 }, { 16.5, 20 }, { 17.5, 6.5 } });
+        drawPolyline(painter, color, 1.8, { { 10.3, 10 }, { 10.3, 16.5 } });
+        drawPolyline(painter, color, 1.8, { { 13.7, 10 }, { 13.7, 16.5 } });
+        break;
+    }
+    case NuvoIconShape::CloudOff: {
+        QPainterPath cloud;
+        cloud.moveTo(7, 18);
+        cloud.cubicTo(4, 18, 3, 16, 3, 14.5);
+        cloud.cubicTo(3, 12.5, 4.5, 11, 6.5, 11);
+        cloud.cubicTo(7, 7.5, 9.5, 6, 12, 6);
+        cloud.cubicTo(15, 6, 17, 8, 17.5, 10.5);
+        cloud.cubicTo(19.5, 10.5, 21, 12, 21, 14.2);
+        cloud.cubicTo(21, 16.5, 19.5, 18, 17, 18);
+        cloud.closeSubpath();
+        strokePath(painter, color, 2, cloud);
+        drawPolyline(painter, color, 2, { { 4, 4 }, { 20, 20 } });
+        break;
+    }
+    case NuvoIconShape::CancelCircle: {
+        // The cross is cut out of the disc, so whatever lies below shows through it.
+        QPainterPath cross;
+        cross.moveTo(8.8, 8.8);
+        cross.lineTo(15.2, 15.2);
+        cross.moveTo(15.2, 8.8);
+        cross.lineTo(8.8, 15.2);
+        QPainterPathStroker stroker;
+        stroker.setWidth(2);
+        stroker.setCapStyle(Qt::RoundCap);
+        fillPath(painter, color, circlePath({ 12, 12 }, 9.5).subtracted(stroker.createStroke(cross)));
         break;
     }
     default:

@@ -33,6 +33,12 @@ enum class NuvoIconShape {
     PeopleFilled,
     ChatBubble, // a rounded speech bubble with its tail at the lower left
     ChatBubbleFilled,
+    Plus, // a plus sign: create something new
+    Bell, // a bell: announcements
+    Gear, // a cog wheel: system settings and notices
+    Trash, // a bin with a lid: delete
+    CloudOff, // a cloud struck through: nothing could be loaded
+    CancelCircle, // a filled circle with a cross: clear a field
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

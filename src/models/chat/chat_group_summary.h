@@ -16,6 +16,8 @@ struct ChatGroupAvatarMember final {
     QString avatarUrl;
 
     [[nodiscard]] static ChatGroupAvatarMember fromJson(const Json &object);
+
+    friend bool operator==(const ChatGroupAvatarMember &, const ChatGroupAvatarMember &) = default;
 };
 
 // A group as the group lists give it ("/me/chat-groups", recommendations, search). Summaries rebuilt from the
@@ -42,4 +44,6 @@ struct ChatGroupSummary final {
     [[nodiscard]] bool isJoined() const;
     [[nodiscard]] bool isJoinApplicationPending() const;
     [[nodiscard]] bool canRequestJoin() const;
+
+    friend bool operator==(const ChatGroupSummary &, const ChatGroupSummary &) = default;
 };

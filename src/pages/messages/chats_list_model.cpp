@@ -1,0 +1,235 @@
+#include "pages/messages/chats_list_model.h"
+
+#include "utils/clock.h"
+
+namespace {
+
+bool sameKeys(const QList<ConversationRowContent> &a, qsizetype aFrom, const QList<ConversationRowContent> &b,
+    qsizetype bFrom, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!(a.at(aFrom + i).conversation.key == b.at(bFrom + i).conversation.key))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ChatsListModel::ChatsListModel(Clock &clock, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_clock(clock)
+{
+}
+
+int ChatsListModel::sectionRows() const
+{
+    return m_section == ChatsSection::rows ? int(m_rows.size()) : 1;
+}
+
+int ChatsListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kNoticeRows + sectionRows();
+}
+
+ChatsListModel::Kind ChatsListModel::kindAt(int row) const
+{
+    if (row == 0)
+        return Kind::announcement;
+    if (row == 1)
+        return Kind::system;
+    switch (m_section) {
+    case ChatsSection::loading:
+        return Kind::loading;
+    case ChatsSection::error:
+        return Kind::error;
+    case ChatsSection::empty:
+        return Kind::empty;
+    case ChatsSection::searchEmpty:
+        return Kind::searchEmpty;
+    case ChatsSection::rows:
+        break;
+    }
+    return Kind::conversation;
+}
+
+const ConversationRowContent *ChatsListModel::conversationAt(int row) const
+{
+    if (m_section != ChatsSection::rows || row < kNoticeRows || row - kNoticeRows >= m_rows.size())
+        return nullptr;
+    return &m_rows.at(row - kNoticeRows);
+}
+
+int ChatsListModel::rowOf(const QString &keyValue) const
+{
+    const auto found = m_indexByKey.constFind(keyValue);
+    return found == m_indexByKey.cend() ? -1 : *found + kNoticeRows;
+}
+
+void ChatsListModel::apply(const ChatsTabSnapshot &snapshot)
+{
+    if (snapshot.noticeCounts != m_counts) {
+        m_counts = snapshot.noticeCounts;
+        Q_EMIT dataChanged(index(0), index(1));
+    }
+    const std::optional<QString> previousOpen = m_openRowKey;
+    m_openRowKey = snapshot.openRowKey;
+
+    if (snapshot.section != m_section || snapshot.section != ChatsSection::rows) {
+        // The section changes kind (or stays a single state row): swap it whole.
+        if (snapshot.section == m_section && snapshot.errorText == m_errorText)
+            return;
+        beginResetModel();
+        m_section = snapshot.section;
+        m_errorText = snapshot.errorText;
+        m_rows = m_section == ChatsSection::rows ? snapshot.rows : QList<ConversationRowContent> {};
+        reindex();
+        endResetModel();
+        return;
+    }
+    applyRows(snapshot.rows);
+    for (const std::optional<QString> &key : { previousOpen, m_openRowKey }) {
+        if (key && previousOpen != m_openRowKey) {
+            const int row = rowOf(*key);
+            if (row >= 0)
+                Q_EMIT dataChanged(index(row), index(row), { OpenRole });
+        }
+    }
+}
+
+void ChatsListModel::applyRows(const QList<ConversationRowContent> &rows)
+{
+    const qsizetype oldCount = m_rows.size();
+    const qsizetype newCount = rows.size();
+    qsizetype first = 0;
+    while (first < oldCount && first < newCount && m_rows.at(first).conversation.key == rows.at(first).conversation.key)
+        ++first;
+    qsizetype oldLast = oldCount - 1;
+    qsizetype newLast = newCount - 1;
+    while (oldLast >= first && newLast >= first
+        && m_rows.at(oldLast).conversation.key == rows.at(newLast).conversation.key) {
+        --oldLast;
+        --newLast;
+    }
+    const qsizetype oldSpan = oldLast - first + 1;
+    const qsizetype newSpan = newLast - first + 1;
+
+    if (oldSpan == 0 && newSpan == 0) {
+        // Same keys in the same order.
+    } else if (oldSpan == 1 && newSpan == 0) {
+        beginRemoveRows({}, int(first) + kNoticeRows, int(first) + kNoticeRows);
+        m_rows.removeAt(first);
+        endRemoveRows();
+    } else if (oldSpan == 0 && newSpan == 1) {
+        beginInsertRows({}, int(first) + kNoticeRows, int(first) + kNoticeRows);
+        m_rows.insert(first, rows.at(first));
+        endInsertRows();
+    } else if (oldSpan == newSpan && oldSpan >= 2 && rows.at(first).conversation.key == m_rows.at(oldLast).conversation.key
+        && sameKeys(m_rows, first, rows, first + 1, oldSpan - 1)) {
+        // One row moved up (a new message lifts its conversation).
+        beginMoveRows({}, int(oldLast) + kNoticeRows, int(oldLast) + kNoticeRows, {}, int(first) + kNoticeRows);
+        m_rows.move(oldLast, first);
+        endMoveRows();
+    } else if (oldSpan == newSpan && oldSpan >= 2 && rows.at(newLast).conversation.key == m_rows.at(first).conversation.key
+        && sameKeys(m_rows, first + 1, rows, first, oldSpan - 1)) {
+        beginMoveRows({}, int(first) + kNoticeRows, int(first) + kNoticeRows, {}, int(oldLast) + kNoticeRows + 1);
+        m_rows.move(first, oldLast);
+        endMoveRows();
+    } else {
+        beginResetModel();
+        m_rows = rows;
+        reindex();
+        endResetModel();
+        return;
+    }
+    // The keys now match row by row; report the rows whose content changed.
+    const bool moved = oldSpan != 0 || newSpan != 0;
+    QList<ConversationRowContent> before = m_rows;
+    m_rows = rows;
+    if (moved)
+        reindex();
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const ConversationRowContent &was = before.at(i);
+        const ConversationRowContent &now = m_rows.at(i);
+        const bool same = now.revision != 0 ? was.revision == now.revision : was == now;
+        if (!same) {
+            const QModelIndex changed = index(int(i) + kNoticeRows);
+            Q_EMIT dataChanged(changed, changed);
+        }
+    }
+}
+
+void ChatsListModel::reindex()
+{
+    m_indexByKey.clear();
+    m_indexByKey.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_indexByKey.insert(m_rows.at(i).keyValue, int(i));
+}
+
+QVariant ChatsListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Kind kind = kindAt(index.row());
+    if (role == KindRole)
+        return int(kind);
+    if (kind == Kind::error && role == ErrorTextRole)
+        return m_errorText;
+    const ConversationRowContent *row = conversationAt(index.row());
+    if (!row) {
+        if (role == UnreadRole && m_counts)
+            return kind == Kind::announcement ? m_counts->announcementUnread : m_counts->systemUnread;
+        return {};
+    }
+    const ImConversation &conversation = row->conversation;
+    switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole:
+        return row->title;
+    case KeyRole:
+        return conversation.key.value();
+    case SecondLineRole:
+        return ConversationRowRules::secondLineText(conversation);
+    case TimeRole:
+        return ConversationRowRules::formatConversationTime(conversation.updatedAt
+                ? std::optional<QDateTime>(conversation.updatedAt->toDateTime())
+                : std::nullopt,
+            m_clock.now().toDateTime());
+    case UnreadRole:
+        return conversation.unreadCount;
+    case BadgeRole:
+        return ConversationRowRules::badgeText(conversation.unreadCount);
+    case MentionRole:
+        return conversation.hasUnreadMention;
+    case PinnedRole:
+        return conversation.isPinned;
+    case GroupRole:
+        return conversation.key.kind == ImConversationKind::Group;
+    case ImageRole:
+        return conversation.key.kind == ImConversationKind::Group ? row->groupImageUrl : row->imageUrl;
+    case OpenRole:
+        return m_openRowKey && *m_openRowKey == conversation.key.value();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChatsListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(KindRole, "kind");
+    names.insert(KeyRole, "key");
+    names.insert(TitleRole, "title");
+    names.insert(SecondLineRole, "secondLine");
+    names.insert(TimeRole, "time");
+    names.insert(UnreadRole, "unread");
+    names.insert(BadgeRole, "badge");
+    names.insert(MentionRole, "mention");
+    names.insert(PinnedRole, "pinned");
+    names.insert(GroupRole, "group");
+    names.insert(ImageRole, "image");
+    names.insert(OpenRole, "open");
+    names.insert(ErrorTextRole, "errorText");
+    return names;
+}

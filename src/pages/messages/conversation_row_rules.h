@@ -1,0 +1,76 @@
+#pragma once
+
+#include "api/im/friend_summary.h"
+#include "models/chat/chat_group_summary.h"
+#include "models/im/im_conversation.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Everything a chats list row is drawn from besides its conversation: the friend list by chat user id, the group
+// profiles (the tab's map, the profiles set right after creating a group, and the per-group lookups that found a
+// picture), the latest group names and pictures, and the user's remarks.
+struct ConversationRowSources final {
+    QHash<QString, FriendSummary> friendsByChatId; // trimmed chat user id
+    QHash<QString, ChatGroupSummary> groupProfiles; // chat group id; refetched profiles already written over it
+    QHash<QString, ChatGroupSummary> profileOverrides;
+    QHash<QString, ChatGroupSummary> profileLookups; // only lookups that found a profile
+    QHash<QString, QString> titleOverrides; // "local:" / "provider:" keys
+    QHash<QString, QString> avatarOverrides; // same keys
+    QHash<QString, QString> groupRemarks; // chat group id
+    QHash<QString, QString> friendRemarks; // chat user id
+};
+
+// The resolved look of one conversation row.
+struct ConversationRowContent final {
+    ImConversation conversation;
+    QString keyValue; // conversation.key.value(), made once
+    QString title;
+    QString searchTitle; // the name the search uses (a lookup profile does not count there)
+    QString searchSecondName;
+    // C2C
+    QString imageUrl;
+    std::optional<FriendSummary> friendSummary;
+    // Group
+    QString groupImageUrl;
+    QList<ChatGroupAvatarMember> memberAvatars;
+    QString fallbackImageUrl;
+    std::optional<ChatGroupSummary> groupProfile; // the row's profile: input, else the override
+    bool needsProfileLookup = false; // the row's profile has no picture, so the per-group lookup is watched
+    // Set by the resolver each time it resolves the row anew: an equal revision is the same content.
+    quint64 revision = 0;
+
+    friend bool operator==(const ConversationRowContent &, const ConversationRowContent &) = default;
+};
+
+namespace ConversationRowRules {
+
+// The first of the texts that is not blank after trimming, trimmed; empty when none is.
+[[nodiscard]] QString firstNonEmpty(const std::optional<QString> &a, const std::optional<QString> &b = std::nullopt,
+    const std::optional<QString> &c = std::nullopt, const std::optional<QString> &d = std::nullopt);
+
+// "09:05" today, "昨天", a weekday for two to six days ago, else "3月7日"; empty without a time. `now` and `time`
+// are compared as local calendar days.
+[[nodiscard]] QString formatConversationTime(const std::optional<QDateTime> &time, const QDateTime &now);
+
+// The unread badge text: the count below 100, "99+" from 100; empty for 0 or less (no badge).
+[[nodiscard]] QString badgeText(qint64 count);
+
+// "暂无新消息" when the last message is absent or blank.
+[[nodiscard]] QString secondLineText(const ImConversation &conversation);
+
+[[nodiscard]] ConversationRowContent resolve(const ImConversation &conversation, const ConversationRowSources &sources);
+
+// The first grapheme of the trimmed title in a C2C fallback, "聊" for a blank title.
+[[nodiscard]] QString fallbackCharacter(const QString &title);
+
+// Whether the conversation matches the trimmed, lower-cased query (an empty query matches everything).
+[[nodiscard]] bool matchesSearch(const ConversationRowContent &row, const QString &query);
+// The query the search uses: the search text trimmed and in lower case.
+[[nodiscard]] QString searchQuery(const QString &searchText);
+
+} // namespace ConversationRowRules

@@ -1,0 +1,106 @@
+#include "pages/messages/message_tab_bar.h"
+
+#include "pages/messages/messages_page_style.h"
+#include "pages/messages/messages_page_texts.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int kTabFocusPadding = 6;
+
+} // namespace
+
+MessageTabBar::MessageTabBar(QWidget *parent)
+    : QWidget(parent)
+    , m_labels { MessagesPageTexts::kChatsTab, MessagesPageTexts::kFriendsTab }
+{
+    setObjectName(QStringLiteral("messages_tab_bar"));
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(m_labels.join(u' '));
+}
+
+void MessageTabBar::setCurrentIndex(int index)
+{
+    if (index < 0 || index >= m_labels.size() || index == m_current)
+        return;
+    m_current = index;
+    update();
+    Q_EMIT currentChanged(index);
+}
+
+QRect MessageTabBar::tabRect(int index) const
+{
+    const MessagesPageStyle &s = MessagesPageStyle::standard();
+    // Measured in the selected weight for both, so the labels never move.
+    const QFontMetrics metrics(s.tabSelected.font);
+    int left = 0;
+    for (int i = 0; i < m_labels.size(); ++i) {
+        const int width = metrics.horizontalAdvance(m_labels.at(i));
+        if (i == index)
+            return { left, 0, width, height() };
+        left += width + s.tabGap;
+    }
+    return {};
+}
+
+QSize MessageTabBar::sizeHint() const
+{
+    const MessagesPageStyle &s = MessagesPageStyle::standard();
+    const QRect last = tabRect(int(m_labels.size()) - 1);
+    return { last.right() + 1 + s.tabGap, s.appBarHeight };
+}
+
+void MessageTabBar::paintEvent(QPaintEvent *)
+{
+    const MessagesPageStyle &s = MessagesPageStyle::standard();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < m_labels.size(); ++i) {
+        const QRect rect = tabRect(i);
+        const bool selected = i == m_current;
+        if (selected && hasFocus()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(s.tabFocus);
+            painter.drawRoundedRect(rect.adjusted(-kTabFocusPadding, kTabFocusPadding, kTabFocusPadding, -kTabFocusPadding),
+                s.tabIndicatorRadius * 2, s.tabIndicatorRadius * 2);
+        }
+        const NuvoTextStyle &text = selected ? s.tabSelected : s.tabUnselected;
+        painter.setFont(text.font);
+        painter.setPen(text.color);
+        painter.drawText(rect, Qt::AlignCenter, m_labels.at(i));
+        if (selected) {
+            const QFontMetrics metrics(text.font);
+            const int baseline = rect.center().y() + metrics.height() / 2 + s.tabIndicatorHeight + 2;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(s.tabIndicator);
+            painter.drawRoundedRect(QRectF(rect.left(), baseline, rect.width(), s.tabIndicatorHeight),
+                s.tabIndicatorRadius, s.tabIndicatorRadius);
+        }
+    }
+}
+
+void MessageTabBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    for (int i = 0; i < m_labels.size(); ++i) {
+        if (tabRect(i).contains(event->position().toPoint())) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MessageTabBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        setCurrentIndex(event->key() == Qt::Key_Left ? m_current - 1 : m_current + 1);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+// The inner tab bar of the messages page: "聊天" and "好友" at the start of a white band, 24 pixels apart, the
+// selected one green with a green underline as wide as its label, the other grey; no hover highlight, a faint
+// green one for keyboard focus. Left and Right move the selection while it has focus.
+class MessageTabBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MessageTabBar(QWidget *parent = nullptr);
+
+    [[nodiscard]] int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    [[nodiscard]] QRect tabRect(int index) const;
+    [[nodiscard]] QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QStringList m_labels;
+    int m_current = 0;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "components/friends/message_create_menu.h"
+#include "stores/navigation/primary_tab_swipe_controller.h"
+#include "stores/navigation/primary_tab_swipe_direction.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppRouter;
+class ChatsTab;
+class Clock;
+class MessageTabBar;
+class PrimaryPageCache;
+class ProviderContainer;
+class QStackedWidget;
+class RememberedPrimaryTab;
+class RouteNavigator;
+
+// The messages tab of the main shell ("/messages"): an app bar with the inner tab bar ("聊天", "好友") and the
+// create menu, and below it the two inner tabs, each built when shown and dropped when the user moves to the
+// other. It tells the page cache which view shows, remembers the chosen tab, keeps the friend and group
+// conversation remarks loaded, and hands a horizontal drag past its first or last inner tab over to the shell.
+class MessagesPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kPrimaryTab = 3;
+    static constexpr int kChatsIndex = 0;
+    static constexpr int kFriendsIndex = 1;
+    static constexpr qreal kInnerSwipeDistance = 72;
+
+    using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
+    // Builds the "好友" tab's content; without one the tab shows an empty placeholder.
+    using TabFactory = std::function<QWidget *(ProviderContainer &container, QWidget *page)>;
+
+    explicit MessagesPage(ProviderContainer &container, Clock *clock = nullptr, QWidget *parent = nullptr);
+    ~MessagesPage() override;
+
+    static void setFriendsTabFactory(TabFactory factory);
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+    void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
+    [[nodiscard]] RouteNavigator *navigator();
+
+    [[nodiscard]] int currentTab() const;
+    void selectTab(int index);
+    [[nodiscard]] MessageTabBar *tabBar() const { return m_tabBar; }
+    [[nodiscard]] MessageCreateMenu *createMenu() const { return m_createMenu; }
+    [[nodiscard]] ChatsTab *chatsTab() const { return m_chats; }
+    [[nodiscard]] QWidget *friendsTab() const { return m_friends; }
+
+    // Whether the inner tabs can still move that way themselves (or a chats row takes the drag).
+    [[nodiscard]] bool canConsumeInnerTabSwipe(PrimaryTabSwipeDirection direction) const;
+    void handleCreateAction(MessageCreateAction action);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onTabChanged(int index);
+    void buildTab(int index);
+    void refreshFriendRemarks();
+    void restoreTab();
+    void registerSwipe();
+    void unregisterSwipe();
+    void updateCreateMenu();
+    [[nodiscard]] bool isInBody(const QObject *object) const;
+    [[nodiscard]] bool isAuthenticated() const;
+
+    ProviderContainer &m_container;
+    Clock *m_clock = nullptr;
+    NavigatorLookup m_navigatorOf;
+    MessageTabBar *m_tabBar = nullptr;
+    MessageCreateMenu *m_createMenu = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_chatsHost = nullptr;
+    QWidget *m_friendsHost = nullptr;
+    ChatsTab *m_chats = nullptr;
+    QWidget *m_friends = nullptr;
+    std::shared_ptr<PrimaryPageCache> m_pageCache;
+    std::unique_ptr<RememberedPrimaryTab> m_rememberedTab;
+    bool m_restoring = false;
+    PrimaryTabSwipeController *m_swipeController = nullptr;
+    QPointer<QWidget> m_swipeShell; // the shell that owns the controller
+    PrimaryTabSwipeController::Registration m_swipeRegistration = 0;
+    std::optional<QPoint> m_pressAt;
+    bool m_pressOnRow = false;
+};

@@ -1,0 +1,278 @@
+// Loads 10,000 conversations into the chats list model and applies 1,000 live updates the way the chats tab does
+// (the rows resolved through the tab's resolver, which keeps unchanged rows, and applied to the model in place), then prints the time per update,
+// the first layout and paint of the visible rows at the client's default window size and a repaint after the
+// updates. Runs offscreen:
+//     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/chats_list_benchmark [conversations] [updates]
+// With "shot <file.png> [width] [height]" it instead paints the messages tab's frame (tab bar, create button,
+// search band) over a short list holding every kind of row into a PNG, for looking at the rows.
+#include "components/friends/message_create_menu.h"
+#include "components/messages/conversation_delete_swipe.h"
+#include "components/messages/message_timeline_images.h"
+#include "platform/images/image_loader.h"
+#include "constants/theme/nuvo_theme.h"
+#include "pages/messages/chats_list_delegate.h"
+#include "pages/messages/chats_list_model.h"
+#include "pages/messages/conversation_row_resolver.h"
+#include "pages/messages/conversation_row_rules.h"
+#include "pages/messages/conversation_search_field.h"
+#include "pages/messages/message_tab_bar.h"
+#include "pages/messages/messages_page_style.h"
+#include "utils/clock.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QListView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kChatsBenchConversations = 10000;
+constexpr int kChatsBenchUpdates = 1000;
+
+ImConversation chatsBenchConversation(int i, qint64 minute)
+{
+    ImConversation conversation;
+    const bool group = i % 5 == 0;
+    const QString id = QStringLiteral("%1-%2").arg(group ? QStringLiteral("@TGS#") : QStringLiteral("user"), QString::number(i));
+    conversation.key = group ? ImConversationKey::group(id) : ImConversationKey::c2c(id);
+    conversation.title = QStringLiteral("会话 %1").arg(i);
+    conversation.unreadCount = i % 7 == 0 ? i % 120 : 0;
+    conversation.lastMessageText = QStringLiteral("第 %1 条消息：晚上一起吃饭吗？").arg(minute);
+    conversation.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + minute * 60'000);
+    conversation.sortAt = conversation.updatedAt;
+    conversation.isPinned = i < 3;
+    conversation.hasUnreadMention = group && i % 3 == 0;
+    return conversation;
+}
+
+ConversationRowSources chatsBenchSources(int count)
+{
+    ConversationRowSources sources;
+    for (int i = 0; i < count; i += 2) {
+        FriendSummary friendSummary;
+        friendSummary.userId = i + 1;
+        friendSummary.imUserId = QStringLiteral("user-%1").arg(i);
+        friendSummary.nickname = QStringLiteral("好友 %1").arg(i);
+        sources.friendsByChatId.insert(friendSummary.imUserId, friendSummary);
+        if (i % 10 == 0)
+            sources.friendRemarks.insert(friendSummary.imUserId, QStringLiteral("备注 %1").arg(i));
+    }
+    for (int i = 0; i < count; i += 5) {
+        ChatGroupSummary group;
+        group.id = i;
+        group.name = QStringLiteral("群 %1").arg(i);
+        for (int m = 0; m < 1 + i % 9; ++m)
+            group.avatarMembers.append(ChatGroupAvatarMember { m, QStringLiteral("成员%1").arg(m), QString() });
+        sources.groupProfiles.insert(QStringLiteral("@TGS#-%1").arg(i), group);
+    }
+    return sources;
+}
+
+ChatsTabSnapshot chatsBenchSnapshot(const QList<ImConversation> &list, const ConversationRowSources &sources)
+{
+    ChatsTabSnapshot snapshot;
+    snapshot.section = ChatsSection::rows;
+    snapshot.rows.reserve(list.size());
+    for (const ImConversation &conversation : list)
+        snapshot.rows.append(ConversationRowRules::resolve(conversation, sources));
+    return snapshot;
+}
+
+double chatsBenchMs(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// One row of every kind: pinned C2C and group, a group grid, unread badges, a mention, no last message, a blank
+// title, an old and a fresh time.
+int chatsShot(const QString &file, int width, int height)
+{
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    auto at = [nowMs](qint64 minutesAgo) { return Instant::fromMillis(nowMs - minutesAgo * 60'000); };
+    QList<ImConversation> list;
+    auto add = [&list](ImConversationKey key, const QString &title, std::optional<QString> last, Instant time, qint64 unread,
+                   bool pinned = false, bool mention = false) {
+        ImConversation c;
+        c.key = std::move(key);
+        c.title = title;
+        c.lastMessageText = std::move(last);
+        c.updatedAt = time;
+        c.unreadCount = unread;
+        c.isPinned = pinned;
+        c.hasUnreadMention = mention;
+        list.append(c);
+    };
+    add(ImConversationKey::c2c(QStringLiteral("u1")), QStringLiteral("林晓"), QStringLiteral("好的，明天见！"), at(5), 2, true);
+    add(ImConversationKey::group(QStringLiteral("g1")), QStringLiteral("周末徒步群"), QStringLiteral("集合地点改到北门"), at(30), 0,
+        true, true);
+    add(ImConversationKey::group(QStringLiteral("g2")), QStringLiteral("读书会"), QStringLiteral("本周读《百年孤独》第三章"),
+        at(60 * 20), 128);
+    add(ImConversationKey::c2c(QStringLiteral("u2")), QStringLiteral("Alice Wang"), std::nullopt, at(60 * 24 * 3), 99);
+    add(ImConversationKey::c2c(QStringLiteral("u3")), QStringLiteral("  "), QStringLiteral("[图片]"), at(60 * 24 * 30), 0);
+    add(ImConversationKey::group(QStringLiteral("g3")), QStringLiteral("新建的群"), QStringLiteral("欢迎加入"), at(60 * 24 * 400), 0);
+    ConversationRowSources sources;
+    ChatGroupSummary hikers;
+    for (int m = 0; m < 5; ++m)
+        hikers.avatarMembers.append(ChatGroupAvatarMember { m, QStringList { QStringLiteral("张"), QStringLiteral("李"),
+            QStringLiteral("王"), QStringLiteral("赵"), QStringLiteral("钱") }.at(m), QString() });
+    sources.groupProfiles.insert(QStringLiteral("g1"), hikers);
+    ChatGroupSummary readers;
+    for (int m = 0; m < 9; ++m)
+        readers.avatarMembers.append(ChatGroupAvatarMember { m, QStringLiteral("读%1").arg(m), QString() });
+    sources.groupProfiles.insert(QStringLiteral("g2"), readers);
+    ChatsTabSnapshot snapshot = chatsBenchSnapshot(list, sources);
+    snapshot.noticeCounts = ChatsNoticeCounts { 3, 120 };
+
+    const MessagesPageStyle &style = MessagesPageStyle::standard();
+    QWidget frame;
+    frame.setAutoFillBackground(true);
+    QPalette palette = frame.palette();
+    palette.setColor(QPalette::Window, style.pageBackground);
+    frame.setPalette(palette);
+    auto *layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QWidget(&frame);
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, style.band);
+    bar->setPalette(barPalette);
+    bar->setFixedHeight(style.appBarHeight);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(style.appBarStart, 0, style.appBarEnd, 0);
+    barLayout->addWidget(new MessageTabBar(bar), 0, Qt::AlignLeft);
+    barLayout->addStretch(1);
+    barLayout->addWidget(new MessageCreateMenu(bar));
+    layout->addWidget(bar);
+    auto *band = new QWidget(&frame);
+    band->setAutoFillBackground(true);
+    band->setPalette(barPalette);
+    auto *bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(style.searchBandHorizontal, style.searchBandVertical, style.searchBandHorizontal,
+        style.searchBandVertical);
+    bandLayout->addWidget(new ConversationSearchField(QStringLiteral("搜索聊天"), QStringLiteral("search"), QStringLiteral("clear"), band));
+    layout->addWidget(band);
+    ChatsListModel model(Clock::system());
+    MessageTimelineImages images;
+    ChatsListDelegate delegate(&images);
+    // One row with its delete action uncovered.
+    ConversationDeleteSwipe opened({});
+    opened.setOpen(true);
+    delegate.setSwipeLookup([&opened](const QString &key) {
+        return key == QStringLiteral("c2c:u2") ? &opened : nullptr;
+    });
+    QElapsedTimer settling;
+    settling.start();
+    while (!opened.isSettled() && settling.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto *view = new QListView(&frame);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setItemDelegate(&delegate);
+    view->setModel(&model);
+    QPalette viewPalette = view->palette();
+    viewPalette.setColor(QPalette::Base, style.pageBackground);
+    view->setPalette(viewPalette);
+    layout->addWidget(view, 1);
+    model.apply(snapshot);
+    frame.resize(width, height);
+    frame.show();
+    QApplication::processEvents();
+    const bool saved = frame.grab().save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+    return saved ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    NuvoTheme::light().apply(app);
+    if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("shot")) {
+        const NuvoTheme shotTheme = NuvoTheme::light();
+        return chatsShot(QString::fromLocal8Bit(argv[2]), argc > 3 ? atoi(argv[3]) : shotTheme.metrics().windowWidth,
+            argc > 4 ? atoi(argv[4]) : shotTheme.metrics().windowHeight);
+    }
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : kChatsBenchConversations;
+    const int updates = argc > 2 ? std::max(1, atoi(argv[2])) : kChatsBenchUpdates;
+
+    const ConversationRowSources sources = chatsBenchSources(count);
+    QList<ImConversation> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i)
+        list.append(chatsBenchConversation(i, count - i));
+
+    ChatsListModel model(Clock::system());
+    MessageTimelineImages images;
+    ChatsListDelegate delegate(&images);
+    QListView view;
+    view.setUniformItemSizes(false);
+    view.setLayoutMode(QListView::Batched);
+    view.setBatchSize(200);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.setItemDelegate(&delegate);
+    view.setModel(&model);
+    const NuvoTheme theme = NuvoTheme::light();
+    view.resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
+
+    ConversationRowResolver resolver;
+    resolver.setSources(sources);
+    auto snapshotOf = [&resolver](const QList<ImConversation> &conversations) {
+        ChatsTabSnapshot snapshot;
+        snapshot.section = ChatsSection::rows;
+        snapshot.rows = resolver.resolve(conversations);
+        return snapshot;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    model.apply(snapshotOf(list));
+    const double loadMs = chatsBenchMs(timer);
+
+    timer.restart();
+    view.show();
+    (void)view.grab();
+    const double firstPaintMs = chatsBenchMs(timer);
+
+    // Live updates: a new message lifts a conversation (mostly from below the fold) to just under the pinned ones,
+    // and every tenth is an unread count change in place.
+    double totalMs = 0;
+    double worstMs = 0;
+    double resolveMs = 0;
+    for (int u = 0; u < updates; ++u) {
+        timer.restart();
+        const int from = 3 + (u * 7919) % (count - 3);
+        if (u % 10 == 9) {
+            list[from].unreadCount += 1;
+        } else {
+            ImConversation lifted = list.takeAt(from);
+            lifted.lastMessageText = QStringLiteral("新消息 %1").arg(u);
+            lifted.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + qint64(count + u) * 60'000);
+            lifted.sortAt = lifted.updatedAt;
+            list.insert(3, lifted);
+        }
+        const ChatsTabSnapshot next = snapshotOf(list);
+        resolveMs += chatsBenchMs(timer);
+        model.apply(next);
+        const double ms = chatsBenchMs(timer);
+        totalMs += ms;
+        worstMs = std::max(worstMs, ms);
+    }
+    QApplication::processEvents();
+
+    timer.restart();
+    (void)view.grab();
+    const double repaintMs = chatsBenchMs(timer);
+
+    std::printf("chats list: %d conversations, %d live updates\n", count, updates);
+    std::printf("  load into the model          %8.2f ms\n", loadMs);
+    std::printf("  first layout + paint         %8.2f ms (%dx%d)\n", firstPaintMs, view.width(), view.height());
+    std::printf("  live update (resolve+apply)  %8.3f ms mean, %8.3f ms worst\n", totalMs / updates, worstMs);
+    std::printf("    of which resolving the rows %8.3f ms mean\n", resolveMs / updates);
+    std::printf("  repaint after the updates    %8.2f ms\n", repaintMs);
+    return 0;
+}

@@ -1,0 +1,317 @@
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
+#include "components/friends/message_create_menu.h"
+#include "support/fake_clock.h"
+#include "pages/messages/chats_list_model.h"
+#include "pages/messages/chats_list_view.h"
+#include "pages/messages/chats_tab.h"
+#include "pages/messages/chats_tab_state.h"
+#include "pages/messages/conversation_search_field.h"
+#include "pages/messages/message_tab_bar.h"
+#include "pages/messages/messages_page.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
+#include "stores/friends/friend_list_providers.h"
+#include "stores/friends/visible_friends_provider.h"
+#include "stores/messages/friend_conversation_remark_store.h"
+#include "utils/route_navigator.h"
+#include "viewmodels/messages/im_conversation_fixture.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QInputMethodEvent>
+#include <QTest>
+
+namespace {
+
+using namespace imconversationtest;
+using namespace std::chrono_literals;
+using testsupport::drainEvents;
+using testsupport::runTask;
+using testsupport::runUntil;
+
+class PushRecorder final : public RouteNavigator {
+public:
+    QCoro::Task<QVariant> push(QString location, QVariant) override
+    {
+        pushes << location;
+        co_return QVariant();
+    }
+    QStringList pushes;
+};
+
+Json friendJson(qint64 id, const char *imUserId, const char *nickname, std::optional<qint64> creatorId = std::nullopt)
+{
+    Json item { { "friend_user_id", id }, { "im_user_id", imUserId }, { "nickname", nickname }, { "avatar_url", "" } };
+    if (creatorId)
+        item["creator_id"] = *creatorId;
+    return item;
+}
+
+// Types as an input method commits text, which Chinese needs.
+void typeInto(QWidget *field, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(field, &event);
+}
+
+QString currentToast()
+{
+    NuvoToastMessage *toast = NuvoToast::current();
+    return toast ? toast->message() : QString();
+}
+
+// The chats tab over the real conversation list, the fake chat client and the loopback API, signed in as "1".
+class ChatsTabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath,
+            FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false }, { "next_cursor", nullptr } }));
+    }
+
+    void open()
+    {
+        f.start();
+        f.load();
+        host.resize(390, 800);
+        tab = new ChatsTab(f.container(), [this] { return &navigator; }, &clock, &host);
+        tab->resize(host.size());
+        host.show();
+        settle();
+    }
+    void settle()
+    {
+        drainEvents(20ms);
+        drainEvents();
+    }
+    [[nodiscard]] QStringList shownKeys() const
+    {
+        QStringList keys;
+        for (const ConversationRowContent &row : tab->state().snapshot().rows)
+            keys << row.conversation.key.value();
+        return keys;
+    }
+    [[nodiscard]] QString title(const QString &key) const
+    {
+        const ConversationRowContent *row = tab->state().row(key);
+        return row ? row->title : QString();
+    }
+
+    ConversationListFixture f;
+    testsupport::FakeClock clock { Instant::fromMillis(qint64(1'700'000'000'000) + 90 * 60'000) };
+    PushRecorder navigator;
+    QWidget host;
+    ChatsTab *tab = nullptr;
+};
+
+TEST_F(ChatsTabTest, ShowsTheDisplayedConversationsInOrderAfterTheNoticeRows)
+{
+    f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20, true), group(QStringLiteral("g"), 40) };
+    f.friends = Json::array({ friendJson(11, "a", "阿明") });
+    open();
+    runUntil([&] { return title(QStringLiteral("c2c:a")) == QStringLiteral("阿明"); });
+    EXPECT_EQ(shownKeys(), QStringList({ QStringLiteral("c2c:b"), QStringLiteral("group:g"), QStringLiteral("c2c:a") }));
+    ChatsListModel &model = tab->model();
+    ASSERT_EQ(model.rowCount(), ChatsListModel::kNoticeRows + 3);
+    EXPECT_EQ(model.kindAt(0), ChatsListModel::Kind::announcement);
+    EXPECT_EQ(model.kindAt(1), ChatsListModel::Kind::system);
+    EXPECT_EQ(model.index(2).data(ChatsListModel::KeyRole).toString(), QStringLiteral("c2c:b"));
+    EXPECT_TRUE(model.index(2).data(ChatsListModel::PinnedRole).toBool());
+    EXPECT_EQ(model.index(4).data(ChatsListModel::TitleRole).toString(), QStringLiteral("阿明"));
+    // 30 minutes after the fixed epoch, seen an hour later the same day.
+    EXPECT_EQ(model.index(4).data(ChatsListModel::TimeRole).toString(), QStringLiteral("06:43"));
+    EXPECT_FALSE(tab->connectionBar()->isVisible()) << "connected: no progress bar";
+
+    // A new message lifts its conversation: one move, no reset.
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    f.im.client->emitEvent(ImConversationUpdated { { c2c(QStringLiteral("a"), 50) } });
+    runUntil([&] { return shownKeys().value(1) == QStringLiteral("c2c:a"); });
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(ChatsTabTest, SearchFiltersByNamesAndMessagesAndShowsTheRightEmptyView)
+{
+    f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20) };
+    f.conversations[1].lastMessageText = QStringLiteral("明天开会");
+    f.friends = Json::array({ friendJson(11, "a", "Alice") });
+    open();
+    runUntil([&] { return title(QStringLiteral("c2c:a")) == QStringLiteral("Alice"); });
+    ConversationSearchField *field = tab->searchField();
+    EXPECT_FALSE(field->isClearShown());
+    QTest::keyClicks(field, QStringLiteral(" "));
+    EXPECT_FALSE(field->isClearShown()) << "blank text: no clear button";
+    EXPECT_EQ(shownKeys().size(), 2) << "spaces filter nothing";
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("ALI"));
+    EXPECT_TRUE(field->isClearShown());
+    EXPECT_EQ(shownKeys(), QStringList { QStringLiteral("c2c:a") });
+    field->clear();
+    typeInto(field, QStringLiteral("开会"));
+    EXPECT_EQ(shownKeys(), QStringList { QStringLiteral("c2c:b") });
+    typeInto(field, QStringLiteral("吗"));
+    EXPECT_EQ(tab->state().snapshot().section, ChatsSection::searchEmpty);
+    EXPECT_EQ(tab->model().kindAt(2), ChatsListModel::Kind::searchEmpty);
+    field->clearAction()->trigger();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(field->isClearShown());
+    EXPECT_EQ(shownKeys().size(), 2);
+}
+
+TEST_F(ChatsTabTest, NoConversationsShowsTheEmptyViewEvenWhileSearching)
+{
+    open();
+    QTest::keyClicks(tab->searchField(), QStringLiteral("x"));
+    EXPECT_EQ(tab->state().snapshot().section, ChatsSection::empty);
+    EXPECT_EQ(tab->model().rowCount(), ChatsListModel::kNoticeRows + 1);
+}
+
+TEST_F(ChatsTabTest, AFirstLoadFailureShowsTheErrorViewAndRetryReloads)
+{
+    f.im.client->onLoadConversations = []() -> QCoro::Task<QList<ImConversation>> {
+        throw ImClientException(QStringLiteral("服务繁忙"), 500, ImFailureKind::Configuration);
+        co_return QList<ImConversation> {};
+    };
+    open();
+    runUntil([&] { return tab->state().snapshot().section == ChatsSection::error; });
+    EXPECT_EQ(tab->state().snapshot().errorText, QStringLiteral("会话列表加载失败：服务繁忙"));
+    EXPECT_EQ(tab->model().index(2).data(ChatsListModel::ErrorTextRole).toString(), QStringLiteral("会话列表加载失败：服务繁忙"));
+
+    f.conversations = { c2c(QStringLiteral("a"), 1) };
+    f.im.client->onLoadConversations = [this]() -> QCoro::Task<QList<ImConversation>> {
+        QList<ImConversation> listed = f.conversations;
+        co_return listed;
+    };
+    runTask(tab->state().retry());
+    runUntil([&] { return shownKeys() == QStringList { QStringLiteral("c2c:a") }; });
+}
+
+TEST_F(ChatsTabTest, NoticeRowsShowTheSummaryCountsAndOpenTheNotificationCenter)
+{
+    ChatsSummarySource source;
+    source.counts = [](ProviderContainer &) { return std::optional<ChatsNoticeCounts>(ChatsNoticeCounts { 100, 0 }); };
+    ChatsTabState::setSummarySource(source);
+    open();
+    ChatsListModel &model = tab->model();
+    EXPECT_EQ(ConversationRowRules::badgeText(model.index(0).data(ChatsListModel::UnreadRole).toLongLong()),
+        QStringLiteral("99+"));
+    EXPECT_EQ(ConversationRowRules::badgeText(model.index(1).data(ChatsListModel::UnreadRole).toLongLong()), QString());
+    tab->listView()->activateRow(0, QPoint(100, 10));
+    drainEvents();
+    tab->listView()->activateRow(1, QPoint(100, 10));
+    drainEvents();
+    EXPECT_EQ(navigator.pushes,
+        QStringList({ QStringLiteral("/notifications?tab=announcements"), QStringLiteral("/notifications?tab=notifications") }));
+    ChatsTabState::setSummarySource({});
+}
+
+TEST_F(ChatsTabTest, OpeningAC2cRowPushesItsRouteWithTheFriendsNicknameNotTheRemark)
+{
+    f.conversations = { c2c(QStringLiteral("a"), 30) };
+    f.friends = Json::array({ friendJson(11, "a", "阿明") });
+    open();
+    f.container().read(friendConversationRemarksProvider.notifier())->offer(QStringLiteral("a"), QStringLiteral("备注名"), 11, 1);
+    runUntil([&] { return title(QStringLiteral("c2c:a")) == QStringLiteral("备注名"); });
+    tab->listView()->activateRow(2, QPoint(200, 20));
+    drainEvents();
+    EXPECT_EQ(navigator.pushes, QStringList { QStringLiteral("/conversations/c2c/a?title=") + QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("阿明"))) });
+}
+
+TEST_F(ChatsTabTest, OpeningAGroupTheUserLeftToastsAndStays)
+{
+    f.conversations = { group(QStringLiteral("g"), 30) };
+    open();
+    runTask(tab->state().openConversation(QStringLiteral("group:g")));
+    EXPECT_TRUE(navigator.pushes.isEmpty());
+    EXPECT_EQ(currentToast(), QStringLiteral("该群聊已不在你的有效群列表中"));
+}
+
+TEST_F(ChatsTabTest, DeletingRemovesTheRowAndAFailureToastsAndKeepsIt)
+{
+    f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20) };
+    open();
+    f.im.client->onRemoveConversationFromList = [](ImConversationKey) -> QCoro::Task<void> {
+        throw ImClientException(QStringLiteral("删除太频繁"), 7, ImFailureKind::Transient);
+        co_return;
+    };
+    tab->state().openRow(QStringLiteral("c2c:a"));
+    EXPECT_FALSE(runTask(tab->state().removeConversation(QStringLiteral("c2c:a"))));
+    EXPECT_EQ(currentToast(), QStringLiteral("删除太频繁"));
+    EXPECT_EQ(tab->state().snapshot().openRowKey, QStringLiteral("c2c:a"));
+
+    f.im.client->onRemoveConversationFromList = [](ImConversationKey) -> QCoro::Task<void> { co_return; };
+    EXPECT_TRUE(runTask(tab->state().removeConversation(QStringLiteral("c2c:a"))));
+    settle();
+    EXPECT_EQ(shownKeys(), QStringList { QStringLiteral("c2c:b") });
+    EXPECT_FALSE(tab->state().snapshot().openRowKey.has_value());
+}
+
+TEST_F(ChatsTabTest, OnlyOneRowIsOpenAndARefreshClosesIt)
+{
+    f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20) };
+    open();
+    tab->listView()->openRowAction(2);
+    EXPECT_EQ(tab->state().snapshot().openRowKey, QStringLiteral("c2c:a"));
+    tab->listView()->openRowAction(3);
+    EXPECT_EQ(tab->state().snapshot().openRowKey, QStringLiteral("c2c:b"));
+    // A click on the open row closes it and opens nothing.
+    drainEvents();
+    tab->listView()->activateRow(3, QPoint(150, 20));
+    EXPECT_FALSE(tab->state().snapshot().openRowKey.has_value());
+    EXPECT_TRUE(navigator.pushes.isEmpty());
+
+    tab->state().openRow(QStringLiteral("c2c:a"));
+    runTask(tab->state().refresh());
+    EXPECT_FALSE(tab->state().snapshot().openRowKey.has_value());
+}
+
+TEST(MessagesPageRouteTest, TheShellsMessagesBranchShowsThePageWithItsTabsAndCreateMenu)
+{
+    ConversationListFixture f;
+    f.conversations = { c2c(QStringLiteral("a"), 30) };
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath,
+        FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false }, { "next_cursor", nullptr } }));
+    f.start();
+    f.load();
+    const std::shared_ptr<AppRouter> router = f.container().read(routerRefProvider);
+    MessagesPage::registerPages(*router, f.container());
+    router->view()->resize(390, 844);
+    router->view()->show();
+    router->start();
+    router->go(QStringLiteral("/messages"));
+    runUntil([&] { return qobject_cast<MessagesPage *>(router->currentPage()) != nullptr; });
+    auto *page = qobject_cast<MessagesPage *>(router->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(router->shell()->currentBranchIndex(), MessagesPage::kPrimaryTab);
+    ASSERT_NE(page->chatsTab(), nullptr);
+    EXPECT_EQ(page->friendsTab(), nullptr);
+    EXPECT_NE(page->findChild<QWidget *>(QStringLiteral("messages_app_bar")), nullptr);
+    EXPECT_NE(page->findChild<QWidget *>(QStringLiteral("messages_create_action")), nullptr);
+    EXPECT_FALSE(page->createMenu()->offersScan());
+
+    // The swipe hand-off: past "聊天" to the right and past "好友" to the left go to the shell.
+    EXPECT_FALSE(page->canConsumeInnerTabSwipe(PrimaryTabSwipeDirection::right));
+    EXPECT_TRUE(page->canConsumeInnerTabSwipe(PrimaryTabSwipeDirection::left));
+    EXPECT_TRUE(router->shell()->swipeController().innerTabConsumes(3, PrimaryTabSwipeDirection::left));
+    page->selectTab(MessagesPage::kFriendsIndex);
+    drainEvents();
+    EXPECT_EQ(page->chatsTab(), nullptr) << "moving away drops the chats tab";
+    ASSERT_NE(page->friendsTab(), nullptr);
+    EXPECT_FALSE(page->canConsumeInnerTabSwipe(PrimaryTabSwipeDirection::left));
+    EXPECT_TRUE(page->canConsumeInnerTabSwipe(PrimaryTabSwipeDirection::right));
+    router->shell()->requestPrimaryTabSwipe(3, PrimaryTabSwipeDirection::left);
+    runUntil([&] { return router->shell()->currentBranchIndex() == 4; });
+
+    // The create menu's selection pushes through the guarded navigation.
+    router->go(QStringLiteral("/messages"));
+    runUntil([&] { return router->shell()->currentBranchIndex() == 3; });
+    page->handleCreateAction(MessageCreateAction::addFriend);
+    runUntil([&] { return router->currentLocation() == QStringLiteral("/friends/add"); });
+}
+
+} // namespace
