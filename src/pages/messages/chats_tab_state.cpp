@@ -16,18 +16,13 @@
 #include "utils/text.h"
 #include "viewmodels/messages/chat_group_conversation_profile_lookup.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
-
-ChatsSummarySource &chatsSummarySource()
-{
-    static ChatsSummarySource source;
-    return source;
-}
 
 QString chatsLoadErrorText(const std::exception_ptr &error)
 {
@@ -48,11 +43,6 @@ QCoro::Task<void> chatsQuietly(QCoro::Task<void> task)
         co_await std::move(task);
     } catch (...) {
     }
-}
-
-QCoro::Task<void> chatsNothing()
-{
-    co_return;
 }
 
 // A friend-remark refresh whose failure is toasted while the tab is still shown.
@@ -78,11 +68,6 @@ template<typename T> QCoro::Task<void> chatsQuietlyValue(QCoro::Task<T> task)
 
 } // namespace
 
-void ChatsTabState::setSummarySource(ChatsSummarySource source)
-{
-    chatsSummarySource() = std::move(source);
-}
-
 ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
     : QObject(parent)
     , m_container(container)
@@ -98,8 +83,7 @@ ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
     m_container.listen(this, chatGroupAvatarOverridesProvider, changedSource);
     m_container.listen(this, chatGroupConversationRemarksProvider, changedSource);
     m_container.listen(this, friendConversationRemarksProvider, changedSource);
-    if (chatsSummarySource().listen)
-        chatsSummarySource().listen(m_container, this, [this] { scheduleRebuild(); });
+    m_container.listen(this, visibleMessageCenterSummaryProvider, changedAny);
     rebuild();
 }
 
@@ -194,8 +178,10 @@ void ChatsTabState::rebuild()
     }
     m_snapshot.connecting = m_container.read(imConnectionStateProvider) == ImConnectionState::Connecting;
     m_snapshot.noticeCounts.reset();
-    if (chatsSummarySource().counts)
-        m_snapshot.noticeCounts = chatsSummarySource().counts(m_container);
+    if (const std::optional<MessageCenterSummary> summary = m_container.read(visibleMessageCenterSummaryProvider))
+        m_snapshot.noticeCounts = ChatsNoticeCounts { summary->announcementUnreadCount, summary->systemMessageUnreadCount };
+    else
+        m_snapshot.noticeCounts.reset();
 
     m_allRows.clear();
     m_snapshot.rows.clear();
@@ -320,9 +306,7 @@ QCoro::Task<void> ChatsTabState::refresh()
     auto conversations = controller->refresh();
     auto remarks = container.read(friendConversationRemarksProvider.notifier())->refresh();
     auto remarksReported = chatsRemarksReported(self, std::move(remarks));
-    QCoro::Task<void> summary = chatsSummarySource().refreshSilently
-        ? chatsQuietly(chatsSummarySource().refreshSilently(container))
-        : chatsNothing();
+    QCoro::Task<void> summary = container.read(messageCenterSummaryProvider.notifier())->refreshSilently();
     auto friends = chatsQuietlyValue(container.future(friendsProvider));
     auto profiles = chatsQuietlyValue(container.future(chatGroupConversationProfilesProvider));
     // All five start now; the refresh ends when every one has ended.

@@ -29,15 +29,6 @@ struct ChatsNoticeCounts final {
     friend bool operator==(const ChatsNoticeCounts &, const ChatsNoticeCounts &) = default;
 };
 
-// How the chats list reaches the message-center summary, which the notification center owns: the counts loaded
-// for the current session (none until then), a change notification and the silent refresh. Installed once for the
-// process; without it the notice rows show no badge and a refresh skips the summary.
-struct ChatsSummarySource final {
-    std::function<std::optional<ChatsNoticeCounts>(ProviderContainer &)> counts;
-    std::function<void(ProviderContainer &, QObject *context, std::function<void()> onChange)> listen;
-    std::function<QCoro::Task<void>(ProviderContainer &)> refreshSilently;
-};
-
 // What the conversation section of the chats list shows.
 enum class ChatsSection { loading, error, empty, searchEmpty, rows };
 
@@ -64,7 +55,6 @@ class ChatsTabState final : public QObject {
 public:
     using NavigatorLookup = std::function<RouteNavigator *()>;
 
-    static void setSummarySource(ChatsSummarySource source);
 
     explicit ChatsTabState(ProviderContainer &container, QObject *parent = nullptr);
     ~ChatsTabState() override;

@@ -222,8 +222,6 @@ public:
         bool wasPinned, const ImMessage &message, const GroupMessagePinState &before);
     [[nodiscard]] static GroupMessagePinState mergePinPreviews(
         const GroupMessagePinState &fresh, const GroupMessagePinState &previous);
-    // Owners and admins of an active group in which the viewer is an active member.
-    [[nodiscard]] bool mayManageMessagePins() const;
     [[nodiscard]] std::optional<GroupPinnedMessage> displayedPinnedMessage() const;
     // Where the displayed pin stands among the pins, found by its id; 0 when it is not found.
     [[nodiscard]] int displayedPinPosition() const;

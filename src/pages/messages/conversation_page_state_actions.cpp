@@ -68,9 +68,8 @@ QList<ConversationMessageAction> ConversationPageState::messageActions(
     context.deletingIdentities = m_fields.deletingMessageIds;
     context.recalledIds = m_fields.recalledMessageIds;
     context.hasLink = link.has_value();
-    // Pinning is offered once the pin work provides its checks; until then no pin entry shows.
-    context.canPin = false;
-    context.isCurrentPinned = false;
+    context.canPin = canPinMessage(message);
+    context.isCurrentPinned = isCurrentPinnedMessage(message);
     context.now = m_clock.now();
 
     const QPointer<ConversationPageState> self(this);
@@ -120,16 +119,45 @@ QList<ConversationMessageAction> ConversationPageState::messageActions(
                     fireAndForget(self->reportMessage(message));
             });
             break;
-        // These entries run the sending, recall, pin, read-member and saving work, which this state does not
-        // provide yet; they are left out of the menu until it does.
         case ActionKind::RetryText:
+            add(kind, [self, message] {
+                if (self)
+                    fireAndForget(self->send(message));
+            });
+            break;
         case ActionKind::RetryMedia:
+            add(kind, [self, message] {
+                if (!self)
+                    return;
+                if (std::shared_ptr<ImMediaDraft> draft = self->m_fields.mediaDrafts.value(message.id))
+                    fireAndForget(self->runMediaSend(message.id, std::move(draft)));
+            });
+            break;
         case ActionKind::ReadMembers:
+            add(kind, [self, message] {
+                if (self)
+                    self->showGroupReadMembers(message);
+            });
+            break;
         case ActionKind::Recall:
+            add(kind, [self, message] {
+                if (self)
+                    fireAndForget(self->revokeMessage(message));
+            });
+            break;
         case ActionKind::SaveFile:
         case ActionKind::SaveImage:
+            add(kind, [self, message, image = kind == ActionKind::SaveImage] {
+                if (self)
+                    fireAndForget(self->saveAttachment(message, image));
+            });
+            break;
         case ActionKind::Pin:
         case ActionKind::Unpin:
+            add(kind, [self, message] {
+                if (self)
+                    fireAndForget(self->toggleMessagePin(message));
+            });
             break;
         }
     }

@@ -113,9 +113,11 @@ bool ConversationPageState::viewerCanManageMessagePins() const
 
 QCoro::Task<void> ConversationPageState::loadGroupMessageContext(QList<ImMessage> messages, qint64 generation)
 {
-    // The pins of the same messages are refreshed by the pin service of this screen beside the profiles.
+    // Both start now; the pin refresh swallows its own failures.
     auto resolving = resolveGroupProfiles(std::move(messages), generation);
+    auto pinning = refreshGroupMessagePin(generation);
     co_await std::move(resolving);
+    co_await std::move(pinning);
 }
 
 void ConversationPageState::finishGroupLoad(
@@ -249,6 +251,7 @@ QCoro::Task<void> ConversationPageState::refreshGroupContextAfterSettings()
             });
             scheduleMuteExpiry(detail);
             fireAndForget(resolveGroupProfiles(m_fields.messages, std::nullopt, true));
+            fireAndForget(refreshGroupMessagePin());
         }
     } catch (...) {
         if (self && m_attached)

@@ -34,22 +34,9 @@ std::shared_ptr<GroupMessageContextRepository> ConversationPageState::pinReposit
     return m_container.read(groupMessageContextRepositoryProvider);
 }
 
-bool ConversationPageState::mayManageMessagePins() const
-{
-    if (!isGroup())
-        return false;
-    const std::optional<ChatGroupDetail> &detail = m_fields.groupDetail;
-    if (!detail)
-        return false;
-    if (detail->status != QStringLiteral("active") || detail->membershipStatus != QStringLiteral("active"))
-        return false;
-    const QString role = detail->role.trimmed();
-    return role == QStringLiteral("owner") || role == QStringLiteral("admin");
-}
-
 bool ConversationPageState::canPinMessage(const ImMessage &message) const
 {
-    if (m_fields.unpinningAll || !mayManageMessagePins())
+    if (m_fields.unpinningAll || !viewerCanManageMessagePins())
         return false;
     if (!message.isOrdinaryRecallableKind() || message.visibility != ImMessageVisibility::Normal)
         return false;
@@ -285,7 +272,7 @@ QCoro::Task<void> ConversationPageState::toggleMessagePin(ImMessage message)
 
 QCoro::Task<void> ConversationPageState::unpinAll(GroupMessagePinState confirmed)
 {
-    if (m_fields.unpinningAll || !mayManageMessagePins())
+    if (m_fields.unpinningAll || !viewerCanManageMessagePins())
         co_return;
     const auto scope = currentSessionScope();
     if (!m_args.chatGroupId || !scope)
@@ -324,7 +311,7 @@ QCoro::Task<void> ConversationPageState::unpinPinnedEntry(GroupPinnedMessage pin
 {
     const auto scope = currentSessionScope();
     // A pin that a refresh removed while the list was open is simply gone: nothing to do, nothing to say.
-    if (m_fields.unpinningAll || !mayManageMessagePins() || !m_args.chatGroupId || !m_fields.pinState || !scope
+    if (m_fields.unpinningAll || !viewerCanManageMessagePins() || !m_args.chatGroupId || !m_fields.pinState || !scope
         || !pinWithId(*m_fields.pinState, pin.id))
         co_return;
     const QPointer<ConversationPageState> self(this);

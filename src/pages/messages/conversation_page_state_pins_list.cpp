@@ -97,6 +97,7 @@ QCoro::Task<void> ConversationPageState::locatePinnedMessage(GroupPinnedMessage 
                 toast = ConversationPageTexts::kPinUnavailable;
             } else {
                 update([this, &loaded](ConversationPageFields &f) { f.messages = mergeMessages(loaded); });
+                fireAndForget(resolveGroupProfiles(loaded, scope->generation));
                 // The merged rows are laid out on the next turn; only then has the row a place to go to.
                 QTimer::singleShot(0, this, [this, scope = *scope, id] {
                     if (isCurrentSessionScope(scope))
@@ -161,7 +162,7 @@ QCoro::Task<std::optional<GroupPinnedListChoice>> ConversationPageState::openPin
     if (!m_pinnedListPresenter || !m_fields.pinState || m_fields.pinState->items.isEmpty() || !currentSessionScope())
         co_return std::nullopt;
     // The list shows the pins as they are now and does not follow later changes.
-    auto presenting = m_pinnedListPresenter(*m_fields.pinState, mayManageMessagePins());
+    auto presenting = m_pinnedListPresenter(*m_fields.pinState, viewerCanManageMessagePins());
     co_return co_await std::move(presenting);
 }
 
@@ -182,7 +183,7 @@ QCoro::Task<void> ConversationPageState::confirmAndUnpinAll()
 
 QCoro::Task<void> ConversationPageState::confirmAndUnpinAllOnce()
 {
-    if (!m_unpinAllConfirmation || !mayManageMessagePins() || m_fields.unpinningAll || !m_fields.pinState
+    if (!m_unpinAllConfirmation || !viewerCanManageMessagePins() || m_fields.unpinningAll || !m_fields.pinState
         || m_fields.pinState->items.isEmpty() || !currentSessionScope())
         co_return;
     const QPointer<ConversationPageState> self(this);

@@ -6,6 +6,8 @@
 #include "pages/messages/chats_list_model.h"
 #include "pages/messages/chats_list_view.h"
 #include "pages/messages/chats_tab.h"
+#include "pages/messages/friends_tab.h"
+#include "pages/messages/friends_tab_state.h"
 #include "pages/messages/message_tab_bar.h"
 #include "pages/messages/messages_page_style.h"
 #include "pages/shell/main_shell.h"
@@ -20,6 +22,7 @@
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/guarded_navigation.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -31,12 +34,6 @@
 #include <cmath>
 
 namespace {
-
-MessagesPage::TabFactory &messagesFriendsTabFactory()
-{
-    static MessagesPage::TabFactory factory;
-    return factory;
-}
 
 const QString kMessagesSection = QStringLiteral("messages");
 
@@ -59,11 +56,6 @@ QWidget *messagesBand(QWidget *parent, const QString &key)
 void ignoreFailure(std::exception_ptr) {}
 
 } // namespace
-
-void MessagesPage::setFriendsTabFactory(TabFactory factory)
-{
-    messagesFriendsTabFactory() = std::move(factory);
-}
 
 MessagesPage::MessagesPage(ProviderContainer &container, Clock *clock, QWidget *parent)
     : QWidget(parent)
@@ -144,6 +136,22 @@ MessagesPage::~MessagesPage()
     unregisterSwipe();
 }
 
+void MessagesPage::bindFriendsSummary(FriendsTab *friends)
+{
+    FriendsTabState *state = friends->state();
+    const auto showCounts = [this, state] {
+        const std::optional<MessageCenterSummary> summary = m_container.read(visibleMessageCenterSummaryProvider);
+        if (summary)
+            state->setShortcutCounts(summary->incomingFriendRequestCount, summary->groupNotificationCount);
+        else
+            state->setShortcutCounts(std::nullopt, std::nullopt);
+    };
+    m_container.listen(state, visibleMessageCenterSummaryProvider, [showCounts](const auto &) { showCounts(); });
+    showCounts();
+    ProviderContainer *container = &m_container;
+    state->setSummaryRefresh([container] { return container->read(messageCenterSummaryProvider.notifier())->refreshSilently(); });
+}
+
 RouteNavigator *MessagesPage::navigator()
 {
     return m_navigatorOf ? m_navigatorOf(this) : nullptr;
@@ -195,13 +203,11 @@ void MessagesPage::buildTab(int index)
         m_chats = nullptr;
     }
     if (!m_friends) {
-        const TabFactory &factory = messagesFriendsTabFactory();
-        m_friends = factory ? factory(m_container, this) : nullptr;
-        if (!m_friends)
-            m_friends = new QWidget;
-        m_friends->setParent(m_friendsHost);
-        if (m_friends->objectName().isEmpty())
-            m_friends->setObjectName(QStringLiteral("messages-friends-tab"));
+        auto *friends = new FriendsTab(m_container, m_friendsHost);
+        friends->setObjectName(QStringLiteral("messages-friends-tab"));
+        friends->setNavigatorLookup([this](QWidget *) { return navigator(); });
+        bindFriendsSummary(friends);
+        m_friends = friends;
         m_friendsHost->layout()->addWidget(m_friends);
     }
     m_body->setCurrentWidget(m_friendsHost);

@@ -14,6 +14,7 @@
 
 class AppRouter;
 class ChatsTab;
+class FriendsTab;
 class Clock;
 class MessageTabBar;
 class PrimaryPageCache;
@@ -36,13 +37,10 @@ public:
     static constexpr qreal kInnerSwipeDistance = 72;
 
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
-    // Builds the "好友" tab's content; without one the tab shows an empty placeholder.
-    using TabFactory = std::function<QWidget *(ProviderContainer &container, QWidget *page)>;
 
     explicit MessagesPage(ProviderContainer &container, Clock *clock = nullptr, QWidget *parent = nullptr);
     ~MessagesPage() override;
 
-    static void setFriendsTabFactory(TabFactory factory);
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
@@ -65,6 +63,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Keeps the friends tab's shortcut counts on the message-center summary and gives it the summary's refresh.
+    void bindFriendsSummary(FriendsTab *friends);
     void onTabChanged(int index);
     void buildTab(int index);
     void refreshFriendRemarks();

@@ -162,8 +162,7 @@ TEST(ConversationPageActionsTest, RemovingALocalTextCopyDropsItsRecord)
         fields.textSendMessageIds.insert(QStringLiteral("local-text:a"), { QStringLiteral("s-1") });
     });
     f.page->showMessageActions(f.shown(2), QPoint(10, 10));
-    // The retry entry comes with the sending work.
-    EXPECT_EQ(f.menu(), (QStringList { QStringLiteral("移除本地记录"), QStringLiteral("复制") }));
+    EXPECT_EQ(f.menu(), (QStringList { QStringLiteral("重试"), QStringLiteral("移除本地记录"), QStringLiteral("复制") }));
     f.choose(QStringLiteral("移除本地记录"));
     EXPECT_EQ(f.messageIds(), (QStringList { QStringLiteral("m-0"), QStringLiteral("m-1") }));
     EXPECT_FALSE(f.page->fields().textSendMessageIds.contains(QStringLiteral("local-text:a")));

@@ -100,13 +100,14 @@ TEST(ConversationPagePinsTest, AVersionConflictRefreshesFirstAndThenAsksToTryAga
             return FakeResponse::json(
                 status, Json { { "code", 40904 }, { "message", "版本冲突" }, { "data", nullptr } });
         };
+        const int refreshesBefore = int(f.pinRequests(QStringLiteral("GET")).size());
         int refreshesAtToast = -1;
         QObject::connect(f.page.get(), &ConversationPageState::toastRequested, f.page.get(),
             [&f, &refreshesAtToast] { refreshesAtToast = int(f.pinRequests(QStringLiteral("GET")).size()); });
 
         testsupport::runTask(f.page->toggleMessagePin(f.shown(3)));
         EXPECT_EQ(f.toasts, QStringList { QStringLiteral("置顶状态已更新，请重试") });
-        EXPECT_EQ(refreshesAtToast, 2) << "the pins were fetched again before the toast";
+        EXPECT_EQ(refreshesAtToast, refreshesBefore + 1) << "the pins were fetched again before the toast";
         EXPECT_EQ(f.page->fields().pinState->pinVersion, 6);
         EXPECT_FALSE(f.page->fields().unpinningAll);
         EXPECT_EQ(f.pinRequests(QStringLiteral("POST")).size(), 1) << "nothing is retried by itself";

@@ -193,10 +193,11 @@ TEST_F(ChatsTabTest, AFirstLoadFailureShowsTheErrorViewAndRetryReloads)
 
 TEST_F(ChatsTabTest, NoticeRowsShowTheSummaryCountsAndOpenTheNotificationCenter)
 {
-    ChatsSummarySource source;
-    source.counts = [](ProviderContainer &) { return std::optional<ChatsNoticeCounts>(ChatsNoticeCounts { 100, 0 }); };
-    ChatsTabState::setSummarySource(source);
+    f.im.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/message-center/summary"),
+        FakeResponse::envelope(Json { { "system_message_unread_count", 0 }, { "announcement_unread_count", 100 },
+            { "incoming_friend_request_count", 0 }, { "group_notification_count", 0 } }));
     open();
+    runUntil([&] { return tab->state().snapshot().noticeCounts.has_value(); });
     ChatsListModel &model = tab->model();
     EXPECT_EQ(ConversationRowRules::badgeText(model.index(0).data(ChatsListModel::UnreadRole).toLongLong()),
         QStringLiteral("99+"));
@@ -207,7 +208,6 @@ TEST_F(ChatsTabTest, NoticeRowsShowTheSummaryCountsAndOpenTheNotificationCenter)
     drainEvents();
     EXPECT_EQ(navigator.pushes,
         QStringList({ QStringLiteral("/notifications?tab=announcements"), QStringLiteral("/notifications?tab=notifications") }));
-    ChatsTabState::setSummarySource({});
 }
 
 TEST_F(ChatsTabTest, OpeningAC2cRowPushesItsRouteWithTheFriendsNicknameNotTheRemark)

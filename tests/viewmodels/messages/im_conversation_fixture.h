@@ -133,6 +133,13 @@ struct ConversationListFixture {
             co_return listed;
         };
     }
+    // The connection fixture drains events after the members below are gone: its server must not call back into
+    // them (the tabs may still be reading the friend list when a test ends).
+    ~ConversationListFixture()
+    {
+        im.net.server.clearHandlers();
+        im.client->onLoadConversations = {};
+    }
 
     void start(std::vector<ProviderOverride> extra = {})
     {
