@@ -211,6 +211,17 @@ TEST(FriendsTabWidgetTest, ListsSectionsAndJumpsToALetterFromTheRail)
     tab.resize(420, 640);
     tab.show();
     runUntil([&tab] { return tab.model()->headerRow(QStringLiteral("#")) > 0; });
+    // A look at the tab under a real display when FRIENDS_SHOTS_DIR names a folder.
+    if (const QString folder = qEnvironmentVariable("FRIENDS_SHOTS_DIR"); !folder.isEmpty()) {
+        tab.state()->setShortcutCounts(3, 120);
+        for (const QSize size : { QSize(420, 640), QSize(1200, 800) }) {
+            tab.resize(size);
+            drainEvents();
+            tab.grab().save(folder + QStringLiteral("/friends-%1.png").arg(size.width()));
+        }
+        tab.resize(420, 640);
+        drainEvents();
+    }
     EXPECT_EQ(tab.model()->rowAt(0).cardId, FriendsTabModel::kNewFriendsCard);
     EXPECT_EQ(tab.model()->rowAt(1).cardId, FriendsTabModel::kGroupNotificationsCard);
     EXPECT_EQ(tab.model()->rowAt(2).letter, QStringLiteral("A"));
