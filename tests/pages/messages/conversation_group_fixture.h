@@ -65,6 +65,13 @@ struct GroupPageFixture : ConversationPageFixture {
     int pops = 0;
     QStringList wentTo;
 
+    // The state goes first, then the server stops calling back into this fixture's members, before they are gone.
+    ~GroupPageFixture()
+    {
+        page.reset();
+        net.server.clearHandlers();
+    }
+
     GroupPageFixture()
     {
         net.server.on(QStringLiteral("GET"), kDetailPath,

@@ -31,6 +31,13 @@ struct SendingConversation : ConversationPageFixture {
     QList<ChatAttachmentSaveRequest> saves;
     std::optional<Completer<bool>> heldSave;
 
+    // The state goes first, then the server stops calling back into this fixture's members, before they are gone.
+    ~SendingConversation()
+    {
+        page.reset();
+        net.server.clearHandlers();
+    }
+
     explicit SendingConversation(ConversationPageArgs args = { ImConversationKey::c2c(kPeer) })
     {
         net.server.on(QStringLiteral("GET"), kSendAuthorizationPath, [this](const testsupport::RecordedRequest &) {
