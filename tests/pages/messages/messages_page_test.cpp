@@ -215,6 +215,9 @@ TEST_F(ChatsTabTest, OpeningAC2cRowPushesItsRouteWithTheFriendsNicknameNotTheRem
     f.conversations = { c2c(QStringLiteral("a"), 30) };
     f.friends = Json::array({ friendJson(11, "a", "阿明") });
     open();
+    // The nickname comes from the friend list, which loads on its own.
+    runUntil([&] { return f.container().read(friendsProvider).hasValue(); });
+    settle();
     f.container().read(friendConversationRemarksProvider.notifier())->offer(QStringLiteral("a"), QStringLiteral("备注名"), 11, 1);
     runUntil([&] { return title(QStringLiteral("c2c:a")) == QStringLiteral("备注名"); });
     tab->listView()->activateRow(2, QPoint(200, 20));
