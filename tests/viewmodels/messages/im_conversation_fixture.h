@@ -159,14 +159,15 @@ struct ConversationListFixture {
     [[nodiscard]] QStringList shownKeys() const { return keysOf(list().valueOr({})); }
 
     // Starts the controller and waits for its first load.
-    void load()
+    // A long sync (a thousand guard pages over loopback) takes a while in a sanitizer build on a busy machine.
+    void load(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
         (void)controller();
-        waitSettled();
+        waitSettled(timeout);
     }
-    void waitSettled()
+    void waitSettled(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        testsupport::runUntil([this] { return !list().isLoading(); });
+        testsupport::runUntil([this] { return !list().isLoading(); }, timeout);
     }
     [[nodiscard]] int diagnostic(C2cGuardDiagnostic event) const
     {

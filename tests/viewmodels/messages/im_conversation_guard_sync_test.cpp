@@ -71,7 +71,7 @@ TEST(ImConversationGuardSyncTest, ASyncReadsAtMostAThousandPages)
             guardPage(Json::array({ guardEvent(after + 1, after + 1, QStringLiteral("p")) }), true, after + 1));
     };
     f.start();
-    f.load();
+    f.load(std::chrono::seconds(60));
     EXPECT_EQ(f.guardRequests(), 1000);
     EXPECT_EQ(f.diagnostic(C2cGuardDiagnostic::syncFailed), 1);
     EXPECT_EQ(f.guardStore->saves, 0);
