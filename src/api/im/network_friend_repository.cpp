@@ -5,6 +5,7 @@
 #include "api/client/api_exception_mapper.h"
 #include "api/client/network_client.h"
 #include "api/im/friend_summary.h"
+#include "async/ignoring_failure.h"
 #include "models/common/cursor_page.h"
 #include "platform/http/http_client.h"
 #include "stores/auth/access_token_account_id.h"
@@ -97,14 +98,6 @@ Json friendEnvelopeData(const HttpResponse &response)
     return ApiDecoders::object(data ? *data : Json());
 }
 
-QCoro::Task<void> friendIgnoringFailure(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 // An answer for another account (or another session) must neither be returned nor stay in the asking account's cache.
 QCoro::Task<void> friendRequireSameAccount(std::shared_ptr<FriendCore> core, SessionIdentity started, qint64 accountId)
 {
@@ -112,7 +105,7 @@ QCoro::Task<void> friendRequireSameAccount(std::shared_ptr<FriendCore> core, Ses
     const std::optional<SessionIdentity> scope = core->deps.scope();
     if (current == accountId && scope && *scope == started)
         co_return;
-    auto clearing = friendIgnoringFailure(core->deps.cache->clearAccount(accountId));
+    auto clearing = ignoringFailure(core->deps.cache->clearAccount(accountId));
     co_await std::move(clearing);
     throw friendAccountSwitched();
 }
@@ -165,7 +158,7 @@ QCoro::Task<FriendPage> friendPageThroughCache(
                 }
             }
             if (stale) {
-                auto removing = friendIgnoringFailure(core->deps.cache->remove(request));
+                auto removing = ignoringFailure(core->deps.cache->remove(request));
                 co_await std::move(removing);
             }
             if (attempt > 1)
@@ -182,7 +175,7 @@ QCoro::Task<FriendPage> friendPageThroughCache(
         fresh.data = std::move(data);
         if (const QString tag = Text::trim(response.headers.value(QStringLiteral("etag"))); !tag.isEmpty())
             fresh.etag = tag;
-        auto writing = friendIgnoringFailure(core->deps.cache->write(request, std::move(fresh)));
+        auto writing = ignoringFailure(core->deps.cache->write(request, std::move(fresh)));
         co_await std::move(writing);
         auto rechecking = friendRequireSameAccount(core, started, request.accountId);
         co_await std::move(rechecking);

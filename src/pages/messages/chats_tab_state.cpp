@@ -2,6 +2,7 @@
 
 #include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "async/ignoring_failure.h"
 #include "components/common/nuvo_toast.h"
 #include "models/im/im_client_exception.h"
 #include "models/im/im_connection_state.h"
@@ -36,15 +37,6 @@ QString chatsLoadErrorText(const std::exception_ptr &error)
     return MessagesPageTexts::kLoadFailed;
 }
 
-// Waits for a task and swallows its failure: the refresh steps that fail without a message.
-QCoro::Task<void> chatsQuietly(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 // A friend-remark refresh whose failure is toasted while the tab is still shown.
 QCoro::Task<void> chatsRemarksReported(QPointer<ChatsTabState> state, QCoro::Task<void> task)
 {
@@ -56,14 +48,6 @@ QCoro::Task<void> chatsRemarksReported(QPointer<ChatsTabState> state, QCoro::Tas
     }
     if (failed && state)
         state->remarkRefreshFailed();
-}
-
-template<typename T> QCoro::Task<void> chatsQuietlyValue(QCoro::Task<T> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
 }
 
 } // namespace
@@ -298,7 +282,7 @@ QCoro::Task<void> ChatsTabState::refresh()
 
     const std::shared_ptr<ImConversationsController> controller = container.read(imConversationsProvider.notifier());
     auto memberships = controller->synchronizeGroupMemberships();
-    auto membershipsQuietly = chatsQuietly(std::move(memberships));
+    auto membershipsQuietly = ignoringFailure(std::move(memberships));
     co_await std::move(membershipsQuietly);
     if (!self)
         co_return;
@@ -307,10 +291,10 @@ QCoro::Task<void> ChatsTabState::refresh()
     auto remarks = container.read(friendConversationRemarksProvider.notifier())->refresh();
     auto remarksReported = chatsRemarksReported(self, std::move(remarks));
     QCoro::Task<void> summary = container.read(messageCenterSummaryProvider.notifier())->refreshSilently();
-    auto friends = chatsQuietlyValue(container.future(friendsProvider));
-    auto profiles = chatsQuietlyValue(container.future(chatGroupConversationProfilesProvider));
+    auto friends = ignoringFailure(container.future(friendsProvider));
+    auto profiles = ignoringFailure(container.future(chatGroupConversationProfilesProvider));
     // All five start now; the refresh ends when every one has ended.
-    auto conversationsQuietly = chatsQuietly(std::move(conversations));
+    auto conversationsQuietly = ignoringFailure(std::move(conversations));
     co_await std::move(conversationsQuietly);
     co_await std::move(remarksReported);
     co_await std::move(summary);

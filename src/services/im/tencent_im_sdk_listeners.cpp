@@ -1,6 +1,7 @@
 #include "services/im/tencent_im_sdk_listeners.h"
 
 #include "models/im/im_event.h"
+#include "platform/im/im_sdk_codes.h"
 #include "services/im/tencent_im_chat_client.h"
 
 TencentImConnectionListener::TencentImConnectionListener(TencentImChatClient *client)

@@ -1,6 +1,7 @@
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 
 #include "async/fire_and_forget.h"
+#include "async/ignoring_failure.h"
 #include "providers/provider_container.h"
 #include "services/im/c2c_guard_lifecycle.h"
 #include "services/im/im_connection_providers.h"
@@ -96,14 +97,6 @@ QCoro::Task<FriendRelationshipSyncResult> imConvSynchronizeRelationship(
     co_return FriendRelationshipSyncResult { true };
 }
 
-QCoro::Task<void> imConvSwallow(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 // The guard refresh of one lifecycle run; `disposed` turns true when the lifecycle's identity is over.
 QCoro::Task<void> imConvLifecycleRun(ProviderContainer *container, std::shared_ptr<bool> disposed)
 {
@@ -114,13 +107,13 @@ QCoro::Task<void> imConvLifecycleRun(ProviderContainer *container, std::shared_p
     const std::shared_ptr<ImConversationsController> controller = container->read(imConversationsProvider.notifier());
     controller->refreshLocalState();
     // Side by side: both are started before either is awaited.
-    auto guards = imConvSwallow(controller->synchronizeGuards(true));
-    auto memberships = imConvSwallow(controller->synchronizeGroupMemberships());
+    auto guards = ignoringFailure(controller->synchronizeGuards(true));
+    auto memberships = ignoringFailure(controller->synchronizeGroupMemberships());
     co_await std::move(guards);
     co_await std::move(memberships);
     if (*disposed)
         co_return;
-    auto friends = imConvSwallow(imConvReloadFriends(container));
+    auto friends = ignoringFailure(imConvReloadFriends(container));
     co_await std::move(friends);
     if (*disposed)
         co_return;
