@@ -178,7 +178,7 @@ TEST_F(PostInteractionCoordinatorTest, AReadNeverOverwritesANewerChangeOrALikeIn
     coordinator.refreshed(interactionPost(6));
     coordinator.refreshed(interactionPost(8));
     const Running<Unit> like = startLike(coordinator, interactionPost(8));
-    coordinator.refreshed(interactionPost(8, 99)) ;
+    coordinator.refreshed(interactionPost(8, 99));
     EXPECT_EQ(state().posts.value(8).likeCount, 10) << "refreshed waits for the like";
 
     Completer<QList<FeedPost>> page;
