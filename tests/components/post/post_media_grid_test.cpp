@@ -202,6 +202,9 @@ TEST_F(PostMediaGridTest, ATileOpensTheAlbumWhichClosesWhenTheSessionChanges)
         return QList<PostMediaSet> { FakePostMediaRepository::setFor(ids.front(), 9) };
     };
     QTest::mouseClick(block->tiles().at(4), Qt::LeftButton);
+    // Asked again before the album shows; the tiles wait meanwhile.
+    EXPECT_EQ(repository->calls.size(), 2);
+    EXPECT_FALSE(block->tiles().at(0)->isEnabled());
     runUntil([] { return PostAlbum::current() != nullptr; });
     PostAlbum *album = PostAlbum::current();
     EXPECT_EQ(album->album()->index(), 4);
@@ -213,8 +216,9 @@ TEST_F(PostMediaGridTest, ATileOpensTheAlbumWhichClosesWhenTheSessionChanges)
     g_postGridIdentity = SessionIdentity { 2, QStringLiteral("u2") };
     container->invalidate(postGridIdentitySource);
     (void)container->read(sessionIdentityProvider);
-    runUntil([&] { return !open; });
     runUntil([&] { return !block->controller()->isOpening(); });
+    drainEvents(50ms);
+    EXPECT_FALSE(open);
 }
 
 } // namespace
