@@ -15,6 +15,14 @@ using namespace testsupport;
 
 namespace {
 
+// Screenshots may ask for a wider window than the phone-shaped default.
+int sortShotWidth()
+{
+    bool ok = false;
+    const int width = qEnvironmentVariableIntValue("MAROVANE_SHOT_WIDTH", &ok);
+    return ok && width > 0 ? width : 390;
+}
+
 QList<PostSortableImage> sortImages(int count)
 {
     const QColor colours[] = { Qt::red, Qt::darkGreen, Qt::blue, Qt::darkYellow, Qt::magenta };
@@ -31,7 +39,7 @@ protected:
 
     PostImageSortSheet *open(int count)
     {
-        window.resize(390, 844);
+        window.resize(sortShotWidth(), 844);
         window.show();
         fireAndForget(runSheet(this, count));
         drainEvents(50ms);
@@ -75,7 +83,8 @@ TEST_F(PostImageSortSheetTest, ButtonsDragAndKeysReorderAndDoneAnswersTheOrder)
     EXPECT_FALSE(model->data(model->index(2), PostImageSortModel::CanMoveDownRole).toBool());
     EXPECT_NEAR(sheet->sheet()->height(), 844 * 0.7, 1);
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOT_DIR"); !folder.isEmpty())
-        window.grab().save(folder + QStringLiteral("/media-sort-sheet.png"));
+        window.grab().save(folder + QStringLiteral("/media-sort-sheet")
+            + (sortShotWidth() == 390 ? QString() : QStringLiteral("-wide")) + QStringLiteral(".png"));
 
     // The first row's down button swaps it with the second.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(list, 0, &PostImageSortDelegate::Parts::down));

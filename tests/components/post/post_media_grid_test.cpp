@@ -28,6 +28,14 @@ using namespace testsupport;
 
 namespace {
 
+// Screenshots may ask for a wider window than the phone-shaped default.
+int postShotWidth()
+{
+    bool ok = false;
+    const int width = qEnvironmentVariableIntValue("MAROVANE_SHOT_WIDTH", &ok);
+    return ok && width > 0 ? width : 390;
+}
+
 SessionIdentity g_postGridIdentity { 1, QStringLiteral("u1") };
 const Provider<SessionIdentity> postGridIdentitySource(
     "postGridIdentitySource", [](Ref &) { return g_postGridIdentity; });
@@ -106,7 +114,8 @@ protected:
     {
         if (const QString folder = qEnvironmentVariable("MAROVANE_SHOT_DIR"); !folder.isEmpty()) {
             drainEvents(300ms);
-            shown.grab().save(folder + QStringLiteral("/media-") + name + QStringLiteral(".png"));
+            const QString suffix = postShotWidth() == 390 ? QString() : QStringLiteral("-wide");
+            shown.grab().save(folder + QStringLiteral("/media-") + name + suffix + QStringLiteral(".png"));
         }
     }
 };
@@ -181,7 +190,7 @@ TEST_F(PostMediaGridTest, TheCompatibilityStatusLineRetriesAndTheUnavailableButt
 
 TEST_F(PostMediaGridTest, ATileOpensTheAlbumWhichClosesWhenTheSessionChanges)
 {
-    window.resize(390, 844);
+    window.resize(postShotWidth(), 844);
     auto *layout = new QVBoxLayout(&window);
     PostMediaGrid *block = grid(content(1, 9), &window);
     layout->addWidget(block);
