@@ -15,7 +15,7 @@
 namespace {
 
 // The media endpoint is missing on this server: show the feed record's own addresses instead.
-bool isMissingMediaEndpoint(std::exception_ptr error)
+bool postMediaEndpointMissing(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -201,7 +201,7 @@ void PostMediaLoader::finishBatch(
             entry.request.complete(set);
         }
     } else {
-        if (isMissingMediaEndpoint(error))
+        if (postMediaEndpointMissing(error))
             m_compatibilityMode = true;
         for (const Entry &entry : batch)
             entry.request.fail(error);

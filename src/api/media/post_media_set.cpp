@@ -20,7 +20,7 @@ QList<PostMedia> postMediaImages(const Json &json, std::string_view key)
     return ApiDecoders::list<PostMedia>(*images, [](const Json &item) { return PostMedia::fromJson(item); });
 }
 
-void requireDistinctAssetIds(const QList<PostMedia> &images)
+void postMediaRequireDistinctIds(const QList<PostMedia> &images)
 {
     QSet<QString> seen;
     for (const PostMedia &image : images) {
@@ -59,7 +59,7 @@ PostMediaSet PostMediaSet::fromJson(const Json &json)
         throw JsonFormatError("未知图片状态");
     PostMediaSet set;
     set.images = postMediaImages(json, "images");
-    requireDistinctAssetIds(set.images);
+    postMediaRequireDistinctIds(set.images);
     set.imageTotal = postMediaCount(json, "image_total");
     const Json *complete = JsonRead::find(json, "complete");
     set.complete = complete && complete->is_boolean() && complete->get<bool>();
@@ -80,7 +80,7 @@ PostMediaSet PostMediaSet::fromPostDetailJson(qint64 postId, const Json &json)
 {
     PostMediaSet set;
     set.images = postMediaImages(json, "assets");
-    requireDistinctAssetIds(set.images);
+    postMediaRequireDistinctIds(set.images);
     set.postId = postId;
     set.available = true;
     set.imageTotal = postMediaCount(json, "asset_count").value_or(int(set.images.size()));

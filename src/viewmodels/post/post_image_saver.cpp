@@ -8,7 +8,7 @@
 
 namespace {
 
-QCoro::Task<bool> savePostImage(QPointer<QWidget> anchor, QString userId, ChatAttachmentSaveRequest request)
+QCoro::Task<bool> saveAlbumPostImage(QPointer<QWidget> anchor, QString userId, ChatAttachmentSaveRequest request)
 {
     if (!anchor)
         co_return false;
@@ -27,6 +27,6 @@ QCoro::Task<bool> savePostImage(QPointer<QWidget> anchor, QString userId, ChatAt
 const Provider<PostImageSaver> postImageSaverProvider("postImageSaverProvider", [](Ref &ref) -> PostImageSaver {
     const QString userId = ref.watch(sessionIdentityProvider).userId.value_or(QString());
     return [userId](QPointer<QWidget> anchor, ChatAttachmentSaveRequest request) {
-        return savePostImage(std::move(anchor), userId, std::move(request));
+        return saveAlbumPostImage(std::move(anchor), userId, std::move(request));
     };
 });
