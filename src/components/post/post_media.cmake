@@ -1,0 +1,11 @@
+target_sources(marovane_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/post_media_style.h ${CMAKE_CURRENT_LIST_DIR}/post_media_style.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/post_thumbnail_retry_view.h ${CMAKE_CURRENT_LIST_DIR}/post_thumbnail_retry_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/post_media_tile.h ${CMAKE_CURRENT_LIST_DIR}/post_media_tile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/post_media_grid.h ${CMAKE_CURRENT_LIST_DIR}/post_media_grid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/post_album.h ${CMAKE_CURRENT_LIST_DIR}/post_album.cpp)
+target_sources(marovane_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/post_image_sort_model.h ${CMAKE_CURRENT_LIST_DIR}/post_image_sort_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/post_image_sort_delegate.h ${CMAKE_CURRENT_LIST_DIR}/post_image_sort_delegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/post_image_sort_list.h ${CMAKE_CURRENT_LIST_DIR}/post_image_sort_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/post_image_sort_sheet.h ${CMAKE_CURRENT_LIST_DIR}/post_image_sort_sheet.cpp)
