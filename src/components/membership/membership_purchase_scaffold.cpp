@@ -3,6 +3,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_view_style.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QShortcut>
@@ -48,6 +49,7 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
     centring->addWidget(m_column, 1, Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setWidget(viewport);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     layout->addWidget(m_scroll, 1);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -55,10 +57,12 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
     connect(escape, &QShortcut::activated, this, &MembershipPurchaseScaffold::goBack);
 }
 
-void MembershipPurchaseScaffold::resizeEvent(QResizeEvent *event)
+bool MembershipPurchaseScaffold::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    fitColumn();
+    // The viewport's own size counts, known only once the scroll area was laid out.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MembershipPurchaseScaffold::fitColumn()

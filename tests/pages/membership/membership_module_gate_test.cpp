@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,8 @@ TEST_F(MembershipModuleGatePageTest, TheClosedModuleKeepsTheServiceEntriesReacha
     gate.show();
     runUntil([&gate] { return gate.servicePage() && shownRowTitles(gate.servicePage()).size() == 7; });
     EXPECT_EQ(gate.child(), nullptr);
+    drainEvents(50ms);
+    EXPECT_EQ(gate.servicePage()->column()->width(), gate.servicePage()->scrollArea()->viewport()->width());
     saveShot(gate, QStringLiteral("membership-gate-narrow.png"));
     gate.resize(1400, 900);
     drainEvents(50ms);
