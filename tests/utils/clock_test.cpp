@@ -117,6 +117,7 @@ TEST_F(FakeClockTest, SetNowMovesWallTimeOnly)
     m_clock.advance(10s);
     ASSERT_EQ(m_firings.size(), 1u);
     EXPECT_EQ(m_clock.now(), jumped + 10s);
+    EXPECT_EQ(m_clock.monotonic(), std::chrono::microseconds(10s)) << "the monotonic reading ignores the wall clock";
 }
 
 TEST_F(FakeClockTest, SleepForResumesWithinAdvance)
@@ -135,6 +136,15 @@ TEST_F(FakeClockTest, SleepForResumesWithinAdvance)
     EXPECT_EQ(wokeAt, (std::vector<Instant> { FakeClock::kDefaultStart + 100ms, FakeClock::kDefaultStart + 300ms }));
     testsupport::drainEvents(); // deletes the finished timers
     EXPECT_EQ(m_clock.pendingTimerCount(), 0);
+}
+
+TEST(SystemClockTest, MonotonicReadingsNeverGoBack)
+{
+    const std::chrono::microseconds first = Clock::system().monotonic();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5) { }
+    EXPECT_GE(Clock::system().monotonic() - first, 5ms);
 }
 
 TEST(SystemClockTest, NowIsWallTime)
