@@ -19,6 +19,7 @@ struct CommunityCardStyle final {
     int fallbackIconSize = 26;
     int joinMinWidth = 56;
     int joinHeight = 30;
+    int joinHorizontalPadding = 12;
     int joinRadius = 15;
     int joinSpinnerSize = 14;
     qreal joinSpinnerStroke = 2;

@@ -58,11 +58,19 @@ QStringList communityWrappedLines(const QString &text, const QFont &font, int wi
 QString communityJoinButtonSheet(const CommunityCardStyle &style)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
-                          "padding: 0 12px; font-size: %4px; font-weight: %5; }")
+                          "padding: 0 %4px; font-size: %5px; font-weight: %6; }")
         .arg(nuvoCssColor(style.joinBackground), nuvoCssColor(style.joinText))
         .arg(style.joinRadius)
+        .arg(style.joinHorizontalPadding)
         .arg(style.join.pixelSize())
         .arg(style.join.weight());
+}
+
+// Measured on the label even while the ring replaces it, so the button keeps its width during a join.
+int communityJoinButtonWidth(const CommunityCardStyle &style)
+{
+    return std::max(style.joinMinWidth,
+        QFontMetrics(style.join.font).horizontalAdvance(QStringLiteral("加入")) + 2 * style.joinHorizontalPadding);
 }
 
 } // namespace
@@ -178,7 +186,7 @@ QSize CommunitySummaryCard::minimumSizeHint() const
 int CommunitySummaryCard::trailingWidth() const
 {
     const CommunityCardStyle &style = CommunityCardStyle::standard();
-    return m_joined ? style.chevronSize : std::max(style.joinMinWidth, m_join->sizeHint().width());
+    return m_joined ? style.chevronSize : communityJoinButtonWidth(style);
 }
 
 QRect CommunitySummaryCard::textRect() const
@@ -286,7 +294,7 @@ void CommunitySummaryCard::relayout()
 {
     const CommunityCardStyle &style = CommunityCardStyle::standard();
     m_cover->move(style.padding, (height() - style.coverSize) / 2);
-    const int joinWidth = std::max(style.joinMinWidth, m_join->sizeHint().width());
+    const int joinWidth = communityJoinButtonWidth(style);
     m_join->setGeometry(width() - style.padding - joinWidth, (height() - style.joinHeight) / 2, joinWidth,
         style.joinHeight);
     if (m_spinner)
@@ -299,7 +307,6 @@ void CommunitySummaryCard::refreshJoinButton()
     m_join->setVisible(!m_joined);
     m_join->setEnabled(m_joinEnabled && !m_joining);
     m_join->setText(m_joining ? QString() : QStringLiteral("加入"));
-    m_join->setMinimumWidth(style.joinMinWidth);
     if (m_joining && !m_spinner) {
         m_spinner = new NuvoSpinner(style.joinSpinnerSize, style.joinSpinnerStroke, style.joinText, m_join);
         m_spinner->setObjectName(QStringLiteral("community-card-join-spinner"));
