@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -102,6 +103,8 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     previewColumn->addWidget(m_preview, 0, Qt::AlignHCenter | Qt::AlignTop);
     previewColumn->addStretch(1);
     m_previewScroll->setWidget(previewHolder);
+    // The box follows the width the preview area really has, known only once the scroll area is laid out.
+    m_previewScroll->viewport()->installEventFilter(this);
     contentColumn->addWidget(m_previewScroll, 1);
 
     m_panel = new QWidget(content);
@@ -146,6 +149,7 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     m_panelScroll->setWidget(panelInner);
     panelColumn->addWidget(m_panelScroll);
     contentColumn->addWidget(m_panel);
+    m_panel->installEventFilter(this);
     m_body->addWidget(content);
 
     m_notCurrent = new QLabel(kNotCurrentText);
@@ -246,6 +250,17 @@ void SharePosterPreviewPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     layoutPreview();
     layoutButtons();
+}
+
+bool SharePosterPreviewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_previewScroll->viewport())
+            layoutPreview();
+        else if (watched == m_panel)
+            layoutButtons();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SharePosterPreviewPage::layoutPreview()

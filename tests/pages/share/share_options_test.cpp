@@ -205,6 +205,7 @@ TEST_F(ShareOptionsFixture, ChatAndPosterOpenTheirPagesWithTheLinkAndFinishWhenT
     testsupport::runUntil([&] { return window.findChild<InAppSharePickerPage *>() != nullptr; });
     EXPECT_FALSE(*done);
     window.findChild<InAppSharePickerPage *>()->back();
+    testsupport::drainEvents(); // the page deletes itself later
     testsupport::runUntil([&] { return *done; });
 
     done = open();
@@ -215,6 +216,7 @@ TEST_F(ShareOptionsFixture, ChatAndPosterOpenTheirPagesWithTheLinkAndFinishWhenT
     EXPECT_EQ(poster->canvas()->link().presentation.title, "好文");
     EXPECT_FALSE(*done);
     poster->back();
+    testsupport::drainEvents();
     testsupport::runUntil([&] { return *done; });
     EXPECT_EQ(linkRequests(), 2);
 }

@@ -125,7 +125,8 @@ struct PosterActionFixture {
         };
         deps.chooseLocation = [this](QString suggested) -> QCoro::Task<std::optional<QString>> {
             statuses << QStringLiteral("dialog:") + suggested;
-            co_return chosenPath;
+            std::optional<QString> path = chosenPath; // a copy: the member stays for the checks
+            co_return path;
         };
         deps.nowMs = [] { return qint64(1700000000123); };
         deps.wechatLimit = 100ms;

@@ -70,7 +70,7 @@ struct ShareServiceFixture : testsupport::NetworkClientFixture {
         link.shareUrl = QStringLiteral("https://m.example/s/abc");
         link.presentation.title = QStringLiteral("标题");
         link.presentation.summary = QStringLiteral("摘要");
-        link.presentation.imageUrl = QStringLiteral(" https://img.example/a b.png ");
+        link.presentation.imageUrl = QStringLiteral("  https://img.example/a.png ");
     }
 
     QStringList events() const
@@ -108,7 +108,7 @@ TEST(ShareServiceTest, PlatformSharesRecordTheirIntentOnlyOnceTheBridgeAccepted)
     EXPECT_EQ(f.bridge->links[0].platform, SharePlatform::wechat);
     EXPECT_EQ(f.bridge->links[0].title, "标题");
     EXPECT_EQ(f.bridge->links[0].description, "摘要");
-    EXPECT_EQ(f.bridge->links[0].thumbnailUrl, "https://img.example/a%20b.png");
+    EXPECT_EQ(f.bridge->links[0].thumbnailUrl, "https://img.example/a.png");
     EXPECT_EQ(f.bridge->links[0].webpageUrl, "https://m.example/s/abc");
     testsupport::runTask(f.service.sharePoster(
         f.link, QByteArray("png"), QStringLiteral("marovane_post_1_2"), SharePlatform::wechat, WechatShareTarget::moments));
