@@ -124,6 +124,7 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     panelInnerRow->setContentsMargins(style.pagePadding, style.pagePadding, style.pagePadding, style.pagePadding);
     auto *actions = new QWidget(panelInner);
     actions->setMaximumWidth(style.panelMaxWidth);
+    actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *actionsColumn = new QVBoxLayout(actions);
     actionsColumn->setContentsMargins(0, 0, 0, 0);
     actionsColumn->setSpacing(style.buttonGap);
@@ -145,7 +146,10 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     for (QPushButton *button : { m_save, m_wechat, m_moments })
         m_buttonRow->addWidget(button, 1);
     actionsColumn->addLayout(m_buttonRow);
-    panelInnerRow->addWidget(actions, 1, Qt::AlignHCenter);
+    // Centred and at most 560 wide; narrower panels give it their whole width.
+    panelInnerRow->addStretch(0);
+    panelInnerRow->addWidget(actions, 1);
+    panelInnerRow->addStretch(0);
     m_panelScroll->setWidget(panelInner);
     panelColumn->addWidget(m_panelScroll);
     contentColumn->addWidget(m_panel);

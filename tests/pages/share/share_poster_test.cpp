@@ -5,9 +5,13 @@
 #include "api/share/network_share_repository.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
+#include "components/common/image_loader_scope.h"
+#include "components/common/nuvo_network_image.h"
 #include "components/share/share_poster_canvas.h"
 #include "components/share/share_poster_style.h"
+#include "constants/theme/nuvo_theme.h"
 #include "pages/share/share_poster_renderer.h"
+#include "platform/images/scripted_image_loader.h"
 #include "providers/provider_container.h"
 #include "services/im/qr_image_saver.h"
 #include "services/share/share_service.h"
@@ -18,6 +22,7 @@
 #include "support/run_task.h"
 #include "viewmodels/share/share_poster_view_model.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -255,7 +260,15 @@ struct PosterPageFixture {
             shareCapabilitiesProvider.overrideWithValue(capabilities),
         });
         signIn(QStringLiteral("77"));
+        if (!qEnvironmentVariable("SHARE_SHOTS_DIR").isEmpty())
+            NuvoTheme::light().apply(*qApp); // the app's look, for the shots
         window.show();
+    }
+
+    ~PosterPageFixture()
+    {
+        if (!qEnvironmentVariable("SHARE_SHOTS_DIR").isEmpty())
+            qApp->setStyleSheet(QString());
     }
 
     void signIn(const QString &userId)
@@ -290,12 +303,25 @@ TEST(SharePosterPageTest, LaysOutThePreviewAndButtonsByWidthAndLeavesTheOldSessi
     SharePosterPreviewPage *narrow = f.open(posterTestLink(QStringLiteral("community"), 7), QSize(390, 844));
     EXPECT_EQ(narrow->previewBox()->size(), QSize(358, 477)); // the 390 less the 2 x 16 padding, 3:4
     EXPECT_TRUE(narrow->buttonsStacked());
+    EXPECT_EQ(narrow->saveButton()->width(), 390 - 2 * 16);
     EXPECT_TRUE(narrow->saveButton()->isVisible());
     EXPECT_FALSE(narrow->wechatButton()->isVisible());
     PosterPageFixture::shoot(narrow, QStringLiteral("share-poster-narrow.png"));
     delete narrow;
 
-    SharePosterPreviewPage *wide = f.open(posterTestLink(QStringLiteral("creator"), 3), QSize(1280, 900));
+    ScriptedImageLoader loader;
+    QImage avatar(300, 200, QImage::Format_RGB32);
+    avatar.fill(QColor(0x40, 0x70, 0xB0));
+    loader.images.insert(QStringLiteral("https://img.example/avatar.png"), avatar);
+    ImageLoaderScope::attach(&f.window, &loader);
+    ShareLink creator = posterTestLink(QStringLiteral("creator"), 3);
+    creator.presentation.imageUrl = QStringLiteral("https://img.example/cover.png");
+    creator.presentation.avatarUrl = QStringLiteral("https://img.example/avatar.png");
+    SharePosterPreviewPage *wide = f.open(creator, QSize(1280, 900));
+    testsupport::runUntil([&] { return !wide->canvas()->picture()->image().isNull(); });
+    ASSERT_EQ(loader.requests.size(), 1);
+    EXPECT_EQ(loader.requests[0].address, "https://img.example/avatar.png"); // the avatar, not the cover
+    EXPECT_EQ(loader.requests[0].decodeSize, QSize(256, 256));
     EXPECT_EQ(wide->previewBox()->width(), 360);
     EXPECT_EQ(wide->previewBox()->height(), 480);
     EXPECT_FALSE(wide->buttonsStacked());
