@@ -76,11 +76,11 @@ TEST(PostWatermarkPolicyTest, DecodesStrictlyAndAppliesOnlyToListedScopesWhenEli
     };
     for (const auto &[name, change] : broken) {
         Json json = watermarkPolicyJson();
-        for (const auto &[key, value] : change.items()) {
-            if (value.is_null())
-                json.erase(key);
+        for (auto field = change.begin(); field != change.end(); ++field) {
+            if (field.value().is_null())
+                json.erase(field.key());
             else
-                json[key] = value;
+                json[field.key()] = field.value();
         }
         EXPECT_THROW((void)PostWatermarkPolicy::fromJson(json), JsonFormatError) << name;
     }
