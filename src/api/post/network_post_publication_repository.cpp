@@ -12,12 +12,21 @@
 namespace {
 
 const QString kPostWatermarkPath = QStringLiteral("/me/post-watermark");
-const QString kPostPublicationsPath = QStringLiteral("/post-publications/");
+const QString kPostPublicationsPath = QStringLiteral("/post-publications");
 
 // As encodeURIComponent: everything but the unreserved characters and !'()*, so "/" and " " never split the path.
 QString publicationSegment(const QString &publicationId)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(publicationId, QByteArrayLiteral("!'()*")));
+}
+
+// The publication path with an encoded tail. contentPolicyEndpoint takes a decoded path (its "%" would become
+// "%25"), so the encoded segment is put on afterwards, as it is.
+QString publicationEndpoint(const NetworkClient &client, const QString &encodedTail)
+{
+    QUrl url(contentPolicyEndpoint(client, kPostPublicationsPath));
+    url.setPath(url.path(QUrl::FullyEncoded) + encodedTail, QUrl::TolerantMode);
+    return url.toString(QUrl::FullyEncoded);
 }
 
 PostWatermarkPolicy decodeWatermarkPolicy(const Json &data)
@@ -83,7 +92,7 @@ QCoro::Task<PreparedPostImages> NetworkPostPublicationRepository::prepare(std::o
     args.data = RequestBody(std::move(body));
     args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
     auto preparing = client->post<PreparedPostImages>(
-        endpoint(kPostPublicationsPath + QStringLiteral("prepare")), &decodePreparedPostImages, std::move(args));
+        publicationEndpoint(*client, QStringLiteral("/prepare")), &decodePreparedPostImages, std::move(args));
     co_return co_await std::move(preparing);
 }
 
@@ -91,7 +100,7 @@ QCoro::Task<PreparedPostImages> NetworkPostPublicationRepository::status(QString
 {
     const auto client = m_client;
     auto reading = client->get<PreparedPostImages>(
-        endpoint(kPostPublicationsPath + publicationSegment(publicationId)), &decodePreparedPostImages);
+        publicationEndpoint(*client, u'/' + publicationSegment(publicationId)), &decodePreparedPostImages);
     co_return co_await std::move(reading);
 }
 
@@ -104,7 +113,7 @@ QCoro::Task<FeedPost> NetworkPostPublicationRepository::publish(QString publicat
     args.data = RequestBody(std::move(body));
     args.options.headers.set(QStringLiteral("Idempotency-Key"), publicationId);
     auto publishing = client->post<FeedPost>(
-        endpoint(kPostPublicationsPath + publicationSegment(publicationId) + QStringLiteral("/publish")),
+        publicationEndpoint(*client, u'/' + publicationSegment(publicationId) + QStringLiteral("/publish")),
         &decodePublishedPost, std::move(args));
     co_return co_await std::move(publishing);
 }

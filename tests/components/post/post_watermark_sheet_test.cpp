@@ -5,6 +5,7 @@
 #include "api/post/post_publication_providers.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
+#include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_setting_switch_row.h"
 #include "components/post/post_watermark_preview.h"
 #include "components/post/post_watermark_sheet_show.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>

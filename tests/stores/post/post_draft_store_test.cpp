@@ -214,7 +214,7 @@ TEST_F(PostDraftFileTest, SaveNeedsAnAccountAndKeysMustBeLowerCaseDigests)
 
     QDir(folder).removeRecursively();
     const QString valid = scope.storageKey();
-    for (const QString &key : { valid.toUpper(), valid.left(63), valid + u'0', QStringLiteral("../") + valid.mid(3) }) {
+    for (const QString &key : QStringList { valid.toUpper(), valid.left(63), valid + u'0', QStringLiteral("../") + valid.mid(3) }) {
         SCOPED_TRACE(key.toStdString());
         try {
             (void)runTask(backend->read(key));
