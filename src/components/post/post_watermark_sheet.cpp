@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace {
 
 void clearWatermarkSlot(QLayout *slot)
@@ -31,6 +33,27 @@ void clearWatermarkSlot(QLayout *slot)
         delete item;
     }
 }
+
+// Asks for the height of its content, so the sheet grows with it up to its limit and scrolls only beyond.
+class WatermarkSheetScrollArea final : public QScrollArea {
+public:
+    explicit WatermarkSheetScrollArea(QWidget *parent)
+        : QScrollArea(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return widget() != nullptr; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        if (!widget())
+            return QScrollArea::heightForWidth(width);
+        return widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+    }
+    [[nodiscard]] QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+};
 
 QLabel *watermarkScopeIcon(bool selected)
 {
@@ -84,7 +107,7 @@ QWidget *PostWatermarkSheet::buildBody(bool fromPublisher)
     title->setAlignment(Qt::AlignCenter);
     outer->addWidget(title);
 
-    m_scroll = new QScrollArea(body);
+    m_scroll = new WatermarkSheetScrollArea(body);
     m_scroll->setObjectName(QStringLiteral("creator-settings-sheet-scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -174,9 +197,18 @@ void PostWatermarkSheet::keyPressEvent(QKeyEvent *event)
 
 void PostWatermarkSheet::layoutContent()
 {
-    NuvoBottomSheet::layoutContent();
+    const PostWatermarkStyle &style = PostWatermarkStyle::standard();
+    QWidget *surface = sheet();
+    if (!surface)
+        return;
+    // On a wide desktop window the sheet keeps a readable width, centred along the bottom edge.
+    const int sheetWidth = std::min(width(), style.maxSheetWidth);
+    const int limit = int(height() * style.heightFraction);
+    const int wanted = surface->hasHeightForWidth() ? surface->heightForWidth(sheetWidth) : surface->sizeHint().height();
+    const int sheetHeight = std::min(std::max(wanted, 0), limit);
+    surface->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
     // Desktop fonts carry no extra text scale, so only the width decides.
-    const bool sideBySide = sheet() && sheet()->width() >= PostWatermarkStyle::standard().sideBySideMinWidth;
+    const bool sideBySide = sheetWidth >= style.sideBySideMinWidth;
     m_buttons->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 

@@ -28,6 +28,7 @@ struct PostWatermarkStyle final {
     int buttonGap = 12;
     // Buttons side by side from this sheet width on; stacked below it.
     int sideBySideMinWidth = 320;
+    int maxSheetWidth = 560; // wider windows centre the sheet
 
     // The preview frame: 4:3, rounded, the mark at the bottom right.
     int previewRadius = 12;

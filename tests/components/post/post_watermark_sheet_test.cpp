@@ -9,6 +9,8 @@
 #include "components/mine/mine_setting_switch_row.h"
 #include "components/post/post_watermark_preview.h"
 #include "components/post/post_watermark_sheet_show.h"
+#include "constants/theme/nuvo_style_sheet.h"
+#include "constants/theme/nuvo_theme.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
 #include "stores/auth/session_store.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -266,6 +269,8 @@ TEST(PostWatermarkSheetTest, ButtonsStackOnANarrowSheetAndEveryPartShowsAtEachSi
     ASSERT_FALSE(sheet.isNull());
     // A look at the sheet under a real display when WATERMARK_SHOTS_DIR names a folder.
     const QString folder = qEnvironmentVariable("WATERMARK_SHOTS_DIR");
+    if (!folder.isEmpty())
+        qApp->setStyleSheet(buildNuvoStyleSheet(NuvoTheme::light()));
     for (const QSize size : { QSize(390, 844), QSize(1440, 900), QSize(300, 640) }) {
         f.host.resize(size);
         drainEvents(50ms);
@@ -275,6 +280,8 @@ TEST(PostWatermarkSheetTest, ButtonsStackOnANarrowSheetAndEveryPartShowsAtEachSi
         if (!folder.isEmpty())
             f.host.grab().save(folder + QStringLiteral("/publish-watermark-%1.png").arg(size.width()));
     }
+    if (!folder.isEmpty())
+        qApp->setStyleSheet(QString());
     sheet->cancelButton()->click();
     EXPECT_EQ(runTask(std::move(opening)), std::nullopt);
 }
