@@ -4,6 +4,7 @@
 #include "models/common/cursor_page.h"
 #include "utils/json.h"
 
+#include <type_traits>
 #include <utility>
 
 // The cursor page of the feed family and of every list that pages the same way: "items" (or "list" when

@@ -2,8 +2,8 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
+#include "api/feed/content_policy_endpoint.h"
 #include "api/feed/feed_post.h"
-#include "api/media/network_image_upload_repository.h"
 #include "api/post/post_publication_fields.h"
 #include "utils/json_read.h"
 

@@ -25,11 +25,13 @@ public:
     [[nodiscard]] virtual QCoro::Task<PostWatermarkPolicy> readPolicy() = 0;
     // PUT "/me/post-watermark" {"enabled", "scopes"} with If-Match: the current version in double quotes.
     [[nodiscard]] virtual QCoro::Task<PostWatermarkPolicy> savePolicy(
-        PostWatermarkPolicy current, bool enabled, QStringList scopes) = 0;
+        PostWatermarkPolicy current, bool enabled, QStringList scopes)
+        = 0;
     // POST "/post-publications/prepare" {"post_type", "community_id" (only when given), "policy_token",
     // "source_ids"} with the caller's Idempotency-Key.
     [[nodiscard]] virtual QCoro::Task<PreparedPostImages> prepare(std::optional<qint64> communityId,
-        QString idempotencyKey, QString policyToken, QString postType, QStringList sourceIds) = 0;
+        QString idempotencyKey, QString policyToken, QString postType, QStringList sourceIds)
+        = 0;
     // GET "/post-publications/<id encoded as one segment>".
     [[nodiscard]] virtual QCoro::Task<PreparedPostImages> status(QString publicationId) = 0;
     // POST "/post-publications/<encoded id>/publish" with the body as given and the id itself as Idempotency-Key.

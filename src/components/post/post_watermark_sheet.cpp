@@ -72,7 +72,7 @@ QLabel *watermarkScopeIcon(bool selected)
 PostWatermarkSheet::PostWatermarkSheet(
     QWidget *anchor, ProviderContainer &container, PostWatermarkPolicy policy, bool fromPublisher)
     : NuvoBottomSheet(anchor, QColor(Qt::transparent), PostWatermarkStyle::standard().barrier,
-          PostWatermarkStyle::standard().topCornerRadius, PostWatermarkStyle::standard().heightFraction)
+        PostWatermarkStyle::standard().topCornerRadius, PostWatermarkStyle::standard().heightFraction)
     , m_model(std::make_unique<PostWatermarkSheetViewModel>(container, std::move(policy), fromPublisher))
     , m_answer(std::make_shared<std::optional<PostWatermarkPolicy>>())
 {
@@ -112,7 +112,8 @@ QWidget *PostWatermarkSheet::buildBody(bool fromPublisher)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(style.horizontalPadding, 0, style.horizontalPadding, 0);
@@ -139,8 +140,8 @@ QWidget *PostWatermarkSheet::buildBody(bool fromPublisher)
     m_noticeSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_noticeSlot);
     if (fromPublisher) {
-        auto *publisher = nuvoTextLabel(QStringLiteral("保存后将更新默认设置，并应用于本次尚未发布的图片。"),
-            style.caption, content);
+        auto *publisher = nuvoTextLabel(
+            QStringLiteral("保存后将更新默认设置，并应用于本次尚未发布的图片。"), style.caption, content);
         publisher->setWordWrap(true);
         column->addWidget(publisher);
     }
@@ -204,7 +205,8 @@ void PostWatermarkSheet::layoutContent()
     // On a wide desktop window the sheet keeps a readable width, centred along the bottom edge.
     const int sheetWidth = std::min(width(), style.maxSheetWidth);
     const int limit = int(height() * style.heightFraction);
-    const int wanted = surface->hasHeightForWidth() ? surface->heightForWidth(sheetWidth) : surface->sizeHint().height();
+    const int wanted
+        = surface->hasHeightForWidth() ? surface->heightForWidth(sheetWidth) : surface->sizeHint().height();
     const int sheetHeight = std::min(std::max(wanted, 0), limit);
     surface->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
     // Desktop fonts carry no extra text scale, so only the width decides.

@@ -53,8 +53,8 @@ template<typename T, typename Job> QCoro::Task<T> runPostDraftFileJob(QThreadPoo
 
 ClientError postDraftStorageError(const QString &what, const QString &path, const QString &reason)
 {
-    return ClientError::postDraft(ClientError::Kind::Storage,
-        QStringLiteral("%1 failed: %2 (%3)").arg(what, QFileInfo(path).fileName(), reason));
+    return ClientError::postDraft(
+        ClientError::Kind::Storage, QStringLiteral("%1 failed: %2 (%3)").arg(what, QFileInfo(path).fileName(), reason));
 }
 
 void makePostDraftFolder(const QString &path)
@@ -105,8 +105,8 @@ bool writePostDraftFile(const QString &path, const QByteArray &bytes)
         writePostDraftTemporary(temporary, bytes);
         // std::filesystem::rename replaces the target (QFile::rename does not).
         std::error_code error;
-        std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
-            std::filesystem::path(path.toStdU16String()), error);
+        std::filesystem::rename(
+            std::filesystem::path(temporary.toStdU16String()), std::filesystem::path(path.toStdU16String()), error);
         if (error)
             throw postDraftStorageError(
                 QStringLiteral("replacing a draft"), path, QString::fromStdString(error.message()));
@@ -160,7 +160,8 @@ QString FilePostDraftBackend::draftPath(const QString &key) const
 QCoro::Task<std::optional<QString>> FilePostDraftBackend::read(QString key)
 {
     const QString path = draftPath(key);
-    auto reading = runPostDraftFileJob<std::optional<QString>>(m_worker.get(), [path] { return readPostDraftFile(path); });
+    auto reading
+        = runPostDraftFileJob<std::optional<QString>>(m_worker.get(), [path] { return readPostDraftFile(path); });
     co_return co_await std::move(reading);
 }
 

@@ -66,8 +66,8 @@ PostDraftImage PostDraftImage::fromJson(const Json &json)
         throw JsonFormatError("draft image is not an object");
     PostDraftImage image;
     const QByteArray encoded = draftText(json, "bytes").toLatin1();
-    auto decoded = QByteArray::fromBase64Encoding(
-        encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded
+        = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw JsonFormatError("draft image bytes are not base64");
     image.bytes = std::move(decoded.decoded);

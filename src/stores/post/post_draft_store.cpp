@@ -26,8 +26,9 @@ std::optional<PostDraft> decodePostDraftFile(const QString &text, const QString 
     const Json json = JsonRead::parse(text.toUtf8());
     const Json *version = JsonRead::find(json, "version");
     const Json *scope = JsonRead::find(json, "scope");
-    if (!json.is_object() || !version || !version->is_number_integer() || version->get<qint64>() != kPostDraftFileVersion
-        || !scope || !scope->is_string() || JsonRead::fromStd(scope->get<std::string>()) != key)
+    if (!json.is_object() || !version || !version->is_number_integer()
+        || version->get<qint64>() != kPostDraftFileVersion || !scope || !scope->is_string()
+        || JsonRead::fromStd(scope->get<std::string>()) != key)
         throw JsonFormatError("草稿版本或所属场景不匹配");
     const Json *published = JsonRead::find(json, "published_post_id");
     if (published && published->is_number_integer())

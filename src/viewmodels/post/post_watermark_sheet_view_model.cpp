@@ -47,7 +47,8 @@ PostWatermarkSheetViewModel::~PostWatermarkSheetViewModel() = default;
 
 const QStringList &PostWatermarkSheetViewModel::scopeKeys()
 {
-    static const QStringList keys { QStringLiteral("creator"), QStringLiteral("personal"), QStringLiteral("community") };
+    static const QStringList keys { QStringLiteral("creator"), QStringLiteral("personal"),
+        QStringLiteral("community") };
     return keys;
 }
 

@@ -88,8 +88,8 @@ TEST(PostWatermarkPolicyTest, DecodesStrictlyAndAppliesOnlyToListedScopesWhenEli
 
 TEST(PreparedPostImagesTest, PostIdIsADecimalAndTheIdMustFitAHeader)
 {
-    const std::vector<std::pair<Json, std::optional<qint64>>> postIds = {
-        { 42, 42 }, { "901", 901 }, { nullptr, std::nullopt }, { 12.5, std::nullopt }, { "word", std::nullopt } };
+    const std::vector<std::pair<Json, std::optional<qint64>>> postIds
+        = { { 42, 42 }, { "901", 901 }, { nullptr, std::nullopt }, { 12.5, std::nullopt }, { "word", std::nullopt } };
     for (const auto &[value, expected] : postIds) {
         Json json = preparedJson();
         json["post_id"] = value;
@@ -136,8 +136,8 @@ TEST_F(PostPublicationRepositoryTest, WatermarkReadAndSaveSendTheVersionAsIfMatc
 
 TEST_F(PostPublicationRepositoryTest, PrepareSendsItsKeyAndKeysInOrderAndLeavesOutAMissingCommunity)
 {
-    f.server.on(
-        QStringLiteral("POST"), QStringLiteral("/api/v2/post-publications/prepare"), FakeResponse::envelope(preparedJson()));
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/post-publications/prepare"),
+        FakeResponse::envelope(preparedJson()));
     const PreparedPostImages prepared = runTask(repository.prepare(std::nullopt, QStringLiteral("key-1"),
         QStringLiteral("tok-1"), QStringLiteral("personal"), { QStringLiteral("s2"), QStringLiteral("s1") }));
     EXPECT_EQ(prepared.imageUrls.size(), 2);
@@ -152,7 +152,8 @@ TEST_F(PostPublicationRepositoryTest, PrepareSendsItsKeyAndKeysInOrderAndLeavesO
     f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/post-publications/prepare"),
         FakeResponse::envelope(preparedJson("pub\r\nInjected: yes")));
     EXPECT_EQ(apiFailureOf([&] {
-        (void)runTask(repository.prepare(std::nullopt, QStringLiteral("key-3"), QString(), QStringLiteral("creator"), {}));
+        (void)runTask(
+            repository.prepare(std::nullopt, QStringLiteral("key-3"), QString(), QStringLiteral("creator"), {}));
     }).type(),
         ApiExceptionType::invalidResponse);
 }

@@ -39,8 +39,8 @@ Json watermarkAnswer(bool enabled, Json scopes, qint64 version, bool available =
         { "scopes", std::move(scopes) }, { "watermark_text", "@小鹿" }, { "token", "tok" }, { "version", version } };
 }
 
-PostWatermarkPolicy watermarkPolicy(bool enabled, Json scopes, qint64 version = 3, bool available = true,
-    bool eligible = true)
+PostWatermarkPolicy watermarkPolicy(
+    bool enabled, Json scopes, qint64 version = 3, bool available = true, bool eligible = true)
 {
     return PostWatermarkPolicy::fromJson(watermarkAnswer(enabled, std::move(scopes), version, available, eligible));
 }
@@ -80,8 +80,14 @@ struct WatermarkSheetFixture {
         drainEvents();
     }
 
-    void answerSave(FakeResponse response) { net.server.on(QStringLiteral("PUT"), kWatermarkPath, std::move(response)); }
-    void answerRead(FakeResponse response) { net.server.on(QStringLiteral("GET"), kWatermarkPath, std::move(response)); }
+    void answerSave(FakeResponse response)
+    {
+        net.server.on(QStringLiteral("PUT"), kWatermarkPath, std::move(response));
+    }
+    void answerRead(FakeResponse response)
+    {
+        net.server.on(QStringLiteral("GET"), kWatermarkPath, std::move(response));
+    }
     [[nodiscard]] QList<RecordedRequest> saves() const
     {
         QList<RecordedRequest> found;
@@ -115,8 +121,8 @@ TEST(PostWatermarkSheetViewModelTest, TheSwitchTurnsOnOnlyWhenAvailableAndEligib
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.available << c.eligible << c.enabled);
-        PostWatermarkSheetViewModel model(*f.container,
-            watermarkPolicy(c.enabled, Json::array({ "creator" }), 3, c.available, c.eligible), false);
+        PostWatermarkSheetViewModel model(
+            *f.container, watermarkPolicy(c.enabled, Json::array({ "creator" }), 3, c.available, c.eligible), false);
         EXPECT_EQ(model.canToggle(), c.canToggle);
         EXPECT_EQ(model.notice() == QStringLiteral("水印暂不可用，开启前请稍后重试。已开启的设置仍可关闭。"),
             c.unavailableNotice);
@@ -191,8 +197,8 @@ TEST(PostWatermarkSheetTest, ASaveInFlightBlocksASecondSaveAndClosingThenSavesWi
 {
     WatermarkSheetFixture f;
     f.answerSave(FakeResponse::envelope(watermarkAnswer(false, Json::array({ "creator" }), 4)).withDelay(300));
-    auto opening = showPostWatermarkSheet(&f.host, *f.container, &f.navigator,
-        watermarkPolicy(true, Json::array({ "creator" })), true);
+    auto opening = showPostWatermarkSheet(
+        &f.host, *f.container, &f.navigator, watermarkPolicy(true, Json::array({ "creator" })), true);
     QPointer<PostWatermarkSheet> sheet = f.host.findChild<PostWatermarkSheet *>();
     ASSERT_FALSE(sheet.isNull());
     EXPECT_EQ(sheet->preview()->watermarkText(), QStringLiteral("@小鹿"));
@@ -253,7 +259,8 @@ TEST(PostWatermarkSheetTest, ASessionChangeClosesTheSheetWithoutAResultAndDropsA
 TEST(PostWatermarkSheetTest, AFailedReadShowsItsMessageAndOpensNothing)
 {
     WatermarkSheetFixture f;
-    f.answerRead(FakeResponse::json(200, Json { { "code", 50001 }, { "message", "水印服务繁忙" }, { "data", nullptr } }));
+    f.answerRead(
+        FakeResponse::json(200, Json { { "code", 50001 }, { "message", "水印服务繁忙" }, { "data", nullptr } }));
     EXPECT_EQ(runTask(showPostWatermarkSheet(&f.host, *f.container, &f.navigator)), std::nullopt);
     EXPECT_EQ(f.host.findChild<PostWatermarkSheet *>(), nullptr);
     ASSERT_NE(NuvoToast::current(), nullptr);

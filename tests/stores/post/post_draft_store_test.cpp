@@ -22,16 +22,17 @@ const QString kDraftUnreadable = QStringLiteral("无法读取草稿，原内容�
 
 PostDraftScope draftTestScope()
 {
-    return PostDraftScope { QStringLiteral("1001"), QStringLiteral("prod"), QStringLiteral("https://api.example/api/v1"),
-        QStringLiteral("personal"), std::nullopt, std::nullopt, std::nullopt };
+    return PostDraftScope { QStringLiteral("1001"), QStringLiteral("prod"),
+        QStringLiteral("https://api.example/api/v1"), QStringLiteral("personal"), std::nullopt, std::nullopt,
+        std::nullopt };
 }
 
 PostDraft fullDraft()
 {
     PostDraft draft;
     draft.content = QStringLiteral("  今天的作品 \n");
-    draft.images = { PostDraftImage { QByteArray("\x89PNG\r\n", 6), QStringLiteral("a.png"), QStringLiteral("image/png"),
-                         QStringLiteral("asset-1") },
+    draft.images = { PostDraftImage { QByteArray("\x89PNG\r\n", 6), QStringLiteral("a.png"),
+                         QStringLiteral("image/png"), QStringLiteral("asset-1") },
         PostDraftImage { QByteArray(3000, 'j'), QStringLiteral("b.jpg"), QStringLiteral("image/jpeg"), std::nullopt } };
     draft.topics = { PostDraftTopic { 7, QStringLiteral("摄影") } };
     draft.communityId = 42;
@@ -77,8 +78,7 @@ class PostDraftFileTest : public ::testing::Test {
 protected:
     QTemporaryDir root;
     QString folder = root.filePath(QStringLiteral("support/post_drafts_v1"));
-    std::shared_ptr<FilePostDraftBackend> backend
-        = std::make_shared<FilePostDraftBackend>([this] { return folder; });
+    std::shared_ptr<FilePostDraftBackend> backend = std::make_shared<FilePostDraftBackend>([this] { return folder; });
     PostDraftStore store { backend };
 
     QString fileOf(const PostDraftScope &scope) const { return folder + u'/' + scope.storageKey() + ".json"; }
@@ -127,8 +127,9 @@ TEST_F(PostDraftFileTest, SavedDraftLoadsBackAndTheFileHasTheStoredShape)
     empty.content = QStringLiteral("只有文字");
     runTask(store.save(scope, empty));
     EXPECT_EQ(contentOf(fileOf(scope)),
-        QStringLiteral("{\"version\":1,\"scope\":\"%1\",\"draft\":{\"content\":\"只有文字\",\"images\":[],\"topics\":[],"
-                       "\"community_id\":null,\"community_name\":null,\"location_text\":null,\"show_location\":false}}")
+        QStringLiteral(
+            "{\"version\":1,\"scope\":\"%1\",\"draft\":{\"content\":\"只有文字\",\"images\":[],\"topics\":[],"
+            "\"community_id\":null,\"community_name\":null,\"location_text\":null,\"show_location\":false}}")
             .arg(scope.storageKey())
             .toUtf8());
     EXPECT_EQ(runTask(store.load(scope)), empty);
@@ -173,9 +174,10 @@ TEST_F(PostDraftFileTest, UnreadableOrForeignFilesFailToLoadAndStayAsTheyWere)
     missingFlag.erase("show_location");
     const std::vector<std::pair<const char *, QByteArray>> cases = {
         { "not json", QByteArray("{\"version\":1,") },
-        { "wrong version", QByteArray::fromStdString(
-                               Json { { "version", 2 }, { "scope", JsonRead::toStd(key) }, { "draft", fullDraft().toJson() } }
-                                   .dump()) },
+        { "wrong version",
+            QByteArray::fromStdString(
+                Json { { "version", 2 }, { "scope", JsonRead::toStd(key) }, { "draft", fullDraft().toJson() } }
+                    .dump()) },
         { "another scope's key", file(other.storageKey(), fullDraft().toJson()) },
         { "ten images", file(key, tenImages) },
         { "empty image", file(key, emptyImage) },
@@ -194,8 +196,8 @@ TEST_F(PostDraftFileTest, UnreadableOrForeignFilesFailToLoadAndStayAsTheyWere)
     }
 
     put(fileOf(scope), QByteArray("\xff\xfe not utf-8"));
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::PostDraft, ClientError::Kind::Storage,
-        [&] { (void)runTask(store.load(scope)); }));
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::PostDraft, ClientError::Kind::Storage, [&] { (void)runTask(store.load(scope)); }));
 }
 
 TEST_F(PostDraftFileTest, SaveNeedsAnAccountAndKeysMustBeLowerCaseDigests)
@@ -214,7 +216,8 @@ TEST_F(PostDraftFileTest, SaveNeedsAnAccountAndKeysMustBeLowerCaseDigests)
 
     QDir(folder).removeRecursively();
     const QString valid = scope.storageKey();
-    for (const QString &key : QStringList { valid.toUpper(), valid.left(63), valid + u'0', QStringLiteral("../") + valid.mid(3) }) {
+    for (const QString &key :
+        QStringList { valid.toUpper(), valid.left(63), valid + u'0', QStringLiteral("../") + valid.mid(3) }) {
         SCOPED_TRACE(key.toStdString());
         try {
             (void)runTask(backend->read(key));
@@ -236,8 +239,8 @@ TEST_F(PostDraftFileTest, FailedWriteOrRenameKeepsTheOldFileAndLeavesNoTemporary
     runTask(store.save(scope, fullDraft()));
     const QByteArray before = contentOf(fileOf(scope));
     ASSERT_TRUE(QDir().mkpath(fileOf(scope) + ".tmp/inside"));
-    EXPECT_TRUE(throwsClientError(ClientError::Domain::PostDraft, ClientError::Kind::Storage,
-        [&] { runTask(store.save(scope, PostDraft {})); }));
+    EXPECT_TRUE(throwsClientError(
+        ClientError::Domain::PostDraft, ClientError::Kind::Storage, [&] { runTask(store.save(scope, PostDraft {})); }));
     EXPECT_EQ(contentOf(fileOf(scope)), before);
     QDir(fileOf(scope) + ".tmp").removeRecursively();
 
@@ -267,8 +270,8 @@ TEST(PostDraftStoreTest, CompleteRetiresTheDraftThroughTheRemovalOrTheMarker)
     runTask(store.save(scope, fullDraft()));
     backend->failRemoves = 1;
     runTask(store.complete(scope, 902));
-    EXPECT_EQ(backend->files.at(key),
-        QStringLiteral("{\"version\":1,\"scope\":\"%1\",\"published_post_id\":902}").arg(key));
+    EXPECT_EQ(
+        backend->files.at(key), QStringLiteral("{\"version\":1,\"scope\":\"%1\",\"published_post_id\":902}").arg(key));
     EXPECT_EQ(runTask(store.load(scope)), std::nullopt);
     runTask(store.save(scope, fullDraft()));
     EXPECT_EQ(runTask(store.load(scope)), fullDraft()) << "a save replaces the marker";
