@@ -53,6 +53,11 @@ ClientError ClientError::chatCache(Kind kind, const QString &message)
     return ClientError(Domain::ChatCache, kind, message, false);
 }
 
+ClientError ClientError::postDraft(Kind kind, const QString &message)
+{
+    return ClientError(Domain::PostDraft, kind, message, kind != Kind::Storage);
+}
+
 ClientError ClientError::onboardingState(const QString &message)
 {
     return ClientError(Domain::Onboarding, Kind::State, message, true);

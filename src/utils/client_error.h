@@ -20,6 +20,7 @@ public:
         UserCache, // the cached current user
         PageCache, // the offline page cache
         ChatCache, // the encrypted chat read cache
+        PostDraft, // the post drafts kept on this device
     };
     enum class Kind {
         State, // cannot go on in the current state
@@ -47,6 +48,8 @@ public:
     // "Display snapshot persistence failed".
     [[nodiscard]] static ClientError pageCacheWrite();
     [[nodiscard]] static ClientError chatCache(Kind kind, const QString &message);
+    // Chinese for the format and state texts the publish page shows, English for storage failures.
+    [[nodiscard]] static ClientError postDraft(Kind kind, const QString &message);
 
     // Chinese messages, shown as they are.
     [[nodiscard]] static ClientError onboardingState(const QString &message);

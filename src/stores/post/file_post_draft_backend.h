@@ -1,0 +1,34 @@
+#pragma once
+
+#include "stores/post/post_draft_backend.h"
+
+#include <functional>
+#include <memory>
+
+class QThreadPool;
+
+// Drafts as "<key>.json" files in a folder (the application-support directory's "post_drafts_v1"). A write goes to
+// "<key>.json.tmp" first and is renamed over the file, so the file always holds a whole old or a whole new text,
+// and the ".tmp" never outlives the write. File work runs on one worker thread of its own.
+class FilePostDraftBackend final : public PostDraftBackend {
+public:
+    using FolderFunction = std::function<QString()>;
+
+    explicit FilePostDraftBackend(FolderFunction folder);
+    ~FilePostDraftBackend() override;
+
+    // Every operation first refuses a key that is not 64 lower-case hexadecimal digits (InvalidArgumentError
+    // "Invalid draft key") and creates the folder when it is missing. I/O failures are ClientError storage failures.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
+    [[nodiscard]] QCoro::Task<void> write(QString key, QString text) override;
+    [[nodiscard]] QCoro::Task<void> remove(QString key) override;
+
+    // The application-support directory followed by "/post_drafts_v1".
+    [[nodiscard]] static QString defaultFolder();
+
+private:
+    [[nodiscard]] QString draftPath(const QString &key) const;
+
+    FolderFunction m_folder;
+    std::unique_ptr<QThreadPool> m_worker;
+};
