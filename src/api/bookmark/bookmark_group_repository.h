@@ -1,6 +1,10 @@
 #pragma once
 
+#include "models/common/cursor_page.h"
+
 #include <QString>
+
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -8,6 +12,8 @@ struct BookmarkGroupCommand;
 struct BookmarkGroupOperation;
 struct BookmarkGroupsSnapshot;
 struct BookmarkRelation;
+struct FeedPost;
+struct UnavailableBookmark;
 
 // The one road to the account's bookmark groups at the service: read the groups, send a group command, read a
 // command's outcome back, read or remove one post's bookmark. Each call is one request, with no retries and no
@@ -19,6 +25,12 @@ public:
     [[nodiscard]] virtual QCoro::Task<BookmarkGroupsSnapshot> listGroups() = 0;
     [[nodiscard]] virtual QCoro::Task<BookmarkGroupOperation> execute(BookmarkGroupCommand command) = 0;
     [[nodiscard]] virtual QCoro::Task<BookmarkGroupOperation> readOperation(QString operationId) = 0;
+    // One page of the bookmarks of a group: "all" lists every bookmark, "ungrouped" those in no group; the first
+    // page has no cursor.
+    [[nodiscard]] virtual QCoro::Task<CursorPage<FeedPost>> listBookmarks(
+        std::optional<QString> cursor, QString groupId) = 0;
+    [[nodiscard]] virtual QCoro::Task<CursorPage<UnavailableBookmark>> listUnavailable(
+        std::optional<QString> cursor, QString groupId) = 0;
     [[nodiscard]] virtual QCoro::Task<BookmarkRelation> readBookmark(QString postId) = 0;
     // True when the post is no longer bookmarked.
     [[nodiscard]] virtual QCoro::Task<bool> unfavorite(QString postId) = 0;

@@ -4,7 +4,10 @@
 #include "api/bookmark/bookmark_group_operation.h"
 #include "api/bookmark/bookmark_groups_snapshot.h"
 #include "api/bookmark/bookmark_json.h"
+#include "api/bookmark/bookmark_page.h"
 #include "api/bookmark/bookmark_relation.h"
+#include "api/bookmark/unavailable_bookmark.h"
+#include "api/feed/feed_post.h"
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
 
@@ -48,6 +51,42 @@ QCoro::Task<BookmarkGroupOperation> NetworkBookmarkGroupRepository::readOperatio
     const auto client = m_client;
     auto request = client->get<BookmarkGroupOperation>(
         QStringLiteral("/membership/operations/") + pathSegment(operationId), &BookmarkGroupOperation::fromJson);
+    co_return co_await std::move(request);
+}
+
+Json NetworkBookmarkGroupRepository::listQuery(const std::optional<QString> &cursor, const QString &groupId)
+{
+    Json query = Json::object();
+    query["limit"] = kPageLimit;
+    if (groupId != QLatin1String(BookmarkGroupsSnapshot::kAllGroupId))
+        query["group_id"] = groupId.toStdString();
+    if (cursor)
+        query["cursor"] = cursor->toStdString();
+    return query;
+}
+
+QCoro::Task<CursorPage<FeedPost>> NetworkBookmarkGroupRepository::listBookmarks(
+    std::optional<QString> cursor, QString groupId)
+{
+    const auto client = m_client;
+    NetworkRequestArgs args;
+    args.queryParameters = listQuery(cursor, groupId);
+    auto request = client->get<CursorPage<FeedPost>>(QStringLiteral("/me/bookmarks"),
+        [](const Json &data) { return bookmarkPageFromJson<FeedPost>(data, &FeedPost::fromJson); }, std::move(args));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<CursorPage<UnavailableBookmark>> NetworkBookmarkGroupRepository::listUnavailable(
+    std::optional<QString> cursor, QString groupId)
+{
+    const auto client = m_client;
+    NetworkRequestArgs args;
+    args.queryParameters = listQuery(cursor, groupId);
+    auto request = client->get<CursorPage<UnavailableBookmark>>(QStringLiteral("/me/bookmarks/unavailable"),
+        [](const Json &data) {
+            return bookmarkPageFromJson<UnavailableBookmark>(data, &UnavailableBookmark::fromJson);
+        },
+        std::move(args));
     co_return co_await std::move(request);
 }
 

@@ -5,6 +5,8 @@
 #include "api/bookmark/bookmark_groups_snapshot.h"
 #include "api/bookmark/bookmark_relation.h"
 #include "api/bookmark/bookmark_snapshot_json.h"
+#include "api/bookmark/unavailable_bookmark.h"
+#include "api/feed/feed_post.h"
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
 #include "support/run_task.h"
@@ -112,6 +114,55 @@ TEST_F(NetworkBookmarkGroupRepositoryTest, RefusesNonBooleanFlags)
         testsupport::always(FakeResponse::envelope({ { "is_bookmarked", "false" } })));
     EXPECT_EQ(failureOf(repository.readBookmark(QStringLiteral("1"))), QStringLiteral("服务器返回数据格式异常"));
     EXPECT_EQ(failureOf(repository.unfavorite(QStringLiteral("1"))), QStringLiteral("服务器返回数据格式异常"));
+}
+
+TEST_F(NetworkBookmarkGroupRepositoryTest, ListsBookmarksByGroupWithTheQueryInOrder)
+{
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/bookmarks"),
+        FakeResponse::envelope({ { "items", Json::array({ { { "id", 7 }, { "title", "春日" } } }) },
+            { "next_cursor", "c2" }, { "has_more", true }, { "comment_presentation", "v2" } }));
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/bookmarks/unavailable"),
+        FakeResponse::envelope({ { "items", Json::array({ { { "unavailable", true }, { "post_id", "8" }, { "group_id", nullptr } } }) },
+            { "next_cursor", nullptr }, { "has_more", false } }));
+
+    const CursorPage<FeedPost> all = testsupport::runTask(repository.listBookmarks(std::nullopt, QStringLiteral("all")));
+    ASSERT_EQ(all.items.size(), 1);
+    EXPECT_EQ(all.items.front().id, 7);
+    EXPECT_EQ(all.nextCursor, QStringLiteral("c2"));
+    EXPECT_TRUE(all.hasMore);
+    (void)testsupport::runTask(repository.listBookmarks(QStringLiteral("c 2"), QStringLiteral("ungrouped")));
+    const CursorPage<UnavailableBookmark> gone
+        = testsupport::runTask(repository.listUnavailable(std::nullopt, QStringLiteral("g1")));
+    ASSERT_EQ(gone.items.size(), 1);
+    EXPECT_EQ(gone.items.front().postId, QStringLiteral("8"));
+    EXPECT_FALSE(gone.hasMore);
+
+    const QList<RecordedRequest> &requests = net.server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    // The client's comment presentation rule adds its own value to every bookmark list read.
+    EXPECT_EQ(requests[0].rawQuery, QStringLiteral("limit=20&comment_presentation=v2"));
+    EXPECT_EQ(requests[1].query, (QList<QPair<QString, QString>> { { "limit", "20" }, { "group_id", "ungrouped" },
+                                     { "cursor", "c 2" }, { "comment_presentation", "v2" } }));
+    EXPECT_EQ(requests[2].query, (QList<QPair<QString, QString>> { { "limit", "20" }, { "group_id", "g1" } }));
+}
+
+TEST_F(NetworkBookmarkGroupRepositoryTest, RefusesPagesThatBreakTheCursorRules)
+{
+    const std::vector<std::pair<Json, QString>> cases = {
+        { { { "items", Json::array() }, { "has_more", true }, { "next_cursor", "" } }, QStringLiteral("服务器返回数据格式异常") },
+        { { { "items", Json::array() }, { "has_more", true }, { "next_cursor", nullptr } }, QStringLiteral("服务器返回数据格式异常") },
+        { { { "items", Json::array() }, { "has_more", 1 }, { "next_cursor", nullptr } }, QStringLiteral("服务器返回数据格式异常") },
+        { { { "items", Json::array() }, { "has_more", false }, { "next_cursor", 3 } }, QStringLiteral("服务器返回数据类型异常") },
+        { { { "has_more", false } }, QStringLiteral("服务器返回数据格式异常") },
+        { { { "items", Json::array({ { { "unavailable", false }, { "post_id", "8" } } }) }, { "has_more", false } },
+            QStringLiteral("服务器返回数据格式异常") },
+    };
+    int index = 0;
+    for (const auto &[data, message] : cases) {
+        SCOPED_TRACE(index++);
+        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/bookmarks/unavailable"), FakeResponse::envelope(data));
+        EXPECT_EQ(failureOf(repository.listUnavailable(std::nullopt, QStringLiteral("all"))), message);
+    }
 }
 
 } // namespace

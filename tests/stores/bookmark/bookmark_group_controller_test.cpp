@@ -6,6 +6,8 @@
 #include "api/bookmark/bookmark_groups_snapshot.h"
 #include "api/bookmark/bookmark_snapshot_json.h"
 #include "api/bookmark/network_bookmark_group_repository.h"
+#include "api/bookmark/unavailable_bookmark.h"
+#include "api/feed/feed_post.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "providers/provider_container.h"
@@ -107,6 +109,14 @@ public:
     }
     QCoro::Task<BookmarkGroupOperation> execute(BookmarkGroupCommand) override { return failing(); }
     QCoro::Task<BookmarkGroupOperation> readOperation(QString) override { return failing(); }
+    QCoro::Task<CursorPage<FeedPost>> listBookmarks(std::optional<QString>, QString) override
+    {
+        co_return CursorPage<FeedPost> {};
+    }
+    QCoro::Task<CursorPage<UnavailableBookmark>> listUnavailable(std::optional<QString>, QString) override
+    {
+        co_return CursorPage<UnavailableBookmark> {};
+    }
     QCoro::Task<BookmarkRelation> readBookmark(QString) override
     {
         throw std::runtime_error("no");
