@@ -4,7 +4,7 @@
 
 #include <optional>
 
-QCoro::Task<bool> BookmarkDialogs::confirmAction(
+QCoro::Task<bool> confirmBookmarkAction(
     QWidget *anchor, QString title, QString message, QString confirmLabel, QString cancelLabel, bool destructive)
 {
     auto *dialog = new NuvoAlertDialog(anchor);
@@ -19,13 +19,13 @@ QCoro::Task<bool> BookmarkDialogs::confirmAction(
     co_return choice == NuvoAlertDialog::kConfirmed;
 }
 
-QCoro::Task<bool> BookmarkDialogs::confirmDiscardDraft(QWidget *anchor, bool pending, QString noun)
+QCoro::Task<bool> confirmDiscardBookmarkDraft(QWidget *anchor, bool pending, QString noun)
 {
     const QString title = pending ? QStringLiteral("离开结果核对？") : QStringLiteral("放弃未保存的") + noun + QStringLiteral("？");
     const QString message = pending
         ? QStringLiteral("已发送的操作不会因离开而取消，可返回分组页面核对原操作结果。")
         : QStringLiteral("只放弃本地") + noun + QStringLiteral("，已经保存的名称、分组和收藏关系不受影响。");
     auto asking
-        = confirmAction(anchor, title, message, QStringLiteral("离开页面"), QStringLiteral("继续编辑"), false);
+        = confirmBookmarkAction(anchor, title, message, QStringLiteral("离开页面"), QStringLiteral("继续编辑"), false);
     co_return co_await std::move(asking);
 }

@@ -303,7 +303,7 @@ QCoro::Task<void> BookmarkMoveSheet::runLeave()
     QPointer<BookmarkMoveSheet> self(this);
     bool confirmed = true;
     if (m_model->needsLeaveConfirmation()) {
-        auto asking = BookmarkDialogs::confirmDiscardDraft(this, true);
+        auto asking = confirmDiscardBookmarkDraft(this, true);
         confirmed = co_await std::move(asking);
     }
     if (!self)

@@ -143,7 +143,7 @@ void BookmarkOperationFeedback::runUnfavoriteRetry()
 {
     auto run = [](QPointer<BookmarkOperationFeedback> self,
                    std::shared_ptr<BookmarkGroupController> controller) -> QCoro::Task<void> {
-        auto asking = BookmarkDialogs::confirmAction(self, QStringLiteral("重试取消这条收藏？"),
+        auto asking = confirmBookmarkAction(self, QStringLiteral("重试取消这条收藏？"),
             QStringLiteral("已经核对当前仍为收藏状态。本次只重试取消原来那一条收藏，不会删除作者内容。"),
             QStringLiteral("重试取消收藏"), QStringLiteral("继续核对"));
         const bool confirmed = co_await std::move(asking);
