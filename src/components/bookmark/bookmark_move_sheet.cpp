@@ -242,6 +242,7 @@ void BookmarkMoveSheet::renderRows(const BookmarkMoveSheetView &view)
     }
     m_rows = rows;
     m_rowsLayout->addWidget(rows);
+    rows->show();
 }
 
 QList<QPushButton *> BookmarkMoveSheet::rowButtons() const

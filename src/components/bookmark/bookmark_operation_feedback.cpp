@@ -119,6 +119,8 @@ void BookmarkOperationFeedback::render()
         delete row;
     m_card = new BookmarkGroupCard(content, true, this);
     layout()->addWidget(m_card);
+    // At once, not at the layout's queued show: what a click changed is on screen before the next event.
+    m_card->show();
     setVisible(true);
 }
 

@@ -37,8 +37,9 @@ class BookmarkMoveSheetTest : public ::testing::Test {
 protected:
     testsupport::NetworkClientFixture net;
     Json groups = testsupport::bookmarkSnapshotJson(3, true, 5);
-    // The benefits switch the capabilities answer with, after a short load.
+    // The benefits switch the capabilities answer with, once released.
     bool benefits = true;
+    bool capabilitiesReleased = true;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> host;
     QPointer<BookmarkMoveSheet> sheet;
@@ -53,8 +54,9 @@ protected:
                 QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }),
             networkClientProvider.overrideWithValue(net.client()),
             membershipModuleCapabilitiesProvider.overrideWith([this](Ref) -> QCoro::Task<MembershipModuleCapabilities> {
+                while (!capabilitiesReleased)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
                 const bool enabled = benefits;
-                co_await QCoro::sleepFor(std::chrono::milliseconds(50));
                 MembershipModuleCapabilities capabilities;
                 capabilities.moduleEnabled = true;
                 capabilities.benefitsEnabled = enabled;
@@ -260,10 +262,12 @@ TEST_F(BookmarkMoveSheetTest, GatedChoiceWaitsForTheBenefitsSwitch)
             count += request.path == kSheetGroupsPath ? 1 : 0;
         return count;
     };
+    capabilitiesReleased = false;
     open({ BookmarkRelation { QStringLiteral("p1"), true, std::nullopt }, false, true, true });
     // Still loading: no choice yet.
     EXPECT_TRUE(sheet->visibleTexts().contains(QStringLiteral("收藏已保留，分组功能暂不可用")));
     EXPECT_FALSE(sheet->rowButtons().at(1)->isEnabled());
+    capabilitiesReleased = true;
     testsupport::runUntil([this] { return sheet->rowButtons().at(1)->isEnabled(); });
     EXPECT_FALSE(sheet->visibleTexts().contains(QStringLiteral("收藏已保留，分组功能暂不可用")));
     const int reads = groupReads();
