@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -158,6 +159,8 @@ QWidget *BookmarkMoveSheet::buildContent()
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(centre);
     m_scroll = scroll;
+    // The feedback card and the rows change the content's height after render(): fit the sheet again then.
+    column->installEventFilter(this);
     return scroll;
 }
 
@@ -179,6 +182,18 @@ void BookmarkMoveSheet::render()
     m_keepNote->setVisible(view.keepNote);
     if (sheet() && isVisible())
         layoutContent();
+}
+
+bool BookmarkMoveSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_column && event->type() == QEvent::LayoutRequest) {
+        // After the column's own layout has handled the request.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                layoutContent();
+        });
+    }
+    return NuvoBottomSheet::eventFilter(watched, event);
 }
 
 void BookmarkMoveSheet::layoutContent()

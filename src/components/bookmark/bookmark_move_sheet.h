@@ -50,6 +50,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     // The scroll area reports a capped size hint: the sheet grows with its content up to its height limit.
     void layoutContent() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildContent();
