@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Writes src/api/bookmark/bookmark_group_name_tables.cpp: the Unicode 13.0 tables of the bookmark group name rules.
+
+The names must count and fold exactly as Unicode 13.0 does. The machine's databases are newer (Python's unicodedata
+and Perl's Unicode::UCD), so every character those assign in a later version is taken out again: it reads as an
+unassigned code point of 13.0 (class Other, no decomposition, class 0, no folding). Properties of characters that
+13.0 already had are stable across versions (decompositions, combining classes, case folding) or unchanged since
+(grapheme classes, Extended_Pictographic), which the table sizes checked below confirm.
+
+Usage: scripts/bookmark-name-tables.py > src/api/bookmark/bookmark_group_name_tables.cpp
+"""
+
+import subprocess
+import sys
+import unicodedata
+
+PERL_DUMP = r'''
+use Unicode::UCD qw(prop_invmap prop_invlist);
+my ($l, $m) = prop_invmap("Age");
+for my $i (0 .. $#$l) { my $e = $i < $#$l ? $l->[$i + 1] - 1 : 0x10FFFF; print "age $l->[$i] $e $m->[$i]\n"; }
+($l, $m) = prop_invmap("GCB");
+for my $i (0 .. $#$l) { my $e = $i < $#$l ? $l->[$i + 1] - 1 : 0x10FFFF; print "gcb $l->[$i] $e $m->[$i]\n"; }
+my @p = prop_invlist("Extended_Pictographic");
+for (my $i = 0; $i < @p; $i += 2) { my $e = defined $p[$i + 1] ? $p[$i + 1] - 1 : 0x10FFFF; print "pict $p[$i] $e\n"; }
+my @x = prop_invlist("Full_Composition_Exclusion");
+for (my $i = 0; $i < @x; $i += 2) { my $e = defined $x[$i + 1] ? $x[$i + 1] - 1 : 0x10FFFF; print "excl $x[$i] $e\n"; }
+'''
+
+NEWER = {'14.0', '15.0', '15.1', '16.0'}
+GCB_NAMES = {
+    'CR': 'CR', 'LF': 'LF', 'Control': 'Control', 'Extend': 'Extend', 'ZWJ': 'ZWJ',
+    'Regional_Indicator': 'RegionalIndicator', 'Prepend': 'Prepend', 'SpacingMark': 'SpacingMark',
+    'L': 'L', 'V': 'V', 'T': 'T', 'LV': 'LV', 'LVT': 'LVT',
+}
+
+
+def main():
+    dump = subprocess.run(['perl', '-e', PERL_DUMP], check=True, capture_output=True, text=True).stdout
+    newer = []
+    gcb = []
+    pict = []
+    excluded = set()
+    for line in dump.splitlines():
+        kind, *rest = line.split()
+        first, last = int(rest[0]), int(rest[1])
+        if kind == 'age' and rest[2] in NEWER:
+            newer.append((first, last))
+        elif kind == 'gcb' and rest[2] in GCB_NAMES:
+            gcb.append((first, last, GCB_NAMES[rest[2]]))
+        elif kind == 'pict':
+            pict.append((first, last))
+        elif kind == 'excl':
+            excluded.update(range(first, last + 1))
+
+    def is_newer(cp):
+        return any(a <= cp <= b for a, b in newer)
+
+    newer_set = set()
+    for a, b in newer:
+        newer_set.update(range(a, b + 1))
+
+    grapheme = []
+    for first, last, cls in gcb:
+        for cp in range(first, last + 1):
+            if cp in newer_set:
+                continue
+            if grapheme and grapheme[-1][1] == cp - 1 and grapheme[-1][2] == cls:
+                grapheme[-1][1] = cp
+            else:
+                grapheme.append([cp, cp, cls])
+
+    merged_pict = []
+    for first, last in pict:
+        if merged_pict and merged_pict[-1][1] == first - 1:
+            merged_pict[-1][1] = last
+        else:
+            merged_pict.append([first, last])
+
+    def known(cp):
+        return not (0xD800 <= cp <= 0xDFFF) and cp not in newer_set
+
+    combining = []
+    raw_decomposition = {}
+    for cp in range(0x110000):
+        if not known(cp):
+            continue
+        ch = chr(cp)
+        ccc = unicodedata.combining(ch)
+        if ccc:
+            combining.append((cp, ccc))
+        if 0xAC00 <= cp <= 0xD7A3:
+            continue
+        mapping = unicodedata.decomposition(ch)
+        if mapping and not mapping.startswith('<'):
+            raw_decomposition[cp] = [int(part, 16) for part in mapping.split()]
+
+    def expand(cp):
+        if cp not in raw_decomposition:
+            return [cp]
+        out = []
+        for part in raw_decomposition[cp]:
+            out.extend(expand(part))
+        return out
+
+    decomposition = [(cp, expand(cp)) for cp in sorted(raw_decomposition)]
+    composition = sorted(
+        (pair[0] * (1 << 21) + pair[1], cp)
+        for cp, pair in raw_decomposition.items()
+        if len(pair) == 2 and cp not in excluded)
+
+    folding = []
+    for cp in range(0x110000):
+        if not known(cp):
+            continue
+        folded = chr(cp).casefold()
+        if folded != chr(cp):
+            folding.append((cp, [ord(c) for c in folded]))
+
+    expected = {'grapheme ranges': (len(grapheme), 1344), 'pictographic ranges': (len(merged_pict), 78),
+                'case foldings': (len(folding), 1490)}
+    for name, (got, want) in expected.items():
+        if got != want:
+            sys.exit(f'{name}: {got}, expected {want}')
+    if max(len(d) for _, d in decomposition) > 4 or max(len(f) for _, f in folding) > 3:
+        sys.exit('a mapping is longer than its table allows')
+
+    out = sys.stdout
+    out.write('// Generated by scripts/bookmark-name-tables.py from the Unicode Character Database, as of version 13.0.\n')
+    out.write('// Do not edit by hand.\n\n#include "api/bookmark/bookmark_group_name_tables.h"\n\n')
+    out.write('namespace BookmarkNameTables {\n\n')
+    out.write(f'const GraphemeRange kGraphemeRanges[{len(grapheme)}] = {{\n')
+    for first, last, cls in grapheme:
+        out.write(f'    {{ 0x{first:X}, 0x{last:X}, GraphemeClass::{cls} }},\n')
+    out.write('};\nconst std::size_t kGraphemeRangeCount = std::size(kGraphemeRanges);\n\n')
+    out.write(f'const CodePointRange kPictographicRanges[{len(merged_pict)}] = {{\n')
+    for first, last in merged_pict:
+        out.write(f'    {{ 0x{first:X}, 0x{last:X} }},\n')
+    out.write('};\nconst std::size_t kPictographicRangeCount = std::size(kPictographicRanges);\n\n')
+    out.write(f'const CombiningClassEntry kCombiningClasses[{len(combining)}] = {{\n')
+    for cp, ccc in combining:
+        out.write(f'    {{ 0x{cp:X}, {ccc} }},\n')
+    out.write('};\nconst std::size_t kCombiningClassCount = std::size(kCombiningClasses);\n\n')
+    out.write(f'const MappingEntry<4> kDecompositions[{len(decomposition)}] = {{\n')
+    for cp, parts in decomposition:
+        values = ', '.join(f'0x{p:X}' for p in parts)
+        out.write(f'    {{ 0x{cp:X}, {len(parts)}, {{ {values} }} }},\n')
+    out.write('};\nconst std::size_t kDecompositionCount = std::size(kDecompositions);\n\n')
+    out.write(f'const CompositionEntry kCompositions[{len(composition)}] = {{\n')
+    for key, cp in composition:
+        out.write(f'    {{ 0x{key:X}ULL, 0x{cp:X} }},\n')
+    out.write('};\nconst std::size_t kCompositionCount = std::size(kCompositions);\n\n')
+    out.write(f'const MappingEntry<3> kCaseFoldings[{len(folding)}] = {{\n')
+    for cp, parts in folding:
+        values = ', '.join(f'0x{p:X}' for p in parts)
+        out.write(f'    {{ 0x{cp:X}, {len(parts)}, {{ {values} }} }},\n')
+    out.write('};\nconst std::size_t kCaseFoldingCount = std::size(kCaseFoldings);\n\n')
+    out.write('} // namespace BookmarkNameTables\n')
+
+
+if __name__ == '__main__':
+    main()

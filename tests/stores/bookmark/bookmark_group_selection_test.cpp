@@ -1,0 +1,50 @@
+#include "stores/bookmark/bookmark_group_selection.h"
+
+#include "providers/provider_container.h"
+#include "stores/membership/membership_capabilities_providers.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
+
+#include <stdexcept>
+
+namespace {
+
+enum class CapabilityAnswer { benefitsOn, benefitsOff, failure };
+
+TEST(BookmarkGroupSelectionTest, OnlyLoadedCapabilitiesWithTheBenefitsSwitchAllowAChoice)
+{
+    const std::vector<std::pair<CapabilityAnswer, bool>> cases = {
+        { CapabilityAnswer::benefitsOn, true },
+        { CapabilityAnswer::benefitsOff, false },
+        { CapabilityAnswer::failure, false },
+    };
+    for (const auto &[answer, expected] : cases) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        ProviderContainer container({ membershipModuleCapabilitiesProvider.overrideWith(
+            [answer](Ref) -> QCoro::Task<MembershipModuleCapabilities> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                if (answer == CapabilityAnswer::failure)
+                    throw std::runtime_error("capabilities unavailable");
+                MembershipModuleCapabilities capabilities;
+                capabilities.moduleEnabled = true;
+                capabilities.benefitsEnabled = answer == CapabilityAnswer::benefitsOn;
+                co_return capabilities;
+            }) });
+        int changes = 0;
+        QObject context;
+        listenBookmarkGroupSelection(&context, container, [&changes] { ++changes; });
+        EXPECT_FALSE(bookmarkGroupSelectionEnabled(container));
+        testsupport::runUntil([&container] { return !container.read(membershipModuleCapabilitiesProvider).isLoading(); });
+        EXPECT_EQ(bookmarkGroupSelectionEnabled(container), expected);
+        // A refresh over the loaded value reads as loading again.
+        container.invalidate(membershipModuleCapabilitiesProvider);
+        EXPECT_FALSE(bookmarkGroupSelectionEnabled(container));
+        testsupport::runUntil([&container] { return !container.read(membershipModuleCapabilitiesProvider).isLoading(); });
+        EXPECT_GE(changes, 1);
+    }
+}
+
+} // namespace
