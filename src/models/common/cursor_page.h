@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -11,5 +12,5 @@ template<typename T> struct CursorPage final {
     QList<T> items;
     std::optional<QString> nextCursor;
     bool hasMore = false;
-    std::optional<int> commentCount;
+    std::optional<qint64> commentCount;
 };
