@@ -2,6 +2,7 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
+#include "api/feed/content_policy_endpoint.h"
 #include "platform/http/form_data.h"
 #include "utils/client_error.h"
 #include "utils/json_format_error.h"
@@ -76,16 +77,4 @@ QCoro::Task<UploadedImage> NetworkImageUploadRepository::uploadImage(QByteArray 
     auto request = client->upload<UploadedImage>(path, std::move(form), std::move(decoder), std::move(args));
     UploadedImage image = co_await std::move(request);
     co_return image;
-}
-
-QString contentPolicyEndpoint(const NetworkClient &client, const QString &path)
-{
-    static const QRegularExpression version(QStringLiteral("/api/v[0-9]+/?\\z"));
-    static const QRegularExpression trailing(QStringLiteral("/+\\z"));
-    QUrl url(client.apiBaseUrl());
-    QString basePath = url.path();
-    basePath.replace(version, QStringLiteral("/api/v2"));
-    basePath.remove(trailing);
-    url.setPath(basePath + path);
-    return url.toString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/feed/content_policy_endpoint.h"
 #include "api/media/image_upload_repository.h"
 #include "utils/json.h"
 
@@ -22,7 +23,3 @@ public:
 private:
     std::shared_ptr<NetworkClient> m_client;
 };
-
-// The absolute version 2 address of a path on the client's API base: a final "/api/vN" (or "/api/vN/") of the
-// base path becomes "/api/v2", trailing slashes go, the path is appended; scheme, host, port and query stay.
-[[nodiscard]] QString contentPolicyEndpoint(const NetworkClient &client, const QString &path);

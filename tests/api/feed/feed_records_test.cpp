@@ -152,7 +152,9 @@ TEST(FeedPostTest, DefaultsAndFallbacks)
     EXPECT_EQ(odd.publishedAt, std::nullopt);
 
     EXPECT_EQ(FeedAuthor::fromJson(feedRecordsParse(R"({"nickname": "昵称"})")).displayName, QStringLiteral("昵称"));
-    EXPECT_EQ(FeedPost::fromJson(Json::array()), FeedPost());
+    FeedPost expectedBare;
+    expectedBare.author.displayName = QStringLiteral("已注销用户");
+    EXPECT_EQ(FeedPost::fromJson(Json::array()), expectedBare);
 }
 
 TEST(FeedPostTest, CopyWithChangesOnlyTheGivenValues)
