@@ -8,6 +8,11 @@ QrImageSaveException::QrImageSaveException()
 {
 }
 
+QrImageSaveException::QrImageSaveException(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
 QCoro::Task<QrImageSaveResult> saveQrImage(QByteArray pngBytes, QString fileName, SaveLocationChooser chooseLocation)
 {
     const QString suggested = ChatAttachmentNames::qrImageFileName(fileName);

@@ -15,6 +15,8 @@ enum class QrImageSaveResult { saved, cancelled };
 class QrImageSaveException final : public std::runtime_error {
 public:
     QrImageSaveException();
+    // Another user-facing text (a poster that could not be drawn).
+    explicit QrImageSaveException(const QString &message);
     [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
 };
 

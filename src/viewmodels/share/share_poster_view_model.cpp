@@ -1,0 +1,173 @@
+#include "viewmodels/share/share_poster_view_model.h"
+
+#include "async/completer.h"
+#include "async/fire_and_forget.h"
+#include "async/timeout_error.h"
+#include "async/with_timeout.h"
+#include "platform/share/share_system_exception.h"
+#include "services/im/qr_image_saver.h"
+#include "services/share/share_service.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+const QString kPosterRenderingText = QStringLiteral("正在生成海报…");
+const QString kPosterSavingText = QStringLiteral("正在保存海报…");
+const QString kPosterSavedText = QStringLiteral("已保存图片文件");
+const QString kPosterSaveCancelledText = QStringLiteral("已取消保存");
+const QString kPosterOpeningWechatText = QStringLiteral("正在调起微信…");
+const QString kPosterWechatSubmittedText = QStringLiteral("微信分享请求已提交，请在微信中确认");
+const QString kPosterWechatUnavailableText = QStringLiteral("微信暂不可用，请确认已安装后重试");
+const QString kPosterWechatPendingText = QStringLiteral("微信响应待确认，请先切到微信查看，避免重复分享");
+const QString kPosterWechatSlowText = QStringLiteral("微信响应较慢，请先切到微信查看");
+const QString kPosterWechatLateFailureText = QStringLiteral("微信分享未完成，可先保存海报后手动分享");
+const QString kPosterSaveFailedText = QStringLiteral("保存失败，请稍后重试");
+const QString kPosterWechatFailedText = QStringLiteral("微信分享失败，可先保存海报后手动分享");
+
+// The user-facing text of a failure, or none for a failure of our own making.
+std::optional<QString> posterFailureMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const QrImageSaveException &failure) {
+        return failure.message();
+    } catch (const ShareSystemException &failure) {
+        return failure.message();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+SharePosterViewModel::SharePosterViewModel(ShareLink link, Dependencies dependencies, QObject *parent)
+    : StateHolder(SharePosterViewState {}, parent)
+    , m_link(std::move(link))
+    , m_deps(std::move(dependencies))
+    , m_identity(m_deps.identity())
+{
+}
+
+bool SharePosterViewModel::isCurrent() const
+{
+    return m_deps.identity() == m_identity;
+}
+
+QString SharePosterViewModel::fileNameBase(const ShareTarget &target, qint64 nowMs)
+{
+    return QStringLiteral("marovane_%1_%2_%3").arg(target.type).arg(target.id).arg(nowMs);
+}
+
+void SharePosterViewModel::update(const std::function<void(SharePosterViewState &)> &change)
+{
+    SharePosterViewState next = state();
+    change(next);
+    setState(std::move(next));
+}
+
+QCoro::Task<void> SharePosterViewModel::act(std::optional<SharePlatform> platform, WechatShareTarget target)
+{
+    if (state().busy || !isCurrent())
+        co_return;
+    if (platform == SharePlatform::wechat && !m_deps.capabilities().wechat) {
+        Q_EMIT toastRequested(kPosterWechatUnavailableText, ToastKind::plain);
+        co_return;
+    }
+    const bool saving = !platform.has_value();
+    update([](SharePosterViewState &s) {
+        s.busy = true;
+        s.status = kPosterRenderingText;
+    });
+    QPointer<SharePosterViewModel> self(this);
+    std::exception_ptr failure;
+    try {
+        auto rendering = m_deps.render();
+        const QByteArray png = co_await std::move(rendering);
+        if (self && isCurrent()) {
+            const QString fileName = fileNameBase(m_link.target, m_deps.nowMs());
+            if (saving) {
+                update([](SharePosterViewState &s) { s.status = kPosterSavingText; });
+                // Recorded before the dialog: the user may still cancel.
+                m_deps.service->recordIntent(m_link, ShareService::kPosterSaveEvent, ShareService::kPosterMode);
+                auto savingTask = saveQrImage(png, fileName, m_deps.chooseLocation);
+                const QrImageSaveResult result = co_await std::move(savingTask);
+                if (self && isCurrent()) {
+                    const bool saved = result == QrImageSaveResult::saved;
+                    update([saved](SharePosterViewState &s) {
+                        s.status = saved ? kPosterSavedText : kPosterSaveCancelledText;
+                    });
+                    if (saved)
+                        Q_EMIT toastRequested(kPosterSavedText, ToastKind::success);
+                }
+            } else {
+                auto sharing = shareToWechat(png, fileName, target);
+                co_await std::move(sharing);
+                if (self && isCurrent()) {
+                    update([](SharePosterViewState &s) { s.status = kPosterWechatSubmittedText; });
+                    Q_EMIT toastRequested(kPosterWechatSubmittedText, ToastKind::success);
+                }
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && isCurrent()) {
+        bool timedOut = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TimeoutError &) {
+            timedOut = true;
+        } catch (...) {
+        }
+        if (timedOut) {
+            update([](SharePosterViewState &s) { s.status = kPosterWechatPendingText; });
+            Q_EMIT toastRequested(kPosterWechatSlowText, ToastKind::plain);
+        } else {
+            const QString message = posterFailureMessage(failure).value_or(
+                saving ? kPosterSaveFailedText : kPosterWechatFailedText);
+            update([&message](SharePosterViewState &s) { s.status = message; });
+            Q_EMIT toastRequested(message, ToastKind::error);
+        }
+    }
+    // After a time-out the buttons stay disabled until the late answer arrives.
+    update([](SharePosterViewState &s) { s.busy = s.wechatPending; });
+}
+
+QCoro::Task<void> SharePosterViewModel::shareToWechat(QByteArray png, QString fileName, WechatShareTarget target)
+{
+    update([](SharePosterViewState &s) {
+        s.status = kPosterOpeningWechatText;
+        s.wechatPending = true;
+    });
+    QPointer<SharePosterViewModel> self(this);
+    auto request = m_deps.service->sharePoster(m_link, std::move(png), std::move(fileName), SharePlatform::wechat, target);
+    Completer<void> answered;
+    answered.completeFrom(std::move(request));
+    // Runs whenever the request ends, also after the wait below gave up.
+    const auto settle = [self](std::optional<QString> status) {
+        if (!self || !self->isCurrent())
+            return;
+        self->update([&status](SharePosterViewState &s) {
+            s.wechatPending = false;
+            s.busy = false;
+            s.status = status;
+        });
+    };
+    const auto watch = [](Completer<void> answered, auto settle) -> QCoro::Task<void> {
+        try {
+            auto waiting = answered.future();
+            co_await std::move(waiting);
+            settle(kPosterWechatSubmittedText);
+        } catch (...) {
+            settle(posterFailureMessage(std::current_exception()).value_or(kPosterWechatLateFailureText));
+        }
+    };
+    auto watching = watch(answered, settle);
+    fireAndForget(std::move(watching), [](std::exception_ptr) {});
+    auto waiting = withTimeout(answered.future(), m_deps.wechatLimit, QStringLiteral("wechat poster share"));
+    co_await std::move(waiting);
+}
