@@ -48,6 +48,11 @@ private:
 
 } // namespace
 
+std::chrono::microseconds Clock::monotonic() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 Clock &Clock::system()
 {
     static SystemClock clock;

@@ -16,6 +16,9 @@ public:
 
     [[nodiscard]] virtual Instant now() const = 0;
     [[nodiscard]] virtual std::unique_ptr<ClockTimer> createTimer() = 0;
+    // A monotonic reading for measuring how long something took: it never jumps with the wall clock.
+    // Only differences of two readings mean anything.
+    [[nodiscard]] virtual std::chrono::microseconds monotonic() const;
 
     // The real clock: wall time from the system, timers over QTimer that also hold intervals longer
     // than the 24.8 days a QTimer can.

@@ -25,6 +25,8 @@ public:
 
     [[nodiscard]] Instant now() const override { return m_now; }
     [[nodiscard]] std::unique_ptr<ClockTimer> createTimer() override;
+    // Moves with advance() only.
+    [[nodiscard]] std::chrono::microseconds monotonic() const override { return std::chrono::microseconds(m_monotonic); }
 
     // Sets the wall time only, like a user changing the system clock: timers measure elapsed time,
     // so none fires.

@@ -1,0 +1,24 @@
+#include "components/membership/membership_view_style.h"
+
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+
+const MembershipViewStyle &MembershipViewStyle::standard()
+{
+    static const MembershipViewStyle style = [] {
+        const NuvoTheme theme = NuvoTheme::light();
+        const NuvoColorTokens &c = theme.colors();
+        MembershipViewStyle s;
+        s.surface = c.surface;
+        s.highlightedSurface = c.accentPale;
+        s.border = c.outline;
+        s.accent = c.accent;
+        s.pageBackground = c.background;
+        s.pressHighlight = nuvoWithAlpha(c.text, 0.06);
+        s.rowTitle = theme.text(NuvoTextRole::BodyLarge);
+        s.rowSubtitle = theme.text(NuvoTextRole::BodySmall);
+        s.notice = theme.text(NuvoTextRole::BodyLarge);
+        return s;
+    }();
+    return style;
+}

@@ -1,0 +1,81 @@
+#include "stores/membership/membership_capabilities_providers.h"
+
+#include "api/client/network_client.h"
+#include "api/client/network_client_providers.h"
+#include "stores/auth/session_providers.h"
+#include "stores/membership/membership_resource_read.h"
+#include "stores/membership/membership_store_providers.h"
+
+namespace {
+
+QCoro::Task<MembershipModuleCapabilities> readMembershipCapabilities(std::shared_ptr<NetworkClient> client)
+{
+    auto reading = client->get<MembershipModuleCapabilities>(
+        QStringLiteral("/membership/module-capabilities"), &MembershipModuleCapabilities::decode);
+    MembershipModuleCapabilities capabilities = co_await std::move(reading);
+    co_return capabilities;
+}
+
+QCoro::Task<MembershipModuleCapabilities> loadMembershipCapabilities(Ref ref)
+{
+    const SessionIdentity identity = ref.watch(sessionIdentityProvider);
+    const std::shared_ptr<NetworkClient> client = ref.watch(networkClientProvider);
+    if (!identity.hasAuthenticatedUser())
+        co_return MembershipModuleCapabilities::allOff();
+    const std::shared_ptr<CurrentUserMembershipStore> store = ref.watch(currentUserMembershipStoreProvider.notifier());
+    auto reading = readMembershipResource<MembershipModuleCapabilities>(
+        ref, store, membershipCapabilitiesResourceKey(), [client] { return readMembershipCapabilities(client); },
+        [](const MembershipModuleCapabilities &value) {
+            return std::chrono::microseconds(std::chrono::seconds(value.maxAgeSeconds));
+        });
+    MembershipModuleCapabilities capabilities = co_await std::move(reading);
+    co_return capabilities;
+}
+
+bool lastKnownCapability(const AsyncValue<MembershipModuleCapabilities> &value, bool MembershipModuleCapabilities::*field)
+{
+    if (value.hasError() || !value.maybeValue())
+        return false;
+    return (*value.maybeValue()).*field;
+}
+
+QCoro::Task<bool> membershipPreflightDeclines()
+{
+    co_return false;
+}
+
+} // namespace
+
+QString membershipCapabilitiesResourceKey()
+{
+    return QStringLiteral("capabilities");
+}
+
+const AsyncProvider<MembershipModuleCapabilities> membershipModuleCapabilitiesProvider
+    = AsyncProvider<MembershipModuleCapabilities>::autoDispose(
+        "membershipModuleCapabilitiesProvider", loadMembershipCapabilities);
+
+const Provider<bool> membershipModuleEnabledProvider = Provider<bool>::autoDispose(
+    "membershipModuleEnabledProvider", [](Ref &ref) {
+        return lastKnownCapability(
+            ref.watch(membershipModuleCapabilitiesProvider), &MembershipModuleCapabilities::moduleEnabled);
+    });
+
+const Provider<bool> membershipBenefitsEntryEnabledProvider = Provider<bool>::autoDispose(
+    "membershipBenefitsEntryEnabledProvider", [](Ref &ref) {
+        return lastKnownCapability(
+            ref.watch(membershipModuleCapabilitiesProvider), &MembershipModuleCapabilities::benefitsEnabled);
+    });
+
+const Provider<bool> membershipPurchaseEntryEnabledProvider
+    = Provider<bool>::autoDispose("membershipPurchaseEntryEnabledProvider", [](Ref &) { return false; });
+
+const Provider<bool> membershipModulePurchaseEnabledProvider
+    = Provider<bool>::autoDispose("membershipModulePurchaseEnabledProvider", [](Ref &ref) {
+          (void)ref.watch(membershipModuleCapabilitiesProvider);
+          return false;
+      });
+
+const Provider<std::function<QCoro::Task<bool>()>> membershipPurchasePreflightProvider(
+    "membershipPurchasePreflightProvider",
+    [](Ref &) -> std::function<QCoro::Task<bool>()> { return [] { return membershipPreflightDeclines(); }; });
