@@ -5,6 +5,7 @@
 #include "components/common/nuvo_toast.h"
 #include "components/post/post_comment_composer.h"
 #include "pages/report/report_target_page.h"
+#include "pages/share/share_options.h"
 #include "utils/guarded_navigation.h"
 #include "utils/route_navigator.h"
 
@@ -31,6 +32,15 @@ QCoro::Task<bool> PostDetailPagePrompts::report(QString targetType, qint64 targe
     auto presenting = ReportTargetPage::present(
         m_page, m_container, ReportTargetArgs {std::move(targetType), targetId, std::nullopt, std::move(title)}, navigator);
     co_return co_await std::move(presenting);
+}
+
+QCoro::Task<void> PostDetailPagePrompts::share(qint64 postId)
+{
+    if (!m_page)
+        co_return;
+    RouteNavigator *navigator = m_navigation.navigator ? m_navigation.navigator() : nullptr;
+    auto sharing = showShareOptions(m_page, m_container, ShareTarget {QStringLiteral("post"), postId}, navigator);
+    co_await std::move(sharing);
 }
 
 void PostDetailPagePrompts::toast(const QString &text, PostDetailToastType type)

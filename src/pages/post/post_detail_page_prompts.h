@@ -27,6 +27,7 @@ public:
 
     QCoro::Task<bool> confirmDelete(QString title, QString text) override;
     QCoro::Task<bool> report(QString targetType, qint64 targetId, QString title) override;
+    QCoro::Task<void> share(qint64 postId) override;
     void toast(const QString &text, PostDetailToastType type) override;
     void open(const QString &path) override;
     void close(bool result) override;

@@ -10,8 +10,10 @@
 #include "constants/routes/app_routes.h"
 #include "managers/qn_user_providers.h"
 #include "providers/provider_container.h"
+#include "services/share/share_service_providers.h"
 #include "stores/auth/session_providers.h"
 #include "stores/post/post_interaction_coordinator.h"
+#include "stores/post/post_interaction_providers.h"
 #include "utils/text.h"
 #include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/post/post_comments_controller.h"
@@ -272,7 +274,8 @@ QList<PostDetailActionItem> PostDetailPageState::actionItems() const
     const PostDetailSnapshot &shown = state();
     if (!shown.post)
         return items;
-    items.append({PostDetailAction::share, QStringLiteral("分享帖子"), false});
+    if (m_container.read(shareCapabilitiesProvider).any())
+        items.append({PostDetailAction::share, QStringLiteral("分享帖子"), false});
     if (shown.canReport)
         items.append({PostDetailAction::report, QStringLiteral("举报内容"), false});
     if (shown.ownPost)
@@ -284,8 +287,11 @@ QList<PostDetailActionItem> PostDetailPageState::actionItems() const
 QCoro::Task<void> PostDetailPageState::runAction(PostDetailAction action)
 {
     switch (action) {
-    case PostDetailAction::share:
+    case PostDetailAction::share: {
+        auto sharing = m_prompts.share(m_args.postId);
+        co_await std::move(sharing);
         break;
+    }
     case PostDetailAction::report: {
         auto reporting = reportPost();
         co_await std::move(reporting);

@@ -17,6 +17,8 @@ public:
     virtual QCoro::Task<bool> confirmDelete(QString title, QString text) = 0;
     // Pushes the report screen for a "post" or a "comment"; true once a report was filed.
     virtual QCoro::Task<bool> report(QString targetType, qint64 targetId, QString title) = 0;
+    // Opens the share sheet for the post; completes when the sheet is done.
+    virtual QCoro::Task<void> share(qint64 postId) = 0;
     virtual void toast(const QString &text, PostDetailToastType type) = 0;
     // Pushes a screen by its path.
     virtual void open(const QString &path) = 0;

@@ -5,13 +5,17 @@
 #include "providers/ref.h"
 #include "stores/auth/session_providers.h"
 #include "stores/post/post_interaction_coordinator.h"
+#include "stores/post/post_interaction_providers.h"
 
 const AsyncProviderFamily<FeedPost, qint64> postDetailProvider = AsyncProviderFamily<FeedPost, qint64>::autoDispose(
     "postDetailProvider", [](Ref ref, qint64 postId) -> QCoro::Task<FeedPost> {
         (void)ref.watch(sessionIdentityProvider);
         const std::shared_ptr<FeedRepository> repository = ref.watch(feedRepositoryProvider);
-        const auto coordinator = ref.read(postInteractionCoordinatorProvider.notifier());
-        auto loading = coordinator->load(/* TODO */);
+        const std::shared_ptr<PostInteractionCoordinator> coordinator
+            = ref.read(postInteractionCoordinatorProvider.notifier());
+        std::function<QCoro::Task<FeedPost>()> fetch = [repository, postId] { return repository->fetchPost(postId); };
+        std::function<QList<FeedPost>(const FeedPost &)> postsOf = [](const FeedPost &post) { return QList<FeedPost> {post}; };
+        auto loading = coordinator->load<FeedPost>(std::move(fetch), std::move(postsOf));
         co_return co_await std::move(loading);
     });
 

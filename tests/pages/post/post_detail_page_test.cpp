@@ -19,11 +19,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 using namespace postdetailtest;
 using testsupport::runUntil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -60,9 +62,9 @@ protected:
                 {"creator_id", 9}, {"community", Json {{"id", 3}, {"name", "户外社"}}},
                 {"topics", Json::array({Json {{"id", 1}, {"name", "徒步"}}})}, {"location_text", "杭州·西湖"},
                 {"show_location", true},
-                {"assets", Json::array({Json {{"display_url", (base + "a.png").toStdString()}},
-                               Json {{"display_url", (base + "b.png").toStdString()}},
-                               Json {{"display_url", (base + "c.png").toStdString()}}})}});
+                {"assets", Json::array({Json {{"display_url", QString(base + QStringLiteral("a.png")).toStdString()}},
+                               Json {{"display_url", QString(base + QStringLiteral("b.png")).toStdString()}},
+                               Json {{"display_url", QString(base + QStringLiteral("c.png")).toStdString()}}})}});
         net.server.on(QStringLiteral("GET"), postPath(1), FakeResponse::envelope(post));
         net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/view-events"), FakeResponse::envelope(Json::object()));
         Json root = commentJson(3, 10, 6,

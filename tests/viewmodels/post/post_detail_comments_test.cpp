@@ -8,6 +8,7 @@
 using namespace postdetailtest;
 using testsupport::runTask;
 using testsupport::runUntil;
+using namespace std::chrono_literals;
 
 namespace {
 

@@ -99,6 +99,12 @@ public:
         reports << QStringLiteral("%1:%2:%3").arg(targetType).arg(targetId).arg(title);
         co_return reportAnswer;
     }
+    QList<qint64> shared;
+    QCoro::Task<void> share(qint64 postId) override
+    {
+        shared << postId;
+        co_return;
+    }
     void toast(const QString &text, PostDetailToastType type) override { toasts.append({text, type}); }
     void open(const QString &path) override { opened << path; }
     void close(bool result) override { closed << result; }

@@ -10,6 +10,7 @@
 using namespace postdetailtest;
 using testsupport::runTask;
 using testsupport::runUntil;
+using namespace std::chrono_literals;
 
 namespace {
 
