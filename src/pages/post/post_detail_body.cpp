@@ -2,7 +2,9 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_network_image.h"
+#include "components/post/post_author_header.h"
 #include "components/post/post_comment_style.h"
+#include "components/post/post_follow_button.h"
 #include "components/post/post_detail_icons.h"
 #include "components/post/post_detail_labels.h"
 #include "constants/theme/nuvo_theme.h"
@@ -123,36 +125,14 @@ PostDetailBody::PostDetailBody(QWidget *parent)
     layout->setContentsMargins(s.paddingH, s.paddingV, s.paddingH, 0);
     layout->setSpacing(10);
 
-    auto *author = new QHBoxLayout;
-    author->setSpacing(10);
-    m_avatarButton = new QToolButton;
-    m_avatarButton->setObjectName(QStringLiteral("post-author-avatar"));
-    m_avatarButton->setFixedSize(s.postAvatar, s.postAvatar);
-    m_avatarButton->setAutoRaise(true);
-    m_avatarButton->setCursor(Qt::PointingHandCursor);
-    NuvoNetworkImageOptions avatarOptions;
-    avatarOptions.fit = NuvoBoxFit::Cover;
-    auto *avatar = new NuvoNetworkImage(avatarOptions, m_avatarButton);
-    avatar->setGeometry(0, 0, s.postAvatar, s.postAvatar);
-    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_avatar = avatar;
-    author->addWidget(m_avatarButton);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    m_name = postDetailLabel(s.name, QStringLiteral("post-author-name"));
-    m_name->setStyleSheet(QStringLiteral("color: %1;").arg(s.body.color.name()));
-    m_name->setWordWrap(false);
-    m_name->setCursor(Qt::PointingHandCursor);
-    m_time = postDetailLabel(s.small, QStringLiteral("post-detail-time"));
-    names->addWidget(m_name);
-    names->addWidget(m_time);
-    author->addLayout(names, 1);
-    m_follow = new QPushButton;
+    m_author = new PostAuthorHeader;
+    m_author->setAvatarKey(QStringLiteral("post-author-avatar"));
+    m_author->setNameKey(QStringLiteral("post-author-name"));
+    m_author->setTappable(true);
+    m_follow = new PostFollowButton;
     m_follow->setObjectName(QStringLiteral("post-follow-button"));
-    m_follow->setMinimumSize(72, 32);
-    m_follow->setCursor(Qt::PointingHandCursor);
-    author->addWidget(m_follow);
-    layout->addLayout(author);
+    m_author->setTrailing(m_follow);
+    layout->addWidget(m_author);
 
     m_pills = new QHBoxLayout;
     m_pills->setSpacing(6);
@@ -212,8 +192,8 @@ PostDetailBody::PostDetailBody(QWidget *parent)
     m_commentHeader->setContentsMargins(s.paddingH, s.paddingV, s.paddingH, 4);
     outer->addWidget(m_commentHeader);
 
-    connect(m_avatarButton, &QToolButton::clicked, this, &PostDetailBody::authorActivated);
-    connect(m_follow, &QPushButton::clicked, this, &PostDetailBody::followActivated);
+    connect(m_author, &PostAuthorHeader::tapped, this, &PostDetailBody::authorActivated);
+    connect(m_follow, &QAbstractButton::clicked, this, &PostDetailBody::followActivated);
     connect(m_like, &QToolButton::clicked, this, &PostDetailBody::likeActivated);
     connect(m_comment, &QToolButton::clicked, this, &PostDetailBody::commentActivated);
     connect(m_bookmark, &QToolButton::clicked, this, &PostDetailBody::bookmarkActivated);
@@ -235,17 +215,13 @@ void PostDetailBody::setContent(const PostDetailBodyContent &content)
     const FeedPost &post = content.post;
     m_postArea->setVisible(!content.commentsOnly);
     if (!content.commentsOnly) {
-        if (post.author.avatarUrl != m_avatarUrl) {
-            m_avatarUrl = post.author.avatarUrl;
-            static_cast<NuvoNetworkImage *>(m_avatar)->setUrl(m_avatarUrl);
-        }
-        m_name->setText(content.authorName);
-        m_time->setText(content.timeLabel);
+        m_author->setAvatarUrl(post.author.avatarUrl);
+        m_author->setName(content.authorName);
+        m_author->setSubtitle(content.timeLabel);
+        m_author->setVerified(false);
         m_follow->setVisible(content.showFollow);
-        m_follow->setEnabled(!content.followBusy);
-        m_follow->setText(content.followBusy ? QStringLiteral("…")
-                : post.isFollowing               ? QStringLiteral("已关注")
-                                                 : QStringLiteral("关注"));
+        m_follow->setFollowing(post.isFollowing);
+        m_follow->setBusy(content.followBusy);
         rebuildPills(post);
         m_title->setText(post.title);
         m_title->setVisible(!post.title.isEmpty());

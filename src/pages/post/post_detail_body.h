@@ -6,6 +6,8 @@
 
 class QLabel;
 class QHBoxLayout;
+class PostAuthorHeader;
+class PostFollowButton;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -36,7 +38,8 @@ public:
     [[nodiscard]] QToolButton *likeButton() const { return m_like; }
     [[nodiscard]] QToolButton *commentButton() const { return m_comment; }
     [[nodiscard]] QToolButton *bookmarkButton() const { return m_bookmark; }
-    [[nodiscard]] QPushButton *followButton() const { return m_follow; }
+    [[nodiscard]] PostFollowButton *followButton() const { return m_follow; }
+    [[nodiscard]] PostAuthorHeader *authorHeader() const { return m_author; }
     [[nodiscard]] QLabel *commentHeader() const { return m_commentHeader; }
 
 Q_SIGNALS:
@@ -52,11 +55,8 @@ private:
     void styleAction(QToolButton *button, bool active) const;
 
     QWidget *m_postArea = nullptr;
-    QToolButton *m_avatarButton = nullptr;
-    QWidget *m_avatar = nullptr;
-    QLabel *m_name = nullptr;
-    QLabel *m_time = nullptr;
-    QPushButton *m_follow = nullptr;
+    PostAuthorHeader *m_author = nullptr;
+    PostFollowButton *m_follow = nullptr;
     QHBoxLayout *m_pills = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_text = nullptr;
@@ -68,5 +68,4 @@ private:
     QToolButton *m_comment = nullptr;
     QToolButton *m_bookmark = nullptr;
     QLabel *m_commentHeader = nullptr;
-    QString m_avatarUrl;
 };

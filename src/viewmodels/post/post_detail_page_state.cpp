@@ -12,6 +12,8 @@
 #include "providers/provider_container.h"
 #include "services/share/share_service_providers.h"
 #include "stores/auth/session_providers.h"
+#include "stores/creator/creator_follow_coordinator.h"
+#include "stores/creator/creator_follow_providers.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
 #include "utils/text.h"
@@ -71,6 +73,10 @@ PostDetailPageState::PostDetailPageState(
             if (previous && *previous != next)
                 onSessionChanged();
         });
+    m_container.listen(this, creatorFollowCoordinatorProvider, [this](const CreatorFollowCoordinatorState &follows) {
+        if (follows.lastEvent)
+            applyFollowChange(follows.lastEvent->creatorId, follows.lastEvent->isFollowing, follows.lastEvent->session);
+    });
     listenToPost();
     fireAndForget(m_comments->loadComments());
 }

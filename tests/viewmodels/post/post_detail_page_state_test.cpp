@@ -160,4 +160,32 @@ TEST_F(PostDetailPageStateTest, ARefreshThatEndsAfterALocalChangeIsDropped)
     EXPECT_EQ(post().title, QStringLiteral("旧"));
 }
 
+TEST_F(PostDetailPageStateTest, ALikeShowsTheAnswerAndALateOneOfAnotherSessionIsDropped)
+{
+    servePost(postJson(5));
+    net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/posts/5/like"),
+        FakeResponse::envelope(Json {{"is_liked", true}, {"changed", true}, {"projection_pending", true}}).withDelay(150));
+    open();
+    auto liking = page->toggleLike();
+    runUntil([this] { return page->state().likePending; });
+    EXPECT_FALSE(post().isLiked);
+    runTask(std::move(liking));
+    EXPECT_TRUE(post().isLiked);
+    EXPECT_EQ(post().likeCount, 11);
+    EXPECT_FALSE(page->state().likePending);
+
+    net.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/posts/5/like"),
+        FakeResponse::envelope(Json {{"is_liked", false}, {"changed", true}}).withDelay(200));
+    auto unliking = page->toggleLike();
+    runUntil([this] { return page->state().likePending; });
+    signIn(QStringLiteral("88"));
+    runTask(std::move(unliking));
+    runUntil([this] { return page->state().status == PostDetailSnapshot::Status::loaded && page->state().post; });
+    EXPECT_FALSE(post().isLiked) << "the new account's post as read";
+    EXPECT_EQ(post().likeCount, 10);
+    EXPECT_FALSE(page->state().likePending);
+    EXPECT_TRUE(prompts.toasts.isEmpty());
+}
+
 } // namespace
+
