@@ -47,12 +47,10 @@ QImage postDetailPicture(QColor colour)
 class PostDetailPageTest : public PostDetailFixture {
 protected:
     ScriptedImageLoader images;
-    QWidget window;
 
     void SetUp() override
     {
         PostDetailFixture::SetUp();
-        ImageLoaderScope::attach(&window, &images);
         const QString base = QStringLiteral("https://img.example.com/");
         images.images.insert(base + QStringLiteral("a.png"), postDetailPicture(QColor(0x8e, 0xc5, 0xa4)));
         images.images.insert(base + QStringLiteral("b.png"), postDetailPicture(QColor(0xf2, 0xc0, 0x7a)));
@@ -88,11 +86,10 @@ TEST_F(PostDetailPageTest, TheRoutedPageShowsThePostAndFocusesTheComment)
 {
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
     const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(router->view());
-    window.resize(390, 844);
-    window.show();
+    QWidget *window = router->view();
+    ImageLoaderScope::attach(window, &images);
+    window->resize(390, 844);
+    window->show();
     router->start();
     runUntil([&] { return router->currentPage() != nullptr; });
     auto pushed = router->push(QStringLiteral("/posts/1?comment_id=5"));
@@ -113,10 +110,10 @@ TEST_F(PostDetailPageTest, TheRoutedPageShowsThePostAndFocusesTheComment)
     EXPECT_TRUE(model->rowAt(focused).highlighted);
     EXPECT_EQ(page->footer()->mode(), PostCommentsFooter::Mode::end);
     EXPECT_EQ(sent(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/view-events")).size(), 1);
-    savePostDetailShot(&window, QStringLiteral("postdetail-default.png"));
-    window.resize(1400, 900);
+    savePostDetailShot(window, QStringLiteral("postdetail-default.png"));
+    window->resize(1400, 900);
     testsupport::drainEvents(100ms);
-    savePostDetailShot(&window, QStringLiteral("postdetail-wide.png"));
+    savePostDetailShot(window, QStringLiteral("postdetail-wide.png"));
 
     net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/comments"),
         FakeResponse::envelope(commentJson(60, 40, 77, Json {{"content", "我也想去"}})));
@@ -135,6 +132,7 @@ TEST_F(PostDetailPageTest, AMissingPostShowsTheFailureWithItsRetry)
     net.server.on(QStringLiteral("GET"), postPath(404), FakeResponse::json(404, Json {{"code", 40401}, {"message", "不存在"}}));
     net.server.on(QStringLiteral("GET"), commentsPath(404), FakeResponse::envelope(pageJson(Json::array())));
     PostDetailPage page(container, PostDetailArgs {404, std::nullopt, false});
+    ImageLoaderScope::attach(&page, &images);
     page.resize(390, 844);
     page.show();
     runUntil([&] { return page.state()->state().status == PostDetailSnapshot::Status::failed; });

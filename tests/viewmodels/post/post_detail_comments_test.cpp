@@ -42,7 +42,9 @@ protected:
             FakeResponse::envelope(Json::object()));
         page = std::make_unique<PostDetailPageState>(container, args, prompts);
         comments()->setRemainingExtentProbe([remaining] { return remaining; });
-        runUntil([this] { return !comments()->state().loadingComments; });
+        runUntil([this] {
+            return !comments()->state().loadingComments && page->state().status != PostDetailSnapshot::Status::loading;
+        });
     }
 
     [[nodiscard]] PostCommentsController *comments() const { return page->comments(); }
