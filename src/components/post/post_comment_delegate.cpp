@@ -158,14 +158,17 @@ QString PostCommentDelegate::authorName(const PostCommentRow &row) const
 
 QString PostCommentDelegate::commentText(const PostCommentRow &row) const
 {
+    // QTextLayout breaks lines only at a line separator, not at the newlines users type.
+    QString content = row.comment.content;
+    content.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
     if (row.kind != PostCommentRow::Kind::reply || !row.comment.replyToAuthor)
-        return row.comment.content;
+        return content;
     const FeedAuthor &to = *row.comment.replyToAuthor;
     UserDisplayNameArgs person;
     person.userId = to.id;
     person.deleted = to.isDeletedUser;
     const QString name = m_view ? UserDisplayNameContext::userName(m_view, to.displayName, person) : to.displayName;
-    return QStringLiteral("回复 @") + name + QStringLiteral("：") + row.comment.content;
+    return QStringLiteral("回复 @") + name + QStringLiteral("：") + content;
 }
 
 PostCommentDelegate::Geometry PostCommentDelegate::geometry(const PostCommentRow &row, const QRect &rowRect) const
