@@ -1,0 +1,31 @@
+#include "components/post/post_detail_labels.h"
+
+#include "utils/instant.h"
+
+#include <chrono>
+
+QString PostDetailLabels::compactCount(qint64 count)
+{
+    if (count > 9999)
+        return QString::number(static_cast<double>(count) / 10000.0, 'f', 1) + QStringLiteral("万");
+    if (count < 1000)
+        return QString::number(count);
+    return QString::number(static_cast<double>(count) / 1000.0, 'f', 1) + QStringLiteral("k");
+}
+
+QString PostDetailLabels::timeLabel(const std::optional<Instant> &time, const Instant &now)
+{
+    using namespace std::chrono;
+    if (!time)
+        return QStringLiteral("刚刚");
+    const auto elapsed = now - *time;
+    const auto minutes = duration_cast<std::chrono::minutes>(elapsed).count();
+    if (minutes < 1)
+        return QStringLiteral("刚刚");
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral("分钟前");
+    const auto hours = minutes / 60;
+    if (hours >= 24)
+        return QString::number(hours / 24) + QStringLiteral("天前");
+    return QString::number(hours) + QStringLiteral("小时前");
+}

@@ -1,0 +1,302 @@
+#include "pages/post/post_detail_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/async_body_notice.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_spinner.h"
+#include "components/post/post_comment_composer.h"
+#include "components/post/post_comment_list_model.h"
+#include "components/post/post_comment_list_view.h"
+#include "components/post/post_comment_style.h"
+#include "components/post/post_comments_footer.h"
+#include "components/post/post_detail_icons.h"
+#include "components/post/post_detail_labels.h"
+#include "pages/post/post_action_popover.h"
+#include "pages/post/post_detail_body.h"
+#include "pages/post/post_detail_page_prompts.h"
+#include "routes/app_router.h"
+#include "stores/messages/user_display_name_context.h"
+#include "utils/clock.h"
+#include "utils/text.h"
+#include "viewmodels/post/post_comments_controller.h"
+#include "viewmodels/post/post_detail_page_state.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The composer of the comments sheet keeps to one line when the body has less than this height.
+constexpr int kPostSheetCompactHeight = 300;
+
+QWidget *postDetailErrorView(QObject *receiver, const std::function<void()> &retry)
+{
+    const PostCommentStyle &s = PostCommentStyle::standard();
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("post-detail-error"));
+    auto *layout = new QVBoxLayout(view);
+    layout->addStretch(1);
+    auto *icon = new QLabel;
+    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::CloudOff, s.muted, 48).pixmap(48, 48));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *notice = new AsyncBodyNotice(false);
+    notice->setMessage(QStringLiteral("动态详情暂时加载失败"), QStringLiteral("重新加载"));
+    QObject::connect(notice, &AsyncBodyNotice::actionTriggered, receiver, retry);
+    layout->addWidget(notice);
+    layout->addStretch(1);
+    return view;
+}
+
+} // namespace
+
+PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args, QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_router(router)
+{
+    setObjectName(QStringLiteral("post-detail-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    const PostCommentStyle &s = PostCommentStyle::standard();
+    PostDetailPagePrompts::Navigation navigation;
+    const QPointer<PostDetailPage> self(this);
+    navigation.navigator = [self]() -> RouteNavigator * {
+        return self && self->m_router ? self->m_router->navigatorOf(self) : nullptr;
+    };
+    navigation.close = [self](bool result) {
+        if (self && self->m_router && self->m_router->currentPage() == self)
+            self->m_router->pop(result);
+    };
+    m_prompts = std::make_unique<PostDetailPagePrompts>(this, container, std::move(navigation));
+    m_state = std::make_unique<PostDetailPageState>(container, args, *m_prompts);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_bar = new NuvoSecondaryAppBar(args.commentsOnly ? QStringLiteral("评论") : QStringLiteral("帖子详情"));
+    if (args.commentsOnly) {
+        m_bar->setLeadingIcon(NuvoIconShape::Close);
+        m_bar->setLeadingTooltip(QStringLiteral("关闭评论"));
+    } else {
+        m_bar->setLeadingTooltip(QStringLiteral("返回"));
+        m_more = new QToolButton;
+        m_more->setObjectName(QStringLiteral("post-detail-more"));
+        m_more->setToolTip(QStringLiteral("更多"));
+        m_more->setAutoRaise(true);
+        m_more->setIcon(PostDetailIcons::icon(PostDetailIconShape::More, s.body.color, 22));
+        m_more->setIconSize(QSize(22, 22));
+        m_more->hide();
+        m_bar->addAction(m_more);
+        connect(m_more, &QToolButton::clicked, this, &PostDetailPage::showActions);
+    }
+    connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+        if (!m_router)
+            return;
+        if (m_state->args().commentsOnly || m_router->currentPage() == this) {
+            if (!m_router->pop())
+                m_router->go(QStringLiteral("/home"));
+        }
+    });
+    layout->addWidget(m_bar);
+
+    auto *holder = new QWidget;
+    m_stack = new QStackedLayout(holder);
+    m_loading = new QWidget;
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new NuvoSpinner(28, 3, s.accent), 0, Qt::AlignCenter);
+    m_error = postDetailErrorView(this, [this] { m_state->retry(); });
+    m_notFound = postDetailErrorView(this, [this] { m_state->retry(); });
+    m_notFound->setObjectName(QStringLiteral("post-detail-not-found"));
+    m_list = new PostCommentListView(Clock::system());
+    m_body = new PostDetailBody;
+    m_list->setHeaderWidget(m_body);
+    m_footer = new PostCommentsFooter;
+    m_list->setFooterWidget(m_footer);
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_error);
+    m_stack->addWidget(m_notFound);
+    m_stack->addWidget(m_list);
+    layout->addWidget(holder, 1);
+    m_composer = new PostCommentComposer;
+    m_composer->hide();
+    layout->addWidget(m_composer);
+    m_prompts->setComposer(m_composer);
+
+    wireComments();
+    m_state->subscribe(this, [this](const PostDetailSnapshot &snapshot) { renderPost(snapshot); });
+    m_state->comments()->subscribe(this, [this](const PostCommentsSnapshot &snapshot) { renderComments(snapshot); });
+}
+
+PostDetailPage::~PostDetailPage() = default;
+
+void PostDetailPage::wireComments()
+{
+    PostCommentsController *comments = m_state->comments();
+    const QPointer<PostCommentListView> list(m_list);
+    comments->setRemainingExtentProbe([list]() -> std::optional<qreal> {
+        if (!list || !list->isVisible())
+            return std::nullopt;
+        return qreal(list->remainingExtent());
+    });
+    connect(m_list, &PostCommentListView::scrolled, comments, &PostCommentsController::listScrolled);
+    connect(m_list, &PostCommentListView::nearEnd, comments, &PostCommentsController::listScrolled);
+    connect(m_list, &PostCommentListView::textToggled, comments, &PostCommentsController::toggleCommentText);
+    connect(m_list, &PostCommentListView::replyActivated, comments, &PostCommentsController::startReply);
+    connect(m_list, &PostCommentListView::likeActivated, comments,
+        [comments](qint64 id) { fireAndForget(comments->toggleCommentLike(id)); });
+    connect(m_list, &PostCommentListView::menuActivated, comments,
+        [comments](qint64 id) { fireAndForget(comments->openCommentMenu(id)); });
+    connect(m_list, &PostCommentListView::threadToggled, comments,
+        [comments](qint64 id) { fireAndForget(comments->toggleReplies(id)); });
+    connect(m_list, &PostCommentListView::threadMoreRequested, comments,
+        [comments](qint64 id) { fireAndForget(comments->loadMoreReplies(id)); });
+    connect(m_list, &PostCommentListView::firstPageRetryRequested, comments,
+        [comments] { fireAndForget(comments->loadComments(true)); });
+    connect(m_list, &PostCommentListView::avatarActivated, this, [this](qint64 id) {
+        if (const std::optional<CommentItem> comment = m_state->comments()->findComment(id))
+            m_state->openUserProfile(comment->author.id, comment->author.isDeletedUser, QStringLiteral("该用户账号已注销"));
+    });
+    connect(m_footer, &PostCommentsFooter::retryRequested, comments,
+        [comments] { fireAndForget(comments->retryMoreComments()); });
+    connect(m_composer, &PostCommentComposer::textEdited, comments, &PostCommentsController::setComposerText);
+    connect(m_composer, &PostCommentComposer::cancelReplyRequested, comments, &PostCommentsController::cancelReply);
+    connect(m_composer, &PostCommentComposer::sendRequested, comments,
+        [comments] { fireAndForget(comments->submitComment()); });
+
+    connect(m_body, &PostDetailBody::likeActivated, this, [this] { fireAndForget(m_state->toggleLike()); });
+    connect(m_body, &PostDetailBody::bookmarkActivated, this, [this] { fireAndForget(m_state->toggleBookmark()); });
+    connect(m_body, &PostDetailBody::followActivated, this, [this] { fireAndForget(m_state->toggleFollow()); });
+    connect(m_body, &PostDetailBody::commentActivated, this, [this] { m_state->focusCommentComposer(); });
+    connect(m_body, &PostDetailBody::authorActivated, this, [this] { m_state->openAuthor(); });
+    connect(m_body, &PostDetailBody::communityActivated, this, [this] { m_state->openCommunity(); });
+}
+
+QWidget *PostDetailPage::currentBody() const
+{
+    return m_stack->currentWidget();
+}
+
+void PostDetailPage::renderPost(const PostDetailSnapshot &snapshot)
+{
+    using Status = PostDetailSnapshot::Status;
+    if (snapshot.status == Status::loading)
+        m_stack->setCurrentWidget(m_loading);
+    else if (snapshot.status == Status::failed)
+        m_stack->setCurrentWidget(snapshot.notFound ? m_notFound : m_error);
+    else if (snapshot.post)
+        m_stack->setCurrentWidget(m_list);
+    const bool shown = snapshot.status == Status::loaded && snapshot.post;
+    if (m_more) {
+        m_more->setVisible(shown);
+        m_more->setEnabled(!snapshot.deletingPost);
+    }
+    m_composer->setVisible(shown);
+    if (!shown)
+        return;
+    const FeedPost &post = *snapshot.post;
+    PostDetailBodyContent content;
+    content.post = post;
+    UserDisplayNameArgs person;
+    person.userId = post.author.id;
+    person.deleted = post.author.isDeletedUser;
+    content.authorName = UserDisplayNameContext::userName(this, post.author.displayName, person);
+    content.timeLabel = PostDetailLabels::timeLabel(post.publishedAt, Clock::system().now());
+    content.showFollow = post.creatorId.has_value() && !snapshot.ownPost;
+    content.followBusy = snapshot.followBusy;
+    content.likePending = snapshot.likePending;
+    content.commentsOnly = m_state->args().commentsOnly;
+    m_body->setContent(content);
+    const bool compact = m_state->args().commentsOnly && m_stack->parentWidget()->height() < kPostSheetCompactHeight;
+    m_composer->setMaximumLines(compact ? 1 : 4);
+}
+
+void PostDetailPage::renderComments(const PostCommentsSnapshot &snapshot)
+{
+    PostCommentListContent content;
+    content.comments = snapshot.comments;
+    content.loading = snapshot.loadingComments;
+    content.failed = !snapshot.loadingComments && snapshot.commentsError.has_value();
+    content.viewerId = m_state->viewerId();
+    content.highlightedCommentId = snapshot.highlightedCommentId;
+    content.expandedTextIds = snapshot.expandedTextIds;
+    content.loadingReplyIds = snapshot.loadingReplyIds;
+    content.expandedThreadIds = snapshot.expandedThreadIds;
+    content.failedReplyIds = snapshot.failedReplyIds;
+    content.likingCommentIds = snapshot.likingCommentIds;
+    m_list->setContent(content);
+
+    using Mode = PostCommentsFooter::Mode;
+    Mode mode = Mode::hidden;
+    const bool listed = !snapshot.loadingComments && !snapshot.commentsError;
+    if (listed && (!snapshot.comments.isEmpty() || snapshot.loadingMore || snapshot.moreError)) {
+        mode = snapshot.loadingMore ? Mode::loading
+            : snapshot.moreError    ? Mode::failed
+            : snapshot.hasMore      ? Mode::more
+                                    : Mode::end;
+    }
+    m_footer->setMode(mode);
+
+    m_composer->setText(snapshot.composerText);
+    m_composer->setSubmitting(snapshot.submitting);
+    std::optional<QString> target;
+    if (snapshot.replyTarget) {
+        UserDisplayNameArgs person;
+        person.userId = snapshot.replyTarget->author.id;
+        person.deleted = snapshot.replyTarget->author.isDeletedUser;
+        target = UserDisplayNameContext::userName(this, snapshot.replyTarget->author.displayName, person);
+    }
+    m_composer->setReplyTarget(target);
+
+    if (snapshot.revealHighlightRequest != m_revealed && snapshot.highlightedCommentId) {
+        m_revealed = snapshot.revealHighlightRequest;
+        const qint64 id = *snapshot.highlightedCommentId;
+        const QPointer<PostCommentListView> list(m_list);
+        QTimer::singleShot(0, this, [list, id] {
+            if (list)
+                list->revealComment(id);
+        });
+    }
+}
+
+void PostDetailPage::showActions()
+{
+    if (!m_more || !m_state->state().post)
+        return;
+    const QList<PostDetailActionItem> items = m_state->actionItems();
+    auto run = [](QPointer<PostDetailPage> self, QList<PostDetailActionItem> items) -> QCoro::Task<void> {
+        auto *popover = new PostActionPopover(self->m_more, items);
+        const std::optional<int> chosen = co_await popover->result();
+        if (!self || !chosen || *chosen < 0 || *chosen >= items.size())
+            co_return;
+        auto acting = self->m_state->runAction(items.at(*chosen).action);
+        co_await std::move(acting);
+    };
+    fireAndForget(run(QPointer<PostDetailPage>(this), items));
+}
+
+void PostDetailPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        fireAndForget(m_state->refresh());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PostDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/posts/:post_id"), [owner, providers](const RouteState &state) -> QWidget * {
+        const std::optional<qint64> postId = state.integerId(QStringLiteral("post_id"));
+        if (!postId)
+            return nullptr;
+        PostDetailArgs args;
+        args.postId = *postId;
+        args.commentId = state.queryInteger(QStringLiteral("comment_id"));
+        return new PostDetailPage(*providers, args, owner);
+    });
+}

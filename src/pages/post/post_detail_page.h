@@ -1,0 +1,71 @@
+#pragma once
+
+#include "viewmodels/post/post_detail_args.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class AppRouter;
+class NuvoSecondaryAppBar;
+class PostCommentComposer;
+class PostCommentListView;
+class PostCommentsFooter;
+class PostDetailBody;
+class PostDetailPagePrompts;
+class PostDetailPageState;
+class ProviderContainer;
+class QStackedLayout;
+class QToolButton;
+struct PostCommentsSnapshot;
+struct PostDetailSnapshot;
+
+// The screen of one post at "/posts/:post_id" (a "comment_id" query focuses that comment), or its comments sheet
+// over a list: the post with its actions, the comments and the composer. It draws PostDetailPageState and forwards
+// input; F5 reloads the post and its comments (the desktop's pull to refresh).
+class PostDetailPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The page pops itself through the router when one is given. The container must outlive the page.
+    PostDetailPage(ProviderContainer &container, PostDetailArgs args, QPointer<AppRouter> router = {},
+        QWidget *parent = nullptr);
+    ~PostDetailPage() override;
+
+    [[nodiscard]] PostDetailPageState *state() const { return m_state.get(); }
+    [[nodiscard]] PostDetailBody *body() const { return m_body; }
+    [[nodiscard]] PostCommentListView *commentList() const { return m_list; }
+    [[nodiscard]] PostCommentComposer *composer() const { return m_composer; }
+    [[nodiscard]] PostCommentsFooter *footer() const { return m_footer; }
+    [[nodiscard]] QToolButton *moreButton() const { return m_more; }
+    [[nodiscard]] QWidget *errorView() const { return m_error; }
+    [[nodiscard]] QWidget *currentBody() const;
+
+    // Registers "/posts/:post_id"; the container must outlive the router.
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void renderPost(const PostDetailSnapshot &snapshot);
+    void renderComments(const PostCommentsSnapshot &snapshot);
+    void showActions();
+    void wireComments();
+
+    std::unique_ptr<PostDetailPagePrompts> m_prompts;
+    std::unique_ptr<PostDetailPageState> m_state;
+    QPointer<AppRouter> m_router;
+    NuvoSecondaryAppBar *m_bar = nullptr;
+    QToolButton *m_more = nullptr;
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_error = nullptr;
+    QWidget *m_notFound = nullptr;
+    PostCommentListView *m_list = nullptr;
+    PostDetailBody *m_body = nullptr;
+    PostCommentsFooter *m_footer = nullptr;
+    PostCommentComposer *m_composer = nullptr;
+    quint64 m_revealed = 0;
+};

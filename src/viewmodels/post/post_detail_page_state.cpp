@@ -1,0 +1,414 @@
+#include "viewmodels/post/post_detail_page_state.h"
+
+#include "api/client/api_exception.h"
+#include "api/feed/feed_repository.h"
+#include "api/feed/feed_repository_providers.h"
+#include "api/post/content_owner_providers.h"
+#include "api/post/content_owner_repository.h"
+#include "async/fire_and_forget.h"
+#include "async/ignoring_failure.h"
+#include "constants/routes/app_routes.h"
+#include "managers/qn_user_providers.h"
+#include "providers/provider_container.h"
+#include "services/share/share_service_providers.h"
+#include "stores/auth/session_providers.h"
+#include "stores/creator/creator_follow_coordinator.h"
+#include "stores/creator/creator_follow_providers.h"
+#include "stores/post/post_interaction_coordinator.h"
+#include "stores/post/post_interaction_providers.h"
+#include "utils/text.h"
+#include "viewmodels/common/screen_action_runner.h"
+#include "viewmodels/post/post_comments_controller.h"
+#include "viewmodels/post/post_detail_prompts.h"
+#include "viewmodels/post/post_detail_providers.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+const QString kPostActionFailedText = QStringLiteral("操作失败，请稍后重试");
+
+bool postLoadNotFound(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &failure) {
+        return failure.statusCode() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+PostDetailPageState::PostDetailPageState(
+    ProviderContainer &container, PostDetailArgs args, PostDetailPrompts &prompts, QObject *parent)
+    : StateHolder<PostDetailSnapshot>(PostDetailSnapshot {}, parent)
+    , m_container(container)
+    , m_args(args)
+    , m_prompts(prompts)
+{
+    PostCommentsController::Host host;
+    host.feed = [this] { return m_container.read(feedRepositoryProvider); };
+    host.owners = [this] { return m_container.read(contentOwnerRepositoryProvider); };
+    host.identity = [this] { return identity(); };
+    host.viewerId = [this] { return viewerId(); };
+    host.localChangeCount = [this] { return m_localChangeCount; };
+    host.raiseLocalChange = [this] { ++m_localChangeCount; };
+    host.commentCreated = [this] { onCommentCreated(); };
+    host.commentDeleted = [this] {
+        m_container.invalidate(postCommentsProvider(m_args.postId));
+        m_container.invalidate(postDetailProvider(m_args.postId));
+    };
+    host.prompts = &m_prompts;
+    m_comments = new PostCommentsController(m_args.postId, m_args.commentId, std::move(host), this);
+    connect(m_comments, &StateHolderBase::stateChanged, this, &PostDetailPageState::recompute);
+
+    m_container.listen(this, postInteractionCoordinatorProvider, [this](const PostInteractionState &) { recompute(); });
+    m_container.listen(this, sessionIdentityProvider,
+        [this](const std::optional<SessionIdentity> &previous, const SessionIdentity &next) {
+            if (previous && *previous != next)
+                onSessionChanged();
+        });
+    m_container.listen(this, creatorFollowCoordinatorProvider, [this](const CreatorFollowCoordinatorState &follows) {
+        if (follows.lastEvent)
+            applyFollowChange(follows.lastEvent->creatorId, follows.lastEvent->isFollowing, follows.lastEvent->session);
+    });
+    listenToPost();
+    fireAndForget(m_comments->loadComments());
+}
+
+PostDetailPageState::~PostDetailPageState() = default;
+
+void PostDetailPageState::listenToPost()
+{
+    m_container.listen(
+        this, postDetailProvider(m_args.postId), [this](const AsyncValue<FeedPost> &value) { onPostValue(value); },
+        true);
+}
+
+void PostDetailPageState::onPostValue(const AsyncValue<FeedPost> &value)
+{
+    m_providerValue = value;
+    if (!value.isLoading()) {
+        m_settled = value;
+        m_sessionReload = false;
+    }
+    if (!value.isLoading() && value.hasValue() && !value.hasError())
+        recordViewOnce();
+    recompute();
+}
+
+void PostDetailPageState::recordViewOnce()
+{
+    if (m_viewRecorded || m_args.commentsOnly)
+        return;
+    m_viewRecorded = true;
+    auto recording = m_container.read(feedRepositoryProvider)->recordPostView(m_args.postId);
+    fireAndForget(ignoringFailure(std::move(recording)));
+}
+
+SessionIdentity PostDetailPageState::identity() const
+{
+    return m_container.read(sessionIdentityProvider);
+}
+
+std::optional<qint64> PostDetailPageState::viewerId() const
+{
+    const std::optional<QNUser> user = m_container.read(qnCurrentUserProvider);
+    if (!user)
+        return std::nullopt;
+    return Text::parseDecimalInt(user->id);
+}
+
+std::optional<FeedPost> PostDetailPageState::basePost() const
+{
+    if (m_ownCopy)
+        return m_ownCopy;
+    const AsyncValue<FeedPost> &shown = m_providerValue.isLoading() ? m_settled : m_providerValue;
+    if (shown.hasError() || !shown.hasValue())
+        return std::nullopt;
+    return shown.value();
+}
+
+FeedPost PostDetailPageState::resolved(const FeedPost &post) const
+{
+    return m_container.read(postInteractionCoordinatorProvider).resolve(post);
+}
+
+void PostDetailPageState::recompute()
+{
+    PostDetailSnapshot next = state();
+    const bool loading = m_providerValue.isLoading() && (m_sessionReload || (!m_settled.hasValue() && !m_settled.hasError()));
+    const AsyncValue<FeedPost> &shown = m_providerValue.isLoading() ? m_settled : m_providerValue;
+    next.notFound = false;
+    next.post.reset();
+    if (loading) {
+        next.status = PostDetailSnapshot::Status::loading;
+    } else if (shown.hasError()) {
+        next.status = PostDetailSnapshot::Status::failed;
+        next.notFound = postLoadNotFound(shown.error());
+    } else {
+        next.status = PostDetailSnapshot::Status::loaded;
+        if (std::optional<FeedPost> base = basePost()) {
+            FeedPost post = resolved(*base);
+            if (const std::optional<qint64> &count = m_comments->state().commentCountOverride)
+                post.commentCount = *count;
+            if (m_pendingFollow && post.creatorId && *post.creatorId == m_pendingFollow->creatorId)
+                post.isFollowing = m_pendingFollow->isFollowing;
+            next.post = std::move(post);
+        }
+    }
+    if (!next.post && !loading && !shown.hasError())
+        next.status = PostDetailSnapshot::Status::loading;
+    const std::optional<qint64> viewer = viewerId();
+    next.ownPost = next.post && viewer && next.post->author.id == *viewer;
+    next.canReport = next.post && viewer && next.post->author.id != *viewer;
+    next.likePending = next.postActionBusy
+        || (next.post && m_container.read(postInteractionCoordinatorProvider).pendingLikes.contains(next.post->id));
+    setState(std::move(next));
+}
+
+void PostDetailPageState::setFlag(bool PostDetailSnapshot::*flag, bool value)
+{
+    PostDetailSnapshot next = state();
+    next.*flag = value;
+    setState(std::move(next));
+    recompute();
+}
+
+void PostDetailPageState::retry()
+{
+    m_container.invalidate(postDetailProvider(m_args.postId));
+}
+
+QCoro::Task<void> PostDetailPageState::refresh()
+{
+    const QPointer<PostDetailPageState> self(this);
+    const quint64 localChanges = m_localChangeCount;
+    const SessionIdentity session = identity();
+    std::optional<FeedPost> answer;
+    try {
+        m_container.invalidate(postDetailProvider(m_args.postId));
+        auto reading = m_container.future(postDetailProvider(m_args.postId));
+        answer = co_await std::move(reading);
+    } catch (...) {
+        if (self)
+            m_prompts.toast(QStringLiteral("刷新失败，请稍后重试"), PostDetailToastType::error);
+        co_return;
+    }
+    if (!self || m_localChangeCount != localChanges || identity() != session)
+        co_return;
+    m_ownCopy = resolved(*answer);
+    recompute();
+    auto reloading = m_comments->loadComments(true);
+    co_await std::move(reloading);
+}
+
+QCoro::Task<void> PostDetailPageState::toggleLike()
+{
+    if (state().postActionBusy || !state().post)
+        co_return;
+    const FeedPost post = *state().post;
+    setFlag(&PostDetailSnapshot::postActionBusy, true);
+    const QPointer<PostDetailPageState> self(this);
+    const SessionIdentity session = identity();
+    try {
+        auto liking = m_container.read(postInteractionCoordinatorProvider.notifier())->toggleLike(post);
+        co_await std::move(liking);
+        if (!self || identity() != session)
+            co_return;
+        m_ownCopy = resolved(m_ownCopy.value_or(post));
+        ++m_localChangeCount;
+    } catch (...) {
+        if (!self || identity() != session)
+            co_return;
+        m_prompts.toast(ScreenActionRunner::messageOf(std::current_exception(), kPostActionFailedText),
+            PostDetailToastType::error);
+    }
+    setFlag(&PostDetailSnapshot::postActionBusy, false);
+}
+
+QCoro::Task<void> PostDetailPageState::toggleBookmark()
+{
+    if (state().postActionBusy || !state().post)
+        co_return;
+    const FeedPost post = *state().post;
+    setFlag(&PostDetailSnapshot::postActionBusy, true);
+    const QPointer<PostDetailPageState> self(this);
+    const SessionIdentity session = identity();
+    try {
+        auto writing = m_container.read(feedRepositoryProvider)->setPostBookmarked(post, !post.isBookmarked);
+        const FeedPost updated = co_await std::move(writing);
+        if (!self || identity() != session)
+            co_return;
+        m_container.read(postInteractionCoordinatorProvider.notifier())->bookmarked(post, updated.isBookmarked);
+        m_ownCopy = resolved(m_ownCopy.value_or(post));
+        ++m_localChangeCount;
+    } catch (...) {
+        if (!self || identity() != session)
+            co_return;
+        m_prompts.toast(ScreenActionRunner::messageOf(std::current_exception(), kPostActionFailedText),
+            PostDetailToastType::error);
+    }
+    setFlag(&PostDetailSnapshot::postActionBusy, false);
+}
+
+QCoro::Task<void> PostDetailPageState::toggleFollow()
+{
+    co_return;
+}
+
+void PostDetailPageState::applyFollowChange(qint64 creatorId, bool isFollowing, const SessionIdentity &session)
+{
+    if (session != identity())
+        return;
+    if (!m_ownCopy) {
+        m_pendingFollow = PendingFollow {creatorId, isFollowing};
+    } else if (m_ownCopy->creatorId && *m_ownCopy->creatorId == creatorId) {
+        m_ownCopy->isFollowing = isFollowing;
+    }
+    recompute();
+}
+
+QList<PostDetailActionItem> PostDetailPageState::actionItems() const
+{
+    QList<PostDetailActionItem> items;
+    const PostDetailSnapshot &shown = state();
+    if (!shown.post)
+        return items;
+    if (m_container.read(shareCapabilitiesProvider).any())
+        items.append({PostDetailAction::share, QStringLiteral("分享帖子"), false});
+    if (shown.canReport)
+        items.append({PostDetailAction::report, QStringLiteral("举报内容"), false});
+    if (shown.ownPost)
+        items.append({PostDetailAction::deletePost, QStringLiteral("删除"), true});
+    items.append({PostDetailAction::aboutAuthor, QStringLiteral("关于作者"), false});
+    return items;
+}
+
+QCoro::Task<void> PostDetailPageState::runAction(PostDetailAction action)
+{
+    switch (action) {
+    case PostDetailAction::share: {
+        auto sharing = m_prompts.share(m_args.postId);
+        co_await std::move(sharing);
+        break;
+    }
+    case PostDetailAction::report: {
+        auto reporting = reportPost();
+        co_await std::move(reporting);
+        break;
+    }
+    case PostDetailAction::bookmarkGroup:
+        break;
+    case PostDetailAction::deletePost: {
+        auto deleting = deletePost();
+        co_await std::move(deleting);
+        break;
+    }
+    case PostDetailAction::aboutAuthor:
+        openAuthor();
+        break;
+    }
+}
+
+QCoro::Task<void> PostDetailPageState::deletePost()
+{
+    if (state().deletingPost || !state().post)
+        co_return;
+    const qint64 postId = state().post->id;
+    setFlag(&PostDetailSnapshot::deletingPost, true);
+    const QPointer<PostDetailPageState> self(this);
+    const SessionIdentity session = identity();
+    try {
+        auto asking = m_prompts.confirmDelete(
+            QStringLiteral("删除这条帖子？"), QStringLiteral("删除后将不再对外展示，且无法自行恢复。"));
+        const bool confirmed = co_await std::move(asking);
+        if (confirmed && self && identity() == session) {
+            auto deleting = m_container.read(contentOwnerRepositoryProvider)->deleteContent(OwnedContentType::post, postId);
+            co_await std::move(deleting);
+            if (self && identity() == session) {
+                m_container.invalidate(postDetailProvider(postId));
+                m_prompts.toast(QStringLiteral("动态已删除"), PostDetailToastType::success);
+                m_prompts.close(true);
+            }
+        }
+    } catch (...) {
+        if (self)
+            m_prompts.toast(ScreenActionRunner::messageOf(std::current_exception(), QStringLiteral("删除失败，请稍后重试")),
+                PostDetailToastType::error);
+    }
+    if (self)
+        setFlag(&PostDetailSnapshot::deletingPost, false);
+}
+
+QCoro::Task<void> PostDetailPageState::reportPost()
+{
+    const QPointer<PostDetailPageState> self(this);
+    auto reporting = m_prompts.report(QStringLiteral("post"), m_args.postId, QStringLiteral("举报帖子"));
+    const bool filed = co_await std::move(reporting);
+    if (self && filed)
+        m_prompts.toast(QStringLiteral("举报已提交，平台会尽快处理"), PostDetailToastType::success);
+}
+
+void PostDetailPageState::openAuthor()
+{
+    if (!state().post)
+        return;
+    const FeedAuthor &author = state().post->author;
+    openUserProfile(author.id, author.isDeletedUser, QStringLiteral("作者账号已注销"));
+}
+
+void PostDetailPageState::openUserProfile(qint64 authorId, bool deletedUser, const QString &deletedMessage)
+{
+    if (!deletedUser && authorId > 0) {
+        m_prompts.open(AppRoutes::publicUserProfilePath(authorId));
+        return;
+    }
+    m_prompts.toast(deletedUser ? deletedMessage : QStringLiteral("暂时无法查看该用户的个人主页"),
+        PostDetailToastType::error);
+}
+
+void PostDetailPageState::openCommunity()
+{
+    if (state().post && state().post->community)
+        m_prompts.open(AppRoutes::communityDetailPath(state().post->community->id));
+}
+
+void PostDetailPageState::focusCommentComposer()
+{
+    m_comments->cancelReply();
+    m_prompts.setComposerFocus(true);
+}
+
+void PostDetailPageState::onCommentCreated()
+{
+    const std::optional<FeedPost> post = basePost();
+    if (!post)
+        return;
+    m_container.read(postInteractionCoordinatorProvider.notifier())->commentCreated(*post);
+    m_ownCopy = resolved(*post);
+    recompute();
+}
+
+void PostDetailPageState::onSessionChanged()
+{
+    if (m_args.commentsOnly) {
+        const QPointer<PostDetailPageState> self(this);
+        QTimer::singleShot(0, this, [this] { m_prompts.close(false); });
+    }
+    m_ownCopy.reset();
+    m_pendingFollow.reset();
+    m_sessionReload = true;
+    ++m_localChangeCount;
+    PostDetailSnapshot next = state();
+    next.postActionBusy = false;
+    next.followBusy = false;
+    setState(std::move(next));
+    m_comments->resetForSession();
+    recompute();
+}

@@ -1,0 +1,28 @@
+#include "viewmodels/post/post_detail_providers.h"
+
+#include "api/feed/feed_repository.h"
+#include "api/feed/feed_repository_providers.h"
+#include "providers/ref.h"
+#include "stores/auth/session_providers.h"
+#include "stores/post/post_interaction_coordinator.h"
+#include "stores/post/post_interaction_providers.h"
+
+const AsyncProviderFamily<FeedPost, qint64> postDetailProvider = AsyncProviderFamily<FeedPost, qint64>::autoDispose(
+    "postDetailProvider", [](Ref ref, qint64 postId) -> QCoro::Task<FeedPost> {
+        (void)ref.watch(sessionIdentityProvider);
+        const std::shared_ptr<FeedRepository> repository = ref.watch(feedRepositoryProvider);
+        const std::shared_ptr<PostInteractionCoordinator> coordinator
+            = ref.read(postInteractionCoordinatorProvider.notifier());
+        std::function<QCoro::Task<FeedPost>()> fetch = [repository, postId] { return repository->fetchPost(postId); };
+        std::function<QList<FeedPost>(const FeedPost &)> postsOf = [](const FeedPost &post) { return QList<FeedPost> {post}; };
+        auto loading = coordinator->load<FeedPost>(std::move(fetch), std::move(postsOf));
+        co_return co_await std::move(loading);
+    });
+
+const AsyncProviderFamily<CursorPage<CommentItem>, qint64> postCommentsProvider
+    = AsyncProviderFamily<CursorPage<CommentItem>, qint64>::autoDispose(
+        "postCommentsProvider", [](Ref ref, qint64 postId) -> QCoro::Task<CursorPage<CommentItem>> {
+            const std::shared_ptr<FeedRepository> repository = ref.watch(feedRepositoryProvider);
+            auto loading = repository->fetchComments(postId, std::nullopt);
+            co_return co_await std::move(loading);
+        });

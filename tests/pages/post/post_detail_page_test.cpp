@@ -1,0 +1,145 @@
+#include "pages/post/post_detail_page.h"
+
+#include "components/common/image_loader_scope.h"
+#include "components/post/post_comment_composer.h"
+#include "components/post/post_comment_list_model.h"
+#include "components/post/post_comment_list_view.h"
+#include "components/post/post_comments_footer.h"
+#include "pages/post/post_detail_body.h"
+#include "platform/images/scripted_image_loader.h"
+#include "routes/app_page_registry.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
+#include "viewmodels/post/post_comments_controller.h"
+#include "viewmodels/post/post_detail_page_state.h"
+
+#include "viewmodels/post/post_detail_fixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace postdetailtest;
+using testsupport::runUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Pictures for a person to look at, only when asked for.
+void savePostDetailShot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("POSTDETAIL_SHOTS_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath(name));
+}
+
+QImage postDetailPicture(QColor colour)
+{
+    QImage image(QSize(600, 450), QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+class PostDetailPageTest : public PostDetailFixture {
+protected:
+    ScriptedImageLoader images;
+
+    void SetUp() override
+    {
+        PostDetailFixture::SetUp();
+        const QString base = QStringLiteral("https://img.example.com/");
+        images.images.insert(base + QStringLiteral("a.png"), postDetailPicture(QColor(0x8e, 0xc5, 0xa4)));
+        images.images.insert(base + QStringLiteral("b.png"), postDetailPicture(QColor(0xf2, 0xc0, 0x7a)));
+        images.images.insert(base + QStringLiteral("c.png"), postDetailPicture(QColor(0x9a, 0xb4, 0xe8)));
+        Json post = postJson(1, 5,
+            Json {{"title", "周末去爬山"}, {"content", "山顶的风很大，云海很美。下次还想再来一次，推荐大家早上六点出发。"},
+                {"creator_id", 9}, {"community", Json {{"id", 3}, {"name", "户外社"}}},
+                {"topics", Json::array({Json {{"id", 1}, {"name", "徒步"}}})}, {"location_text", "杭州·西湖"},
+                {"show_location", true},
+                {"assets", Json::array({Json {{"display_url", QString(base + QStringLiteral("a.png")).toStdString()}},
+                               Json {{"display_url", QString(base + QStringLiteral("b.png")).toStdString()}},
+                               Json {{"display_url", QString(base + QStringLiteral("c.png")).toStdString()}}})}});
+        net.server.on(QStringLiteral("GET"), postPath(1), FakeResponse::envelope(post));
+        net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/view-events"), FakeResponse::envelope(Json::object()));
+        Json root = commentJson(3, 10, 6,
+            Json {{"reply_count", 4}, {"content", "照片拍得真好，请问用的什么相机？"},
+                {"replies", Json::array({commentJson(4, 11, 5, Json {{"content", "手机拍的"}, {"parent_id", 3}}),
+                                commentJson(5, 12, 6,
+                                    Json {{"content", "太厉害了"}, {"parent_id", 3},
+                                        {"reply_to_author", Json {{"id", 5}, {"display_name", "作者"}}}})})},
+                {"replies_next_cursor", "r1"}, {"replies_has_more", true}});
+        Json hidden = commentJson(2, 8, 7, Json {{"presentation_state", "temporarily_hidden"}});
+        Json own = commentJson(6, 9, 77, Json {{"content", "我也去过，第二天下雨了。"}, {"like_count", 12}, {"viewer", Json {{"is_liked", true}}}});
+        net.server.on(QStringLiteral("GET"), commentsPath(1),
+            FakeResponse::envelope(pageJson(Json::array({root, own, hidden}), std::nullopt, false, 7)));
+        net.server.on(QStringLiteral("GET"), commentsPath(1) + QStringLiteral("/5/context"),
+            FakeResponse::envelope(Json {{"available", true}, {"root_comment", root},
+                {"target_comment", commentJson(5, 12, 6, Json {{"parent_id", 3}})}}));
+    }
+};
+
+TEST_F(PostDetailPageTest, TheRoutedPageShowsThePostAndFocusesTheComment)
+{
+    AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
+    const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
+    QWidget *window = router->view();
+    ImageLoaderScope::attach(window, &images);
+    window->resize(390, 844);
+    window->show();
+    router->start();
+    runUntil([&] { return router->currentPage() != nullptr; });
+    auto pushed = router->push(QStringLiteral("/posts/1?comment_id=5"));
+    runUntil([&] { return qobject_cast<PostDetailPage *>(router->currentPage()) != nullptr; });
+    auto *page = qobject_cast<PostDetailPage *>(router->currentPage());
+    ASSERT_EQ(page->state()->args().postId, 1);
+    ASSERT_EQ(page->state()->args().commentId, 5);
+    runUntil([&] { return page->state()->comments()->state().highlightedCommentId == 5; });
+    testsupport::drainEvents(100ms);
+
+    EXPECT_EQ(page->currentBody(), page->commentList());
+    EXPECT_EQ(page->body()->commentHeader()->text(), QStringLiteral("全部评论 (7)"));
+    EXPECT_TRUE(page->moreButton()->isVisible());
+    EXPECT_TRUE(page->composer()->isVisible());
+    const PostCommentListModel *model = page->commentList()->commentModel();
+    const int focused = model->rowOfComment(5);
+    ASSERT_GE(focused, 0);
+    EXPECT_TRUE(model->rowAt(focused).highlighted);
+    EXPECT_EQ(page->footer()->mode(), PostCommentsFooter::Mode::end);
+    EXPECT_EQ(sent(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/view-events")).size(), 1);
+    savePostDetailShot(window, QStringLiteral("postdetail-default.png"));
+    window->resize(1400, 900);
+    testsupport::drainEvents(100ms);
+    savePostDetailShot(window, QStringLiteral("postdetail-wide.png"));
+
+    net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/comments"),
+        FakeResponse::envelope(commentJson(60, 40, 77, Json {{"content", "我也想去"}})));
+    page->composer()->field()->setPlainText(QStringLiteral("我也想去"));
+    page->composer()->sendButton()->click();
+    runUntil([&] { return model->rowOfComment(60) >= 0; });
+    EXPECT_TRUE(page->composer()->field()->toPlainText().isEmpty());
+    EXPECT_EQ(page->body()->commentHeader()->text(), QStringLiteral("全部评论 (8)"));
+
+    EXPECT_TRUE(router->pop());
+    testsupport::runTask(std::move(pushed));
+}
+
+TEST_F(PostDetailPageTest, AMissingPostShowsTheFailureWithItsRetry)
+{
+    net.server.on(QStringLiteral("GET"), postPath(404), FakeResponse::json(404, Json {{"code", 40401}, {"message", "不存在"}}));
+    net.server.on(QStringLiteral("GET"), commentsPath(404), FakeResponse::envelope(pageJson(Json::array())));
+    PostDetailPage page(container, PostDetailArgs {404, std::nullopt, false});
+    ImageLoaderScope::attach(&page, &images);
+    page.resize(390, 844);
+    page.show();
+    runUntil([&] { return page.state()->state().status == PostDetailSnapshot::Status::failed; });
+    EXPECT_TRUE(page.state()->state().notFound);
+    EXPECT_FALSE(page.composer()->isVisible());
+    EXPECT_FALSE(page.moreButton()->isVisible());
+    savePostDetailShot(&page, QStringLiteral("postdetail-missing.png"));
+}
+
+} // namespace
