@@ -183,7 +183,7 @@ TEST(PublishPostPageStateTest, TopicPickerLoadsOnceRetriesAndKeepsTheLimit)
 {
     PublishEditorFixture f;
     const QString path = QStringLiteral("/api/v1/content_topics");
-    f.net.server.on(QStringLiteral("GET"), path, FakeResponse::json(500, Json { { "code", 500 }, { "message", "x" } }));
+    f.net.server.on(QStringLiteral("GET"), path, FakeResponse::json(200, Json { { "code", 50001 }, { "message", "服务繁忙" }, { "data", nullptr } }));
     PublishTopicPickerState picker(f.container->read(feedRepositoryProvider),
         { ContentTopic { 5, QStringLiteral("活动") } }, qint64(5));
     runTask(picker.load());
