@@ -28,6 +28,16 @@ using namespace testsupport;
 
 namespace {
 
+bool publishPageWaitFor(const std::function<bool()> &predicate)
+{
+    try {
+        runUntil(predicate, 5s);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 TEST(PublishPostPageTest, TheRouterOpensTheEditorAndLeavingSavesTheDraft)
 {
     NetworkClientFixture net;
@@ -48,12 +58,13 @@ TEST(PublishPostPageTest, TheRouterOpensTheEditorAndLeavingSavesTheDraft)
 
     auto pushed = router->push(QStringLiteral(
         "/publish?post_type=creator&activity_id=3&activity_topic_id=5&activity_topic_name=%20%E5%A4%8F%E6%97%A5%20"));
-    runUntil([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; });
+    ASSERT_TRUE(publishPageWaitFor([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; }))
+        << router->currentLocation().toStdString();
     QPointer<PublishPostPage> page = qobject_cast<PublishPostPage *>(router->currentPage());
     ASSERT_TRUE(page);
-    page->resize(390, 844);
-    page->show();
-    runUntil([&] { return !page->state().state().restoring; });
+    router->view()->resize(390, 844);
+    router->view()->show();
+    ASSERT_TRUE(publishPageWaitFor([&] { return !page->state().state().restoring; }));
     auto *bar = page->findChild<NuvoSecondaryAppBar *>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->title(), QStringLiteral("发布作品"));
@@ -63,7 +74,8 @@ TEST(PublishPostPageTest, TheRouterOpensTheEditorAndLeavingSavesTheDraft)
     EXPECT_TRUE(page->state().state().hasText);
     bar->leadingButton()->click();
     drainEvents();
-    auto *dialog = page->findChild<NuvoAlertDialog *>();
+    EXPECT_TRUE(page->state().state().exitDialogOpen);
+    auto *dialog = router->view()->window()->findChild<NuvoAlertDialog *>();
     ASSERT_NE(dialog, nullptr);
     QPushButton *save = nullptr;
     for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
@@ -72,7 +84,8 @@ TEST(PublishPostPageTest, TheRouterOpensTheEditorAndLeavingSavesTheDraft)
     }
     ASSERT_NE(save, nullptr);
     save->click();
-    runUntil([&] { return router->currentLocation() == below; });
+    ASSERT_TRUE(publishPageWaitFor([&] { return router->currentLocation() == below; }))
+        << router->currentLocation().toStdString();
     EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("*.json") }, QDir::Files).size(), 1);
 }
 
