@@ -202,12 +202,16 @@ void PublishPostPage::build()
     m_topicChips = new QWidget;
     list->addWidget(m_topicChips);
 
-    list->addWidget(new MineSettingRow({ .title = QStringLiteral("可见范围"), .value = QStringLiteral("公开"),
-        .leading = publishRowIcon(NuvoIconShape::Eye), .interactive = false, .showChevron = false }));
+    auto *visibility = new QLabel(QStringLiteral("公开"));
+    visibility->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
+    list->addWidget(new MineSettingRow({ .title = QStringLiteral("可见范围"), .leading = publishRowIcon(NuvoIconShape::Eye),
+        .interactive = false, .showChevron = false, .trailing = visibility }));
     if (m_state->route().postType != QLatin1String("creator")) {
         // The community sheet is added with the community repository; until then the row shows the route's choice.
+        m_communityValue = new QLabel;
+        m_communityValue->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
         m_communityRow = new MineSettingRow({ .title = QStringLiteral("选择社区"),
-            .leading = publishRowIcon(NuvoIconShape::CompassFilled), .interactive = false });
+            .leading = publishRowIcon(NuvoIconShape::CompassFilled), .interactive = false, .trailing = m_communityValue });
         list->addWidget(m_communityRow);
     }
     list->addStretch();
@@ -250,6 +254,8 @@ void PublishPostPage::render()
                                     qMax(80, m_locationLine->width() - 140))
             + QStringLiteral(" · ") + suffix);
     }
+    if (m_communityValue)
+        m_communityValue->setText(m_state->communityValue().value_or(QString()));
     renderTopics();
 }
 

@@ -66,6 +66,7 @@ private:
     QLabel *m_locationText = nullptr;
     QWidget *m_topicChips = nullptr;
     MineSettingRow *m_communityRow = nullptr;
+    QLabel *m_communityValue = nullptr;
     QWidget *m_scrollContent = nullptr;
     QWidget *m_appBar = nullptr;
 };
