@@ -18,6 +18,7 @@
 #include "pages/messages/messages_page.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/post/post_detail_page.h"
+#include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
@@ -53,6 +54,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

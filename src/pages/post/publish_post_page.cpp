@@ -1,0 +1,371 @@
+#include "pages/post/publish_post_page.h"
+
+#include "api/feed/feed_repository_providers.h"
+#include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_toast.h"
+#include "components/mine/mine_inline_notice.h"
+#include "components/mine/mine_setting_row.h"
+#include "components/post/publish_location_sheet.h"
+#include "components/post/publish_topic_sheet.h"
+#include "constants/theme/nuvo_theme.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "async/fire_and_forget.h"
+#include "viewmodels/post/publish_post_page_state.h"
+#include "viewmodels/post/publish_topic_picker_state.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kPublishRowIconSize = 20;
+
+QLabel *publishRowIcon(NuvoIconShape shape)
+{
+    const NuvoTheme theme = NuvoTheme::light();
+    auto *label = new QLabel;
+    label->setPixmap(NuvoIcons::icon(shape, theme.colors().muted, kPublishRowIconSize)
+            .pixmap(kPublishRowIconSize, kPublishRowIconSize));
+    return label;
+}
+
+constexpr int kPublishExitDiscard = 10;
+constexpr int kPublishExitSave = 11;
+
+QCoro::Task<void> runPublishExitDialog(QPointer<NuvoAlertDialog> dialog, QPointer<PublishPostPageState> state)
+{
+    auto choosing = dialog->choose();
+    const std::optional<int> chosen = co_await std::move(choosing);
+    if (!state)
+        co_return;
+    std::optional<PublishPostPageState::ExitAnswer> answer;
+    if (chosen == kPublishExitDiscard)
+        answer = PublishPostPageState::ExitAnswer::Discard;
+    else if (chosen == kPublishExitSave)
+        answer = PublishPostPageState::ExitAnswer::Save;
+    auto answering = state->answerExit(answer);
+    co_await std::move(answering);
+}
+
+QCoro::Task<void> runPublishDraftDeletion(QPointer<QWidget> anchor, QPointer<PublishPostPageState> state)
+{
+    auto asking = NuvoAlertDialog::confirm(anchor, QStringLiteral("删除本机草稿？"),
+        QStringLiteral("这份草稿的正文和图片将从本机删除，无法恢复。"), QStringLiteral("删除"), true);
+    const bool confirmed = co_await std::move(asking);
+    if (!state || !confirmed)
+        co_return;
+    auto deleting = state->deleteUnreadableDraft();
+    co_await std::move(deleting);
+}
+
+} // namespace
+
+PublishPostPage::PublishPostPage(ProviderContainer &container, AppRouter *router, PublishPostRoute route, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_router(router)
+    , m_state(std::make_unique<PublishPostPageState>(container, std::move(route)))
+{
+    build();
+    connect(m_state.get(), &StateHolderBase::stateChanged, this, &PublishPostPage::render);
+    connect(m_state.get(), &PublishPostPageState::toastRequested, this,
+        [this](const QString &message) { NuvoToast::show(this, message); });
+    connect(m_state.get(), &PublishPostPageState::exitDialogRequested, this, &PublishPostPage::showExitDialog);
+    connect(m_state.get(), &PublishPostPageState::leaveRequested, this, &PublishPostPage::leave);
+    connect(m_state.get(), &PublishPostPageState::contentReplaced, this, [this](const QString &content) {
+        if (m_editor->toPlainText() != content)
+            m_editor->setPlainText(content);
+    });
+    render();
+}
+
+PublishPostPage::~PublishPostPage() = default;
+
+void PublishPostPage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/publish"), [owner, providers](const RouteState &state) -> QWidget * {
+        return new PublishPostPage(*providers, owner, PublishPostRoute::fromRoute(state));
+    });
+}
+
+void PublishPostPage::build()
+{
+    const NuvoTheme theme = NuvoTheme::light();
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *bar = new NuvoSecondaryAppBar(m_state->title());
+    // The publish action of a later step replaces this disabled placeholder.
+    auto *publish = new NuvoAppBarTextAction(QStringLiteral("发布"));
+    publish->setEnabled(false);
+    bar->addAction(publish);
+    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] { m_state->requestExit(); });
+    m_appBar = bar;
+    root->addWidget(bar);
+
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(2);
+    root->addWidget(m_progress);
+
+    m_body = new QStackedWidget;
+    root->addWidget(m_body, 1);
+
+    // The notice body: account changed, or a draft that could not be read.
+    m_noticeBox = new QWidget;
+    auto *noticeLayout = new QVBoxLayout(m_noticeBox);
+    noticeLayout->setContentsMargins(16, 16, 16, 16);
+    m_noticeText = new QLabel;
+    m_noticeActions = new QWidget;
+    auto *actions = new QHBoxLayout(m_noticeActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    m_retryRead = new QPushButton(QStringLiteral("重试读取"));
+    m_deleteDraft = new QPushButton(QStringLiteral("删除本机草稿"));
+    NuvoTheme::setButtonKind(m_retryRead, NuvoButtonKind::Text);
+    NuvoTheme::setButtonKind(m_deleteDraft, NuvoButtonKind::Text);
+    actions->addWidget(m_retryRead);
+    actions->addWidget(m_deleteDraft);
+    actions->addStretch();
+    noticeLayout->addWidget(m_noticeText);
+    noticeLayout->addWidget(m_noticeActions);
+    noticeLayout->addStretch();
+    m_noticeText->hide();
+    connect(m_retryRead, &QPushButton::clicked, this, [this] { fireAndForget(m_state->restoreDraft()); });
+    connect(m_deleteDraft, &QPushButton::clicked, this, &PublishPostPage::confirmDeleteDraft);
+    m_body->addWidget(m_noticeBox);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_scrollContent = new QWidget;
+    auto *list = new QVBoxLayout(m_scrollContent);
+    list->setContentsMargins(0, 0, 0, 16);
+    list->setSpacing(0);
+
+    m_editor = new QPlainTextEdit;
+    m_editor->setPlaceholderText(QStringLiteral("分享你的想法…"));
+    m_editor->setFrameShape(QFrame::NoFrame);
+    QFont editorFont = m_editor->font();
+    editorFont.setPixelSize(16);
+    m_editor->setFont(editorFont);
+    m_editor->setMinimumHeight(QFontMetrics(editorFont).lineSpacing() * 6 + 16);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_editor->toPlainText();
+        if (text != m_state->state().content)
+            m_state->setContent(text);
+        if (m_editor->toPlainText() != m_state->state().content)
+            m_editor->setPlainText(m_state->state().content);
+    });
+    list->addWidget(m_editor);
+
+    m_imageArea = new QVBoxLayout;
+    m_imageArea->setContentsMargins(16, 0, 16, 0);
+    list->addLayout(m_imageArea);
+    list->addSpacing(24);
+
+    m_locationRow = new MineSettingRow({ .title = QStringLiteral("添加位置"), .leading = publishRowIcon(NuvoIconShape::Compass),
+        .onTap = [this] { openLocationPicker(); } });
+    list->addWidget(m_locationRow);
+
+    m_locationLine = new QWidget;
+    auto *line = new QHBoxLayout(m_locationLine);
+    line->setContentsMargins(16, 4, 8, 4);
+    m_locationText = new QLabel;
+    m_locationText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
+    auto *removeLocation = new QToolButton;
+    removeLocation->setIcon(NuvoIcons::icon(NuvoIconShape::Close, theme.colors().muted, 16));
+    removeLocation->setToolTip(QStringLiteral("移除位置"));
+    removeLocation->setAutoRaise(true);
+    connect(removeLocation, &QToolButton::clicked, this, [this] { m_state->removeLocation(); });
+    line->addWidget(m_locationText, 1);
+    line->addWidget(removeLocation);
+    list->addWidget(m_locationLine);
+
+    list->addWidget(new MineSettingRow({ .title = QStringLiteral("添加话题"), .leading = publishRowIcon(NuvoIconShape::Plus),
+        .onTap = [this] { openTopicPicker(); } }));
+    m_topicChips = new QWidget;
+    list->addWidget(m_topicChips);
+
+    auto *visibility = new QLabel(QStringLiteral("公开"));
+    visibility->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
+    list->addWidget(new MineSettingRow({ .title = QStringLiteral("可见范围"), .leading = publishRowIcon(NuvoIconShape::Eye),
+        .interactive = false, .showChevron = false, .trailing = visibility }));
+    if (m_state->route().postType != QLatin1String("creator")) {
+        // The community sheet is added with the community repository; until then the row shows the route's choice.
+        m_communityValue = new QLabel;
+        m_communityValue->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
+        m_communityRow = new MineSettingRow({ .title = QStringLiteral("选择社区"),
+            .leading = publishRowIcon(NuvoIconShape::CompassFilled), .interactive = false, .trailing = m_communityValue });
+        list->addWidget(m_communityRow);
+    }
+    list->addStretch();
+    scroll->setWidget(m_scrollContent);
+    m_body->addWidget(scroll);
+}
+
+void PublishPostPage::render()
+{
+    const PublishPostPageFields &s = m_state->state();
+    if (auto *bar = qobject_cast<NuvoSecondaryAppBar *>(m_appBar))
+        bar->leadingButton()->setEnabled(m_state->backEnabled());
+    m_progress->setVisible((s.restoring || s.draftBusy) && !s.sessionChanged);
+
+    const bool notice = s.sessionChanged || s.draftReadFailed;
+    if (notice) {
+        const QString message = s.sessionChanged ? QStringLiteral("账号已变化，请返回后重新进入发布页")
+                                                 : QStringLiteral("本机草稿读取失败，原内容未被覆盖。请重试读取。");
+        if (m_noticeText->text() != message) {
+            m_noticeText->setText(message);
+            auto *layout = static_cast<QVBoxLayout *>(m_noticeBox->layout());
+            if (auto *old = m_noticeBox->findChild<MineInlineNotice *>())
+                old->deleteLater();
+            layout->insertWidget(0, new MineInlineNotice({ .message = message }));
+        }
+        m_noticeActions->setVisible(!s.sessionChanged);
+        m_retryRead->setEnabled(!s.restoring && !s.draftBusy);
+        m_deleteDraft->setEnabled(!s.restoring && !s.draftBusy);
+        m_body->setCurrentIndex(0);
+        return;
+    }
+    m_body->setCurrentIndex(1);
+    const bool locked = m_state->editorLocked();
+    m_scrollContent->setEnabled(!(s.publishing || s.restoring || s.draftBusy || s.left || s.pendingPublicationId));
+    m_editor->setReadOnly(locked);
+    m_locationLine->setVisible(s.locationText.has_value());
+    if (s.locationText) {
+        const QString suffix = s.locationVisible ? QStringLiteral("将展示") : QStringLiteral("仅记录");
+        m_locationText->setText(m_locationText->fontMetrics().elidedText(*s.locationText, Qt::ElideRight,
+                                    qMax(80, m_locationLine->width() - 140))
+            + QStringLiteral(" · ") + suffix);
+    }
+    if (m_communityValue)
+        m_communityValue->setText(m_state->communityValue().value_or(QString()));
+    renderTopics();
+}
+
+void PublishPostPage::renderTopics()
+{
+    delete m_topicChips->layout();
+    qDeleteAll(m_topicChips->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    auto *row = new QHBoxLayout(m_topicChips);
+    row->setContentsMargins(16, 4, 16, 4);
+    row->setSpacing(8);
+    const NuvoTheme theme = NuvoTheme::light();
+    for (const ContentTopic &topic : m_state->state().topics) {
+        auto *chip = new QToolButton(m_topicChips);
+        chip->setText(QStringLiteral("#") + topic.name);
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        chip->setLayoutDirection(Qt::RightToLeft);
+        if (topic.id != m_state->route().activityTopicId) {
+            chip->setIcon(NuvoIcons::icon(NuvoIconShape::Close, theme.colors().muted, 14));
+            const qint64 id = topic.id;
+            connect(chip, &QToolButton::clicked, this, [this, id] { m_state->removeTopic(id); });
+        }
+        row->addWidget(chip);
+    }
+    row->addStretch();
+    m_topicChips->setVisible(!m_state->state().topics.isEmpty());
+}
+
+void PublishPostPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    m_editor->setFocus();
+    QPointer<PublishPostPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->m_state->start());
+    });
+}
+
+void PublishPostPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        if (m_state->canPopDirectly())
+            leave();
+        else
+            m_state->requestExit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PublishPostPage::openTopicPicker()
+{
+    if (!m_state->canOpenPicker())
+        return;
+    QPointer<PublishPostPage> self(this);
+    auto *sheet = new PublishTopicSheet(this,
+        std::make_shared<PublishTopicPickerState>(
+            m_container.read(feedRepositoryProvider), m_state->state().topics, m_state->route().activityTopicId));
+    connect(sheet, &PublishTopicSheet::done, this, [self](const QList<ContentTopic> &topics) {
+        if (self)
+            self->m_state->applyTopics(topics);
+    });
+    sheet->open();
+}
+
+void PublishPostPage::openLocationPicker()
+{
+    if (!m_state->canOpenPicker())
+        return;
+    QPointer<PublishPostPage> self(this);
+    const PublishPostPageFields &s = m_state->state();
+    auto *sheet = new PublishLocationSheet(this, s.locationText.value_or(QString()), s.locationVisible);
+    connect(sheet, &PublishLocationSheet::confirmed, this, [self](const QString &text, bool show) {
+        if (!self)
+            return;
+        if (const auto selection = PublishPostPageState::confirmLocation(text, show))
+            self->m_state->applyLocation(*selection);
+    });
+    sheet->open();
+}
+
+void PublishPostPage::showExitDialog(const QString &message)
+{
+    m_editor->clearFocus();
+    auto *dialog = new NuvoAlertDialog(this);
+    dialog->setTitle(QStringLiteral("保留未发布内容？"));
+    dialog->setMessage(message);
+    dialog->addAction(QStringLiteral("放弃"), kPublishExitDiscard);
+    dialog->addAction(QStringLiteral("保存草稿并退出"), kPublishExitSave);
+    dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
+    fireAndForget(runPublishExitDialog(dialog, m_state.get()));
+}
+
+void PublishPostPage::confirmDeleteDraft()
+{
+    if (!m_state->canDeleteUnreadableDraft())
+        return;
+    fireAndForget(runPublishDraftDeletion(this, m_state.get()));
+}
+
+void PublishPostPage::leave()
+{
+    QPointer<PublishPostPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_router)
+            return;
+        if (!self->m_router->pop())
+            self->m_router->go(QStringLiteral("/discover"));
+    });
+}
