@@ -1,34 +1,23 @@
 #include "api/creator/creator_json.h"
 
+#include "api/feed/feed_json.h"
 #include "utils/json_read.h"
-#include "utils/text.h"
 
 namespace CreatorJson {
 
 qint64 integer(const Json &object, std::string_view key, qint64 fallback)
 {
-    return optionalInteger(object, key).value_or(fallback);
+    return FeedJson::optionalInteger(object, key).value_or(fallback);
 }
 
 std::optional<qint64> optionalInteger(const Json &object, std::string_view key)
 {
-    // Through the text form, so a JSON 42.0 reads "42.0" and is refused rather than truncated.
-    const std::optional<QString> form = JsonRead::optionalText(object, key);
-    if (!form)
-        return std::nullopt;
-    return Text::parseDecimalInt(*form);
+    return FeedJson::optionalInteger(object, key);
 }
 
 bool flag(const Json &object, std::string_view key)
 {
-    const Json *field = JsonRead::find(object, key);
-    if (!field)
-        return false;
-    if (field->is_boolean())
-        return field->get<bool>();
-    if (field->is_number())
-        return JsonRead::numberEquals(object, key, 1);
-    return JsonRead::textForm(*field) == QLatin1String("1");
+    return FeedJson::flag(object, key);
 }
 
 QString text(const Json &object, std::string_view key, const QString &fallback)

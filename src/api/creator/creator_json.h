@@ -10,10 +10,11 @@
 #include <string_view>
 
 // The lenient value rules of the creator records. They never throw: a missing or odd field takes its default.
-// Unlike the general JSON readers, a fraction (42.0, "3.5") is no integer and the text "true" is no flag.
+// Integers and flags are the feed records' rules: a fraction (42.0, "3.5") is no integer and the text "true" is no
+// flag. Texts, objects, lists and dates are this family's own.
 namespace CreatorJson {
 
-// The field's text form as a base-10 integer, else the fallback.
+// The field's text form as an integer, else the fallback.
 [[nodiscard]] qint64 integer(const Json &object, std::string_view key, qint64 fallback = 0);
 // The same parse; none instead of a fallback.
 [[nodiscard]] std::optional<qint64> optionalInteger(const Json &object, std::string_view key);
