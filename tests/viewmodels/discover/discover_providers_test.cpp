@@ -68,7 +68,7 @@ TEST_F(DiscoverProvidersTest, CommunityFamiliesReadOneCommunityAndItsLatestPosts
         FakeResponse::envelope(Json { { "id", 5 }, { "name", "读书会" } }));
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/5/posts"),
         FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 11 } } }) }, { "has_more", true },
-            { "next_cursor", "p2" } }));
+            { "next_cursor", "p2" }, { "comment_presentation", "v2" } }));
     std::optional<AsyncValue<CommunitySummary>> detail;
     std::optional<AsyncValue<CursorPage<FeedPost>>> posts;
     const auto detailWatch = container.listen(
@@ -82,7 +82,7 @@ TEST_F(DiscoverProvidersTest, CommunityFamiliesReadOneCommunityAndItsLatestPosts
     EXPECT_EQ(posts->value().nextCursor, QStringLiteral("p2"));
     for (const RecordedRequest &request : f.server.requests()) {
         if (request.path == QStringLiteral("/api/v1/communities/5/posts"))
-            EXPECT_EQ(request.rawQuery, QStringLiteral("sort=latest"));
+            EXPECT_EQ(request.rawQuery, QStringLiteral("sort=latest&comment_presentation=v2"));
     }
 }
 

@@ -27,7 +27,7 @@ Json discoverCommunity(qint64 id, bool joined = false)
 
 Json discoverPage(Json items, std::optional<std::string> next = std::nullopt)
 {
-    Json page { { "items", std::move(items) }, { "has_more", next.has_value() } };
+    Json page { { "items", std::move(items) }, { "has_more", next.has_value() }, { "comment_presentation", "v2" } };
     if (next)
         page["next_cursor"] = *next;
     return page;
