@@ -2,6 +2,7 @@
 #include "api/community/network_community_repository.h"
 #include "api/feed/network_feed_repository.h"
 #include "stores/post/post_interaction_coordinator.h"
+#include "stores/creator/creator_follow_event.h"
 #include "support/run_task.h"
 #include "viewmodels/discover/discover_view_model.h"
 
@@ -273,6 +274,29 @@ TEST_F(DiscoverViewModelTest, JoiningAndLeavingMoveTheCommunityBetweenTheLists)
     EXPECT_FALSE(tab(2).communities[1].viewer.isJoined);
     runTask(viewModel.toggleCommunityMembership(404));
     EXPECT_EQ(tab(2).message, QStringLiteral("社区操作失败，请稍后重试")) << "an unknown community is ignored";
+}
+
+TEST_F(DiscoverViewModelTest, AnUnfollowDropsThatCreatorFromTheFollowingTabAndRefreshesIt)
+{
+    const Json posts = Json::array({ discoverPost(1, 1, 5), discoverPost(2, 1, 6) });
+    f.server.on(kGet, QStringLiteral("/api/v1/feeds/discovery"), FakeResponse::envelope(discoverPage(posts)));
+    f.server.on(kGet, QStringLiteral("/api/v1/feeds/following"), FakeResponse::envelope(discoverPage(posts, "f2")));
+    runTask(viewModel.ensureInitialLoad());
+    runTask(viewModel.selectTab(1));
+
+    CreatorFollowEvent other { .creatorId = 5, .isFollowing = false, .session = { 3, QStringLiteral("43") } };
+    viewModel.creatorFollowChanged(other);
+    EXPECT_EQ(tab(1).posts.size(), 2) << "another account's event is ignored";
+
+    CreatorFollowEvent unfollow { .creatorId = 5, .isFollowing = false, .session = identity, .revision = 1 };
+    viewModel.creatorFollowChanged(unfollow);
+    EXPECT_EQ(discoverIds(tab(1).posts), (QList<qint64> { 2 }));
+    EXPECT_FALSE(tab(1).hasMore);
+    EXPECT_EQ(discoverIds(tab(0).posts), (QList<qint64> { 1, 2 }));
+    EXPECT_FALSE(tab(0).posts[0].isFollowing);
+    runUntil([&] { return requestsTo(QStringLiteral("/api/v1/feeds/following")).size() == 2; });
+    runUntil([&] { return !tab(1).isRefreshing; });
+    EXPECT_EQ(discoverIds(tab(1).posts), (QList<qint64> { 1, 2 })) << "the visible following feed reloads at once";
 }
 
 } // namespace
