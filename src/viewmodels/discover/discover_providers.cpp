@@ -1,0 +1,55 @@
+#include "viewmodels/discover/discover_providers.h"
+
+#include "api/community/community_repository.h"
+#include "api/community/community_repository_providers.h"
+#include "api/community/community_summary.h"
+#include "api/feed/feed_post.h"
+#include "api/feed/feed_repository_providers.h"
+#include "providers/selection.h"
+#include "stores/auth/session_providers.h"
+#include "stores/auth/session_state.h"
+#include "stores/creator/creator_follow_providers.h"
+#include "stores/post/post_interaction_providers.h"
+
+const Provider<DiscoverSessionKey> discoverSessionKeyProvider("discoverSessionKeyProvider", [](Ref &ref) {
+    return ref.watch(select(sessionStoreProvider,
+        [](const SessionState &state) { return DiscoverSessionKey { state.generation, state.userId }; }));
+});
+
+const NotifierProvider<DiscoverViewModel> discoverViewModelProvider("discoverViewModelProvider", [](Ref &ref) {
+    const Ref self = ref;
+    auto viewModel = std::make_shared<DiscoverViewModel>(ref.watch(feedRepositoryProvider),
+        ref.watch(communityRepositoryProvider),
+        [self]() -> std::shared_ptr<PostInteractionCoordinator> {
+            return self.mounted() ? self.read(postInteractionCoordinatorProvider.notifier()) : nullptr;
+        },
+        ref.watch(discoverSessionKeyProvider));
+    const std::weak_ptr<DiscoverViewModel> weak = viewModel;
+    ref.onDispose([weak] {
+        if (const auto built = weak.lock())
+            built->dispose();
+    });
+    ref.listen(creatorFollowCoordinatorProvider, [weak](const CreatorFollowCoordinatorState &next) {
+        const auto built = weak.lock();
+        if (built && next.lastEvent)
+            built->creatorFollowChanged(*next.lastEvent);
+    });
+    return viewModel;
+});
+
+const AsyncProviderFamily<CommunitySummary, qint64> communityDetailProvider
+    = AsyncProviderFamily<CommunitySummary, qint64>::autoDispose(
+        "communityDetailProvider", [](Ref ref, qint64 communityId) -> QCoro::Task<CommunitySummary> {
+            const std::shared_ptr<CommunityRepository> repository = ref.watch(communityRepositoryProvider);
+            QCoro::Task<CommunitySummary> fetching = repository->fetchCommunity(communityId);
+            co_return co_await std::move(fetching);
+        });
+
+const AsyncProviderFamily<CursorPage<FeedPost>, qint64> communityPostsProvider
+    = AsyncProviderFamily<CursorPage<FeedPost>, qint64>::autoDispose(
+        "communityPostsProvider", [](Ref ref, qint64 communityId) -> QCoro::Task<CursorPage<FeedPost>> {
+            const std::shared_ptr<CommunityRepository> repository = ref.watch(communityRepositoryProvider);
+            QCoro::Task<CursorPage<FeedPost>> fetching
+                = repository->fetchCommunityPosts(communityId, QStringLiteral("latest"), std::nullopt);
+            co_return co_await std::move(fetching);
+        });

@@ -1,0 +1,329 @@
+#include "viewmodels/discover/discover_view_model.h"
+
+#include "api/client/api_exception.h"
+#include "api/community/community_repository.h"
+#include "api/feed/feed_repository.h"
+#include "async/fire_and_forget.h"
+#include "stores/creator/creator_follow_event.h"
+#include "stores/post/post_interaction_coordinator.h"
+#include "viewmodels/discover/discover_list_merge.h"
+
+#include <QPointer>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+const QString kDiscoverFirstLoadFailed = QStringLiteral("发现页暂时加载失败");
+const QString kDiscoverRefreshFailed = QStringLiteral("刷新失败，当前展示上次内容");
+const QString kDiscoverPartialCommunities = QStringLiteral("部分社区内容加载失败，可稍后重试");
+const QString kDiscoverLoadMoreFailed = QStringLiteral("加载更多失败，请稍后重试");
+
+bool discoverRetriable(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &exception) {
+        return exception.type() == ApiExceptionType::connection || exception.type() == ApiExceptionType::timeout;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Runs the action; a connection failure or time-out runs it once more at once, and that outcome stands.
+template<class T> QCoro::Task<T> discoverRetryNetwork(std::function<QCoro::Task<T>()> action)
+{
+    std::exception_ptr firstError;
+    try {
+        QCoro::Task<T> first = action();
+        co_return co_await std::move(first);
+    } catch (...) {
+        firstError = std::current_exception();
+    }
+    if (!discoverRetriable(firstError))
+        std::rethrow_exception(firstError);
+    QCoro::Task<T> second = action();
+    co_return co_await std::move(second);
+}
+
+template<class T> QCoro::Task<T> discoverGone()
+{
+    throw std::runtime_error("the discover view model is gone");
+    co_return T {};
+}
+
+template<class T> struct DiscoverSettled {
+    std::optional<T> value;
+};
+
+// Waits for the task, catching its failure, so two requests run side by side and neither stops the other.
+template<class T> QCoro::Task<DiscoverSettled<T>> discoverSettle(QCoro::Task<T> task)
+{
+    DiscoverSettled<T> settled;
+    try {
+        settled.value.emplace(co_await std::move(task));
+    } catch (...) {
+    }
+    co_return settled;
+}
+
+} // namespace
+
+struct DiscoverViewModel::PageData {
+    QList<FeedPost> posts;
+    QList<CommunitySummary> communities;
+    std::optional<QString> nextCursor;
+    bool hasMore = false;
+};
+
+DiscoverViewModel::DiscoverViewModel(std::shared_ptr<FeedRepository> feedRepository,
+    std::shared_ptr<CommunityRepository> communityRepository, CoordinatorSource coordinator,
+    DiscoverSessionKey sessionKey)
+    : m_feedRepository(std::move(feedRepository))
+    , m_communityRepository(std::move(communityRepository))
+    , m_coordinator(std::move(coordinator))
+    , m_sessionKey(std::move(sessionKey))
+{
+}
+
+quint64 DiscoverViewModel::newToken(int index)
+{
+    const quint64 token = ++m_lastToken;
+    m_loadTokens.insert(index, token);
+    return token;
+}
+
+bool DiscoverViewModel::isCurrent(int index, quint64 token, const DiscoverSessionKey &key) const
+{
+    return !m_disposed && key == m_sessionKey && m_loadTokens.value(index) == token;
+}
+
+void DiscoverViewModel::setTab(int index, DiscoverTabState tabState)
+{
+    setState(state().withTab(index, std::move(tabState)));
+}
+
+FeedPost DiscoverViewModel::mergeLatePost(const FeedPost &post, qint64 startRevision) const
+{
+    const auto late = m_latePosts.constFind(post.id);
+    if (late == m_latePosts.constEnd() || late->revision <= startRevision)
+        return post;
+    return post.copyWith({ .likeCount = late->post.likeCount,
+        .commentCount = late->post.commentCount,
+        .isLiked = late->post.isLiked,
+        .isBookmarked = late->post.isBookmarked });
+}
+
+QCoro::Task<DiscoverViewModel::PageData> DiscoverViewModel::page(int index, std::optional<QString> cursor)
+{
+    PageData data;
+    if (index == DiscoverViewState::kCommunitiesTab) {
+        QCoro::Task<CursorPage<CommunitySummary>> fetching
+            = m_communityRepository->fetchCommunities(std::nullopt, std::move(cursor));
+        const CursorPage<CommunitySummary> communities = co_await std::move(fetching);
+        data.communities = communities.items;
+        data.nextCursor = communities.nextCursor;
+        data.hasMore = communities.hasMore;
+        co_return data;
+    }
+    const std::shared_ptr<FeedRepository> repository = m_feedRepository;
+    const bool following = index == DiscoverViewState::kFollowingTab;
+    std::function<QCoro::Task<CursorPage<FeedPost>>()> fetch = [repository, following, cursor] {
+        return following ? repository->fetchFollowing(cursor) : repository->fetchDiscovery(cursor);
+    };
+    std::function<QList<FeedPost>(const CursorPage<FeedPost> &)> postsOf
+        = [](const CursorPage<FeedPost> &posts) { return posts.items; };
+    const std::shared_ptr<PostInteractionCoordinator> coordinator = m_coordinator ? m_coordinator() : nullptr;
+    QCoro::Task<CursorPage<FeedPost>> loading
+        = coordinator ? coordinator->load<CursorPage<FeedPost>>(std::move(fetch), std::move(postsOf)) : fetch();
+    const CursorPage<FeedPost> posts = co_await std::move(loading);
+    data.posts = posts.items;
+    data.nextCursor = posts.nextCursor;
+    data.hasMore = posts.hasMore;
+    co_return data;
+}
+
+QCoro::Task<void> DiscoverViewModel::loadTab(int index, DiscoverSessionKey key, bool refresh, bool background)
+{
+    if (m_disposed || key != m_sessionKey)
+        co_return;
+    const QPointer<DiscoverViewModel> self(this);
+    const DiscoverTabState before = state().tab(index);
+    const qint64 startRevision = m_lateRevision;
+    const quint64 token = newToken(index);
+    setTab(index,
+        before.copyWith({ .isLoading = !before.hasLoaded,
+            .isRefreshing = refresh && !background,
+            .isLoadingMore = false,
+            .message = std::optional<QString>() }));
+
+    if (index == DiscoverViewState::kCommunitiesTab) {
+        QCoro::Task<void> communities = loadCommunities(token, key, before, !refresh);
+        co_await std::move(communities);
+        co_return;
+    }
+
+    std::optional<PageData> loaded;
+    try {
+        // The retry may call again after a wait: it must not reach a holder that is gone.
+        std::function<QCoro::Task<PageData>()> first = [self, index] {
+            return self ? self->page(index, std::nullopt) : discoverGone<PageData>();
+        };
+        QCoro::Task<PageData> fetching = refresh ? first() : discoverRetryNetwork<PageData>(std::move(first));
+        loaded.emplace(co_await std::move(fetching));
+    } catch (...) {
+    }
+    if (!self || !self->isCurrent(index, token, key))
+        co_return;
+    const DiscoverTabState current = state().tab(index);
+    if (!loaded) {
+        setTab(index,
+            current.copyWith({ .isLoading = false,
+                .isRefreshing = false,
+                .message = before.hasLoaded ? kDiscoverRefreshFailed : kDiscoverFirstLoadFailed }));
+        co_return;
+    }
+    QList<FeedPost> posts;
+    for (const FeedPost &post : loaded->posts)
+        posts.append(mergeLatePost(post, startRevision));
+    setTab(index,
+        current.copyWith({ .posts = posts,
+            .communities = QList<CommunitySummary>(),
+            .joinedCommunities = QList<CommunitySummary>(),
+            .nextCursor = loaded->nextCursor,
+            .hasMore = loaded->hasMore,
+            .hasLoaded = true,
+            .isLoading = false,
+            .isRefreshing = false }));
+    m_staleTabs.remove(index);
+}
+
+QCoro::Task<void> DiscoverViewModel::loadCommunities(
+    quint64 token, DiscoverSessionKey key, DiscoverTabState before, bool retry)
+{
+    const QPointer<DiscoverViewModel> self(this);
+    const std::shared_ptr<CommunityRepository> repository = m_communityRepository;
+    std::function<QCoro::Task<CursorPage<CommunitySummary>>()> joined
+        = [repository] { return repository->fetchMyCommunities(QStringLiteral("joined"), std::nullopt); };
+    std::function<QCoro::Task<CursorPage<CommunitySummary>>()> recommended
+        = [repository] { return repository->fetchCommunities(std::nullopt, std::nullopt); };
+    // Both start before either is awaited.
+    QCoro::Task<CursorPage<CommunitySummary>> joinedTask
+        = retry ? discoverRetryNetwork<CursorPage<CommunitySummary>>(joined) : joined();
+    QCoro::Task<CursorPage<CommunitySummary>> recommendedTask
+        = retry ? discoverRetryNetwork<CursorPage<CommunitySummary>>(recommended) : recommended();
+    QCoro::Task<DiscoverSettled<CursorPage<CommunitySummary>>> joinedSettling = discoverSettle(std::move(joinedTask));
+    QCoro::Task<DiscoverSettled<CursorPage<CommunitySummary>>> recommendedSettling
+        = discoverSettle(std::move(recommendedTask));
+    const DiscoverSettled<CursorPage<CommunitySummary>> joinedPage = co_await std::move(joinedSettling);
+    const DiscoverSettled<CursorPage<CommunitySummary>> recommendedPage = co_await std::move(recommendedSettling);
+    if (!self || !self->isCurrent(DiscoverViewState::kCommunitiesTab, token, key))
+        co_return;
+
+    DiscoverTabState next = state().tab(DiscoverViewState::kCommunitiesTab);
+    const int failures = (joinedPage.value ? 0 : 1) + (recommendedPage.value ? 0 : 1);
+    if (failures == 2) {
+        next.message = before.hasLoaded ? kDiscoverRefreshFailed : kDiscoverFirstLoadFailed;
+        next.hasLoaded = before.hasLoaded;
+    } else {
+        next.message = failures == 1 ? std::optional<QString>(kDiscoverPartialCommunities) : std::nullopt;
+        next.hasLoaded = true;
+    }
+    next.joinedCommunities = joinedPage.value ? joinedPage.value->items : before.joinedCommunities;
+    if (recommendedPage.value) {
+        next.communities = recommendedPage.value->items;
+        next.nextCursor = recommendedPage.value->nextCursor;
+        next.hasMore = recommendedPage.value->hasMore;
+    } else {
+        next.communities = before.communities;
+        next.nextCursor = before.nextCursor;
+        next.hasMore = before.hasMore;
+    }
+    next.isLoading = false;
+    next.isRefreshing = false;
+    setTab(DiscoverViewState::kCommunitiesTab, std::move(next));
+    if (failures < 2)
+        m_staleTabs.remove(DiscoverViewState::kCommunitiesTab);
+}
+
+QCoro::Task<void> DiscoverViewModel::refresh(bool background)
+{
+    const int index = state().selectedTab;
+    if (state().currentTab().isRefreshing)
+        co_return;
+    QCoro::Task<void> loading = loadTab(index, m_sessionKey, true, background);
+    co_await std::move(loading);
+}
+
+QCoro::Task<void> DiscoverViewModel::ensureInitialLoad()
+{
+    const DiscoverTabState tab = state().currentTab();
+    if (tab.hasLoaded || tab.isLoading || tab.message)
+        co_return;
+    QCoro::Task<void> loading = loadTab(state().selectedTab, m_sessionKey, false, false);
+    co_await std::move(loading);
+}
+
+QCoro::Task<void> DiscoverViewModel::selectTab(int index)
+{
+    if (index < DiscoverViewState::kSquareTab || index > DiscoverViewState::kCommunitiesTab)
+        co_return;
+    const DiscoverTabState tab = state().tab(index);
+    if (index == state().selectedTab) {
+        if (m_staleTabs.contains(index) && tab.hasLoaded) {
+            QCoro::Task<void> refreshing = refresh();
+            co_await std::move(refreshing);
+        }
+        co_return;
+    }
+    DiscoverViewState next = state();
+    next.selectedTab = index;
+    setState(std::move(next));
+    if ((tab.hasLoaded && !m_staleTabs.contains(index)) || tab.isLoading)
+        co_return;
+    QCoro::Task<void> loading = loadTab(index, m_sessionKey, tab.hasLoaded, false);
+    co_await std::move(loading);
+}
+
+QCoro::Task<void> DiscoverViewModel::loadMore()
+{
+    const int index = state().selectedTab;
+    const DiscoverTabState tab = state().tab(index);
+    if (!tab.hasLoaded || tab.isLoading || tab.isRefreshing || tab.isLoadingMore || !tab.hasMore || !tab.nextCursor)
+        co_return;
+    const QPointer<DiscoverViewModel> self(this);
+    const qint64 startRevision = m_lateRevision;
+    const DiscoverSessionKey key = m_sessionKey;
+    const quint64 token = newToken(index);
+    setTab(index, tab.copyWith({ .isLoadingMore = true, .message = std::optional<QString>() }));
+
+    std::optional<PageData> loaded;
+    try {
+        QCoro::Task<PageData> fetching = page(index, tab.nextCursor);
+        loaded.emplace(co_await std::move(fetching));
+    } catch (...) {
+    }
+    if (!self || !self->isCurrent(index, token, key))
+        co_return;
+    DiscoverTabState next = state().tab(index);
+    next.isLoadingMore = false;
+    if (!loaded) {
+        next.message = kDiscoverLoadMoreFailed;
+        setTab(index, std::move(next));
+        co_return;
+    }
+    if (index == DiscoverViewState::kCommunitiesTab) {
+        next.communities = DiscoverListMerge::appendUnique(next.communities, loaded->communities);
+    } else {
+        QList<FeedPost> posts;
+        for (const FeedPost &post : loaded->posts)
+            posts.append(mergeLatePost(post, startRevision));
+        next.posts = DiscoverListMerge::appendUnique(next.posts, posts);
+    }
+    next.nextCursor = loaded->nextCursor;
+    next.hasMore = loaded->hasMore;
+    setTab(index, std::move(next));
+    m_staleTabs.remove(index);
+}

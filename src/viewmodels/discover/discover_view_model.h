@@ -1,0 +1,79 @@
+#pragma once
+
+#include "providers/state_holder.h"
+#include "viewmodels/discover/discover_session_key.h"
+#include "viewmodels/discover/discover_view_state.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class CommunityRepository;
+class FeedRepository;
+class PostInteractionCoordinator;
+struct CreatorFollowEvent;
+
+// The discover tab of the shell: the square feed, the following feed and my communities, each loaded on first
+// view, refreshed on demand and paged by cursor. Only the newest load of a tab may write its result; a new
+// holder is built for every session key, and the old one drops whatever still arrives. Nothing is thrown to the
+// page: every failure becomes the tab's message.
+class DiscoverViewModel final : public StateHolder<DiscoverViewState> {
+    Q_OBJECT
+
+public:
+    using CoordinatorSource = std::function<std::shared_ptr<PostInteractionCoordinator>()>;
+
+    // coordinator answers the app-wide interaction coordinator of this moment, or null once nobody serves.
+    DiscoverViewModel(std::shared_ptr<FeedRepository> feedRepository,
+        std::shared_ptr<CommunityRepository> communityRepository, CoordinatorSource coordinator,
+        DiscoverSessionKey sessionKey);
+
+    // Reloads the selected tab; completes at once while a foreground refresh of it runs.
+    [[nodiscard]] QCoro::Task<void> refresh(bool background = false);
+    // The first load of the selected tab, unless it loaded, is loading or shows a message.
+    [[nodiscard]] QCoro::Task<void> ensureInitialLoad();
+    [[nodiscard]] QCoro::Task<void> selectTab(int index);
+    [[nodiscard]] QCoro::Task<void> loadMore();
+    [[nodiscard]] QCoro::Task<void> toggleCommunityMembership(qint64 communityId);
+    // A post freshly read or changed on its detail page: its counts and flags win in every tab, also over a
+    // feed page that was already in flight.
+    void syncPostInteractions(const FeedPost &post);
+    // An event of the follow coordinator; events of another account are ignored.
+    void creatorFollowChanged(const CreatorFollowEvent &event);
+
+    // Ends this build: every later answer is dropped.
+    void dispose() { m_disposed = true; }
+
+    [[nodiscard]] const DiscoverSessionKey &sessionKey() const { return m_sessionKey; }
+
+private:
+    struct PageData;
+
+    [[nodiscard]] QCoro::Task<void> loadTab(int index, DiscoverSessionKey key, bool refresh, bool background);
+    [[nodiscard]] QCoro::Task<void> loadCommunities(
+        quint64 token, DiscoverSessionKey key, DiscoverTabState before, bool retry);
+    [[nodiscard]] QCoro::Task<PageData> page(int index, std::optional<QString> cursor);
+    [[nodiscard]] quint64 newToken(int index);
+    [[nodiscard]] bool isCurrent(int index, quint64 token, const DiscoverSessionKey &key) const;
+    [[nodiscard]] FeedPost mergeLatePost(const FeedPost &post, qint64 startRevision) const;
+    void setTab(int index, DiscoverTabState tabState);
+
+    std::shared_ptr<FeedRepository> m_feedRepository;
+    std::shared_ptr<CommunityRepository> m_communityRepository;
+    CoordinatorSource m_coordinator;
+    DiscoverSessionKey m_sessionKey;
+    QHash<int, quint64> m_loadTokens;
+    quint64 m_lastToken = 0;
+    QSet<int> m_staleTabs;
+    bool m_disposed = false;
+    qint64 m_lateRevision = 0;
+    struct LatePost {
+        FeedPost post;
+        qint64 revision = 0;
+    };
+    QHash<qint64, LatePost> m_latePosts;
+};
