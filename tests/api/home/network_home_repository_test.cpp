@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrlQuery>
+
 using namespace testsupport;
 
 namespace {
