@@ -65,7 +65,8 @@ HallSummary HallSummary::fromJson(const Json &json)
         summary.activity = hallActivityFromJson(*activity);
     if (const Json *creator = JsonRead::find(json, "creator_id"))
         summary.creatorId = FeedJson::parseInteger(JsonRead::textForm(*creator)).value_or(0);
-    if (summary.recentLoginValidFor < std::chrono::microseconds(1)) {
+    // A validity without a label is of no use, and a label without validity must never show.
+    if (!summary.recentLoginLabel || summary.recentLoginValidFor < std::chrono::microseconds(1)) {
         summary.recentLoginLabel.reset();
         summary.recentLoginValidFor = std::chrono::microseconds(0);
     }

@@ -44,7 +44,7 @@ TEST(HallSummaryTest, DecodingIsLenient)
         { R"({"recent_login":{"bucket":"within_15m","valid_for_seconds":0}})", std::nullopt, 0us },
         { R"({"recent_login":{"bucket":"within_15m","valid_for_seconds":-3}})", std::nullopt, 0us },
         { R"({"recent_login":{"bucket":"within_15m","valid_for_seconds":"10"}})", std::nullopt, 0us },
-        { R"({"recent_login":{"bucket":"yesterday","valid_for_seconds":10}})", std::nullopt, 10s },
+        { R"({"recent_login":{"bucket":"yesterday","valid_for_seconds":10}})", std::nullopt, 0us },
         { R"({"recent_login":"within_15m"})", std::nullopt, 0us },
     };
     for (const Case &c : cases) {

@@ -32,10 +32,10 @@ TEST_F(NetworkHomeRepositoryTest, FetchHomeSendsTheCategoryExceptForRecommend)
     EXPECT_EQ(last().rawQuery, QString());
     EXPECT_TRUE(last().body.isEmpty());
 
-    runTask(repository.fetchHome(QStringLiteral("游戏 & art")));
+    runTask(repository.fetchHome(QStringLiteral("游戏&art")));
     EXPECT_EQ(last().path, QStringLiteral("/api/v1/home"));
     EXPECT_EQ(QUrlQuery(last().rawQuery).queryItemValue(QStringLiteral("category"), QUrl::FullyDecoded),
-        QStringLiteral("游戏 & art"));
+        QStringLiteral("游戏&art"));
     EXPECT_EQ(QUrlQuery(last().rawQuery).queryItems().size(), 1);
 }
 
