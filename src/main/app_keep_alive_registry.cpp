@@ -4,6 +4,7 @@
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_message_sound_coordinator.h"
 #include "services/legal/legal_consent_retry_provider.h"
+#include "stores/home/home_content_cache_providers.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 // The root view's fixed slots of the app-wide coordinators; the owners of the others join when they land.
 constexpr int kLegalConsentRetrySlot = 1;
+constexpr int kHomeContentCacheLifecycleSlot = 3;
 constexpr int kQnUserCacheLifecycleSlot = 5;
 constexpr int kQnUserSessionBootstrapSlot = 6;
 constexpr int kImConnectionSlot = 7;
@@ -46,6 +48,7 @@ const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistry
     "appKeepAliveRegistryProvider", [](Ref &) {
         auto registry = std::make_shared<AppKeepAliveRegistry>();
         registry->addProvider(kLegalConsentRetrySlot, legalConsentRetryProvider);
+        registry->addProvider(kHomeContentCacheLifecycleSlot, homeContentCacheLifecycleProvider);
         registry->addProvider(kQnUserCacheLifecycleSlot, qnUserCacheLifecycleProvider);
         registry->addProvider(kQnUserSessionBootstrapSlot, qnUserSessionBootstrapProvider);
         registry->addProvider(kImConnectionSlot, imConnectionStateProvider);

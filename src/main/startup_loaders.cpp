@@ -28,6 +28,7 @@
 #include "stores/auth/session_providers.h"
 #include "stores/auth/shared_preferences_install_marker_store.h"
 #include "stores/friends/friend_list_cache_providers.h"
+#include "stores/home/home_content_cache_providers.h"
 #include "stores/groups/group_member_nickname_preference.h"
 #include "stores/messages/message_sound_preference.h"
 #include "stores/onboarding/intro_guide_persistence.h"
@@ -182,6 +183,7 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
             ChatReadCacheSetup {deps.chatReadCacheEnabled, deps.secureStore, deps.chatCacheFiles, &clock}),
         onboardingPreferencesProvider.overrideWithValue(prefs),
         friendListCachePreferencesProvider.overrideWithValue(prefs),
+        homeContentCachePreferencesProvider.overrideWithValue(prefs),
         groupDisplayPreferencesProvider.overrideWithValue(prefs),
         messageSoundPreferencesStoreProvider.overrideWithValue(prefs),
         // Held by the container's overrides, which outlive every value built from them.

@@ -16,6 +16,8 @@
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/locally_removed_friends.h"
 #include "stores/groups/group_override_providers.h"
+#include "stores/home/home_content_cache_providers.h"
+#include "stores/home/home_content_cache_store.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "stores/messages/message_sound_preference.h"
 #include "stores/onboarding/onboarding_providers.h"
@@ -41,6 +43,13 @@ QCoro::Task<void> clearFriendListCache(Ref ref, qint64 accountId)
 {
     const std::shared_ptr<FriendListCacheStore> cache = ref.read(friendListCacheStoreProvider);
     auto clearing = cache->clearAccount(accountId);
+    co_await std::move(clearing);
+}
+
+QCoro::Task<void> clearHomeContentCache(Ref ref, qint64 accountId)
+{
+    const std::shared_ptr<HomeContentCacheStore> cache = ref.read(homeContentCacheStoreProvider);
+    auto clearing = cache->clearAccount(QString::number(accountId));
     co_await std::move(clearing);
 }
 
@@ -84,6 +93,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("primaryPageCache", clearPageCache);
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addAccountClear("friendListCache", clearFriendListCache);
+    registry.addAccountClear("homeContentCache", clearHomeContentCache);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.addInvalidated(imConversationsProvider);
     registry.addInvalidated(notificationRepositoryProvider);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "api/home/home_content.h"
+#include "utils/json.h"
+
+// The stored form of home content in the home content cache: every field of the records, keys in a fixed order,
+// and its own lenient reading (a missing "verified" reads as verified).
+namespace HomeContentCacheJson {
+
+[[nodiscard]] Json encode(const HomeContent &content);
+// Never fails on missing or odd fields.
+[[nodiscard]] HomeContent decode(const Json &content);
+
+} // namespace HomeContentCacheJson
