@@ -29,6 +29,11 @@ MessageTimelineImages::~MessageTimelineImages()
     m_token->cancel();
 }
 
+ImageLoader *MessageTimelineImages::loader() const
+{
+    return m_loader;
+}
+
 void MessageTimelineImages::setLoader(ImageLoader *loader)
 {
     if (loader == m_loader)

@@ -25,7 +25,7 @@ public:
     ~MessageTimelineImages() override;
 
     void setLoader(ImageLoader *loader);
-    [[nodiscard]] ImageLoader *loader() const { return m_loader; }
+    [[nodiscard]] ImageLoader *loader() const;
 
     // Null while loading or when the address is blank or failed.
     [[nodiscard]] QImage remote(const QString &address, QSize decodeSize);
