@@ -18,6 +18,7 @@ QString contentPolicyEndpointForBase(const QString &apiBaseUrl, const QString &p
     QString basePath = url.path();
     basePath.replace(version, QStringLiteral("/api/v2"));
     basePath.remove(trailing);
-    url.setPath(basePath + path);
+    // The path may carry percent-encoded segments (an id holding "/"): keep them as they are.
+    url.setPath(basePath + path, QUrl::TolerantMode);
     return url.toString();
 }

@@ -117,6 +117,8 @@ TEST_F(NetworkFeedRepositoryTest, ContentPolicyEndpointRewritesTheVersion)
     }
     EXPECT_EQ(contentPolicyEndpointForBase(QStringLiteral("https://api.example:8443/api/v1?x=1"), QStringLiteral("/p")),
         QStringLiteral("https://api.example:8443/api/v2/p?x=1"));
+    EXPECT_EQ(contentPolicyEndpointForBase(QStringLiteral("https://api.example/api/v1"), QStringLiteral("/p/a%2Fb")),
+        QStringLiteral("https://api.example/api/v2/p/a%2Fb"));
     EXPECT_EQ(contentPolicyEndpoint(*client, QStringLiteral("/p")), f.server.baseUrl() + QStringLiteral("/api/v2/p"));
 }
 
