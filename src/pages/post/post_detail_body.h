@@ -8,6 +8,8 @@ class QLabel;
 class QHBoxLayout;
 class PostAuthorHeader;
 class PostFollowButton;
+class PostMediaGrid;
+class ProviderContainer;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -31,7 +33,7 @@ class PostDetailBody final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PostDetailBody(QWidget *parent = nullptr);
+    explicit PostDetailBody(ProviderContainer &container, QWidget *parent = nullptr);
 
     void setContent(const PostDetailBodyContent &content);
     [[nodiscard]] QWidget *actionBar() const { return m_actionBar; }
@@ -62,7 +64,7 @@ private:
     QLabel *m_text = nullptr;
     QWidget *m_locationRow = nullptr;
     QLabel *m_location = nullptr;
-    QWidget *m_media = nullptr;
+    PostMediaGrid *m_media = nullptr;
     QWidget *m_actionBar = nullptr;
     QToolButton *m_like = nullptr;
     QToolButton *m_comment = nullptr;

@@ -1,6 +1,10 @@
 #include "viewmodels/post/post_detail_page_state.h"
 
 #include "api/client/api_exception.h"
+#include "api/creator/creator_follow_mutation_result.h"
+#include "api/creator/creator_repository.h"
+#include "api/creator/creator_repository_providers.h"
+#include "api/creator/creator_summary.h"
 #include "api/feed/feed_repository.h"
 #include "api/feed/feed_repository_providers.h"
 #include "api/post/content_owner_providers.h"
@@ -259,7 +263,36 @@ QCoro::Task<void> PostDetailPageState::toggleBookmark()
 
 QCoro::Task<void> PostDetailPageState::toggleFollow()
 {
-    co_return;
+    if (!state().post || !state().post->creatorId || state().followBusy)
+        co_return;
+    const FeedPost post = *state().post;
+    const qint64 creatorId = *post.creatorId;
+    setFlag(&PostDetailSnapshot::followBusy, true);
+    const QPointer<PostDetailPageState> self(this);
+    const SessionIdentity session = identity();
+    try {
+        CreatorSummary creator;
+        creator.id = creatorId;
+        creator.isFollowing = post.isFollowing;
+        auto writing = m_container.read(creatorRepositoryProvider)->setFollowing(creator, !post.isFollowing);
+        const CreatorFollowMutationResult result = co_await std::move(writing);
+        if (!self || identity() != session)
+            co_return;
+        ++m_localChangeCount;
+        FeedPost updated = m_ownCopy.value_or(post);
+        updated.isFollowing = result.isFollowing;
+        m_ownCopy = updated;
+        const std::optional<qint64> followers
+            = result.projectionPending ? std::nullopt : std::optional<qint64>(result.followerCount);
+        m_container.read(creatorFollowCoordinatorProvider.notifier())
+            ->publish(creatorId, session, followers, result.isFollowing);
+    } catch (...) {
+        if (!self || identity() != session)
+            co_return;
+        m_prompts.toast(ScreenActionRunner::messageOf(std::current_exception(), QStringLiteral("关注操作失败，请稍后重试")),
+            PostDetailToastType::error);
+    }
+    setFlag(&PostDetailSnapshot::followBusy, false);
 }
 
 void PostDetailPageState::applyFollowChange(qint64 creatorId, bool isFollowing, const SessionIdentity &session)

@@ -2,6 +2,8 @@
 
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_providers.h"
+#include "stores/creator/creator_follow_coordinator.h"
+#include "stores/creator/creator_follow_providers.h"
 
 #include "post_detail_fixture.h"
 
@@ -188,4 +190,29 @@ TEST_F(PostDetailPageStateTest, ALikeShowsTheAnswerAndALateOneOfAnotherSessionIs
 }
 
 } // namespace
+
+TEST_F(PostDetailPageStateTest, AFollowShowsOnlyAfterTheAnswerAndGoesOutWithoutAPendingCount)
+{
+    servePost(postJson(5, 5, Json {{"creator_id", 9}, {"is_following", false}}));
+    net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/9"),
+        FakeResponse::envelope(Json {{"is_following", true}, {"follower_count", 10}, {"projection_pending", true}}).withDelay(150));
+    net.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/me/followed-creators/9"),
+        FakeResponse::json(200, Json {{"code", 40001}, {"message", "操作太频繁"}}));
+    open();
+    auto following = page->toggleFollow();
+    runUntil([this] { return page->state().followBusy; });
+    EXPECT_FALSE(post().isFollowing);
+    runTask(std::move(following));
+    EXPECT_TRUE(post().isFollowing);
+    EXPECT_FALSE(page->state().followBusy);
+    const CreatorFollowCoordinatorState &follows = container.read(creatorFollowCoordinatorProvider);
+    ASSERT_TRUE(follows.lastEvent);
+    EXPECT_EQ(follows.lastEvent->creatorId, 9);
+    EXPECT_TRUE(follows.lastEvent->isFollowing);
+    EXPECT_FALSE(follows.lastEvent->followerCount) << "a pending projection publishes no count";
+
+    runTask(page->toggleFollow());
+    EXPECT_TRUE(post().isFollowing) << "a refused unfollow changes nothing";
+    EXPECT_EQ(prompts.lastToast(), QStringLiteral("操作太频繁"));
+}
 
