@@ -24,19 +24,21 @@ protected:
 TEST_F(NetworkHomeRepositoryTest, FetchHomeSendsTheCategoryExceptForRecommend)
 {
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/home"),
-        FakeResponse::envelope(Json { { "categories", Json::array({ Json { { "code", "game" } } }) } }));
+        FakeResponse::envelope(Json { { "categories", Json::array({ Json { { "code", "game" } } }) },
+            { "comment_presentation", "v2" } }));
     const HomeContent recommend = runTask(repository.fetchHome(QStringLiteral("recommend")));
     EXPECT_EQ(recommend.categories.size(), 2);
     EXPECT_EQ(last().method, QStringLiteral("GET"));
     EXPECT_EQ(last().path, QStringLiteral("/api/v1/home"));
-    EXPECT_EQ(last().rawQuery, QString());
+    // The client asks for the version 2 comment presentation on every read that carries posts.
+    EXPECT_EQ(last().rawQuery, QStringLiteral("comment_presentation=v2"));
     EXPECT_TRUE(last().body.isEmpty());
 
     runTask(repository.fetchHome(QStringLiteral("游戏&art")));
     EXPECT_EQ(last().path, QStringLiteral("/api/v1/home"));
     EXPECT_EQ(QUrlQuery(last().rawQuery).queryItemValue(QStringLiteral("category"), QUrl::FullyDecoded),
         QStringLiteral("游戏&art"));
-    EXPECT_EQ(QUrlQuery(last().rawQuery).queryItems().size(), 1);
+    EXPECT_EQ(QUrlQuery(last().rawQuery).queryItems().size(), 2);
 }
 
 TEST_F(NetworkHomeRepositoryTest, ANonObjectDataFails)
