@@ -8,8 +8,6 @@ class QLabel;
 class QHBoxLayout;
 class PostAuthorHeader;
 class PostFollowButton;
-class PostMediaGrid;
-class ProviderContainer;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -33,7 +31,7 @@ class PostDetailBody final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PostDetailBody(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit PostDetailBody(QWidget *parent = nullptr);
 
     void setContent(const PostDetailBodyContent &content);
     [[nodiscard]] QWidget *actionBar() const { return m_actionBar; }
@@ -64,7 +62,7 @@ private:
     QLabel *m_text = nullptr;
     QWidget *m_locationRow = nullptr;
     QLabel *m_location = nullptr;
-    PostMediaGrid *m_media = nullptr;
+    QWidget *m_media = nullptr;
     QWidget *m_actionBar = nullptr;
     QToolButton *m_like = nullptr;
     QToolButton *m_comment = nullptr;

@@ -111,7 +111,7 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
     m_notFound = postDetailErrorView(this, [this] { m_state->retry(); });
     m_notFound->setObjectName(QStringLiteral("post-detail-not-found"));
     m_list = new PostCommentListView(Clock::system());
-    m_body = new PostDetailBody(container);
+    m_body = new PostDetailBody;
     m_list->setHeaderWidget(m_body);
     m_footer = new PostCommentsFooter;
     m_list->setFooterWidget(m_footer);
