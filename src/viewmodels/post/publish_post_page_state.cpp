@@ -235,7 +235,7 @@ QCoro::Task<void> PublishPostPageState::start()
 
 QCoro::Task<void> PublishPostPageState::loadCommunityName()
 {
-    // The community repository is not part of this client yet: the row keeps "已选择社区" until it is.
+    // The community name is not read yet: the row keeps "已选择社区" until the community picker is wired.
     co_return;
 }
 

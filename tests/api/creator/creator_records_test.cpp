@@ -80,7 +80,7 @@ TEST(CreatorRecordsTest, SummaryCopyReplacesOnlyTheGivenFields)
     EXPECT_EQ(original.copyWith({}).followerCount, 5);
 }
 
-TEST(CreatorRecordsTest, DetailKeepsThreePositivePinnedWorksAndReadsItsNestedParts)
+TEST(CreatorRecordsTest, DetailKeepsThreePositivePinnedWorksAndReadsItsNestedRecords)
 {
     Json works = Json::array();
     for (int id : { 0, 7, 8, 9, 10 })
