@@ -252,6 +252,15 @@ QString decodePercent(QStringView text)
     return QString::fromUtf8(bytes);
 }
 
+QString compactCount(qint64 count)
+{
+    if (count > 9999)
+        return QString::number(static_cast<double>(count) / 10000.0, 'f', 1) + QStringLiteral("万");
+    if (count < 1000)
+        return QString::number(count);
+    return QString::number(static_cast<double>(count) / 1000.0, 'f', 1) + QStringLiteral("k");
+}
+
 } // namespace Text
 
 std::optional<qint64> Text::parseDecimalInt(QStringView text)

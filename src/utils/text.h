@@ -55,4 +55,8 @@ struct CodeUnitLess {
 // digits stays as it is, and "+" stays "+".
 [[nodiscard]] QString decodePercent(QStringView text);
 
+// A count as posts and communities show it: below 1000 the number, up to 9999 thousands with one
+// decimal and "k" (1000 gives "1.0k"), above that ten-thousands with one decimal and "万" (12345 gives "1.2万").
+[[nodiscard]] QString compactCount(qint64 count);
+
 } // namespace Text

@@ -6,11 +6,7 @@ namespace CommunityCardText {
 
 QString compactCount(qint64 count)
 {
-    if (count < 1000)
-        return QString::number(count);
-    if (count <= 9999)
-        return QString::number(double(count) / 1000.0, 'f', 1) + QStringLiteral("k");
-    return QString::number(double(count) / 10000.0, 'f', 1) + QStringLiteral("万");
+    return Text::compactCount(count);
 }
 
 QString counts(qint64 memberCount, qint64 postCount)

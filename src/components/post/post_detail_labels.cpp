@@ -1,16 +1,13 @@
 #include "components/post/post_detail_labels.h"
 
 #include "utils/instant.h"
+#include "utils/text.h"
 
 #include <chrono>
 
 QString PostDetailLabels::compactCount(qint64 count)
 {
-    if (count > 9999)
-        return QString::number(static_cast<double>(count) / 10000.0, 'f', 1) + QStringLiteral("万");
-    if (count < 1000)
-        return QString::number(count);
-    return QString::number(static_cast<double>(count) / 1000.0, 'f', 1) + QStringLiteral("k");
+    return Text::compactCount(count);
 }
 
 QString PostDetailLabels::timeLabel(const std::optional<Instant> &time, const Instant &now)
