@@ -158,7 +158,7 @@ TEST_F(NetworkImSessionRepositoryTest, ProvisioningWaitsTheSuggestedSecondsClamp
         build();
         PendingImTicket pending(repository->createSession(false));
         runUntil([this] { return requests() == 1; });
-        testsupport::drainEvents(20ms);
+        runUntil([this] { return f.clock.pendingTimerCount() == 1; });
         f.clock.advance(c.wait - 1ms);
         testsupport::drainEvents(20ms);
         EXPECT_EQ(requests(), 1);
@@ -175,7 +175,8 @@ TEST_F(NetworkImSessionRepositoryTest, StillProvisioningAfterFiveRequestsFailsWi
     PendingImTicket pending(repository->createSession(false));
     for (int sent = 1; sent < NetworkImSessionRepository::kMaxAttempts; ++sent) {
         runUntil([this, sent] { return requests() == sent; });
-        testsupport::drainEvents(10ms);
+        // The answer reaches the repository some time after the server saw the request.
+        runUntil([this] { return f.clock.pendingTimerCount() == 1; });
         f.clock.advance(5s);
     }
     const ApiException error = pending.error();
