@@ -59,7 +59,7 @@ TEST_F(HomeViewModelTest, FreshCachedContentIsShownWithoutARequestAndStaleConten
     runTask(cache->write(QStringLiteral("42"), cached));
     serveCategories();
 
-    clock.setNow(clock.now().addSecs(600));
+    clock.setNow(clock.now() + 600s);
     const std::shared_ptr<HomeViewModel> fresh = built();
     ASSERT_TRUE(fresh->state().hasValue());
     EXPECT_EQ(fresh->state().value(), (HomeViewState { cached, 0, 0 }));
@@ -67,7 +67,7 @@ TEST_F(HomeViewModelTest, FreshCachedContentIsShownWithoutARequestAndStaleConten
 
     // A rebuild (the end of a session invalidates the family) starts from the cache again; 20 minutes on it has
     // expired.
-    clock.setNow(clock.now().addSecs(600));
+    clock.setNow(clock.now() + 600s);
     container.invalidate(homeViewModelProvider);
     const std::shared_ptr<HomeViewModel> loaded = built();
     ASSERT_NE(loaded, fresh);
