@@ -24,7 +24,9 @@ QWidget *legacyActivityPage()
     text->setFont(style.body.font);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    layout->addWidget(text, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    layout->addWidget(text);
+    layout->addStretch(1);
     return page;
 }
 
