@@ -12,7 +12,14 @@ using namespace testsupport;
 
 namespace {
 
+// The session restored at start-up, as after a restart.
 class HomeViewModelBenchmarkTest : public ::testing::Test, protected HomeViewModelFixture {
+protected:
+    HomeViewModelBenchmarkTest()
+        : HomeViewModelFixture(AuthTokenSnapshot {
+            QStringLiteral("a-42"), QStringLiteral("r-42"), QStringLiteral("entry_home"), QStringLiteral("42") })
+    {
+    }
 };
 
 // A restored session with a fresh cache: the time from the view model's creation to its first data value. The
@@ -27,6 +34,7 @@ TEST_F(HomeViewModelBenchmarkTest, FirstValueFromAFreshCache)
     }
     runTask(cache->write(QStringLiteral("42"), content));
 
+    ASSERT_EQ(container.read(homeSessionKeyProvider).userId, QStringLiteral("42"));
     constexpr int kRuns = 20;
     std::vector<qint64> micros;
     for (int run = 0; run < kRuns; ++run) {

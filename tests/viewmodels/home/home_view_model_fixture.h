@@ -43,9 +43,12 @@ inline Json homeFixtureData(const std::string &tag, qint64 followers = 10)
 // A container with the home repository and cache over a loopback server, signed in as " 42 " (stored untrimmed).
 class HomeViewModelFixture {
 public:
-    HomeViewModelFixture()
+    // Signed in now, or, given a snapshot, restored from it at start-up.
+    explicit HomeViewModelFixture(std::optional<AuthTokenSnapshot> restored = std::nullopt)
+        : container(overrides(restored))
     {
-        signIn(QStringLiteral(" 42 "));
+        if (!restored)
+            signIn(QStringLiteral(" 42 "));
     }
 
     void signIn(const QString &userId)
@@ -84,12 +87,21 @@ public:
     std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
     std::shared_ptr<SharedPreferencesHomeContentCacheStore> cache
         = std::make_shared<SharedPreferencesHomeContentCacheStore>(preferences, clock);
-    ProviderContainer container { {
-        homeRepositoryProvider.overrideWithValue(std::make_shared<NetworkHomeRepository>(client, clock)),
-        homeContentCacheStoreProvider.overrideWithValue(cache),
-        feedRepositoryProvider.overrideWithValue(std::make_shared<NetworkFeedRepository>(client)),
-        homeViewerCreatorIdProvider.overrideWithValue(std::optional<qint64>(99)),
-    } };
+    ProviderContainer container;
+
+private:
+    std::vector<ProviderOverride> overrides(const std::optional<AuthTokenSnapshot> &restored)
+    {
+        std::vector<ProviderOverride> list {
+            homeRepositoryProvider.overrideWithValue(std::make_shared<NetworkHomeRepository>(client, clock)),
+            homeContentCacheStoreProvider.overrideWithValue(cache),
+            feedRepositoryProvider.overrideWithValue(std::make_shared<NetworkFeedRepository>(client)),
+            homeViewerCreatorIdProvider.overrideWithValue(std::optional<qint64>(99)),
+        };
+        if (restored)
+            list.push_back(initialAuthTokensProvider.overrideWithValue(restored));
+        return list;
+    }
 };
 
 } // namespace testsupport
