@@ -287,7 +287,10 @@ QCoro::Task<void> HomeViewModel::refresh(bool background)
             refreshing->finish();
         co_return;
     }
-    setValue(*remembered);
+    // What is shown now is the remembered value plus what happened meanwhile (a follow, another banner): putting
+    // the remembered value back would undo those.
+    if (!state().hasValue())
+        setValue(*remembered);
     if (!background) {
         if (HomeRefreshStatusController *refreshing = status())
             refreshing->fail(QStringLiteral("刷新失败，当前展示上次内容"));

@@ -118,6 +118,18 @@ TEST_F(HomeViewModelTest, AFailedRefreshKeepsTheContentAndOnlyAForegroundOneSays
     EXPECT_EQ(model->state().value().selectedBannerIndex, 1);
     EXPECT_EQ(status(), (HomeRefreshStatus { false, QStringLiteral("刷新失败，当前展示上次内容"), false }));
 
+    // A follow and a banner change made while the refresh ran stay when it fails.
+    f.server.on(QStringLiteral("PUT"), kFollowPath + QStringLiteral("3"),
+        FakeResponse::envelope(homeFollowAnswer(3, true, 11, true)));
+    serveCategories({ QStringLiteral("recommend") }, 200);
+    QCoro::Task<void> failing = model->refresh();
+    runTask(model->toggleCreatorFollow(3));
+    model->selectBanner(0);
+    runTask(std::move(failing));
+    EXPECT_TRUE(homeCreator(model->state().value(), 3).isFollowing);
+    EXPECT_EQ(homeCreator(model->state().value(), 3).followerCount, 11);
+    EXPECT_EQ(model->state().value().selectedBannerIndex, 0);
+
     serveCategories();
     runTask(model->refresh(true));
     EXPECT_EQ(status(), HomeRefreshStatus {}) << "a later background success clears the notice";
