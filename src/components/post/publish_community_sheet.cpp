@@ -79,7 +79,8 @@ PublishCommunitySheet::PublishCommunitySheet(QWidget *anchor, std::shared_ptr<Pu
     title->setFont(heavy);
     title->setContentsMargins(16, 0, 16, 8);
     layout->addWidget(title);
-    m_spinner = new NuvoSpinner(24, 2.5, NuvoTheme::light().colors().accent);
+    const NuvoTheme theme = NuvoTheme::light();
+    m_spinner = new NuvoSpinner(24, 2.5, theme.colors().accent);
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_model = new QStandardItemModel(this);
     m_list = new QListView;

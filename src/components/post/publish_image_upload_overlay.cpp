@@ -46,7 +46,8 @@ PublishImageUploadOverlay::PublishImageUploadOverlay(const PublishImageGridItem 
         setAccessibleName(QStringLiteral("图片正在上传"));
     }
     if (m_status == PublishImageGridItem::Status::Uploading && m_progress <= 0) {
-        m_spinner = new NuvoSpinner(kUploadOverlayRing, 2.5, NuvoTheme::light().colors().onAccent, this);
+        const NuvoTheme theme = NuvoTheme::light();
+        m_spinner = new NuvoSpinner(kUploadOverlayRing, 2.5, theme.colors().onAccent, this);
     }
 }
 

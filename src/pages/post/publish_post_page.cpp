@@ -18,6 +18,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/route_navigator.h"
 #include "async/fire_and_forget.h"
 #include "viewmodels/post/publish_community_picker_state.h"
 #include "viewmodels/post/publish_image_queue.h"

@@ -37,6 +37,8 @@ public:
     // ninth image are dropped silently.
     [[nodiscard]] QCoro::Task<void> pickImages(QWidget *parent);
     void drainUploadQueue();
+    // An upload's progress report: shown in steps of at least 0.02, and always once complete.
+    void applyProgress(int localId, qint64 sent, qint64 total);
     void retryUpload(int localId);
     void deleteImage(int localId);
     void cancelUploads(const QString &reason);
@@ -71,7 +73,6 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<void> uploadImage(int localId);
-    void applyProgress(int localId, qint64 sent, qint64 total);
     void markUploadFailed(int localId, const QString &message);
     [[nodiscard]] bool isListed(int localId) const;
 

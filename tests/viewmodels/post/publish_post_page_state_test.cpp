@@ -244,7 +244,8 @@ TEST(PublishPostPageStateTest, ASavedDraftIsRestoredInTheSameContextOnly)
     ASSERT_EQ(s.images.size(), 2);
     EXPECT_EQ(s.images[0].status, PublishPickedImage::Status::Uploaded);
     EXPECT_EQ(s.images[0].localId, 1);
-    EXPECT_EQ(s.images[1].status, PublishPickedImage::Status::Queued);
+    // The image without an asset id is sent again once the restore ends; the other one is not.
+    EXPECT_EQ(s.images[1].status, PublishPickedImage::Status::Uploading);
     EXPECT_FALSE(s.images[1].assetId);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.front().front().toString(), QStringLiteral("已恢复本机草稿"));
