@@ -6,6 +6,7 @@
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/mine/mine_setting_row.h"
+#include "components/post/post_watermark_sheet.h"
 #include "components/post/publish_community_sheet.h"
 #include "components/post/publish_image_grid.h"
 #include "platform/media/image_picker_provider.h"
@@ -19,7 +20,9 @@
 #include "stores/post/post_draft_providers.h"
 #include "stores/post/post_draft_store.h"
 #include "support/run_task.h"
+#include "viewmodels/post/post_watermark_sheet_view_model.h"
 #include "viewmodels/post/publish_image_queue.h"
+#include "viewmodels/post/publish_post_publisher.h"
 #include "viewmodels/post/publish_post_page_state.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +236,135 @@ TEST(PublishPostPageTest, TheImageGridShowsEachUploadAndTheCommunityIsChosenFrom
     ASSERT_TRUE(remove);
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(publishPageWaitFor([&] { return state.state().images.size() == 2; }));
+}
+
+
+Json publishPagePolicy(const char *token, bool enabled, int version)
+{
+    return Json { { "eligible", true }, { "available", true }, { "enabled", enabled },
+        { "scopes", Json::array({ "personal" }) }, { "watermark_text", "@小鹿" }, { "token", token }, { "version", version } };
+}
+
+// The editor at "/publish" through the router, with one picked image uploaded as "s-1".
+struct PublishPageHarness {
+    NetworkClientFixture net;
+    QTemporaryDir drafts;
+    std::shared_ptr<ScriptedImagePicker> picker = std::make_shared<ScriptedImagePicker>();
+    std::unique_ptr<ProviderContainer> container;
+    std::shared_ptr<AppRouter> router;
+    QPointer<PublishPostPage> page;
+
+    PublishPageHarness()
+    {
+        const QString folder = drafts.path();
+        auto store = std::make_shared<PostDraftStore>(std::make_shared<FilePostDraftBackend>([folder] { return folder; }));
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+            networkClientProvider.overrideWithValue(net.client()), postDraftStoreProvider.overrideWithValue(store),
+            imagePickerProvider.overrideWithValue(std::static_pointer_cast<ImagePicker>(picker)) });
+        container->read(sessionStoreProvider.notifier())
+            ->setSession(QStringLiteral("a77"), QStringLiteral("entry_home"), QStringLiteral("r"),
+                { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("77") });
+        drainEvents();
+        net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/post-images"),
+            FakeResponse::envelope(Json { { "source_id", "s-1" } }));
+        router = container->read(routerRefProvider);
+        PublishPostPage::registerPages(*router, *container);
+        router->start();
+        drainEvents(50ms);
+    }
+
+    bool open(const QString &location)
+    {
+        auto pushed = router->push(location);
+        if (!publishPageWaitFor([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; }))
+            return false;
+        page = qobject_cast<PublishPostPage *>(router->currentPage());
+        router->view()->window()->resize(390, 844);
+        router->view()->window()->show();
+        return publishPageWaitFor([&] { return !page->state().state().restoring; });
+    }
+
+    [[nodiscard]] QList<RecordedRequest> requestsTo(const QString &method, const QString &path) const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : net.server.requests()) {
+            if (request.method == method && request.path == path)
+                found << request;
+        }
+        return found;
+    }
+};
+
+TEST(PublishPostPageTest, TheWatermarkSheetReloadsAStaleVersionAndThePagePreparesWithTheSavedPolicy)
+{
+    PublishPageHarness h;
+    const QString policyPath = QStringLiteral("/api/v2/me/post-watermark");
+    const QString preparePath = QStringLiteral("/api/v2/post-publications/prepare");
+    h.net.server.on(QStringLiteral("GET"), policyPath, FakeResponse::envelope(publishPagePolicy("t1", true, 3)));
+    h.net.server.on(QStringLiteral("POST"), preparePath,
+        FakeResponse::envelope(Json { { "id", "pub-1" }, { "state", "ready" },
+            { "image_urls", Json::array({ "https://cdn.example/prepared/1.jpg" }) } }));
+    int saves = 0;
+    h.net.server.on(QStringLiteral("PUT"), policyPath, [&](const RecordedRequest &) {
+        if (++saves == 1) {
+            // Someone changed the policy elsewhere: the sheet reads version 9 and asks again.
+            h.net.server.on(QStringLiteral("GET"), policyPath, FakeResponse::envelope(publishPagePolicy("t2", false, 9)));
+            return FakeResponse::json(200, Json { { "code", 40904 }, { "message", "版本冲突" }, { "data", nullptr } });
+        }
+        h.net.server.on(QStringLiteral("GET"), policyPath, FakeResponse::envelope(publishPagePolicy("t3", false, 10)));
+        return FakeResponse::envelope(publishPagePolicy("t3", false, 10));
+    });
+    ASSERT_TRUE(h.open(QStringLiteral("/publish")));
+    PublishPostPageState &state = h.page->state();
+    h.page->editor()->setPlainText(QStringLiteral("海边"));
+    h.picker->next = { PickedImageFile { QStringLiteral("/home/me/1.png"), QStringLiteral("1.png"), {}, publishPagePicture(QColor(70, 130, 180)) } };
+    QTest::mouseClick(h.page->imageGrid()->addTile(), Qt::LeftButton);
+    ASSERT_TRUE(publishPageWaitFor([&] { return state.state().prepared.has_value(); }));
+    EXPECT_EQ(h.page->watermarkRow()->titleLabel()->text(), QStringLiteral("图片水印：已开启 · 右下角昵称"));
+    EXPECT_EQ(h.page->publishAction()->text(), QStringLiteral("发布"));
+    EXPECT_TRUE(h.page->publishAction()->isEnabled());
+
+    h.page->watermarkRow()->setFocus();
+    QTest::keyClick(h.page->watermarkRow(), Qt::Key_Return);
+    QWidget *window = h.router->view()->window();
+    ASSERT_TRUE(publishPageWaitFor([&] { return window->findChild<PostWatermarkSheet *>() != nullptr; }));
+    QPointer<PostWatermarkSheet> sheet = window->findChild<PostWatermarkSheet *>();
+    sheet->saveButton()->click();
+    ASSERT_TRUE(publishPageWaitFor([&] {
+        return sheet && sheet->viewModel()->state().error == QStringLiteral("设置已更新，请确认后保存");
+    }));
+    EXPECT_EQ(sheet->viewModel()->state().current.version, 9);
+    sheet->saveButton()->click();
+    ASSERT_TRUE(publishPageWaitFor([&] {
+        return state.state().policy && state.state().policy->token == QStringLiteral("t3") && state.state().prepared
+            && !state.state().preparing;
+    }));
+    const QList<RecordedRequest> puts = h.requestsTo(QStringLiteral("PUT"), policyPath);
+    ASSERT_EQ(puts.size(), 2);
+    EXPECT_EQ(puts[0].header("If-Match"), QByteArray("\"3\""));
+    EXPECT_EQ(puts[1].header("If-Match"), QByteArray("\"9\""));
+    const QList<RecordedRequest> prepares = h.requestsTo(QStringLiteral("POST"), preparePath);
+    ASSERT_EQ(prepares.size(), 2);
+    EXPECT_EQ(prepares[1].json.value()["policy_token"], "t3");
+    EXPECT_EQ(h.page->watermarkRow()->titleLabel()->text(), QStringLiteral("图片水印：未开启"));
+}
+
+TEST(PublishPostPageTest, APublishedTextPostReplacesTheEditorWithItsPage)
+{
+    PublishPageHarness h;
+    h.net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts"),
+        FakeResponse::envelope(Json { { "id", 99 }, { "content", "海边" }, { "comment_presentation", "v2" } }));
+    const QString below = h.router->currentLocation();
+    ASSERT_TRUE(h.open(QStringLiteral("/publish")));
+    h.page->editor()->setPlainText(QStringLiteral("海边"));
+    ASSERT_TRUE(h.page->publishAction()->isEnabled());
+    QTest::mouseClick(h.page->publishAction(), Qt::LeftButton);
+    ASSERT_TRUE(publishPageWaitFor([&] { return h.router->currentLocation() == QStringLiteral("/posts/99"); }))
+        << h.router->currentLocation().toStdString();
+    // Replaced, not pushed: going back returns to the screen that opened the editor.
+    h.router->pop();
+    ASSERT_TRUE(publishPageWaitFor([&] { return h.router->currentLocation() == below; }))
+        << h.router->currentLocation().toStdString();
 }
 
 } // namespace
