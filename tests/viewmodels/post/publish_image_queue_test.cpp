@@ -303,4 +303,28 @@ TEST(PublishImageQueueTest, AnUnusablePreparationLeavesNoPreview)
     }
 }
 
+TEST(PublishImageQueueTest, AChangeOfAccountStopsTheUploadsAndStartsNothingMore)
+{
+    PublishFlowFixture f;
+    f.net.server.on(QStringLiteral("POST"), kPublishUploadPath, FakeResponse::never());
+    auto page = f.open();
+    f.pick(*page,
+        { publishPickedBytes(QStringLiteral("1.jpg")), publishPickedBytes(QStringLiteral("2.jpg")),
+            publishPickedBytes(QStringLiteral("3.jpg")), publishPickedBytes(QStringLiteral("4.jpg")) });
+    runUntil([&] { return f.requestsTo(kPublishUploadPath).size() == 3; });
+
+    f.signIn(QStringLiteral("2002"));
+    ASSERT_TRUE(page->state().sessionChanged);
+    runUntil([&] { return page->state().activeUploads == 0; });
+    drainEvents(20ms);
+    EXPECT_EQ(f.requestsTo(kPublishUploadPath).size(), 3);
+    EXPECT_TRUE(f.requestsTo(kPublishPreparePath).isEmpty());
+    EXPECT_EQ(page->images().watermarkNotice(), QStringLiteral("账号已切换，请重新进入发布页"));
+    EXPECT_TRUE(page->publisher().uploadBlocked());
+    EXPECT_FALSE(page->publisher().actionEnabled());
+    page->images().retryUpload(4);
+    page->images().deleteImage(4);
+    EXPECT_EQ(page->state().images.size(), 4);
+}
+
 } // namespace
