@@ -80,7 +80,9 @@ void PublishImageTile::setItem(const PublishImageGridItem &item)
 {
     const PublishImageGridItem previous = m_item;
     m_item = item;
-    if (previous.bytes != item.bytes)
+    // The bytes are shared with the editor's list: comparing the data, not the content, keeps a progress tick
+    // from scanning megabytes.
+    if (previous.bytes.constData() != item.bytes.constData() || previous.bytes.size() != item.bytes.size())
         m_thumbnail = decodePublishThumbnail(item.bytes);
     if (previous.preparedUrl != item.preparedUrl)
         rebuildPrepared();

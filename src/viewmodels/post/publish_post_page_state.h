@@ -50,7 +50,14 @@ struct PublishPickedImage final {
     std::optional<QString> error;
     double progress = 0;
 
-    friend bool operator==(const PublishPickedImage &, const PublishPickedImage &) = default;
+    // The bytes compare by their shared data: every copy of the list shares them, and comparing megabytes of
+    // content on each progress step would cost more than the step.
+    friend bool operator==(const PublishPickedImage &a, const PublishPickedImage &b)
+    {
+        return a.localId == b.localId && a.bytes.constData() == b.bytes.constData() && a.bytes.size() == b.bytes.size()
+            && a.fileName == b.fileName && a.mimeType == b.mimeType && a.assetId == b.assetId && a.status == b.status
+            && a.error == b.error && a.progress == b.progress;
+    }
 };
 
 struct PublishLocationSelection final {
