@@ -18,6 +18,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/guarded_navigation.h"
 #include "utils/route_navigator.h"
 #include "async/fire_and_forget.h"
 #include "viewmodels/post/publish_community_picker_state.h"
@@ -68,13 +69,15 @@ QCoro::Task<void> runPublishExitDialog(QPointer<NuvoAlertDialog> dialog, QPointe
     co_await std::move(answering);
 }
 
-QCoro::Task<void> runPublishImageSort(
-    QPointer<QWidget> anchor, QPointer<PublishPostPageState> state, QList<PostSortableImage> images)
+QCoro::Task<void> runPublishImageSort(QPointer<QWidget> anchor, QPointer<RouteNavigator> navigator,
+    QPointer<PublishPostPageState> state, QList<PostSortableImage> images)
 {
-    auto sorting = PostImageSortSheet::show(anchor, std::move(images));
-    const std::optional<QList<qint64>> order = co_await std::move(sorting);
-    if (state && order)
-        state->images().applyOrder(*order);
+    // Through the modal guard: a double click opens one sheet.
+    auto show = [anchor, images = std::move(images)]() { return PostImageSortSheet::show(anchor, images); };
+    auto sorting = GuardedNavigation::runGuardedModal(std::move(navigator), std::move(show));
+    auto outcome = co_await std::move(sorting);
+    if (state && outcome && *outcome)
+        state->images().applyOrder(**outcome);
 }
 
 QCoro::Task<void> runPublishWatermarkSheet(QPointer<QWidget> anchor, ProviderContainer *container,
@@ -477,7 +480,8 @@ void PublishPostPage::openSortSheet()
     QList<PostSortableImage> images;
     for (const PublishPickedImage &image : m_state->state().images)
         images << PostSortableImage { image.localId, image.bytes };
-    fireAndForget(runPublishImageSort(this, m_state.get(), std::move(images)));
+    QPointer<RouteNavigator> navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    fireAndForget(runPublishImageSort(this, navigator, m_state.get(), std::move(images)));
 }
 
 void PublishPostPage::openWatermarkSheet()

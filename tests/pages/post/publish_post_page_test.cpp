@@ -6,6 +6,7 @@
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/mine/mine_setting_row.h"
+#include "components/post/post_image_sort_sheet.h"
 #include "components/post/post_watermark_sheet.h"
 #include "components/post/publish_community_sheet.h"
 #include "components/post/publish_image_grid.h"
@@ -365,6 +366,42 @@ TEST(PublishPostPageTest, APublishedTextPostReplacesTheEditorWithItsPage)
     h.router->pop();
     ASSERT_TRUE(publishPageWaitFor([&] { return h.router->currentLocation() == below; }))
         << h.router->currentLocation().toStdString();
+}
+
+TEST(PublishPostPageTest, SortingOnThePagePreparesTheNewOrderWithoutUploadingAgain)
+{
+    PublishPageHarness h;
+    h.net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/post-images"), [](const RecordedRequest &request) {
+        const QString name = request.multipartParts().value(0).filename.section(u'.', 0, 0);
+        return FakeResponse::envelope(Json { { "source_id", "s-" + name.toStdString() } });
+    });
+    h.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/me/post-watermark"),
+        FakeResponse::envelope(publishPagePolicy("t1", false, 1)));
+    h.net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/post-publications/prepare"),
+        FakeResponse::envelope(Json { { "id", "pub-1" }, { "state", "ready" },
+            { "image_urls", Json::array({ "https://cdn.example/p/1.jpg", "https://cdn.example/p/2.jpg" }) } }));
+    ASSERT_TRUE(h.open(QStringLiteral("/publish")));
+    PublishPostPageState &state = h.page->state();
+    h.picker->next = { PickedImageFile { QStringLiteral("/m/1.png"), QStringLiteral("1.png"), {}, publishPagePicture(Qt::red) },
+        PickedImageFile { QStringLiteral("/m/2.png"), QStringLiteral("2.png"), {}, publishPagePicture(Qt::blue) } };
+    QTest::mouseClick(h.page->imageGrid()->addTile(), Qt::LeftButton);
+    ASSERT_TRUE(publishPageWaitFor([&] { return state.state().prepared.has_value(); }));
+
+    QTest::mouseClick(h.page->imageGrid()->sortButton(), Qt::LeftButton);
+    ASSERT_TRUE(publishPageWaitFor([] { return PostImageSortSheet::current() != nullptr; }));
+    PostImageSortSheet *sheet = PostImageSortSheet::current();
+    sheet->model()->move(1, 0);
+    sheet->doneButton()->click();
+    ASSERT_TRUE(publishPageWaitFor([&] {
+        return state.state().images.size() == 2 && state.state().images[0].localId == 2 && state.state().prepared
+            && !state.state().preparing;
+    }));
+    const QList<RecordedRequest> prepares
+        = h.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v2/post-publications/prepare"));
+    ASSERT_EQ(prepares.size(), 2);
+    EXPECT_EQ(prepares[1].json.value()["source_ids"], Json::array({ "s-2", "s-1" }));
+    EXPECT_EQ(h.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v2/post-images")).size(), 2);
+    EXPECT_EQ(h.page->watermarkRow()->titleLabel()->text(), QStringLiteral("图片水印：未开启"));
 }
 
 } // namespace
