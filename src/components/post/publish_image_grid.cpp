@@ -61,7 +61,11 @@ void PublishImageGrid::setContent(const QList<PublishImageGridItem> &items, bool
         tile->setActionsEnabled(enabled);
         tiles << tile;
     }
-    qDeleteAll(kept);
+    // A tile may be the sender of the click that removed its image: it goes once the click is over.
+    for (PublishImageTile *tile : std::as_const(kept)) {
+        tile->hide();
+        tile->deleteLater();
+    }
     m_tiles = tiles;
     const int count = int(items.size());
     m_count->setText(QStringLiteral("%1/%2").arg(count).arg(kMaxImages));

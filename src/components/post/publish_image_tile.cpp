@@ -103,7 +103,10 @@ void PublishImageTile::setActionsEnabled(bool enabled)
 
 void PublishImageTile::rebuildPrepared()
 {
-    delete m_prepared;
+    if (m_prepared) {
+        m_prepared->hide();
+        m_prepared->deleteLater();
+    }
     if (m_item.preparedUrl.isEmpty())
         return;
     auto *image = new NuvoNetworkImage({ .fit = NuvoBoxFit::Contain });
@@ -115,8 +118,12 @@ void PublishImageTile::rebuildPrepared()
 
 void PublishImageTile::rebuildOverlay()
 {
-    delete m_overlay;
-    m_overlay = nullptr;
+    // The old cover may be the sender of the retry click that changed the state: it goes once that is over.
+    if (m_overlay) {
+        m_overlay->hide();
+        m_overlay->deleteLater();
+        m_overlay = nullptr;
+    }
     if (m_item.status != PublishImageGridItem::Status::Uploaded) {
         m_overlay = new PublishImageUploadOverlay(m_item, this);
         m_overlay->setInteractive(m_actionsEnabled);

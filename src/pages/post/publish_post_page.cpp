@@ -379,8 +379,15 @@ void PublishPostPage::renderImages()
 
 void PublishPostPage::renderTopics()
 {
+    if (m_renderedTopics && *m_renderedTopics == m_state->state().topics)
+        return;
+    m_renderedTopics = m_state->state().topics;
     delete m_topicChips->layout();
-    qDeleteAll(m_topicChips->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    // A chip may be the sender of the click that removed its topic: it goes once the click is over.
+    for (QWidget *chip : m_topicChips->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        chip->hide();
+        chip->deleteLater();
+    }
     auto *row = new QHBoxLayout(m_topicChips);
     row->setContentsMargins(16, 4, 16, 4);
     row->setSpacing(8);

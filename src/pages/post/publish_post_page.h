@@ -1,9 +1,13 @@
 #pragma once
 
+#include "api/feed/content_topic.h"
+
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppRouter;
 class MineSettingRow;
@@ -80,6 +84,7 @@ private:
     QWidget *m_locationLine = nullptr;
     QLabel *m_locationText = nullptr;
     QWidget *m_topicChips = nullptr;
+    std::optional<QList<ContentTopic>> m_renderedTopics;
     MineSettingRow *m_communityRow = nullptr;
     QLabel *m_communityValue = nullptr;
     QWidget *m_scrollContent = nullptr;
