@@ -48,6 +48,11 @@ TEST(PublishImageQueueTest, PickedFilesAreNamedTypedCountedAndCappedAtNine)
             PickedImageFile { QStringLiteral("/nowhere/gone.jpg"), QStringLiteral("gone.jpg"), {}, std::nullopt },
             fromDisk });
 
+    ASSERT_EQ(f.picker->requests.size(), 1);
+    EXPECT_EQ(f.picker->requests[0].limit, 9);
+    EXPECT_EQ(f.picker->requests[0].imageQuality, 88);
+    ASSERT_TRUE(f.picker->requests[0].maxSize);
+    EXPECT_EQ(f.picker->requests[0].maxSize->width(), 1920);
     const auto &images = page->state().images;
     ASSERT_EQ(images.size(), 5);
     const struct {
