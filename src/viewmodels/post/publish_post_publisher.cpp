@@ -1,5 +1,6 @@
 #include "viewmodels/post/publish_post_publisher.h"
 
+#include "api/activity/activity_entry_change.h"
 #include "api/client/api_exception.h"
 #include "api/feed/feed_post.h"
 #include "api/feed/feed_repository.h"
@@ -8,6 +9,7 @@
 #include "api/post/post_publication_repository.h"
 #include "constants/routes/app_routes.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_providers.h"
 #include "stores/post/post_draft_store.h"
 #include "utils/json_read.h"
 #include "utils/request_ids.h"
@@ -332,6 +334,8 @@ void PublishPostPublisher::invalidatePublishedPostSources(const FeedPost &post)
         container.invalidate(communityDetailProvider(*community));
         container.invalidate(communityPostsProvider(*community));
     }
+    if (const std::optional<qint64> activity = m_page.route().activityId)
+        ActivityEntryChange::publish(*container.read(entityChangeBusProvider), *activity, post.id);
 }
 
 QCoro::Task<void> PublishPostPublisher::openPublishedPost(qint64 postId)

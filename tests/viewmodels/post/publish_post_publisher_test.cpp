@@ -2,6 +2,10 @@
 
 #include "viewmodels/post/publish_flow_fixture.h"
 
+#include "api/activity/activity_entry_change.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -250,6 +254,28 @@ TEST(PublishPostPublisherTest, AChangedPolicyRebuildsThePreviewInsteadOfPublishi
     const RecordedRequest published = f.requestsTo(kPublishPublishPath).value(0);
     EXPECT_EQ(published.json.value()["post_type"], "community");
     EXPECT_FALSE(published.json.value().contains("community_id"));
+}
+
+TEST(PublishPostPublisherTest, AnEntryPublishedForAnActivityTellsTheActivityOnce)
+{
+    PublishFlowFixture f;
+    f.net.server.on(QStringLiteral("POST"), kPublishCreatePath, FakeResponse::envelope(publishedPostJson(41)));
+    QList<EntityChange> changes;
+    QObject listener;
+    const BroadcastConnection subscription = f.container->read(entityChangeBusProvider)
+                                                 ->subscribe(&listener, [&changes](const EntityChange &change) {
+                                                     if (change.kind == ActivityEntryChange::kActivity)
+                                                         changes.append(change);
+                                                 });
+    auto page = f.open(QStringLiteral("/publish?activity_id=5"));
+    page->setContent(QStringLiteral("我的参赛作品"));
+    publishAndWait(*page);
+
+    ASSERT_EQ(f.requestsTo(kPublishCreatePath).size(), 1);
+    EXPECT_EQ(f.requestsTo(kPublishCreatePath)[0].json.value()["activity_id"], 5);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].id, QStringLiteral("5"));
+    EXPECT_EQ(changes[0].what, ActivityEntryChange::kEntryPublished);
 }
 
 } // namespace
