@@ -2,6 +2,8 @@
 
 #include "utils/json.h"
 
+#include <QtGlobal>
+
 // The answer of a follow or unfollow.
 struct CreatorFollowMutationResult final {
     bool isFollowing = false;

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <functional>
 

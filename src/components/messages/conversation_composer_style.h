@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 

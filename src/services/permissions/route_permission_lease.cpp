@@ -1,5 +1,7 @@
 #include "services/permissions/route_permission_lease.h"
 
+#include <utility>
+
 RoutePermissionLease::RoutePermissionLease(std::function<void()> close)
     : m_close(std::move(close))
 {
