@@ -152,10 +152,10 @@ TEST_F(HallOfFameViewModelTest, ReturningToACategoryStillLoadingJoinsItsLoad)
 TEST_F(HallOfFameViewModelTest, AFilterChangeDropsTheOlderAnswer)
 {
     answerCreators([](const RecordedRequest &request) {
-        if (request.queryValue(QStringLiteral("category")) == QStringLiteral("food"))
-            return FakeResponse::envelope(hallPage({ hallCreator(5) })).withDelay(200);
         if (request.queryValue(QStringLiteral("sort")) == QStringLiteral("followers"))
             return FakeResponse::envelope(hallPage({ hallCreator(8) })).withDelay(400);
+        if (request.queryValue(QStringLiteral("category")) == QStringLiteral("food"))
+            return FakeResponse::envelope(hallPage({ hallCreator(5) })).withDelay(200);
         return FakeResponse::envelope(hallPage({ hallCreator(1) }));
     });
     const auto viewModel = started();
@@ -177,7 +177,7 @@ TEST_F(HallOfFameViewModelTest, AFilterChangeDropsTheOlderAnswer)
     comprehensiveFood.category = QStringLiteral("food");
     net.server.clear();
     runTask(viewModel->applySelection(comprehensiveFood));
-    EXPECT_EQ(creatorQueries().size(), 1) << "the dropped answer must not have been cached";
+    EXPECT_EQ(creatorQueries().size(), 1);
 }
 
 TEST_F(HallOfFameViewModelTest, PagesAppendOnlyNewCreatorsAndFailuresBecomeMessages)
