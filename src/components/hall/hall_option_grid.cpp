@@ -63,12 +63,15 @@ QSize HallOptionGrid::sizeHint() const
 
 QSize HallOptionGrid::minimumSizeHint() const
 {
-    return { cellWidth(), heightForWidth(cellWidth()) };
+    // Scroll areas ask for no height-for-width: the height of the rows at the width the grid has now.
+    return { cellWidth(), heightForWidth(std::max(width(), cellWidth())) };
 }
 
 void HallOptionGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (heightForWidth(width()) != height())
+        updateGeometry();
     relayout();
 }
 
