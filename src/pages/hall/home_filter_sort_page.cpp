@@ -264,7 +264,9 @@ void HomeFilterSortPage::render()
 void HomeFilterSortPage::placeFooter()
 {
     const HallFilterStyle &s = HallFilterStyle::standard();
-    const bool scrolls = footerScrolls(height(), s.footerLinePixels * (font().pixelSize() > 0 ? font().pixelSize() / 14.0 : 1.0), 0);
+    // The desktop has no text scale of its own and no safe-area inset; the body is the page below the bar.
+    const int barHeight = m_root->itemAt(0) && m_root->itemAt(0)->widget() ? m_root->itemAt(0)->widget()->height() : 0;
+    const bool scrolls = footerScrolls(height() - barHeight, s.footerLinePixels, 0);
     if (scrolls == m_footerInScroll)
         return;
     m_footerInScroll = scrolls;

@@ -34,6 +34,11 @@ const NotifierProviderFamily<HallOfFameViewModel, HallOfFameProviderKey> hallOfF
             if (const auto built = weak.lock())
                 built->followCoordinatorChanged(state);
         });
-        fireAndForget(viewModel->start());
+        // Rebuilt after a session change (its repository changed), a hall of the old identity must not read the
+        // new account's creators.
+        if (ref.read(sessionIdentityProvider) == key.session)
+            fireAndForget(viewModel->start());
+        else
+            viewModel->refuseEndedSession();
         return viewModel;
     });

@@ -145,6 +145,13 @@ void HallOfFameViewModel::write(const HallOfFameState &next, bool activate)
     setState(AsyncValue<HallOfFameState>::data(next));
 }
 
+void HallOfFameViewModel::refuseEndedSession()
+{
+    m_sessionEnded = true;
+    setState(AsyncValue<HallOfFameState>::error(
+        std::make_exception_ptr(std::logic_error("Hall of fame session changed"))));
+}
+
 QCoro::Task<void> HallOfFameViewModel::start()
 {
     const QPointer<HallOfFameViewModel> alive(this);

@@ -40,6 +40,8 @@ public:
 
     // The first state: the comprehensive ranking of the initial category. A failure becomes the error state.
     [[nodiscard]] QCoro::Task<void> start();
+    // Instead of start() for a key whose session is no longer the live one: no request, the session error.
+    void refuseEndedSession();
 
     [[nodiscard]] QCoro::Task<void> selectCategory(std::optional<QString> category);
     [[nodiscard]] QCoro::Task<void> applySelection(HomeCreatorFilterSelection selection);
