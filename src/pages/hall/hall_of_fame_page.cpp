@@ -83,7 +83,11 @@ HallOfFamePage::HallOfFamePage(
     m_tabs = new NuvoSlidingTabStrip;
     m_tabs->setObjectName(QStringLiteral("hall-categories"));
     connect(m_tabs, &NuvoSlidingTabStrip::tabSelected, this, &HallOfFamePage::selectIndex);
-    root->addWidget(m_tabs);
+    auto *tabsBox = new QWidget;
+    auto *tabsLayout = new QHBoxLayout(tabsBox);
+    tabsLayout->setContentsMargins(s.listMargin, 0, s.listMargin, 0);
+    tabsLayout->addWidget(m_tabs);
+    root->addWidget(tabsBox);
 
     m_body = new QStackedLayout;
     m_skeleton = hallCentredText(QStringLiteral("正在加载…"), s.notice);

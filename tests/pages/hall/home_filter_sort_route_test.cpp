@@ -10,11 +10,13 @@
 #include "main/startup_loaders.h"
 #include "pages/auth/intro_guide_page.h"
 #include "pages/auth/login_page.h"
+#include "pages/hall/hall_of_fame_page.h"
 #include "pages/hall/home_filter_sort_page.h"
 #include "pages/shell/main_shell.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "platform/storage/json_file_preferences_store.h"
 #include "routes/app_router.h"
+#include "viewmodels/hall/hall_of_fame_view_model.h"
 #include "viewmodels/hall/home_filter_sort_page_state.h"
 
 #include "api/client/network_client_fixture.h"
@@ -23,6 +25,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QListView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +89,9 @@ protected:
         server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/interest-categories"),
             FakeResponse::envelope(Json::array({ Json { { "code", "food" }, { "name", "美食" },
                 { "interests", Json::array({ Json { { "id", "1" }, { "name", "烘焙" } } }) } } })));
+        server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators"),
+            FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 5 }, { "display_name", "小鹿" } } }) },
+                { "has_more", false } }));
         const QString path = directory.filePath(QStringLiteral("preferences.json"));
         window = AppEntry::start(StartupDependencies::overStores(
             [path] { return std::shared_ptr<PreferencesStore>(JsonFilePreferencesStore::openOrReset(path)); },
@@ -170,6 +177,37 @@ TEST_F(HomeFilterSortRouteTest, TheHallsSelectionGoesInAndTheConfirmedOneComesBa
     QTest::keyClick(page, Qt::Key_Escape);
     waitFor([&] { return result->has_value(); });
     EXPECT_FALSE((*result)->isValid());
+}
+
+TEST_F(HomeFilterSortRouteTest, TheHallOpensItsFiltersAndAppliesTheConfirmedChoice)
+{
+    signIn();
+    NuvoApp *app = window->findChild<NuvoApp *>();
+    ASSERT_TRUE(app && app->router());
+    app->router()->go(QStringLiteral("/home/hall-of-fame?category=food"));
+    waitFor([&] { return hallRouteShown<HallOfFamePage>(window.get()); });
+    HallOfFamePage *hall = hallRouteShown<HallOfFamePage>(window.get());
+    waitFor([&] { return hall->listView()->isVisible() && hall->listView()->model()->rowCount() == 1; });
+    EXPECT_EQ(hall->viewModel()->state().value().selection.category, QStringLiteral("food"));
+
+    hallRouteClick(window->findChild<QToolButton *>(QStringLiteral("hall-open-filters")));
+    waitFor([&] { return hallRouteShown<HomeFilterSortPage>(window.get()); });
+    HomeFilterSortPage *filters = hallRouteShown<HomeFilterSortPage>(window.get());
+    EXPECT_TRUE(filters->state()->showsHallNote());
+    hallRouteClick(hallRouteButton(filters, QStringLiteral("home-filter-sort-posts")));
+    hallRouteClick(hallRouteButton(filters, QStringLiteral("确认筛选")));
+    waitFor([&] { return hallRouteShown<HallOfFamePage>(window.get()) == hall; });
+    waitFor([&] {
+        const auto &state = hall->viewModel()->state();
+        return state.hasValue() && state.value().selection.sort == HomeCreatorSort::posts && state.value().hasLoaded;
+    });
+    QStringList creatorQueries;
+    for (const auto &request : server.requests()) {
+        if (request.path == QStringLiteral("/api/v1/creators"))
+            creatorQueries.append(request.rawQuery);
+    }
+    EXPECT_EQ(creatorQueries, (QStringList { QStringLiteral("category=food&sort=comprehensive"),
+                                  QStringLiteral("category=food&sort=posts") }));
 }
 
 } // namespace
