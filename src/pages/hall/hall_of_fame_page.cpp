@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -164,11 +165,16 @@ QString HallOfFamePage::summaryScope(qint64 queryRevision, const std::optional<Q
         .arg(QString::number(queryRevision), category.value_or(QStringLiteral("null")), QString::number(refresh));
 }
 
+bool HallOfFamePage::quickSortsShareWidth(int availableWidth, qreal scaledFourteen)
+{
+    return availableWidth >= 4 * (4 * scaledFourteen + 24) + 24;
+}
+
 QWidget *HallOfFamePage::buildQuickSorts()
 {
     const HallRankingStyle &s = HallRankingStyle::standard();
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
+    m_quickRow = new QWidget;
+    auto *layout = new QHBoxLayout(m_quickRow);
     layout->setContentsMargins(s.listMargin, s.cardGap, s.listMargin, s.cardGap);
     layout->setSpacing(s.quickGap);
     const QList<std::pair<HomeCreatorSort, QString>> sorts = { { HomeCreatorSort::comprehensive, QStringLiteral("综合推荐") },
@@ -185,7 +191,29 @@ QWidget *HallOfFamePage::buildQuickSorts()
         layout->addWidget(button, 1);
         m_quickSorts.append(button);
     }
-    return row;
+    m_quickScroll = new QScrollArea;
+    m_quickScroll->setObjectName(QStringLiteral("hall-quick-sorts"));
+    m_quickScroll->setFrameShape(QFrame::NoFrame);
+    m_quickScroll->setWidgetResizable(true);
+    m_quickScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_quickScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_quickScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_quickScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_quickScroll->setWidget(m_quickRow);
+    m_quickScroll->setFixedHeight(m_quickRow->sizeHint().height());
+    return m_quickScroll;
+}
+
+void HallOfFamePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const HallRankingStyle &s = HallRankingStyle::standard();
+    const bool share = quickSortsShareWidth(width() - 2 * s.listMargin, 14);
+    // Too narrow: the buttons keep their natural width and the row scrolls (wheel or drag of the bar area).
+    m_quickRow->setMinimumWidth(share ? 0 : m_quickRow->layout()->sizeHint().width());
+    m_quickScroll->setFixedHeight(m_quickRow->sizeHint().height()
+        + (share ? 0 : m_quickScroll->horizontalScrollBar()->sizeHint().height()));
+    scheduleVisible();
 }
 
 QWidget *HallOfFamePage::buildInitialError()

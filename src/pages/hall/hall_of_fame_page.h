@@ -24,6 +24,7 @@ class ProviderContainer;
 class QLabel;
 class QListView;
 class QPushButton;
+class QScrollArea;
 class QStackedLayout;
 class QTimer;
 struct InterestCategory;
@@ -42,6 +43,9 @@ public:
 
     [[nodiscard]] HallOfFameViewModel *viewModel() const;
     [[nodiscard]] QListView *listView() const { return m_list; }
+    // The four quick sorts share the width from 4 × (4 × s + 24) + 24 on (s the scaled 14 px); below it they keep
+    // their natural width and scroll sideways.
+    [[nodiscard]] static bool quickSortsShareWidth(int availableWidth, qreal scaledFourteen);
     // "hall:" + query revision + ":" + category ("null" for all) + ":" + refresh counter.
     [[nodiscard]] static QString summaryScope(qint64 queryRevision, const std::optional<QString> &category, int refresh);
 
@@ -53,6 +57,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -82,6 +87,8 @@ private:
     bool m_categoriesLoaded = false;
     bool m_categoriesFailed = false;
     QList<QPushButton *> m_quickSorts;
+    QScrollArea *m_quickScroll = nullptr;
+    QWidget *m_quickRow = nullptr;
     NuvoSlidingTabStrip *m_tabs = nullptr;
     QStackedLayout *m_body = nullptr;
     QWidget *m_skeleton = nullptr;

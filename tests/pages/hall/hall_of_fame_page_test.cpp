@@ -77,6 +77,9 @@ TEST(HallOfFamePageHelpersTest, CountsAndScopes)
     } counts[] = { { 0, "0" }, { 9999, "9999" }, { 10000, "1.0万" }, { 12345, "1.2万" }, { 2147483648, "214748.4万" } };
     for (const auto &c : counts)
         EXPECT_EQ(HallRankingDelegate::compactCount(c.count), QString::fromUtf8(c.text));
+    // 4 × (4 × 14 + 24) + 24 = 344.
+    EXPECT_TRUE(HallOfFamePage::quickSortsShareWidth(344, 14));
+    EXPECT_FALSE(HallOfFamePage::quickSortsShareWidth(343, 14));
     EXPECT_EQ(HallOfFamePage::summaryScope(2, std::nullopt, 0), QStringLiteral("hall:2:null:0"));
     EXPECT_EQ(HallOfFamePage::summaryScope(0, QStringLiteral("food"), 3), QStringLiteral("hall:0:food:3"));
 
