@@ -41,8 +41,10 @@ QVariant HallRankingListModel::data(const QModelIndex &index, int role) const
     const CreatorSummary &creator = m_creators.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return creator.displayName;
+    case Qt::AccessibleTextRole:
+        // Screen readers hear the place before the name, not the painted rank column.
+        return QStringLiteral("当前结果第%1名 %2").arg(index.row() + 1).arg(creator.displayName);
     case CreatorIdRole:
         return creator.id;
     case RankRole:

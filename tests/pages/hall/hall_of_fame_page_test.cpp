@@ -103,6 +103,8 @@ TEST_F(HallOfFamePageTest, ShowsTheRankingAndReportsVisibleCards)
     runUntil([&] { return page.listView()->isVisible() && page.listView()->model()->rowCount() == 12; });
     // An unknown route category falls back to "全部" once the categories are there.
     runUntil([&] { return page.viewModel()->state().value().selection.category == std::nullopt; });
+    EXPECT_EQ(page.listView()->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(),
+        QStringLiteral("当前结果第3名 创作者3"));
     runUntil([&] { return requestsTo(QStringLiteral("/api/v1/creator-hall-summaries")) == 1; });
     const RecordedRequest summaries = [&] {
         for (const RecordedRequest &request : net.server.requests())
