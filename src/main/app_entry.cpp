@@ -10,6 +10,8 @@
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/home/activity_routes.h"
+#include "pages/hall/hall_of_fame_page.h"
+#include "pages/hall/home_filter_sort_page.h"
 #include "pages/home/announcement_detail_page.h"
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
@@ -57,6 +59,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("home-filter-sort"), &HomeFilterSortPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("hall-of-fame"), &HallOfFamePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

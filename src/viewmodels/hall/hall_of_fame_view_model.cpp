@@ -1,0 +1,360 @@
+#include "viewmodels/hall/hall_of_fame_view_model.h"
+
+#include "api/creator/creator_follow_mutation_result.h"
+#include "api/creator/creator_repository.h"
+#include "stores/creator/creator_follow_coordinator.h"
+#include "utils/text.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+const char16_t kHallRefreshingNotice[] = u"正在更新，暂显示上次结果";
+const char16_t kHallReloadFailedNotice[] = u"加载失败，当前展示上次内容";
+const char16_t kHallFirstLoadFailedNotice[] = u"加载失败，请重试";
+const char16_t kHallMoreFailedNotice[] = u"加载更多失败，请稍后重试";
+
+} // namespace
+
+HallOfFameViewModel::HallOfFameViewModel(
+    std::optional<QString> initialCategory, SessionIdentity session, Dependencies dependencies)
+    : m_initialCategory(std::move(initialCategory))
+    , m_session(std::move(session))
+    , m_dependencies(std::move(dependencies))
+{
+}
+
+std::optional<QString> HallOfFameViewModel::normalizeCategory(const std::optional<QString> &category)
+{
+    if (!category)
+        return std::nullopt;
+    const QString trimmed = Text::trim(*category);
+    if (trimmed.isEmpty() || trimmed == QLatin1String("recommend"))
+        return std::nullopt;
+    return trimmed;
+}
+
+HomeCreatorFilterSelection HallOfFameViewModel::categorySelection(
+    const HomeCreatorFilterSelection &selection, const std::optional<QString> &category)
+{
+    HomeCreatorFilterSelection next;
+    next.sort = selection.sort;
+    next.category = normalizeCategory(category);
+    next.minimumFollowers = selection.minimumFollowers;
+    next.maximumFollowers = selection.maximumFollowers;
+    next.fromHallOfFame = false;
+    return next;
+}
+
+qint64 HallOfFameViewModel::changedFollowerCount(const CreatorSummary &creator, bool isFollowing)
+{
+    if (isFollowing == creator.isFollowing)
+        return creator.followerCount;
+    const qint64 moved = creator.followerCount + (isFollowing ? 1 : -1);
+    return std::clamp<qint64>(moved, 0, CreatorFollowEvent::kMaxFollowerCount);
+}
+
+const HallOfFameState *HallOfFameViewModel::shown() const
+{
+    const std::optional<HallOfFameState> &value = state().maybeValue();
+    return value ? &*value : nullptr;
+}
+
+const HallOfFameState *HallOfFameViewModel::cached(const HallOfFameQueryKey &key) const
+{
+    for (const HallOfFameState &entry : m_cache) {
+        if (entry.key() == key)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void HallOfFameViewModel::putCache(const HallOfFameState &state)
+{
+    const HallOfFameQueryKey key = state.key();
+    for (HallOfFameState &entry : m_cache) {
+        if (entry.key() == key) {
+            entry = state;
+            return;
+        }
+    }
+    m_cache.push_back(state);
+}
+
+void HallOfFameViewModel::clearQueries()
+{
+    m_cache.clear();
+    m_requestIds.clear();
+    m_runningLoads.clear();
+}
+
+CreatorSummary HallOfFameViewModel::overlaid(const CreatorSummary &creator, qint64 fetchRevision) const
+{
+    if (const auto override = m_followOverrides.constFind(creator.id); override != m_followOverrides.constEnd())
+        return creator.copyWith({ .followerCount = override->count, .isFollowing = override->following });
+    if (const auto event = m_followEvents.constFind(creator.id);
+        event != m_followEvents.constEnd() && event->revision > fetchRevision) {
+        const qint64 count = event->followerCount.value_or(changedFollowerCount(creator, event->isFollowing));
+        return creator.copyWith({ .followerCount = count, .isFollowing = event->isFollowing });
+    }
+    return creator;
+}
+
+QCoro::Task<CursorPage<CreatorSummary>> HallOfFameViewModel::fetch(HomeCreatorFilterSelection selection, QString cursor)
+{
+    const QPointer<HallOfFameViewModel> alive(this);
+    const std::shared_ptr<CreatorFollowCoordinator> coordinator
+        = m_dependencies.followCoordinator ? m_dependencies.followCoordinator() : nullptr;
+    const qint64 fetchRevision = coordinator ? coordinator->state().revision : 0;
+    CreatorListQuery query;
+    query.category = selection.category.value_or(QString());
+    query.sort = homeCreatorSortText(selection.sort);
+    query.minimumFollowers = selection.minimumFollowers;
+    query.maximumFollowers = selection.maximumFollowers;
+    query.cursor = std::move(cursor);
+    const std::shared_ptr<CreatorRepository> repository = m_dependencies.repository;
+    QCoro::Task<CursorPage<CreatorSummary>> fetching = repository->fetchCreators(std::move(query));
+    CursorPage<CreatorSummary> page = co_await std::move(fetching);
+    if (!alive)
+        co_return page;
+    for (CreatorSummary &creator : page.items)
+        creator = overlaid(creator, fetchRevision);
+    co_return page;
+}
+
+bool HallOfFameViewModel::valid(const HallOfFameQueryKey &key, qint64 requestId, qint64 generation) const
+{
+    return !m_closed && !m_sessionEnded && generation == m_generation && m_requestIds.value(key, -1) == requestId;
+}
+
+void HallOfFameViewModel::write(const HallOfFameState &next, bool activate)
+{
+    if (m_closed || m_sessionEnded)
+        return;
+    putCache(next);
+    const HallOfFameState *current = shown();
+    if (!activate && current && current->key() != next.key()) {
+        // The shown query stays; the screen reads the other query's entry through pageFor().
+        setState(AsyncValue<HallOfFameState>::data(*current));
+        return;
+    }
+    setState(AsyncValue<HallOfFameState>::data(next));
+}
+
+void HallOfFameViewModel::refuseEndedSession()
+{
+    m_sessionEnded = true;
+    setState(AsyncValue<HallOfFameState>::error(
+        std::make_exception_ptr(std::logic_error("Hall of fame session changed"))));
+}
+
+QCoro::Task<void> HallOfFameViewModel::start()
+{
+    const QPointer<HallOfFameViewModel> alive(this);
+    m_closed = false;
+    m_sessionEnded = false;
+    const qint64 generation = ++m_generation;
+    clearQueries();
+    m_pendingFollows.clear();
+    m_followOverrides.clear();
+    m_followEvents.clear();
+
+    HomeCreatorFilterSelection selection;
+    selection.category = normalizeCategory(m_initialCategory);
+    CursorPage<CreatorSummary> page;
+    try {
+        QCoro::Task<CursorPage<CreatorSummary>> fetching = fetch(selection);
+        page = co_await std::move(fetching);
+    } catch (...) {
+        if (alive && !m_closed)
+            setState(AsyncValue<HallOfFameState>::error(std::current_exception()));
+        co_return;
+    }
+    if (!alive || m_closed)
+        co_return;
+    if (m_sessionEnded) {
+        setState(AsyncValue<HallOfFameState>::error(
+            std::make_exception_ptr(std::logic_error("Hall of fame session changed"))));
+        co_return;
+    }
+    HallOfFameState first = HallOfFameState::emptyFor(selection);
+    first.items = page.items;
+    first.nextCursor = page.nextCursor;
+    first.hasMore = page.hasMore;
+    first.hasLoaded = true;
+    first.queryRevision = m_filterRevision;
+    if (generation == m_generation)
+        putCache(first);
+    setState(AsyncValue<HallOfFameState>::data(first));
+}
+
+QCoro::Task<void> HallOfFameViewModel::selectCategory(std::optional<QString> category)
+{
+    const HallOfFameState *current = shown();
+    if (!current)
+        co_return;
+    QCoro::Task<void> applying = applySelection(categorySelection(current->selection, category));
+    co_await std::move(applying);
+}
+
+QCoro::Task<void> HallOfFameViewModel::applySelection(HomeCreatorFilterSelection selection)
+{
+    const HallOfFameState *current = shown();
+    if (!current || m_closed || m_sessionEnded)
+        co_return;
+    const HomeCreatorFilterSelection next = categorySelection(selection, selection.category);
+    if (next.sort != current->selection.sort || next.minimumFollowers != current->selection.minimumFollowers
+        || next.maximumFollowers != current->selection.maximumFollowers) {
+        ++m_generation;
+        ++m_filterRevision;
+        clearQueries();
+    }
+    const HallOfFameQueryKey key = HallOfFameQueryKey::of(next);
+    std::optional<HallOfFameState> entry;
+    if (const HallOfFameState *found = cached(key))
+        entry = *found;
+    if (entry)
+        write(*entry, true);
+    if (!entry || (!entry->hasLoaded && !entry->isRefreshing)) {
+        QCoro::Task<void> loading = load(next, entry);
+        co_await std::move(loading);
+        co_return;
+    }
+    if (const auto running = m_runningLoads.constFind(key); running != m_runningLoads.constEnd()) {
+        QCoro::Task<void> joining = running->task.wait();
+        co_await std::move(joining);
+    }
+}
+
+QCoro::Task<void> HallOfFameViewModel::load(HomeCreatorFilterSelection selection, std::optional<HallOfFameState> previous)
+{
+    const HallOfFameQueryKey key = HallOfFameQueryKey::of(selection);
+    const qint64 requestId = ++m_requestCounter;
+    m_requestIds.insert(key, requestId);
+    const qint64 generation = m_generation;
+    const HallOfFameState base = previous ? *previous : HallOfFameState::emptyFor(selection);
+    const bool showsLast = previous && previous->hasLoaded;
+    const HallOfFameState refreshing = base.copyWith({ .isRefreshing = true,
+        .isLoadingMore = false,
+        .message = showsLast ? std::optional<QString>(QString::fromUtf16(kHallRefreshingNotice)) : std::nullopt,
+        .queryRevision = m_filterRevision });
+    write(refreshing, true);
+    SharedTask<void> job(runLoad(selection, requestId, generation, refreshing));
+    // A job that ended at once (a synchronous failure) has nothing to join.
+    if (!job.isFinished())
+        m_runningLoads.insert(key, RunningLoad { requestId, job });
+    QCoro::Task<void> waiting = job.wait();
+    co_await std::move(waiting);
+}
+
+QCoro::Task<void> HallOfFameViewModel::runLoad(
+    HomeCreatorFilterSelection selection, qint64 requestId, qint64 generation, HallOfFameState refreshing)
+{
+    const QPointer<HallOfFameViewModel> alive(this);
+    const HallOfFameQueryKey key = HallOfFameQueryKey::of(selection);
+    std::optional<CursorPage<CreatorSummary>> page;
+    try {
+        QCoro::Task<CursorPage<CreatorSummary>> fetching = fetch(selection);
+        page = co_await std::move(fetching);
+    } catch (...) {
+        // Not passed on: the failure becomes the list's message.
+    }
+    if (!alive)
+        co_return;
+    if (valid(key, requestId, generation)) {
+        if (page) {
+            HallOfFameState loaded = HallOfFameState::emptyFor(selection);
+            loaded.items = page->items;
+            loaded.nextCursor = page->nextCursor;
+            loaded.hasMore = page->hasMore;
+            loaded.hasLoaded = true;
+            loaded.queryRevision = m_filterRevision;
+            write(loaded);
+        } else {
+            const HallOfFameState *entry = cached(key);
+            const HallOfFameState last = entry ? *entry : refreshing;
+            write(last.copyWith({ .isRefreshing = false,
+                .message = QString::fromUtf16(last.hasLoaded ? kHallReloadFailedNotice : kHallFirstLoadFailedNotice) }));
+        }
+    }
+    if (const auto running = m_runningLoads.constFind(key);
+        running != m_runningLoads.constEnd() && running->requestId == requestId)
+        m_runningLoads.erase(running);
+}
+
+QCoro::Task<void> HallOfFameViewModel::refresh()
+{
+    const HallOfFameState *current = shown();
+    if (!current || current->isRefreshing || m_closed || m_sessionEnded)
+        co_return;
+    QCoro::Task<void> loading = load(current->selection, *current);
+    co_await std::move(loading);
+}
+
+QCoro::Task<void> HallOfFameViewModel::loadMore()
+{
+    const QPointer<HallOfFameViewModel> alive(this);
+    const HallOfFameState *current = shown();
+    if (!current || current->isRefreshing || current->isLoadingMore || !current->hasMore || !current->nextCursor
+        || current->nextCursor->isEmpty() || m_closed || m_sessionEnded)
+        co_return;
+    const HomeCreatorFilterSelection selection = current->selection;
+    const QString cursor = *current->nextCursor;
+    const HallOfFameQueryKey key = HallOfFameQueryKey::of(selection);
+    qint64 requestId = m_requestIds.value(key, 0);
+    if (!m_requestIds.contains(key)) {
+        requestId = ++m_requestCounter;
+        m_requestIds.insert(key, requestId);
+    }
+    const qint64 generation = m_generation;
+    write(current->copyWith({ .isLoadingMore = true, .message = std::optional<QString>() }));
+
+    std::optional<CursorPage<CreatorSummary>> page;
+    try {
+        QCoro::Task<CursorPage<CreatorSummary>> fetching = fetch(selection, cursor);
+        page = co_await std::move(fetching);
+    } catch (...) {
+        // Not passed on: the failure becomes the list's message.
+    }
+    if (!alive || !valid(key, requestId, generation))
+        co_return;
+    const HallOfFameState *entry = cached(key);
+    if (!entry)
+        co_return;
+    const HallOfFameState last = *entry;
+    if (!page) {
+        write(last.copyWith({ .isLoadingMore = false, .message = QString::fromUtf16(kHallMoreFailedNotice) }));
+        co_return;
+    }
+    QList<CreatorSummary> items = last.items;
+    QSet<qint64> listed;
+    for (const CreatorSummary &creator : items)
+        listed.insert(creator.id);
+    for (const CreatorSummary &creator : page->items) {
+        if (listed.contains(creator.id))
+            continue;
+        listed.insert(creator.id);
+        items.append(creator);
+    }
+    write(last.copyWith({ .items = items,
+        .nextCursor = page->nextCursor,
+        .hasMore = page->hasMore,
+        .isLoadingMore = false }));
+}
+
+std::optional<HallOfFameState> HallOfFameViewModel::pageFor(const std::optional<QString> &category) const
+{
+    const HallOfFameState *current = shown();
+    if (m_sessionEnded || !current)
+        return std::nullopt;
+    const HallOfFameQueryKey key = HallOfFameQueryKey::of(categorySelection(current->selection, category));
+    if (key == current->key())
+        return *current;
+    if (const HallOfFameState *entry = cached(key))
+        return *entry;
+    return std::nullopt;
+}
