@@ -1,19 +1,16 @@
 #include "pages/post/post_detail_body.h"
 
 #include "components/common/nuvo_icons.h"
-#include "components/common/nuvo_network_image.h"
 #include "components/post/post_author_header.h"
 #include "components/post/post_comment_style.h"
 #include "components/post/post_follow_button.h"
+#include "components/post/post_media_grid.h"
 #include "components/post/post_detail_icons.h"
 #include "components/post/post_detail_labels.h"
 #include "constants/theme/nuvo_theme.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,75 +36,9 @@ QLabel *postDetailLabel(const NuvoTextStyle &style, const QString &name)
     return label;
 }
 
-// The post's pictures in rows of three squares (a single picture at 4:3), each through the shared loader.
-class PostDetailImageGrid final : public QWidget {
-public:
-    explicit PostDetailImageGrid(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("post-detail-images"));
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    void setImages(const QStringList &images)
-    {
-        if (images == m_urls)
-            return;
-        m_urls = images;
-        qDeleteAll(m_images);
-        m_images.clear();
-        for (const QString &url : images) {
-            NuvoNetworkImageOptions options;
-            options.fit = NuvoBoxFit::Cover;
-            auto *image = new NuvoNetworkImage(options, this);
-            image->setUrl(url);
-            image->show();
-            m_images.append(image);
-        }
-        setVisible(!images.isEmpty());
-        updateGeometry();
-        placeImages();
-    }
-
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        if (m_images.isEmpty())
-            return 0;
-        if (m_images.size() == 1)
-            return width * 3 / 4;
-        const int gap = PostCommentStyle::standard().mediaGap;
-        const int cell = (width - 2 * gap) / 3;
-        const int rows = int((m_images.size() + 2) / 3);
-        return rows * cell + (rows - 1) * gap;
-    }
-    [[nodiscard]] QSize sizeHint() const override { return {300, heightForWidth(300)}; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { placeImages(); }
-
-private:
-    void placeImages()
-    {
-        if (m_images.size() == 1) {
-            m_images.first()->setGeometry(0, 0, width(), width() * 3 / 4);
-            return;
-        }
-        const int gap = PostCommentStyle::standard().mediaGap;
-        const int cell = (width() - 2 * gap) / 3;
-        for (qsizetype i = 0; i < m_images.size(); ++i)
-            m_images.at(i)->setGeometry(int(i % 3) * (cell + gap), int(i / 3) * (cell + gap), cell, cell);
-    }
-
-    QStringList m_urls;
-    QList<NuvoNetworkImage *> m_images;
-};
-
 } // namespace
 
-PostDetailBody::PostDetailBody(QWidget *parent)
+PostDetailBody::PostDetailBody(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
 {
     const PostCommentStyle &s = PostCommentStyle::standard();
@@ -117,11 +48,15 @@ PostDetailBody::PostDetailBody(QWidget *parent)
     palette.setColor(QPalette::Window, s.surface);
     setPalette(palette);
     auto *outer = new QVBoxLayout(this);
+    // The body's height follows its width (wrapped text, the image grid): a minimum height taken at some other
+    // width would leave a gap or cut the grid, so the layouts set none.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
     m_postArea = new QWidget;
     auto *layout = new QVBoxLayout(m_postArea);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setContentsMargins(s.paddingH, s.paddingV, s.paddingH, 0);
     layout->setSpacing(10);
 
@@ -154,9 +89,9 @@ PostDetailBody::PostDetailBody(QWidget *parent)
     m_location->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     locationLayout->addWidget(m_location, 1);
     layout->addWidget(m_locationRow);
-    auto *grid = new PostDetailImageGrid;
-    m_media = grid;
-    layout->addWidget(grid);
+    m_media = new PostMediaGrid(container, {});
+    m_media->setObjectName(QStringLiteral("post-detail-media"));
+    layout->addWidget(m_media);
 
     m_actionBar = new QWidget;
     m_actionBar->setObjectName(QStringLiteral("post-detail-action-bar"));
@@ -235,7 +170,12 @@ void PostDetailBody::setContent(const PostDetailBodyContent &content)
             m_location->setText(m_location->fontMetrics().elidedText(
                 *post.locationText, Qt::ElideRight, std::max(width() - 2 * s.paddingH - 20, 80)));
         }
-        static_cast<PostDetailImageGrid *>(m_media)->setImages(postDetailImages(post));
+        PostMediaGridContent media;
+        media.postId = post.id;
+        media.assets = postDetailImages(post);
+        media.assetCount = int(post.assetCount);
+        media.adaptiveSingleImage = false;
+        m_media->setContent(std::move(media));
 
         m_like->setIcon(PostDetailIcons::icon(post.isLiked ? PostDetailIconShape::HeartFilled : PostDetailIconShape::Heart,
             post.isLiked ? s.liked : s.muted, 20));
