@@ -1,6 +1,9 @@
 #include "pages/post/post_detail_page.h"
 
+#include "api/community/community_moderation_providers.h"
 #include "components/common/image_loader_scope.h"
+#include "components/community/content_disposition_body.h"
+#include "components/community/content_disposition_view.h"
 #include "components/post/post_comment_composer.h"
 #include "components/post/post_comment_list_model.h"
 #include "components/post/post_comment_list_view.h"
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -132,6 +136,8 @@ TEST_F(PostDetailPageTest, TheRoutedPageShowsThePostAndFocusesTheComment)
     EXPECT_TRUE(model->rowAt(focused).highlighted);
     EXPECT_EQ(page->footer()->mode(), PostCommentsFooter::Mode::end);
     EXPECT_EQ(sent(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/view-events")).size(), 1);
+    EXPECT_TRUE(sent(QStringLiteral("GET"), QStringLiteral("/api/v1/me/content-dispositions")).isEmpty())
+        << "only a missing post asks for its moderation case";
     PostMediaGrid *grid = page->body()->mediaGrid();
     runUntil([&] { return grid->tiles().size() == 3; });
     testsupport::drainEvents(100ms);
@@ -157,19 +163,41 @@ TEST_F(PostDetailPageTest, TheRoutedPageShowsThePostAndFocusesTheComment)
     testsupport::runTask(std::move(pushed));
 }
 
-TEST_F(PostDetailPageTest, AMissingPostShowsTheFailureWithItsRetry)
+TEST_F(PostDetailPageTest, AMissingPostShowsItsModerationCaseOrTheFailureWithItsRetry)
 {
     net.server.on(QStringLiteral("GET"), postPath(404), FakeResponse::json(404, Json {{"code", 40401}, {"message", "不存在"}}));
     net.server.on(QStringLiteral("GET"), commentsPath(404), FakeResponse::envelope(pageJson(Json::array())));
+    Json cases = Json::array();
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/content-dispositions"),
+        [&cases](const RecordedRequest &) { return FakeResponse::envelope(Json {{"items", cases}}); });
+    {
+        PostDetailPage page(container, PostDetailArgs {404, std::nullopt, false});
+        page.resize(390, 844);
+        page.show();
+        runUntil([&] { return page.state()->state().status == PostDetailSnapshot::Status::failed; });
+        EXPECT_TRUE(page.state()->state().notFound);
+        EXPECT_FALSE(page.composer()->isVisible());
+        EXPECT_FALSE(page.moreButton()->isVisible());
+        ASSERT_TRUE(page.dispositionView());
+        runUntil([&] { return !sent(QStringLiteral("GET"), QStringLiteral("/api/v1/me/content-dispositions")).isEmpty(); });
+        testsupport::drainEvents(50ms);
+        EXPECT_EQ(page.currentBody(), page.dispositionView());
+        EXPECT_FALSE(page.dispositionView()->body());
+        EXPECT_TRUE(page.dispositionView()->fallback()->isVisible()) << "no case: the error view with its retry";
+        savePostDetailShot(&page, QStringLiteral("postdetail-missing.png"));
+    }
+    // A post its community hid: the case stands in for the error view.
+    cases = Json::array({Json {{"id", 15}, {"target_id", 404}, {"status", "platform_pending"}, {"hold_moderation_id", 2},
+        {"created_at", "2026-01-01T10:00:00Z"}}});
+    container.invalidate(contentDispositionProvider);
     PostDetailPage page(container, PostDetailArgs {404, std::nullopt, false});
-    ImageLoaderScope::attach(&page, &images);
     page.resize(390, 844);
     page.show();
-    runUntil([&] { return page.state()->state().status == PostDetailSnapshot::Status::failed; });
-    EXPECT_TRUE(page.state()->state().notFound);
-    EXPECT_FALSE(page.composer()->isVisible());
-    EXPECT_FALSE(page.moreButton()->isVisible());
-    savePostDetailShot(&page, QStringLiteral("postdetail-missing.png"));
+    runUntil([&] { return page.dispositionView() && page.dispositionView()->body(); });
+    testsupport::drainEvents(50ms);
+    EXPECT_EQ(page.dispositionView()->body()->headline()->text(), QStringLiteral("内容暂时隐藏，等待平台审核"));
+    EXPECT_FALSE(page.dispositionView()->fallback()->isVisible());
+    savePostDetailShot(&page, QStringLiteral("postdetail-moderated.png"));
 }
 
 } // namespace
