@@ -5,7 +5,6 @@
 #include "components/post/post_comment_style.h"
 #include "components/post/post_follow_button.h"
 #include "components/post/post_media_grid.h"
-#include "components/post/post_detail_icons.h"
 #include "components/post/post_detail_labels.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -82,7 +81,7 @@ PostDetailBody::PostDetailBody(ProviderContainer &container, QWidget *parent)
     locationLayout->setContentsMargins(0, 0, 0, 0);
     locationLayout->setSpacing(4);
     auto *pin = new QLabel;
-    pin->setPixmap(PostDetailIcons::icon(PostDetailIconShape::Pin, s.muted, 14).pixmap(14, 14));
+    pin->setPixmap(NuvoIcons::icon(NuvoIconShape::LocationPin, s.muted, 14).pixmap(14, 14));
     locationLayout->addWidget(pin);
     m_location = postDetailLabel(s.small, QStringLiteral("post-detail-location"));
     m_location->setWordWrap(false);
@@ -177,7 +176,7 @@ void PostDetailBody::setContent(const PostDetailBodyContent &content)
         media.adaptiveSingleImage = false;
         m_media->setContent(std::move(media));
 
-        m_like->setIcon(PostDetailIcons::icon(post.isLiked ? PostDetailIconShape::HeartFilled : PostDetailIconShape::Heart,
+        m_like->setIcon(NuvoIcons::icon(post.isLiked ? NuvoIconShape::HeartFilled : NuvoIconShape::Heart,
             post.isLiked ? s.liked : s.muted, 20));
         m_like->setText(PostDetailLabels::compactCount(post.likeCount));
         m_like->setEnabled(!content.likePending);
@@ -185,8 +184,8 @@ void PostDetailBody::setContent(const PostDetailBodyContent &content)
         m_comment->setIcon(NuvoIcons::icon(NuvoIconShape::ChatBubble, s.muted, 20));
         m_comment->setText(PostDetailLabels::compactCount(post.commentCount));
         styleAction(m_comment, false);
-        m_bookmark->setIcon(PostDetailIcons::icon(
-            post.isBookmarked ? PostDetailIconShape::BookmarkFilled : PostDetailIconShape::Bookmark,
+        m_bookmark->setIcon(NuvoIcons::icon(
+            post.isBookmarked ? NuvoIconShape::BookmarkFilled : NuvoIconShape::Bookmark,
             post.isBookmarked ? s.liked : s.muted, 20));
         m_bookmark->setText(post.isBookmarked ? QStringLiteral("已收藏") : QStringLiteral("收藏"));
         m_bookmark->setEnabled(!content.likePending);

@@ -11,7 +11,6 @@
 #include "components/post/post_comment_list_view.h"
 #include "components/post/post_comment_style.h"
 #include "components/post/post_comments_footer.h"
-#include "components/post/post_detail_icons.h"
 #include "components/post/post_detail_labels.h"
 #include "components/post/post_detail_style.h"
 #include "pages/post/post_action_popover.h"
@@ -120,7 +119,7 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
         m_more->setObjectName(QStringLiteral("post-detail-more"));
         m_more->setToolTip(QStringLiteral("更多"));
         m_more->setAutoRaise(true);
-        m_more->setIcon(PostDetailIcons::icon(PostDetailIconShape::More, s.body.color, 22));
+        m_more->setIcon(NuvoIcons::icon(NuvoIconShape::More, s.body.color, 22));
         m_more->setIconSize(QSize(22, 22));
         m_more->hide();
         m_bar->addAction(m_more);
