@@ -18,7 +18,7 @@ public:
     // Whether moderation is available at all: true only when the server says so with a JSON true. Never fails,
     // so an outage hides the moderation entries instead of breaking the screens that show them.
     [[nodiscard]] virtual QCoro::Task<bool> enabled() = 0;
-    // The signed-in user's case about one piece of content ("post" or "comment"): the first listed case, or none
+    // The signed-in user's case about one post or comment (target type "post" or "comment"): the first listed case, or none
     // when there is none or on any failure, so a screen can always fall back to its own view.
     [[nodiscard]] virtual QCoro::Task<std::optional<ModerationCase>> disposition(QString targetType, qint64 targetId) = 0;
     // One of the user's cases by its id; failures reach the caller.
