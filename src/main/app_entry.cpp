@@ -20,6 +20,7 @@
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/messages_page.h"
 #include "pages/mine/help_feedback_routes.h"
+#include "pages/community/content_disposition_page.h"
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
@@ -58,6 +59,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("content-disposition"), &ContentDispositionPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("home-filter-sort"), &HomeFilterSortPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("hall-of-fame"), &HallOfFamePage::registerPages);

@@ -1,6 +1,7 @@
 #include "api/community/community_moderation_providers.h"
 
 #include "api/client/network_client_providers.h"
+#include "api/community/moderation_case.h"
 #include "api/community/network_community_moderation_repository.h"
 #include "providers/ref.h"
 #include "stores/auth/session_providers.h"
@@ -20,3 +21,23 @@ const AsyncProvider<bool> communityModerationEnabledProvider = AsyncProvider<boo
         const bool enabled = co_await std::move(reading);
         co_return enabled;
     });
+
+const AsyncProviderFamily<std::optional<ModerationCase>, qint64> contentDispositionProvider
+    = AsyncProviderFamily<std::optional<ModerationCase>, qint64>::autoDispose(
+        "contentDispositionProvider", [](Ref ref, qint64 postId) -> QCoro::Task<std::optional<ModerationCase>> {
+            (void)ref.watch(sessionIdentityProvider);
+            const std::shared_ptr<CommunityModerationRepository> repository
+                = ref.watch(communityModerationRepositoryProvider);
+            auto reading = repository->disposition(QStringLiteral("post"), postId);
+            co_return co_await std::move(reading);
+        });
+
+const AsyncProviderFamily<ModerationCase, qint64> authorDispositionProvider
+    = AsyncProviderFamily<ModerationCase, qint64>::autoDispose(
+        "authorDispositionProvider", [](Ref ref, qint64 caseId) -> QCoro::Task<ModerationCase> {
+            (void)ref.watch(sessionIdentityProvider);
+            const std::shared_ptr<CommunityModerationRepository> repository
+                = ref.watch(communityModerationRepositoryProvider);
+            auto reading = repository->dispositionById(caseId);
+            co_return co_await std::move(reading);
+        });

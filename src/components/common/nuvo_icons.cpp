@@ -111,6 +111,119 @@ QPainterPath bubblePath()
     return body.united(tail);
 }
 
+QPainterPath heartPath()
+{
+    QPainterPath path;
+    path.moveTo(12, 20);
+    path.cubicTo(4, 14.5, 2.5, 11, 2.5, 8.2);
+    path.cubicTo(2.5, 5.4, 4.7, 3.5, 7.2, 3.5);
+    path.cubicTo(9.2, 3.5, 11, 4.8, 12, 6.6);
+    path.cubicTo(13, 4.8, 14.8, 3.5, 16.8, 3.5);
+    path.cubicTo(19.3, 3.5, 21.5, 5.4, 21.5, 8.2);
+    path.cubicTo(21.5, 11, 20, 14.5, 12, 20);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath bookmarkPath()
+{
+    QPainterPath path;
+    path.moveTo(6, 3.5);
+    path.lineTo(18, 3.5);
+    path.lineTo(18, 20.5);
+    path.lineTo(12, 16);
+    path.lineTo(6, 20.5);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath polygonPath(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        path.lineTo(*it);
+    path.closeSubpath();
+    return path;
+}
+
+// The icons of content and its actions: likes, bookmarks, sharing, reports, places and review states.
+void paintContentShapes(QPainter &painter, NuvoIconShape shape, const QColor &color)
+{
+    constexpr qreal line = 1.8;
+    switch (shape) {
+    case NuvoIconShape::Heart:
+        strokePath(painter, color, line, heartPath());
+        break;
+    case NuvoIconShape::HeartFilled:
+        fillPath(painter, color, heartPath());
+        break;
+    case NuvoIconShape::Bookmark:
+        strokePath(painter, color, line, bookmarkPath());
+        break;
+    case NuvoIconShape::BookmarkFilled:
+        fillPath(painter, color, bookmarkPath());
+        break;
+    case NuvoIconShape::Share:
+        drawPolyline(painter, color, line, { { 8, 11 }, { 16, 6.5 } });
+        drawPolyline(painter, color, line, { { 8, 13 }, { 16, 17.5 } });
+        for (const QPointF centre : { QPointF(6.5, 12), QPointF(17.5, 5.5), QPointF(17.5, 18.5) })
+            fillPath(painter, color, circlePath(centre, 2.5));
+        break;
+    case NuvoIconShape::Flag:
+        drawPolyline(painter, color, line, { { 5.5, 21 }, { 5.5, 3.5 } });
+        strokePath(painter, color, line,
+            polygonPath({ { 5.5, 4 }, { 18.5, 4 }, { 15.5, 8.5 }, { 18.5, 13 }, { 5.5, 13 } }));
+        break;
+    case NuvoIconShape::Folder:
+        strokePath(painter, color, line,
+            polygonPath({ { 3, 6 }, { 9.5, 6 }, { 11.5, 8 }, { 21, 8 }, { 21, 19 }, { 3, 19 } }));
+        break;
+    case NuvoIconShape::AccountBox: {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(3.5, 3.5, 17, 17), 2.5, 2.5);
+        strokePath(painter, color, line, box);
+        strokePath(painter, color, line, circlePath({ 12, 10 }, 3));
+        QPainterPath shoulders;
+        shoulders.arcMoveTo(QRectF(6.5, 14, 11, 8), 20);
+        shoulders.arcTo(QRectF(6.5, 14, 11, 8), 20, 140);
+        strokePath(painter, color, line, shoulders);
+        break;
+    }
+    case NuvoIconShape::Send:
+        fillPath(painter, color, polygonPath({ { 3, 11.5 }, { 21, 3 }, { 14, 21 }, { 11, 13.5 } }));
+        break;
+    case NuvoIconShape::More:
+        for (const qreal x : { 5.5, 12.0, 18.5 })
+            drawDot(painter, color, { x, 12 }, 1.9);
+        break;
+    case NuvoIconShape::LocationPin: {
+        QPainterPath pin;
+        pin.moveTo(12, 21.5);
+        pin.cubicTo(7, 15.5, 5, 12.5, 5, 9.5);
+        pin.cubicTo(5, 5.5, 8.2, 2.5, 12, 2.5);
+        pin.cubicTo(15.8, 2.5, 19, 5.5, 19, 9.5);
+        pin.cubicTo(19, 12.5, 17, 15.5, 12, 21.5);
+        pin.closeSubpath();
+        strokePath(painter, color, line, pin);
+        strokePath(painter, color, line, circlePath({ 12, 9.5 }, 2.3));
+        break;
+    }
+    case NuvoIconShape::Hourglass:
+        drawPolyline(painter, color, line, { { 6, 3.5 }, { 18, 3.5 } });
+        drawPolyline(painter, color, line, { { 6, 20.5 }, { 18, 20.5 } });
+        drawPolyline(painter, color, line, { { 7.5, 3.5 }, { 7.5, 7 }, { 12, 12 }, { 7.5, 17 }, { 7.5, 20.5 } });
+        drawPolyline(painter, color, line, { { 16.5, 3.5 }, { 16.5, 7 }, { 12, 12 }, { 16.5, 17 }, { 16.5, 20.5 } });
+        break;
+    case NuvoIconShape::RemoveCircle:
+        strokePath(painter, color, line, circlePath({ 12, 12 }, 8.5));
+        drawPolyline(painter, color, line, { { 8, 12 }, { 16, 12 } });
+        break;
+    default:
+        break;
+    }
+}
+
 void paintShapes(QPainter &painter, NuvoIconShape shape, const QColor &color)
 {
     constexpr qreal line = 1.8;
@@ -174,6 +287,7 @@ void paintShapes(QPainter &painter, NuvoIconShape shape, const QColor &color)
         fillPath(painter, color, bubblePath());
         break;
     default:
+        paintContentShapes(painter, shape, color);
         break;
     }
 }

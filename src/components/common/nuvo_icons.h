@@ -39,6 +39,19 @@ enum class NuvoIconShape {
     Trash, // a bin with a lid: delete
     CloudOff, // a cloud struck through: nothing could be loaded
     CancelCircle, // a filled circle with a cross: clear a field
+    Heart, // a heart outline: like
+    HeartFilled, // liked
+    Bookmark, // a ribbon outline: bookmark
+    BookmarkFilled, // bookmarked
+    Share, // three joined dots
+    Flag, // a flag on its pole: report
+    Folder, // a folder with a tab: bookmark groups
+    AccountBox, // a person in a rounded square: about the author
+    Send, // a paper plane: send
+    More, // three dots in a row: further actions
+    LocationPin, // a map pin: a place
+    Hourglass, // waiting for a review
+    RemoveCircle, // a circle with a bar: removed or deleted
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

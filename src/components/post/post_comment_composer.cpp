@@ -3,7 +3,6 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/post/post_comment_style.h"
-#include "components/post/post_detail_icons.h"
 #include "utils/text.h"
 
 #include <QHBoxLayout>
@@ -61,7 +60,7 @@ PostCommentComposer::PostCommentComposer(QWidget *parent)
     m_send->setToolTip(QStringLiteral("发送"));
     m_send->setFixedSize(s.sendSize, s.sendSize);
     m_send->setIconSize(QSize(18, 18));
-    m_send->setIcon(PostDetailIcons::icon(PostDetailIconShape::Send, s.onAccent, 18));
+    m_send->setIcon(NuvoIcons::icon(NuvoIconShape::Send, s.onAccent, 18));
     m_spinner = new NuvoSpinner(s.spinnerSize, 2, s.onAccent, m_send);
     m_spinner->move((s.sendSize - s.spinnerSize) / 2, (s.sendSize - s.spinnerSize) / 2);
     m_spinner->hide();
@@ -108,7 +107,7 @@ void PostCommentComposer::setSubmitting(bool submitting)
 {
     m_submitting = submitting;
     m_spinner->setVisible(submitting);
-    m_send->setIcon(submitting ? QIcon() : PostDetailIcons::icon(PostDetailIconShape::Send, PostCommentStyle::standard().onAccent, 18));
+    m_send->setIcon(submitting ? QIcon() : NuvoIcons::icon(NuvoIconShape::Send, PostCommentStyle::standard().onAccent, 18));
     updateSend();
 }
 

@@ -5,7 +5,6 @@
 #include "components/common/nuvo_icons.h"
 #include "components/post/post_comment_list_model.h"
 #include "components/post/post_comment_style.h"
-#include "components/post/post_detail_icons.h"
 #include "components/post/post_detail_labels.h"
 #include "platform/images/image_loader.h"
 #include "stores/messages/user_display_name_context.h"
@@ -296,11 +295,11 @@ void PostCommentDelegate::paintComment(QPainter &painter, const PostCommentRow &
         const QRectF icon(g.body.left() + s.noticePadding, g.body.top() + s.noticePadding + 1, s.noticeIcon, s.noticeIcon);
         const std::optional<QString> &state = row.comment.presentationState;
         if (state == QStringLiteral("temporarily_hidden"))
-            PostDetailIcons::paint(painter, PostDetailIconShape::Hourglass, icon, color);
+            NuvoIcons::paint(painter, NuvoIconShape::Hourglass, icon, color);
         else if (state == QStringLiteral("platform_removed"))
             NuvoIcons::paint(painter, NuvoIconShape::Info, icon, color);
         else
-            PostDetailIcons::paint(painter, PostDetailIconShape::RemoveCircle, icon, color);
+            NuvoIcons::paint(painter, NuvoIconShape::RemoveCircle, icon, color);
         painter.setFont(s.small.font);
         painter.setPen(color);
         const QRect textRect = g.body.adjusted(s.noticePadding + s.noticeIcon + 6, s.noticePadding, -s.noticePadding, 0);
@@ -364,13 +363,13 @@ void PostCommentDelegate::paintComment(QPainter &painter, const PostCommentRow &
     if (row.likePending)
         paintPostSpinner(painter, heart, s.muted);
     else
-        PostDetailIcons::paint(painter,
-            row.comment.isLiked ? PostDetailIconShape::HeartFilled : PostDetailIconShape::Heart, heart,
+        NuvoIcons::paint(painter,
+            row.comment.isLiked ? NuvoIconShape::HeartFilled : NuvoIconShape::Heart, heart,
             row.comment.isLiked ? s.liked : s.muted);
     painter.setPen(s.muted);
     painter.drawText(QRect(g.like.left(), int(heart.bottom()), g.like.width(), g.like.bottom() - int(heart.bottom())),
         Qt::AlignHCenter | Qt::AlignTop, PostDetailLabels::compactCount(row.comment.likeCount));
-    PostDetailIcons::paint(painter, PostDetailIconShape::More,
+    NuvoIcons::paint(painter, NuvoIconShape::More,
         QRectF(g.menu.center().x() - s.iconSize / 2.0, g.menu.center().y() - s.iconSize / 2.0, s.iconSize, s.iconSize),
         s.muted);
 }

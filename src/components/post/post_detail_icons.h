@@ -1,12 +1,15 @@
 #pragma once
 
+#include "components/common/nuvo_icons.h"
+
 #include <QColor>
 #include <QIcon>
 
 class QPainter;
 class QRectF;
 
-// The line icons of the post detail screen that the kit's set lacks.
+// Earlier names of the post screens' icons, which are now the kit's own shapes (NuvoIconShape); new code uses
+// NuvoIcons directly. Every shape is drawn by the kit.
 enum class PostDetailIconShape {
     Heart,
     HeartFilled,
@@ -27,7 +30,13 @@ class PostDetailIcons final {
 public:
     PostDetailIcons() = delete;
 
-    // Draws the shape into the square centred in rect.
-    static void paint(QPainter &painter, PostDetailIconShape shape, const QRectF &rect, const QColor &color);
-    [[nodiscard]] static QIcon icon(PostDetailIconShape shape, const QColor &color, int size);
+    [[nodiscard]] static NuvoIconShape shape(PostDetailIconShape shape);
+    static void paint(QPainter &painter, PostDetailIconShape shape, const QRectF &rect, const QColor &color)
+    {
+        NuvoIcons::paint(painter, PostDetailIcons::shape(shape), rect, color);
+    }
+    [[nodiscard]] static QIcon icon(PostDetailIconShape shape, const QColor &color, int size)
+    {
+        return NuvoIcons::icon(PostDetailIcons::shape(shape), color, size);
+    }
 };

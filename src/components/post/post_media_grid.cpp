@@ -19,6 +19,7 @@
 #include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -155,7 +156,11 @@ int PostMediaGrid::heightForWidth(int width) const
 
 QSize PostMediaGrid::sizeHint() const
 {
-    const int width = parentWidget() ? parentWidget()->width() : 360;
+    // A layout caps a fixed-height widget at its hinted height, so the hint must be the height at the width the
+    // block has now; before the first layout the parent's width is the best guess.
+    const int width = this->width() > 0 && testAttribute(Qt::WA_Resized) ? this->width()
+        : parentWidget()                                                  ? parentWidget()->width()
+                                                                          : 360;
     return { width, heightForWidth(width) };
 }
 
@@ -242,10 +247,14 @@ bool PostMediaGrid::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void PostMediaGrid::resizeEvent(QResizeEvent *)
+void PostMediaGrid::resizeEvent(QResizeEvent *event)
 {
     layoutChildren();
     queueVisibilityCheck();
+    // The height follows the width: the enclosing layout keeps the hint it read at the old width (and with it the
+    // height limit of a fixed-height widget) until told, which in a wider window cut the tiles and left gaps.
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
 }
 
 void PostMediaGrid::showEvent(QShowEvent *)

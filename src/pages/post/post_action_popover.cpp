@@ -3,7 +3,6 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_menu_style.h"
 #include "components/post/post_comment_style.h"
-#include "components/post/post_detail_icons.h"
 #include "constants/theme/nuvo_css.h"
 
 #include <QFrame>
@@ -33,17 +32,17 @@ QIcon postActionIcon(PostDetailAction action, const QColor &color)
 {
     switch (action) {
     case PostDetailAction::share:
-        return PostDetailIcons::icon(PostDetailIconShape::Share, color, 18);
+        return NuvoIcons::icon(NuvoIconShape::Share, color, 18);
     case PostDetailAction::report:
-        return PostDetailIcons::icon(PostDetailIconShape::Flag, color, 18);
+        return NuvoIcons::icon(NuvoIconShape::Flag, color, 18);
     case PostDetailAction::bookmarkGroup:
-        return PostDetailIcons::icon(PostDetailIconShape::Folder, color, 18);
+        return NuvoIcons::icon(NuvoIconShape::Folder, color, 18);
     case PostDetailAction::deletePost:
         return NuvoIcons::icon(NuvoIconShape::Trash, color, 18);
     case PostDetailAction::aboutAuthor:
         break;
     }
-    return PostDetailIcons::icon(PostDetailIconShape::AccountBox, color, 18);
+    return NuvoIcons::icon(NuvoIconShape::AccountBox, color, 18);
 }
 
 } // namespace

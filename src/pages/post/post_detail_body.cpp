@@ -1,19 +1,15 @@
 #include "pages/post/post_detail_body.h"
 
 #include "components/common/nuvo_icons.h"
-#include "components/common/nuvo_network_image.h"
 #include "components/post/post_author_header.h"
 #include "components/post/post_comment_style.h"
 #include "components/post/post_follow_button.h"
-#include "components/post/post_detail_icons.h"
+#include "components/post/post_media_grid.h"
 #include "components/post/post_detail_labels.h"
 #include "constants/theme/nuvo_theme.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,75 +35,9 @@ QLabel *postDetailLabel(const NuvoTextStyle &style, const QString &name)
     return label;
 }
 
-// The post's pictures in rows of three squares (a single picture at 4:3), each through the shared loader.
-class PostDetailImageGrid final : public QWidget {
-public:
-    explicit PostDetailImageGrid(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("post-detail-images"));
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    void setImages(const QStringList &images)
-    {
-        if (images == m_urls)
-            return;
-        m_urls = images;
-        qDeleteAll(m_images);
-        m_images.clear();
-        for (const QString &url : images) {
-            NuvoNetworkImageOptions options;
-            options.fit = NuvoBoxFit::Cover;
-            auto *image = new NuvoNetworkImage(options, this);
-            image->setUrl(url);
-            image->show();
-            m_images.append(image);
-        }
-        setVisible(!images.isEmpty());
-        updateGeometry();
-        placeImages();
-    }
-
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        if (m_images.isEmpty())
-            return 0;
-        if (m_images.size() == 1)
-            return width * 3 / 4;
-        const int gap = PostCommentStyle::standard().mediaGap;
-        const int cell = (width - 2 * gap) / 3;
-        const int rows = int((m_images.size() + 2) / 3);
-        return rows * cell + (rows - 1) * gap;
-    }
-    [[nodiscard]] QSize sizeHint() const override { return {300, heightForWidth(300)}; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { placeImages(); }
-
-private:
-    void placeImages()
-    {
-        if (m_images.size() == 1) {
-            m_images.first()->setGeometry(0, 0, width(), width() * 3 / 4);
-            return;
-        }
-        const int gap = PostCommentStyle::standard().mediaGap;
-        const int cell = (width() - 2 * gap) / 3;
-        for (qsizetype i = 0; i < m_images.size(); ++i)
-            m_images.at(i)->setGeometry(int(i % 3) * (cell + gap), int(i / 3) * (cell + gap), cell, cell);
-    }
-
-    QStringList m_urls;
-    QList<NuvoNetworkImage *> m_images;
-};
-
 } // namespace
 
-PostDetailBody::PostDetailBody(QWidget *parent)
+PostDetailBody::PostDetailBody(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
 {
     const PostCommentStyle &s = PostCommentStyle::standard();
@@ -117,11 +47,15 @@ PostDetailBody::PostDetailBody(QWidget *parent)
     palette.setColor(QPalette::Window, s.surface);
     setPalette(palette);
     auto *outer = new QVBoxLayout(this);
+    // The body's height follows its width (wrapped text, the image grid): a minimum height taken at some other
+    // width would leave a gap or cut the grid, so the layouts set none.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
     m_postArea = new QWidget;
     auto *layout = new QVBoxLayout(m_postArea);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setContentsMargins(s.paddingH, s.paddingV, s.paddingH, 0);
     layout->setSpacing(10);
 
@@ -147,16 +81,16 @@ PostDetailBody::PostDetailBody(QWidget *parent)
     locationLayout->setContentsMargins(0, 0, 0, 0);
     locationLayout->setSpacing(4);
     auto *pin = new QLabel;
-    pin->setPixmap(PostDetailIcons::icon(PostDetailIconShape::Pin, s.muted, 14).pixmap(14, 14));
+    pin->setPixmap(NuvoIcons::icon(NuvoIconShape::LocationPin, s.muted, 14).pixmap(14, 14));
     locationLayout->addWidget(pin);
     m_location = postDetailLabel(s.small, QStringLiteral("post-detail-location"));
     m_location->setWordWrap(false);
     m_location->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     locationLayout->addWidget(m_location, 1);
     layout->addWidget(m_locationRow);
-    auto *grid = new PostDetailImageGrid;
-    m_media = grid;
-    layout->addWidget(grid);
+    m_media = new PostMediaGrid(container, {});
+    m_media->setObjectName(QStringLiteral("post-detail-media"));
+    layout->addWidget(m_media);
 
     m_actionBar = new QWidget;
     m_actionBar->setObjectName(QStringLiteral("post-detail-action-bar"));
@@ -235,9 +169,14 @@ void PostDetailBody::setContent(const PostDetailBodyContent &content)
             m_location->setText(m_location->fontMetrics().elidedText(
                 *post.locationText, Qt::ElideRight, std::max(width() - 2 * s.paddingH - 20, 80)));
         }
-        static_cast<PostDetailImageGrid *>(m_media)->setImages(postDetailImages(post));
+        PostMediaGridContent media;
+        media.postId = post.id;
+        media.assets = postDetailImages(post);
+        media.assetCount = int(post.assetCount);
+        media.adaptiveSingleImage = false;
+        m_media->setContent(std::move(media));
 
-        m_like->setIcon(PostDetailIcons::icon(post.isLiked ? PostDetailIconShape::HeartFilled : PostDetailIconShape::Heart,
+        m_like->setIcon(NuvoIcons::icon(post.isLiked ? NuvoIconShape::HeartFilled : NuvoIconShape::Heart,
             post.isLiked ? s.liked : s.muted, 20));
         m_like->setText(PostDetailLabels::compactCount(post.likeCount));
         m_like->setEnabled(!content.likePending);
@@ -245,8 +184,8 @@ void PostDetailBody::setContent(const PostDetailBodyContent &content)
         m_comment->setIcon(NuvoIcons::icon(NuvoIconShape::ChatBubble, s.muted, 20));
         m_comment->setText(PostDetailLabels::compactCount(post.commentCount));
         styleAction(m_comment, false);
-        m_bookmark->setIcon(PostDetailIcons::icon(
-            post.isBookmarked ? PostDetailIconShape::BookmarkFilled : PostDetailIconShape::Bookmark,
+        m_bookmark->setIcon(NuvoIcons::icon(
+            post.isBookmarked ? NuvoIconShape::BookmarkFilled : NuvoIconShape::Bookmark,
             post.isBookmarked ? s.liked : s.muted, 20));
         m_bookmark->setText(post.isBookmarked ? QStringLiteral("已收藏") : QStringLiteral("收藏"));
         m_bookmark->setEnabled(!content.likePending);

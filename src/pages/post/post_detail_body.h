@@ -8,6 +8,8 @@ class QLabel;
 class QHBoxLayout;
 class PostAuthorHeader;
 class PostFollowButton;
+class PostMediaGrid;
+class ProviderContainer;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -31,7 +33,8 @@ class PostDetailBody final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PostDetailBody(QWidget *parent = nullptr);
+    // The container must outlive the body (the image grid reads the session's media loader).
+    explicit PostDetailBody(ProviderContainer &container, QWidget *parent = nullptr);
 
     void setContent(const PostDetailBodyContent &content);
     [[nodiscard]] QWidget *actionBar() const { return m_actionBar; }
@@ -41,6 +44,7 @@ public:
     [[nodiscard]] PostFollowButton *followButton() const { return m_follow; }
     [[nodiscard]] PostAuthorHeader *authorHeader() const { return m_author; }
     [[nodiscard]] QLabel *commentHeader() const { return m_commentHeader; }
+    [[nodiscard]] PostMediaGrid *mediaGrid() const { return m_media; }
 
 Q_SIGNALS:
     void authorActivated();
@@ -62,7 +66,7 @@ private:
     QLabel *m_text = nullptr;
     QWidget *m_locationRow = nullptr;
     QLabel *m_location = nullptr;
-    QWidget *m_media = nullptr;
+    PostMediaGrid *m_media = nullptr;
     QWidget *m_actionBar = nullptr;
     QToolButton *m_like = nullptr;
     QToolButton *m_comment = nullptr;

@@ -5,19 +5,21 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
+#include "components/community/content_disposition_view.h"
 #include "components/post/post_comment_composer.h"
 #include "components/post/post_comment_list_model.h"
 #include "components/post/post_comment_list_view.h"
 #include "components/post/post_comment_style.h"
 #include "components/post/post_comments_footer.h"
-#include "components/post/post_detail_icons.h"
 #include "components/post/post_detail_labels.h"
+#include "components/post/post_detail_style.h"
 #include "pages/post/post_action_popover.h"
 #include "pages/post/post_detail_body.h"
 #include "pages/post/post_detail_page_prompts.h"
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
+#include "utils/route_navigator.h"
 #include "utils/text.h"
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_page_state.h"
@@ -28,6 +30,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,10 +56,38 @@ QWidget *postDetailErrorView(QObject *receiver, const std::function<void()> &ret
     return view;
 }
 
+// Holds its one child in a centred column at most the style's content width wide.
+class PostDetailColumnHolder final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    void setColumn(QWidget *column)
+    {
+        m_column = column;
+        column->setParent(this);
+        placeColumn();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { placeColumn(); }
+
+private:
+    void placeColumn()
+    {
+        if (!m_column)
+            return;
+        const int column = std::min(width(), PostDetailStyle::standard().contentMaxWidth);
+        m_column->setGeometry((width() - column) / 2, 0, column, height());
+    }
+
+    QWidget *m_column = nullptr;
+};
+
 } // namespace
 
 PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
+    , m_container(container)
     , m_router(router)
 {
     setObjectName(QStringLiteral("post-detail-page"));
@@ -70,6 +102,7 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
         if (self && self->m_router && self->m_router->currentPage() == self)
             self->m_router->pop(result);
     };
+    navigation.isCurrent = [self] { return self && (!self->m_router || self->m_router->currentPage() == self); };
     m_prompts = std::make_unique<PostDetailPagePrompts>(this, container, std::move(navigation));
     m_state = std::make_unique<PostDetailPageState>(container, args, *m_prompts);
 
@@ -86,7 +119,7 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
         m_more->setObjectName(QStringLiteral("post-detail-more"));
         m_more->setToolTip(QStringLiteral("更多"));
         m_more->setAutoRaise(true);
-        m_more->setIcon(PostDetailIcons::icon(PostDetailIconShape::More, s.body.color, 22));
+        m_more->setIcon(NuvoIcons::icon(NuvoIconShape::More, s.body.color, 22));
         m_more->setIconSize(QSize(22, 22));
         m_more->hide();
         m_bar->addAction(m_more);
@@ -102,27 +135,39 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
     });
     layout->addWidget(m_bar);
 
+    // The column keeps the post and its comments readable in a wide window; the sides show the page background.
+    auto *columnHolder = new PostDetailColumnHolder;
+    m_columnHolder = columnHolder;
+    m_columnHolder->setObjectName(QStringLiteral("post-detail-column-holder"));
+    m_columnHolder->setAutoFillBackground(true);
+    QPalette sides = m_columnHolder->palette();
+    sides.setColor(QPalette::Window, PostDetailStyle::standard().sideBackground);
+    m_columnHolder->setPalette(sides);
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("post-detail-column"));
+    auto *columnLayout = new QVBoxLayout(m_column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
     auto *holder = new QWidget;
     m_stack = new QStackedLayout(holder);
     m_loading = new QWidget;
     auto *loadingLayout = new QVBoxLayout(m_loading);
     loadingLayout->addWidget(new NuvoSpinner(28, 3, s.accent), 0, Qt::AlignCenter);
     m_error = postDetailErrorView(this, [this] { m_state->retry(); });
-    m_notFound = postDetailErrorView(this, [this] { m_state->retry(); });
-    m_notFound->setObjectName(QStringLiteral("post-detail-not-found"));
     m_list = new PostCommentListView(Clock::system());
-    m_body = new PostDetailBody;
+    m_body = new PostDetailBody(container);
     m_list->setHeaderWidget(m_body);
     m_footer = new PostCommentsFooter;
     m_list->setFooterWidget(m_footer);
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
-    m_stack->addWidget(m_notFound);
     m_stack->addWidget(m_list);
-    layout->addWidget(holder, 1);
+    columnLayout->addWidget(holder, 1);
     m_composer = new PostCommentComposer;
     m_composer->hide();
-    layout->addWidget(m_composer);
+    columnLayout->addWidget(m_composer);
+    columnHolder->setColumn(m_column);
+    layout->addWidget(m_columnHolder, 1);
     m_prompts->setComposer(m_composer);
 
     wireComments();
@@ -131,6 +176,11 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
 }
 
 PostDetailPage::~PostDetailPage() = default;
+
+ContentDispositionView *PostDetailPage::dispositionView() const
+{
+    return m_disposition;
+}
 
 void PostDetailPage::wireComments()
 {
@@ -184,10 +234,11 @@ void PostDetailPage::renderPost(const PostDetailSnapshot &snapshot)
     using Status = PostDetailSnapshot::Status;
     if (snapshot.status == Status::loading)
         m_stack->setCurrentWidget(m_loading);
-    else if (snapshot.status == Status::failed)
-        m_stack->setCurrentWidget(snapshot.notFound ? m_notFound : m_error);
+    else if (snapshot.status == Status::failed && !snapshot.notFound)
+        m_stack->setCurrentWidget(m_error);
     else if (snapshot.post)
         m_stack->setCurrentWidget(m_list);
+    showNotFound(snapshot.status == Status::failed && snapshot.notFound);
     const bool shown = snapshot.status == Status::loaded && snapshot.post;
     if (m_more) {
         m_more->setVisible(shown);
@@ -211,6 +262,30 @@ void PostDetailPage::renderPost(const PostDetailSnapshot &snapshot)
     m_body->setContent(content);
     const bool compact = m_state->args().commentsOnly && m_stack->parentWidget()->height() < kPostSheetCompactHeight;
     m_composer->setMaximumLines(compact ? 1 : 4);
+}
+
+void PostDetailPage::showNotFound(bool notFound)
+{
+    if (!notFound) {
+        // The next 404 reads the case afresh.
+        if (m_disposition) {
+            m_stack->removeWidget(m_disposition);
+            m_disposition->deleteLater();
+        }
+        return;
+    }
+    if (!m_disposition) {
+        // Created only for a 404, so a post that loads never asks for a moderation case.
+        QWidget *fallback = postDetailErrorView(this, [this] { m_state->retry(); });
+        fallback->setObjectName(QStringLiteral("post-detail-not-found"));
+        m_disposition = new ContentDispositionView(m_container, m_state->args().postId, fallback, [this] { m_state->retry(); });
+        connect(m_disposition, &ContentDispositionView::disputeRequested, this, [this](const QString &prefix) {
+            if (m_router)
+                fireAndForget(ContentDispositionView::openDispute(QPointer<RouteNavigator>(m_router->navigatorOf(this)), prefix));
+        });
+        m_stack->addWidget(m_disposition);
+    }
+    m_stack->setCurrentWidget(m_disposition);
 }
 
 void PostDetailPage::renderComments(const PostCommentsSnapshot &snapshot)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppRouter;
+class ContentDispositionView;
 class NuvoSecondaryAppBar;
 class PostCommentComposer;
 class PostCommentListView;
@@ -40,6 +41,10 @@ public:
     [[nodiscard]] PostCommentsFooter *footer() const { return m_footer; }
     [[nodiscard]] QToolButton *moreButton() const { return m_more; }
     [[nodiscard]] QWidget *errorView() const { return m_error; }
+    // Stands in for the error view while the post answers 404: the viewer's moderation case of the post, if any.
+    [[nodiscard]] ContentDispositionView *dispositionView() const;
+    // The column that holds the post and its comments, at most the style's content width.
+    [[nodiscard]] QWidget *contentColumn() const { return m_column; }
     [[nodiscard]] QWidget *currentBody() const;
 
     // Registers "/posts/:post_id"; the container must outlive the router.
@@ -53,7 +58,9 @@ private:
     void renderComments(const PostCommentsSnapshot &snapshot);
     void showActions();
     void wireComments();
+    void showNotFound(bool notFound);
 
+    ProviderContainer &m_container;
     std::unique_ptr<PostDetailPagePrompts> m_prompts;
     std::unique_ptr<PostDetailPageState> m_state;
     QPointer<AppRouter> m_router;
@@ -62,7 +69,9 @@ private:
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loading = nullptr;
     QWidget *m_error = nullptr;
-    QWidget *m_notFound = nullptr;
+    QPointer<ContentDispositionView> m_disposition;
+    QWidget *m_columnHolder = nullptr;
+    QWidget *m_column = nullptr;
     PostCommentListView *m_list = nullptr;
     PostDetailBody *m_body = nullptr;
     PostCommentsFooter *m_footer = nullptr;

@@ -1,6 +1,7 @@
 #include "pages/post/post_detail_page_prompts.h"
 
 #include "async/fire_and_forget.h"
+#include "components/bookmark/bookmark_move_sheet.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_toast.h"
 #include "components/post/post_comment_composer.h"
@@ -72,4 +73,23 @@ void PostDetailPagePrompts::setComposerFocus(bool focused)
 {
     if (m_composer)
         m_composer->setFieldFocus(focused);
+}
+
+bool PostDetailPagePrompts::isCurrentRoute() const
+{
+    // Without a router (a page shown on its own) the page is all there is.
+    return m_page && (!m_navigation.isCurrent || m_navigation.isCurrent());
+}
+
+QCoro::Task<void> PostDetailPagePrompts::chooseBookmarkGroup(BookmarkRelation relation, bool newBookmark)
+{
+    if (!m_page)
+        co_return;
+    BookmarkMoveSheetArgs args;
+    args.relation = std::move(relation);
+    args.unavailable = false;
+    args.capabilityGated = true;
+    args.newBookmark = newBookmark;
+    auto showing = BookmarkMoveSheet::present(m_page, m_container, std::move(args));
+    co_await std::move(showing);
 }

@@ -19,6 +19,8 @@ public:
         std::function<RouteNavigator *()> navigator;
         // Pops the page with the result.
         std::function<void(bool)> close;
+        // Whether the page is the one shown on top of its stack.
+        std::function<bool()> isCurrent;
     };
 
     PostDetailPagePrompts(QWidget *page, ProviderContainer &container, Navigation navigation);
@@ -32,6 +34,8 @@ public:
     void open(const QString &path) override;
     void close(bool result) override;
     void setComposerFocus(bool focused) override;
+    [[nodiscard]] bool isCurrentRoute() const override;
+    QCoro::Task<void> chooseBookmarkGroup(BookmarkRelation relation, bool newBookmark) override;
 
 private:
     QPointer<QWidget> m_page;

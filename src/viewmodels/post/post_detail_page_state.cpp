@@ -1,12 +1,12 @@
 #include "viewmodels/post/post_detail_page_state.h"
 
 #include "api/client/api_exception.h"
-#include "api/creator/creator_follow_mutation_result.h"
-#include "api/creator/creator_repository.h"
-#include "api/creator/creator_repository_providers.h"
-#include "api/creator/creator_summary.h"
+#include "api/bookmark/bookmark_group_repository.h"
+#include "api/bookmark/bookmark_group_repository_providers.h"
 #include "api/feed/feed_repository.h"
 #include "api/feed/feed_repository_providers.h"
+#include "api/home/home_repository.h"
+#include "api/home/home_repository_providers.h"
 #include "api/post/content_owner_providers.h"
 #include "api/post/content_owner_repository.h"
 #include "async/fire_and_forget.h"
@@ -16,12 +16,17 @@
 #include "providers/provider_container.h"
 #include "services/share/share_service_providers.h"
 #include "stores/auth/session_providers.h"
+#include "stores/bookmark/bookmark_group_controller.h"
+#include "stores/bookmark/bookmark_group_controller_providers.h"
+#include "stores/bookmark/bookmark_group_selection.h"
 #include "stores/creator/creator_follow_coordinator.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
 #include "utils/text.h"
 #include "viewmodels/common/screen_action_runner.h"
+#include "viewmodels/discover/discover_providers.h"
+#include "viewmodels/discover/discover_view_model.h"
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_prompts.h"
 #include "viewmodels/post/post_detail_providers.h"
@@ -32,6 +37,7 @@
 namespace {
 
 const QString kPostActionFailedText = QStringLiteral("操作失败，请稍后重试");
+const QString kBookmarkGroupsUnreadableText = QStringLiteral("收藏已保留，分组暂时无法读取，请稍后再试");
 
 bool postLoadNotFound(const std::exception_ptr &error)
 {
@@ -81,6 +87,9 @@ PostDetailPageState::PostDetailPageState(
         if (follows.lastEvent)
             applyFollowChange(follows.lastEvent->creatorId, follows.lastEvent->isFollowing, follows.lastEvent->session);
     });
+    // The full page keeps the membership capabilities loaded: they decide whether bookmark groups are offered.
+    if (!m_args.commentsOnly)
+        listenBookmarkGroupSelection(this, m_container, [this] { recompute(); });
     listenToPost();
     fireAndForget(m_comments->loadComments());
 }
@@ -208,6 +217,7 @@ QCoro::Task<void> PostDetailPageState::refresh()
         co_return;
     m_ownCopy = resolved(*answer);
     recompute();
+    syncDiscover(*m_ownCopy);
     auto reloading = m_comments->loadComments(true);
     co_await std::move(reloading);
 }
@@ -227,6 +237,7 @@ QCoro::Task<void> PostDetailPageState::toggleLike()
             co_return;
         m_ownCopy = resolved(m_ownCopy.value_or(post));
         ++m_localChangeCount;
+        syncDiscover(*m_ownCopy);
     } catch (...) {
         if (!self || identity() != session)
             co_return;
@@ -244,14 +255,17 @@ QCoro::Task<void> PostDetailPageState::toggleBookmark()
     setFlag(&PostDetailSnapshot::postActionBusy, true);
     const QPointer<PostDetailPageState> self(this);
     const SessionIdentity session = identity();
+    std::optional<FeedPost> changed;
     try {
         auto writing = m_container.read(feedRepositoryProvider)->setPostBookmarked(post, !post.isBookmarked);
         const FeedPost updated = co_await std::move(writing);
         if (!self || identity() != session)
             co_return;
         m_container.read(postInteractionCoordinatorProvider.notifier())->bookmarked(post, updated.isBookmarked);
-        m_ownCopy = resolved(m_ownCopy.value_or(post));
+        changed = resolved(m_ownCopy.value_or(post));
         ++m_localChangeCount;
+        m_ownCopy = changed;
+        syncDiscover(*changed);
     } catch (...) {
         if (!self || identity() != session)
             co_return;
@@ -259,6 +273,70 @@ QCoro::Task<void> PostDetailPageState::toggleBookmark()
             PostDetailToastType::error);
     }
     setFlag(&PostDetailSnapshot::postActionBusy, false);
+    if (!changed || !bookmarkGroupSelectionEnabled(m_container))
+        co_return;
+    if (!changed->isBookmarked) {
+        auto reloading = m_container.read(bookmarkGroupControllerProvider.notifier())->reload();
+        co_await std::move(reloading);
+        co_return;
+    }
+    auto offering = runBookmarkGroups(*changed, true);
+    co_await std::move(offering);
+}
+
+QCoro::Task<void> PostDetailPageState::openBookmarkGroups(bool newBookmark)
+{
+    if (!state().post)
+        co_return;
+    auto offering = runBookmarkGroups(*state().post, newBookmark);
+    co_await std::move(offering);
+}
+
+bool PostDetailPageState::bookmarkGroupsStillValid(const FeedPost &post, const SessionIdentity &session) const
+{
+    return identity() == session && !state().postActionBusy && resolved(m_ownCopy.value_or(post)).isBookmarked
+        && m_prompts.isCurrentRoute() && bookmarkGroupSelectionEnabled(m_container);
+}
+
+QCoro::Task<void> PostDetailPageState::runBookmarkGroups(FeedPost post, bool newBookmark)
+{
+    if (state().openingBookmarkGroups || state().postActionBusy || !post.isBookmarked || !m_prompts.isCurrentRoute()
+        || !bookmarkGroupSelectionEnabled(m_container))
+        co_return;
+    const QPointer<PostDetailPageState> self(this);
+    const SessionIdentity session = identity();
+    setFlag(&PostDetailSnapshot::openingBookmarkGroups, true);
+    try {
+        const std::shared_ptr<BookmarkGroupController> controller
+            = m_container.read(bookmarkGroupControllerProvider.notifier());
+        auto reloading = controller->reload();
+        co_await std::move(reloading);
+        if (self && bookmarkGroupsStillValid(post, session)) {
+            if (controller->state().loadError) {
+                m_prompts.toast(kBookmarkGroupsUnreadableText, PostDetailToastType::fromWords);
+            } else {
+                const QString postId = QString::number(post.id);
+                auto reading = m_container.read(bookmarkGroupRepositoryProvider)->readBookmark(postId);
+                const BookmarkRelation relation = co_await std::move(reading);
+                if (self && bookmarkGroupsStillValid(post, session) && relation.bookmarked && relation.postId == postId) {
+                    const std::optional<BookmarkGroupsSnapshot> &groups = controller->state().snapshot;
+                    if (!groups || !groups->groups.isEmpty() || relation.groupId) {
+                        auto choosing = m_prompts.chooseBookmarkGroup(relation, newBookmark);
+                        co_await std::move(choosing);
+                    } else {
+                        m_prompts.toast(newBookmark ? QStringLiteral("已加入全部收藏")
+                                                    : QStringLiteral("已加入全部收藏，暂无自定义分组"),
+                            PostDetailToastType::success);
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        if (self && bookmarkGroupsStillValid(post, session))
+            m_prompts.toast(kBookmarkGroupsUnreadableText, PostDetailToastType::fromWords);
+    }
+    if (self)
+        setFlag(&PostDetailSnapshot::openingBookmarkGroups, false);
 }
 
 QCoro::Task<void> PostDetailPageState::toggleFollow()
@@ -271,11 +349,8 @@ QCoro::Task<void> PostDetailPageState::toggleFollow()
     const QPointer<PostDetailPageState> self(this);
     const SessionIdentity session = identity();
     try {
-        CreatorSummary creator;
-        creator.id = creatorId;
-        creator.isFollowing = post.isFollowing;
-        auto writing = m_container.read(creatorRepositoryProvider)->setFollowing(creator, !post.isFollowing);
-        const CreatorFollowMutationResult result = co_await std::move(writing);
+        auto writing = m_container.read(homeRepositoryProvider)->setCreatorFollow(creatorId, !post.isFollowing);
+        const HomeFollowState result = co_await std::move(writing);
         if (!self || identity() != session)
             co_return;
         ++m_localChangeCount;
@@ -317,6 +392,8 @@ QList<PostDetailActionItem> PostDetailPageState::actionItems() const
         items.append({PostDetailAction::share, QStringLiteral("分享帖子"), false});
     if (shown.canReport)
         items.append({PostDetailAction::report, QStringLiteral("举报内容"), false});
+    if (shown.post->isBookmarked && !shown.openingBookmarkGroups && bookmarkGroupSelectionEnabled(m_container))
+        items.append({PostDetailAction::bookmarkGroup, QStringLiteral("收藏分组"), false});
     if (shown.ownPost)
         items.append({PostDetailAction::deletePost, QStringLiteral("删除"), true});
     items.append({PostDetailAction::aboutAuthor, QStringLiteral("关于作者"), false});
@@ -336,8 +413,11 @@ QCoro::Task<void> PostDetailPageState::runAction(PostDetailAction action)
         co_await std::move(reporting);
         break;
     }
-    case PostDetailAction::bookmarkGroup:
+    case PostDetailAction::bookmarkGroup: {
+        auto offering = openBookmarkGroups();
+        co_await std::move(offering);
         break;
+    }
     case PostDetailAction::deletePost: {
         auto deleting = deletePost();
         co_await std::move(deleting);
@@ -365,6 +445,7 @@ QCoro::Task<void> PostDetailPageState::deletePost()
             auto deleting = m_container.read(contentOwnerRepositoryProvider)->deleteContent(OwnedContentType::post, postId);
             co_await std::move(deleting);
             if (self && identity() == session) {
+                m_container.invalidate(discoverViewModelProvider);
                 m_container.invalidate(postDetailProvider(postId));
                 m_prompts.toast(QStringLiteral("动态已删除"), PostDetailToastType::success);
                 m_prompts.close(true);
@@ -426,6 +507,12 @@ void PostDetailPageState::onCommentCreated()
     m_container.read(postInteractionCoordinatorProvider.notifier())->commentCreated(*post);
     m_ownCopy = resolved(*post);
     recompute();
+    syncDiscover(*m_ownCopy);
+}
+
+void PostDetailPageState::syncDiscover(const FeedPost &post)
+{
+    m_container.read(discoverViewModelProvider.notifier())->syncPostInteractions(post);
 }
 
 void PostDetailPageState::onSessionChanged()

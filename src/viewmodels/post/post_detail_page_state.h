@@ -54,6 +54,8 @@ public:
     QCoro::Task<void> toggleLike();
     QCoro::Task<void> toggleBookmark();
     QCoro::Task<void> toggleFollow();
+    // Offers the bookmark groups for the bookmarked post (the "收藏分组" row, and after a new bookmark).
+    QCoro::Task<void> openBookmarkGroups(bool newBookmark = false);
     QCoro::Task<void> runAction(PostDetailAction action);
     QCoro::Task<void> deletePost();
     QCoro::Task<void> reportPost();
@@ -71,6 +73,10 @@ private:
     void recordViewOnce();
     void recompute();
     void onCommentCreated();
+    QCoro::Task<void> runBookmarkGroups(FeedPost post, bool newBookmark);
+    [[nodiscard]] bool bookmarkGroupsStillValid(const FeedPost &post, const SessionIdentity &session) const;
+    // Every screen that lists the post takes its new like, bookmark and comment state.
+    void syncDiscover(const FeedPost &post);
     void applyFollowChange(qint64 creatorId, bool isFollowing, const SessionIdentity &session);
     [[nodiscard]] std::optional<FeedPost> basePost() const;
     [[nodiscard]] FeedPost resolved(const FeedPost &post) const;

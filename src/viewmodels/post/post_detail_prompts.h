@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/bookmark/bookmark_relation.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -25,4 +27,9 @@ public:
     // Closes the screen with a result (true after the post was deleted).
     virtual void close(bool result) = 0;
     virtual void setComposerFocus(bool focused) = 0;
+    // Whether the screen is the topmost one of its stack (no page or sheet over it).
+    [[nodiscard]] virtual bool isCurrentRoute() const = 0;
+    // The bookmark group sheet for one bookmarked post, its group choice gated by the membership benefits;
+    // completes once it closed.
+    virtual QCoro::Task<void> chooseBookmarkGroup(BookmarkRelation relation, bool newBookmark) = 0;
 };

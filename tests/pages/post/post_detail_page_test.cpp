@@ -1,11 +1,16 @@
 #include "pages/post/post_detail_page.h"
 
+#include "api/community/community_moderation_providers.h"
 #include "components/common/image_loader_scope.h"
+#include "components/community/content_disposition_body.h"
+#include "components/community/content_disposition_view.h"
 #include "components/post/post_comment_composer.h"
 #include "components/post/post_comment_list_model.h"
 #include "components/post/post_comment_list_view.h"
 #include "components/post/post_comments_footer.h"
 #include "pages/post/post_detail_body.h"
+#include "components/post/post_media_grid.h"
+#include "components/post/post_media_tile.h"
 #include "platform/images/scripted_image_loader.h"
 #include "routes/app_page_registry.h"
 #include "routes/app_router.h"
@@ -18,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +50,20 @@ QImage postDetailPicture(QColor colour)
     return image;
 }
 
+// The tiles fill the grid without a cut, and the post area is exactly as tall as its content: no gap around the grid.
+void expectGridLaidOut(PostDetailPage *page)
+{
+    PostMediaGrid *grid = page->body()->mediaGrid();
+    EXPECT_EQ(grid->height(), grid->heightForWidth(grid->width()));
+    for (PostMediaTile *tile : grid->tiles())
+        EXPECT_LE(tile->geometry().bottom(), grid->height());
+    EXPECT_EQ(grid->tiles().last()->geometry().right(), grid->width() - 1);
+    EXPECT_EQ(page->body()->height(), page->body()->heightForWidth(page->body()->width()));
+    const QWidget *actions = page->body()->actionBar();
+    const int gridBottom = grid->mapTo(page->body(), QPoint(0, grid->height())).y();
+    EXPECT_LE(actions->mapTo(page->body(), QPoint(0, 0)).y() - gridBottom, 12) << "no gap between the grid and the action bar";
+}
+
 class PostDetailPageTest : public PostDetailFixture {
 protected:
     ScriptedImageLoader images;
@@ -64,6 +84,12 @@ protected:
                                Json {{"display_url", QString(base + QStringLiteral("b.png")).toStdString()}},
                                Json {{"display_url", QString(base + QStringLiteral("c.png")).toStdString()}}})}});
         net.server.on(QStringLiteral("GET"), postPath(1), FakeResponse::envelope(post));
+        Json media = Json::array();
+        for (const char *name : {"a", "b", "c"})
+            media.push_back(Json {{"asset_id", name}, {"url", QString(base + QLatin1String(name) + QStringLiteral(".png")).toStdString()}});
+        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/post-media"),
+            FakeResponse::envelope(Json {{"items", Json::array({Json {{"post_id", 1}, {"state", "available"},
+                {"image_total", 3}, {"complete", true}, {"images", media}}})}}));
         net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/view-events"), FakeResponse::envelope(Json::object()));
         Json root = commentJson(3, 10, 6,
             Json {{"reply_count", 4}, {"content", "照片拍得真好，请问用的什么相机？"},
@@ -110,9 +136,19 @@ TEST_F(PostDetailPageTest, TheRoutedPageShowsThePostAndFocusesTheComment)
     EXPECT_TRUE(model->rowAt(focused).highlighted);
     EXPECT_EQ(page->footer()->mode(), PostCommentsFooter::Mode::end);
     EXPECT_EQ(sent(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/view-events")).size(), 1);
-    savePostDetailShot(window, QStringLiteral("postdetail-default.png"));
-    window->resize(1400, 900);
+    EXPECT_TRUE(sent(QStringLiteral("GET"), QStringLiteral("/api/v1/me/content-dispositions")).isEmpty())
+        << "only a missing post asks for its moderation case";
+    PostMediaGrid *grid = page->body()->mediaGrid();
+    runUntil([&] { return grid->tiles().size() == 3; });
     testsupport::drainEvents(100ms);
+    expectGridLaidOut(page);
+    savePostDetailShot(window, QStringLiteral("postdetail-default.png"));
+    // A wide window keeps the post in its column, and the grid's height follows its width there too.
+    window->resize(1440, 900);
+    runUntil([&] { return page->contentColumn()->width() == 720; });
+    testsupport::drainEvents(100ms);
+    EXPECT_EQ(page->contentColumn()->x(), (page->width() - 720) / 2);
+    expectGridLaidOut(page);
     savePostDetailShot(window, QStringLiteral("postdetail-wide.png"));
 
     net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/1/comments"),
@@ -127,19 +163,41 @@ TEST_F(PostDetailPageTest, TheRoutedPageShowsThePostAndFocusesTheComment)
     testsupport::runTask(std::move(pushed));
 }
 
-TEST_F(PostDetailPageTest, AMissingPostShowsTheFailureWithItsRetry)
+TEST_F(PostDetailPageTest, AMissingPostShowsItsModerationCaseOrTheFailureWithItsRetry)
 {
     net.server.on(QStringLiteral("GET"), postPath(404), FakeResponse::json(404, Json {{"code", 40401}, {"message", "不存在"}}));
     net.server.on(QStringLiteral("GET"), commentsPath(404), FakeResponse::envelope(pageJson(Json::array())));
+    Json cases = Json::array();
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/content-dispositions"),
+        [&cases](const RecordedRequest &) { return FakeResponse::envelope(Json {{"items", cases}}); });
+    {
+        PostDetailPage page(container, PostDetailArgs {404, std::nullopt, false});
+        page.resize(390, 844);
+        page.show();
+        runUntil([&] { return page.state()->state().status == PostDetailSnapshot::Status::failed; });
+        EXPECT_TRUE(page.state()->state().notFound);
+        EXPECT_FALSE(page.composer()->isVisible());
+        EXPECT_FALSE(page.moreButton()->isVisible());
+        ASSERT_TRUE(page.dispositionView());
+        runUntil([&] { return !sent(QStringLiteral("GET"), QStringLiteral("/api/v1/me/content-dispositions")).isEmpty(); });
+        testsupport::drainEvents(50ms);
+        EXPECT_EQ(page.currentBody(), page.dispositionView());
+        EXPECT_FALSE(page.dispositionView()->body());
+        EXPECT_TRUE(page.dispositionView()->fallback()->isVisible()) << "no case: the error view with its retry";
+        savePostDetailShot(&page, QStringLiteral("postdetail-missing.png"));
+    }
+    // A post its community hid: the case stands in for the error view.
+    cases = Json::array({Json {{"id", 15}, {"target_id", 404}, {"status", "platform_pending"}, {"hold_moderation_id", 2},
+        {"created_at", "2026-01-01T10:00:00Z"}}});
+    container.invalidate(contentDispositionProvider);
     PostDetailPage page(container, PostDetailArgs {404, std::nullopt, false});
-    ImageLoaderScope::attach(&page, &images);
     page.resize(390, 844);
     page.show();
-    runUntil([&] { return page.state()->state().status == PostDetailSnapshot::Status::failed; });
-    EXPECT_TRUE(page.state()->state().notFound);
-    EXPECT_FALSE(page.composer()->isVisible());
-    EXPECT_FALSE(page.moreButton()->isVisible());
-    savePostDetailShot(&page, QStringLiteral("postdetail-missing.png"));
+    runUntil([&] { return page.dispositionView() && page.dispositionView()->body(); });
+    testsupport::drainEvents(50ms);
+    EXPECT_EQ(page.dispositionView()->body()->headline()->text(), QStringLiteral("内容暂时隐藏，等待平台审核"));
+    EXPECT_FALSE(page.dispositionView()->fallback()->isVisible());
+    savePostDetailShot(&page, QStringLiteral("postdetail-moderated.png"));
 }
 
 } // namespace

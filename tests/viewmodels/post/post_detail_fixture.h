@@ -8,6 +8,7 @@
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
+#include "stores/membership/membership_capabilities_providers.h"
 #include "support/run_task.h"
 #include "utils/json.h"
 #include "viewmodels/post/post_detail_prompts.h"
@@ -109,6 +110,17 @@ public:
     void open(const QString &path) override { opened << path; }
     void close(bool result) override { closed << result; }
     void setComposerFocus(bool focused) override { focus << focused; }
+    bool current = true;
+    [[nodiscard]] bool isCurrentRoute() const override { return current; }
+    // "post id:group or -:new or old" for every bookmark group sheet shown.
+    QStringList groupSheets;
+    QCoro::Task<void> chooseBookmarkGroup(BookmarkRelation relation, bool newBookmark) override
+    {
+        groupSheets << QStringLiteral("%1:%2:%3")
+                           .arg(relation.postId, relation.groupId.value_or(QStringLiteral("-")),
+                               newBookmark ? QStringLiteral("new") : QStringLiteral("old"));
+        co_return;
+    }
 
     [[nodiscard]] QString lastToast() const { return toasts.isEmpty() ? QString() : toasts.last().first; }
 };
@@ -145,9 +157,17 @@ protected:
     std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
     QNUserManager manager {std::make_shared<SharedPreferencesQNUserPersistence>([this] { return preferences; }, net.clock)};
     ScriptedPostDetailPrompts prompts;
+    // The membership benefits switch, which decides whether bookmark groups are offered.
+    bool groupBenefits = false;
     ProviderContainer container {{
         networkClientProvider.overrideWithValue(net.client()),
         qnUserManagerProvider.overrideWithValue(&manager),
+        membershipModuleCapabilitiesProvider.overrideWith([this](Ref) -> QCoro::Task<MembershipModuleCapabilities> {
+            MembershipModuleCapabilities capabilities;
+            capabilities.moduleEnabled = true;
+            capabilities.benefitsEnabled = groupBenefits;
+            co_return capabilities;
+        }),
     }};
 };
 

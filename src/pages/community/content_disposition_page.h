@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppRouter;
+class ContentDispositionBody;
+class ProviderContainer;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+template<class T> class AsyncValue;
+struct ModerationCase;
+
+// "内容处置结果" at "/mine/content-dispositions/:case_id": one of the signed-in user's moderation cases, read
+// afresh for every session identity, with its refresh and dispute actions.
+class ContentDispositionPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The container must outlive the page.
+    ContentDispositionPage(ProviderContainer &container, qint64 caseId, QPointer<AppRouter> router = {},
+        QWidget *parent = nullptr);
+    ~ContentDispositionPage() override;
+
+    [[nodiscard]] ContentDispositionBody *body() const;
+    [[nodiscard]] QWidget *errorView() const { return m_error; }
+    [[nodiscard]] QWidget *currentView() const;
+
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+private:
+    void render(const AsyncValue<ModerationCase> &value);
+    void reload();
+
+    ProviderContainer &m_container;
+    const qint64 m_caseId;
+    QPointer<AppRouter> m_router;
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_error = nullptr;
+    QPointer<ContentDispositionBody> m_body;
+};
