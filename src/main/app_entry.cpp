@@ -16,6 +16,8 @@
 #include "pages/messages/notification_center_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/messages_page.h"
+#include "pages/discover/discover_page.h"
+#include "pages/discover/treasure_creators_page.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
@@ -53,6 +55,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("discover"), &DiscoverPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("treasure-creators"), &TreasureCreatorsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
