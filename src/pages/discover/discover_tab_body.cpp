@@ -70,6 +70,16 @@ void DiscoverTabBody::setPostDelegate(QAbstractItemDelegate *delegate)
         m_list->setItemDelegate(delegate);
 }
 
+QPushButton *DiscoverTabBody::loadMoreButton() const
+{
+    return m_loadMore;
+}
+
+DiscoverFollowingHeader *DiscoverTabBody::followingHeader() const
+{
+    return m_following;
+}
+
 QWidget *DiscoverTabBody::scrollingArea() const
 {
     return m_list ? m_list->viewport() : m_scroll->viewport();
@@ -77,7 +87,13 @@ QWidget *DiscoverTabBody::scrollingArea() const
 
 QList<CommunitySummaryCard *> DiscoverTabBody::communityCards() const
 {
-    return m_top->findChildren<CommunitySummaryCard *>();
+    // Cards of an earlier build wait hidden for their deletion.
+    QList<CommunitySummaryCard *> cards;
+    for (CommunitySummaryCard *card : m_top->findChildren<CommunitySummaryCard *>()) {
+        if (!card->isHidden())
+            cards.append(card);
+    }
+    return cards;
 }
 
 void DiscoverTabBody::showState(const DiscoverTabState &state)
@@ -131,8 +147,10 @@ int DiscoverTabBody::fillHeight() const
 void DiscoverTabBody::rebuildTop()
 {
     while (QLayoutItem *item = m_topLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_following = nullptr;
@@ -241,6 +259,7 @@ void DiscoverTabBody::rebuildEnd()
     const DiscoverPageStyle &s = DiscoverPageStyle::standard();
     if (m_shown.end == End::Space) {
         if (m_loadMore) {
+            m_loadMore->hide();
             m_loadMore->deleteLater();
             m_loadMore = nullptr;
         }

@@ -36,8 +36,8 @@ public:
     [[nodiscard]] DiscoverPostListModel *postModel() const { return m_posts; }
     // Community tab: the scroll view; null in the feed tabs.
     [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
-    [[nodiscard]] QPushButton *loadMoreButton() const { return m_loadMore; }
-    [[nodiscard]] DiscoverFollowingHeader *followingHeader() const { return m_following; }
+    [[nodiscard]] QPushButton *loadMoreButton() const;
+    [[nodiscard]] DiscoverFollowingHeader *followingHeader() const;
     [[nodiscard]] QList<CommunitySummaryCard *> communityCards() const;
     // The scrolling area (list viewport or scroll view): where drags between the inner tabs start.
     [[nodiscard]] QWidget *scrollingArea() const;

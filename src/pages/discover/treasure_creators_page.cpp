@@ -155,6 +155,11 @@ void TreasureCreatorsPage::setTextScale(qreal scale)
     updateColumns();
 }
 
+QWidget *TreasureCreatorsPage::contentView() const
+{
+    return m_grid;
+}
+
 QWidget *TreasureCreatorsPage::currentView() const
 {
     return m_stack->currentWidget();
@@ -198,7 +203,8 @@ void TreasureCreatorsPage::showState(const TreasureCreatorsState &state)
 
 void TreasureCreatorsPage::updateColumns()
 {
-    m_model->setColumns(columnsFor(m_grid->viewport()->width(), m_textScale));
+    // The page's width: the grid's viewport has no size yet while it is not shown.
+    m_model->setColumns(columnsFor(width(), m_textScale));
 }
 
 void TreasureCreatorsPage::resizeEvent(QResizeEvent *event)

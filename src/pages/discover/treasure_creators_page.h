@@ -54,7 +54,7 @@ public:
     [[nodiscard]] QWidget *currentView() const;
     [[nodiscard]] QWidget *loadingView() const { return m_loading; }
     [[nodiscard]] QWidget *failureView() const { return m_failure; }
-    [[nodiscard]] QWidget *contentView() const { return m_grid; }
+    [[nodiscard]] QWidget *contentView() const;
 
     // What a click at a point of the grid's viewport does (tile or its follow button); the page's own mouse
     // handling goes through it.

@@ -10,6 +10,7 @@
 #include "components/discover/discover_post_list_model.h"
 #include "pages/discover/discover_tab_body.h"
 #include "platform/images/scripted_image_loader.h"
+#include "routes/app_router.h"
 #include "routes/router_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "viewmodels/discover/discover_providers.h"
@@ -70,7 +71,7 @@ protected:
         page->show();
         return page.get();
     }
-    [[nodiscard]] DiscoverTabState tab(int index) const
+    [[nodiscard]] DiscoverTabState tab(int index)
     {
         return container.read(discoverViewModelProvider.notifier())->state().tab(index);
     }
@@ -111,12 +112,7 @@ TEST_F(DiscoverPageTest, AFailedRefreshKeepsThePostsUnderTheNoticeAndOnlyAForegr
     open();
     runUntil([&] { return page->body(0)->postModel()->rowCount() == 1; });
     const std::shared_ptr<PrimaryTabRefresh> refresh = container.read(primaryTabRefreshProvider);
-
-    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array())).withDelay(300));
-    refresh->requestRefresh(PrimaryTabRefresh::discover, true);
-    runUntil([&] { return sent(kDiscoverGet, kDiscoveryPath) == 2; });
-    EXPECT_FALSE(page->refreshBar()->isVisible()) << "a background refresh shows nothing";
-    runUntil([&] { return page->body(0)->postModel()->rowCount() == 0; });
+    ASSERT_TRUE(refresh);
 
     net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::json(500, Json { { "code", 50000 } }).withDelay(300));
     refresh->requestRefresh(PrimaryTabRefresh::discover);
@@ -126,7 +122,17 @@ TEST_F(DiscoverPageTest, AFailedRefreshKeepsThePostsUnderTheNoticeAndOnlyAForegr
     EXPECT_FALSE(page->refreshBar()->isVisible());
     EXPECT_TRUE(discoverShowsText(page->body(0), QStringLiteral("刷新失败，当前展示上次内容")));
     EXPECT_TRUE(discoverButton(page->body(0), QStringLiteral("重试")));
-    EXPECT_TRUE(discoverShowsText(page->body(0), QStringLiteral("还没有动态，稍后再来看看")));
+    EXPECT_EQ(page->body(0)->postModel()->rowCount(), 1) << "the old posts stay";
+    saveDiscoverShot(page.get(), QStringLiteral("discover-refresh-failed.png"));
+
+    // Background requests are never dropped and show no bar.
+    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array())).withDelay(300));
+    refresh->requestRefresh(PrimaryTabRefresh::discover, true);
+    runUntil([&] { return sent(kDiscoverGet, kDiscoveryPath) == 3; });
+    EXPECT_FALSE(page->refreshBar()->isVisible());
+    runUntil([&] { return page->body(0)->postModel()->rowCount() == 0; });
+    runUntil([&] { return discoverShowsText(page->body(0), QStringLiteral("还没有动态，稍后再来看看")); });
+    EXPECT_FALSE(discoverShowsText(page->body(0), QStringLiteral("刷新失败，当前展示上次内容")));
 }
 
 TEST_F(DiscoverPageTest, LoadMoreAppendsTheNextPageAndReadsLoadingWhileItRuns)
@@ -162,7 +168,7 @@ TEST_F(DiscoverPageTest, TheCommunityTabShowsBothSectionsThePartialFailureAndJoi
     DiscoverTabBody *communities = page->body(2);
     runUntil([&] { return tab(2).hasLoaded && !tab(2).isLoading; });
     runUntil([&] { return discoverShowsText(communities, QStringLiteral("部分社区内容加载失败，可稍后重试")); });
-    EXPECT_TRUE(discoverShowsText(communities, QStringLiteral("已加入的社区（0）")));
+    runUntil([&] { return discoverShowsText(communities, QStringLiteral("已加入的社区（0）")); });
     EXPECT_TRUE(discoverShowsText(communities, QStringLiteral("推荐社区")));
     ASSERT_TRUE(communities->findChild<QPushButton *>(QStringLiteral("discover-more-communities")));
     // The recommended community already joined is not offered.
