@@ -240,11 +240,18 @@ void PostFeedCardDelegate::paintMedia(
         const bool failed = tile.hasImage && !tile.address.isEmpty() && m_failed.contains(tile.address);
         if (tile.hasImage && !tile.address.isEmpty() && !failed) {
             std::function<void(QSize)> natural;
-            if (view.singleImageMode && controller) {
+            // The lone image's shape is told once per binding: the tile it sizes would ask again at its new size.
+            const QString reported = tile.address + QLatin1Char('#')
+                + QString::number(controller ? controller->bindingEpoch() : 0) + QLatin1Char('#')
+                + QString::number(content.media.postId);
+            if (view.singleImageMode && controller && !m_sized.contains(reported)) {
                 const QPointer<PostMediaGridController> target(controller);
-                natural = [target, address = tile.address, epoch = controller->bindingEpoch()](QSize size) {
-                    if (target)
-                        target->reportNaturalSize(address, size, epoch);
+                const QPointer<const PostFeedCardDelegate> self(this);
+                natural = [self, target, reported, address = tile.address, epoch = controller->bindingEpoch()](QSize size) {
+                    if (!self || !target || size.isEmpty() || self->m_sized.contains(reported))
+                        return;
+                    self->m_sized.insert(reported);
+                    target->reportNaturalSize(address, size, epoch);
                 };
             }
             image = picture(tile.address, tile.fallbackAddress, (QSizeF(box.size()) * dpr).toSize(), natural);
@@ -336,7 +343,11 @@ QImage PostFeedCardDelegate::picture(
     if (address.isEmpty() || !images)
         return {};
     const QString source = m_usingFallback.value(address, address);
-    QImage image = images->cached(source, decodeSize);
+    const QString key = source + QLatin1Char('@') + QString::number(decodeSize.width()) + QLatin1Char('x')
+        + QString::number(decodeSize.height());
+    QImage image = m_pictures.value(key);
+    if (image.isNull())
+        image = images->cached(source, decodeSize);
     if (image.isNull())
         request(address, fallback, decodeSize, std::move(naturalSize));
     else if (naturalSize)
@@ -365,6 +376,7 @@ void PostFeedCardDelegate::request(
                 if (!self)
                     co_return;
                 self->m_pending.remove(key);
+                self->remember(source, decodeSize, image);
                 if (naturalSize)
                     naturalSize(image.size());
                 break;
@@ -387,6 +399,17 @@ void PostFeedCardDelegate::request(
             self->m_view->viewport()->update();
     };
     fireAndForget(load(self, loader(), address, fallback, decodeSize, key, std::move(naturalSize)));
+}
+
+void PostFeedCardDelegate::remember(const QString &source, QSize decodeSize, const QImage &image) const
+{
+    const QString key = source + QLatin1Char('@') + QString::number(decodeSize.width()) + QLatin1Char('x')
+        + QString::number(decodeSize.height());
+    if (!m_pictures.contains(key))
+        m_pictureOrder.append(key);
+    m_pictures.insert(key, image);
+    while (m_pictureOrder.size() > kKeptPictures)
+        m_pictures.remove(m_pictureOrder.takeFirst());
 }
 
 PostFeedCardDelegate::HitResult PostFeedCardDelegate::hitAt(

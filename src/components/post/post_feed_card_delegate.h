@@ -86,6 +86,9 @@ private:
     void request(const QString &address, const QString &fallback, QSize decodeSize,
         std::function<void(QSize)> naturalSize) const;
     [[nodiscard]] ImageLoader *loader() const;
+    void remember(const QString &source, QSize decodeSize, const QImage &image) const;
+
+    static constexpr int kKeptPictures = 96;
 
     QPointer<PostListActions> m_actions;
     QPointer<QAbstractItemView> m_view;
@@ -95,6 +98,12 @@ private:
     // Tile pictures shown from their fallback address, and those that failed on both.
     mutable QHash<QString, QString> m_usingFallback;
     mutable QSet<QString> m_failed;
+    // The pictures of the rows painted last, as the loader gave them: a loader without a memory of its own still
+    // draws without a request per paint.
+    mutable QHash<QString, QImage> m_pictures;
+    mutable QList<QString> m_pictureOrder;
+    // The lone images whose shape was told to their block: (address, binding, post).
+    mutable QSet<QString> m_sized;
     QPersistentModelIndex m_hoveredRow;
     Hit m_hoveredHit = Hit::none;
 };
