@@ -178,7 +178,8 @@ void DiscoverPage::wireBody(DiscoverTabBody *body)
             fireAndForget(m_viewModel->toggleCommunityMembership(id));
     });
     if (body->list())
-        attachDiscoverPostCards(m_container, body, [this](const FeedPost &post) { openPost(post); });
+        attachDiscoverPostCards(m_container, body, m_router ? m_router->rootNavigator() : nullptr,
+            [this](const FeedPost &post) { openPost(post); });
 }
 
 void DiscoverPage::attach(std::shared_ptr<DiscoverViewModel> viewModel)

@@ -8,6 +8,8 @@
 #include "components/community/community_summary_card.h"
 #include "components/discover/discover_following_header.h"
 #include "components/discover/discover_post_list_model.h"
+#include "components/post/post_feed_card_content.h"
+#include "components/post/post_feed_card_delegate.h"
 #include "pages/discover/discover_tab_body.h"
 #include "platform/images/scripted_image_loader.h"
 #include "routes/app_router.h"
@@ -97,10 +99,22 @@ TEST_F(DiscoverPageTest, AFailedFirstLoadShowsTheErrorViewAndReloadShowsThePosts
     EXPECT_TRUE(discoverShowsText(square, QStringLiteral("发现页暂时加载失败")));
     saveDiscoverShot(page.get(), QStringLiteral("discover-error.png"));
 
+    const Json creatorPost = discoverPostJson(1, 5,
+        Json { { "creator_id", 9 }, { "content", "" }, { "content_preview", "预览" },
+            { "community", Json { { "id", 3 }, { "name", "户外社" } } } });
     net.server.on(kDiscoverGet, kDiscoveryPath,
-        FakeResponse::envelope(discoverPageJson(Json::array({ discoverPostJson(1), discoverPostJson(2) }))));
+        FakeResponse::envelope(discoverPageJson(Json::array({ creatorPost, discoverPostJson(2) }))));
     click(discoverButton(square, QStringLiteral("重新加载")));
     runUntil([&] { return square->postModel()->rowCount() == 2; });
+    // The cards: the kind of post beside the time, the preview for an empty content, the community below.
+    const auto card = [&](int row) {
+        return square->postModel()->index(row).data(PostFeedCardDelegate::ContentRole).value<PostFeedCardContent>();
+    };
+    EXPECT_TRUE(card(0).subtitle.endsWith(QStringLiteral("创作者动态")));
+    EXPECT_EQ(card(0).body, QStringLiteral("预览"));
+    EXPECT_EQ(card(0).footer, QStringLiteral("来自 户外社"));
+    EXPECT_TRUE(card(1).subtitle.endsWith(QStringLiteral("生活记录")));
+    EXPECT_FALSE(card(1).footer);
     EXPECT_FALSE(discoverButton(square, QStringLiteral("重新加载")));
     EXPECT_FALSE(square->findChild<QWidget *>(QStringLiteral("discover-notice")));
 }
@@ -120,7 +134,7 @@ TEST_F(DiscoverPageTest, AFailedRefreshKeepsThePostsUnderTheNoticeAndOnlyAForegr
     EXPECT_TRUE(page->refreshBar()->isVisible());
     runUntil([&] { return !tab(0).isRefreshing; });
     EXPECT_FALSE(page->refreshBar()->isVisible());
-    EXPECT_TRUE(discoverShowsText(page->body(0), QStringLiteral("刷新失败，当前展示上次内容")));
+    runUntil([&] { return discoverShowsText(page->body(0), QStringLiteral("刷新失败，当前展示上次内容")); });
     EXPECT_TRUE(discoverButton(page->body(0), QStringLiteral("重试")));
     EXPECT_EQ(page->body(0)->postModel()->rowCount(), 1) << "the old posts stay";
     saveDiscoverShot(page.get(), QStringLiteral("discover-refresh-failed.png"));
