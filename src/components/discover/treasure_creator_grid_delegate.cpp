@@ -120,9 +120,10 @@ QRect TreasureCreatorGridDelegate::cellRect(const QRect &rowRect, int column) co
 {
     const TreasureCreatorsStyle &s = TreasureCreatorsStyle::standard();
     const int columns = m_model->columns();
-    const int inner = rowRect.width() - 2 * s.pageMargin;
+    const int inner = std::min(rowRect.width() - 2 * s.pageMargin, s.maxContentWidth);
+    const int left = rowRect.left() + std::max(s.pageMargin, (rowRect.width() - inner) / 2);
     const int cellWidth = std::max(0, (inner - (columns - 1) * s.columnGap) / columns);
-    return QRect(rowRect.left() + s.pageMargin + column * (cellWidth + s.columnGap), rowRect.top(), cellWidth,
+    return QRect(left + column * (cellWidth + s.columnGap), rowRect.top(), cellWidth,
         std::max(0, rowRect.height() - s.rowGap));
 }
 

@@ -8,6 +8,8 @@
 // logical pixels.
 struct TreasureCreatorsStyle final {
     int pageMargin = 16;
+    // Wide windows centre the content at this width (the grid's tiles stay card-sized).
+    int maxContentWidth = 720;
     int sectionGap = 16;
     // The weekly star card.
     int starRadius = 20;

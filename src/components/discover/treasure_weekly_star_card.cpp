@@ -193,7 +193,8 @@ void TreasureWeeklyStarCard::relayout()
     const int textLeft = pad + ringSize + 12;
     const int textWidth = std::max(0, m_follow->x() - 12 - textLeft);
     const int nameHeight = QFontMetrics(m_name->font()).height();
-    const int introHeight = int(2 * QFontMetrics(m_intro->font()).lineSpacing());
+    // Two lines, with room for the label's own leading.
+    const int introHeight = int(2 * QFontMetrics(m_intro->font()).lineSpacing()) + 6;
     const int textTop = rowTop + std::max(0, (ringSize - nameHeight - 4 - introHeight) / 2);
     m_name->setGeometry(textLeft, textTop, textWidth, nameHeight);
     m_name->setText(QFontMetrics(m_name->font()).elidedText(nameText(), Qt::ElideRight, textWidth));

@@ -108,6 +108,8 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> rou
     // Every inner tab is built at once, so each keeps its scroll position while the others show.
     for (int index = 0; index < kTabCount; ++index) {
         m_bodies[index] = new DiscoverTabBody(index, m_pages);
+        // The page view shows a page once it comes into view.
+        m_bodies[index]->hide();
         wireBody(m_bodies[index]);
     }
     m_pages->setPages(kTabCount, [this](int index) -> QWidget * { return m_bodies[index]; });

@@ -29,6 +29,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
@@ -98,6 +100,7 @@ TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointe
 
     m_gridHeader = new QWidget;
     auto *headerLayout = new QVBoxLayout(m_gridHeader);
+    m_headerLayout = headerLayout;
     headerLayout->setContentsMargins(s.pageMargin, s.sectionGap / 2, s.pageMargin, s.sectionGap);
     headerLayout->setSpacing(s.sectionGap);
     m_star = new TreasureWeeklyStarCard(m_gridHeader);
@@ -203,6 +206,12 @@ void TreasureCreatorsPage::showState(const TreasureCreatorsState &state)
 
 void TreasureCreatorsPage::updateColumns()
 {
+    // Wide windows centre the content, as the grid's cells do.
+    const TreasureCreatorsStyle &s = TreasureCreatorsStyle::standard();
+    const int side = std::max(s.pageMargin, (width() - s.maxContentWidth) / 2);
+    const QMargins margins = m_headerLayout->contentsMargins();
+    if (margins.left() != side)
+        m_headerLayout->setContentsMargins(side, margins.top(), side, margins.bottom());
     // The page's width: the grid's viewport has no size yet while it is not shown.
     m_model->setColumns(columnsFor(width(), m_textScale));
 }

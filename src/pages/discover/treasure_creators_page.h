@@ -13,6 +13,7 @@ class ProviderContainer;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QVBoxLayout;
 class TreasureCreatorGridDelegate;
 class TreasureCreatorGridModel;
 class TreasureCreatorsViewModel;
@@ -87,6 +88,7 @@ private:
     QPushButton *m_reload = nullptr;
     NuvoListView *m_grid = nullptr;
     QWidget *m_gridHeader = nullptr;
+    QVBoxLayout *m_headerLayout = nullptr;
     TreasureWeeklyStarCard *m_star = nullptr;
     QLabel *m_empty = nullptr;
     TreasureCreatorGridModel *m_model = nullptr;

@@ -49,12 +49,21 @@ inline Json discoverPageJson(Json items, std::optional<std::string> next = std::
     return page;
 }
 
-// Pictures for a person to look at, only when asked for.
+// Pictures for a person to look at, only when asked for: at the window's default size and 1440 px wide.
 inline void saveDiscoverShot(QWidget *window, const QString &name)
 {
     const QString folder = qEnvironmentVariable("DISCOVER_SHOTS_DIR");
-    if (!folder.isEmpty())
-        window->grab().save(QDir(folder).filePath(name));
+    if (folder.isEmpty())
+        return;
+    const QSize was = window->size();
+    for (const auto &[size, suffix] : { std::pair { QSize(390, 844), QStringLiteral("default") },
+             std::pair { QSize(1440, 900), QStringLiteral("wide") } }) {
+        window->resize(size);
+        testsupport::drainEvents(std::chrono::milliseconds(300));
+        window->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
+    }
+    window->resize(was);
+    testsupport::drainEvents(std::chrono::milliseconds(50));
 }
 
 class DiscoverPageFixture : public ::testing::Test {

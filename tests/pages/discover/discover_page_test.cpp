@@ -97,7 +97,7 @@ TEST_F(DiscoverPageTest, AFailedFirstLoadShowsTheErrorViewAndReloadShowsThePosts
     runUntil([&] { return tab(0).message.has_value(); });
     runUntil([&] { return discoverButton(square, QStringLiteral("重新加载")) != nullptr; });
     EXPECT_TRUE(discoverShowsText(square, QStringLiteral("发现页暂时加载失败")));
-    saveDiscoverShot(page.get(), QStringLiteral("discover-error.png"));
+    saveDiscoverShot(page.get(), QStringLiteral("discover-error"));
 
     const Json creatorPost = discoverPostJson(1, 5,
         Json { { "creator_id", 9 }, { "content", "" }, { "content_preview", "预览" },
@@ -137,7 +137,7 @@ TEST_F(DiscoverPageTest, AFailedRefreshKeepsThePostsUnderTheNoticeAndOnlyAForegr
     runUntil([&] { return discoverShowsText(page->body(0), QStringLiteral("刷新失败，当前展示上次内容")); });
     EXPECT_TRUE(discoverButton(page->body(0), QStringLiteral("重试")));
     EXPECT_EQ(page->body(0)->postModel()->rowCount(), 1) << "the old posts stay";
-    saveDiscoverShot(page.get(), QStringLiteral("discover-refresh-failed.png"));
+    saveDiscoverShot(page.get(), QStringLiteral("discover-refresh-failed"));
 
     // Background requests are never dropped and show no bar.
     net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array())).withDelay(300));
@@ -189,7 +189,7 @@ TEST_F(DiscoverPageTest, TheCommunityTabShowsBothSectionsThePartialFailureAndJoi
     QList<CommunitySummaryCard *> cards = communities->communityCards();
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(cards[0]->community().id, 1);
-    saveDiscoverShot(page.get(), QStringLiteral("discover-communities.png"));
+    saveDiscoverShot(page.get(), QStringLiteral("discover-communities"));
 
     click(cards[0]->joinButton());
     runUntil([&] { return tab(2).pendingCommunityIds.contains(1); });
@@ -252,7 +252,7 @@ TEST_F(DiscoverPageTest, TheFollowingTabBeginsWithDiscoverMoreAndListsFourAuthor
     EXPECT_EQ(following->followingHeader()->moreButton()->accessibleName(), QStringLiteral("发现更多创作者"));
     EXPECT_EQ(following->followingHeader()->shownNames(),
         (QStringList { QStringLiteral("作者7"), QStringLiteral("作者8"), QStringLiteral("作者9"), QStringLiteral("作者10") }));
-    saveDiscoverShot(page.get(), QStringLiteral("discover-following.png"));
+    saveDiscoverShot(page.get(), QStringLiteral("discover-following"));
 }
 
 } // namespace

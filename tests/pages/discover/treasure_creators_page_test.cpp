@@ -77,8 +77,17 @@ protected:
 
 TEST_F(TreasureCreatorsPageTest, ASpinnerWhileLoadingThenTheStarAndTheGridWithoutTheStar)
 {
-    answer(Json::array({ treasurePageCreator(1, 20000) }),
-        Json::array({ treasurePageCreator(2, 9999, Json { { "main_interests", Json::array({ Json { { "name", "摄影" } } }) } }),
+    const QString imageBase = QStringLiteral("https://img.example.com/");
+    for (const auto &[file, colour] : { std::pair { "star.png", QColor(0xf2, 0xc0, 0x7a) }, std::pair { "tile.png", QColor(0x8e, 0xc5, 0xa4) },
+             std::pair { "face.png", QColor(0x9a, 0xb4, 0xe8) } }) {
+        QImage image(QSize(600, 500), QImage::Format_ARGB32);
+        image.fill(colour);
+        images.images.insert(imageBase + QLatin1String(file), image);
+    }
+    answer(Json::array({ treasurePageCreator(1, 20000,
+               Json { { "cover_url", "https://img.example.com/star.png" }, { "avatar_url", "https://img.example.com/face.png" } }) }),
+        Json::array({ treasurePageCreator(2, 9999, Json { { "main_interests", Json::array({ Json { { "name", "摄影" } } }) },
+                          { "cover_url", "https://img.example.com/tile.png" }, { "avatar_url", "https://img.example.com/face.png" } }),
             treasurePageCreator(1), treasurePageCreator(3), treasurePageCreator(4), treasurePageCreator(5),
             treasurePageCreator(6) }),
         300);
@@ -98,7 +107,7 @@ TEST_F(TreasureCreatorsPageTest, ASpinnerWhileLoadingThenTheStarAndTheGridWithou
     EXPECT_EQ(page->gridModel()->positionOf(1).first, -1);
     EXPECT_EQ(TreasureCreatorGridDelegate::statsText(page->gridModel()->rowCreators(0).at(0)),
         QStringLiteral("粉丝 9999  ·  作品 3"));
-    saveDiscoverShot(page.get(), QStringLiteral("treasure-creators.png"));
+    saveDiscoverShot(page.get(), QStringLiteral("discover-treasure-creators"));
 
     // At 340 px the grid has one column.
     page->resize(340, 860);
