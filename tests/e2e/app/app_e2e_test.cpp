@@ -272,6 +272,15 @@ TEST_F(AppEndToEndTest, TheDiscoverTabOfTheShellShowsTheSquareFeed)
     DiscoverPage *discover = shown<DiscoverPage>(window.get());
     waitFor([&] { return discover->body(0)->postModel()->rowCount() == 1; });
     EXPECT_EQ(discover->body(0)->postModel()->postAt(0)->title, QStringLiteral("山顶的云海"));
+    // Pictures for a person to look at, only when asked for.
+    if (const QString folder = qEnvironmentVariable("DISCOVER_SHOTS_DIR"); !folder.isEmpty()) {
+        for (const auto &[size, name] : { std::pair { window->size(), "discover-app-default.png" },
+                 std::pair { QSize(1440, 900), "discover-app-wide.png" } }) {
+            window->resize(size);
+            testsupport::drainEvents(300ms);
+            window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+        }
+    }
     EXPECT_EQ(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/feeds/discovery")).front().header("Authorization"),
         kBearer);
 }
