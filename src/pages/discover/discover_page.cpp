@@ -26,6 +26,7 @@
 #include "viewmodels/discover/discover_view_model.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTimer>
@@ -63,6 +64,7 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> rou
 {
     const DiscoverPageStyle &s = DiscoverPageStyle::standard();
     setObjectName(QStringLiteral("discover-page"));
+    setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, s.background);
@@ -352,6 +354,15 @@ void DiscoverPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placePublishButton();
+}
+
+void DiscoverPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        retry();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DiscoverPage::placePublishButton()

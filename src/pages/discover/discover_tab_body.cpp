@@ -1,6 +1,7 @@
 #include "pages/discover/discover_tab_body.h"
 
 #include "components/common/nuvo_list_view.h"
+#include "components/community/community_image_fallback.h"
 #include "components/community/community_summary_card.h"
 #include "components/discover/discover_following_header.h"
 #include "components/discover/discover_page_style.h"
@@ -241,6 +242,9 @@ CommunitySummaryCard *DiscoverTabBody::communityCard(const CommunitySummary &com
 {
     auto *card = new CommunitySummaryCard;
     card->setObjectName(QStringLiteral("discover-community-") + QString::number(community.id));
+    auto *placeholder = new CommunityImageFallback;
+    placeholder->setObjectName(QStringLiteral("discover-placeholder-community"));
+    card->setPlaceholder(placeholder);
     card->setCommunity(community);
     card->setJoined(joined);
     if (!joined) {

@@ -179,6 +179,8 @@ TEST_F(DiscoverPageTest, TheCommunityTabShowsBothSectionsThePartialFailureAndJoi
         FakeResponse::envelope(Json { { "joined", true } }).withDelay(300));
     open();
     page->selectTabFromStrip(2);
+    // A press during the tab animation would stop it on the page then shown.
+    runUntil([&] { return !page->pendingTab(); });
     DiscoverTabBody *communities = page->body(2);
     runUntil([&] { return tab(2).hasLoaded && !tab(2).isLoading; });
     runUntil([&] { return discoverShowsText(communities, QStringLiteral("部分社区内容加载失败，可稍后重试")); });
