@@ -307,8 +307,10 @@ void DiscoverPage::restoreTab()
             co_return;
         if (page->m_controller->hasClients())
             page->m_controller->jumpToPage(int(index));
-        if (page->m_viewModel)
-            co_await page->m_viewModel->selectTab(int(index));
+        if (page->m_viewModel) {
+            QCoro::Task<void> selecting = page->m_viewModel->selectTab(int(index));
+            co_await std::move(selecting);
+        }
     };
     fireAndForget(restore(self, m_rememberedTab->restore()), discoverIgnoreFailure);
 }

@@ -74,7 +74,8 @@ QCoro::Task<void> TreasureCreatorsViewModel::reload()
     const std::shared_ptr<CreatorFollowCoordinator> coordinator = m_coordinator ? m_coordinator() : nullptr;
     const qint64 baseline = coordinator ? coordinator->state().revision : 0;
     QCoro::Task<TreasureCreatorsState> fetching = fetch(build, baseline);
-    co_await load(std::move(fetching), Previous::Keep);
+    QCoro::Task<bool> loading = load(std::move(fetching), Previous::Keep);
+    co_await std::move(loading);
 }
 
 QCoro::Task<TreasureCreatorsState> TreasureCreatorsViewModel::fetch(quint64 build, qint64 baseline)
