@@ -19,6 +19,8 @@
 #include "pages/messages/notification_center_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/messages_page.h"
+#include "pages/discover/discover_page.h"
+#include "pages/discover/treasure_creators_page.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/community/content_disposition_page.h"
 #include "pages/post/post_detail_page.h"
@@ -58,6 +60,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("activities"), &ActivityRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("discover"), &DiscoverPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("treasure-creators"), &TreasureCreatorsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("content-disposition"), &ContentDispositionPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);

@@ -11,6 +11,9 @@
 #include "main/startup_loaders.h"
 #include "pages/auth/intro_guide_page.h"
 #include "pages/auth/login_page.h"
+#include "pages/discover/discover_page.h"
+#include "pages/discover/discover_tab_body.h"
+#include "components/discover/discover_post_list_model.h"
 #include "pages/legal/privacy_consent_gate.h"
 #include "pages/mine/help_feedback_page.h"
 #include "pages/shell/main_shell.h"
@@ -243,6 +246,43 @@ TEST_F(AppEndToEndTest, AFirstStartLeadsThroughConsentIntroAndSignInToHomeAndThe
             [](const RecordedRequest &request) { return request.header("Authorization") == kBearer; });
     });
     EXPECT_TRUE(requestsTo(QStringLiteral("POST"), kConsentsPath).isEmpty());
+}
+
+TEST_F(AppEndToEndTest, TheDiscoverTabOfTheShellShowsTheSquareFeed)
+{
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/feeds/discovery"),
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 31 }, { "title", "山顶的云海" },
+                                                   { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } } }) },
+            { "has_more", false }, { "comment_presentation", "v2" } }));
+    start();
+    LoginPage *login = reachLogin();
+    ASSERT_TRUE(login);
+    QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
+    QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
+    click(login->agreement()->toggle());
+    click(shownButton(login, QStringLiteral("登录")));
+    waitFor([&] { return showsHome(); });
+
+    MainShell *shell = shown<MainShell>(window.get());
+    auto *tabBar = shell->findChild<QWidget *>(QStringLiteral("mainTabBar"));
+    ASSERT_TRUE(tabBar);
+    click(shownButton(tabBar, QStringLiteral("社区")));
+    waitFor([&] { return shown<DiscoverPage>(window.get()) != nullptr; });
+    EXPECT_EQ(shell->location(), QStringLiteral("/discover"));
+    DiscoverPage *discover = shown<DiscoverPage>(window.get());
+    waitFor([&] { return discover->body(0)->postModel()->rowCount() == 1; });
+    EXPECT_EQ(discover->body(0)->postModel()->postAt(0)->title, QStringLiteral("山顶的云海"));
+    // Pictures for a person to look at, only when asked for.
+    if (const QString folder = qEnvironmentVariable("DISCOVER_SHOTS_DIR"); !folder.isEmpty()) {
+        for (const auto &[size, name] : { std::pair { window->size(), "discover-app-default.png" },
+                 std::pair { QSize(1440, 900), "discover-app-wide.png" } }) {
+            window->resize(size);
+            testsupport::drainEvents(300ms);
+            window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+        }
+    }
+    EXPECT_EQ(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/feeds/discovery")).front().header("Authorization"),
+        kBearer);
 }
 
 TEST_F(AppEndToEndTest, AfterAFailedSignInFeedbackOpensForTheVisitorAndTheTypedFormSurvivesTheWayBack)

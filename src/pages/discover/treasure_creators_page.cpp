@@ -1,0 +1,288 @@
+#include "pages/discover/treasure_creators_page.h"
+
+#include "api/creator/creator_summary.h"
+#include "async/fire_and_forget.h"
+#include "components/common/image_loader_scope.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_spinner.h"
+#include "components/creator/creator_discovery_header.h"
+#include "components/discover/treasure_creator_grid_delegate.h"
+#include "components/discover/treasure_creator_grid_model.h"
+#include "components/discover/treasure_creators_style.h"
+#include "components/discover/treasure_weekly_star_card.h"
+#include "components/messages/message_timeline_images.h"
+#include "constants/routes/app_routes.h"
+#include "constants/theme/nuvo_theme.h"
+#include "components/discover/treasure_section_heading.h"
+#include "providers/provider_container.h"
+#include "providers/state_holder.h"
+#include "routes/app_router.h"
+#include "stores/messages/user_display_name_context.h"
+#include "utils/guarded_navigation.h"
+#include "viewmodels/discover/treasure_creators_providers.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_router(std::move(router))
+{
+    const TreasureCreatorsStyle &s = TreasureCreatorsStyle::standard();
+    const NuvoTheme theme = NuvoTheme::light();
+    setObjectName(QStringLiteral("treasure-creators-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, theme.colors().background);
+    setPalette(palette);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new CreatorDiscoveryHeader(kTitle, kSubtitle, this);
+    connect(m_header, &CreatorDiscoveryHeader::backRequested, this, [this] {
+        if (m_router && !m_router->pop())
+            m_router->go(QStringLiteral("/home"));
+    });
+    layout->addWidget(m_header);
+
+    auto *body = new QWidget(this);
+    m_stack = new QStackedLayout(body);
+    m_loading = new QWidget(body);
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new NuvoSpinner(28, 3, theme.colors().accent, m_loading), 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loading);
+
+    m_failure = new QWidget(body);
+    auto *failureLayout = new QVBoxLayout(m_failure);
+    m_reload = new QPushButton(kReloadText, m_failure);
+    m_reload->setObjectName(QStringLiteral("treasure-creators-reload"));
+    m_reload->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, theme.colors().onAccent, 18));
+    NuvoTheme::setButtonKind(m_reload, NuvoButtonKind::Filled);
+    m_reload->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_reload->setMinimumWidth(160);
+    connect(m_reload, &QPushButton::clicked, this, &TreasureCreatorsPage::reload);
+    failureLayout->addWidget(m_reload, 0, Qt::AlignCenter);
+    m_stack->addWidget(m_failure);
+
+    m_grid = new NuvoListView(body);
+    m_grid->setObjectName(QStringLiteral("treasure-creators-grid"));
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_model = new TreasureCreatorGridModel(this);
+    m_images = new MessageTimelineImages(this);
+    QPointer<NuvoListView> gridView(m_grid);
+    m_delegate = new TreasureCreatorGridDelegate(
+        m_model, m_images,
+        [gridView](const CreatorSummary &creator) {
+            UserDisplayNameArgs person;
+            person.creatorId = creator.id;
+            return gridView ? UserDisplayNameContext::userName(gridView, creator.displayName, person)
+                            : creator.displayName;
+        },
+        this);
+    m_grid->setItemDelegate(m_delegate);
+    m_grid->setModel(m_model);
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->viewport()->setMouseTracking(true);
+    connect(m_images, &MessageTimelineImages::pictureReady, m_grid->viewport(), [gridView] {
+        if (gridView)
+            gridView->viewport()->update();
+    });
+
+    m_gridHeader = new QWidget;
+    auto *headerLayout = new QVBoxLayout(m_gridHeader);
+    m_headerLayout = headerLayout;
+    headerLayout->setContentsMargins(s.pageMargin, s.sectionGap / 2, s.pageMargin, s.sectionGap);
+    headerLayout->setSpacing(s.sectionGap);
+    m_star = new TreasureWeeklyStarCard(m_gridHeader);
+    connect(m_star, &TreasureWeeklyStarCard::tapped, this, [this] { openCreator(m_star->creatorId()); });
+    connect(m_star, &TreasureWeeklyStarCard::followRequested, this, [this] { toggleFollow(m_star->creatorId()); });
+    headerLayout->addWidget(m_star);
+    headerLayout->addWidget(new TreasureSectionHeading(kHeading, m_gridHeader));
+    m_empty = new QLabel(kEmptyText, m_gridHeader);
+    m_empty->setObjectName(QStringLiteral("treasure-creators-empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setFont(s.empty.font);
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(s.empty.color.name()));
+    m_empty->setMinimumHeight(240);
+    headerLayout->addWidget(m_empty);
+    m_grid->setHeaderWidget(m_gridHeader);
+    m_stack->addWidget(m_grid);
+    layout->addWidget(body, 1);
+
+    // A new session or repository builds a new view model: the page follows it.
+    m_container.listen(this, treasureCreatorsViewModelProvider.notifier(),
+        [this](const std::shared_ptr<TreasureCreatorsViewModel> &viewModel) { attach(viewModel); });
+    attach(m_container.read(treasureCreatorsViewModelProvider.notifier()));
+}
+
+TreasureCreatorsPage::~TreasureCreatorsPage() = default;
+
+void TreasureCreatorsPage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/treasure-creators"),
+        [owner, providers](const RouteState &) -> QWidget * { return new TreasureCreatorsPage(*providers, owner); });
+}
+
+int TreasureCreatorsPage::columnsFor(int width, qreal textScale)
+{
+    const TreasureCreatorsStyle &s = TreasureCreatorsStyle::standard();
+    return width < s.narrowWidth || textScale > s.narrowTextScale ? 1 : 2;
+}
+
+void TreasureCreatorsPage::attach(std::shared_ptr<TreasureCreatorsViewModel> viewModel)
+{
+    QObject::disconnect(m_stateConnection);
+    m_viewModel = std::move(viewModel);
+    if (m_viewModel)
+        m_stateConnection = connect(m_viewModel.get(), &StateHolderBase::stateChanged, this, &TreasureCreatorsPage::render);
+    render();
+}
+
+void TreasureCreatorsPage::setTextScale(qreal scale)
+{
+    m_textScale = scale;
+    m_star->setTextScale(scale);
+    updateColumns();
+}
+
+QWidget *TreasureCreatorsPage::contentView() const
+{
+    return m_grid;
+}
+
+QWidget *TreasureCreatorsPage::currentView() const
+{
+    return m_stack->currentWidget();
+}
+
+void TreasureCreatorsPage::render()
+{
+    if (!m_viewModel)
+        return;
+    if (!m_images->loader())
+        m_images->setLoader(ImageLoaderScope::loaderFor(this));
+    const AsyncValue<TreasureCreatorsState> &value = m_viewModel->state();
+    // A reload keeps the lists shown; a failed one replaces them with the reload button.
+    if (value.hasError()) {
+        m_stack->setCurrentWidget(m_failure);
+        return;
+    }
+    if (!value.hasValue()) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    showState(*value.maybeValue());
+    m_stack->setCurrentWidget(m_grid);
+}
+
+void TreasureCreatorsPage::showState(const TreasureCreatorsState &state)
+{
+    m_star->setVisible(state.weeklyStar.has_value());
+    if (state.weeklyStar) {
+        UserDisplayNameArgs person;
+        person.creatorId = state.weeklyStar->id;
+        m_star->setCreator(*state.weeklyStar,
+            UserDisplayNameContext::userName(m_star, state.weeklyStar->displayName, person));
+    }
+    m_empty->setVisible(state.creators.isEmpty());
+    updateColumns();
+    m_model->setCreators(state.creators);
+    m_gridHeader->adjustSize();
+    m_grid->setHeaderWidget(m_gridHeader);
+}
+
+void TreasureCreatorsPage::updateColumns()
+{
+    // Wide windows centre the content, as the grid's cells do.
+    const TreasureCreatorsStyle &s = TreasureCreatorsStyle::standard();
+    const int side = std::max(s.pageMargin, (width() - s.maxContentWidth) / 2);
+    const QMargins margins = m_headerLayout->contentsMargins();
+    if (margins.left() != side)
+        m_headerLayout->setContentsMargins(side, margins.top(), side, margins.bottom());
+    // The page's width: the grid's viewport has no size yet while it is not shown.
+    m_model->setColumns(columnsFor(width(), m_textScale));
+}
+
+void TreasureCreatorsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateColumns();
+}
+
+void TreasureCreatorsPage::reload()
+{
+    if (!m_viewModel)
+        return;
+    fireAndForget(m_viewModel->reload());
+}
+
+void TreasureCreatorsPage::openCreator(qint64 creatorId)
+{
+    if (creatorId <= 0 || !m_router)
+        return;
+    fireAndForget(GuardedNavigation::pushGuarded(
+        QPointer<RouteNavigator>(m_router->navigatorOf(this)), AppRoutes::creatorDetailPath(creatorId)));
+}
+
+void TreasureCreatorsPage::toggleFollow(qint64 creatorId)
+{
+    if (!m_viewModel)
+        return;
+    // A failed follow leaves the creator as shown; the screen says nothing.
+    fireAndForget(m_viewModel->toggleFollowing(creatorId), [](std::exception_ptr) {});
+}
+
+void TreasureCreatorsPage::clickGridAt(const QPoint &viewportPoint)
+{
+    const QModelIndex index = m_grid->indexAt(viewportPoint);
+    if (!index.isValid())
+        return;
+    const TreasureCreatorGridDelegate::Hit hit
+        = m_delegate->hitTest(m_grid->visualRect(index), index.row(), viewportPoint);
+    if (hit.creatorId <= 0)
+        return;
+    if (hit.onFollowButton)
+        toggleFollow(hit.creatorId);
+    else
+        openCreator(hit.creatorId);
+}
+
+bool TreasureCreatorsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                clickGridAt(mouse->position().toPoint());
+        } else if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            const QModelIndex index = m_grid->indexAt(at);
+            const bool onTile = index.isValid()
+                && m_delegate->hitTest(m_grid->visualRect(index), index.row(), at).creatorId > 0;
+            m_grid->viewport()->setCursor(onTile ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TreasureCreatorsPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        reload();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
