@@ -19,6 +19,8 @@
 #include "utils/text.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 
+#include <QWidget>
+
 #include <chrono>
 
 namespace {
