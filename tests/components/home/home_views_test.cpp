@@ -7,6 +7,7 @@
 #include "support/run_task.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
