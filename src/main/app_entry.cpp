@@ -13,6 +13,7 @@
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
+#include "pages/home/home_page.h"
 #include "pages/messages/notification_center_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/messages_page.h"
@@ -53,6 +54,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("home"), &HomePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {

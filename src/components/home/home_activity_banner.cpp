@@ -8,6 +8,7 @@
 
 #include <QEasingCurve>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -173,8 +174,23 @@ void HomeActivityBanner::setContent(const QList<HomeBanner> &banners, int select
     }
     if (previousCount != m_banners.size())
         restartAutoPlay();
+    fitHeight();
     updateGeometry();
     update();
+}
+
+void HomeActivityBanner::fitHeight()
+{
+    // Every page takes the height of the tallest title at the width given.
+    const int wanted = heightFor(std::max(1, width()), m_banners);
+    if (wanted != minimumHeight() || wanted != maximumHeight())
+        setFixedHeight(wanted);
+}
+
+void HomeActivityBanner::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 void HomeActivityBanner::restartAutoPlay()

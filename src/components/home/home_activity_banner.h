@@ -72,6 +72,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void restartAutoPlay();
@@ -81,6 +82,7 @@ private:
     void settled();
     void startIndicatorAnimation(int from);
     void paintPage(QPainter &painter, int index, const QRectF &rect);
+    void fitHeight();
     [[nodiscard]] QSize decodeSize() const;
 
     Clock &m_clock;
