@@ -48,7 +48,7 @@ public:
     // Decode and disk-cache width of the pictures: the width in device pixels, rounded up, within 1 … 2048.
     [[nodiscard]] static int cacheWidthFor(int width, qreal devicePixelRatio);
 
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    // Not a height-for-width widget: it fixes its own height whenever its width or banners change.
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -85,6 +85,9 @@ IndustryTabs::IndustryTabs(QWidget *parent)
     m_row->setAutoFillBackground(false);
     m_row->installEventFilter(this);
     m_scroll->setWidget(m_row);
+    // setWidget() turns the row's background on; the chips sit on the band behind them.
+    m_row->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
 }
 
 IndustryTabs::~IndustryTabs() = default;

@@ -10,7 +10,15 @@ class HomePostListView final : public QListView {
 public:
     explicit HomePostListView(QWidget *parent = nullptr);
 
+    void setModel(QAbstractItemModel *model) override;
+    // The height of all rows at the current width, as the delegate measures them.
+    [[nodiscard]] int rowsHeight() const;
+
 protected:
     void updateGeometries() override;
+    void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void fitToRows();
 };
