@@ -1,6 +1,7 @@
 #include "components/home/hall_creator_card_delegate.h"
 
 #include "components/home/hall_creator_card.h"
+#include "components/home/home_image_address.h"
 #include "components/home/home_style.h"
 #include "components/messages/message_timeline_images.h"
 
@@ -40,7 +41,7 @@ void HallCreatorCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     const auto content = index.data(ContentRole).value<HallCreatorCardContent>();
     QImage avatar;
     if (m_images)
-        avatar = m_images->remote(content.avatarUrl, QSize(kHallAvatarDecode, kHallAvatarDecode));
+        avatar = m_images->remote(HomeImageAddress::resolve(content.avatarUrl), QSize(kHallAvatarDecode, kHallAvatarDecode));
     HallCreatorCard::paint(*painter, cardRect(option.rect, index), content, avatar,
         option.state.testFlag(QStyle::State_MouseOver));
 }

@@ -1,6 +1,7 @@
 #include "components/home/home_activity_banner.h"
 
 #include "components/common/image_loader_scope.h"
+#include "components/home/home_image_address.h"
 #include "components/home/home_image_placeholder.h"
 #include "components/home/home_style.h"
 #include "components/messages/message_timeline_images.h"
@@ -437,7 +438,7 @@ void HomeActivityBanner::paintPage(QPainter &painter, int index, const QRectF &r
 {
     const HomeStyle &style = HomeStyle::standard();
     const HomeBanner &banner = m_banners.at(index);
-    const QImage image = m_images->loader() ? m_images->remote(banner.imageUrl, decodeSize()) : QImage();
+    const QImage image = m_images->loader() ? m_images->remote(HomeImageAddress::resolve(banner.imageUrl), decodeSize()) : QImage();
     if (image.isNull()) {
         HomeImagePlaceholder::paint(painter, rect, HomeImagePlaceholderVariant::Banner);
     } else {
