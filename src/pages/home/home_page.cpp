@@ -15,6 +15,7 @@
 #include "components/post/post_feed_card_delegate.h"
 #include "components/post/post_feed_card_list.h"
 #include "components/post/post_list_actions_host.h"
+#include "components/offline/primary_offline_notice.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/home/home_empty_section.h"
@@ -27,6 +28,7 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "services/home/banner_url_opener.h"
+#include "services/offline/primary_page_cache_providers.h"
 #include "services/permissions/app_startup_permission_requester.h"
 #include "services/permissions/notification_permission.h"
 #include "utils/clock.h"
@@ -94,6 +96,10 @@ HomePage::HomePage(ProviderContainer &container, Clock *clock, QWidget *parent)
     m_header = new HomeHeader(this);
     connect(m_header, &HomeHeader::searchRequested, this, [this] { push(QStringLiteral("/search")); });
     layout->addWidget(m_header);
+    // Tells the page cache which view of "home" is on screen; it draws nothing while that cache is off.
+    m_offlineNotice = new PrimaryOfflineNotice(
+        m_container.read(offlineStatusSourceProvider), QStringLiteral("home"), QStringLiteral("home:recommend"), this);
+    layout->addWidget(m_offlineNotice);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("home-scroll"));

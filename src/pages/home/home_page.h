@@ -25,6 +25,7 @@ class HomeStateCard;
 class IndustryTabs;
 class MessageTimelineImages;
 class PostFeedCardList;
+class PrimaryOfflineNotice;
 class PostListActions;
 class ProviderContainer;
 class QListView;
@@ -94,6 +95,7 @@ private:
     NavigatorLookup m_navigatorOf;
     std::unique_ptr<HomePageState> m_state;
     HomeHeader *m_header = nullptr;
+    PrimaryOfflineNotice *m_offlineNotice = nullptr;
     QScrollArea *m_scroll = nullptr;
     HomeRefreshNotice *m_notice = nullptr;
     HomeStateCard *m_errorCard = nullptr;

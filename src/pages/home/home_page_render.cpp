@@ -8,6 +8,7 @@
 #include "components/home/home_new_creator_post_model.h"
 #include "components/home/industry_tabs.h"
 #include "components/home/new_creator_post_card.h"
+#include "components/offline/primary_offline_notice.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/home/home_empty_section.h"
 #include "pages/home/home_loading_card.h"
@@ -23,6 +24,7 @@
 
 void HomePage::render(const HomePageView &view)
 {
+    m_offlineNotice->setView(QStringLiteral("home:") + view.selectedCategoryKey);
     renderEntry(view);
     renderOperations(view);
     renderFeatured(view);

@@ -4,13 +4,13 @@
 #include "async/fire_and_forget.h"
 #include "api/companion/companion_status_providers.h"
 #include "components/offline/refresh_primary_page.h"
+#include "constants/routes/app_routes.h"
 #include "providers/provider_container.h"
 #include "routes/router_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "viewmodels/home/home_view_model_providers.h"
 
-#include <QUrl>
 
 namespace {
 
@@ -47,10 +47,7 @@ std::optional<HomeBanner> HomePageView::selectedBanner() const
 
 QString HomePageView::hallOfFameLocation() const
 {
-    const QString path = QStringLiteral("/home/hall-of-fame");
-    if (selectedCategoryKey.isEmpty() || selectedCategoryKey == kHomeRecommendKey)
-        return path;
-    return path + QStringLiteral("?category=") + QString::fromLatin1(QUrl::toPercentEncoding(selectedCategoryKey));
+    return AppRoutes::hallOfFamePath(selectedCategoryKey);
 }
 
 HomePageState::HomePageState(ProviderContainer &container)

@@ -58,7 +58,7 @@ TEST(HomePageViewTest, TheSelectionIsClampedAndTheHallLinkCarriesItsKey)
     const HomePageView beyond = HomePageState::derive({}, homePageViewState(7), nullptr, {}, std::nullopt);
     EXPECT_EQ(beyond.selectedCategory, 2);
     EXPECT_EQ(beyond.selectedCategoryKey, QStringLiteral("art x"));
-    EXPECT_EQ(beyond.hallOfFameLocation(), QStringLiteral("/home/hall-of-fame?category=art%20x"));
+    EXPECT_EQ(beyond.hallOfFameLocation(), QStringLiteral("/home/hall-of-fame?category=art+x"));
     const HomePageView first = HomePageState::derive({}, homePageViewState(0), nullptr, {}, std::nullopt);
     EXPECT_EQ(first.hallOfFameLocation(), QStringLiteral("/home/hall-of-fame"));
 }
