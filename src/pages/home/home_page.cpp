@@ -31,6 +31,7 @@
 #include "services/offline/primary_page_cache_providers.h"
 #include "services/permissions/app_startup_permission_requester.h"
 #include "services/permissions/notification_permission.h"
+#include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/home/home_operation_target.h"
@@ -120,6 +121,8 @@ HomePage::HomePage(ProviderContainer &container, Clock *clock, QWidget *parent)
     layout->addWidget(m_scroll, 1);
 
     m_state->subscribe(this, [this](const HomePageView &view) { render(view); });
+    // The cards keep the resolved names in their contents: a new remark lookup draws them again.
+    UserDisplayNameContext::onNamesChanged(this, [this] { render(m_state->state()); });
 }
 
 HomePage::~HomePage() = default;
