@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kHomeRecommendKey = QStringLiteral("recommend");
+const QString kHomePageRecommendKey = QStringLiteral("recommend");
 
 // The companion entry's status is read again beside the home content; its outcome does not matter here.
 QCoro::Task<void> homeRereadCompanionStatus(ProviderContainer *providers)
@@ -120,7 +120,7 @@ HomePageView HomePageState::derive(HomeSessionKey key, const std::optional<HomeV
     if (state && !state->content.categories.isEmpty())
         view.categories = state->content.categories;
     else
-        view.categories = { HomeCategory { kHomeRecommendKey, QStringLiteral("推荐") } };
+        view.categories = { HomeCategory { kHomePageRecommendKey, QStringLiteral("推荐") } };
     const int last = int(view.categories.size()) - 1;
     view.selectedCategory = std::clamp(state ? state->selectedCategoryIndex : 0, 0, last);
     view.selectedCategoryKey = view.categories.at(view.selectedCategory).key;
