@@ -16,6 +16,7 @@
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
+#include "pages/home/home_page.h"
 #include "pages/messages/notification_center_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/messages_page.h"
@@ -62,6 +63,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("discover"), &DiscoverPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("treasure-creators"), &TreasureCreatorsPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("home"), &HomePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("content-disposition"), &ContentDispositionPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
