@@ -9,6 +9,7 @@
 #include "main/startup_loaders.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
+#include "pages/creator/creator_detail_page.h"
 #include "pages/home/announcement_detail_page.h"
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
@@ -54,6 +55,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("creator-detail"), &CreatorDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
