@@ -1,0 +1,186 @@
+#include "components/post/post_feed_card_media_pool.h"
+
+#include "api/media/post_media_loader.h"
+#include "api/media/post_media_providers.h"
+#include "platform/images/image_loader.h"
+#include "async/event_loop.h"
+#include "components/common/nuvo_toast.h"
+#include "components/post/post_album.h"
+#include "components/post/post_media_style.h"
+#include "providers/provider_container.h"
+#include "stores/auth/session_providers.h"
+#include "utils/clock.h"
+#include "utils/clock_timer.h"
+#include "viewmodels/post/post_media_grid_controller.h"
+
+#include <QAbstractItemView>
+#include <QScrollBar>
+
+#include <algorithm>
+
+struct PostFeedCardMediaPool::Block final {
+    std::unique_ptr<PostMediaGridController> controller;
+    QPersistentModelIndex row;
+    quint64 lastUse = 0;
+    qreal lastHeightKey = -1;
+};
+
+namespace {
+
+// What makes a block's row change height: its kind, its tile count and aspect, and its status line.
+qreal feedCardMediaHeightKey(const PostMediaGridView &view)
+{
+    return int(view.kind) * 1000003.0 + view.tileCount() * 1009.0 + view.singleAspect * 97.0
+        + (view.statusText ? 1 : 0);
+}
+
+} // namespace
+
+PostFeedCardMediaPool::PostFeedCardMediaPool(ProviderContainer &container, QAbstractItemView *view, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_view(view)
+{
+    m_scrollTimer = container.read(postMediaClockProvider)->createTimer();
+    connect(m_scrollTimer.get(), &ClockTimer::timeout, this, &PostFeedCardMediaPool::checkVisibility);
+    if (view) {
+        for (QScrollBar *bar : { view->verticalScrollBar(), view->horizontalScrollBar() })
+            connect(bar, &QScrollBar::valueChanged, this, &PostFeedCardMediaPool::scrolled);
+    }
+    container.listen(
+        this, postMediaLoaderProvider,
+        [this](const std::shared_ptr<PostMediaLoader> &loader) {
+            m_loader = loader;
+            for (const std::shared_ptr<Block> &block : std::as_const(m_blocks))
+                block->controller->setLoader(loader);
+        },
+        true);
+}
+
+PostFeedCardMediaPool::~PostFeedCardMediaPool() = default;
+
+void PostFeedCardMediaPool::setImageLoader(ImageLoader *loader)
+{
+    m_imageLoader = loader;
+}
+
+PostMediaGridView PostFeedCardMediaPool::viewFor(const PostMediaGridContent &content) const
+{
+    if (const auto block = m_blocks.value(content.postId); block && block->controller->content() == content)
+        return block->controller->state();
+    const auto cached = m_estimates.constFind(content.postId);
+    if (cached != m_estimates.constEnd() && cached->maxWidth == content.maxWidth)
+        return *cached;
+    // What a block shows before it is on screen: its placeholders, so the row keeps its height later.
+    PostMediaGridContent unset;
+    unset.postId = -1;
+    PostMediaGridController estimate(std::move(unset), PostMediaGridEnvironment {});
+    estimate.setContent(content);
+    if (m_estimates.size() > 4 * kKeptOffScreen)
+        m_estimates.clear();
+    m_estimates.insert(content.postId, estimate.state());
+    return estimate.state();
+}
+
+PostMediaGridController *PostFeedCardMediaPool::existing(qint64 postId) const
+{
+    const auto block = m_blocks.value(postId);
+    return block ? block->controller.get() : nullptr;
+}
+
+PostMediaGridController *PostFeedCardMediaPool::controllerFor(const PostMediaGridContent &content, const QModelIndex &row)
+{
+    std::shared_ptr<Block> &block = m_blocks[content.postId];
+    if (!block) {
+        block = std::make_shared<Block>();
+        const QPointer<QAbstractItemView> view = m_view;
+        ProviderContainer &container = m_container;
+        const QPointer<PostFeedCardMediaPool> self(this);
+        PostMediaGridEnvironment environment;
+        environment.sessionIdentity = [&container] { return container.read(sessionIdentityProvider); };
+        environment.repository = [&container] { return container.read(postMediaRepositoryProvider); };
+        environment.showAlbum = [view, self, &container](PostAlbumArgs args) -> QCoro::Task<void> {
+            if (!view || !self)
+                co_return;
+            auto showing = PostAlbum::show(QPointer<QWidget>(view.data()), container, std::move(args), self->m_imageLoader);
+            co_await std::move(showing);
+        };
+        environment.showToast = [view](const QString &message) {
+            if (view)
+                NuvoToast::show(view, message);
+        };
+        block->controller = std::make_unique<PostMediaGridController>(content, std::move(environment));
+        const qint64 postId = content.postId;
+        connect(block->controller.get(), &StateHolderBase::stateChanged, this,
+            [this, postId] { onBlockChanged(postId); });
+        block->controller->setLoader(m_loader);
+        block->lastHeightKey = feedCardMediaHeightKey(block->controller->state());
+    } else {
+        block->controller->setContent(content);
+    }
+    block->row = QPersistentModelIndex(row);
+    block->lastUse = ++m_useCounter;
+    m_estimates.remove(content.postId);
+    queueCheck();
+    return block->controller.get();
+}
+
+void PostFeedCardMediaPool::onBlockChanged(qint64 postId)
+{
+    const auto block = m_blocks.value(postId);
+    if (!block)
+        return;
+    const qreal key = feedCardMediaHeightKey(block->controller->state());
+    const bool heightChanged = key != block->lastHeightKey;
+    block->lastHeightKey = key;
+    if (block->row.isValid())
+        Q_EMIT blockChanged(block->row, heightChanged);
+}
+
+void PostFeedCardMediaPool::scrolled()
+{
+    if (!m_scrollTimer->isActive())
+        m_scrollTimer->start(
+            std::chrono::duration_cast<std::chrono::milliseconds>(PostMediaStyle::standard().visibilityInterval), true);
+}
+
+void PostFeedCardMediaPool::queueCheck()
+{
+    if (m_checkQueued)
+        return;
+    m_checkQueued = true;
+    postToLoop(this, [this] {
+        m_checkQueued = false;
+        checkVisibility();
+    });
+}
+
+void PostFeedCardMediaPool::checkVisibility()
+{
+    QWidget *viewport = m_view ? m_view->viewport() : nullptr;
+    const bool shown = viewport && m_view->isVisible() && viewport->width() > 0 && viewport->height() > 0;
+    for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+        Block &block = **it;
+        bool onScreen = false;
+        if (shown && block.row.isValid()) {
+            // Edges that only touch do not count.
+            onScreen = m_view->visualRect(block.row).intersects(viewport->rect());
+        }
+        block.controller->setOnScreen(onScreen);
+    }
+    trim();
+}
+
+void PostFeedCardMediaPool::trim()
+{
+    QList<std::pair<quint64, qint64>> offScreen;
+    for (auto it = m_blocks.cbegin(); it != m_blocks.cend(); ++it) {
+        if (!(*it)->controller->isOnScreen() && !(*it)->controller->isOpening())
+            offScreen.append({ (*it)->lastUse, it.key() });
+    }
+    if (offScreen.size() <= kKeptOffScreen)
+        return;
+    std::sort(offScreen.begin(), offScreen.end());
+    for (qsizetype i = 0; i < offScreen.size() - kKeptOffScreen; ++i)
+        m_blocks.remove(offScreen.at(i).second);
+}
