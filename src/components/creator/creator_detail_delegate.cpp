@@ -7,6 +7,7 @@
 #include "components/creator/creator_detail_list_model.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/post/post_detail_icons.h"
+#include "components/post/post_feed_card_delegate.h"
 #include "platform/images/image_loader.h"
 #include "utils/clock.h"
 #include "viewmodels/creator/creator_detail_rows.h"
@@ -160,6 +161,8 @@ QSize CreatorDetailDelegate::sizeHint(const QStyleOptionViewItem &option, const 
 {
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return {};
+    if (m_cards && PostFeedCardDelegate::contentOf(index))
+        return m_cards->sizeHint(option, index);
     return QSize(option.rect.width(), layout(m_model->rowAt(index.row()), option.rect.width()).height);
 }
 
@@ -167,6 +170,10 @@ void CreatorDetailDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 {
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
+    if (m_cards && PostFeedCardDelegate::contentOf(index)) {
+        m_cards->paint(painter, option, index);
+        return;
+    }
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     const CreatorDetailRow &row = m_model->rowAt(index.row());
     const Layout l = layout(row, option.rect.width());

@@ -18,6 +18,9 @@ class CreatorDetailDelegate final : public QStyledItemDelegate {
 public:
     CreatorDetailDelegate(CreatorDetailListModel *model, QWidget *view, const Clock &clock, QObject *parent = nullptr);
 
+    // The app's feed card paints the post rows (the rows answering its content role) once given.
+    void setCardDelegate(QStyledItemDelegate *cards) { m_cards = cards; }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
@@ -32,6 +35,7 @@ private:
     void paintPicture(QPainter &painter, const QString &url, const QRect &box, bool round) const;
 
     CreatorDetailListModel *m_model;
+    QPointer<QStyledItemDelegate> m_cards;
     QPointer<QWidget> m_view;
     const Clock &m_clock;
     mutable QPointer<ImageLoader> m_loader;

@@ -1,5 +1,9 @@
 #include "components/creator/creator_detail_list_model.h"
 
+#include "components/creator/creator_detail_labels.h"
+#include "components/post/post_feed_card_delegate.h"
+#include "utils/clock.h"
+
 namespace {
 
 qint64 creatorRowKey(const CreatorDetailRow &row)
@@ -56,6 +60,21 @@ QVariant CreatorDetailListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const CreatorDetailRow &row = m_rows.at(index.row());
+    const bool postRow = row.kind == CreatorDetailRow::Kind::post || row.kind == CreatorDetailRow::Kind::communityPost;
+    if (role == PostFeedCardDelegate::ContentRole) {
+        if (!postRow)
+            return {};
+        // The app's feed card, with this page's text rule and the publication time as the subtitle.
+        const QString published
+            = CreatorDetailLabels::timeLabel(row.post.publishedAt, Clock::system().now()) + QStringLiteral(" 发布");
+        PostFeedCardContent card = PostFeedCardContent::fromPost(row.post, published);
+        card.title.clear();
+        card.body = CreatorDetailLabels::postText(row.post);
+        if (row.kind == CreatorDetailRow::Kind::communityPost)
+            card.authorName = row.text;
+        card.footer.reset();
+        return QVariant::fromValue(card);
+    }
     switch (role) {
     case KindRole:
         return int(row.kind);

@@ -11,6 +11,9 @@
 #include "components/creator/creator_detail_list_model.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/creator/creator_profile_header.h"
+#include "components/post/post_feed_card_delegate.h"
+#include "components/post/post_feed_card_list.h"
+#include "components/post/post_list_actions_host.h"
 #include "pages/creator/creator_about_section.h"
 #include "pages/membership/membership_profile_badge.h"
 #include "pages/share/share_options.h"
@@ -20,6 +23,7 @@
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
 #include "viewmodels/creator/creator_detail_view_model.h"
+#include "viewmodels/post/post_list_actions.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -131,8 +135,17 @@ QWidget *CreatorDetailPage::buildTab(int index)
     auto *model = new CreatorDetailListModel(this);
     auto *list = new NuvoListView;
     list->setObjectName(QStringLiteral("creator-%1-tab-%2").arg(m_state->args().creatorId).arg(index));
-    list->setItemDelegate(new CreatorDetailDelegate(model, list, Clock::system(), list));
+    auto *delegate = new CreatorDetailDelegate(model, list, Clock::system(), list);
+    list->setItemDelegate(delegate);
     list->setModel(model);
+    // The posts are the app's feed cards with their like, comment and share row.
+    RouteNavigator *navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    auto *actions = new PostListActions(m_container, makePostListActionsHost(m_container, this, navigator), list);
+    auto *cards = new PostFeedCardList(m_container, actions, list);
+    delegate->setCardDelegate(cards->delegate());
+    cards->attach(list);
+    connect(cards, &PostFeedCardList::postActivated, this,
+        [this](const FeedPost &post) { fireAndForget(m_state->openPost(post.id)); });
     list->setMouseTracking(true);
     list->setNearEndDistance(s.nearEndDistance);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -176,7 +189,7 @@ void CreatorDetailPage::rowActivated(int tab, int row)
         break;
     case CreatorDetailRow::Kind::post:
     case CreatorDetailRow::Kind::communityPost:
-        fireAndForget(m_state->openPost(data.post.id));
+        // The feed card takes its own clicks.
         break;
     case CreatorDetailRow::Kind::communityGuide:
         m_state->openCommunity(data.communityId);
