@@ -80,8 +80,9 @@ CreatorDetailDelegate::Layout CreatorDetailDelegate::layout(const CreatorDetailR
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     Layout l;
     const int gap = row.kind == CreatorRowKind::communityPost ? s.communityRowGap : s.rowGap;
-    const int left = s.listPadding;
-    const int cardWidth = std::max(width - 2 * s.listPadding, 80);
+    // As wide as the feed cards between them, centred the same way.
+    const int cardWidth = std::clamp(width - 2 * s.listPadding, 80, s.maxCardWidth);
+    const int left = (width - cardWidth) / 2;
     const int inner = cardWidth - 2 * s.cardPadding;
     const int x = left + s.cardPadding;
     int y = gap / 2 + s.cardPadding;

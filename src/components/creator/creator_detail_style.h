@@ -27,6 +27,7 @@ struct CreatorDetailStyle final {
     int tagPadding = 6;
     int tagRadius = 4;
     int listPadding = 16;
+    int maxCardWidth = 720;
     int rowGap = 8;
     int communityRowGap = 12;
     int cardPadding = 14;

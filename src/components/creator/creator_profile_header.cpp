@@ -86,7 +86,8 @@ CreatorProfileHeader::CreatorProfileHeader(QWidget *parent)
     m_name->setObjectName(QStringLiteral("creator-profile-name"));
     m_name->setStyleSheet(creatorHeaderLabelCss(s.name));
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_name->setMinimumWidth(0);
     m_tag = new QLabel;
     m_tag->setTextFormat(Qt::PlainText);
     m_tag->setStyleSheet(creatorHeaderLabelCss(s.small)
@@ -95,8 +96,9 @@ CreatorProfileHeader::CreatorProfileHeader(QWidget *parent)
               .arg(s.tagRadius)
               .arg(s.tagPadding)
               .arg(s.accent.name()));
-    nameRow->addWidget(m_name, 1);
+    nameRow->addWidget(m_name, 0);
     nameRow->addWidget(m_tag, 0);
+    nameRow->addStretch(1);
     layout->addLayout(nameRow);
 
     m_badgeSlot = new QVBoxLayout;
@@ -131,8 +133,8 @@ void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content
 {
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     m_content = content;
-    m_name->setText(content.displayName);
     m_name->setToolTip(content.displayName);
+    elideName();
     m_tag->setText(content.interest);
     m_tag->setVisible(!content.interest.isEmpty());
     m_intro->setText(content.intro.isEmpty() ? QStringLiteral("这个 UP 主还没有填写简介") : content.intro);
@@ -163,6 +165,16 @@ void CreatorProfileHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutBar();
+    elideName();
+}
+
+void CreatorProfileHeader::elideName()
+{
+    // One line: what does not fit beside the tag ends in an ellipsis.
+    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
+    const int tag = m_content.interest.isEmpty() ? 0 : m_tag->sizeHint().width() + s.rowGap;
+    const int room = std::max(width() - 2 * s.infoPadding - tag, 40);
+    m_name->setText(QFontMetrics(s.name.font).elidedText(m_content.displayName, Qt::ElideRight, room));
 }
 
 void CreatorProfileHeader::layoutBar()

@@ -71,6 +71,7 @@ private:
     [[nodiscard]] QRect avatarRect() const;
     [[nodiscard]] QImage picture(const QString &url, QSize size) const;
     void layoutBar();
+    void elideName();
 
     CreatorProfileHeaderContent m_content;
     QToolButton *m_back = nullptr;

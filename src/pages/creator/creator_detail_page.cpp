@@ -27,6 +27,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -130,7 +131,14 @@ QWidget *CreatorDetailPage::buildTab(int index)
         connect(m_about, &CreatorAboutSection::contactActivated, this, [this](const QString &text) { m_state->openContact(text); });
         connect(m_about, &CreatorAboutSection::sendMessageRequested, this, [this] { m_state->sendMessage(); });
         render();
-        return m_about;
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("creator-%1-tab-2").arg(m_state->args().creatorId));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, #creator-about-section { background: %1; }").arg(s.background.name()));
+        scroll->setWidget(m_about);
+        return scroll;
     }
     auto *model = new CreatorDetailListModel(this);
     auto *list = new NuvoListView;
