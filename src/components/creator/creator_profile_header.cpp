@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_image_preview.h"
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/creator/creator_pill_button.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -56,6 +56,10 @@ CreatorProfileHeader::CreatorProfileHeader(QWidget *parent)
     m_more = creatorRoundButton(PostDetailIcons::icon(PostDetailIconShape::More, s.onCover, s.roundIcon), QStringLiteral("更多"), this);
     m_more->setObjectName(QStringLiteral("creator-profile-more"));
     m_more->hide();
+    // A click on the avatar shows it full screen; the header paints the avatar below this clear area.
+    m_avatarPreview = new NuvoImagePreview(new QWidget, QString(), this);
+    m_avatarPreview->setObjectName(QStringLiteral("creator-profile-avatar"));
+    m_avatarPreview->setCursor(Qt::PointingHandCursor);
     connect(m_back, &QToolButton::clicked, this, &CreatorProfileHeader::backPressed);
     connect(m_more, &QToolButton::clicked, this, &CreatorProfileHeader::morePressed);
 
@@ -157,6 +161,8 @@ void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content
     m_follow->setFollowing(content.isFollowing);
     m_follow->setBusy(content.followSubmitting);
     m_more->setVisible(content.showMore);
+    m_avatarPreview->setImageUrl(content.avatarUrl.trimmed());
+    m_avatarPreview->setVisible(!content.avatarUrl.trimmed().isEmpty());
     m_requested.clear();
     update();
 }
@@ -181,6 +187,8 @@ void CreatorProfileHeader::layoutBar()
 {
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     m_back->move(s.barMargin, s.barMargin);
+    m_avatarPreview->setGeometry(avatarRect());
+    m_avatarPreview->raise();
     m_more->move(width() - s.barMargin - s.roundButton, s.barMargin);
 }
 
@@ -271,13 +279,4 @@ void CreatorProfileHeader::paintEvent(QPaintEvent *)
     const qreal inner = s.verifiedRadius * 0.6;
     NuvoIcons::paint(painter, NuvoIconShape::Check,
         QRectF(markCentre.x() - inner, markCentre.y() - inner, 2 * inner, 2 * inner), s.onCover);
-}
-
-void CreatorProfileHeader::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && avatarRect().contains(event->position().toPoint())) {
-        Q_EMIT avatarPressed();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }

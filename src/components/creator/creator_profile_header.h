@@ -8,6 +8,7 @@
 
 class CreatorPillButton;
 class ImageLoader;
+class NuvoImagePreview;
 class PostFollowButton;
 class QHBoxLayout;
 class QLabel;
@@ -60,11 +61,9 @@ Q_SIGNALS:
     void followPressed();
     void communityPressed();
     void editPressed();
-    void avatarPressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -76,6 +75,7 @@ private:
     CreatorProfileHeaderContent m_content;
     QToolButton *m_back = nullptr;
     QToolButton *m_more = nullptr;
+    NuvoImagePreview *m_avatarPreview = nullptr;
     CreatorPillButton *m_community = nullptr;
     CreatorPillButton *m_edit = nullptr;
     PostFollowButton *m_follow = nullptr;

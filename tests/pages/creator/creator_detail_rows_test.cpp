@@ -11,7 +11,7 @@
 
 namespace {
 
-using Kind = CreatorDetailRow::Kind;
+using CreatorRowsKind = CreatorDetailRow::Kind;
 
 FeedPost creatorRowsPost(qint64 id)
 {
@@ -21,9 +21,9 @@ FeedPost creatorRowsPost(qint64 id)
     return post;
 }
 
-QList<Kind> creatorRowKinds(const QList<CreatorDetailRow> &rows)
+QList<CreatorRowsKind> creatorRowKinds(const QList<CreatorDetailRow> &rows)
 {
-    QList<Kind> kinds;
+    QList<CreatorRowsKind> kinds;
     for (const CreatorDetailRow &row : rows)
         kinds.append(row.kind);
     return kinds;
@@ -38,7 +38,7 @@ TEST(CreatorDetailRowsTest, PostsTabShowsPinnedWorksOnceThenPostsAndTheRightFoot
     state.posts = { creatorRowsPost(7), creatorRowsPost(8) };
     state.hasMorePosts = true;
     QList<CreatorDetailRow> rows = CreatorDetailRows::posts(state);
-    EXPECT_EQ(creatorRowKinds(rows), (QList<Kind> { Kind::pinnedWork, Kind::post, Kind::loadMore }));
+    EXPECT_EQ(creatorRowKinds(rows), (QList<CreatorRowsKind> { CreatorRowsKind::pinnedWork, CreatorRowsKind::post, CreatorRowsKind::loadMore }));
     EXPECT_EQ(rows[1].post.id, 8) << "the pinned post is shown once, as the pinned tile";
     EXPECT_EQ(CreatorDetailDelegate::loadMoreText(rows[2]), QStringLiteral("加载更多"));
 
@@ -48,17 +48,17 @@ TEST(CreatorDetailRowsTest, PostsTabShowsPinnedWorksOnceThenPostsAndTheRightFoot
     EXPECT_EQ(CreatorDetailDelegate::loadMoreText(CreatorDetailRows::posts(state).last()), QStringLiteral("加载中…"));
 
     state.hasMorePosts = false;
-    EXPECT_EQ(creatorRowKinds(CreatorDetailRows::posts(state)), (QList<Kind> { Kind::pinnedWork, Kind::post, Kind::end }));
+    EXPECT_EQ(creatorRowKinds(CreatorDetailRows::posts(state)), (QList<CreatorRowsKind> { CreatorRowsKind::pinnedWork, CreatorRowsKind::post, CreatorRowsKind::end }));
 
     CreatorDetailViewState empty;
     empty.hasMorePosts = true;
     rows = CreatorDetailRows::posts(empty);
-    EXPECT_EQ(creatorRowKinds(rows), (QList<Kind> { Kind::empty })) << "no load-more even when the server announced more";
+    EXPECT_EQ(creatorRowKinds(rows), (QList<CreatorRowsKind> { CreatorRowsKind::empty })) << "no load-more even when the server announced more";
     EXPECT_EQ(rows[0].text, QStringLiteral("TA 暂时还没有发布内容"));
 
     CreatorDetailViewState onlyPinned;
     onlyPinned.detail.pinnedWorks = { pinned };
-    EXPECT_EQ(creatorRowKinds(CreatorDetailRows::posts(onlyPinned)), (QList<Kind> { Kind::pinnedWork }))
+    EXPECT_EQ(creatorRowKinds(CreatorDetailRows::posts(onlyPinned)), (QList<CreatorRowsKind> { CreatorRowsKind::pinnedWork }))
         << "no end line without posts";
 }
 
@@ -75,7 +75,7 @@ TEST(CreatorDetailRowsTest, CommunityTabNamesTheCommunityAndKnowsItsCountsOnlyFr
     state.detail.communities = { first, second };
 
     QList<CreatorDetailRow> rows = CreatorDetailRows::community(state, {});
-    EXPECT_EQ(creatorRowKinds(rows), (QList<Kind> { Kind::communityGuide, Kind::empty }));
+    EXPECT_EQ(creatorRowKinds(rows), (QList<CreatorRowsKind> { CreatorRowsKind::communityGuide, CreatorRowsKind::empty }));
     EXPECT_EQ(rows[0].communityId, 31);
     EXPECT_EQ(rows[0].communityName, QStringLiteral("读书会"));
     EXPECT_EQ(CreatorDetailDelegate::guideFooter(rows[0]), QStringLiteral("120 位成员 · 48 篇动态"));
@@ -87,7 +87,7 @@ TEST(CreatorDetailRowsTest, CommunityTabNamesTheCommunityAndKnowsItsCountsOnlyFr
     state.detail.entryCommunity = entry;
     state.communityPosts = { creatorRowsPost(1) };
     rows = CreatorDetailRows::community(state, [](const FeedAuthor &) { return QStringLiteral("备注名"); });
-    EXPECT_EQ(creatorRowKinds(rows), (QList<Kind> { Kind::communityGuide, Kind::communityPost, Kind::end }));
+    EXPECT_EQ(creatorRowKinds(rows), (QList<CreatorRowsKind> { CreatorRowsKind::communityGuide, CreatorRowsKind::communityPost, CreatorRowsKind::end }));
     EXPECT_EQ(rows[0].communityName, QStringLiteral("新社区"));
     EXPECT_EQ(CreatorDetailDelegate::guideFooter(rows[0]), QStringLiteral("社区数据以详情页为准"));
     EXPECT_EQ(rows[1].text, QStringLiteral("备注名"));
