@@ -12,6 +12,7 @@
 #include "pages/home/activity_routes.h"
 #include "pages/hall/hall_of_fame_page.h"
 #include "pages/hall/home_filter_sort_page.h"
+#include "pages/creator/creator_detail_page.h"
 #include "pages/home/announcement_detail_page.h"
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
@@ -66,6 +67,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("home"), &HomePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("content-disposition"), &ContentDispositionPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("creator-detail"), &CreatorDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("home-filter-sort"), &HomeFilterSortPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("hall-of-fame"), &HallOfFamePage::registerPages);

@@ -1,0 +1,325 @@
+#include "pages/creator/creator_detail_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/async_body_notice.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_secondary_tab_view.h"
+#include "components/common/nuvo_spinner.h"
+#include "components/common/nuvo_toast.h"
+#include "components/creator/creator_detail_delegate.h"
+#include "components/creator/creator_detail_list_model.h"
+#include "components/creator/creator_detail_style.h"
+#include "components/creator/creator_profile_header.h"
+#include "components/post/post_feed_card_delegate.h"
+#include "components/post/post_feed_card_list.h"
+#include "components/post/post_list_actions_host.h"
+#include "pages/creator/creator_about_section.h"
+#include "pages/membership/membership_profile_badge.h"
+#include "pages/share/share_options.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "services/share/share_service_providers.h"
+#include "stores/messages/user_display_name_context.h"
+#include "utils/clock.h"
+#include "viewmodels/creator/creator_detail_view_model.h"
+#include "viewmodels/post/post_list_actions.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *creatorDetailErrorView(QObject *receiver, const std::function<void()> &retry)
+{
+    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("creator-detail-error"));
+    auto *layout = new QVBoxLayout(view);
+    layout->addStretch(1);
+    auto *icon = new QLabel;
+    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::CloudOff, s.muted, 48).pixmap(48, 48));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *notice = new AsyncBodyNotice(false);
+    notice->setMessage(QStringLiteral("创作者主页暂时加载失败"), QStringLiteral("重新加载"));
+    QObject::connect(notice, &AsyncBodyNotice::actionTriggered, receiver, retry);
+    layout->addWidget(notice);
+    layout->addStretch(1);
+    return view;
+}
+
+} // namespace
+
+CreatorDetailPage::CreatorDetailPage(
+    ProviderContainer &container, CreatorDetailPageArgs args, QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_router(router)
+{
+    setObjectName(QStringLiteral("creator-detail-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
+    const QPointer<CreatorDetailPage> self(this);
+    CreatorDetailPageState::Hooks hooks;
+    hooks.navigator = [self]() -> RouteNavigator * {
+        return self && self->m_router ? self->m_router->navigatorOf(self) : nullptr;
+    };
+    hooks.toast = [self](const QString &message) {
+        if (self)
+            NuvoToast::show(self, message);
+    };
+    if (container.read(shareCapabilitiesProvider).any()) {
+        const qint64 creatorId = args.creatorId;
+        ProviderContainer *providers = &container;
+        hooks.share = [self, providers, creatorId]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            RouteNavigator *navigator = self->m_router ? self->m_router->navigatorOf(self) : nullptr;
+            auto sharing = showShareOptions(self, *providers, ShareTarget { QStringLiteral("creator"), creatorId }, navigator);
+            co_await std::move(sharing);
+        };
+    }
+    m_state = std::make_unique<CreatorDetailPageState>(container, args, std::move(hooks));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedLayout;
+    layout->addLayout(m_stack);
+    m_loading = new QWidget;
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new NuvoSpinner(28, 3, s.accent), 0, Qt::AlignCenter);
+    m_error = creatorDetailErrorView(this, [this] { fireAndForget(m_state->refresh()); });
+
+    m_content = new QWidget;
+    auto *content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_error);
+    m_stack->addWidget(m_content);
+    m_header = new CreatorProfileHeader;
+    content->addWidget(m_header);
+    m_tabs = new NuvoSecondaryTabView({ QStringLiteral("动态"), QStringLiteral("社区"), QStringLiteral("关于") },
+        [this](int index) { return buildTab(index); });
+    content->addWidget(m_tabs, 1);
+
+    connect(m_header, &CreatorProfileHeader::backPressed, this, [this] {
+        if (m_router && m_router->currentPage() == this && !m_router->pop())
+            m_router->go(QStringLiteral("/home"));
+    });
+    connect(m_header, &CreatorProfileHeader::followPressed, this, [this] { fireAndForget(m_state->toggleFollow()); });
+    connect(m_header, &CreatorProfileHeader::communityPressed, this, [this] { fireAndForget(m_state->communityPressed()); });
+    connect(m_header, &CreatorProfileHeader::editPressed, this, [this] { m_state->editHomepage(); });
+    connect(m_header, &CreatorProfileHeader::morePressed, this, [this] { fireAndForget(m_state->share()); });
+    connect(m_state.get(), &CreatorDetailPageState::snapshotChanged, this, &CreatorDetailPage::render);
+    render();
+}
+
+CreatorDetailPage::~CreatorDetailPage() = default;
+
+QWidget *CreatorDetailPage::buildTab(int index)
+{
+    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
+    if (index == 2) {
+        m_about = new CreatorAboutSection;
+        connect(m_about, &CreatorAboutSection::contactActivated, this, [this](const QString &text) { m_state->openContact(text); });
+        connect(m_about, &CreatorAboutSection::sendMessageRequested, this, [this] { m_state->sendMessage(); });
+        render();
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("creator-%1-tab-2").arg(m_state->args().creatorId));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, #creator-about-section { background: %1; }").arg(s.background.name()));
+        scroll->setWidget(m_about);
+        return scroll;
+    }
+    auto *model = new CreatorDetailListModel(this);
+    auto *list = new NuvoListView;
+    list->setObjectName(QStringLiteral("creator-%1-tab-%2").arg(m_state->args().creatorId).arg(index));
+    auto *delegate = new CreatorDetailDelegate(model, list, Clock::system(), list);
+    list->setItemDelegate(delegate);
+    list->setModel(model);
+    // The posts are the app's feed cards with their like, comment and share row.
+    RouteNavigator *navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    auto *actions = new PostListActions(m_container, makePostListActionsHost(m_container, this, navigator), list);
+    auto *cards = new PostFeedCardList(m_container, actions, list);
+    delegate->setCardDelegate(cards->delegate());
+    cards->attach(list);
+    connect(cards, &PostFeedCardList::postActivated, this,
+        [this](const FeedPost &post) { fireAndForget(m_state->openPost(post.id)); });
+    list->setMouseTracking(true);
+    list->setNearEndDistance(s.nearEndDistance);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; border: none; }").arg(s.background.name()));
+    m_models[index] = model;
+    m_lists[index] = list;
+    connect(list, &NuvoListView::nearEnd, this, [this, index] { m_state->nearEnd(index); });
+    connect(list, &QAbstractItemView::clicked, this, [this, index](const QModelIndex &at) { rowActivated(index, at.row()); });
+    if (index == 1) {
+        m_publish = new QToolButton(list);
+        m_publish->setObjectName(QStringLiteral("creator-community-publish"));
+        m_publish->setToolTip(QStringLiteral("去发帖"));
+        m_publish->setIcon(NuvoIcons::icon(NuvoIconShape::Plus, s.onCover, s.roundIcon));
+        m_publish->setIconSize(QSize(s.roundIcon, s.roundIcon));
+        m_publish->setFixedSize(s.fabSize, s.fabSize);
+        m_publish->setCursor(Qt::PointingHandCursor);
+        m_publish->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
+                                     .arg(s.accent.name())
+                                     .arg(s.fabSize / 2));
+        connect(m_publish, &QToolButton::clicked, this, [this] {
+            if (m_state->snapshot().shown)
+                if (const std::optional<qint64> id = creatorCommunityId(m_state->snapshot().shown->detail))
+                    m_state->publishInCommunity(*id);
+        });
+        list->installEventFilter(this);
+        m_publish->hide();
+    }
+    render();
+    return list;
+}
+
+void CreatorDetailPage::rowActivated(int tab, int row)
+{
+    CreatorDetailListModel *model = m_models[tab];
+    if (!model || row < 0 || row >= model->rowCount())
+        return;
+    const CreatorDetailRow &data = model->rowAt(row);
+    switch (data.kind) {
+    case CreatorDetailRow::Kind::pinnedWork:
+        fireAndForget(m_state->openPost(data.pinnedWork.postId));
+        break;
+    case CreatorDetailRow::Kind::post:
+    case CreatorDetailRow::Kind::communityPost:
+        // The feed card takes its own clicks.
+        break;
+    case CreatorDetailRow::Kind::communityGuide:
+        m_state->openCommunity(data.communityId);
+        break;
+    case CreatorDetailRow::Kind::loadMore:
+        if (data.loadMore != CreatorDetailRow::LoadMore::loading)
+            tab == 0 ? m_state->loadMorePosts() : m_state->loadMoreCommunityPosts();
+        break;
+    case CreatorDetailRow::Kind::empty:
+    case CreatorDetailRow::Kind::end:
+        break;
+    }
+}
+
+QWidget *CreatorDetailPage::currentBody() const
+{
+    return m_stack->currentWidget();
+}
+
+void CreatorDetailPage::render()
+{
+    const CreatorDetailPageSnapshot &snapshot = m_state->snapshot();
+    using Body = CreatorDetailPageSnapshot::Body;
+    m_stack->setCurrentWidget(snapshot.body == Body::content ? m_content : snapshot.body == Body::error ? m_error : m_loading);
+    if (!snapshot.shown)
+        return;
+    const CreatorDetailViewState &shown = *snapshot.shown;
+    const CreatorDetail &detail = shown.detail;
+    const CreatorSummary &summary = detail.summary;
+
+    CreatorProfileHeaderContent header;
+    UserDisplayNameArgs person;
+    person.userId = summary.id;
+    header.displayName = UserDisplayNameContext::userName(this, summary.displayName, person);
+    header.avatarUrl = summary.avatarUrl;
+    header.coverUrl = summary.coverUrl;
+    header.intro = summary.intro;
+    header.interest = summary.mainInterests.isEmpty() ? QString() : summary.mainInterests.first().name;
+    header.followerCount = summary.followerCount;
+    header.postCount = summary.postCount;
+    header.likeCount = summary.likeCount;
+    header.hasEntryCommunity = detail.entryCommunity.has_value();
+    header.enterCommunity = snapshot.isOwner || (detail.entryCommunity && detail.entryCommunity->isJoined);
+    header.isOwner = snapshot.isOwner;
+    header.isFollowing = summary.isFollowing;
+    header.followSubmitting = shown.followSubmitting;
+    header.joiningCommunity = snapshot.joiningCommunity;
+    header.showMore = snapshot.canShare;
+    m_header->setContent(header);
+    if (!m_badgePlaced) {
+        m_badgePlaced = true;
+        m_header->setBadge(new MembershipProfileBadge(m_container, detail.userId.value_or(0)));
+    }
+
+    if (m_models[0])
+        m_models[0]->setRows(CreatorDetailRows::posts(shown));
+    if (m_models[1]) {
+        const QPointer<CreatorDetailPage> self(this);
+        m_models[1]->setRows(CreatorDetailRows::community(shown, [self](const FeedAuthor &author) {
+            UserDisplayNameArgs args;
+            args.userId = author.id;
+            args.deleted = author.isDeletedUser;
+            return self ? UserDisplayNameContext::userName(self, author.displayName, args) : author.displayName;
+        }));
+        m_publish->setVisible(creatorCommunityId(detail).has_value());
+        placePublishButton();
+    }
+    if (m_about)
+        m_about->setContent(detail, snapshot.isOwner);
+    // A list shorter than its view never scrolls toward its end: it pages on once laid out.
+    for (int tab = 0; tab < 2; ++tab) {
+        if (m_lists[tab])
+            QTimer::singleShot(0, m_lists[tab], [this, tab] { pageOnWhenShort(tab); });
+    }
+}
+
+void CreatorDetailPage::pageOnWhenShort(int tab)
+{
+    NuvoListView *list = m_lists[tab];
+    if (!list || !list->isVisible())
+        return;
+    const QScrollBar *bar = list->verticalScrollBar();
+    if (bar->maximum() - bar->value() < CreatorDetailStyle::standard().nearEndDistance)
+        m_state->nearEnd(tab);
+}
+
+void CreatorDetailPage::placePublishButton()
+{
+    if (!m_publish || !m_lists[1])
+        return;
+    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
+    m_publish->move(m_lists[1]->width() - s.fabSize - s.fabMargin, m_lists[1]->height() - s.fabSize - s.fabMargin);
+    m_publish->raise();
+}
+
+bool CreatorDetailPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_lists[1] && event->type() == QEvent::Resize)
+        placePublishButton();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CreatorDetailPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        fireAndForget(m_state->refresh());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CreatorDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/creators/:creator_id"), [owner, providers](const RouteState &state) -> QWidget * {
+        const std::optional<qint64> creatorId = state.integerId(QStringLiteral("creator_id"));
+        if (!creatorId)
+            return nullptr;
+        CreatorDetailPageArgs args;
+        args.creatorId = *creatorId;
+        args.chatUserId = state.queryInteger(QStringLiteral("chat_user_id"));
+        return new CreatorDetailPage(*providers, args, owner);
+    });
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "viewmodels/creator/creator_detail_page_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class AppRouter;
+class CreatorAboutSection;
+class CreatorDetailListModel;
+class CreatorProfileHeader;
+class NuvoListView;
+class NuvoSecondaryTabView;
+class ProviderContainer;
+class QStackedLayout;
+class QToolButton;
+
+// The public homepage of one creator at "/creators/:creator_id" (a "chat_user_id" query names the creator's
+// user as the opener knows it): the profile header, then the tabs "动态", "社区" and "关于". It draws
+// CreatorDetailPageState and forwards input; F5 reads everything again (the desktop's pull to refresh), and
+// each listed tab pages on by itself near its end.
+class CreatorDetailPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The container must outlive the page.
+    CreatorDetailPage(ProviderContainer &container, CreatorDetailPageArgs args, QPointer<AppRouter> router = {},
+        QWidget *parent = nullptr);
+    ~CreatorDetailPage() override;
+
+    [[nodiscard]] CreatorDetailPageState *state() const { return m_state.get(); }
+    [[nodiscard]] CreatorProfileHeader *header() const { return m_header; }
+    [[nodiscard]] NuvoSecondaryTabView *tabs() const { return m_tabs; }
+    [[nodiscard]] CreatorDetailListModel *postsModel() const { return m_models[0]; }
+    [[nodiscard]] CreatorDetailListModel *communityModel() const { return m_models[1]; }
+    [[nodiscard]] QWidget *currentBody() const;
+
+    // Registers "/creators/:creator_id"; the container must outlive the router.
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void render();
+    [[nodiscard]] QWidget *buildTab(int index);
+    void rowActivated(int tab, int row);
+    void placePublishButton();
+    void pageOnWhenShort(int tab);
+
+    ProviderContainer &m_container;
+    QPointer<AppRouter> m_router;
+    std::unique_ptr<CreatorDetailPageState> m_state;
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_error = nullptr;
+    QWidget *m_content = nullptr;
+    CreatorProfileHeader *m_header = nullptr;
+    NuvoSecondaryTabView *m_tabs = nullptr;
+    CreatorDetailListModel *m_models[2] = { nullptr, nullptr };
+    NuvoListView *m_lists[2] = { nullptr, nullptr };
+    CreatorAboutSection *m_about = nullptr;
+    QToolButton *m_publish = nullptr;
+    bool m_badgePlaced = false;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "stores/auth/session_identity.h"
+#include "viewmodels/creator/creator_detail_view_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CreatorDetailViewModel;
+class ProviderContainer;
+class RouteNavigator;
+
+struct CreatorDetailPageArgs final {
+    qint64 creatorId = 0;
+    // The creator's user id as the opener knows it (a chat profile); none when absent or not a number.
+    std::optional<qint64> chatUserId;
+};
+
+// What the creator page draws now.
+struct CreatorDetailPageSnapshot final {
+    enum class Body { loading, error, content };
+
+    Body body = Body::loading;
+    // The state as shown: the signed-in creator's own summary carries the current nickname and avatar.
+    std::optional<CreatorDetailViewState> shown;
+    bool isOwner = false;
+    // The add-friend bar and the relationship menu are offered for this user.
+    bool friendActions = false;
+    std::optional<qint64> chatUserId;
+    bool canShare = false;
+    bool joiningCommunity = false;
+};
+
+// The logic of the creator page: which body it shows, the owner and friend-action rules, and every action of
+// the page (follow, join or enter the community, refresh, opening posts, contact links and the direct chat).
+// Toasts and pages go through the hooks; every step after a wait runs only while the page and the session it
+// started in are still current.
+class CreatorDetailPageState final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        std::function<RouteNavigator *()> navigator;
+        std::function<void(const QString &message)> toast;
+        // Opens the share sheet of this creator; completes when it closed.
+        std::function<QCoro::Task<void>()> share;
+    };
+
+    CreatorDetailPageState(ProviderContainer &container, CreatorDetailPageArgs args, Hooks hooks, QObject *parent = nullptr);
+    ~CreatorDetailPageState() override;
+
+    [[nodiscard]] const CreatorDetailPageSnapshot &snapshot() const { return m_snapshot; }
+    [[nodiscard]] const CreatorDetailPageArgs &args() const { return m_args; }
+    [[nodiscard]] CreatorDetailViewModel *viewModel() const { return m_viewModel.get(); }
+
+    [[nodiscard]] QCoro::Task<void> toggleFollow();
+    // Join and open, or open, the entry community.
+    [[nodiscard]] QCoro::Task<void> communityPressed();
+    [[nodiscard]] QCoro::Task<void> refresh();
+    // Opens the post and reads the page again when the viewer comes back.
+    [[nodiscard]] QCoro::Task<void> openPost(qint64 postId);
+    // Only an absolute http or https address with a host leaves the app.
+    void openContact(const QString &text);
+    void openCommunity(qint64 communityId);
+    void publishInCommunity(qint64 communityId);
+    void sendMessage();
+    void editHomepage();
+    [[nodiscard]] QCoro::Task<void> share();
+    void loadMorePosts();
+    void loadMoreCommunityPosts();
+    // Near the end of a tab's list: pages on unless that list's last next page failed.
+    void nearEnd(int tab);
+
+Q_SIGNALS:
+    void snapshotChanged();
+
+private:
+    void update();
+    void push(const QString &location);
+    [[nodiscard]] bool sessionIsCurrent(const SessionIdentity &session) const;
+
+    ProviderContainer &m_container;
+    CreatorDetailPageArgs m_args;
+    Hooks m_hooks;
+    std::shared_ptr<CreatorDetailViewModel> m_viewModel;
+    CreatorDetailPageSnapshot m_snapshot;
+    bool m_joiningCommunity = false;
+    // The page's own reload after joining keeps the content on screen.
+    bool m_joinReload = false;
+    bool m_openingPost = false;
+    std::optional<SessionIdentity> m_postReturnSession;
+};

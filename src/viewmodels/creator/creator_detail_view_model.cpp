@@ -1,0 +1,350 @@
+#include "viewmodels/creator/creator_detail_view_model.h"
+
+#include "api/community/community_repository.h"
+#include "api/creator/creator_follow_mutation_result.h"
+#include "api/creator/creator_repository.h"
+#include "async/fire_and_forget.h"
+#include "stores/creator/creator_follow_coordinator.h"
+#include "stores/post/post_interaction_coordinator.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCreatorCommunitySort = QStringLiteral("latest");
+
+// The current list followed by the page: each post id keeps the place of its first occurrence and the content of
+// its last one.
+QList<FeedPost> creatorMergedPosts(const QList<FeedPost> &current, const QList<FeedPost> &page)
+{
+    QList<FeedPost> merged;
+    QHash<qint64, qsizetype> at;
+    for (const QList<FeedPost> *source : { &current, &page }) {
+        for (const FeedPost &post : *source) {
+            const auto found = at.constFind(post.id);
+            if (found != at.constEnd()) {
+                merged[*found] = post;
+                continue;
+            }
+            at.insert(post.id, merged.size());
+            merged.append(post);
+        }
+    }
+    return merged;
+}
+
+CreatorSummary creatorWithFollow(const CreatorSummary &summary, bool isFollowing, qint64 followerCount)
+{
+    CreatorSummary::Changes changes;
+    changes.isFollowing = isFollowing;
+    changes.followerCount = followerCount;
+    return summary.copyWith(changes);
+}
+
+CreatorDetailViewState creatorStateWithSummary(const CreatorDetailViewState &state, const CreatorSummary &summary)
+{
+    CreatorDetail::Changes detail;
+    detail.summary = summary;
+    CreatorDetailViewState::Changes changes;
+    changes.detail = state.detail.copyWith(detail);
+    return state.copyWith(changes);
+}
+
+} // namespace
+
+CreatorDetailViewModel::CreatorDetailViewModel(qint64 creatorId, Services services, QObject *parent)
+    : AsyncStateHolder<CreatorDetailViewState>(parent)
+    , m_creatorId(creatorId)
+    , m_services(std::move(services))
+{
+}
+
+qint64 CreatorDetailViewModel::changedFollowerCount(const CreatorSummary &summary, bool isFollowing)
+{
+    if (isFollowing == summary.isFollowing)
+        return summary.followerCount;
+    const qint64 moved = summary.followerCount + (isFollowing ? 1 : -1);
+    return std::clamp<qint64>(moved, 0, CreatorFollowEvent::kMaxFollowerCount);
+}
+
+void CreatorDetailViewModel::build(Build build)
+{
+    const quint64 generation = ++m_loadGeneration;
+    // A value of another account is never shown while the new one loads.
+    const Previous previous = !m_hasBuilt || build.session == m_session ? Previous::Keep : Previous::Drop;
+    m_hasBuilt = true;
+    m_session = build.session;
+    m_pendingFollowEvent.reset();
+    m_repository = build.repository;
+    m_communityRepository = build.communityRepository;
+    Completer<void> done;
+    m_buildDone = done;
+    auto running = runBuild(generation, std::move(build));
+    fireAndForget(settleBuild(std::move(running), previous, std::move(done)));
+}
+
+QCoro::Task<void> CreatorDetailViewModel::settleBuild(
+    QCoro::Task<CreatorDetailViewState> task, Previous previous, Completer<void> done)
+{
+    const QPointer<CreatorDetailViewModel> self(this);
+    auto loading = load(std::move(task), previous);
+    const bool applied = co_await std::move(loading);
+    if (self && applied && state().hasError())
+        done.fail(state().error());
+    else
+        done.complete();
+}
+
+QCoro::Task<CreatorDetailViewState> CreatorDetailViewModel::runBuild(quint64 generation, Build build)
+{
+    const QPointer<CreatorDetailViewModel> self(this);
+    build.check();
+    auto reading = build.detail();
+    const CreatorDetail detail = co_await std::move(reading);
+    build.check();
+
+    const qint64 creatorId = m_creatorId;
+    const std::shared_ptr<CreatorRepository> repository = build.repository;
+    auto postsLoad = loadPosts([repository, creatorId] { return repository->fetchCreatorPosts(creatorId, QString()); });
+    const CursorPage<FeedPost> posts = co_await std::move(postsLoad);
+    build.check();
+
+    CursorPage<FeedPost> communityPosts;
+    if (const std::optional<qint64> communityId = creatorCommunityId(detail)) {
+        const std::shared_ptr<CommunityRepository> communities = build.communityRepository;
+        const qint64 id = *communityId;
+        auto communityLoad = loadPosts(
+            [communities, id] { return communities->fetchCommunityPosts(id, kCreatorCommunitySort, std::nullopt); });
+        communityPosts = co_await std::move(communityLoad);
+        build.check();
+    }
+
+    CreatorDetailViewState value;
+    value.detail = detail;
+    value.posts = posts.items;
+    value.nextPostsCursor = posts.nextCursor;
+    value.hasMorePosts = posts.hasMore;
+    value.communityPosts = communityPosts.items;
+    value.nextCommunityPostsCursor = communityPosts.nextCursor;
+    value.hasMoreCommunityPosts = communityPosts.hasMore;
+    // An event that arrived while this build read wins over the server's older copy.
+    if (self && generation == m_loadGeneration && m_pendingFollowEvent)
+        value = withFollowEvent(std::move(value), *m_pendingFollowEvent);
+    co_return value;
+}
+
+QCoro::Task<CursorPage<FeedPost>> CreatorDetailViewModel::loadPosts(
+    std::function<QCoro::Task<CursorPage<FeedPost>>()> fetch)
+{
+    const std::shared_ptr<PostInteractionCoordinator> interactions
+        = m_services.interactions ? m_services.interactions() : nullptr;
+    if (!interactions) {
+        auto fetching = fetch();
+        co_return co_await std::move(fetching);
+    }
+    auto loading = interactions->load<CursorPage<FeedPost>>(
+        std::move(fetch), [](const CursorPage<FeedPost> &page) { return page.items; });
+    co_return co_await std::move(loading);
+}
+
+CreatorDetailViewState CreatorDetailViewModel::withFollowEvent(
+    CreatorDetailViewState value, const CreatorFollowEvent &event) const
+{
+    const CreatorSummary &summary = value.detail.summary;
+    const qint64 count = event.followerCount.value_or(changedFollowerCount(summary, event.isFollowing));
+    return creatorStateWithSummary(value, creatorWithFollow(summary, event.isFollowing, count));
+}
+
+void CreatorDetailViewModel::followStateChanged(const CreatorFollowCoordinatorState &coordinator)
+{
+    if (!coordinator.lastEvent)
+        return;
+    const CreatorFollowEvent &event = *coordinator.lastEvent;
+    if (event.session != m_session || event.creatorId != m_creatorId)
+        return;
+    m_pendingFollowEvent = event;
+    if (const std::optional<CreatorDetailViewState> &value = state().maybeValue())
+        replaceValue(withFollowEvent(*value, event));
+}
+
+void CreatorDetailViewModel::replaceValue(CreatorDetailViewState value)
+{
+    const AsyncValue<CreatorDetailViewState> current = state();
+    const auto data = AsyncValue<CreatorDetailViewState>::data(std::move(value));
+    if (current.isLoading())
+        setState(AsyncValue<CreatorDetailViewState>::loading(data));
+    else if (current.hasError())
+        setState(AsyncValue<CreatorDetailViewState>::error(current.error(), current.errorMessage()).copyWithPrevious(data));
+    else
+        setState(data);
+}
+
+QCoro::Task<void> CreatorDetailViewModel::awaitCurrentBuild()
+{
+    const QPointer<CreatorDetailViewModel> self(this);
+    for (;;) {
+        const quint64 generation = m_loadGeneration;
+        auto waiting = m_buildDone.future();
+        co_await std::move(waiting);
+        // A build superseded meanwhile hands over to the newer one.
+        if (!self || generation == m_loadGeneration)
+            co_return;
+    }
+}
+
+QCoro::Task<void> CreatorDetailViewModel::refresh()
+{
+    if (m_refreshing || state().isLoading())
+        co_return;
+    const QPointer<CreatorDetailViewModel> self(this);
+    m_refreshing = true;
+    const std::optional<CreatorDetailViewState> remembered = state().maybeValue();
+    const SessionIdentity session = m_session;
+    try {
+        if (m_services.reload)
+            m_services.reload();
+        auto waiting = awaitCurrentBuild();
+        co_await std::move(waiting);
+    } catch (...) {
+        if (self) {
+            if (remembered && m_services.currentSession && m_services.currentSession() == session) {
+                CreatorDetailViewState::Changes idle;
+                idle.loadingMorePosts = false;
+                idle.loadingMoreCommunityPosts = false;
+                setState(AsyncValue<CreatorDetailViewState>::data(remembered->copyWith(idle)));
+            }
+            m_refreshing = false;
+        }
+        throw;
+    }
+    if (self)
+        m_refreshing = false;
+}
+
+QCoro::Task<void> CreatorDetailViewModel::loadMorePosts()
+{
+    return loadMore(List::posts);
+}
+
+QCoro::Task<void> CreatorDetailViewModel::loadMoreCommunityPosts()
+{
+    return loadMore(List::community);
+}
+
+QCoro::Task<void> CreatorDetailViewModel::loadMore(List list)
+{
+    const bool posts = list == List::posts;
+    const std::optional<CreatorDetailViewState> &current = state().maybeValue();
+    if (m_refreshing || state().isLoading() || !current)
+        co_return;
+    const CreatorDetailViewState before = *current;
+    const bool busy = posts ? before.loadingMorePosts : before.loadingMoreCommunityPosts;
+    const bool more = posts ? before.hasMorePosts : before.hasMoreCommunityPosts;
+    const std::optional<QString> cursor = posts ? before.nextPostsCursor : before.nextCommunityPostsCursor;
+    const std::optional<qint64> communityId = creatorCommunityId(before.detail);
+    if (busy || !more || !cursor || (!posts && !communityId))
+        co_return;
+
+    const QPointer<CreatorDetailViewModel> self(this);
+    const quint64 generation = m_loadGeneration;
+    const SessionIdentity session = m_session;
+    CreatorDetailViewState::Changes starting;
+    (posts ? starting.loadingMorePosts : starting.loadingMoreCommunityPosts) = true;
+    (posts ? starting.postsLoadError : starting.communityLoadError) = false;
+    setState(AsyncValue<CreatorDetailViewState>::data(before.copyWith(starting)));
+
+    const qint64 creatorId = m_creatorId;
+    const QString at = *cursor;
+    std::function<QCoro::Task<CursorPage<FeedPost>>()> fetch;
+    if (posts) {
+        const std::shared_ptr<CreatorRepository> repository = m_repository;
+        fetch = [repository, creatorId, at] { return repository->fetchCreatorPosts(creatorId, at); };
+    } else {
+        const std::shared_ptr<CommunityRepository> communities = m_communityRepository;
+        const qint64 id = *communityId;
+        fetch = [communities, id, at] { return communities->fetchCommunityPosts(id, kCreatorCommunitySort, at); };
+    }
+    std::optional<CursorPage<FeedPost>> page;
+    try {
+        auto loading = loadPosts(std::move(fetch));
+        page = co_await std::move(loading);
+    } catch (...) {
+        // Dropped below unless this build and identity are still the current ones.
+    }
+    if (!self || generation != m_loadGeneration || !m_services.currentSession
+        || m_services.currentSession() != session)
+        co_return;
+    const CreatorDetailViewState base = state().maybeValue().value_or(before);
+    CreatorDetailViewState::Changes finished;
+    (posts ? finished.loadingMorePosts : finished.loadingMoreCommunityPosts) = false;
+    if (!page) {
+        (posts ? finished.postsLoadError : finished.communityLoadError) = true;
+    } else if (posts) {
+        finished.posts = creatorMergedPosts(base.posts, page->items);
+        finished.nextPostsCursor = page->nextCursor;
+        finished.hasMorePosts = page->hasMore;
+    } else {
+        finished.communityPosts = creatorMergedPosts(base.communityPosts, page->items);
+        finished.nextCommunityPostsCursor = page->nextCursor;
+        finished.hasMoreCommunityPosts = page->hasMore;
+    }
+    replaceValue(base.copyWith(finished));
+}
+
+QCoro::Task<void> CreatorDetailViewModel::toggleFollow()
+{
+    const std::optional<CreatorDetailViewState> &current = state().maybeValue();
+    if (!current || current->followSubmitting)
+        co_return;
+    const CreatorDetailViewState before = *current;
+    const QPointer<CreatorDetailViewModel> self(this);
+    const SessionIdentity session = m_session;
+    const CreatorSummary summary = before.detail.summary;
+    const bool target = !summary.isFollowing;
+    const CreatorSummary optimistic = creatorWithFollow(summary, target, changedFollowerCount(summary, target));
+    CreatorDetailViewState::Changes submitting;
+    submitting.followSubmitting = true;
+    replaceValue(creatorStateWithSummary(before, optimistic).copyWith(submitting));
+
+    const std::shared_ptr<CreatorRepository> repository = m_repository;
+    try {
+        auto sending = repository->setFollowing(summary, target);
+        const CreatorFollowMutationResult result = co_await std::move(sending);
+        if (!self || !m_services.currentSession || m_services.currentSession() != session)
+            co_return;
+        const CreatorSummary final
+            = creatorWithFollow(summary, result.isFollowing, result.changed ? optimistic.followerCount : summary.followerCount);
+        CreatorDetailViewState::Changes done;
+        done.followSubmitting = false;
+        replaceValue(creatorStateWithSummary(state().maybeValue().value_or(before), final).copyWith(done));
+        if (const std::shared_ptr<CreatorFollowCoordinator> follows = m_services.follows ? m_services.follows() : nullptr)
+            follows->publish(m_creatorId, session, final.followerCount, final.isFollowing);
+    } catch (...) {
+        if (self) {
+            CreatorDetailViewState::Changes rolledBack;
+            rolledBack.followSubmitting = false;
+            replaceValue(creatorStateWithSummary(state().maybeValue().value_or(before), summary).copyWith(rolledBack));
+        }
+        throw;
+    }
+    if (m_services.followed)
+        m_services.followed();
+}
+
+QCoro::Task<EntryCommunity> CreatorDetailViewModel::enterCommunity()
+{
+    const QPointer<CreatorDetailViewModel> self(this);
+    const std::shared_ptr<CreatorRepository> repository = m_repository;
+    auto entering = repository->enterEntryCommunity(m_creatorId);
+    const EntryCommunity community = co_await std::move(entering);
+    if (self) {
+        if (m_services.joined)
+            m_services.joined();
+        if (m_services.reload)
+            m_services.reload();
+    }
+    co_return community;
+}

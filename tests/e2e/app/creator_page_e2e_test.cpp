@@ -1,0 +1,150 @@
+// The creator page through the running application: the entry point, the real router and the shell, against the
+// loopback fake API, after the user signed in the way a user does.
+#include "components/auth/auth_agreement.h"
+#include "components/auth/auth_line_field.h"
+#include "components/creator/creator_profile_header.h"
+#include "components/startup/session_startup_gate.h"
+#include "config/app_config.h"
+#include "main/app_entry.h"
+#include "main/app_provider_scope.h"
+#include "main/startup_loaders.h"
+#include "pages/auth/intro_guide_page.h"
+#include "pages/auth/login_page.h"
+#include "pages/creator/creator_detail_page.h"
+#include "platform/storage/in_memory_secure_store.h"
+#include "platform/storage/json_file_preferences_store.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
+#include "viewmodels/creator/creator_detail_view_model.h"
+
+#include "api/client/network_client_fixture.h"
+#include "support/run_task.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using testsupport::FakeResponse;
+
+namespace {
+
+Json creatorE2eUser()
+{
+    return Json { { "id", "42" }, { "status", "normal" }, { "nickname", "小鹿" }, { "profile_version", 1 } };
+}
+
+template<typename W> W *creatorE2eShown(QWidget *root)
+{
+    for (W *widget : root->findChildren<W *>()) {
+        if (widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+QAbstractButton *creatorE2eButton(QWidget *root, const QString &text)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QAbstractButton *creatorE2eNamed(QWidget *root, const QString &name)
+{
+    auto *button = root->findChild<QAbstractButton *>(name);
+    return button && button->isVisible() ? button : nullptr;
+}
+
+void creatorE2eClick(QAbstractButton *button)
+{
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+void creatorE2eWait(const std::function<bool()> &condition)
+{
+    testsupport::runUntil(condition, 15s);
+}
+
+TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
+{
+    testsupport::FakeApiServer server;
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    AppConfig::overrideCurrent(testsupport::loopbackConfig(server));
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates"), FakeResponse::envelope(Json { { "updates", Json::array() } }));
+    server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/me/legal-consents"), FakeResponse::envelope(Json { { "accepted", true } }));
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FakeResponse::envelope(creatorE2eUser()));
+    server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/sessions"),
+        FakeResponse::envelope(Json { { "access_token", "access-e2e-1" }, { "refresh_token", "refresh-e2e-1" },
+            { "next_step", "entry_home" }, { "user", creatorE2eUser() } }));
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"),
+        FakeResponse::envelope(Json { { "id", 9 }, { "display_name", "阿岚" }, { "follower_count", 10 },
+            { "comment_presentation", "v2" } }));
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9/posts"),
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 11 }, { "content", "老城区" } } }) },
+            { "comment_presentation", "v2" } }));
+    server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/9"),
+        FakeResponse::envelope(Json { { "is_following", true }, { "changed", true } }));
+
+    const QString path = directory.filePath(QStringLiteral("preferences.json"));
+    StartupDependencies dependencies = StartupDependencies::overStores(
+        [path] { return std::shared_ptr<PreferencesStore>(JsonFilePreferencesStore::openOrReset(path)); },
+        std::make_shared<InMemorySecureStore>());
+    std::unique_ptr<SessionStartupGate> window = AppEntry::start(std::move(dependencies));
+    window->resize(1000, 800);
+    window->show();
+
+    creatorE2eWait([&] { return creatorE2eButton(window.get(), QStringLiteral("同意并继续")); });
+    creatorE2eClick(creatorE2eButton(window.get(), QStringLiteral("同意并继续")));
+    creatorE2eWait([&] { return creatorE2eShown<IntroGuidePage>(window.get()); });
+    auto *intro = creatorE2eShown<IntroGuidePage>(window.get());
+    for (int page = 0; page < IntroGuidePage::kPageCount - 1; ++page) {
+        creatorE2eWait([&] { return creatorE2eNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)); });
+        creatorE2eClick(creatorE2eNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)));
+        creatorE2eWait([&] { return intro->currentPage() == page + 1; });
+    }
+    creatorE2eWait([&] { return creatorE2eNamed(intro, QStringLiteral("intro-guide-enter")); });
+    creatorE2eClick(creatorE2eNamed(intro, QStringLiteral("intro-guide-enter")));
+    creatorE2eWait([&] { return creatorE2eShown<LoginPage>(window.get()); });
+    LoginPage *login = creatorE2eShown<LoginPage>(window.get());
+    QTest::keyClicks(login->phoneField()->lineEdit(), QStringLiteral("13800138000"));
+    QTest::keyClicks(login->credentialField()->lineEdit(), QStringLiteral("Secret123"));
+    creatorE2eClick(login->agreement()->toggle());
+    creatorE2eClick(creatorE2eButton(login, QStringLiteral("登录")));
+    creatorE2eWait([&] { return window->findChild<LoginPage *>() == nullptr && creatorE2eShown<AppProviderScope>(window.get()); });
+
+    // A creator link anywhere in the app goes through the router; the page registered there answers.
+    ProviderContainer &container = creatorE2eShown<AppProviderScope>(window.get())->container();
+    const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
+    router->go(QStringLiteral("/creators/9?chat_user_id=abc"));
+    creatorE2eWait([&] { return creatorE2eShown<CreatorProfileHeader>(window.get()); });
+    auto *page = qobject_cast<CreatorDetailPage *>(router->currentPage());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->state()->args().creatorId, 9);
+    EXPECT_FALSE(page->state()->args().chatUserId) << "a chat user id that is not a number is ignored";
+    auto *name = page->header()->findChild<QLabel *>(QStringLiteral("creator-profile-name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), QStringLiteral("阿岚"));
+
+    creatorE2eClick(creatorE2eButton(page->header(), QStringLiteral("关注")));
+    EXPECT_TRUE(creatorE2eButton(page->header(), QStringLiteral("已关注"))) << "shown at once";
+    creatorE2eWait([&] { return !page->state()->viewModel()->state().value().followSubmitting; });
+    EXPECT_EQ(server.requestCount(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/9")), 1);
+    EXPECT_TRUE(creatorE2eButton(page->header(), QStringLiteral("已关注")));
+    const QString shots = qEnvironmentVariable("MAROVANE_SHOT_DIR");
+    if (!shots.isEmpty())
+        window->grab().save(shots + QStringLiteral("/creator-app.png"));
+    window.reset();
+    testsupport::drainEvents(20ms);
+}
+
+} // namespace

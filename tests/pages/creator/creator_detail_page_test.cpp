@@ -1,0 +1,139 @@
+#include "api/client/network_client_fixture.h"
+#include "api/client/network_client_providers.h"
+#include "components/common/nuvo_page_controller.h"
+#include "components/common/nuvo_secondary_tab_view.h"
+#include "components/creator/creator_detail_list_model.h"
+#include "components/creator/creator_pill_button.h"
+#include "components/creator/creator_profile_header.h"
+#include "components/post/post_follow_button.h"
+#include "pages/creator/creator_detail_page.h"
+#include "providers/provider_container.h"
+#include "stores/auth/session_providers.h"
+#include "stores/auth/session_store.h"
+#include "support/run_task.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+Json creatorPageFullDetail()
+{
+    return Json { { "id", 9 }, { "comment_presentation", "v2" }, { "display_name", "阿岚" }, { "intro", "记录城市里的小事" }, { "follower_count", 12345 },
+        { "post_count", 1000 }, { "like_count", 999 }, { "started_at", "2024-03-05T10:00:00+08:00" },
+        { "main_interests", Json::array({ Json { { "name", "摄影" } }, Json { { "name", "旅行" } } }) },
+        { "contacts", Json { { "weibo", "https://weibo.com/alan" } } },
+        { "entry_community", Json { { "id", 40 }, { "name", "城市漫步" } } },
+        { "communities", Json::array({ Json { { "id", 40 }, { "name", "城市漫步" }, { "member_count", 128 }, { "post_count", 56 } } }) },
+        { "pinned_works", Json::array({ Json { { "post_id", 7 }, { "title", "置顶的第一篇" }, { "view_count", 12345 }, { "like_count", 1000 } } }) } };
+}
+
+Json creatorPagePosts(Json items, bool more)
+{
+    Json page { { "items", std::move(items) }, { "has_more", more }, { "comment_presentation", "v2" } };
+    if (more)
+        page["next_cursor"] = "p2";
+    return page;
+}
+
+template<typename W> W *creatorShown(QWidget *root, const QString &text)
+{
+    for (W *widget : root->findChildren<W *>()) {
+        if (widget->isVisible() && widget->text() == text)
+            return widget;
+    }
+    return nullptr;
+}
+
+class CreatorDetailPageTest : public ::testing::Test {
+protected:
+    NetworkClientFixture f;
+    ProviderContainer container { { networkClientProvider.overrideWithValue(f.client()) } };
+
+    void SetUp() override
+    {
+        container.read(sessionStoreProvider.notifier())
+            ->setSession(QStringLiteral("a"), QStringLiteral("entry_home"), QStringLiteral("r"),
+                { .persist = false, .userId = QStringLiteral("42") });
+        f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9/posts"), [](const RecordedRequest &request) {
+            if (request.queryValue(QStringLiteral("cursor")))
+                return FakeResponse::envelope(creatorPagePosts(Json::array({ Json { { "id", 12 }, { "content", "第二页的动态" } } }), false));
+            return FakeResponse::envelope(creatorPagePosts(Json::array({ Json { { "id", 7 }, { "title", "置顶的第一篇" } },
+                Json { { "id", 11 }, { "content", "今天去了一趟老城区，拍了很多照片。" }, { "like_count", 3 }, { "comment_count", 2 } } }), true));
+        });
+        f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/40/posts"),
+            FakeResponse::envelope(creatorPagePosts(Json::array({ Json { { "id", 21 }, { "content", "社区里的第一条动态" },
+                { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } } }), false)));
+    }
+
+    // Saved when a folder is named, to look at the page by eye.
+    static void saveShot(QWidget &page, const char *name)
+    {
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOT_DIR");
+        if (!folder.isEmpty())
+            page.grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+    }
+};
+
+TEST_F(CreatorDetailPageTest, ShowsTheHeaderTabsAndPagesOnAtTheEndOfTheList)
+{
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
+    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    page.resize(1000, 900);
+    page.show();
+    runUntil([&] { return page.currentBody() != nullptr && page.header()->isVisible(); });
+    runUntil([&] { return page.postsModel() && page.postsModel()->rowCount() > 0; });
+
+    EXPECT_EQ(page.header()->findChild<QLabel *>(QStringLiteral("creator-profile-name"))->text(), QStringLiteral("阿岚"));
+    EXPECT_TRUE(page.header()->findChild<QLabel *>(QStringLiteral("creator-profile-stats"))->text().contains(QStringLiteral("1.2万")));
+    EXPECT_EQ(page.header()->communityButton()->text(), QStringLiteral("加入社区"));
+    EXPECT_TRUE(page.header()->followButton()->isVisible());
+    EXPECT_FALSE(page.header()->editButton()->isVisible());
+
+    CreatorDetailListModel *posts = page.postsModel();
+    ASSERT_EQ(posts->rowCount(), 3) << "the pinned work, post 11 and the load-more button";
+    EXPECT_EQ(posts->rowAt(0).kind, CreatorDetailRow::Kind::pinnedWork);
+    EXPECT_EQ(posts->rowAt(1).post.id, 11);
+    saveShot(page, "creator-default.png");
+
+    // The list is shorter than its view: it is near its end at once and pages on by itself.
+    runUntil([&] { return posts->rowCount() == 4 && posts->rowAt(3).kind == CreatorDetailRow::Kind::end; });
+    EXPECT_EQ(posts->rowAt(2).post.id, 12);
+
+    page.tabs()->controller()->jumpToPage(1);
+    runUntil([&] { return page.communityModel() && page.communityModel()->rowCount() > 0; });
+    EXPECT_EQ(page.communityModel()->rowAt(0).kind, CreatorDetailRow::Kind::communityGuide);
+    EXPECT_EQ(page.communityModel()->rowAt(1).text, QStringLiteral("小鹿"));
+
+    page.tabs()->controller()->jumpToPage(2);
+    runUntil([&] { return creatorShown<QAbstractButton>(&page, QStringLiteral("发送私信")) != nullptr; });
+    EXPECT_FALSE(creatorShown<QAbstractButton>(&page, QStringLiteral("发送私信"))->isEnabled()) << "no direct chat offered";
+    EXPECT_TRUE(creatorShown<QLabel>(&page, QStringLiteral("2024.03")));
+    page.resize(1440, 900);
+    saveShot(page, "creator-about-1440.png");
+}
+
+TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoadsAgain)
+{
+    int reads = 0;
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), [&](const RecordedRequest &) {
+        return ++reads == 1 ? FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } })
+                            : FakeResponse::envelope(creatorPageFullDetail());
+    });
+    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    page.resize(1000, 900);
+    page.show();
+    runUntil([&] { return creatorShown<QAbstractButton>(&page, QStringLiteral("重新加载")) != nullptr; });
+    EXPECT_TRUE(creatorShown<QLabel>(&page, QStringLiteral("创作者主页暂时加载失败")));
+    creatorShown<QAbstractButton>(&page, QStringLiteral("重新加载"))->click();
+    runUntil([&] { return page.header()->isVisible(); });
+    EXPECT_EQ(reads, 2);
+}
+
+} // namespace
