@@ -4,6 +4,7 @@
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "stores/onboarding/intro_guide_providers.h"
+#include "viewmodels/home/home_view_model_providers.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ const Provider<RouterBindings> routerBindingsProvider("routerBindingsProvider", 
                       changed(previous, next.value());
                   });
           };
-    bindings.preloadHomeForRoute = [](ProviderContainer &, const QString &) {};
+    bindings.preloadHomeForRoute
+        = [](ProviderContainer &container, const QString &path) { preloadHomeForRoute(container, path); };
     return bindings;
 });

@@ -33,5 +33,5 @@ struct RouterBindings final {
     std::function<void(ProviderContainer &, const QString &path)> preloadHomeForRoute;
 };
 
-// Defaults: the intro guide store, the signed-in user's companion status, and no home preload.
+// Defaults: the intro guide store, the signed-in user's companion status, and the home view model's preload.
 extern const Provider<RouterBindings> routerBindingsProvider;

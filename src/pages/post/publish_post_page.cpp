@@ -1,5 +1,6 @@
 #include "pages/post/publish_post_page.h"
 
+#include "api/community/community_repository_providers.h"
 #include "api/feed/feed_repository_providers.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_app_bar_text_action.h"
@@ -8,13 +9,22 @@
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_inline_notice.h"
 #include "components/mine/mine_setting_row.h"
+#include "components/post/post_image_sort_sheet.h"
+#include "components/post/post_watermark_sheet_show.h"
+#include "components/post/publish_community_sheet.h"
+#include "components/post/publish_image_grid.h"
 #include "components/post/publish_location_sheet.h"
 #include "components/post/publish_topic_sheet.h"
 #include "constants/theme/nuvo_theme.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/guarded_navigation.h"
+#include "utils/route_navigator.h"
 #include "async/fire_and_forget.h"
+#include "viewmodels/post/publish_community_picker_state.h"
+#include "viewmodels/post/publish_image_queue.h"
 #include "viewmodels/post/publish_post_page_state.h"
+#include "viewmodels/post/publish_post_publisher.h"
 #include "viewmodels/post/publish_topic_picker_state.h"
 
 #include <QHBoxLayout>
@@ -59,6 +69,51 @@ QCoro::Task<void> runPublishExitDialog(QPointer<NuvoAlertDialog> dialog, QPointe
     co_await std::move(answering);
 }
 
+QCoro::Task<void> runPublishImageSort(QPointer<QWidget> anchor, QPointer<RouteNavigator> navigator,
+    QPointer<PublishPostPageState> state, QList<PostSortableImage> images)
+{
+    // Through the modal guard: a double click opens one sheet.
+    auto show = [anchor, images = std::move(images)]() { return PostImageSortSheet::show(anchor, images); };
+    auto sorting = GuardedNavigation::runGuardedModal(std::move(navigator), std::move(show));
+    auto outcome = co_await std::move(sorting);
+    if (state && outcome && *outcome)
+        state->images().applyOrder(**outcome);
+}
+
+QCoro::Task<void> runPublishWatermarkSheet(QPointer<QWidget> anchor, ProviderContainer *container,
+    QPointer<RouteNavigator> navigator, QPointer<PublishPostPageState> state, std::optional<PostWatermarkPolicy> policy)
+{
+    auto editing = showPostWatermarkSheet(anchor, *container, std::move(navigator), std::move(policy), true);
+    const std::optional<PostWatermarkPolicy> saved = co_await std::move(editing);
+    if (state && saved)
+        state->images().applyPolicy(*saved);
+}
+
+PublishImageGridItem publishGridItem(const PublishPickedImage &image, const QString &preparedUrl)
+{
+    PublishImageGridItem item;
+    item.localId = image.localId;
+    item.bytes = image.bytes;
+    item.progress = image.progress;
+    item.error = image.error.value_or(QString());
+    item.preparedUrl = preparedUrl;
+    switch (image.status) {
+    case PublishPickedImage::Status::Queued:
+        item.status = PublishImageGridItem::Status::Queued;
+        break;
+    case PublishPickedImage::Status::Uploading:
+        item.status = PublishImageGridItem::Status::Uploading;
+        break;
+    case PublishPickedImage::Status::Uploaded:
+        item.status = PublishImageGridItem::Status::Uploaded;
+        break;
+    case PublishPickedImage::Status::Failed:
+        item.status = PublishImageGridItem::Status::Failed;
+        break;
+    }
+    return item;
+}
+
 QCoro::Task<void> runPublishDraftDeletion(QPointer<QWidget> anchor, QPointer<PublishPostPageState> state)
 {
     auto asking = NuvoAlertDialog::confirm(anchor, QStringLiteral("删除本机草稿？"),
@@ -84,6 +139,14 @@ PublishPostPage::PublishPostPage(ProviderContainer &container, AppRouter *router
         [this](const QString &message) { NuvoToast::show(this, message); });
     connect(m_state.get(), &PublishPostPageState::exitDialogRequested, this, &PublishPostPage::showExitDialog);
     connect(m_state.get(), &PublishPostPageState::leaveRequested, this, &PublishPostPage::leave);
+    connect(m_state.get(), &PublishPostPageState::replaceRequested, this, [this](const QString &location) {
+        // The post's page takes the editor's place, so going back returns to the screen that opened it.
+        QPointer<PublishPostPage> self(this);
+        QTimer::singleShot(0, this, [self, location] {
+            if (self && self->m_router)
+                self->m_router->replace(location);
+        });
+    });
     connect(m_state.get(), &PublishPostPageState::contentReplaced, this, [this](const QString &content) {
         if (m_editor->toPlainText() != content)
             m_editor->setPlainText(content);
@@ -110,10 +173,10 @@ void PublishPostPage::build()
     root->setSpacing(0);
 
     auto *bar = new NuvoSecondaryAppBar(m_state->title());
-    // The publish action of a later step replaces this disabled placeholder.
-    auto *publish = new NuvoAppBarTextAction(QStringLiteral("发布"));
-    publish->setEnabled(false);
-    bar->addAction(publish);
+    m_publish = new NuvoAppBarTextAction(QStringLiteral("发布"));
+    m_publish->setObjectName(QStringLiteral("publish-post-action"));
+    connect(m_publish, &QPushButton::clicked, this, [this] { fireAndForget(m_state->publisher().publish()); });
+    bar->addAction(m_publish);
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] { m_state->requestExit(); });
     m_appBar = bar;
     root->addWidget(bar);
@@ -176,11 +239,43 @@ void PublishPostPage::build()
 
     m_imageArea = new QVBoxLayout;
     m_imageArea->setContentsMargins(16, 0, 16, 0);
+    m_imageGrid = new PublishImageGrid;
+    connect(m_imageGrid, &PublishImageGrid::addRequested, this, [this] { fireAndForget(m_state->images().pickImages(this)); });
+    connect(m_imageGrid, &PublishImageGrid::sortRequested, this, &PublishPostPage::openSortSheet);
+    connect(m_imageGrid, &PublishImageGrid::deleteRequested, this, [this](int id) { m_state->images().deleteImage(id); });
+    connect(m_imageGrid, &PublishImageGrid::retryRequested, this, [this](int id) { m_state->images().retryUpload(id); });
+    m_imageArea->addWidget(m_imageGrid);
     list->addLayout(m_imageArea);
+
+    // The watermark notice: what the prepared images will carry.
+    m_watermarkBox = new QWidget;
+    auto *watermark = new QVBoxLayout(m_watermarkBox);
+    watermark->setContentsMargins(0, 8, 0, 0);
+    watermark->setSpacing(0);
+    m_watermarkRow = new MineSettingRow({ .title = QStringLiteral("正在读取图片水印设置…"),
+        .leading = publishRowIcon(NuvoIconShape::Info), .onTap = [this] { openWatermarkSheet(); },
+        .key = QStringLiteral("publish-watermark-notice") });
+    m_watermarkRow->titleLabel()->setWordWrap(true);
+    watermark->addWidget(m_watermarkRow);
+    m_retryPreparation = new QPushButton(QStringLiteral("重试图片处理"));
+    NuvoTheme::setButtonKind(m_retryPreparation, NuvoButtonKind::Text);
+    connect(m_retryPreparation, &QPushButton::clicked, this, [this] { m_state->images().startPreparation(); });
+    watermark->addWidget(m_retryPreparation, 0, Qt::AlignLeft);
+    m_previewLine = new QLabel(QStringLiteral("上方为实际发布图片预览，已发布内容不受设置变化影响。"));
+    m_previewLine->setWordWrap(true);
+    m_previewLine->setContentsMargins(16, 0, 16, 0);
+    QFont small = m_previewLine->font();
+    small.setPixelSize(12);
+    m_previewLine->setFont(small);
+    m_previewLine->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
+    watermark->addWidget(m_previewLine);
+    list->addWidget(m_watermarkBox);
     list->addSpacing(24);
 
+    m_locationValue = new QLabel;
+    m_locationValue->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
     m_locationRow = new MineSettingRow({ .title = QStringLiteral("添加位置"), .leading = publishRowIcon(NuvoIconShape::Compass),
-        .onTap = [this] { openLocationPicker(); } });
+        .onTap = [this] { openLocationPicker(); }, .trailing = m_locationValue });
     list->addWidget(m_locationRow);
 
     m_locationLine = new QWidget;
@@ -207,11 +302,11 @@ void PublishPostPage::build()
     list->addWidget(new MineSettingRow({ .title = QStringLiteral("可见范围"), .leading = publishRowIcon(NuvoIconShape::Eye),
         .interactive = false, .showChevron = false, .trailing = visibility }));
     if (m_state->route().postType != QLatin1String("creator")) {
-        // The community sheet is added with the community repository; until then the row shows the route's choice.
         m_communityValue = new QLabel;
         m_communityValue->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
         m_communityRow = new MineSettingRow({ .title = QStringLiteral("选择社区"),
-            .leading = publishRowIcon(NuvoIconShape::CompassFilled), .interactive = false, .trailing = m_communityValue });
+            .leading = publishRowIcon(NuvoIconShape::CompassFilled), .onTap = [this] { openCommunityPicker(); },
+            .trailing = m_communityValue });
         list->addWidget(m_communityRow);
     }
     list->addStretch();
@@ -222,6 +317,10 @@ void PublishPostPage::build()
 void PublishPostPage::render()
 {
     const PublishPostPageFields &s = m_state->state();
+    const PublishPostPublisher &publisher = m_state->publisher();
+    m_publish->setText(publisher.actionText());
+    m_publish->setEnabled(publisher.actionEnabled());
+    m_publish->updateGeometry();
     if (auto *bar = qobject_cast<NuvoSecondaryAppBar *>(m_appBar))
         bar->leadingButton()->setEnabled(m_state->backEnabled());
     m_progress->setVisible((s.restoring || s.draftBusy) && !s.sessionChanged);
@@ -248,6 +347,7 @@ void PublishPostPage::render()
     m_scrollContent->setEnabled(!(s.publishing || s.restoring || s.draftBusy || s.left || s.pendingPublicationId));
     m_editor->setReadOnly(locked);
     m_locationLine->setVisible(s.locationText.has_value());
+    m_locationValue->setText(s.locationText ? QStringLiteral("修改") : QString());
     if (s.locationText) {
         const QString suffix = s.locationVisible ? QStringLiteral("将展示") : QStringLiteral("仅记录");
         m_locationText->setText(m_locationText->fontMetrics().elidedText(*s.locationText, Qt::ElideRight,
@@ -257,12 +357,37 @@ void PublishPostPage::render()
     if (m_communityValue)
         m_communityValue->setText(m_state->communityValue().value_or(QString()));
     renderTopics();
+    renderImages();
+}
+
+void PublishPostPage::renderImages()
+{
+    const PublishPostPageFields &s = m_state->state();
+    const PublishImageQueue &images = m_state->images();
+    QList<PublishImageGridItem> items;
+    for (qsizetype i = 0; i < s.images.size(); ++i) {
+        const QString prepared = s.prepared && i < s.prepared->imageUrls.size() ? s.prepared->imageUrls.at(i) : QString();
+        items << publishGridItem(s.images.at(i), prepared);
+    }
+    m_imageGrid->setContent(items, !m_state->editorLocked() && !s.picking);
+    m_watermarkBox->setVisible(!s.images.isEmpty());
+    m_watermarkRow->titleLabel()->setText(images.watermarkNotice());
+    m_watermarkRow->setEnabled(images.canEditWatermark());
+    m_retryPreparation->setVisible(images.canRetryPreparation());
+    m_previewLine->setVisible(s.prepared.has_value());
 }
 
 void PublishPostPage::renderTopics()
 {
+    if (m_renderedTopics && *m_renderedTopics == m_state->state().topics)
+        return;
+    m_renderedTopics = m_state->state().topics;
     delete m_topicChips->layout();
-    qDeleteAll(m_topicChips->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    // A chip may be the sender of the click that removed its topic: it goes once the click is over.
+    for (QWidget *chip : m_topicChips->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        chip->hide();
+        chip->deleteLater();
+    }
     auto *row = new QHBoxLayout(m_topicChips);
     row->setContentsMargins(16, 4, 16, 4);
     row->setSpacing(8);
@@ -338,6 +463,40 @@ void PublishPostPage::openLocationPicker()
             self->m_state->applyLocation(*selection);
     });
     sheet->open();
+}
+
+void PublishPostPage::openCommunityPicker()
+{
+    if (!m_state->canOpenPicker())
+        return;
+    QPointer<PublishPostPage> self(this);
+    auto *sheet = new PublishCommunitySheet(
+        this, std::make_shared<PublishCommunityPickerState>(m_container.read(communityRepositoryProvider)));
+    connect(sheet, &PublishCommunitySheet::chosen, this, [self](const CommunitySummary &community) {
+        if (self)
+            self->m_state->applyCommunity(community.id, community.name);
+    });
+    sheet->open();
+}
+
+void PublishPostPage::openSortSheet()
+{
+    if (!m_state->images().canSort())
+        return;
+    m_editor->clearFocus();
+    QList<PostSortableImage> images;
+    for (const PublishPickedImage &image : m_state->state().images)
+        images << PostSortableImage { image.localId, image.bytes };
+    QPointer<RouteNavigator> navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    fireAndForget(runPublishImageSort(this, navigator, m_state.get(), std::move(images)));
+}
+
+void PublishPostPage::openWatermarkSheet()
+{
+    if (!m_state->images().canEditWatermark())
+        return;
+    QPointer<RouteNavigator> navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    fireAndForget(runPublishWatermarkSheet(this, &m_container, navigator, m_state.get(), m_state->state().policy));
 }
 
 void PublishPostPage::showExitDialog(const QString &message)

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "api/feed/content_topic.h"
+
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppRouter;
 class MineSettingRow;
+class NuvoAppBarTextAction;
+class PublishImageGrid;
 class ProviderContainer;
 class PublishPostPageState;
 class QLabel;
@@ -18,8 +24,9 @@ class QToolButton;
 class QVBoxLayout;
 struct PublishPostRoute;
 
-// The publish editor at "/publish": the text, the topics, the location and the community, with drafts kept on
-// this device. The image strip and the publish action sit in the places the page keeps for them.
+// The publish editor at "/publish": the text, up to nine images with their uploads and the prepared preview, the
+// watermark notice, the topics, the location and the community, with drafts kept on this device, and the publish
+// action in the app bar.
 class PublishPostPage final : public QWidget {
     Q_OBJECT
 
@@ -28,9 +35,10 @@ public:
     ~PublishPostPage() override;
 
     [[nodiscard]] PublishPostPageState &state() const { return *m_state; }
-    // Where the image grid of a later step goes, between the text and the rows.
-    [[nodiscard]] QVBoxLayout *imageArea() const { return m_imageArea; }
     [[nodiscard]] QPlainTextEdit *editor() const { return m_editor; }
+    [[nodiscard]] NuvoAppBarTextAction *publishAction() const { return m_publish; }
+    [[nodiscard]] PublishImageGrid *imageGrid() const { return m_imageGrid; }
+    [[nodiscard]] MineSettingRow *watermarkRow() const { return m_watermarkRow; }
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
@@ -44,6 +52,10 @@ private:
     void renderTopics();
     void openTopicPicker();
     void openLocationPicker();
+    void openCommunityPicker();
+    void openSortSheet();
+    void openWatermarkSheet();
+    void renderImages();
     void showExitDialog(const QString &message);
     void confirmDeleteDraft();
     void leave();
@@ -61,10 +73,18 @@ private:
     QWidget *m_noticeBox = nullptr;
     QPlainTextEdit *m_editor = nullptr;
     QVBoxLayout *m_imageArea = nullptr;
+    NuvoAppBarTextAction *m_publish = nullptr;
+    PublishImageGrid *m_imageGrid = nullptr;
+    QWidget *m_watermarkBox = nullptr;
+    MineSettingRow *m_watermarkRow = nullptr;
+    QPushButton *m_retryPreparation = nullptr;
+    QLabel *m_previewLine = nullptr;
     MineSettingRow *m_locationRow = nullptr;
+    QLabel *m_locationValue = nullptr;
     QWidget *m_locationLine = nullptr;
     QLabel *m_locationText = nullptr;
     QWidget *m_topicChips = nullptr;
+    std::optional<QList<ContentTopic>> m_renderedTopics;
     MineSettingRow *m_communityRow = nullptr;
     QLabel *m_communityValue = nullptr;
     QWidget *m_scrollContent = nullptr;

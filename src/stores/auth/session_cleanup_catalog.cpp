@@ -21,6 +21,7 @@
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "stores/messages/message_sound_preference.h"
 #include "stores/onboarding/onboarding_providers.h"
+#include "viewmodels/home/home_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 
@@ -101,6 +102,8 @@ SessionCleanupRegistry defaultSessionCleanups()
     // Loads again on the same controller: the signed-out key stores the zero summary, so no badge counts on.
     registry.addInvalidated(messageCenterSummaryProvider);
     registry.addInvalidated(friendsProvider);
+    // Every home view model, the older keys' included: the next build starts from the next account's cache.
+    registry.addInvalidated(homeViewModelProvider);
     registry.addInvalidated(chatGroupConversationProfilesProvider);
     registry.addInvalidated(chatGroupTitleOverridesProvider);
     registry.addInvalidated(chatGroupAvatarOverridesProvider);

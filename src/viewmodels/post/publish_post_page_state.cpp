@@ -1,5 +1,8 @@
 #include "viewmodels/post/publish_post_page_state.h"
 
+#include "api/community/community_repository.h"
+#include "api/community/community_repository_providers.h"
+#include "api/community/community_summary.h"
 #include "config/app_config.h"
 #include "providers/provider_container.h"
 #include "routes/route_state.h"
@@ -7,6 +10,8 @@
 #include "stores/post/post_draft.h"
 #include "stores/post/post_draft_providers.h"
 #include "stores/post/post_draft_store.h"
+#include "viewmodels/post/publish_image_queue.h"
+#include "viewmodels/post/publish_post_publisher.h"
 
 #include <QPointer>
 
@@ -58,6 +63,8 @@ std::optional<ContentTopic> PublishPostRoute::activityTopic() const
 PublishPostPageState::PublishPostPageState(ProviderContainer &container, PublishPostRoute route)
     : m_container(container)
     , m_route(std::move(route))
+    , m_images(std::make_unique<PublishImageQueue>(*this))
+    , m_publisher(std::make_unique<PublishPostPublisher>(*this))
 {
     m_identity = container.read(sessionIdentityProvider);
     m_draftStore = container.read(postDraftStoreProvider);
@@ -77,6 +84,7 @@ PublishPostPageState::PublishPostPageState(ProviderContainer &container, Publish
 PublishPostPageState::~PublishPostPageState()
 {
     m_disposed = true;
+    m_images->cancelUploads(QStringLiteral("publish page disposed"));
 }
 
 void PublishPostPageState::update(const std::function<void(PublishPostPageFields &)> &change)
@@ -196,11 +204,13 @@ void PublishPostPageState::applyCommunity(qint64 id, const QString &name)
 {
     if (!sameSession())
         return;
-    // The prepared images depend on the community; the preparation that a later step adds re-runs from here.
+    // The scope and the community are part of the preparation: the preview is made again for them.
     update([&](PublishPostPageFields &s) {
         s.communityId = id;
         s.communityName = name;
+        PublishImageQueue::invalidate(s);
     });
+    m_images->startPreparation();
 }
 
 std::optional<PublishLocationSelection> PublishPostPageState::confirmLocation(const QString &text, bool show)
@@ -215,7 +225,11 @@ void PublishPostPageState::handleIdentity(const SessionIdentity &identity)
 {
     if (m_disposed || identity == m_identity || state().sessionChanged)
         return;
-    update([](PublishPostPageFields &s) { s.sessionChanged = true; });
+    update([](PublishPostPageFields &s) {
+        s.sessionChanged = true;
+        PublishImageQueue::invalidate(s);
+    });
+    m_images->cancelUploads(QStringLiteral("publish editor closed"));
 }
 
 QCoro::Task<void> PublishPostPageState::start()
@@ -235,8 +249,21 @@ QCoro::Task<void> PublishPostPageState::start()
 
 QCoro::Task<void> PublishPostPageState::loadCommunityName()
 {
-    // The community name is not read yet: the row keeps "已选择社区" until the community picker is wired.
-    co_return;
+    const std::optional<qint64> id = state().communityId;
+    if (!id)
+        co_return;
+    QPointer<PublishPostPageState> self(this);
+    const std::shared_ptr<CommunityRepository> repository = m_container.read(communityRepositoryProvider);
+    std::optional<QString> name;
+    try {
+        auto reading = repository->fetchCommunity(*id);
+        name = (co_await std::move(reading)).name;
+    } catch (...) {
+        // The row keeps "已选择社区".
+    }
+    if (!name || !self || !self->sameSession() || self->state().communityId != id)
+        co_return;
+    update([&](PublishPostPageFields &s) { s.communityName = name; });
 }
 
 QCoro::Task<void> PublishPostPageState::restoreDraft()
@@ -268,6 +295,8 @@ QCoro::Task<void> PublishPostPageState::restoreDraft()
     if (!self || !self->sameSession())
         co_return;
     update([](PublishPostPageFields &s) { s.restoring = false; });
+    m_images->drainUploadQueue();
+    m_images->startPreparation();
 }
 
 void PublishPostPageState::applyDraft(const PostDraft &draft)
@@ -337,6 +366,7 @@ void PublishPostPageState::leaveEditor()
         s.allowPop = true;
         s.left = true;
     });
+    m_images->cancelUploads(QStringLiteral("publish editor closed"));
     Q_EMIT leaveRequested();
 }
 
@@ -399,6 +429,7 @@ QCoro::Task<void> PublishPostPageState::answerExit(std::optional<ExitAnswer> ans
     Q_EMIT toastRequested(*answer == ExitAnswer::Save ? QStringLiteral("草稿保存失败，请检查本机存储后重试，内容仍保留")
                                                       : QStringLiteral("草稿删除失败，尚未退出，请重试"));
     update([](PublishPostPageFields &s) { s.draftBusy = false; });
+    m_images->drainUploadQueue();
 }
 
 bool PublishPostPageState::canDeleteUnreadableDraft() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/feed/content_topic.h"
+#include "api/post/post_watermark_policy.h"
+#include "api/post/prepared_post_images.h"
 #include "providers/state_holder.h"
 #include "stores/auth/session_identity.h"
 #include "stores/post/post_draft_scope.h"
@@ -17,6 +19,8 @@
 
 class PostDraftStore;
 class ProviderContainer;
+class PublishImageQueue;
+class PublishPostPublisher;
 struct PostDraft;
 struct RouteState;
 
@@ -42,9 +46,18 @@ struct PublishPickedImage final {
     QString mimeType;
     std::optional<QString> assetId;
     Status status = Status::Queued;
+    // The message of the last failed upload.
+    std::optional<QString> error;
     double progress = 0;
 
-    friend bool operator==(const PublishPickedImage &, const PublishPickedImage &) = default;
+    // The bytes compare by their shared data: every copy of the list shares them, and comparing megabytes of
+    // content on each progress step would cost more than the step.
+    friend bool operator==(const PublishPickedImage &a, const PublishPickedImage &b)
+    {
+        return a.localId == b.localId && a.bytes.constData() == b.bytes.constData() && a.bytes.size() == b.bytes.size()
+            && a.fileName == b.fileName && a.mimeType == b.mimeType && a.assetId == b.assetId && a.status == b.status
+            && a.error == b.error && a.progress == b.progress;
+    }
 };
 
 struct PublishLocationSelection final {
@@ -57,6 +70,7 @@ struct PublishPostPageFields final {
     bool hasText = false;
     QList<PublishPickedImage> images;
     int nextImageId = 1;
+    int activeUploads = 0;
     std::optional<qint64> communityId;
     std::optional<QString> communityName;
     QList<ContentTopic> topics;
@@ -64,7 +78,18 @@ struct PublishPostPageFields final {
     bool locationVisible = true;
     bool picking = false;
     bool publishing = false;
+    // A publication sent to publish whose outcome is not confirmed: the editor stays locked until it is.
     std::optional<QString> pendingPublicationId;
+    // The prepared preview: what the server will publish for the current images, scope and policy.
+    std::optional<PostWatermarkPolicy> policy;
+    std::optional<PreparedPostImages> prepared;
+    std::optional<QString> preparedKey;
+    std::optional<QString> prepareKeyInput;
+    std::optional<QString> prepareIdempotencyKey;
+    bool preparing = false;
+    bool prepareAgain = false;
+    int imageGeneration = 0;
+    std::optional<QString> prepareError;
     bool restoring = false;
     bool draftBusy = false;
     bool draftReadFailed = false;
@@ -94,6 +119,9 @@ public:
 
     [[nodiscard]] const PublishPostRoute &route() const { return m_route; }
     [[nodiscard]] const std::optional<PostDraftScope> &draftScope() const { return m_draftScope; }
+    // The images with their uploads and preview, and the publish action.
+    [[nodiscard]] PublishImageQueue &images() const { return *m_images; }
+    [[nodiscard]] PublishPostPublisher &publisher() const { return *m_publisher; }
     [[nodiscard]] QString title() const;
     [[nodiscard]] bool sameSession() const;
     [[nodiscard]] bool editorLocked() const;
@@ -133,8 +161,15 @@ Q_SIGNALS:
     void contentReplaced(const QString &content);
     // Pop the page, or go to "/discover" when nothing is below it.
     void leaveRequested();
+    // Put the location in the publish page's place (the new post's page).
+    void replaceRequested(const QString &location);
 
 private:
+    friend class PublishImageQueue;
+    friend class PublishPostPublisher;
+
+    // Mounted: not yet being destroyed.
+    [[nodiscard]] bool mounted() const { return !m_disposed; }
     void handleIdentity(const SessionIdentity &identity);
     void leaveEditor();
     [[nodiscard]] QCoro::Task<void> loadCommunityName();
@@ -147,4 +182,6 @@ private:
     std::optional<PostDraftScope> m_draftScope;
     std::shared_ptr<PostDraftStore> m_draftStore;
     bool m_disposed = false;
+    std::unique_ptr<PublishImageQueue> m_images;
+    std::unique_ptr<PublishPostPublisher> m_publisher;
 };

@@ -1,7 +1,10 @@
+#include "api/activity/activity_entry_change.h"
 #include "api/activity/activity_providers.h"
 #include "api/activity/activity_repository.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
 #include "support/run_task.h"
 #include "utils/json_format_error.h"
 
@@ -94,6 +97,28 @@ TEST(ActivityDetailProviderTest, KeptInMemoryPerSessionIdentity)
     testsupport::drainEvents();
     EXPECT_EQ(testsupport::runTask(container.future(activityDetailProvider(4))).currentEntryPostId, 2);
     EXPECT_EQ(repository->calls, 2);
+}
+
+TEST(ActivityDetailProviderTest, AnEntryPublishedToTheActivityReadsItAgain)
+{
+    const auto repository = std::make_shared<CountingActivityRepository>();
+    ProviderContainer container({ activityRepositoryProvider.overrideWithValue(
+                                      std::static_pointer_cast<ActivityRepository>(repository)),
+        initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
+            QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("7") }) });
+    EXPECT_EQ(testsupport::runTask(container.future(activityDetailProvider(4))).currentEntryPostId, 1);
+    EXPECT_EQ(testsupport::runTask(container.future(activityDetailProvider(5))).currentEntryPostId, 2);
+    const std::shared_ptr<EntityChangeBus> bus = container.read(entityChangeBusProvider);
+
+    ActivityEntryChange::publish(*bus, 5, 900);
+    bus->publish(EntityChange { EntityChange::kPost, QStringLiteral("4"), ActivityEntryChange::kEntryPublished, {} });
+    EXPECT_EQ(testsupport::runTask(container.future(activityDetailProvider(5))).currentEntryPostId, 3);
+    EXPECT_EQ(testsupport::runTask(container.future(activityDetailProvider(4))).currentEntryPostId, 1)
+        << "another activity, and a change of another kind, keep what was loaded";
+    ActivityEntryChange::publish(*bus, 5, 901);
+    EXPECT_EQ(testsupport::runTask(container.future(activityDetailProvider(5))).currentEntryPostId, 4)
+        << "the rebuilt detail listens again";
+    EXPECT_EQ(repository->calls, 4);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "stores/post/post_draft_providers.h"
 #include "stores/post/post_draft_store.h"
 #include "support/run_task.h"
+#include "viewmodels/post/publish_post_publisher.h"
 #include "viewmodels/post/publish_topic_picker_state.h"
 
 #include <gtest/gtest.h>
@@ -244,7 +245,8 @@ TEST(PublishPostPageStateTest, ASavedDraftIsRestoredInTheSameContextOnly)
     ASSERT_EQ(s.images.size(), 2);
     EXPECT_EQ(s.images[0].status, PublishPickedImage::Status::Uploaded);
     EXPECT_EQ(s.images[0].localId, 1);
-    EXPECT_EQ(s.images[1].status, PublishPickedImage::Status::Queued);
+    // The image without an asset id is sent again once the restore ends; the other one is not.
+    EXPECT_EQ(s.images[1].status, PublishPickedImage::Status::Uploading);
     EXPECT_FALSE(s.images[1].assetId);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.front().front().toString(), QStringLiteral("已恢复本机草稿"));
@@ -381,6 +383,40 @@ TEST(PublishPostPageStateTest, WithoutAUserNoDraftIsReadOrSaved)
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.front().front().toString(), QStringLiteral("账号信息尚未恢复，暂时无法保存草稿"));
     EXPECT_FALSE(page->state().left);
+}
+
+TEST(PublishPostPageStateTest, TheRouteCommunityNameIsReadOnceAndAFailedReadKeepsThePlaceholder)
+{
+    PublishEditorFixture f;
+    f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/12"),
+        FakeResponse::envelope(Json { { "id", 12 }, { "name", "海边摄影" }, { "member_count", 3 } }));
+    auto named = f.open(QStringLiteral("/publish?community_id=12"));
+    EXPECT_EQ(named->communityValue(), QStringLiteral("已选择社区"));
+    runTask(named->start());
+    EXPECT_EQ(named->communityValue(), QStringLiteral("海边摄影"));
+
+    auto unknown = f.open(QStringLiteral("/publish?community_id=13"));
+    runTask(unknown->start());
+    EXPECT_EQ(unknown->communityValue(), QStringLiteral("已选择社区"));
+}
+
+TEST(PublishPostPageStateTest, APostWhoseDraftCannotBeClearedIsOpenedAfterAWarning)
+{
+    PublishEditorFixture f;
+    f.net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts"),
+        FakeResponse::envelope(Json { { "id", 31 }, { "comment_presentation", "v2" } }));
+    auto page = f.open();
+    runTask(page->start());
+    page->setContent(QStringLiteral("草稿里的话"));
+    f.backend->failWrites = true;
+    f.backend->failRemoves = true;
+    QSignalSpy toasts(page.get(), &PublishPostPageState::toastRequested);
+    QSignalSpy replaced(page.get(), &PublishPostPageState::replaceRequested);
+    runTask(page->publisher().publish());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("发布成功，但本机旧草稿未能清除，请勿重复发布"));
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(replaced[0][0].toString(), QStringLiteral("/posts/31"));
 }
 
 } // namespace

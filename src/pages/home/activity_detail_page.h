@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class ActivityDetailViewModel;
+class AppRouter;
+class ProviderContainer;
+class QStackedLayout;
+struct ActivityDetail;
+struct ActivityDetailState;
+
+// The screen of "/activities/:activity_id": the cover under a header that collapses while the page scrolls, the
+// topics, period, summary and text, the rules, and one bottom action (the own entry, taking part, or why not).
+class ActivityDetailPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The container must outlive the page.
+    ActivityDetailPage(ProviderContainer &container, qint64 activityId, QPointer<AppRouter> router,
+        QWidget *parent = nullptr);
+    ~ActivityDetailPage() override;
+
+    [[nodiscard]] ActivityDetailViewModel *viewModel() const { return m_viewModel; }
+
+private:
+    void render(const ActivityDetailState &state);
+    [[nodiscard]] QWidget *buildContent(const ActivityDetail &detail);
+    void back();
+    void open(const QString &location);
+
+    QPointer<AppRouter> m_router;
+    ActivityDetailViewModel *m_viewModel;
+    QStackedLayout *m_body = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_failure = nullptr;
+    QWidget *m_shown = nullptr;
+};

@@ -1,0 +1,54 @@
+#include "pages/home/activity_routes.h"
+
+#include "pages/home/activity_content_page.h"
+#include "pages/home/activity_detail_page.h"
+#include "pages/home/activity_page_style.h"
+#include "routes/app_router.h"
+#include "routes/route_state.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The legacy "/home/activity": an activity banner without an activity id leads here.
+QWidget *legacyActivityPage()
+{
+    const ActivityPageStyle &style = ActivityPageStyle::standard();
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("legacy-activity-page"));
+    auto *layout = new QVBoxLayout(page);
+    auto *text = new QLabel(QStringLiteral("请从有效活动 Banner 进入活动详情"));
+    text->setObjectName(QStringLiteral("legacy-activity-text"));
+    text->setFont(style.body.font);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    layout->addStretch(1);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+void ActivityRoutes::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/activities/:activity_id"), [owner, providers](const RouteState &state) -> QWidget * {
+        const std::optional<qint64> activityId = state.integerId(QStringLiteral("activity_id"));
+        if (!activityId)
+            return nullptr;
+        return new ActivityDetailPage(*providers, *activityId, owner);
+    });
+    router.registerPage(QStringLiteral("/activity-content"), [owner](const RouteState &) -> QWidget * {
+        auto *page = new ActivityContentPage;
+        page->setBackAction([owner, page] {
+            if (owner && owner->currentPage() == page)
+                owner->pop();
+        });
+        return page;
+    });
+    router.registerPage(QStringLiteral("/home/activity"), [](const RouteState &) -> QWidget * { return legacyActivityPage(); });
+}
