@@ -1,5 +1,7 @@
 #pragma once
 
+#include "async/cancel_token.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -7,6 +9,7 @@
 #include <optional>
 
 template<typename T> struct CursorPage;
+struct FriendCandidate;
 struct FriendSummary;
 
 // Every friend operation of the client. The friend list is read per account through an ETag cache and only while
@@ -24,4 +27,16 @@ public:
     [[nodiscard]] virtual QCoro::Task<CursorPage<FriendSummary>> fetchDisplayFriends(
         std::optional<QString> cursor = std::nullopt)
         = 0;
+    // Asks the user to become a friend: POST "/friend_requests" with the "Idempotency-Key" header. The trimmed
+    // message is left out when empty; a user id below 1 or a message over 240 characters is refused before sending.
+    [[nodiscard]] virtual QCoro::Task<void> createFriendRequest(
+        qint64 userId, QString requestMessage, QString idempotencyKey, CancelTokenPtr cancelToken = {});
+    // Ends the friendship (DELETE "/friends/{id}" with the "Idempotency-Key" header), then forgets the account's
+    // cached friend pages.
+    [[nodiscard]] virtual QCoro::Task<void> removeFriend(qint64 friendUserId, QString idempotencyKey);
+    // Up to 20 people matching the keyword (trimmed; "+86" before eleven digits dropped; 1 to 64 characters).
+    [[nodiscard]] virtual QCoro::Task<CursorPage<FriendCandidate>> searchFriendCandidates(
+        QString keyword, CancelTokenPtr cancelToken = {});
+    // The three above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
+    // only read the list).
 };

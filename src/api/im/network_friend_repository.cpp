@@ -4,12 +4,14 @@
 #include "api/client/api_exception.h"
 #include "api/client/api_exception_mapper.h"
 #include "api/client/network_client.h"
+#include "api/im/friend_candidate.h"
 #include "api/im/friend_summary.h"
 #include "async/ignoring_failure.h"
 #include "models/common/cursor_page.h"
 #include "platform/http/http_client.h"
 #include "stores/auth/access_token_account_id.h"
 #include "stores/friends/friend_list_cache_store.h"
+#include "utils/invalid_argument_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"
@@ -252,4 +254,85 @@ FriendPage NetworkFriendRepository::decodeFriendPage(const Json &data)
             throw JsonFormatError("好友列表 items 格式错误");
     }
     return friendCursorPage(page);
+}
+
+QString NetworkFriendRepository::normalizedCandidateKeyword(const QString &keyword)
+{
+    const QString trimmed = Text::trim(keyword);
+    if (trimmed.size() == 14 && trimmed.startsWith(QStringLiteral("+86")))
+        return trimmed.mid(3);
+    return trimmed;
+}
+
+QCoro::Task<void> NetworkFriendRepository::createFriendRequest(
+    qint64 userId, QString requestMessage, QString idempotencyKey, CancelTokenPtr cancelToken)
+{
+    if (userId < 1)
+        throw InvalidArgumentError(QStringLiteral("userId"), QString::number(userId), QStringLiteral("必须为正整数"));
+    const QString message = Text::trim(requestMessage);
+    if (message.size() > 240)
+        throw InvalidArgumentError(QStringLiteral("requestMessage"), message, QStringLiteral("最多 240 字"));
+    const auto core = m_core;
+    Json body = Json::object();
+    body["user_id"] = userId;
+    if (!message.isEmpty())
+        body["request_message"] = JsonRead::toStd(message);
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
+    args.cancelToken = cancelToken ? std::move(cancelToken) : core->deps.cancelToken;
+    auto sending = core->deps.client->post<bool>(
+        QStringLiteral("/friend_requests"), [](const Json &) { return true; }, std::move(args));
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> NetworkFriendRepository::removeFriend(qint64 friendUserId, QString idempotencyKey)
+{
+    if (friendUserId < 1) {
+        throw InvalidArgumentError(
+            QStringLiteral("friendUserId"), QString::number(friendUserId), QStringLiteral("必须为正整数"));
+    }
+    const auto core = m_core;
+    NetworkRequestArgs args;
+    args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
+    auto removing = core->deps.client->deleteRequest<bool>(
+        QStringLiteral("/friends/") + QString::number(friendUserId), [](const Json &) { return true; }, std::move(args));
+    co_await std::move(removing);
+    if (const std::optional<qint64> account = friendCacheAccountIdFromAccessToken(core->deps.accessToken());
+        account && core->deps.cache) {
+        // The removal stands whatever happens to the cache.
+        auto clearing = ignoringFailure(core->deps.cache->clearAccount(*account));
+        co_await std::move(clearing);
+    }
+}
+
+QCoro::Task<CursorPage<FriendCandidate>> NetworkFriendRepository::searchFriendCandidates(
+    QString keyword, CancelTokenPtr cancelToken)
+{
+    const QString normalized = normalizedCandidateKeyword(keyword);
+    if (normalized.isEmpty() || normalized.size() > 64)
+        throw InvalidArgumentError(QStringLiteral("keyword"), normalized, QStringLiteral("长度必须为 1～64"));
+    const auto core = m_core;
+    NetworkRequestArgs args;
+    args.queryParameters = Json::object();
+    args.queryParameters["keyword"] = JsonRead::toStd(normalized);
+    args.queryParameters["limit"] = 20;
+    args.cancelToken = cancelToken ? std::move(cancelToken) : core->deps.cancelToken;
+    auto searching = core->deps.client->get<CursorPage<FriendCandidate>>(
+        QStringLiteral("/friend_candidates"),
+        [](const Json &data) {
+            const Json &page = ApiDecoders::object(data);
+            CursorPage<FriendCandidate> result;
+            if (const Json *items = friendItems(page); items && items->is_array()) {
+                for (const Json &item : *items) {
+                    if (item.is_object())
+                        result.items.append(FriendCandidate::fromJson(item));
+                }
+            }
+            result.nextCursor = JsonRead::optionalText(page, "next_cursor");
+            result.hasMore = JsonRead::lenientBool(page, "has_more");
+            return result;
+        },
+        std::move(args));
+    co_return co_await std::move(searching);
 }

@@ -34,6 +34,14 @@ public:
     [[nodiscard]] QCoro::Task<CursorPage<FriendSummary>> fetchFriends(
         std::optional<QString> cursor, std::optional<QString> keyword) override;
     [[nodiscard]] QCoro::Task<CursorPage<FriendSummary>> fetchDisplayFriends(std::optional<QString> cursor) override;
+    [[nodiscard]] QCoro::Task<void> createFriendRequest(
+        qint64 userId, QString requestMessage, QString idempotencyKey, CancelTokenPtr cancelToken) override;
+    [[nodiscard]] QCoro::Task<void> removeFriend(qint64 friendUserId, QString idempotencyKey) override;
+    [[nodiscard]] QCoro::Task<CursorPage<FriendCandidate>> searchFriendCandidates(
+        QString keyword, CancelTokenPtr cancelToken) override;
+
+    // The search keyword as sent: trimmed, and "+86" dropped before eleven digits (a 14-character text).
+    [[nodiscard]] static QString normalizedCandidateKeyword(const QString &keyword);
 
     // A friend page's data: "items" (else "list") must be a list of objects, else JsonFormatError
     // "好友列表 items 格式错误".

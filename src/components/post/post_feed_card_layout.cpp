@@ -65,9 +65,9 @@ QStringList PostFeedCardLayout::elidedLines(const QString &text, const QFont &fo
             lines.append(more || shown != rest ? shown : rest);
             break;
         }
-        QString piece = flat.mid(start, line.textLength());
-        piece.remove(QChar::LineSeparator);
-        lines.append(piece);
+        QString segment = flat.mid(start, line.textLength());
+        segment.remove(QChar::LineSeparator);
+        lines.append(segment);
     }
     layout.endLayout();
     return lines;

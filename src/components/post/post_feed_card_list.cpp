@@ -51,7 +51,8 @@ void PostFeedCardList::attach(QAbstractItemView *view)
     m_view = view;
     m_media = new PostFeedCardMediaPool(m_container, view, this);
     m_delegate->attach(view, m_media);
-    connect(m_media, &PostFeedCardMediaPool::blockChanged, this, &PostFeedCardList::onBlockChanged);
+    // Blocks change while rows are painted: the row is measured again after the paint.
+    connect(m_media, &PostFeedCardMediaPool::blockChanged, this, &PostFeedCardList::onBlockChanged, Qt::QueuedConnection);
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
@@ -78,10 +79,14 @@ void PostFeedCardList::onBlockChanged(const QModelIndex &row, bool heightChanged
 {
     if (!m_view)
         return;
-    if (heightChanged)
-        Q_EMIT m_delegate->sizeHintChanged(row);
-    else
+    if (!heightChanged) {
         m_view->viewport()->update(m_view->visualRect(row));
+        return;
+    }
+    // Measures that one row again (a size hint change would lay out every row); the view's slot is protected.
+    const QModelIndex index(row);
+    QMetaObject::invokeMethod(m_view.data(), "dataChanged", Q_ARG(QModelIndex, index), Q_ARG(QModelIndex, index),
+        Q_ARG(QList<int>, QList<int> {}));
 }
 
 QModelIndex PostFeedCardList::cardAt(const QPoint &point) const

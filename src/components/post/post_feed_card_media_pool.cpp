@@ -110,11 +110,15 @@ PostMediaGridController *PostFeedCardMediaPool::controllerFor(const PostMediaGri
                 NuvoToast::show(view, message);
         };
         block->controller = std::make_unique<PostMediaGridController>(content, std::move(environment));
+        block->controller->setLoader(m_loader);
+        // Measured from the estimate the row was first measured with.
+        const auto estimate = m_estimates.constFind(content.postId);
+        block->lastHeightKey = estimate != m_estimates.constEnd() ? feedCardMediaHeightKey(*estimate) : -1;
         const qint64 postId = content.postId;
         connect(block->controller.get(), &StateHolderBase::stateChanged, this,
             [this, postId] { onBlockChanged(postId); });
-        block->controller->setLoader(m_loader);
-        block->lastHeightKey = feedCardMediaHeightKey(block->controller->state());
+        if (feedCardMediaHeightKey(block->controller->state()) != block->lastHeightKey)
+            onBlockChanged(postId);
     } else {
         block->controller->setContent(content);
     }

@@ -1,0 +1,143 @@
+#include "api/client/api_exception.h"
+#include "api/client/network_client_fixture.h"
+#include "api/im/friend_candidate.h"
+#include "api/im/network_friend_repository.h"
+#include "api/mine/network_mine_account_repository.h"
+#include "api/profile/network_public_user_profile_repository.h"
+#include "api/profile/public_user_profile.h"
+#include "models/common/cursor_page.h"
+#include "platform/storage/in_memory_preferences_store.h"
+#include "stores/friends/shared_preferences_friend_list_cache_store.h"
+#include "support/run_task.h"
+#include "utils/invalid_argument_error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
+using testsupport::runTask;
+
+// The requests by which a viewer changes or reads a relationship with another user.
+class FriendRelationshipRequestsTest : public ::testing::Test {
+protected:
+    testsupport::NetworkClientFixture f;
+    std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
+    std::unique_ptr<FriendRepository> friends;
+
+    void SetUp() override
+    {
+        FriendRepositoryDependencies deps;
+        deps.client = f.client();
+        deps.httpClient = f.settings.httpClient;
+        deps.cache = std::make_shared<SharedPreferencesFriendListCacheStore>(preferences, f.clock);
+        deps.accessToken = []() -> std::optional<QString> { return std::nullopt; };
+        deps.scope = [] { return std::optional(SessionIdentity { 1, QStringLiteral("42") }); };
+        deps.cancelToken = CancelToken::create();
+        friends = std::make_unique<NetworkFriendRepository>(std::move(deps));
+    }
+
+    [[nodiscard]] const RecordedRequest &only() const
+    {
+        EXPECT_EQ(f.server.requests().size(), 1);
+        return f.server.requests().back();
+    }
+};
+
+TEST_F(FriendRelationshipRequestsTest, AFriendRequestCarriesItsKeyAndTheTrimmedMessageOnlyWhenThereIsOne)
+{
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/friend_requests"), FakeResponse::envelope(Json::object()));
+    runTask(friends->createFriendRequest(7, QStringLiteral("  你好，我想添加你为好友 "), QStringLiteral("key-1")));
+    EXPECT_EQ(only().body, QByteArray(R"({"user_id":7,"request_message":"你好，我想添加你为好友"})"));
+    EXPECT_EQ(only().header("Idempotency-Key"), QByteArray("key-1"));
+
+    f.server.clear();
+    runTask(friends->createFriendRequest(7, QStringLiteral(" \u3000 "), QStringLiteral("key-2")));
+    EXPECT_EQ(only().body, QByteArray(R"({"user_id":7})"));
+
+    f.server.clear();
+    EXPECT_THROW(runTask(friends->createFriendRequest(0, {}, QStringLiteral("k"))), InvalidArgumentError);
+    EXPECT_THROW(runTask(friends->createFriendRequest(7, QString(241, QChar(u'字')), QStringLiteral("k"))),
+        InvalidArgumentError);
+    EXPECT_TRUE(f.server.requests().isEmpty());
+}
+
+TEST_F(FriendRelationshipRequestsTest, RemovalAndBlockSendTheirKeysAndPassFailuresOn)
+{
+    f.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/friends/7"), FakeResponse::envelope(nullptr));
+    runTask(friends->removeFriend(7, QStringLiteral("remove-key")));
+    EXPECT_EQ(only().method, QStringLiteral("DELETE"));
+    EXPECT_EQ(only().header("Idempotency-Key"), QByteArray("remove-key"));
+    EXPECT_THROW(runTask(friends->removeFriend(-1, QStringLiteral("k"))), InvalidArgumentError);
+
+    f.server.clear();
+    NetworkMineAccountRepository network(f.client());
+    MineAccountRepository &account = network;
+    f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/users/9/block"), FakeResponse::envelope(nullptr));
+    runTask(account.blockUser(QStringLiteral("9"), QStringLiteral("block-key")));
+    EXPECT_EQ(only().body, QByteArray("{}"));
+    EXPECT_EQ(only().header("Idempotency-Key"), QByteArray("block-key"));
+
+    f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/users/10/block"),
+        FakeResponse::json(200, Json { { "code", 40001 }, { "message", "对方已在黑名单中" }, { "data", nullptr } }));
+    try {
+        runTask(account.blockUser(QStringLiteral("10"), QStringLiteral("k")));
+        ADD_FAILURE() << "expected a failure";
+    } catch (const ApiException &error) {
+        EXPECT_EQ(error.type(), ApiExceptionType::business);
+    }
+}
+
+TEST_F(FriendRelationshipRequestsTest, ACandidateSearchNormalisesThePhoneNumberAndLimitsTheKeyword)
+{
+    const std::pair<const char *, const char *> keywords[]
+        = { { " +8613800138000 ", "13800138000" }, { "+861380013800", "+861380013800" }, { " CoBo_7 ", "CoBo_7" } };
+    for (const auto &[typed, sent] : keywords) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(NetworkFriendRepository::normalizedCandidateKeyword(QString::fromUtf8(typed)), QString::fromUtf8(sent));
+    }
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/friend_candidates"),
+        FakeResponse::envelope(Json { { "items",
+            Json::array({ Json { { "id", 7 }, { "relationship_state", "outgoing_pending" } }, "not an object" }) } }));
+    const CursorPage<FriendCandidate> page = runTask(friends->searchFriendCandidates(QStringLiteral("+8613800138000")));
+    ASSERT_EQ(page.items.size(), 1);
+    EXPECT_EQ(page.items[0].relationshipState, QStringLiteral("outgoing_pending"));
+    EXPECT_EQ(only().rawQuery, QStringLiteral("keyword=13800138000&limit=20"));
+    EXPECT_THROW(runTask(friends->searchFriendCandidates(QString(65, QChar(u'a')))), InvalidArgumentError);
+    EXPECT_THROW(runTask(friends->searchFriendCandidates(QStringLiteral("  "))), InvalidArgumentError);
+}
+
+TEST_F(FriendRelationshipRequestsTest, AProfileDecodesLenientlyButNeedsItsObjects)
+{
+    NetworkPublicUserProfileRepository profiles(f.client());
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/users/7/profile"),
+        FakeResponse::envelope(Json { { "id", "7" }, { "nickname", nullptr }, { "public_user_code", 7001 },
+            { "creator_id", 0 }, { "tags", Json::array({ Json { { "name", "" } }, Json { { "name", "摄影" } }, 3 }) },
+            { "relationship", Json { { "state", "friend" } } },
+            { "direct_chat", Json { { "can_start", "TRUE" }, { "target", Json { { "im_user_id", " im_7 " } } } } },
+            { "recent_posts", Json { { "items", Json::array({ Json { { "id", 1 } } }) }, { "has_more", true } } },
+            { "comment_presentation", "v2" } }));
+    const PublicUserProfile profile = runTask(profiles.fetchProfile(7));
+    EXPECT_EQ(profile.id, 7);
+    EXPECT_EQ(profile.nickname, QStringLiteral("CoBo 用户"));
+    EXPECT_EQ(profile.publicUserCode, QStringLiteral("7001"));
+    EXPECT_FALSE(profile.creatorId.has_value());
+    EXPECT_EQ(profile.tags, QStringList { QStringLiteral("摄影") });
+    EXPECT_TRUE(profile.relationship.isFriend());
+    EXPECT_TRUE(profile.directChat.canStart);
+    EXPECT_EQ(profile.directChat.imUserId, std::optional(QStringLiteral("im_7")));
+    EXPECT_EQ(profile.recentPosts.items.size(), 1);
+
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/users/8/profile"),
+        FakeResponse::envelope(Json { { "id", 8 }, { "relationship", "friend" }, { "direct_chat", Json::object() },
+            { "recent_posts", Json::object() }, { "comment_presentation", "v2" } }));
+    try {
+        (void)runTask(profiles.fetchProfile(8));
+        ADD_FAILURE() << "expected a failure";
+    } catch (const ApiException &error) {
+        EXPECT_EQ(error.type(), ApiExceptionType::invalidResponse);
+    }
+}
+
+} // namespace
