@@ -133,6 +133,20 @@ void CreatorProfileHeader::setBadge(QWidget *badge)
         m_badgeSlot->addWidget(badge, 0, Qt::AlignLeft);
 }
 
+void CreatorProfileHeader::setRelationshipMenu(QWidget *menu)
+{
+    if (m_relationshipMenu == menu)
+        return;
+    delete m_relationshipMenu;
+    m_relationshipMenu = menu;
+    if (menu) {
+        menu->setParent(this);
+        menu->show();
+    }
+    m_more->setVisible(m_content.showMore && !m_relationshipMenu);
+    layoutBar();
+}
+
 void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content)
 {
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
@@ -160,7 +174,8 @@ void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content
     m_follow->setVisible(!content.isOwner);
     m_follow->setFollowing(content.isFollowing);
     m_follow->setBusy(content.followSubmitting);
-    m_more->setVisible(content.showMore);
+    // With a relationship menu the top bar shows only the menu.
+    m_more->setVisible(content.showMore && !m_relationshipMenu);
     m_avatarPreview->setImageUrl(content.avatarUrl.trimmed());
     m_avatarPreview->setVisible(!content.avatarUrl.trimmed().isEmpty());
     m_requested.clear();
@@ -190,6 +205,13 @@ void CreatorProfileHeader::layoutBar()
     m_avatarPreview->setGeometry(avatarRect());
     m_avatarPreview->raise();
     m_more->move(width() - s.barMargin - s.roundButton, s.barMargin);
+    if (m_relationshipMenu) {
+        // Right-aligned where the more button sits, at the menu's own size.
+        const QRect slot = m_more->geometry();
+        m_relationshipMenu->move(slot.right() + 1 - m_relationshipMenu->width(),
+            slot.center().y() - m_relationshipMenu->height() / 2);
+        m_relationshipMenu->raise();
+    }
 }
 
 QRect CreatorProfileHeader::avatarRect() const

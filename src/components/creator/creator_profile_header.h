@@ -49,6 +49,9 @@ public:
     [[nodiscard]] const CreatorProfileHeaderContent &content() const { return m_content; }
     // A view shown under the name (the member badge); the header takes it over.
     void setBadge(QWidget *badge);
+    // A ready relationship menu for the top bar; it takes the more button's place (the header takes it over).
+    void setRelationshipMenu(QWidget *menu);
+    [[nodiscard]] QWidget *relationshipMenu() const { return m_relationshipMenu; }
 
     [[nodiscard]] PostFollowButton *followButton() const { return m_follow; }
     [[nodiscard]] CreatorPillButton *communityButton() const { return m_community; }
@@ -75,6 +78,7 @@ private:
     CreatorProfileHeaderContent m_content;
     QToolButton *m_back = nullptr;
     QToolButton *m_more = nullptr;
+    QPointer<QWidget> m_relationshipMenu;
     NuvoImagePreview *m_avatarPreview = nullptr;
     CreatorPillButton *m_community = nullptr;
     CreatorPillButton *m_edit = nullptr;

@@ -11,6 +11,8 @@
 #include "components/creator/creator_detail_list_model.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/creator/creator_profile_header.h"
+#include "components/friends/chat_profile_friend_button.h"
+#include "components/friends/user_relationship_menu.h"
 #include "components/post/post_feed_card_delegate.h"
 #include "components/post/post_feed_card_list.h"
 #include "components/post/post_list_actions_host.h"
@@ -23,6 +25,8 @@
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
 #include "viewmodels/creator/creator_detail_view_model.h"
+#include "viewmodels/friends/chat_profile_friend_action_controller.h"
+#include "viewmodels/friends/chat_profile_friend_action_providers.h"
 #include "viewmodels/post/post_list_actions.h"
 
 #include <QKeyEvent>
@@ -98,6 +102,7 @@ CreatorDetailPage::CreatorDetailPage(
 
     m_content = new QWidget;
     auto *content = new QVBoxLayout(m_content);
+    m_contentLayout = content;
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
     m_stack->addWidget(m_loading);
@@ -122,6 +127,11 @@ CreatorDetailPage::CreatorDetailPage(
 }
 
 CreatorDetailPage::~CreatorDetailPage() = default;
+
+ChatProfileFriendButton *CreatorDetailPage::friendBar() const
+{
+    return m_friendBar;
+}
 
 QWidget *CreatorDetailPage::buildTab(int index)
 {
@@ -247,6 +257,7 @@ void CreatorDetailPage::render()
     header.joiningCommunity = snapshot.joiningCommunity;
     header.showMore = snapshot.canShare;
     m_header->setContent(header);
+    placeFriendActions(header.displayName);
     if (!m_badgePlaced) {
         m_badgePlaced = true;
         m_header->setBadge(new MembershipProfileBadge(m_container, detail.userId.value_or(0)));
@@ -272,6 +283,42 @@ void CreatorDetailPage::render()
         if (m_lists[tab])
             QTimer::singleShot(0, m_lists[tab], [this, tab] { pageOnWhenShort(tab); });
     }
+}
+
+void CreatorDetailPage::placeFriendActions(const QString &displayName)
+{
+    const CreatorDetailPageSnapshot &snapshot = m_state->snapshot();
+    const qint64 userId = snapshot.friendActions && snapshot.chatUserId ? *snapshot.chatUserId : 0;
+    if (userId != m_friendUserId) {
+        m_friendUserId = userId;
+        delete m_friendBar;
+        m_header->setRelationshipMenu(nullptr);
+        if (userId > 0) {
+            auto *menu = new UserRelationshipMenu(m_container, userId, displayName, false);
+            menu->setIconColor(Qt::white);
+            menu->setBackgroundColor(QColor(0, 0, 0, 71)); // black at 28 %
+            if (snapshot.canShare)
+                menu->setShareHomepage([this] { fireAndForget(m_state->share()); });
+            connect(menu, &UserRelationshipMenu::completed, this, [this] {
+                if (m_router && m_router->currentPage() == this)
+                    m_router->pop();
+            });
+            m_header->setRelationshipMenu(menu);
+            m_friendBar = new ChatProfileFriendButton(m_container, userId, m_state->args().creatorId);
+            m_contentLayout->addWidget(m_friendBar);
+            const QPointer<UserRelationshipMenu> watched(menu);
+            m_container.listen(m_friendBar.data(), chatProfileFriendActionProvider(userId),
+                [watched](const std::optional<AsyncValue<ChatProfileFriendActionState>> &,
+                    const AsyncValue<ChatProfileFriendActionState> &next) {
+                    if (watched)
+                        watched->setFriend(
+                            next.hasValue() && next.value().relationship == ChatProfileFriendRelationship::alreadyFriend);
+                },
+                true);
+        }
+    }
+    if (auto *menu = qobject_cast<UserRelationshipMenu *>(m_header->relationshipMenu()))
+        menu->setDisplayName(displayName);
 }
 
 void CreatorDetailPage::pageOnWhenShort(int tab)

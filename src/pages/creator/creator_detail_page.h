@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppRouter;
+class ChatProfileFriendButton;
 class CreatorAboutSection;
 class CreatorDetailListModel;
 class CreatorProfileHeader;
@@ -15,6 +16,7 @@ class NuvoListView;
 class NuvoSecondaryTabView;
 class ProviderContainer;
 class QStackedLayout;
+class QVBoxLayout;
 class QToolButton;
 
 // The public homepage of one creator at "/creators/:creator_id" (a "chat_user_id" query names the creator's
@@ -33,6 +35,7 @@ public:
     [[nodiscard]] CreatorDetailPageState *state() const { return m_state.get(); }
     [[nodiscard]] CreatorProfileHeader *header() const { return m_header; }
     [[nodiscard]] NuvoSecondaryTabView *tabs() const { return m_tabs; }
+    [[nodiscard]] ChatProfileFriendButton *friendBar() const;
     [[nodiscard]] CreatorDetailListModel *postsModel() const { return m_models[0]; }
     [[nodiscard]] CreatorDetailListModel *communityModel() const { return m_models[1]; }
     [[nodiscard]] QWidget *currentBody() const;
@@ -46,6 +49,7 @@ protected:
 
 private:
     void render();
+    void placeFriendActions(const QString &displayName);
     [[nodiscard]] QWidget *buildTab(int index);
     void rowActivated(int tab, int row);
     void placePublishButton();
@@ -65,4 +69,8 @@ private:
     CreatorAboutSection *m_about = nullptr;
     QToolButton *m_publish = nullptr;
     bool m_badgePlaced = false;
+    // The add-friend bar under the tabs and the relationship menu in the header, for this user (0: none).
+    qint64 m_friendUserId = 0;
+    QVBoxLayout *m_contentLayout = nullptr;
+    QPointer<ChatProfileFriendButton> m_friendBar;
 };

@@ -5,6 +5,7 @@
 #include "components/creator/creator_detail_list_model.h"
 #include "components/creator/creator_pill_button.h"
 #include "components/creator/creator_profile_header.h"
+#include "components/friends/chat_profile_friend_button.h"
 #include "components/post/post_follow_button.h"
 #include "pages/creator/creator_detail_page.h"
 #include "providers/provider_container.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,8 @@ TEST_F(CreatorDetailPageTest, ShowsTheHeaderTabsAndPagesOnAtTheEndOfTheList)
     EXPECT_EQ(page.header()->communityButton()->text(), QStringLiteral("加入社区"));
     EXPECT_TRUE(page.header()->followButton()->isVisible());
     EXPECT_FALSE(page.header()->editButton()->isVisible());
+    EXPECT_EQ(page.header()->relationshipMenu(), nullptr) << "not opened from a chat profile";
+    EXPECT_EQ(page.friendBar(), nullptr);
 
     CreatorDetailListModel *posts = page.postsModel();
     ASSERT_EQ(posts->rowCount(), 3) << "the pinned work, post 11 and the load-more button";
@@ -117,6 +121,23 @@ TEST_F(CreatorDetailPageTest, ShowsTheHeaderTabsAndPagesOnAtTheEndOfTheList)
     EXPECT_TRUE(creatorShown<QLabel>(&page, QStringLiteral("2024.03")));
     page.resize(1440, 900);
     saveShot(page, "creator-about-1440.png");
+}
+
+TEST_F(CreatorDetailPageTest, FromAChatProfileTheHeaderCarriesTheRelationshipMenuAndTheAddFriendBarSitsBelow)
+{
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
+    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, 88 });
+    page.resize(1000, 900);
+    page.show();
+    runUntil([&] { return page.header()->isVisible() && page.header()->relationshipMenu() != nullptr; });
+
+    QWidget *menu = page.header()->relationshipMenu();
+    EXPECT_EQ(menu->objectName(), QStringLiteral("user_relationship_menu"));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(page.header()->moreButton()->isVisible()) << "the menu takes the more button's place";
+    EXPECT_EQ(menu->geometry().right(), page.header()->moreButton()->geometry().right());
+    ASSERT_NE(page.friendBar(), nullptr);
+    EXPECT_GT(page.friendBar()->geometry().top(), page.tabs()->geometry().top()) << "the bar sits under the tabs";
 }
 
 TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoadsAgain)
