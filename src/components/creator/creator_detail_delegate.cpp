@@ -6,7 +6,6 @@
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_list_model.h"
 #include "components/creator/creator_detail_style.h"
-#include "components/post/post_detail_icons.h"
 #include "components/post/post_feed_card_delegate.h"
 #include "platform/images/image_loader.h"
 #include "utils/clock.h"
@@ -203,7 +202,7 @@ void CreatorDetailDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     switch (row.kind) {
     case CreatorRowKind::pinnedWork: {
         const int icon = s.actionIcon;
-        PostDetailIcons::paint(p, PostDetailIconShape::Pin, QRectF(l.header.left(), l.header.top(), icon, icon), s.accent);
+        NuvoIcons::paint(p, NuvoIconShape::LocationPin, QRectF(l.header.left(), l.header.top(), icon, icon), s.accent);
         drawText(l.header.adjusted(icon + 4, 0, 0, 0), s.small, QStringLiteral("置顶"), Qt::AlignLeft | Qt::AlignVCenter);
         drawText(l.title, s.cardTitle, row.pinnedWork.title, wrap);
         drawText(l.meta, s.small,
@@ -239,11 +238,11 @@ void CreatorDetailDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             drawText(QRect(l.meta.right() - 160, l.meta.top(), 160, l.meta.height()), s.small, published,
                 Qt::AlignRight | Qt::AlignVCenter);
         mark([&](const QRectF &r) {
-            PostDetailIcons::paint(p, row.post.isLiked ? PostDetailIconShape::HeartFilled : PostDetailIconShape::Heart, r, s.muted);
+            NuvoIcons::paint(p, row.post.isLiked ? NuvoIconShape::HeartFilled : NuvoIconShape::Heart, r, s.muted);
         }, CreatorDetailLabels::compactCount(row.post.likeCount));
         mark([&](const QRectF &r) { NuvoIcons::paint(p, NuvoIconShape::ChatBubble, r, s.muted); },
             CreatorDetailLabels::compactCount(row.post.commentCount));
-        mark([&](const QRectF &r) { PostDetailIcons::paint(p, PostDetailIconShape::Share, r, s.muted); }, QString());
+        mark([&](const QRectF &r) { NuvoIcons::paint(p, NuvoIconShape::Share, r, s.muted); }, QString());
         Q_UNUSED(metaSeparator)
         break;
     }

@@ -7,7 +7,6 @@
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/creator/creator_pill_button.h"
-#include "components/post/post_detail_icons.h"
 #include "components/post/post_follow_button.h"
 #include "platform/images/image_loader.h"
 
@@ -53,7 +52,7 @@ CreatorProfileHeader::CreatorProfileHeader(QWidget *parent)
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     setObjectName(QStringLiteral("creator-profile-header"));
     m_back = creatorRoundButton(NuvoIcons::icon(NuvoIconShape::ChevronLeft, s.onCover, s.roundIcon), QStringLiteral("返回"), this);
-    m_more = creatorRoundButton(PostDetailIcons::icon(PostDetailIconShape::More, s.onCover, s.roundIcon), QStringLiteral("更多"), this);
+    m_more = creatorRoundButton(NuvoIcons::icon(NuvoIconShape::More, s.onCover, s.roundIcon), QStringLiteral("更多"), this);
     m_more->setObjectName(QStringLiteral("creator-profile-more"));
     m_more->hide();
     // A click on the avatar shows it full screen; the header paints the avatar below this clear area.

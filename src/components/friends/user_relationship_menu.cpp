@@ -5,7 +5,6 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/friends/relationship_confirmations.h"
 #include "components/friends/relationship_style.h"
-#include "components/post/post_detail_icons.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -47,7 +46,7 @@ void UserRelationshipMenu::setBackgroundColor(const QColor &color)
 void UserRelationshipMenu::refreshIcon()
 {
     const RelationshipStyle &s = RelationshipStyle::standard();
-    setIcon(m_busy ? QIcon() : PostDetailIcons::icon(PostDetailIconShape::More, m_iconColor.value_or(s.menuIcon), s.menuIconSize));
+    setIcon(m_busy ? QIcon() : NuvoIcons::icon(NuvoIconShape::More, m_iconColor.value_or(s.menuIcon), s.menuIconSize));
 }
 
 void UserRelationshipMenu::setBusy(bool busy)
@@ -64,7 +63,7 @@ QList<AnchoredActionMenuEntry<RelationshipAction>> UserRelationshipMenu::entries
     QList<AnchoredActionMenuEntry<RelationshipAction>> rows;
     if (m_shareHomepage) {
         rows.append({ RelationshipAction::shareHomepage,
-            PostDetailIcons::icon(PostDetailIconShape::Share, s.menuRowIcon, s.menuIconRowSize), QStringLiteral("分享主页"),
+            NuvoIcons::icon(NuvoIconShape::Share, s.menuRowIcon, s.menuIconRowSize), QStringLiteral("分享主页"),
             QStringLiteral("user_relationship_share_homepage") });
     }
     if (m_isFriend) {

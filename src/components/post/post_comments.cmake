@@ -11,8 +11,6 @@ target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/post_comment_style.h
   ${CMAKE_CURRENT_LIST_DIR}/post_comments_footer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/post_comments_footer.h
-  ${CMAKE_CURRENT_LIST_DIR}/post_detail_icons.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/post_detail_icons.h
   ${CMAKE_CURRENT_LIST_DIR}/post_detail_labels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/post_detail_labels.h
   ${CMAKE_CURRENT_LIST_DIR}/post_detail_style.cpp

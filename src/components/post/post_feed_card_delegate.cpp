@@ -4,7 +4,6 @@
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
 #include "components/post/post_author_style.h"
-#include "components/post/post_detail_icons.h"
 #include "components/post/post_feed_card_media_pool.h"
 #include "components/post/post_feed_card_style.h"
 #include "components/post/post_media_style.h"
@@ -30,16 +29,16 @@ void feedCardPaintIcon(QPainter &painter, int icon, const QRectF &box, const QCo
 {
     switch (icon) {
     case feedCardHeart:
-        PostDetailIcons::paint(painter, PostDetailIconShape::Heart, box, color);
+        NuvoIcons::paint(painter, NuvoIconShape::Heart, box, color);
         break;
     case feedCardHeartFilled:
-        PostDetailIcons::paint(painter, PostDetailIconShape::HeartFilled, box, color);
+        NuvoIcons::paint(painter, NuvoIconShape::HeartFilled, box, color);
         break;
     case feedCardComment:
         NuvoIcons::paint(painter, NuvoIconShape::ChatBubble, box, color);
         break;
     default:
-        PostDetailIcons::paint(painter, PostDetailIconShape::Share, box, color);
+        NuvoIcons::paint(painter, NuvoIconShape::Share, box, color);
         break;
     }
 }

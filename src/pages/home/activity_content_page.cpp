@@ -4,7 +4,6 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/post/post_detail_icons.h"
 #include "pages/home/activity_page_icons.h"
 #include "pages/home/activity_page_style.h"
 
@@ -141,9 +140,9 @@ QWidget *activityContentCard(const QString &author, const QString &text, int ima
         pair->addWidget(activityContentLabel(value, style.small));
         counts->addLayout(pair);
     };
-    addCount(PostDetailIcons::icon(PostDetailIconShape::Heart, style.muted, style.countIcon), QStringLiteral("1.2k"));
+    addCount(NuvoIcons::icon(NuvoIconShape::Heart, style.muted, style.countIcon), QStringLiteral("1.2k"));
     addCount(NuvoIcons::icon(NuvoIconShape::ChatBubble, style.muted, style.countIcon), QStringLiteral("128"));
-    addCount(PostDetailIcons::icon(PostDetailIconShape::Share, style.muted, style.countIcon), QStringLiteral("45"));
+    addCount(NuvoIcons::icon(NuvoIconShape::Share, style.muted, style.countIcon), QStringLiteral("45"));
     counts->addStretch(1);
     layout->addLayout(counts);
     return card;

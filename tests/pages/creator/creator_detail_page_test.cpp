@@ -137,7 +137,8 @@ TEST_F(CreatorDetailPageTest, FromAChatProfileTheHeaderCarriesTheRelationshipMen
     EXPECT_FALSE(page.header()->moreButton()->isVisible()) << "the menu takes the more button's place";
     EXPECT_EQ(menu->geometry().right(), page.header()->moreButton()->geometry().right());
     ASSERT_NE(page.friendBar(), nullptr);
-    EXPECT_GT(page.friendBar()->geometry().top(), page.tabs()->geometry().top()) << "the bar sits under the tabs";
+    // The bar sits under the tabs once the layout has run.
+    runUntil([&] { return page.friendBar()->geometry().top() > page.tabs()->geometry().top(); });
 }
 
 TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoadsAgain)
