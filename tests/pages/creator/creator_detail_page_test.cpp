@@ -139,6 +139,7 @@ TEST_F(CreatorDetailPageTest, FromAChatProfileTheHeaderCarriesTheRelationshipMen
     ASSERT_NE(page.friendBar(), nullptr);
     // The bar sits under the tabs once the layout has run.
     runUntil([&] { return page.friendBar()->geometry().top() > page.tabs()->geometry().top(); });
+    saveShot(page, "creator-friend-actions.png");
 }
 
 TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoadsAgain)
