@@ -2,6 +2,7 @@
 
 #include "api/feed/feed_post.h"
 #include "async/fire_and_forget.h"
+#include "components/common/inner_tab_drag.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_page_view.h"
@@ -106,6 +107,7 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> rou
     m_pages = new NuvoPageView(this);
     m_pages->setObjectName(QStringLiteral("discover-tab-view"));
     m_pages->setController(m_controller);
+    m_drag = std::make_unique<InnerTabDrag>(this, m_pages);
     m_tabs->setController(m_controller);
     // Every inner tab is built at once, so each keeps its scroll position while the others show.
     for (int index = 0; index < kTabCount; ++index) {
@@ -374,47 +376,17 @@ void DiscoverPage::placePublishButton()
     m_publish->raise();
 }
 
-bool DiscoverPage::isInPages(const QObject *object) const
-{
-    for (const QObject *at = object; at; at = at->parent()) {
-        if (at == m_pages)
-            return true;
-    }
-    return false;
-}
-
 bool DiscoverPage::eventFilter(QObject *watched, QEvent *event)
 {
-    // The desktop form of swiping the inner tabs: a horizontal mouse drag of 72 px or more over them moves to the
-    // neighbouring one. Past the first or last tab the shell's own drag takes over, as the swipe consumer then
-    // answers false.
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
-        return false;
-    if (!isVisible() || !watched->isWidgetType() || !isInPages(watched))
-        return false;
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->globalPosition().toPoint();
-    if (type == QEvent::MouseButtonPress) {
-        if (!m_pressAt)
-            pointerDown();
-        m_pressAt = at;
-        return false;
-    }
-    if (!m_pressAt)
-        return false;
-    const int dx = at.x() - m_pressAt->x();
-    const int dy = at.y() - m_pressAt->y();
-    m_pressAt.reset();
-    if (std::abs(dx) < kInnerSwipeDistance || std::abs(dx) <= std::abs(dy))
-        return false;
-    const PrimaryTabSwipeDirection direction = dx < 0 ? PrimaryTabSwipeDirection::left : PrimaryTabSwipeDirection::right;
-    if (!consumeSwipe(direction))
+    // A drag over the inner tabs moves to the neighbouring one. Past the first or last tab the shell's own drag
+    // takes over, as the swipe consumer then answers false.
+    const InnerTabDrag::Step step = m_drag->feed(watched, event);
+    if (step.firstPress)
+        pointerDown();
+    if (!step.swipe || !consumeSwipe(*step.swipe))
         return false;
     const int selected = m_viewModel ? m_viewModel->state().selectedTab : m_pages->currentPage();
-    const int target = direction == PrimaryTabSwipeDirection::left ? selected + 1 : selected - 1;
+    const int target = *step.swipe == PrimaryTabSwipeDirection::left ? selected + 1 : selected - 1;
     // After the shell has looked at the same release, so it still sees the tab the drag started on.
     QPointer<DiscoverPage> self(this);
     QTimer::singleShot(0, this, [self, target] {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class InnerTabDrag;
 class AppRouter;
 class DiscoverTabBody;
 class DiscoverViewModel;
@@ -35,7 +36,6 @@ class DiscoverPage final : public QWidget {
 public:
     static constexpr int kPrimaryTab = 1;
     static constexpr int kTabCount = 3;
-    static constexpr qreal kInnerSwipeDistance = 72;
     static inline const QString kPublishTooltip = QStringLiteral("发布动态");
 
     DiscoverPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
@@ -77,7 +77,6 @@ private:
     void unregisterSwipe();
     void placePublishButton();
     void wireBody(DiscoverTabBody *body);
-    [[nodiscard]] bool isInPages(const QObject *object) const;
 
     ProviderContainer &m_container;
     QPointer<AppRouter> m_router;
@@ -97,5 +96,5 @@ private:
     PrimaryTabSwipeController *m_swipeController = nullptr;
     QPointer<QWidget> m_swipeShell;
     PrimaryTabSwipeController::Registration m_swipeRegistration = 0;
-    std::optional<QPoint> m_pressAt;
+    std::unique_ptr<InnerTabDrag> m_drag;
 };

@@ -1,6 +1,7 @@
 #include "pages/messages/messages_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/inner_tab_drag.h"
 #include "components/common/nuvo_icons.h"
 #include "managers/qn_user_providers.h"
 #include "pages/messages/chats_list_model.h"
@@ -97,6 +98,7 @@ MessagesPage::MessagesPage(ProviderContainer &container, Clock *clock, QWidget *
 
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("messages-tab-view"));
+    m_drag = std::make_unique<InnerTabDrag>(this, m_body);
     m_chatsHost = new QWidget(m_body);
     m_friendsHost = new QWidget(m_body);
     for (QWidget *host : { m_chatsHost, m_friendsHost }) {
@@ -308,51 +310,27 @@ void MessagesPage::showEvent(QShowEvent *event)
 void MessagesPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_pressAt.reset();
-}
-
-bool MessagesPage::isInBody(const QObject *object) const
-{
-    for (const QObject *at = object; at; at = at->parent()) {
-        if (at == m_body)
-            return true;
-    }
-    return false;
+    m_drag->reset();
 }
 
 bool MessagesPage::eventFilter(QObject *watched, QEvent *event)
 {
-    // The desktop form of swiping between the inner tabs: a horizontal mouse drag of 72 pixels or more over the
-    // body (not one that moves a chats row) moves to the neighbouring inner tab. Past the first or last tab the
-    // shell's own drag takes over, since the swipe consumer then answers false.
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
-        return false;
-    if (!isVisible() || !watched->isWidgetType() || !isInBody(watched))
-        return false;
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->globalPosition().toPoint();
-    if (type == QEvent::MouseButtonPress) {
-        m_pressAt = at;
+    // A drag over the body (not one that moves a chats row) moves to the neighbouring inner tab. Past the first
+    // or last tab the shell's own drag takes over, since the swipe consumer then answers false.
+    const InnerTabDrag::Step step = m_drag->feed(watched, event);
+    if (step.pressed) {
         m_pressOnRow = false;
         if (m_chats) {
             ChatsListView *list = m_chats->listView();
-            const QPoint local = list->viewport()->mapFromGlobal(at);
+            const QPoint local = list->viewport()->mapFromGlobal(step.at);
             m_pressOnRow = list->viewport()->rect().contains(local)
                 && m_chats->model().conversationAt(list->indexAt(local).row()) != nullptr;
         }
         return false;
     }
-    if (!m_pressAt)
+    if (!step.swipe || m_pressOnRow)
         return false;
-    const int dx = at.x() - m_pressAt->x();
-    const int dy = at.y() - m_pressAt->y();
-    m_pressAt.reset();
-    if (m_pressOnRow || std::abs(dx) < kInnerSwipeDistance || std::abs(dx) <= std::abs(dy))
-        return false;
-    const int target = dx < 0 ? currentTab() + 1 : currentTab() - 1;
+    const int target = *step.swipe == PrimaryTabSwipeDirection::left ? currentTab() + 1 : currentTab() - 1;
     if (target < kChatsIndex || target > kFriendsIndex)
         return false;
     // After the shell has looked at the same release, so it still sees the tab the drag started on.

@@ -15,6 +15,7 @@
 class AppRouter;
 class ChatsTab;
 class FriendsTab;
+class InnerTabDrag;
 class Clock;
 class MessageTabBar;
 class PrimaryPageCache;
@@ -34,7 +35,6 @@ public:
     static constexpr int kPrimaryTab = 3;
     static constexpr int kChatsIndex = 0;
     static constexpr int kFriendsIndex = 1;
-    static constexpr qreal kInnerSwipeDistance = 72;
 
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
 
@@ -72,7 +72,6 @@ private:
     void registerSwipe();
     void unregisterSwipe();
     void updateCreateMenu();
-    [[nodiscard]] bool isInBody(const QObject *object) const;
     [[nodiscard]] bool isAuthenticated() const;
 
     ProviderContainer &m_container;
@@ -91,6 +90,6 @@ private:
     PrimaryTabSwipeController *m_swipeController = nullptr;
     QPointer<QWidget> m_swipeShell; // the shell that owns the controller
     PrimaryTabSwipeController::Registration m_swipeRegistration = 0;
-    std::optional<QPoint> m_pressAt;
+    std::unique_ptr<InnerTabDrag> m_drag;
     bool m_pressOnRow = false;
 };
