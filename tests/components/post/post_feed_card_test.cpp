@@ -15,7 +15,7 @@
 #include "stores/auth/session_providers.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
-#include "viewmodels/post/gated_like_feed_repository.h"
+#include "support/gated_like_feed_repository.h"
 #include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/post_media_grid_controller.h"
 

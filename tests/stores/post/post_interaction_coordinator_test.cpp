@@ -6,6 +6,7 @@
 #include "stores/auth/session_store.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
+#include "support/gated_like_feed_repository.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -16,45 +17,6 @@ using testsupport::drainEvents;
 using testsupport::runTask;
 
 namespace {
-
-// Like requests wait for the test to answer them; nothing else is called by the coordinator.
-class GatedLikeFeedRepository final : public FeedRepository {
-public:
-    struct LikeCall {
-        FeedPost post;
-        bool liked = false;
-        Completer<FeedPost> answer;
-    };
-
-    QList<LikeCall> likes;
-
-    QCoro::Task<FeedPost> setPostLiked(FeedPost post, bool liked) override
-    {
-        likes.append(LikeCall { post, liked, {} });
-        QCoro::Task<FeedPost> waiting = likes.back().answer.future();
-        co_return co_await std::move(waiting);
-    }
-
-    QCoro::Task<CursorPage<FeedPost>> fetchDiscovery(std::optional<QString>) override { co_return {}; }
-    QCoro::Task<CursorPage<FeedPost>> fetchFollowing(std::optional<QString>) override { co_return {}; }
-    QCoro::Task<CursorPage<FeedPost>> fetchMyPosts(std::optional<QString>, std::optional<QString>) override
-    {
-        co_return {};
-    }
-    QCoro::Task<CursorPage<FeedPost>> fetchMyBookmarks(std::optional<QString>) override { co_return {}; }
-    QCoro::Task<FeedPost> fetchPost(qint64) override { co_return {}; }
-    QCoro::Task<FeedPost> createPost(CreatePostRequest) override { co_return {}; }
-    QCoro::Task<CursorPage<CommentItem>> fetchComments(qint64, std::optional<QString>, std::optional<qint64>) override
-    {
-        co_return {};
-    }
-    QCoro::Task<CommentItem> createComment(qint64, QString, std::optional<qint64>, QString) override { co_return {}; }
-    QCoro::Task<CommentContext> fetchCommentContext(qint64, qint64) override { co_return {}; }
-    QCoro::Task<FeedPost> setPostBookmarked(FeedPost post, bool) override { co_return post; }
-    QCoro::Task<CommentItem> setCommentLiked(CommentItem comment, bool) override { co_return comment; }
-    QCoro::Task<void> recordPostView(qint64) override { co_return; }
-    QCoro::Task<QList<ContentTopic>> fetchContentTopics() override { co_return {}; }
-};
 
 FeedPost interactionPost(qint64 id, qint64 likes = 10, qint64 comments = 3)
 {

@@ -7,7 +7,7 @@
 #include "stores/auth/session_providers.h"
 #include "stores/post/post_interaction_providers.h"
 #include "support/run_task.h"
-#include "viewmodels/post/gated_like_feed_repository.h"
+#include "support/gated_like_feed_repository.h"
 #include "viewmodels/post/post_list_actions.h"
 
 #include <gtest/gtest.h>

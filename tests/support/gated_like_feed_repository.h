@@ -5,7 +5,7 @@
 
 #include <QList>
 
-// A feed repository whose like requests wait for the test to answer them; nothing else is used by lists.
+// A feed repository whose like requests wait for the test to answer them; every other call answers empty at once.
 class GatedLikeFeedRepository final : public FeedRepository {
 public:
     struct LikeCall {
