@@ -27,6 +27,7 @@
 #include "api/client/network_client_fixture.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "e2e/app_journey_test.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -50,17 +51,7 @@ using testsupport::RecordedRequest;
 
 namespace {
 
-constexpr auto kStep = 15s;
-const QString kPhone = QStringLiteral("13800138000");
-const QString kPassword = QStringLiteral("Secret123");
-const QString kSessionsPath = QStringLiteral("/api/v1/auth/sessions");
-const QString kConsentsPath = QStringLiteral("/api/v2/me/legal-consents");
-const QByteArray kBearer = QByteArrayLiteral("Bearer access-e2e-1");
-
-Json userJson()
-{
-    return Json { { "id", "42" }, { "status", "normal" }, { "nickname", "小鹿" }, { "profile_version", 1 } };
-}
+using namespace e2e;
 
 Json homeData()
 {
@@ -94,135 +85,13 @@ public:
     qint64 paintedAfterUs = -1;
 };
 
-// The widget of that type the user sees now, or null.
-template<typename W>
-W *shown(QWidget *root)
-{
-    for (W *widget : root->findChildren<W *>()) {
-        if (widget->isVisible())
-            return widget;
-    }
-    return nullptr;
-}
-
-QAbstractButton *shownButton(QWidget *root, const QString &text)
-{
-    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
-        if (button->isVisible() && button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
-QAbstractButton *shownButtonNamed(QWidget *root, const QString &name)
-{
-    auto *button = root->findChild<QAbstractButton *>(name);
-    return button && button->isVisible() ? button : nullptr;
-}
-
-void click(QAbstractButton *button)
-{
-    ASSERT_TRUE(button);
-    ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-}
-
-class HomeEndToEndTest : public testing::Test {
+class HomeEndToEndTest : public AppJourneyTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(directory.isValid());
-        AppConfig::overrideCurrent(testsupport::loopbackConfig(server));
-        server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates"),
-            FakeResponse::envelope(Json { { "updates", Json::array() } }));
-        server.on(QStringLiteral("POST"), kConsentsPath,
-            FakeResponse::envelope(Json { { "accepted", true } }));
-        server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FakeResponse::envelope(userJson()));
+        AppJourneyTest::SetUp();
         server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/home"), FakeResponse::envelope(homeData()));
-        server.on(QStringLiteral("POST"), kSessionsPath,
-            FakeResponse::envelope(Json { { "access_token", "access-e2e-1" }, { "refresh_token", "refresh-e2e-1" },
-                { "next_step", "entry_home" }, { "user", userJson() } }));
     }
-
-    void TearDown() override { stop(); }
-
-    // Starts the application as its entry point does, over the stores of this test.
-    void start(std::shared_ptr<SecureStore> secureStore = nullptr, Clock *clock = nullptr)
-    {
-        const QString path = directory.filePath(QStringLiteral("preferences.json"));
-        StartupDependencies dependencies = StartupDependencies::overStores(
-            [path] { return std::shared_ptr<PreferencesStore>(JsonFilePreferencesStore::openOrReset(path)); },
-            secureStore ? std::move(secureStore) : secure);
-        if (clock)
-            dependencies.clock = clock;
-        window = AppEntry::start(std::move(dependencies));
-    }
-
-    void acceptConsent()
-    {
-        waitFor([&] { return shownButton(window.get(), QStringLiteral("同意并继续")); });
-        click(shownButton(window.get(), QStringLiteral("同意并继续")));
-    }
-
-    // From the consent gate through the intro guide to the login page.
-    // Pages through the shown intro guide with its buttons and enters the app.
-    void walkThroughIntro()
-    {
-        auto *intro = shown<IntroGuidePage>(window.get());
-        for (int page = 0; page < IntroGuidePage::kPageCount - 1; ++page) {
-            SCOPED_TRACE(page);
-            waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)); });
-            click(shownButtonNamed(intro, QStringLiteral("intro-guide-next-%1").arg(page)));
-            waitFor([&] { return intro->currentPage() == page + 1; });
-        }
-        waitFor([&] { return shownButtonNamed(intro, QStringLiteral("intro-guide-enter")); });
-        click(shownButtonNamed(intro, QStringLiteral("intro-guide-enter")));
-    }
-
-    LoginPage *reachLogin()
-    {
-        acceptConsent();
-        waitFor([&] { return shown<IntroGuidePage>(window.get()); });
-        walkThroughIntro();
-        waitFor([&] { return shown<LoginPage>(window.get()); });
-        return shown<LoginPage>(window.get());
-    }
-
-    void stop()
-    {
-        window.reset();
-        testsupport::drainEvents(20ms);
-    }
-
-    [[nodiscard]] QByteArray preferencesText() const
-    {
-        QFile file(directory.filePath(QStringLiteral("preferences.json")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    void waitFor(const std::function<bool()> &condition) const { testsupport::runUntil(condition, kStep); }
-
-    [[nodiscard]] QList<RecordedRequest> requestsTo(const QString &method, const QString &path) const
-    {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest &request : server.requests()) {
-            if (request.method == method && request.path == path)
-                found << request;
-        }
-        return found;
-    }
-
-    // The home tab of the main shell is what the window shows.
-    [[nodiscard]] bool showsHome() const
-    {
-        MainShell *shell = shown<MainShell>(window.get());
-        return shell && shell->currentBranchIndex() == 0 && shell->location() == QStringLiteral("/home");
-    }
-
-    testsupport::FakeApiServer server;
-    QTemporaryDir directory;
-    std::shared_ptr<InMemorySecureStore> secure = std::make_shared<InMemorySecureStore>();
-    std::unique_ptr<SessionStartupGate> window;
 };
 
 TEST_F(HomeEndToEndTest, SigningInShowsTheHomeTabAndTheNextStartDrawsItFromTheCacheAtOnce)
