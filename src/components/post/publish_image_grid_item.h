@@ -15,6 +15,6 @@ struct PublishImageGridItem final {
     // The prepared image at this position, or empty to show the local bytes.
     QString preparedUrl;
 
-    // "queued", "uploading", "uploaded" or "failed": part of the cover's key.
+    // "queued", "uploading", "uploaded" or "failed": it goes into the cover's key.
     [[nodiscard]] static QString statusName(Status status);
 };

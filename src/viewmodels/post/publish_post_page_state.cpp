@@ -204,7 +204,7 @@ void PublishPostPageState::applyCommunity(qint64 id, const QString &name)
 {
     if (!sameSession())
         return;
-    // The scope and the community are part of the preparation: the preview is made again for them.
+    // The scope and the community go into the preparation: the preview is made again for them.
     update([&](PublishPostPageFields &s) {
         s.communityId = id;
         s.communityName = name;

@@ -62,7 +62,7 @@ TEST(PublishImageQueueTest, PickedFilesAreNamedTypedCountedAndCappedAtNine)
         { "d.png", "image/gif" } };
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        // Only the last part of the Windows path is the name: the local folders never leave the device.
+        // Only what follows the last separator of the Windows path is the name: the local folders never leave the device.
         EXPECT_EQ(images[i].fileName, QString::fromUtf8(expected[i].name));
         EXPECT_EQ(images[i].mimeType, QString::fromUtf8(expected[i].mime));
     }
