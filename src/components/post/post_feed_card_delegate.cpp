@@ -129,7 +129,8 @@ void PostFeedCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (m_media)
         m_media->controllerFor(content->media, index);
     const PostFeedCardStyle &s = PostFeedCardStyle::standard();
-    const PostFeedCardLayout l = layoutFor(index, option.rect.width()).value();
+    const PostMediaGridView mediaView = m_media ? m_media->viewFor(content->media) : PostMediaGridView {};
+    const PostFeedCardLayout l = PostFeedCardLayout::compute(*content, mediaView, option.rect.width());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
