@@ -103,10 +103,11 @@ TEST(ChatGroupConversationProfileLookupTest, APictureThatArrivesLateIsFoundOnThe
     Completer<std::optional<ChatGroupSummary>> result;
     result.completeFrom(f.container->future(chatGroupConversationProfileLookupProvider(QStringLiteral("g1"))));
     testsupport::runUntil([&] { return f.directRequests == 1 && f.mapRequests == 2; });
-    testsupport::drainEvents(50ms);
+    // The pause starts once the answer has reached the lookup, some time after the server saw the request.
+    testsupport::runUntil([&] { return f.clock.pendingTimerCount() == 1; });
     f.clock.advance(1s);
     testsupport::runUntil([&] { return f.directRequests == 2; });
-    testsupport::drainEvents(50ms);
+    testsupport::runUntil([&] { return f.clock.pendingTimerCount() == 1; });
     EXPECT_EQ(f.mapRequests, 2); // the map is refetched once per lookup
     f.clock.advance(2s);
     const std::optional<ChatGroupSummary> found = testsupport::runTask(result.future());
@@ -151,7 +152,7 @@ TEST(ChatGroupConversationProfileLookupTest, DisposalDuringAPauseEndsTheLookup)
         const ProviderSubscription kept = f.container->listen(
             chatGroupConversationProfileLookupProvider(QStringLiteral("g1")), [](const auto &) {});
         testsupport::runUntil([&] { return f.directRequests == 1; });
-        testsupport::drainEvents(50ms);
+        testsupport::runUntil([&] { return f.clock.pendingTimerCount() == 1; });
         f.clock.advance(1s);
         testsupport::runUntil([&] { return f.directRequests == 2; });
         testsupport::drainEvents(50ms);
