@@ -31,3 +31,11 @@ const ProviderFamily<CreatorSummary, CreatorSummaryRef> creatorDisplayProfilePro
             return summary->copyWith(
                 { .displayName = user->nickname, .avatarUrl = user->avatarUrl.value_or(QString()) });
         });
+
+void listenToCreatorFollowEvents(Ref &ref, std::function<void(const CreatorFollowEvent &)> receive)
+{
+    ref.listen(creatorFollowCoordinatorProvider, [receive = std::move(receive)](const CreatorFollowCoordinatorState &next) {
+        if (next.lastEvent)
+            receive(*next.lastEvent);
+    });
+}

@@ -7,6 +7,9 @@
 
 #include <QHashFunctions>
 
+class Ref;
+
+#include <functional>
 #include <memory>
 
 // Each summary object is its own key of the display profile family: the records have no value equality.
@@ -22,3 +25,7 @@ extern const NotifierProvider<CreatorFollowCoordinator> creatorFollowCoordinator
 // which may be newer than the server's copy. Any other summary is shown as it is; a null key gives a default
 // record.
 extern const ProviderFamily<CreatorSummary, CreatorSummaryRef> creatorDisplayProfileProvider;
+
+// Hands every follow event the coordinator publishes, from now on, to `receive` while the provider behind `ref`
+// lives: how a holder of creator cards keeps them in step with follows made elsewhere.
+void listenToCreatorFollowEvents(Ref &ref, std::function<void(const CreatorFollowEvent &)> receive);

@@ -20,10 +20,9 @@ const NotifierProvider<TreasureCreatorsViewModel> treasureCreatorsViewModelProvi
             if (const auto built = weak.lock())
                 built->dispose();
         });
-        ref.listen(creatorFollowCoordinatorProvider, [weak](const CreatorFollowCoordinatorState &next) {
-            const auto built = weak.lock();
-            if (built && next.lastEvent)
-                built->followEventArrived(*next.lastEvent);
+        listenToCreatorFollowEvents(ref, [weak](const CreatorFollowEvent &event) {
+            if (const auto built = weak.lock())
+                built->followEventArrived(event);
         });
         fireAndForget(viewModel->reload());
         return viewModel;

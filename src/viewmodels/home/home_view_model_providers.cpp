@@ -69,10 +69,9 @@ const NotifierProviderFamily<HomeViewModel, HomeSessionKey> homeViewModelProvide
             if (const auto built = weak.lock())
                 built->dispose();
         });
-        ref.listen(creatorFollowCoordinatorProvider, [weak](const CreatorFollowCoordinatorState &next) {
-            const auto built = weak.lock();
-            if (built && next.lastEvent)
-                built->creatorFollowChanged(*next.lastEvent);
+        listenToCreatorFollowEvents(ref, [weak](const CreatorFollowEvent &event) {
+            if (const auto built = weak.lock())
+                built->creatorFollowChanged(event);
         });
         fireAndForget(viewModel->build());
         return viewModel;
