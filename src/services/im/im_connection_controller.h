@@ -55,6 +55,8 @@ public:
     [[nodiscard]] QCoro::Task<void> disconnect();
     // The foreground check after the app came back; joined while one runs; never fails.
     [[nodiscard]] QCoro::Task<void> recoverOnForeground();
+    // Whether a renewed ticket fetched ahead of the expiry waits to be used.
+    [[nodiscard]] bool holdsPrefetchedSession() const { return m_prefetchedSession.has_value(); }
 
 private:
     struct ReadStart {

@@ -146,8 +146,8 @@ TEST(ImConnectionControllerRecoveryTest, TheTicketIsRenewedAheadOfItsExpiryAndTh
     f.advance(59s);
     EXPECT_EQ(f.ticketRequests(), 1);
     f.advance(1s); // ten minutes before the expiry
-    runUntil([&f] { return f.ticketRequests() == 2; });
-    testsupport::drainEvents(20ms);
+    runUntil([&f] { return f.controller->holdsPrefetchedSession(); });
+    EXPECT_EQ(f.ticketRequests(), 2);
     EXPECT_EQ(f.client->callCount(QStringLiteral("reauthenticate")), 0);
 
     f.advance(10min + 1s); // one second past the expiry
@@ -171,7 +171,8 @@ TEST(ImConnectionControllerRecoveryTest, AShortTicketIsPrefetchedAtOnceAndAFaile
     f.start();
     runTask(f.controller->ensureConnected());
     runUntil([&f] { return f.ticketRequests() == 2; }); // the prefetch's start is already past
-    testsupport::drainEvents(20ms);
+    // The failed prefetch's retry timer joins the session's expiry timer.
+    runUntil([&f] { return f.clock.pendingTimerCount() == 2; });
     f.advance(59s);
     EXPECT_EQ(f.ticketRequests(), 2);
     f.advance(1s);
