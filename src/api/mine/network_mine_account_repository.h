@@ -10,6 +10,7 @@ class NetworkMineAccountRepository final : public MineAccountRepository {
 public:
     explicit NetworkMineAccountRepository(std::shared_ptr<NetworkClient> client);
 
+    [[nodiscard]] QCoro::Task<MineProfile> updateProfileVersioned(MineProfileUpdate update) override;
     [[nodiscard]] QCoro::Task<void> blockUser(QString userId, QString idempotencyKey, CancelTokenPtr cancelToken) override;
 
 private:
