@@ -273,8 +273,10 @@ QCoro::Task<void> MineViewModel::updateProfileDetails(MineProfileUpdate update)
         failure = std::current_exception();
     }
     if (!failure) {
-        if (self && self->isCurrent(key))
-            self->publishSavedProfile(*saved, key);
+        // A saved profile of another account is not shown; the value from before the save comes back instead of
+        // a loading state that nothing would end.
+        if (self && self->isCurrent(key) && !self->publishSavedProfile(*saved, key) && revision == self->m_revision)
+            self->setState(present);
         co_return;
     }
     if (self && self->isCurrent(key) && revision == self->m_revision)
@@ -385,11 +387,11 @@ MineProfile MineViewModel::preferNewerProfile(MineProfile profile) const
     return withConfirmedProviderBindings(std::move(profile), currentKey());
 }
 
-void MineViewModel::publishSavedProfile(const MineProfile &profile, const SessionIdentity &key)
+bool MineViewModel::publishSavedProfile(const MineProfile &profile, const SessionIdentity &key)
 {
     const std::optional<qint64> userNumber = mineKeyUserNumber(key);
     if (userNumber && *userNumber != profile.id)
-        return;
+        return false;
     const MineProfile shown = preferNewerProfile(profile);
     ++m_revision;
     replaceLoadToken();
@@ -400,6 +402,7 @@ void MineViewModel::publishSavedProfile(const MineProfile &profile, const Sessio
     setState(AsyncValue<MineProfile>::data(shown));
     cacheCurrentUser(shown);
     refreshStatusSucceed();
+    return true;
 }
 
 void MineViewModel::cacheCurrentUser(const MineProfile &profile) const

@@ -71,7 +71,8 @@ private:
     [[nodiscard]] MineProfile withConfirmedProviderBindings(MineProfile profile, const SessionIdentity &key) const;
     void resetConfirmedBindingsForSession(const SessionIdentity &key);
     [[nodiscard]] MineProfile preferNewerProfile(MineProfile profile) const;
-    void publishSavedProfile(const MineProfile &profile, const SessionIdentity &key);
+    // False when the profile belongs to another account than the key's, and so was not published.
+    bool publishSavedProfile(const MineProfile &profile, const SessionIdentity &key);
     void cacheCurrentUser(const MineProfile &profile) const;
     quint64 replaceLoadToken() { return ++m_loadToken; }
 

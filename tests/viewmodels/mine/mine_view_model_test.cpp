@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kMineGet = QStringLiteral("GET");
-const QString kMinePath = QStringLiteral("/api/v1/me");
+const QString kMineProfileReadPath = QStringLiteral("/api/v1/me");
 const QString kMineProfilePath = QStringLiteral("/api/v1/me/profile");
 
 Json mineProfileJson(qint64 id, qint64 version, const std::string &nickname = "小北", Json extra = Json::object())
@@ -122,12 +122,12 @@ protected:
         return state();
     }
 
-    int profileReads() const { return f.server.requestCount(kMineGet, kMinePath); }
+    int profileReads() const { return f.server.requestCount(kMineGet, kMineProfileReadPath); }
 };
 
 TEST_F(MineViewModelTest, LoadsOncePerSessionIdentityAndFillsTheCurrentUser)
 {
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(42, 5)));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(42, 5)));
     signIn(QStringLiteral("42"));
 
     const AsyncValue<MineProfile> loaded = settled();
@@ -145,7 +145,7 @@ TEST_F(MineViewModelTest, LoadsOncePerSessionIdentityAndFillsTheCurrentUser)
     (void)viewModel();
     drainEvents();
     EXPECT_EQ(profileReads(), 1);
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(43, 1, "阿南")));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(43, 1, "阿南")));
     signIn(QStringLiteral("43"));
     EXPECT_FALSE(state().hasValue()) << "another account never sees the previous profile";
     EXPECT_EQ(settled().value().nickname, QStringLiteral("阿南"));
@@ -154,7 +154,7 @@ TEST_F(MineViewModelTest, LoadsOncePerSessionIdentityAndFillsTheCurrentUser)
 
 TEST_F(MineViewModelTest, StaysLoadingWithoutARequestWhileSignedOutOrOnboarding)
 {
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(42, 1)));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(42, 1)));
     (void)viewModel();
     runTask(viewModel()->refresh());
     signIn(QStringLiteral("42"), QStringLiteral("profile_completion"));
@@ -190,7 +190,7 @@ TEST_F(MineViewModelTest, RetriesATransientFirstFailureOnceAfter300Milliseconds)
         f.server.clear();
         auto served = std::make_shared<int>(0);
         const QList<FakeResponse> answers = c.answers;
-        f.server.on(kMineGet, kMinePath, [answers, served](const RecordedRequest &) { return answers[(*served)++]; });
+        f.server.on(kMineGet, kMineProfileReadPath, [answers, served](const RecordedRequest &) { return answers[(*served)++]; });
         signIn(QStringLiteral("42"));
         (void)viewModel();
         if (c.reads == 2) {
@@ -211,17 +211,17 @@ TEST_F(MineViewModelTest, RetriesATransientFirstFailureOnceAfter300Milliseconds)
 
 TEST_F(MineViewModelTest, AProfileOfAnotherAccountIsNeverShown)
 {
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(7, 1)));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(7, 1)));
     signIn(QStringLiteral("42"));
     const AsyncValue<MineProfile> first = settled();
     EXPECT_FALSE(first.hasValue());
     EXPECT_EQ(mineFailureText(first), QStringLiteral("个人资料账号不匹配，请重新加载"));
     EXPECT_FALSE(container->read(qnCurrentUserProvider).has_value());
 
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(42, 1)));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(42, 1)));
     runTask(viewModel()->refresh());
     EXPECT_EQ(state().value().id, 42);
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(7, 2)));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(7, 2)));
     runTask(viewModel()->refresh());
     EXPECT_EQ(state().value().id, 42);
     EXPECT_FALSE(state().hasError());
@@ -230,17 +230,17 @@ TEST_F(MineViewModelTest, AProfileOfAnotherAccountIsNeverShown)
 
 TEST_F(MineViewModelTest, RefreshKeepsTheShownProfileOnFailureAndTheNewerVersionOnRace)
 {
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(42, 5)));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(42, 5)));
     signIn(QStringLiteral("42"));
     ASSERT_TRUE(settled().hasValue());
 
     // An older version of the same profile does not replace the shown one.
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(42, 4, "旧名字")));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(42, 4, "旧名字")));
     runTask(viewModel()->refresh());
     EXPECT_EQ(state().value().nickname, QStringLiteral("小北"));
     EXPECT_EQ(refreshStatus(), MineRefreshStatus {});
 
-    f.server.on(kMineGet, kMinePath, mineFailure(503));
+    f.server.on(kMineGet, kMineProfileReadPath, mineFailure(503));
     runTask(viewModel()->refresh(true));
     EXPECT_EQ(state().value().profileVersion, 5);
     EXPECT_EQ(refreshStatus(), MineRefreshStatus {}) << "a background failure says nothing";
@@ -252,7 +252,7 @@ TEST_F(MineViewModelTest, RefreshKeepsTheShownProfileOnFailureAndTheNewerVersion
     // A foreground refresh while one runs only waits for the membership refresh.
     FakeResponse slow = FakeResponse::envelope(mineProfileJson(42, 6, "新名字"));
     slow.delayMs = 200;
-    f.server.on(kMineGet, kMinePath, slow);
+    f.server.on(kMineGet, kMineProfileReadPath, slow);
     f.server.clear();
     auto first = viewModel()->refresh();
     EXPECT_TRUE(refreshStatus().isRefreshing);
@@ -266,7 +266,7 @@ TEST_F(MineViewModelTest, RefreshKeepsTheShownProfileOnFailureAndTheNewerVersion
 
 TEST_F(MineViewModelTest, SavingSendsTheVersionedPatchAndPublishesTheAnswer)
 {
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(42, 7)));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(42, 7)));
     signIn(QStringLiteral("42"));
     ASSERT_TRUE(settled().hasValue());
     f.server.on(QStringLiteral("PATCH"), kMineProfilePath, FakeResponse::envelope(mineProfileJson(42, 8, "新名字")));
@@ -300,6 +300,13 @@ TEST_F(MineViewModelTest, SavingSendsTheVersionedPatchAndPublishesTheAnswer)
     }
     EXPECT_TRUE(state().hasError());
     EXPECT_EQ(state().value().profileVersion, 8);
+
+    // A saved profile of another account is not shown, and the save does not leave the state loading.
+    f.server.on(QStringLiteral("PATCH"), kMineProfilePath, FakeResponse::envelope(mineProfileJson(7, 9, "别人")));
+    runTask(viewModel()->updateProfileDetails(update));
+    EXPECT_FALSE(state().isLoading());
+    EXPECT_EQ(state().value().nickname, QStringLiteral("新名字"));
+    EXPECT_EQ(container->read(qnCurrentUserProvider)->profileVersion, 8);
 }
 
 TEST_F(MineViewModelTest, APublishedSaveMakesTheRefreshInFlightStale)
@@ -362,7 +369,7 @@ TEST_F(MineViewModelTest, ResultsOfAnOlderSessionAreDropped)
 
 TEST_F(MineViewModelTest, ConfirmedBindingsCoboIdAndCreatorApplicationPatchTheShownProfile)
 {
-    f.server.on(kMineGet, kMinePath, FakeResponse::envelope(mineProfileJson(42, 2)));
+    f.server.on(kMineGet, kMineProfileReadPath, FakeResponse::envelope(mineProfileJson(42, 2)));
     signIn(QStringLiteral("42"));
     ASSERT_TRUE(settled().hasValue());
     const SessionIdentity key = container->read(mineSessionKeyProvider);
