@@ -64,7 +64,8 @@ private:
     void requireCurrentRequest(const SessionIdentity &key, quint64 token) const;
     [[nodiscard]] std::optional<MineProfile> shownProfile() const { return state().maybeValue(); }
 
-    [[nodiscard]] QCoro::Task<void> runBuild(quint64 generation, SessionIdentity key, quint64 token, Completer<MineProfile> done);
+    [[nodiscard]] QCoro::Task<void> runBuild(
+        quint64 generation, SessionIdentity key, quint64 token, Completer<MineProfile> done);
     [[nodiscard]] QCoro::Task<MineProfile> fetchInitialProfile(SessionIdentity key, quint64 token);
     [[nodiscard]] QCoro::Task<MineProfile> fetchDisplayProfile();
 

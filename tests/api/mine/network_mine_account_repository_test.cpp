@@ -14,7 +14,8 @@ TEST(NetworkMineAccountRepositoryTest, TheProfileSaveSendsEveryGivenValueInOrder
 {
     NetworkClientFixture net;
     net.server.on(QStringLiteral("PATCH"), QStringLiteral("/api/v1/me/profile"),
-        FakeResponse::envelope(Json { { "id", 42 }, { "profile", Json { { "nickname", "小北" }, { "version", 8 } } } }));
+        FakeResponse::envelope(
+            Json { { "id", 42 }, { "profile", Json { { "nickname", "小北" }, { "version", 8 } } } }));
     NetworkMineAccountRepository repository(net.client());
     MineProfileUpdate update;
     update.nickname = QStringLiteral("\u3000小北 ");
@@ -44,7 +45,8 @@ TEST(NetworkMineAccountRepositoryTest, TheDisplayProfileAndTheSignOutUseTheirPat
 {
     NetworkClientFixture net;
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FakeResponse::envelope(Json { { "id", "42" } }));
-    net.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/me/sessions/current"), FakeResponse::envelope(nullptr));
+    net.server.on(
+        QStringLiteral("DELETE"), QStringLiteral("/api/v1/me/sessions/current"), FakeResponse::envelope(nullptr));
     NetworkMineRepository repository(net.client());
     EXPECT_EQ(runTask(repository.fetchDisplayProfile()).id, 42);
     runTask(repository.logout());

@@ -88,14 +88,18 @@ TEST_F(MineViewModelInvalidationTest, FollowingACreatorAndJoiningItsCommunityRel
     build();
     ASSERT_EQ(followingShown(), 1);
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"),
-        FakeResponse::envelope(Json { { "id", 9 }, { "display_name", "阿岚" }, { "follower_count", 0 },
-            { "is_following", false }, { "comment_presentation", "v2" }, { "entry_community", Json { { "id", 40 } } } }));
-    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9/posts"), FakeResponse::envelope(mineReloadCreatorPage()));
-    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/40/posts"), FakeResponse::envelope(mineReloadCreatorPage()));
+        FakeResponse::envelope(
+            Json { { "id", 9 }, { "display_name", "阿岚" }, { "follower_count", 0 }, { "is_following", false },
+                { "comment_presentation", "v2" }, { "entry_community", Json { { "id", 40 } } } }));
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9/posts"),
+        FakeResponse::envelope(mineReloadCreatorPage()));
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/40/posts"),
+        FakeResponse::envelope(mineReloadCreatorPage()));
     f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/9"),
         FakeResponse::envelope(Json { { "is_following", true }, { "follower_count", 1 }, { "changed", true } }));
     f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/creators/9/entry-community-memberships"),
-        FakeResponse::envelope(Json { { "community", Json { { "id", 40 }, { "name", "读书会" }, { "is_joined", true } } } }));
+        FakeResponse::envelope(
+            Json { { "community", Json { { "id", 40 }, { "name", "读书会" }, { "is_joined", true } } } }));
     const auto creator = container->read(creatorDetailViewModelProvider(9).notifier());
     runUntil([&] { return !creator->state().isLoading(); });
     ASSERT_TRUE(creator->state().hasValue()) << creator->state().errorMessage().toStdString();

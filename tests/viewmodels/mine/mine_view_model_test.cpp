@@ -30,8 +30,8 @@ Json mineProfileJson(qint64 id, qint64 version, const std::string &nickname = "å
 {
     Json envelope { { "id", id }, { "cobo_handle", "cobo_" + std::to_string(id) },
         { "profile", Json { { "nickname", nickname }, { "version", version } } },
-        { "auth_providers", Json::array({ "phone" }) },
-        { "capabilities", Json { { "can_apply_creator", true } } }, { "statistics", Json { { "following_count", 3 } } } };
+        { "auth_providers", Json::array({ "phone" }) }, { "capabilities", Json { { "can_apply_creator", true } } },
+        { "statistics", Json { { "following_count", 3 } } } };
     for (auto it = extra.begin(); it != extra.end(); ++it)
         envelope[it.key()] = it.value();
     return envelope;
@@ -190,7 +190,8 @@ TEST_F(MineViewModelTest, RetriesATransientFirstFailureOnceAfter300Milliseconds)
         f.server.clear();
         auto served = std::make_shared<int>(0);
         const QList<FakeResponse> answers = c.answers;
-        f.server.on(kMineGet, kMineProfileReadPath, [answers, served](const RecordedRequest &) { return answers[(*served)++]; });
+        f.server.on(kMineGet, kMineProfileReadPath,
+            [answers, served](const RecordedRequest &) { return answers[(*served)++]; });
         signIn(QStringLiteral("42"));
         (void)viewModel();
         if (c.reads == 2) {
