@@ -1,5 +1,7 @@
 #include "api/mine/network_mine_repository.h"
 
+#include "api/client/api_decoders.h"
+#include "api/client/network_client.h"
 #include "utils/json_read.h"
 
 namespace {
@@ -31,6 +33,31 @@ MineCapabilities decodeCapabilities(const Json &capabilities)
 }
 
 } // namespace
+
+NetworkMineRepository::NetworkMineRepository(std::shared_ptr<NetworkClient> client)
+    : m_client(std::move(client))
+{
+}
+
+QCoro::Task<MineProfile> NetworkMineRepository::fetchDisplayProfile()
+{
+    const auto client = m_client;
+    NetworkRequestArgs args;
+    args.offlineSection = QStringLiteral("mine");
+    NetworkClient::Decoder<MineProfile> decoder
+        = [](const Json &data) { return NetworkMineRepository::decodeV2Profile(ApiDecoders::object(data)); };
+    auto request = client->get<MineProfile>(QStringLiteral("/me"), std::move(decoder), std::move(args));
+    MineProfile profile = co_await std::move(request);
+    co_return profile;
+}
+
+QCoro::Task<void> NetworkMineRepository::logout()
+{
+    const auto client = m_client;
+    auto request
+        = client->deleteRequest<bool>(QStringLiteral("/me/sessions/current"), [](const Json &) { return true; });
+    (void)co_await std::move(request);
+}
 
 MineProfile NetworkMineRepository::decodeV2Profile(const Json &envelope)
 {

@@ -1,8 +1,8 @@
 #include "stores/auth/session_cleanup_registry.h"
 
 #include "api/chat/chat_group_repository_providers.h"
-#include "api/client/network_client.h"
-#include "api/client/network_client_providers.h"
+#include "api/mine/mine_repository.h"
+#include "api/mine/mine_repository_providers.h"
 #include "api/notification/notification_preference_providers.h"
 #include "api/notification/notification_repository_providers.h"
 #include "managers/qn_user_manager.h"
@@ -24,6 +24,7 @@
 #include "viewmodels/home/home_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
+#include "viewmodels/mine/mine_view_model_providers.h"
 
 #include <memory>
 
@@ -64,10 +65,9 @@ QCoro::Task<void> clearCurrentUser(Ref ref, qint64 accountId)
 // DELETE "/me/sessions/current" with the session's bearer token; succeeds when the server confirmed (code 0).
 QCoro::Task<void> signOutOnServer(Ref ref)
 {
-    const std::shared_ptr<NetworkClient> client = ref.read(networkClientProvider);
-    auto request
-        = client->deleteRequest<bool>(QStringLiteral("/me/sessions/current"), [](const Json &) { return true; });
-    (void)co_await std::move(request);
+    const std::shared_ptr<MineRepository> repository = ref.read(mineRepositoryProvider);
+    auto request = repository->logout();
+    co_await std::move(request);
 }
 
 // Ends the chat identity: the connection logs the chat SDK out after whatever SDK work is queued.
@@ -113,6 +113,9 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addInvalidated(friendConversationRemarksProvider);
     registry.addInvalidated(locallyRemovedFriendsProvider);
     registry.addInvalidated(messageSoundPreferenceProvider);
+    // The own profile stays loading until the next account signs in; its refresh line starts blank.
+    registry.addInvalidated(mineViewModelProvider);
+    registry.addInvalidated(mineRefreshStatusProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);

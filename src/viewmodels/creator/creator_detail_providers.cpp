@@ -14,6 +14,7 @@
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/post/post_interaction_providers.h"
 #include "viewmodels/discover/discover_providers.h"
+#include "viewmodels/mine/mine_view_model_providers.h"
 
 namespace {
 
@@ -54,7 +55,12 @@ const ProviderFamily<std::shared_ptr<CreatorDetailViewModel>, qint64> creatorDet
             container->invalidate(creatorDetailViewModelProvider(creatorId));
             (void)container->read(creatorDetailViewModelProvider(creatorId).notifier());
         };
-        services.joined = [container] { container->invalidate(discoverViewModelProvider); };
+        // The mine tab shows the number of followed creators and joined communities.
+        services.followed = [container] { container->invalidate(mineViewModelProvider); };
+        services.joined = [container] {
+            container->invalidate(discoverViewModelProvider);
+            container->invalidate(mineViewModelProvider);
+        };
         return std::make_shared<CreatorDetailViewModel>(creatorId, std::move(services));
     });
 

@@ -1,0 +1,51 @@
+#include "viewmodels/mine/mine_view_model_providers.h"
+
+#include "api/mine/mine_account_repository_providers.h"
+#include "api/mine/mine_repository_providers.h"
+#include "providers/provider_container.h"
+#include "providers/ref.h"
+#include "providers/selection.h"
+#include "stores/auth/session_providers.h"
+#include "stores/auth/session_state.h"
+#include "utils/clock.h"
+
+#include <utility>
+
+namespace {
+
+// One holder for the life of the container: a build of mineViewModelProvider loads it again instead of replacing
+// it, so its pending request, revision and confirmed bindings outlive a rebuild.
+const Provider<std::shared_ptr<MineViewModel>> mineViewModelKeeperProvider(
+    "mineViewModelKeeperProvider", [](Ref &ref) { return std::make_shared<MineViewModel>(ref.container()); });
+
+} // namespace
+
+const Provider<SessionIdentity> &mineSessionKeyProvider = sessionIdentityProvider;
+
+const Provider<Clock *> mineClockProvider("mineClockProvider", [](Ref &) { return &Clock::system(); });
+
+const NotifierProvider<MineViewModel> mineViewModelProvider("mineViewModelProvider", [](Ref &ref) {
+    const std::shared_ptr<MineViewModel> viewModel = ref.read(mineViewModelKeeperProvider);
+    MineViewModel::Build build;
+    build.repository = ref.watch(mineRepositoryProvider);
+    build.accountRepository = ref.watch(mineAccountRepositoryProvider);
+    build.key = ref.watch(mineSessionKeyProvider);
+    (void)ref.watch(select(sessionStoreProvider,
+        [](const SessionState &state) { return std::make_pair(state.isAuthenticated(), state.nextStep); }));
+    (void)ref.watch(sessionTerminationBarrierProvider);
+    const std::weak_ptr<MineViewModel> weak = viewModel;
+    ref.onDispose([weak] {
+        if (const auto holder = weak.lock())
+            holder->dispose();
+    });
+    viewModel->build(std::move(build));
+    return viewModel;
+});
+
+const NotifierProvider<MineRefreshStatusController> mineRefreshStatusProvider(
+    "mineRefreshStatusProvider", [](Ref &ref) {
+        (void)ref.watch(mineSessionKeyProvider);
+        auto controller = std::make_shared<MineRefreshStatusController>();
+        controller->build();
+        return controller;
+    });
