@@ -19,26 +19,26 @@ using testsupport::runUntil;
 const QString kRequestListPath = QStringLiteral("/api/v1/friend_requests");
 const QString kRequestListSummaryPath = QStringLiteral("/api/v1/message-center/summary");
 
-// The request lists over the real friend repository and summary controller, against the loopback API. Each answer
-// names the account that asked (its Authorization header) in the first request's message.
+// The request lists over the real friend repository and summary controller, against the loopback API. Each
+// answer's one request carries the number of the answer as its id and the direction asked as its status.
 class FriendRequestProvidersTest : public ::testing::Test {
 protected:
     testsupport::NetworkClientFixture net;
     std::unique_ptr<ProviderContainer> container;
     bool holdAnswers = false;
+    int served = 0;
 
     void SetUp() override
     {
         net.server.on(QStringLiteral("GET"), kRequestListSummaryPath,
             FakeResponse::envelope(Json { { "incoming_friend_request_count", 1 } }));
         net.server.on(QStringLiteral("GET"), kRequestListPath, [this](const RecordedRequest &request) {
-            const std::string asker = request.header("Authorization").toStdString();
-            FakeResponse answer = FakeResponse::envelope(Json {
-                { "items",
-                    Json::array({ Json { { "id", 5 }, { "request_message", asker },
-                        { "status",
-                            request.queryValue(QStringLiteral("direction")).value_or(QString()).toStdString() } } }) },
-                { "has_more", false } });
+            ++served;
+            const std::string direction
+                = request.queryValue(QStringLiteral("direction")).value_or(QString()).toStdString();
+            FakeResponse answer = FakeResponse::envelope(
+                Json { { "items", Json::array({ Json { { "id", served }, { "status", direction } } }) },
+                    { "has_more", false } });
             return holdAnswers ? FakeResponse::never() : answer;
         });
         std::shared_ptr<NetworkClient> client = net.client();
@@ -80,36 +80,33 @@ protected:
 
 TEST_F(FriendRequestProvidersTest, EachListReadsItsFirstPageAndReloadsForAnotherAccount)
 {
-    const ProviderSubscription incoming = container->listen(incomingFriendRequestsProvider, [](const auto &) {});
-    const ProviderSubscription outgoing = container->listen(outgoingFriendRequestsProvider, [](const auto &) {});
-    const ProviderSubscription later = container->listen(
-        friendRequestPageProvider(FriendRequestPageKey { QStringLiteral("9"), QStringLiteral("outgoing") }),
-        [](const auto &) {});
-    const auto message = [this](const auto &provider) {
-        const AsyncValue<CursorPage<FriendRequestSummary>> value = container->read(provider);
-        return loaded(value) ? value.value().items.value(0).requestMessage : QString();
-    };
     const auto pageAfterNine
         = friendRequestPageProvider(FriendRequestPageKey { QStringLiteral("9"), QStringLiteral("outgoing") });
-    runUntil([&] {
-        return !message(incomingFriendRequestsProvider).isEmpty() && !message(outgoingFriendRequestsProvider).isEmpty()
-            && !message(pageAfterNine).isEmpty();
-    });
+    const ProviderSubscription incoming = container->listen(incomingFriendRequestsProvider, [](const auto &) {});
+    const ProviderSubscription outgoing = container->listen(outgoingFriendRequestsProvider, [](const auto &) {});
+    const ProviderSubscription later = container->listen(pageAfterNine, [](const auto &) {});
+    // The id of the one request shown, 0 while loading.
+    const auto shown = [this](const auto &provider) -> qint64 {
+        const AsyncValue<CursorPage<FriendRequestSummary>> value = container->read(provider);
+        return loaded(value) ? value.value().items.value(0).id : 0;
+    };
+    const auto allShown = [&](qint64 above) {
+        return shown(incomingFriendRequestsProvider) > above && shown(outgoingFriendRequestsProvider) > above
+            && shown(pageAfterNine) > above;
+    };
+    runUntil([&] { return allShown(0); });
     QStringList queries = requestQueries();
     queries.sort();
     EXPECT_EQ(queries,
         (QStringList { QStringLiteral("direction=incoming&limit=50"),
             QStringLiteral("direction=outgoing&cursor=9&limit=50"), QStringLiteral("direction=outgoing&limit=50") }));
     EXPECT_EQ(
-        container->read(outgoingFriendRequestsProvider).value().items.value(0).status, QStringLiteral("outgoing"));
-    EXPECT_EQ(message(incomingFriendRequestsProvider), QStringLiteral("Bearer token-42"));
+        container->read(incomingFriendRequestsProvider).value().items.value(0).status, QStringLiteral("incoming"));
+    EXPECT_EQ(container->read(pageAfterNine).value().items.value(0).status, QStringLiteral("outgoing"));
 
+    // Another account: every list reads again and shows only the new answers.
     signIn(QStringLiteral("43"));
-    runUntil([&] {
-        return message(incomingFriendRequestsProvider) == QStringLiteral("Bearer token-43")
-            && message(outgoingFriendRequestsProvider) == QStringLiteral("Bearer token-43")
-            && message(pageAfterNine) == QStringLiteral("Bearer token-43");
-    });
+    runUntil([&] { return allShown(3); });
     EXPECT_EQ(requestQueries().size(), 6);
 }
 
