@@ -2,6 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "api/im/friend_candidate.h"
+#include "api/im/friend_request_summary.h"
 #include "models/common/cursor_page.h"
 
 namespace {
@@ -12,6 +13,13 @@ ApiException friendOperationMissing()
 }
 
 } // namespace
+
+QCoro::Task<CursorPage<FriendRequestSummary>> FriendRepository::fetchFriendRequests(
+    QString, std::optional<QString>, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
 
 QCoro::Task<void> FriendRepository::createFriendRequest(qint64, QString, QString, CancelTokenPtr)
 {

@@ -10,6 +10,7 @@
 
 template<typename T> struct CursorPage;
 struct FriendCandidate;
+struct FriendRequestSummary;
 struct FriendSummary;
 
 // Every friend operation of the client. The friend list is read per account through an ETag cache and only while
@@ -27,6 +28,11 @@ public:
     [[nodiscard]] virtual QCoro::Task<CursorPage<FriendSummary>> fetchDisplayFriends(
         std::optional<QString> cursor = std::nullopt)
         = 0;
+    // One page (50) of the friend requests received ("incoming") or sent ("outgoing"): GET "/friend_requests". The
+    // cursor goes along only when not blank; the caller's token cancels the request. Like the friend list, a page
+    // that arrives after sign-out or an account switch is never returned.
+    [[nodiscard]] virtual QCoro::Task<CursorPage<FriendRequestSummary>> fetchFriendRequests(
+        QString direction, std::optional<QString> cursor = std::nullopt, CancelTokenPtr cancelToken = {});
     // Asks the user to become a friend: POST "/friend_requests" with the "Idempotency-Key" header. The trimmed
     // message is left out when empty; a user id below 1 or a message over 240 characters is refused before sending.
     [[nodiscard]] virtual QCoro::Task<void> createFriendRequest(
@@ -37,6 +43,6 @@ public:
     // Up to 20 people matching the keyword (trimmed; "+86" before eleven digits dropped; 1 to 64 characters).
     [[nodiscard]] virtual QCoro::Task<CursorPage<FriendCandidate>> searchFriendCandidates(
         QString keyword, CancelTokenPtr cancelToken = {});
-    // The three above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
+    // The four above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
     // only read the list).
 };

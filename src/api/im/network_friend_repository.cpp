@@ -5,6 +5,7 @@
 #include "api/client/api_exception_mapper.h"
 #include "api/client/network_client.h"
 #include "api/im/friend_candidate.h"
+#include "api/im/friend_request_summary.h"
 #include "api/im/friend_summary.h"
 #include "async/ignoring_failure.h"
 #include "models/common/cursor_page.h"
@@ -58,19 +59,24 @@ const Json *friendItems(const Json &data)
 }
 
 // The shared cursor page: items under "items" or "list", elements that are not objects skipped.
-FriendPage friendCursorPage(const Json &data)
+template<typename T> CursorPage<T> friendCursorPageOf(const Json &data)
 {
     const Json &page = ApiDecoders::object(data);
-    FriendPage result;
+    CursorPage<T> result;
     if (const Json *items = friendItems(page); items && items->is_array()) {
         for (const Json &item : *items) {
             if (item.is_object())
-                result.items.append(FriendSummary::fromJson(item));
+                result.items.append(T::fromJson(item));
         }
     }
     result.nextCursor = JsonRead::optionalText(page, "next_cursor");
     result.hasMore = JsonRead::lenientBool(page, "has_more");
     return result;
+}
+
+FriendPage friendCursorPage(const Json &data)
+{
+    return friendCursorPageOf<FriendSummary>(data);
 }
 
 Json friendQuery(const QString &keyword, const QString &cursor)
@@ -319,20 +325,26 @@ QCoro::Task<CursorPage<FriendCandidate>> NetworkFriendRepository::searchFriendCa
     args.queryParameters["limit"] = 20;
     args.cancelToken = cancelToken ? std::move(cancelToken) : core->deps.cancelToken;
     auto searching = core->deps.client->get<CursorPage<FriendCandidate>>(
-        QStringLiteral("/friend_candidates"),
-        [](const Json &data) {
-            const Json &page = ApiDecoders::object(data);
-            CursorPage<FriendCandidate> result;
-            if (const Json *items = friendItems(page); items && items->is_array()) {
-                for (const Json &item : *items) {
-                    if (item.is_object())
-                        result.items.append(FriendCandidate::fromJson(item));
-                }
-            }
-            result.nextCursor = JsonRead::optionalText(page, "next_cursor");
-            result.hasMore = JsonRead::lenientBool(page, "has_more");
-            return result;
-        },
-        std::move(args));
+        QStringLiteral("/friend_candidates"), &friendCursorPageOf<FriendCandidate>, std::move(args));
     co_return co_await std::move(searching);
+}
+
+QCoro::Task<CursorPage<FriendRequestSummary>> NetworkFriendRepository::fetchFriendRequests(
+    QString direction, std::optional<QString> cursor, CancelTokenPtr cancelToken)
+{
+    const auto core = m_core;
+    const SessionIdentity started = friendRequireScope(*core);
+    NetworkRequestArgs args;
+    args.queryParameters = Json::object();
+    args.queryParameters["direction"] = JsonRead::toStd(direction);
+    if (const QString trimmed = Text::trim(cursor.value_or(QString())); !trimmed.isEmpty())
+        args.queryParameters["cursor"] = JsonRead::toStd(trimmed);
+    args.queryParameters["limit"] = kFriendPageLimit;
+    // Not the friend-list token: the caller decides how long the read lives.
+    args.cancelToken = std::move(cancelToken);
+    auto fetching = core->deps.client->get<CursorPage<FriendRequestSummary>>(
+        QStringLiteral("/friend_requests"), &friendCursorPageOf<FriendRequestSummary>, std::move(args));
+    CursorPage<FriendRequestSummary> page = co_await std::move(fetching);
+    friendRequireSameScope(*core, started);
+    co_return page;
 }

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] QCoro::Task<CursorPage<FriendSummary>> fetchFriends(
         std::optional<QString> cursor, std::optional<QString> keyword) override;
     [[nodiscard]] QCoro::Task<CursorPage<FriendSummary>> fetchDisplayFriends(std::optional<QString> cursor) override;
+    [[nodiscard]] QCoro::Task<CursorPage<FriendRequestSummary>> fetchFriendRequests(
+        QString direction, std::optional<QString> cursor, CancelTokenPtr cancelToken) override;
     [[nodiscard]] QCoro::Task<void> createFriendRequest(
         qint64 userId, QString requestMessage, QString idempotencyKey, CancelTokenPtr cancelToken) override;
     [[nodiscard]] QCoro::Task<void> removeFriend(qint64 friendUserId, QString idempotencyKey) override;

@@ -11,6 +11,7 @@
 #include "services/offline/primary_page_cache_providers.h"
 #include "services/push/tim_push_cleanup.h"
 #include "services/push/tim_push_providers.h"
+#include "stores/friends/friend_contact_matches_notifier.h"
 #include "stores/friends/friend_list_cache_providers.h"
 #include "stores/friends/friend_list_cache_store.h"
 #include "stores/friends/friend_list_providers.h"
@@ -102,6 +103,8 @@ SessionCleanupRegistry defaultSessionCleanups()
     // Loads again on the same controller: the signed-out key stores the zero summary, so no badge counts on.
     registry.addInvalidated(messageCenterSummaryProvider);
     registry.addInvalidated(friendsProvider);
+    registry.addInvalidated(incomingFriendRequestCountProvider);
+    registry.addInvalidated(friendContactMatchesProvider);
     // Every home view model, the older keys' included: the next build starts from the next account's cache.
     registry.addInvalidated(homeViewModelProvider);
     registry.addInvalidated(chatGroupConversationProfilesProvider);

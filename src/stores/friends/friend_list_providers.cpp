@@ -2,6 +2,7 @@
 
 #include "api/im/friend_repository.h"
 #include "api/im/friend_repository_providers.h"
+#include "api/im/friend_request_summary.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
@@ -55,3 +56,35 @@ const AsyncProvider<CursorPage<FriendSummary>> friendsProvider = AsyncProvider<C
         gathered.hasMore = cursor && !cursor->isEmpty();
         co_return gathered;
     });
+
+const AsyncProvider<qint64> incomingFriendRequestCountProvider
+    = AsyncProvider<qint64>::autoDispose("incomingFriendRequestCountProvider", [](Ref ref) -> QCoro::Task<qint64> {
+          const SessionIdentity identity = ref.watch(sessionIdentityProvider);
+          const bool barrierRaised = ref.watch(sessionTerminationBarrierProvider);
+          const bool signedIn = ref.watch(
+              select(sessionStoreProvider, [](const SessionState &state) { return state.isAuthenticated(); }));
+          if (barrierRaised || !signedIn)
+              co_return 0;
+
+          auto live = std::make_shared<bool>(true);
+          ref.onDispose([live] { *live = false; });
+          const std::shared_ptr<FriendRepository> repository = ref.watch(friendRepositoryProvider);
+
+          qint64 pending = 0;
+          std::optional<QString> cursor;
+          for (int pages = 1;; ++pages) {
+              if (friendLoadEnded(ref, live, identity))
+                  co_return 0;
+              auto fetching = repository->fetchFriendRequests(QStringLiteral("incoming"), cursor);
+              const CursorPage<FriendRequestSummary> page = co_await std::move(fetching);
+              if (friendLoadEnded(ref, live, identity))
+                  co_return 0;
+              for (const FriendRequestSummary &request : page.items)
+                  pending += request.isPending() ? 1 : 0;
+              cursor = page.nextCursor;
+              const bool more = page.hasMore && cursor && !cursor->isEmpty();
+              if (!more || pages >= kFriendListMaxPages)
+                  break;
+          }
+          co_return pending;
+      });

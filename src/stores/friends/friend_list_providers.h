@@ -9,3 +9,8 @@
 // invalidates it). Signed out or ending, it is the empty list without a request; a load that outlived its session
 // yields the empty list instead of another account's friends. A failed page fails the load.
 extern const AsyncProvider<CursorPage<FriendSummary>> friendsProvider;
+
+// The number of pending incoming friend requests, for the badges: pages of 50 read to the end (at most 100). Reloads
+// as the friend list does and on invalidation (the relationship actions, the request screens, the sign-out).
+// Signed out, ending or outlived by its session, it is 0; a failed page fails the load.
+extern const AsyncProvider<qint64> incomingFriendRequestCountProvider;

@@ -2,6 +2,7 @@
 
 #include "api/im/friend_repository.h"
 #include "api/im/friend_repository_providers.h"
+#include "api/im/friend_request_summary.h"
 #include "platform/storage/preferences_store.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
@@ -30,7 +31,31 @@ public:
     {
         return fetchFriends(std::move(cursor), std::nullopt);
     }
+
+    std::function<CursorPage<FriendRequestSummary>(int index)> requestPage;
+    QList<std::pair<QString, std::optional<QString>>> requestReads;
+
+    QCoro::Task<CursorPage<FriendRequestSummary>> fetchFriendRequests(
+        QString direction, std::optional<QString> cursor, CancelTokenPtr) override
+    {
+        requestReads.append({ direction, cursor });
+        co_return requestPage(int(requestReads.size()) - 1);
+    }
 };
+
+CursorPage<FriendRequestSummary> friendRequestsPageOf(
+    QStringList statuses, std::optional<QString> next, bool more = true)
+{
+    CursorPage<FriendRequestSummary> page;
+    for (const QString &status : statuses) {
+        FriendRequestSummary request;
+        request.status = status;
+        page.items.append(request);
+    }
+    page.nextCursor = std::move(next);
+    page.hasMore = more;
+    return page;
+}
 
 CursorPage<FriendSummary> friendsPageOf(int index, int count, std::optional<QString> next)
 {
@@ -104,6 +129,52 @@ TEST(FriendsProviderTest, AFailedPageFailsTheLoad)
     };
     const ProviderSubscription kept = f.container->listen(friendsProvider, [](const auto &) {});
     EXPECT_THROW(testsupport::runTask(f.container->future(friendsProvider)), std::runtime_error);
+}
+
+qint64 countIncomingRequests(FriendsProviderFixture &f)
+{
+    const ProviderSubscription kept = f.container->listen(incomingFriendRequestCountProvider, [](const auto &) {});
+    return testsupport::runTask(f.container->future(incomingFriendRequestCountProvider));
+}
+
+TEST(IncomingFriendRequestCountTest, CountsThePendingIncomingRequestsOfEveryPage)
+{
+    FriendsProviderFixture f(true);
+    const QString pending = QStringLiteral("pending");
+    f.repository->requestPage = [&](int index) {
+        if (index == 0)
+            return friendRequestsPageOf(
+                { pending, QStringLiteral("accepted"), pending, QStringLiteral("expired") }, QStringLiteral("c1"));
+        return friendRequestsPageOf({ QStringLiteral("canceled"), pending }, QStringLiteral("c2"), false);
+    };
+    EXPECT_EQ(countIncomingRequests(f), 3);
+    using Read = std::pair<QString, std::optional<QString>>;
+    EXPECT_EQ(f.repository->requestReads,
+        (QList<Read> {
+            { QStringLiteral("incoming"), std::nullopt }, { QStringLiteral("incoming"), QStringLiteral("c1") } }));
+
+    // At most a hundred pages; a page saying "more" with an empty cursor ends the count.
+    FriendsProviderFixture g(true);
+    g.repository->requestPage = [&](int) { return friendRequestsPageOf({ pending }, QStringLiteral("n")); };
+    EXPECT_EQ(countIncomingRequests(g), 100);
+    FriendsProviderFixture h(true);
+    h.repository->requestPage = [&](int) { return friendRequestsPageOf({ pending }, QString()); };
+    EXPECT_EQ(countIncomingRequests(h), 1);
+}
+
+TEST(IncomingFriendRequestCountTest, SignedOutIsZeroWithoutARequestAndAFailedPageFailsTheCount)
+{
+    FriendsProviderFixture f(false);
+    EXPECT_EQ(countIncomingRequests(f), 0);
+    EXPECT_TRUE(f.repository->requestReads.isEmpty());
+
+    FriendsProviderFixture g(true);
+    g.repository->requestPage = [](int index) -> CursorPage<FriendRequestSummary> {
+        if (index == 1)
+            throw std::runtime_error("page failed");
+        return friendRequestsPageOf({ QStringLiteral("pending") }, QStringLiteral("c"));
+    };
+    EXPECT_THROW(countIncomingRequests(g), std::runtime_error);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
+#include "stores/friends/friend_contact_matches_notifier.h"
+#include "stores/friends/friend_list_providers.h"
 #include "stores/friends/locally_removed_friends.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "support/run_task.h"
+#include "viewmodels/friends/friend_request_providers.h"
 #include "viewmodels/friends/relationship_actions.h"
 #include "viewmodels/messages/im_conversation_fixture.h"
 
@@ -16,6 +19,7 @@ namespace {
 
 const QString kRemovePath = QStringLiteral("/api/v1/friends/7");
 const QString kBlockPath = QStringLiteral("/api/v1/users/9/block");
+const QString kRelationshipRequestsPath = QStringLiteral("/api/v1/friend_requests");
 
 // The relationship actions over the signed-in app's real container and the loopback API.
 class RelationshipActionsTest : public ::testing::Test {
@@ -139,6 +143,53 @@ TEST_F(RelationshipActionsTest, ABlockWithNoChatIdAnywhereEndsNoChatButStillUpda
         }());
     EXPECT_EQ(block.method, QStringLiteral("PUT"));
     EXPECT_EQ(block.body, QByteArray("{}"));
+}
+
+TEST_F(RelationshipActionsTest, RemovalAndBlockReloadTheFriendRequestsAndClearTheContactMatches)
+{
+    f.im.net.server.on(QStringLiteral("GET"), kRelationshipRequestsPath,
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 3 } } }) }, { "has_more", false } }));
+    answer(QStringLiteral("DELETE"), kRemovePath, FakeResponse::envelope(nullptr));
+    answer(QStringLiteral("PUT"), kBlockPath, FakeResponse::envelope(nullptr));
+    const ProviderSubscription incoming = f.container().listen(incomingFriendRequestsProvider, [](const auto &) {});
+    const ProviderSubscription outgoing = f.container().listen(outgoingFriendRequestsProvider, [](const auto &) {});
+    const ProviderSubscription count = f.container().listen(incomingFriendRequestCountProvider, [](const auto &) {});
+    const auto settled = [this] {
+        const auto done = [](const auto &value) { return value.hasValue() && !value.isLoading(); };
+        return done(f.container().read(incomingFriendRequestsProvider))
+            && done(f.container().read(outgoingFriendRequestsProvider))
+            && done(f.container().read(incomingFriendRequestCountProvider));
+    };
+    testsupport::runUntil(settled);
+    const std::shared_ptr<FriendContactMatchesNotifier> matches
+        = f.container().read(friendContactMatchesProvider.notifier());
+
+    const std::function<QCoro::Task<bool>()> actions[] = {
+        [this] {
+            return RelationshipActions::removeFriend(
+                f.container(), prompts(), QStringLiteral("小林"), onBusy(), 7, std::nullopt);
+        },
+        [this] {
+            return RelationshipActions::blockUser(
+                f.container(), prompts(), QStringLiteral("阿青"), onBusy(), 9, std::nullopt);
+        },
+    };
+    int round = 1;
+    for (const auto &act : actions) {
+        SCOPED_TRACE(round);
+        FriendCandidate match;
+        match.id = 7;
+        matches->setMatches({ match });
+        EXPECT_TRUE(testsupport::runTask(act()));
+        EXPECT_TRUE(f.container().read(friendContactMatchesProvider).isEmpty());
+        ++round;
+        // Each list and the count read again: the incoming direction twice (its list and the count).
+        testsupport::runUntil([&] {
+            return settled()
+                && f.im.net.server.requestCount(QStringLiteral("GET"), kRelationshipRequestsPath) == 3 * round;
+        });
+        EXPECT_EQ(f.container().read(incomingFriendRequestCountProvider).value(), 1);
+    }
 }
 
 } // namespace

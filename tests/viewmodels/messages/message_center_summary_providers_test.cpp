@@ -89,10 +89,11 @@ TEST(MessageCenterSignOutTest, SignOutInvalidatesTheNotificationAndSummaryProvid
     for (const SessionCleanupRegistry::NamedClear &entry : registry.accountClears())
         cleared << QString::fromStdString(entry.name);
     EXPECT_TRUE(cleared.contains(QStringLiteral("friendListCache")));
-    const QStringList expectedOrder = {QStringLiteral("imConversationsProvider"),
+    const QStringList expectedOrder = { QStringLiteral("imConversationsProvider"),
         QStringLiteral("notificationRepositoryProvider"), QStringLiteral("notificationPreferencesRepositoryProvider"),
         QStringLiteral("messageCenterSummaryProvider"), QStringLiteral("friendsProvider"),
-        QStringLiteral("chatGroupConversationProfilesProvider"), QStringLiteral("chatGroupTitleOverridesProvider")};
+        QStringLiteral("incomingFriendRequestCountProvider"), QStringLiteral("friendContactMatchesProvider"),
+        QStringLiteral("chatGroupConversationProfilesProvider"), QStringLiteral("chatGroupTitleOverridesProvider") };
     qsizetype at = -1;
     for (const QString &name : expectedOrder) {
         SCOPED_TRACE(name.toStdString());

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// What the platform says about address-book access. Any state the client does not tell apart counts as `denied`.
+enum class FriendContactPermissionState {
+    granted,
+    denied,
+    // Refused in a way that only the system settings can change.
+    permanentlyDenied,
+    // Access limited by the system.
+    restricted,
+    // The platform has no address book.
+    unsupported,
+};
+
+// One address-book number offered for matching: the reference by which the answer names the contact, and the
+// normalised number.
+struct FriendContactPhone final {
+    QString clientRef;
+    QString phone;
+
+    friend bool operator==(const FriendContactPhone &, const FriendContactPhone &) = default;
+};
+
+// One reading of the address book. The names stay on the device; only the numbers may be matched.
+struct FriendContactReadResult final {
+    FriendContactPermissionState permission = FriendContactPermissionState::unsupported;
+    QList<FriendContactPhone> phones;
+    QHash<QString, QString> namesByClientRef;
+};
+
+// The platform's address book.
+class FriendContactService {
+public:
+    virtual ~FriendContactService() = default;
+
+    // The current state, without asking the user.
+    [[nodiscard]] virtual FriendContactPermissionState permissionState() const = 0;
+    // Reads the address book, first asking for access where the platform needs it and `mayAsk` allows it.
+    [[nodiscard]] virtual QCoro::Task<FriendContactReadResult> requestAndRead(bool mayAsk) = 0;
+    // Opens the app's page of the system settings; answers whether it could.
+    [[nodiscard]] virtual QCoro::Task<bool> openSettings() = 0;
+};
