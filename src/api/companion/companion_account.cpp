@@ -14,7 +14,8 @@ CompanionAccount CompanionAccount::fromJson(const Json &json)
     account.availableCashMinor = integer("available_cash_minor");
     account.frozenCashMinor = integer("frozen_cash_minor");
     account.cashDebtMinor = integer("cash_debt_minor");
-    account.pendingInvitationRewardMinor = companionOptionalInt(companionField(json, "pending_invitation_reward_minor"));
+    account.pendingInvitationRewardMinor
+        = companionOptionalInt(companionField(json, "pending_invitation_reward_minor"));
     account.availableCouponCount = companionOptionalInt(companionField(json, "available_coupon_count"));
     account.cashChannelEnabled = flag("cash_channel_enabled");
     account.withdrawalRestricted = flag("withdrawal_restricted");

@@ -26,8 +26,9 @@ std::optional<Instant> bookingDate(const Json &json, std::string_view key)
 
 bool CompanionBooking::hasOpenDispute() const
 {
-    return openDisputeFlag
-        || std::any_of(disputes.begin(), disputes.end(), [](const CompanionDispute &dispute) { return dispute.isOpen(); });
+    return openDisputeFlag || std::any_of(disputes.begin(), disputes.end(), [](const CompanionDispute &dispute) {
+        return dispute.isOpen();
+    });
 }
 
 QString CompanionBooking::statusLabel() const

@@ -143,7 +143,8 @@ CompanionTimelineEvent CompanionTimelineEvent::fromJson(const Json &json)
         return event;
     }
     QString code;
-    for (const std::string_view key : { std::string_view("action"), std::string_view("type"), std::string_view("event_type") }) {
+    for (const std::string_view key :
+        { std::string_view("action"), std::string_view("type"), std::string_view("event_type") }) {
         const Json &value = companionField(json, key);
         if (!value.is_null()) {
             code = companionText(value);

@@ -52,7 +52,8 @@ QString companionSecondVersionUrl(const QString &base, const QString &path)
 
 CompanionRepository::CompanionRepository(
     std::shared_ptr<NetworkClient> client, SessionCheck sessionCheck, CancelTokenPtr cancelToken)
-    : m_guard(std::make_shared<const Guard>(Guard { std::move(client), std::move(sessionCheck), std::move(cancelToken) }))
+    : m_guard(
+        std::make_shared<const Guard>(Guard { std::move(client), std::move(sessionCheck), std::move(cancelToken) }))
 {
 }
 
@@ -98,7 +99,8 @@ QCoro::Task<Json> CompanionRepository::writeData(QString path, Json body, QStrin
 QCoro::Task<void> CompanionRepository::command(QString path, Json body, QString idempotencyKey) const
 {
     const std::shared_ptr<const Guard> guard = m_guard;
-    auto sending = guard->client->postEmpty(kCompanionBasePath + path, RequestBody(std::move(body)), idempotency(idempotencyKey));
+    auto sending = guard->client->postEmpty(
+        kCompanionBasePath + path, RequestBody(std::move(body)), idempotency(idempotencyKey));
     co_await std::move(sending);
 }
 

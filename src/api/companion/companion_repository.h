@@ -102,7 +102,8 @@ QCoro::Task<T> CompanionRepository::read(QString path, Reader<T> reader, Compani
 }
 
 template<typename T>
-QCoro::Task<CompanionPage<T>> CompanionRepository::page(QString path, Reader<T> reader, CompanionReadOptions options) const
+QCoro::Task<CompanionPage<T>> CompanionRepository::page(
+    QString path, Reader<T> reader, CompanionReadOptions options) const
 {
     auto reading = readData(std::move(path), std::move(options));
     const Json data = co_await std::move(reading);
@@ -112,7 +113,8 @@ QCoro::Task<CompanionPage<T>> CompanionRepository::page(QString path, Reader<T> 
 }
 
 template<typename T>
-QCoro::Task<T> CompanionRepository::write(QString path, Json body, QString idempotencyKey, Reader<T> reader, bool v2) const
+QCoro::Task<T> CompanionRepository::write(
+    QString path, Json body, QString idempotencyKey, Reader<T> reader, bool v2) const
 {
     auto writing = writeData(std::move(path), std::move(body), std::move(idempotencyKey), v2);
     const Json data = co_await std::move(writing);

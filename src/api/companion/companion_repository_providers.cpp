@@ -9,8 +9,8 @@
 const Provider<std::shared_ptr<CompanionRepository>> companionRepositoryProvider(
     "companionRepositoryProvider", [](Ref &ref) -> std::shared_ptr<CompanionRepository> {
         const SessionIdentity identity = ref.watch(sessionIdentityProvider);
-        const bool authenticated
-            = ref.watch(select(sessionStoreProvider, [](const SessionState &state) { return state.isAuthenticated(); }));
+        const bool authenticated = ref.watch(
+            select(sessionStoreProvider, [](const SessionState &state) { return state.isAuthenticated(); }));
         const bool barrierRaised = ref.watch(sessionTerminationBarrierProvider);
 
         CancelTokenPtr cancelToken = CancelToken::create();

@@ -99,6 +99,8 @@ CompanionHomeEntry::CompanionHomeEntry(ProviderContainer &container, QWidget *pa
     buildNotice();
     buildDemandCard();
     buildOrdersRow();
+    // Extra height goes below the rows, never into them.
+    column->addStretch(1);
     m_state->subscribe(this, [this](const CompanionHomeEntryView &view) { render(view); });
 }
 
@@ -137,7 +139,8 @@ void CompanionHomeEntry::buildDemandCard()
     row->setContentsMargins(style.entryPadding, style.entryPadding, style.entryPadding, style.entryPadding);
     row->setSpacing(style.entryPadding);
     // No service type nor address: the painted path landscape.
-    row->addWidget(new CompanionCover(QString(), QString(), style.demandCoverSize, style.demandCoverSize, true, m_demand));
+    row->addWidget(
+        new CompanionCover(QString(), QString(), style.demandCoverSize, style.demandCoverSize, true, m_demand));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *title = new QLabel(QStringLiteral("发布服务需求"), m_demand);
@@ -185,7 +188,8 @@ void CompanionHomeEntry::buildOrdersRow()
     arrow->setPixmap(NuvoIcons::icon(NuvoIconShape::ChevronRight, style.entrySubtitle.color, style.rowIconSize)
                          .pixmap(style.rowIconSize, style.rowIconSize));
     row->addWidget(arrow);
-    connect(m_recent, &CompanionEntrySurface::clicked, this, [this] { Q_EMIT openRequested(m_state->state().recentLocation); });
+    connect(m_recent, &CompanionEntrySurface::clicked, this,
+        [this] { Q_EMIT openRequested(m_state->state().recentLocation); });
     layout()->addWidget(m_recent);
 }
 

@@ -9,7 +9,8 @@
 CompanionHomeEntryState::CompanionHomeEntryState(ProviderContainer &container)
     : m_container(container)
 {
-    m_status = m_container.listen(companionStatusProvider, [this](const AsyncValue<CompanionStatus> &) { recompute(); });
+    m_status
+        = m_container.listen(companionStatusProvider, [this](const AsyncValue<CompanionStatus> &) { recompute(); });
     recompute();
 }
 
@@ -44,7 +45,8 @@ void CompanionHomeEntryState::recompute()
     view.showDemandCard = current.enabled;
     if (current.enabled) {
         const bool sales = current.salesEnabled;
-        view.demandSubtitle = sales ? QStringLiteral("自主报价，工作人员自主接单") : QStringLiteral("新预约暂未开放，已有订单可查询");
+        view.demandSubtitle
+            = sales ? QStringLiteral("自主报价，工作人员自主接单") : QStringLiteral("新预约暂未开放，已有订单可查询");
         view.demandButton = sales ? QStringLiteral("发布需求") : QStringLiteral("查看服务");
         view.demandLocation = sales ? QStringLiteral("/companion/demands/new") : QStringLiteral("/companion");
     }

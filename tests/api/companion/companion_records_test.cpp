@@ -22,9 +22,9 @@ Json bookingJson(Json extra = Json::object())
 
 TEST(CompanionValuesTest, IntegersTextsAndDates)
 {
-    const std::vector<std::pair<Json, qint64>> ints = { { 12, 12 }, { "12", 12 }, { " 12 ", 12 }, { "-7", -7 },
-        { "+7", 7 }, { "0x1F", 31 }, { 12.0, -1 }, { 12.5, -1 }, { "12.0", -1 }, { "abc", -1 }, { nullptr, -1 },
-        { true, -1 }, { "", -1 }, { "1 2", -1 } };
+    const std::vector<std::pair<Json, qint64>> ints
+        = { { 12, 12 }, { "12", 12 }, { " 12 ", 12 }, { "-7", -7 }, { "+7", 7 }, { "0x1F", 31 }, { 12.0, -1 },
+              { 12.5, -1 }, { "12.0", -1 }, { "abc", -1 }, { nullptr, -1 }, { true, -1 }, { "", -1 }, { "1 2", -1 } };
     for (const auto &[value, expected] : ints) {
         SCOPED_TRACE(value.dump());
         EXPECT_EQ(companionInt(value, -1), expected);
@@ -50,10 +50,10 @@ TEST(CompanionValuesTest, IntegersTextsAndDates)
 
 TEST(CompanionBookingTest, DecodesLeniently)
 {
-    const CompanionBooking booking = CompanionBooking::fromJson(bookingJson({ { "version", " 12 " },
-        { "workflow", "" }, { "allowed_actions", Json::array({ "pay", 1, "cancel" }) }, { "refunded_minor", "x" },
-        { "paid_minor", "150" }, { "quote_expired", "true" }, { "disputes", nullptr }, { "provider_profile", "有人" },
-        { "start_at", "2025-03-01T01:30:00Z" }, { "terms_version", 3 } }));
+    const CompanionBooking booking = CompanionBooking::fromJson(bookingJson(
+        { { "version", " 12 " }, { "workflow", "" }, { "allowed_actions", Json::array({ "pay", 1, "cancel" }) },
+            { "refunded_minor", "x" }, { "paid_minor", "150" }, { "quote_expired", "true" }, { "disputes", nullptr },
+            { "provider_profile", "有人" }, { "start_at", "2025-03-01T01:30:00Z" }, { "terms_version", 3 } }));
     EXPECT_EQ(booking.id, QStringLiteral("b1"));
     EXPECT_EQ(booking.version, 12);
     EXPECT_EQ(booking.workflow, QStringLiteral("scheduled_service_v1"));
@@ -69,8 +69,8 @@ TEST(CompanionBookingTest, DecodesLeniently)
     EXPECT_FALSE(booking.providerProfile);
     EXPECT_EQ(companionTime(booking.startAt), QStringLiteral("2025-03-01 09:30（北京时间）"));
 
-    const CompanionBooking other = CompanionBooking::fromJson(
-        bookingJson({ { "workflow", "legacy_v0" }, { "allowed_actions", Json::array({ "pay" }) }, { "version", 12.0 } }));
+    const CompanionBooking other = CompanionBooking::fromJson(bookingJson(
+        { { "workflow", "legacy_v0" }, { "allowed_actions", Json::array({ "pay" }) }, { "version", 12.0 } }));
     EXPECT_TRUE(other.allowedActions.isEmpty());
     EXPECT_EQ(other.version, 0);
 }
@@ -83,7 +83,8 @@ TEST(CompanionBookingTest, NestedRecords)
                 { "rating_average", "4.8" }, { "review_count", nullptr },
                 { "recent_reviews", Json::array({ { { "id", 1 }, { "rating", 5 } } }) } } },
         { "disputes", Json::array({ { { "id", "d1" }, { "status", "review_pending" } } }) },
-        { "payment_attempts", Json::array({ { { "id", "p1" }, { "status", "PENDING" }, { "launch_parameters", "x" } } }) },
+        { "payment_attempts",
+            Json::array({ { { "id", "p1" }, { "status", "PENDING" }, { "launch_parameters", "x" } } }) },
         { "events",
             Json::array({ { { "description", nullptr }, { "action", nullptr }, { "type", "cancelled" } },
                 { { "event_type", "unheard_of" } }, { { "description", "人工备注" }, { "type", "cancelled" } } }) },
@@ -105,7 +106,8 @@ TEST(CompanionBookingTest, NestedRecords)
 TEST(CompanionBookingTest, MalformedNestedValuesFailTheWholeRecord)
 {
     EXPECT_THROW((void)CompanionBooking::fromJson(bookingJson({ { "disputes", Json::object() } })), JsonTypeError);
-    EXPECT_THROW((void)CompanionBooking::fromJson(bookingJson({ { "refunds", Json::array({ "r1" }) } })), JsonFormatError);
+    EXPECT_THROW(
+        (void)CompanionBooking::fromJson(bookingJson({ { "refunds", Json::array({ "r1" }) } })), JsonFormatError);
     EXPECT_THROW((void)CompanionBooking::fromJson(bookingJson({ { "review", { { "rating", 5 } } } })), JsonFormatError);
     EXPECT_THROW((void)CompanionBooking::fromJson(Json { { "status", "BOOKED" } }), JsonFormatError);
 }
@@ -122,8 +124,8 @@ TEST(CompanionBookingTest, StatusLabelsFollowTheServiceType)
         { "CANCELLED", "shanghai_disney", u"已取消" }, { "booked", "shanghai_disney", u"状态更新中" } };
     for (const Case &row : cases) {
         SCOPED_TRACE(std::string(row.status) + "/" + row.serviceType);
-        const CompanionBooking booking
-            = CompanionBooking::fromJson(bookingJson({ { "status", row.status }, { "service_type", row.serviceType } }));
+        const CompanionBooking booking = CompanionBooking::fromJson(
+            bookingJson({ { "status", row.status }, { "service_type", row.serviceType } }));
         EXPECT_EQ(booking.statusLabel(), QString::fromUtf16(row.label));
     }
 }
@@ -154,10 +156,12 @@ TEST(CompanionPageTest, ProductsAccountAndPageShape)
     EXPECT_EQ(page.items.first().priceMinor, 9900);
     EXPECT_EQ(page.items.first().workflow, QStringLiteral("scheduled_service_v1"));
     EXPECT_EQ(page.nextCursor, QStringLiteral("c2"));
-    EXPECT_FALSE((CompanionPage<CompanionProduct>::fromJson(Json { { "items", Json::array() } }, &CompanionProduct::fromJson)
-                      .nextCursor));
+    EXPECT_FALSE(
+        (CompanionPage<CompanionProduct>::fromJson(Json { { "items", Json::array() } }, &CompanionProduct::fromJson)
+                .nextCursor));
     try {
-        (void)CompanionPage<CompanionProduct>::fromJson(Json { { "items", Json::object() } }, &CompanionProduct::fromJson);
+        (void)CompanionPage<CompanionProduct>::fromJson(
+            Json { { "items", Json::object() } }, &CompanionProduct::fromJson);
         ADD_FAILURE();
     } catch (const JsonFormatError &error) {
         EXPECT_STREQ(error.what(), "服务列表格式异常");
@@ -173,7 +177,8 @@ TEST(CompanionPageTest, ProductsAccountAndPageShape)
 
 TEST(CompanionFormatsTest, BeijingTimeAndMoney)
 {
-    EXPECT_EQ(companionTime(Instant::parseIso(QStringLiteral("2024-12-31T16:00:00Z"))), QStringLiteral("2025-01-01 00:00（北京时间）"));
+    EXPECT_EQ(companionTime(Instant::parseIso(QStringLiteral("2024-12-31T16:00:00Z"))),
+        QStringLiteral("2025-01-01 00:00（北京时间）"));
     EXPECT_EQ(companionTime(std::nullopt), QStringLiteral("待确认"));
     EXPECT_EQ(companionMoney(12345), QStringLiteral("¥123.45"));
     EXPECT_EQ(companionMoney(0), QStringLiteral("¥0.00"));

@@ -22,7 +22,8 @@ namespace {
 
 Json bookingsPage()
 {
-    return Json { { "items", Json::array({ { { "id", "b1" }, { "status", "BOOKED" } } }) }, { "next_cursor", nullptr } };
+    return Json { { "items", Json::array({ { { "id", "b1" }, { "status", "BOOKED" } } }) },
+        { "next_cursor", nullptr } };
 }
 
 class CompanionRepositoryTest : public testing::Test {
@@ -42,20 +43,24 @@ protected:
     }
 
     testsupport::NetworkClientFixture net;
-    ProviderContainer container { { initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
-                                        QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"),
-                                        QStringLiteral("7") }),
-        networkClientProvider.overrideWithValue(net.client()) } };
+    ProviderContainer container {
+        { initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
+              QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("7") }),
+            networkClientProvider.overrideWithValue(net.client()) }
+    };
 };
 
 TEST_F(CompanionRepositoryTest, BookingsSendScopeLimitStatusGroupAndCursorInOrder)
 {
-    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/bookings"), FakeResponse::envelope(bookingsPage()));
-    const auto first = testsupport::runTask(repository()->bookings(QStringLiteral("buyer"), std::nullopt, QStringLiteral("all")));
+    net.server.on(
+        QStringLiteral("GET"), QStringLiteral("/api/v1/companion/bookings"), FakeResponse::envelope(bookingsPage()));
+    const auto first
+        = testsupport::runTask(repository()->bookings(QStringLiteral("buyer"), std::nullopt, QStringLiteral("all")));
     ASSERT_EQ(first.items.size(), 1);
     EXPECT_EQ(first.items.first().statusLabel(), QStringLiteral("待出行"));
     EXPECT_FALSE(first.nextCursor);
-    (void)testsupport::runTask(repository()->bookings(QStringLiteral("provider"), QStringLiteral("c 2"), QStringLiteral("payment")));
+    (void)testsupport::runTask(
+        repository()->bookings(QStringLiteral("provider"), QStringLiteral("c 2"), QStringLiteral("payment")));
     const QList<RecordedRequest> &sent = net.server.requests();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0].rawQuery, QStringLiteral("scope=buyer&limit=20"));
@@ -79,7 +84,8 @@ TEST_F(CompanionRepositoryTest, NamedReadsUseTheirPathsAndVersions)
 
 TEST(CompanionSecondVersionUrlTest, SurvivesTrailingSlashesOnTheBase)
 {
-    for (const char *base : { "http://127.0.0.1:9/api/v1", "http://127.0.0.1:9/api/v1/", "http://127.0.0.1:9/api/v1//" }) {
+    for (const char *base :
+        { "http://127.0.0.1:9/api/v1", "http://127.0.0.1:9/api/v1/", "http://127.0.0.1:9/api/v1//" }) {
         SCOPED_TRACE(base);
         EXPECT_EQ(companionSecondVersionUrl(QString::fromLatin1(base), QStringLiteral("/bookings/1")),
             QStringLiteral("http://127.0.0.1:9/api/v2/companion/bookings/1"));
@@ -100,12 +106,17 @@ TEST_F(CompanionRepositoryTest, WritesCarryTheKeyAndCommandsIgnoreTheirData)
     Json body = Json::object();
     body["expected_version"] = 3;
     body["reason"] = "行程有变";
-    testsupport::runTask(repository()->bookingAction(QStringLiteral("b/1"), QStringLiteral("cancel"), body, QStringLiteral("key-1")));
-    expectFailure([&] {
-        testsupport::runTask(repository()->bookingAction(QStringLiteral("b2"), QStringLiteral("cancel"), body, QStringLiteral("key-2")));
-    }, ApiExceptionType::business);
-    const Json quote = testsupport::runTask(repository()->write<Json>(QStringLiteral("/direct-demand-quotes"),
-        Json { { "adults", 2 } }, QStringLiteral("key-3"), [](const Json &data) { return data; }, true));
+    testsupport::runTask(
+        repository()->bookingAction(QStringLiteral("b/1"), QStringLiteral("cancel"), body, QStringLiteral("key-1")));
+    expectFailure(
+        [&] {
+            testsupport::runTask(repository()->bookingAction(
+                QStringLiteral("b2"), QStringLiteral("cancel"), body, QStringLiteral("key-2")));
+        },
+        ApiExceptionType::business);
+    const Json quote = testsupport::runTask(repository()->write<Json>(
+        QStringLiteral("/direct-demand-quotes"), Json { { "adults", 2 } }, QStringLiteral("key-3"),
+        [](const Json &data) { return data; }, true));
     EXPECT_EQ(quote["id"], "q1");
 
     const QList<RecordedRequest> &sent = net.server.requests();
@@ -131,7 +142,8 @@ TEST_F(CompanionRepositoryTest, BadPagesAreInvalidResponses)
 TEST_F(CompanionRepositoryTest, AReadAnsweredAfterSignOutFailsAsSessionEnded)
 {
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/bookings"),
-        FakeResponse { 200, Json { { "code", 0 }, { "message", "ok" }, { "data", bookingsPage() } }.dump().c_str(), {}, 300 });
+        FakeResponse {
+            200, Json { { "code", 0 }, { "message", "ok" }, { "data", bookingsPage() } }.dump().c_str(), {}, 300 });
     const std::shared_ptr<CompanionRepository> held = repository();
     auto outcome = std::make_shared<testsupport::runtask::TaskOutcome<CompanionPage<CompanionBooking>>>();
     auto driver = testsupport::runtask::drive<CompanionPage<CompanionBooking>>(

@@ -20,11 +20,12 @@ class CompanionProvidersTest : public testing::Test {
 protected:
     CompanionProvidersTest()
     {
-        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/bookings"), [this](const RecordedRequest &) {
-            const bool second = ++m_answered > 1;
-            return FakeResponse::envelope(Json { { "items",
-                Json::array({ { { "id", second ? "b-of-8" : "b-of-7" }, { "status", "MATCHING" } } }) } });
-        });
+        net.server.on(
+            QStringLiteral("GET"), QStringLiteral("/api/v1/companion/bookings"), [this](const RecordedRequest &) {
+                const bool second = ++m_answered > 1;
+                return FakeResponse::envelope(Json { { "items",
+                    Json::array({ { { "id", second ? "b-of-8" : "b-of-7" }, { "status", "MATCHING" } } }) } });
+            });
     }
 
     [[nodiscard]] QList<RecordedRequest> bookingReads() const
@@ -39,19 +40,22 @@ protected:
 
     int m_answered = 0;
     testsupport::NetworkClientFixture net;
-    ProviderContainer container { { initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
-                                        QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"),
-                                        QStringLiteral("7") }),
-        networkClientProvider.overrideWithValue(net.client()) } };
+    ProviderContainer container {
+        { initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
+              QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("7") }),
+            networkClientProvider.overrideWithValue(net.client()) }
+    };
 };
 
 TEST_F(CompanionProvidersTest, EqualKeysShareOneLoadAndANewSessionLoadsAgain)
 {
     const auto key = CompanionBookingsKey::buyerFirstPage();
     AsyncValue<CompanionPage<CompanionBooking>> seen;
-    auto first = container.listen(companionBookingsProvider(key), [&seen](const BookingsValue &value) { seen = value; });
-    auto second = container.listen(companionBookingsProvider(CompanionBookingsKey { std::nullopt, QStringLiteral("buyer") }),
-        [](const BookingsValue &) {});
+    auto first
+        = container.listen(companionBookingsProvider(key), [&seen](const BookingsValue &value) { seen = value; });
+    auto second
+        = container.listen(companionBookingsProvider(CompanionBookingsKey { std::nullopt, QStringLiteral("buyer") }),
+            [](const BookingsValue &) {});
     testsupport::runUntil([&seen] { return seen.hasValue(); });
     EXPECT_EQ(seen.value().items.first().id, QStringLiteral("b-of-7"));
     ASSERT_EQ(bookingReads().size(), 1);
@@ -60,12 +64,15 @@ TEST_F(CompanionProvidersTest, EqualKeysShareOneLoadAndANewSessionLoadsAgain)
     container.read(sessionStoreProvider.notifier())
         ->setSession(QStringLiteral("a2"), QStringLiteral("entry_home"), QStringLiteral("r2"),
             { .persist = false, .userId = QStringLiteral("8") });
-    testsupport::runUntil([&seen] { return seen.hasValue() && !seen.isLoading() && seen.value().items.first().id == QStringLiteral("b-of-8"); });
+    testsupport::runUntil([&seen] {
+        return seen.hasValue() && !seen.isLoading() && seen.value().items.first().id == QStringLiteral("b-of-8");
+    });
     ASSERT_EQ(bookingReads().size(), 2);
 
     // Another scope or cursor is a page of its own.
     AsyncValue<CompanionPage<CompanionBooking>> provider;
-    auto third = container.listen(companionBookingsProvider(CompanionBookingsKey { QStringLiteral("c2"), QStringLiteral("provider") }),
+    auto third = container.listen(
+        companionBookingsProvider(CompanionBookingsKey { QStringLiteral("c2"), QStringLiteral("provider") }),
         [&provider](const BookingsValue &value) { provider = value; });
     testsupport::runUntil([&provider] { return provider.hasValue(); });
     EXPECT_EQ(bookingReads().last().rawQuery, QStringLiteral("scope=provider&limit=20&cursor=c2"));

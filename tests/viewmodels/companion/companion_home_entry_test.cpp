@@ -6,8 +6,8 @@
 #include "components/companion/companion_entry_surface.h"
 #include "pages/companion/companion_home_entry.h"
 #include "providers/provider_container.h"
-#include "stores/companion/companion_providers.h"
 #include "stores/auth/session_providers.h"
+#include "stores/companion/companion_providers.h"
 #include "support/run_task.h"
 
 #include <QPushButton>
@@ -54,13 +54,14 @@ protected:
     }
 
     FakeResponse status = statusOf({ { "enabled", true }, { "sales_enabled", true } });
-    FakeResponse bookings = FakeResponse::envelope(
-        Json { { "items", Json::array({ { { "id", "b 1" }, { "status", "BOOKED" }, { "service_type", "city_walk" } } }) } });
+    FakeResponse bookings = FakeResponse::envelope(Json {
+        { "items", Json::array({ { { "id", "b 1" }, { "status", "BOOKED" }, { "service_type", "city_walk" } } }) } });
     testsupport::NetworkClientFixture net;
-    ProviderContainer container { { initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
-                                        QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"),
-                                        QStringLiteral("7") }),
-        networkClientProvider.overrideWithValue(net.client()) } };
+    ProviderContainer container {
+        { initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
+              QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("7") }),
+            networkClientProvider.overrideWithValue(net.client()) }
+    };
 };
 
 TEST_F(CompanionHomeEntryTest, FollowsTheServiceStatus)
@@ -75,8 +76,9 @@ TEST_F(CompanionHomeEntryTest, FollowsTheServiceStatus)
         QString location;
     };
     const Case cases[] = {
-        { "on", { { "enabled", true }, { "sales_enabled", true } }, true, true, QStringLiteral("自主报价，工作人员自主接单"),
-            QStringLiteral("发布需求"), QStringLiteral("/companion/demands/new") },
+        { "on", { { "enabled", true }, { "sales_enabled", true } }, true, true,
+            QStringLiteral("自主报价，工作人员自主接单"), QStringLiteral("发布需求"),
+            QStringLiteral("/companion/demands/new") },
         { "sales off", { { "enabled", true } }, true, true, QStringLiteral("新预约暂未开放，已有订单可查询"),
             QStringLiteral("查看服务"), QStringLiteral("/companion") },
         { "history only", { { "history_enabled", true } }, true, false, {}, {}, {} },
@@ -147,7 +149,9 @@ TEST_F(CompanionHomeEntryTest, AFirstLoadFailureShowsNothingAndALaterOneKeepsThe
     EXPECT_FALSE(state.state().showDemandCard) << "the last known status still decides";
 
     // Retrying: the notice stays, disabled, until the read settles; a success takes it away.
-    status = FakeResponse { 200, QByteArray(Json { { "code", 0 }, { "message", "ok" }, { "data", { { "enabled", true } } } }.dump().c_str()), {}, 200 };
+    status = FakeResponse { 200,
+        QByteArray(Json { { "code", 0 }, { "message", "ok" }, { "data", { { "enabled", true } } } }.dump().c_str()), {},
+        200 };
     state.retryStatus();
     testsupport::runUntil([&] { return state.state().retrying; });
     EXPECT_TRUE(state.state().showRetryNotice);
