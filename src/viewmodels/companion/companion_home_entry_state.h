@@ -2,6 +2,7 @@
 
 #include "providers/provider_subscription.h"
 #include "providers/state_holder.h"
+#include "stores/auth/session_identity.h"
 
 #include <QString>
 
@@ -43,8 +44,13 @@ private:
     void recompute();
 
     ProviderContainer &m_container;
+    SessionIdentity m_identity;
+    ProviderSubscription m_identityListener;
     ProviderSubscription m_status;
     ProviderSubscription m_bookings;
     // The last settled status read failed.
     bool m_statusFailed = false;
+    // Settled at least once for the current account; until then nothing of an earlier account is shown.
+    bool m_statusSettled = true;
+    bool m_bookingsSettled = true;
 };

@@ -160,6 +160,29 @@ TEST_F(CompanionHomeEntryTest, AFirstLoadFailureShowsNothingAndALaterOneKeepsThe
     EXPECT_TRUE(state.state().showDemandCard);
 }
 
+TEST_F(CompanionHomeEntryTest, AnotherAccountNeverSeesThePreviousAccountsOrder)
+{
+    CompanionHomeEntryState state(container);
+    settle(state);
+    ASSERT_EQ(state.state().recentLocation, QStringLiteral("/companion/bookings/b%201"));
+
+    const QByteArray otherPage = Json { { "code", 0 }, { "message", "ok" },
+        { "data", { { "items", Json::array({ { { "id", "b8" }, { "status", "COMPLETED" } } }) } } } }
+                                     .dump()
+                                     .c_str();
+    bookings = FakeResponse { 200, otherPage, {}, 300 };
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("a2"), QStringLiteral("entry_home"), QStringLiteral("r2"),
+            { .persist = false, .userId = QStringLiteral("8") });
+    const auto key = CompanionBookingsKey::buyerFirstPage();
+    testsupport::runUntil(
+        [&] { return container.read(companionBookingsProvider(key)).isLoading() && state.state().visible; });
+    EXPECT_EQ(state.state().recentTitle, QStringLiteral("我的订单"));
+    EXPECT_EQ(state.state().recentLocation, QStringLiteral("/companion/bookings"));
+    testsupport::runUntil([&] { return state.state().recentLocation == QStringLiteral("/companion/bookings/b8"); });
+    EXPECT_EQ(state.state().recentTitle, QStringLiteral("我的订单 · 已完成"));
+}
+
 TEST_F(CompanionHomeEntryTest, TheWidgetShowsTheKeyedPartsAndAsksToOpenTheirRoutes)
 {
     CompanionHomeEntry entry(container);
