@@ -5,6 +5,7 @@
 #include "components/home/hall_creator_card.h"
 #include "components/home/hall_creator_card_delegate.h"
 #include "components/home/home_activity_banner.h"
+#include "pages/companion/companion_home_entry.h"
 #include "components/home/home_featured_creator_model.h"
 #include "components/home/home_header.h"
 #include "components/home/home_image_placeholder.h"
@@ -186,8 +187,10 @@ void HomePage::buildEntrySection(QVBoxLayout *column)
     entry->addWidget(m_banner);
     m_bannerEmpty = new HomeEmptySection(QStringLiteral("暂无进行中的精选活动"), style.bannerMinHeight, band);
     entry->addWidget(m_bannerEmpty);
-    // The companion entry would follow these 8 px.
     entry->addSpacing(8);
+    m_companionEntry = new CompanionHomeEntry(m_container, band);
+    connect(m_companionEntry, &CompanionHomeEntry::openRequested, this, &HomePage::push);
+    entry->addWidget(m_companionEntry);
 
     m_tabs = new IndustryTabs(band);
     connect(m_tabs, &IndustryTabs::selected, this, [this](int index) { m_state->selectCategory(index); });

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppRouter;
+class CompanionHomeEntry;
 class Clock;
 class HallCreatorCardDelegate;
 class HomeActivityBanner;
@@ -59,6 +60,7 @@ public:
     [[nodiscard]] HomeHeader *header() const { return m_header; }
     [[nodiscard]] HomeActivityBanner *banner() const { return m_banner; }
     [[nodiscard]] IndustryTabs *tabs() const { return m_tabs; }
+    [[nodiscard]] CompanionHomeEntry *companionEntry() const { return m_companionEntry; }
     [[nodiscard]] QListView *creatorList() const;
     [[nodiscard]] HallCreatorCardDelegate *creatorDelegate() const { return m_creatorDelegate; }
     [[nodiscard]] QListView *postList() const;
@@ -105,6 +107,7 @@ private:
     HomeImagePlaceholder *m_bannerPlaceholder = nullptr;
     HomeActivityBanner *m_banner = nullptr;
     HomeEmptySection *m_bannerEmpty = nullptr;
+    CompanionHomeEntry *m_companionEntry = nullptr;
     IndustryTabs *m_tabs = nullptr;
     QWidget *m_operations = nullptr;
     QList<QPushButton *> m_operationRows;

@@ -8,6 +8,7 @@
 #include "providers/provider_container.h"
 #include "routes/router_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
+#include "stores/companion/companion_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "viewmodels/home/home_view_model_providers.h"
 
@@ -16,10 +17,13 @@ namespace {
 
 const QString kHomePageRecommendKey = QStringLiteral("recommend");
 
-// The companion entry's status is read again beside the home content; its outcome does not matter here.
+// The companion entry's catalogue and recent orders load again, and its status is read again beside the home
+// content; the status read's outcome does not matter here.
 QCoro::Task<void> homeRereadCompanionStatus(ProviderContainer *providers)
 {
     try {
+        providers->invalidate(companionProductsProvider);
+        providers->invalidate(companionBookingsProvider(CompanionBookingsKey::buyerFirstPage()));
         providers->invalidate(companionStatusProvider);
         auto status = providers->future(companionStatusProvider);
         co_await std::move(status);

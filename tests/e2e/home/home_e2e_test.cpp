@@ -18,6 +18,12 @@
 #include "components/home/home_activity_banner.h"
 #include "components/home/industry_tabs.h"
 #include "pages/home/home_page.h"
+#include "components/companion/companion_entry_surface.h"
+#include "pages/companion/companion_home_entry.h"
+#include "main/app_provider_scope.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
 #include "viewmodels/home/home_page_state.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "platform/storage/json_file_preferences_store.h"
@@ -144,6 +150,75 @@ TEST_F(HomeEndToEndTest, SigningInShowsTheHomeTabAndTheNextStartDrawsItFromTheCa
         testsupport::drainEvents(300ms);
         window->grab().save(QDir(shots).filePath(QStringLiteral("homepage-1440.png")));
     }
+}
+
+// With the companion service on, the home tab shows the companion entry below the featured activities; a pull
+// re-reads its status and its recent orders, and the orders row opens the newest booking.
+TEST_F(HomeEndToEndTest, TheCompanionEntryShowsRefreshesAndOpensTheNewestBooking)
+{
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/status"),
+        FakeResponse::envelope(Json { { "enabled", true }, { "history_enabled", true }, { "sales_enabled", false } }));
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/bookings"),
+        FakeResponse::envelope(Json { { "items",
+            Json::array({ { { "id", "b7" }, { "status", "AWAITING_PAYMENT" }, { "product_title", "乐园一日陪玩" } } }) } }));
+    start();
+    LoginPage *login = reachLogin();
+    ASSERT_TRUE(login);
+    QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
+    QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
+    click(login->agreement()->toggle());
+    click(shownButton(login, QStringLiteral("登录")));
+    waitFor([&] { return showsHome(); });
+
+    HomePage *home = nullptr;
+    waitFor([&] {
+        home = shown<HomePage>(window.get());
+        return home && home->companionEntry()->isVisible()
+            && home->companionEntry()->findChild<QLabel *>() != nullptr
+            && requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/bookings")).size() == 1;
+    });
+    CompanionHomeEntry *entry = home->companionEntry();
+    auto *card = entry->findChild<CompanionEntrySurface *>(QStringLiteral("companion-home-entry"));
+    auto *recent = entry->findChild<CompanionEntrySurface *>(QStringLiteral("companion-home-recent"));
+    ASSERT_TRUE(card && recent);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(shownButton(card, QStringLiteral("查看服务")));
+    waitFor([&] {
+        for (QLabel *label : recent->findChildren<QLabel *>()) {
+            if (label->toolTip() == QStringLiteral("我的订单 · 待付款"))
+                return true;
+        }
+        return false;
+    });
+    // Below the banner area, above the category chips.
+    EXPECT_GT(entry->mapTo(home, QPoint()).y(), home->banner()->mapTo(home, QPoint()).y());
+    EXPECT_LT(entry->mapTo(home, QPoint()).y(), home->tabs()->mapTo(home, QPoint()).y());
+
+    const QString shots = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        testsupport::drainEvents(300ms);
+        window->grab().save(QDir(shots).filePath(QStringLiteral("companion-home-default.png")));
+        window->resize(1440, 900);
+        testsupport::drainEvents(300ms);
+        window->grab().save(QDir(shots).filePath(QStringLiteral("companion-home-1440.png")));
+        window->resize(380, 800);
+        testsupport::drainEvents(300ms);
+        window->grab().save(QDir(shots).filePath(QStringLiteral("companion-home-narrow.png")));
+    }
+
+    // A pull reads the status and the recent orders again.
+    const int statusReads = int(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/status")).size());
+    home->pullToRefresh();
+    waitFor([&] {
+        return requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/bookings")).size() >= 2
+            && requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/status")).size() > statusReads
+            && !home->pageState()->state().status.isRefreshing;
+    });
+
+    // The orders row opens the newest booking, a screen not built yet.
+    QTest::mouseClick(recent, Qt::LeftButton, Qt::NoModifier, recent->rect().center());
+    const std::shared_ptr<AppRouter> router = shown<AppProviderScope>(window.get())->container().read(routerRefProvider);
+    waitFor([&] { return router->currentLocation() == QStringLiteral("/companion/bookings/b7"); });
 }
 
 } // namespace

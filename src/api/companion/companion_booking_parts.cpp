@@ -1,0 +1,156 @@
+#include "api/companion/companion_booking_parts.h"
+
+#include "api/companion/companion_labels.h"
+#include "api/companion/companion_values.h"
+#include "utils/json_read.h"
+
+namespace {
+
+QString bookingPartText(const Json &json, std::string_view key)
+{
+    return companionText(companionField(json, key));
+}
+
+std::optional<Instant> bookingPartDate(const Json &json, std::string_view key)
+{
+    return companionDate(companionField(json, key));
+}
+
+QString joinedLanguages(const Json &value)
+{
+    if (!value.is_array())
+        return companionText(value);
+    QStringList texts;
+    for (const Json &element : value) {
+        if (element.is_string())
+            texts.append(JsonRead::fromStd(element.get<std::string>()));
+    }
+    return texts.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+CompanionReview CompanionReview::fromJson(const Json &json)
+{
+    (void)companionId(json);
+    CompanionReview review;
+    review.rating = companionInt(companionField(json, "rating"));
+    review.content = bookingPartText(json, "content");
+    review.createdAt = bookingPartDate(json, "created_at");
+    return review;
+}
+
+CompanionProviderSummary CompanionProviderSummary::fromJson(const Json &json)
+{
+    CompanionProviderSummary summary;
+    summary.avatarUrl = bookingPartText(json, "avatar_url");
+    summary.displayName = bookingPartText(json, "display_name");
+    summary.introduction = bookingPartText(json, "introduction");
+    summary.languages = joinedLanguages(companionField(json, "languages"));
+    summary.qualificationMode = bookingPartText(json, "qualification_mode");
+    summary.validUntil = bookingPartDate(json, "valid_until");
+    summary.reviewCount = companionOptionalInt(companionField(json, "review_count"));
+    const Json &rating = companionField(json, "rating_average");
+    if (!rating.is_null())
+        summary.ratingAverage = JsonRead::toDouble(rating);
+    summary.recentReviews = companionList(json, "recent_reviews", &CompanionReview::fromJson);
+    return summary;
+}
+
+CompanionPaymentParameters CompanionPaymentParameters::fromJson(const Json &json)
+{
+    CompanionPaymentParameters parameters;
+    parameters.appId = bookingPartText(json, "app_id");
+    parameters.partnerId = bookingPartText(json, "partner_id");
+    parameters.prepayId = bookingPartText(json, "prepay_id");
+    parameters.packageValue = bookingPartText(json, "package_value");
+    parameters.nonceStr = bookingPartText(json, "nonce_str");
+    parameters.sign = bookingPartText(json, "sign");
+    parameters.orderString = bookingPartText(json, "order_string");
+    parameters.timestamp = companionInt(companionField(json, "timestamp"));
+    return parameters;
+}
+
+CompanionPayment CompanionPayment::fromJson(const Json &json)
+{
+    CompanionPayment payment;
+    payment.id = companionId(json);
+    payment.status = bookingPartText(json, "status");
+    payment.channel = bookingPartText(json, "channel");
+    payment.amountMinor = companionInt(companionField(json, "amount_minor"));
+    payment.expiresAt = bookingPartDate(json, "expires_at");
+    payment.changeId = companionOptionalText(companionField(json, "change_id"));
+    payment.createdAt = bookingPartDate(json, "created_at");
+    payment.paidAt = bookingPartDate(json, "paid_at");
+    payment.updatedAt = bookingPartDate(json, "updated_at");
+    const Json &launch = companionField(json, "launch_parameters");
+    payment.launchParameters = CompanionPaymentParameters::fromJson(launch.is_object() ? launch : Json::object());
+    return payment;
+}
+
+CompanionRefund CompanionRefund::fromJson(const Json &json)
+{
+    CompanionRefund refund;
+    refund.id = companionId(json);
+    refund.status = bookingPartText(json, "status");
+    refund.amountMinor = companionInt(companionField(json, "amount_minor"));
+    refund.reason = bookingPartText(json, "reason");
+    refund.paymentId = companionOptionalText(companionField(json, "payment_id"));
+    refund.channel = companionOptionalText(companionField(json, "channel"));
+    refund.createdAt = bookingPartDate(json, "created_at");
+    refund.updatedAt = bookingPartDate(json, "updated_at");
+    return refund;
+}
+
+bool CompanionDispute::isOpen() const
+{
+    return status == QStringLiteral("open") || status == QStringLiteral("review_pending");
+}
+
+QString CompanionDispute::statusLabel() const
+{
+    if (status == QStringLiteral("open"))
+        return QStringLiteral("平台处理中");
+    if (status == QStringLiteral("review_pending"))
+        return QStringLiteral("等待复核");
+    if (status == QStringLiteral("resolved"))
+        return QStringLiteral("已处理");
+    if (status == QStringLiteral("closed"))
+        return QStringLiteral("已关闭");
+    return QStringLiteral("状态待核验");
+}
+
+CompanionDispute CompanionDispute::fromJson(const Json &json)
+{
+    CompanionDispute dispute;
+    dispute.id = companionId(json);
+    dispute.status = bookingPartText(json, "status");
+    dispute.reason = bookingPartText(json, "reason");
+    dispute.resolutionText = bookingPartText(json, "resolution_text");
+    dispute.refundMinor = companionOptionalInt(companionField(json, "refund_minor"));
+    dispute.createdAt = bookingPartDate(json, "created_at");
+    dispute.updatedAt = bookingPartDate(json, "updated_at");
+    return dispute;
+}
+
+CompanionTimelineEvent CompanionTimelineEvent::fromJson(const Json &json)
+{
+    CompanionTimelineEvent event;
+    event.createdAt = bookingPartDate(json, "created_at");
+    const Json &description = companionField(json, "description");
+    if (!description.is_null()) {
+        event.text = companionText(description);
+        return event;
+    }
+    QString code;
+    for (const std::string_view key :
+        { std::string_view("action"), std::string_view("type"), std::string_view("event_type") }) {
+        const Json &value = companionField(json, key);
+        if (!value.is_null()) {
+            code = companionText(value);
+            break;
+        }
+    }
+    event.text = companionEventLabel(code);
+    return event;
+}

@@ -1,0 +1,11 @@
+#include "api/companion/companion_page.h"
+
+#include "utils/json_format_error.h"
+
+const Json &companionPageItems(const Json &json)
+{
+    const Json &items = companionField(json, "items");
+    if (!items.is_array())
+        throw JsonFormatError("服务列表格式异常");
+    return items;
+}

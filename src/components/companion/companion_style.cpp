@@ -1,0 +1,45 @@
+#include "components/companion/companion_style.h"
+
+#include "constants/theme/nuvo_color_tokens.h"
+#include "constants/theme/nuvo_theme.h"
+
+namespace {
+
+QColor companionStyleAlpha(QRgb rgb, qreal opacity)
+{
+    QColor color = QColor::fromRgba(rgb);
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+} // namespace
+
+const CompanionStyle &CompanionStyle::standard()
+{
+    static const CompanionStyle style = [] {
+        using namespace NuvoPrimitiveColors;
+        const NuvoTheme theme = NuvoTheme::light();
+        const NuvoColorTokens &c = theme.colors();
+        const QFont base = theme.text(NuvoTextRole::BodyMedium).font;
+        CompanionStyle s;
+        s.skyTop = QColor::fromRgba(kPaleGreen);
+        s.skyBottom = QColor::fromRgba(kWarmLightGrey);
+        s.sun = companionStyleAlpha(kWhite, 0.75);
+        s.hills[0] = companionStyleAlpha(kSage, 0.30);
+        s.hills[1] = companionStyleAlpha(kSage, 0.55);
+        s.hills[2] = companionStyleAlpha(kDeepGreen, 0.75);
+        s.tower = QColor::fromRgba(kWarmOffWhite);
+        s.roof = QColor::fromRgba(kAmber).darker(170);
+        s.path = companionStyleAlpha(kAmber, 0.28);
+        s.surfaceBorder = c.outline;
+        s.surface = c.surface;
+        s.tintedSurface = QColor::fromRgba(kPaleGreen);
+        s.entryTitle = NuvoTextStyle::make(base, 15, 500, c.text);
+        s.entrySubtitle = theme.text(NuvoTextRole::BodySmall);
+        s.entrySubtitle.color = c.muted;
+        s.noticeTitle = NuvoTextStyle::make(base, 13, 400, c.muted);
+        s.icon = c.accent;
+        return s;
+    }();
+    return style;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "constants/theme/nuvo_text_style.h"
+
+#include <QColor>
+
+// Looks of the companion views (covers with their painted landscape, the home entry), in logical pixels.
+struct CompanionStyle final {
+    // Cover.
+    int coverRadius = 16;
+    int coverCompactRadius = 12;
+    int coverFadeInMs = 180;
+
+    // Painted landscape.
+    QColor skyTop; // pale green, top left of the diagonal
+    QColor skyBottom; // pale sand, bottom right
+    QColor sun;
+    QColor hills[3]; // back to front, light to dark green
+    QColor tower; // cream towers of the default service
+    QColor roof; // brown roofs
+    QColor path; // pale yellow path of other services
+
+    // Entry surfaces.
+    int surfaceRadius = 12;
+    QColor surfaceBorder; // hairline light grey
+    QColor surface; // white
+    QColor tintedSurface; // light green of the orders row
+    int entryPadding = 12;
+    int entrySpacing = 8;
+    int entryOuterSpacing = 10;
+    int demandCoverSize = 58;
+    int rowIconSize = 20;
+    int rowMinHeight = 44;
+    NuvoTextStyle entryTitle; // medium weight
+    NuvoTextStyle entrySubtitle; // small, grey
+    NuvoTextStyle noticeTitle;
+    QColor icon; // accent green
+
+    [[nodiscard]] static const CompanionStyle &standard();
+};

@@ -1,0 +1,50 @@
+#include "stores/companion/companion_providers.h"
+
+#include "api/companion/companion_repository.h"
+#include "api/companion/companion_repository_providers.h"
+#include "providers/ref.h"
+
+#include <QHashFunctions>
+
+namespace {
+
+QCoro::Task<CompanionPage<CompanionProduct>> loadCompanionProducts(Ref ref)
+{
+    const std::shared_ptr<CompanionRepository> repository = ref.watch(companionRepositoryProvider);
+    auto loading = repository->products();
+    CompanionPage<CompanionProduct> page = co_await std::move(loading);
+    co_return page;
+}
+
+QCoro::Task<CompanionPage<CompanionBooking>> loadCompanionBookings(Ref ref, CompanionBookingsKey key)
+{
+    const std::shared_ptr<CompanionRepository> repository = ref.watch(companionRepositoryProvider);
+    auto loading = repository->bookings(key.scope, key.cursor);
+    CompanionPage<CompanionBooking> page = co_await std::move(loading);
+    co_return page;
+}
+
+QCoro::Task<CompanionAccount> loadCompanionAccount(Ref ref)
+{
+    const std::shared_ptr<CompanionRepository> repository = ref.watch(companionRepositoryProvider);
+    auto loading = repository->account();
+    CompanionAccount account = co_await std::move(loading);
+    co_return account;
+}
+
+} // namespace
+
+size_t qHash(const CompanionBookingsKey &key, size_t seed)
+{
+    return qHashMulti(seed, key.cursor.has_value(), key.cursor.value_or(QString()), key.scope);
+}
+
+const AsyncProvider<CompanionPage<CompanionProduct>> companionProductsProvider
+    = AsyncProvider<CompanionPage<CompanionProduct>>::autoDispose("companionProductsProvider", loadCompanionProducts);
+
+const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey> companionBookingsProvider
+    = AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey>::autoDispose(
+        "companionBookingsProvider", loadCompanionBookings);
+
+const AsyncProvider<CompanionAccount> companionAccountProvider
+    = AsyncProvider<CompanionAccount>::autoDispose("companionAccountProvider", loadCompanionAccount);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "api/companion/companion_account.h"
+#include "api/companion/companion_booking.h"
+#include "api/companion/companion_page.h"
+#include "api/companion/companion_product.h"
+#include "providers/async_provider.h"
+
+#include <QString>
+
+#include <optional>
+
+// One page of a bookings list: the cursor (none for the first page) and the scope ("buyer", "provider", ...).
+struct CompanionBookingsKey final {
+    std::optional<QString> cursor;
+    QString scope;
+
+    // The first page of the signed-in user's own bookings, which the home and mine entries show.
+    [[nodiscard]] static CompanionBookingsKey buyerFirstPage() { return { std::nullopt, QStringLiteral("buyer") }; }
+
+    friend bool operator==(const CompanionBookingsKey &, const CompanionBookingsKey &) = default;
+};
+
+[[nodiscard]] size_t qHash(const CompanionBookingsKey &key, size_t seed = 0);
+
+// The companion reads the screens watch. Each loads through the repository of the current session, so a new
+// session identity or session state loads again; each drops its value when nobody watches it and never retries
+// on its own: a screen invalidates it to read again.
+
+// The product catalogue page.
+extern const AsyncProvider<CompanionPage<CompanionProduct>> companionProductsProvider;
+// A page of bookings, 20 a page; equal keys share one load.
+extern const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey> companionBookingsProvider;
+// The points and cash account (GET "/benefits/account").
+extern const AsyncProvider<CompanionAccount> companionAccountProvider;
