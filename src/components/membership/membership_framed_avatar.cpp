@@ -66,6 +66,7 @@ bool MembershipFramedAvatar::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+        case QEvent::ZOrderChange: // raised over its siblings: frame and overlay go on top again
             place();
             break;
         default:

@@ -164,6 +164,17 @@ TEST(MembershipFrameImageTest, DrawsNothingWithoutABuiltInFrame)
     EXPECT_FALSE(image.hasImage());
     EXPECT_EQ(image.sizeHint(), QSize(0, 0));
     EXPECT_TRUE(MembershipFrameImage::bundledImage(QStringLiteral("assets/images/missing.webp")).isNull());
+
+    // Every built-in frame and theme has its picture in the bundle.
+    for (int n = 1; n <= 6; ++n) {
+        image.setFrameId(QStringLiteral("member_frame_0%1").arg(n));
+        EXPECT_TRUE(image.hasImage()) << n;
+    }
+    for (int n = 1; n <= 3; ++n) {
+        ProfileThemeSurface surface;
+        surface.setTheme(QStringLiteral("member_theme_0%1").arg(n), true);
+        EXPECT_EQ(surface.themeKey(), QStringLiteral("theme-preview-member_theme_0%1").arg(n));
+    }
 }
 
 TEST_F(MembershipDecorationViewsFixture, TheUserAndOthersWearTheirPublishedDecoration)
