@@ -8,6 +8,7 @@
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/creator/creator_pill_button.h"
+#include "components/creator/creator_profile_action_row.h"
 #include "components/creator/creator_profile_avatar.h"
 #include "components/membership/membership_avatar_decoration.h"
 #include "components/membership/membership_profile_surface.h"
@@ -126,22 +127,19 @@ CreatorProfileHeader::CreatorProfileHeader(ProviderContainer &container, QWidget
     layout->setContentsMargins(s.infoPadding, s.infoSpacing, s.infoPadding, s.infoPadding);
     layout->setSpacing(s.infoSpacing);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(s.actionLeftRoom, 0, 0, 0);
-    actions->setSpacing(s.actionGap);
-    actions->addStretch(1);
+    auto *actions = new CreatorProfileActionRow;
     m_community = new CreatorPillButton(QStringLiteral("加入社区"));
     m_edit = new CreatorPillButton(QStringLiteral("编辑主页"));
     m_edit->setObjectName(QStringLiteral("creator-homepage-owner-edit"));
     m_follow = new PostFollowButton;
     m_follow->setMinimumWidth(s.pillMinWidth);
-    actions->addWidget(m_community);
-    actions->addWidget(m_edit);
-    actions->addWidget(m_follow);
+    actions->addButton(m_community);
+    actions->addButton(m_edit);
+    actions->addButton(m_follow);
     connect(m_community, &QAbstractButton::clicked, this, &CreatorProfileHeader::communityPressed);
     connect(m_edit, &QAbstractButton::clicked, this, &CreatorProfileHeader::editPressed);
     connect(m_follow, &QAbstractButton::clicked, this, &CreatorProfileHeader::followPressed);
-    layout->addLayout(actions);
+    layout->addWidget(actions);
 
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(s.rowGap);

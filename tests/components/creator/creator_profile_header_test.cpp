@@ -217,4 +217,22 @@ TEST_F(CreatorProfileHeaderFixture, TheMoreButtonSharesThroughItsMenu)
     EXPECT_EQ(shared.size(), 1) << "closing the menu shares nothing";
 }
 
+TEST_F(CreatorProfileHeaderFixture, PillsThatDoNotFitBesideTheAvatarWrap)
+{
+    CreatorDetailViewState state = creatorHeaderState();
+    state.detail.entryCommunity = EntryCommunity { 3, QStringLiteral("山城"), false };
+    header.setContent(CreatorProfileHeaderContent::of(state, true, false, false));
+    drainEvents(std::chrono::milliseconds(20));
+    QWidget *community = header.communityButton();
+    QWidget *edit = header.editButton();
+    EXPECT_EQ(community->y(), edit->y());
+    EXPECT_EQ(edit->x() - community->geometry().right() - 1, 10);
+    EXPECT_EQ(edit->geometry().right(), community->parentWidget()->width() - 1) << "aligned right";
+
+    header.resize(200, 420);
+    drainEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(edit->y(), community->geometry().bottom() + 1 + 8) << "the edit pill wraps onto a second row";
+    EXPECT_GE(community->mapTo(&header, QPoint()).x(), 16 + 80) << "the avatar's room stays free";
+}
+
 } // namespace
