@@ -231,4 +231,21 @@ TEST_F(MembershipDecorationViewsFixture, APreviewShowsItsThemeWithoutFrameOrBadg
     EXPECT_FALSE(surface->isPreview());
 }
 
+TEST_F(MembershipDecorationViewsFixture, AnotherUsersFrameIsNotDrawnWhileItIsFetchedAgain)
+{
+    int served = 0;
+    net.server.on(QStringLiteral("GET"), decorationPath(7), [&served](const RecordedRequest &) {
+        FakeResponse reply = FakeResponse::envelope(decorationReply("member_frame_01", "member_theme_01", true));
+        return ++served == 1 ? reply : reply.withDelay(300);
+    });
+    MembershipAvatarDecoration *other = avatar(7, &host);
+    runUntil([&] { return other->frameId().has_value(); });
+
+    clock.advance(std::chrono::seconds(60));
+    runUntil([&] { return served == 2; });
+    EXPECT_FALSE(other->frameId()) << "hidden during the periodic read";
+    runUntil([&] { return other->frameId().has_value(); });
+    EXPECT_EQ(other->frameId(), QStringLiteral("member_frame_01"));
+}
+
 } // namespace
