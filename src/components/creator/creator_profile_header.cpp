@@ -211,7 +211,6 @@ void CreatorProfileHeader::wearDecorationOf(qint64 userId)
     // A click on the avatar shows it full screen.
     m_avatarPreview = new NuvoImagePreview(m_avatar, m_content.avatarUrl.trimmed());
     m_avatarPreview->setObjectName(QStringLiteral("creator-profile-avatar"));
-    m_avatarPreview->setCursor(Qt::PointingHandCursor);
     m_avatarPreview->resize(s.avatarSize, s.avatarSize);
     m_decoration = new MembershipAvatarDecoration(
         m_container, userId, s.avatarSize, m_avatarPreview, creatorVerificationMark(), false, this);
@@ -268,6 +267,9 @@ void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content
     m_more->setVisible(content.canShare && !m_relationshipMenu);
     m_avatar->setUrl(content.avatarUrl);
     m_avatarPreview->setImageUrl(content.avatarUrl.trimmed());
+    // Without a picture there is nothing to show full screen.
+    m_avatarPreview->setEnabled(!content.avatarUrl.trimmed().isEmpty());
+    m_avatarPreview->setCursor(m_avatarPreview->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_requested.clear();
     update();
 }

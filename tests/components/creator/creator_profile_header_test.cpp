@@ -157,7 +157,9 @@ TEST_F(CreatorProfileHeaderFixture, WearsTheDecorationOfTheDetailsUser)
     EXPECT_EQ(header.avatarDecoration()->userId(), 77);
     EXPECT_EQ(header.surface()->userId(), 77);
     EXPECT_EQ(header.avatarDecoration()->avatarSize(), 64);
-    EXPECT_TRUE(header.avatarDecoration()->findChild<QWidget *>(QStringLiteral("creator-profile-avatar")));
+    auto *preview = header.avatarDecoration()->findChild<QWidget *>(QStringLiteral("creator-profile-avatar"));
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->isEnabled()) << "no picture to open full screen";
     EXPECT_TRUE(header.findChild<QLabel *>(QStringLiteral("creator-avatar-verification"))->isVisible());
 
     state.detail.userId.reset();
