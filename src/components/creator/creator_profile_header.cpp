@@ -1,20 +1,26 @@
 #include "components/creator/creator_profile_header.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/anchored_action_menu.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_image_preview.h"
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/creator/creator_pill_button.h"
+#include "components/creator/creator_profile_action_row.h"
+#include "components/creator/creator_profile_avatar.h"
+#include "components/membership/membership_avatar_decoration.h"
+#include "components/membership/membership_profile_surface.h"
 #include "components/post/post_follow_button.h"
+#include "pages/membership/membership_profile_badge.h"
 #include "platform/images/image_loader.h"
+#include "viewmodels/creator/creator_detail_view_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,44 +50,96 @@ QToolButton *creatorRoundButton(const QIcon &icon, const QString &tip, QWidget *
     return button;
 }
 
+// The amber verified mark at the avatar's lower right, in the avatar's coordinates.
+QLabel *creatorVerificationMark()
+{
+    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
+    const int side = 2 * s.verifiedRadius;
+    const qreal ratio = 2.0;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(s.verified);
+        painter.setPen(QPen(s.onCover, 1.5));
+        painter.drawEllipse(QRectF(0.75, 0.75, side - 1.5, side - 1.5));
+        const qreal inset = side * 0.22;
+        NuvoIcons::paint(painter, NuvoIconShape::Check, QRectF(inset, inset, side - 2 * inset, side - 2 * inset), s.onCover);
+    }
+    auto *mark = new QLabel;
+    mark->setObjectName(QStringLiteral("creator-avatar-verification"));
+    mark->setPixmap(pixmap);
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mark->setGeometry(s.avatarSize - side, s.avatarSize - side, side, side);
+    return mark;
+}
+
 } // namespace
 
-CreatorProfileHeader::CreatorProfileHeader(QWidget *parent)
+CreatorProfileHeaderContent CreatorProfileHeaderContent::of(
+    const CreatorDetailViewState &state, bool isOwner, bool joiningCommunity, bool canShare)
+{
+    const CreatorDetail &detail = state.detail;
+    const CreatorSummary &summary = detail.summary;
+    CreatorProfileHeaderContent content;
+    content.displayName = summary.displayName;
+    content.avatarUrl = summary.avatarUrl;
+    content.coverUrl = summary.coverUrl;
+    content.intro = summary.intro;
+    content.interest = summary.mainInterests.isEmpty() ? QString() : summary.mainInterests.first().name;
+    content.userId = detail.userId.value_or(0);
+    content.followerCount = summary.followerCount;
+    content.postCount = summary.postCount;
+    content.likeCount = summary.likeCount;
+    content.hasEntryCommunity = detail.entryCommunity.has_value();
+    // The owner enters the community also before joining it.
+    content.enterCommunity = isOwner || (detail.entryCommunity && detail.entryCommunity->isJoined);
+    content.isOwner = isOwner;
+    content.isFollowing = summary.isFollowing;
+    content.followSubmitting = state.followSubmitting;
+    content.joiningCommunity = joiningCommunity;
+    content.canShare = canShare;
+    return content;
+}
+
+CreatorProfileHeader::CreatorProfileHeader(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
+    , m_container(container)
 {
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     setObjectName(QStringLiteral("creator-profile-header"));
     m_back = creatorRoundButton(NuvoIcons::icon(NuvoIconShape::ChevronLeft, s.onCover, s.roundIcon), QStringLiteral("返回"), this);
+    m_back->setObjectName(QStringLiteral("creator-profile-back"));
     m_more = creatorRoundButton(NuvoIcons::icon(NuvoIconShape::More, s.onCover, s.roundIcon), QStringLiteral("更多"), this);
     m_more->setObjectName(QStringLiteral("creator-profile-more"));
     m_more->hide();
-    // A click on the avatar shows it full screen; the header paints the avatar below this clear area.
-    m_avatarPreview = new NuvoImagePreview(new QWidget, QString(), this);
-    m_avatarPreview->setObjectName(QStringLiteral("creator-profile-avatar"));
-    m_avatarPreview->setCursor(Qt::PointingHandCursor);
     connect(m_back, &QToolButton::clicked, this, &CreatorProfileHeader::backPressed);
-    connect(m_more, &QToolButton::clicked, this, &CreatorProfileHeader::morePressed);
+    connect(m_more, &QToolButton::clicked, this, &CreatorProfileHeader::openMoreMenu);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(s.infoPadding, s.coverHeight + s.infoSpacing, s.infoPadding, s.infoPadding);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, s.coverHeight, 0, 0);
+    m_layout->setSpacing(0);
+
+    m_info = new QWidget;
+    auto *layout = new QVBoxLayout(m_info);
+    layout->setContentsMargins(s.infoPadding, s.infoSpacing, s.infoPadding, s.infoPadding);
     layout->setSpacing(s.infoSpacing);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(s.actionLeftRoom, 0, 0, 0);
-    actions->setSpacing(s.actionGap);
-    actions->addStretch(1);
+    auto *actions = new CreatorProfileActionRow;
     m_community = new CreatorPillButton(QStringLiteral("加入社区"));
     m_edit = new CreatorPillButton(QStringLiteral("编辑主页"));
     m_edit->setObjectName(QStringLiteral("creator-homepage-owner-edit"));
     m_follow = new PostFollowButton;
     m_follow->setMinimumWidth(s.pillMinWidth);
-    actions->addWidget(m_community);
-    actions->addWidget(m_edit);
-    actions->addWidget(m_follow);
+    actions->addButton(m_community);
+    actions->addButton(m_edit);
+    actions->addButton(m_follow);
     connect(m_community, &QAbstractButton::clicked, this, &CreatorProfileHeader::communityPressed);
     connect(m_edit, &QAbstractButton::clicked, this, &CreatorProfileHeader::editPressed);
     connect(m_follow, &QAbstractButton::clicked, this, &CreatorProfileHeader::followPressed);
-    layout->addLayout(actions);
+    layout->addWidget(actions);
 
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(s.rowGap);
@@ -92,6 +150,7 @@ CreatorProfileHeader::CreatorProfileHeader(QWidget *parent)
     m_name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     m_name->setMinimumWidth(0);
     m_tag = new QLabel;
+    m_tag->setObjectName(QStringLiteral("creator-profile-tag"));
     m_tag->setTextFormat(Qt::PlainText);
     m_tag->setStyleSheet(creatorHeaderLabelCss(s.small)
         + QStringLiteral("background: %1; border-radius: %2px; padding: 1px %3px; color: %4;")
@@ -122,14 +181,41 @@ CreatorProfileHeader::CreatorProfileHeader(QWidget *parent)
     setContent({});
 }
 
-void CreatorProfileHeader::setBadge(QWidget *badge)
+void CreatorProfileHeader::wearDecorationOf(qint64 userId)
 {
-    while (QLayoutItem *item = m_badgeSlot->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    if (m_decoratedUser == userId)
+        return;
+    m_decoratedUser = userId;
+    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
+    // The decoration views follow one user each: a new user gets new views around the same content.
+    MembershipProfileSurface *old = m_surface;
+    if (old) {
+        m_layout->removeWidget(old);
+        m_info->setParent(nullptr);
     }
-    if (badge)
-        m_badgeSlot->addWidget(badge, 0, Qt::AlignLeft);
+    m_surface = new MembershipProfileSurface(m_container, userId, m_info);
+    m_layout->addWidget(m_surface);
+    delete old;
+    // Re-parented views show only later by themselves; the header is drawn complete at once.
+    m_info->show();
+    m_surface->show();
+
+    delete m_badge;
+    m_badge = new MembershipProfileBadge(m_container, userId);
+    m_badgeSlot->addWidget(m_badge, 0, Qt::AlignLeft);
+    m_badge->show();
+
+    delete m_decoration;
+    m_avatar = new CreatorProfileAvatar;
+    m_avatar->setUrl(m_content.avatarUrl);
+    // A click on the avatar shows it full screen.
+    m_avatarPreview = new NuvoImagePreview(m_avatar, m_content.avatarUrl.trimmed());
+    m_avatarPreview->setObjectName(QStringLiteral("creator-profile-avatar"));
+    m_avatarPreview->resize(s.avatarSize, s.avatarSize);
+    m_decoration = new MembershipAvatarDecoration(
+        m_container, userId, s.avatarSize, m_avatarPreview, creatorVerificationMark(), false, this);
+    m_decoration->show();
+    layoutBar();
 }
 
 void CreatorProfileHeader::setRelationshipMenu(QWidget *menu)
@@ -142,14 +228,18 @@ void CreatorProfileHeader::setRelationshipMenu(QWidget *menu)
         menu->setParent(this);
         menu->show();
     }
-    m_more->setVisible(m_content.showMore && !m_relationshipMenu);
+    m_more->setVisible(m_content.canShare && !m_relationshipMenu);
     layoutBar();
 }
 
 void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content)
 {
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
+    const bool newCover = content.coverBytes != m_content.coverBytes || !m_decoratedUser;
     m_content = content;
+    if (newCover)
+        m_coverBytesImage = content.coverBytes ? QImage::fromData(*content.coverBytes) : QImage();
+    wearDecorationOf(content.userId);
     m_name->setToolTip(content.displayName);
     elideName();
     m_tag->setText(content.interest);
@@ -174,11 +264,35 @@ void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content
     m_follow->setFollowing(content.isFollowing);
     m_follow->setBusy(content.followSubmitting);
     // With a relationship menu the top bar shows only the menu.
-    m_more->setVisible(content.showMore && !m_relationshipMenu);
+    m_more->setVisible(content.canShare && !m_relationshipMenu);
+    m_avatar->setUrl(content.avatarUrl);
     m_avatarPreview->setImageUrl(content.avatarUrl.trimmed());
-    m_avatarPreview->setVisible(!content.avatarUrl.trimmed().isEmpty());
+    // Without a picture there is nothing to show full screen.
+    m_avatarPreview->setEnabled(!content.avatarUrl.trimmed().isEmpty());
+    m_avatarPreview->setCursor(m_avatarPreview->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_requested.clear();
     update();
+}
+
+void CreatorProfileHeader::openMoreMenu()
+{
+    if (m_menuOpen)
+        return;
+    m_menuOpen = true;
+    const QPointer<CreatorProfileHeader> self(this);
+    auto choose = [](QPointer<CreatorProfileHeader> header) -> QCoro::Task<void> {
+        const CreatorDetailStyle &s = CreatorDetailStyle::standard();
+        QList<AnchoredActionMenuEntry<bool>> entries { { true, NuvoIcons::icon(NuvoIconShape::Share, s.accent, s.roundIcon),
+            QStringLiteral("分享主页"), QStringLiteral("creator-profile-share") } };
+        auto choosing = showAnchoredActionMenu<bool>(header->m_more, entries, QStringLiteral("creator-profile-more-menu"));
+        const std::optional<bool> chosen = co_await std::move(choosing);
+        if (!header)
+            co_return;
+        header->m_menuOpen = false;
+        if (chosen.value_or(false) && header->m_more->isVisible())
+            Q_EMIT header->sharePressed();
+    };
+    fireAndForget(choose(self));
 }
 
 void CreatorProfileHeader::resizeEvent(QResizeEvent *event)
@@ -201,8 +315,6 @@ void CreatorProfileHeader::layoutBar()
 {
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     m_back->move(s.barMargin, s.barMargin);
-    m_avatarPreview->setGeometry(avatarRect());
-    m_avatarPreview->raise();
     m_more->move(width() - s.barMargin - s.roundButton, s.barMargin);
     if (m_relationshipMenu) {
         // Right-aligned where the more button sits, at the menu's own size.
@@ -211,12 +323,24 @@ void CreatorProfileHeader::layoutBar()
             slot.center().y() - m_relationshipMenu->height() / 2);
         m_relationshipMenu->raise();
     }
+    if (m_decoration) {
+        // Over the boundary of cover and info block; raising it lifts its frame and mark above it too.
+        m_decoration->move(avatarRect().topLeft());
+        m_decoration->raise();
+    }
 }
 
 QRect CreatorProfileHeader::avatarRect() const
 {
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     return QRect(s.avatarLeft, s.coverHeight - s.avatarRise, s.avatarSize, s.avatarSize);
+}
+
+CreatorProfileHeader::Cover CreatorProfileHeader::cover() const
+{
+    if (!m_coverBytesImage.isNull())
+        return Cover::bytes;
+    return m_content.coverUrl.trimmed().isEmpty() ? Cover::gradient : Cover::network;
 }
 
 QImage CreatorProfileHeader::picture(const QString &url, QSize size) const
@@ -237,7 +361,7 @@ QImage CreatorProfileHeader::picture(const QString &url, QSize size) const
             auto loading = loader->load(wanted, decode);
             co_await std::move(loading);
         } catch (...) {
-            // The default cover or the placeholder stays.
+            // The default cover stays.
             co_return;
         }
         if (view)
@@ -252,52 +376,28 @@ void CreatorProfileHeader::paintEvent(QPaintEvent *)
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), s.card);
 
-    const QRect cover(0, 0, width(), s.coverHeight);
-    const QImage coverImage = picture(m_content.coverUrl, QSize(1600, 400));
+    const QRect coverBox(0, 0, width(), s.coverHeight);
+    const QImage coverImage = this->cover() == Cover::bytes ? m_coverBytesImage : picture(m_content.coverUrl, QSize(1600, 400));
     if (coverImage.isNull()) {
-        QLinearGradient gradient(cover.topLeft(), cover.bottomRight());
+        QLinearGradient gradient(coverBox.topLeft(), coverBox.bottomRight());
         gradient.setColorAt(0, s.coverLight);
         gradient.setColorAt(0.5, s.coverSand);
         gradient.setColorAt(1, s.coverDark);
-        painter.fillRect(cover, gradient);
+        painter.fillRect(coverBox, gradient);
     } else {
-        const QSize scaled = coverImage.size().scaled(cover.size(), Qt::KeepAspectRatioByExpanding);
-        const QRect target(QPoint(cover.center().x() - scaled.width() / 2, cover.center().y() - scaled.height() / 2), scaled);
+        const QSize scaled = coverImage.size().scaled(coverBox.size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(QPoint(coverBox.center().x() - scaled.width() / 2, coverBox.center().y() - scaled.height() / 2), scaled);
         painter.save();
-        painter.setClipRect(cover);
+        painter.setClipRect(coverBox);
         painter.drawImage(target, coverImage);
         painter.restore();
     }
-    QLinearGradient shade(cover.topLeft(), cover.bottomLeft());
+    QLinearGradient shade(coverBox.topLeft(), coverBox.bottomLeft());
     shade.setColorAt(0, s.shadeTop);
     shade.setColorAt(0.5, Qt::transparent);
     shade.setColorAt(1, s.shadeBottom);
-    painter.fillRect(cover, shade);
-
-    const QRect avatar = avatarRect();
-    const QRectF ring = QRectF(avatar).adjusted(-s.avatarRing, -s.avatarRing, s.avatarRing, s.avatarRing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(s.onCover);
-    painter.drawEllipse(ring);
-    QPainterPath clip;
-    clip.addEllipse(QRectF(avatar));
-    const QImage avatarImage = picture(m_content.avatarUrl, QSize(256, 256));
-    if (avatarImage.isNull()) {
-        painter.fillPath(clip, s.placeholder);
-        NuvoIcons::paint(painter, NuvoIconShape::Person, QRectF(avatar).adjusted(14, 14, -14, -14), s.accent);
-    } else {
-        painter.save();
-        painter.setClipPath(clip);
-        painter.drawImage(QRectF(avatar), avatarImage);
-        painter.restore();
-    }
-    const QPointF markCentre(avatar.right() - s.verifiedRadius / 2.0, avatar.bottom() - s.verifiedRadius / 2.0);
-    painter.setBrush(s.verified);
-    painter.setPen(QPen(s.onCover, 1.5));
-    painter.drawEllipse(markCentre, s.verifiedRadius, s.verifiedRadius);
-    const qreal inner = s.verifiedRadius * 0.6;
-    NuvoIcons::paint(painter, NuvoIconShape::Check,
-        QRectF(markCentre.x() - inner, markCentre.y() - inner, 2 * inner, 2 * inner), s.onCover);
+    painter.fillRect(coverBox, shade);
 }

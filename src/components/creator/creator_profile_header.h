@@ -1,16 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
+struct CreatorDetailViewState;
 class CreatorPillButton;
+class CreatorProfileAvatar;
 class ImageLoader;
+class MembershipAvatarDecoration;
+class MembershipProfileBadge;
+class MembershipProfileSurface;
 class NuvoImagePreview;
 class PostFollowButton;
-class QHBoxLayout;
+class ProviderContainer;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -20,9 +28,13 @@ struct CreatorProfileHeaderContent final {
     QString displayName;
     QString avatarUrl;
     QString coverUrl;
+    // An encoded picture shown as cover instead of the URL (a cover picked but not uploaded yet).
+    std::optional<QByteArray> coverBytes;
     QString intro;
     // The first main interest, shown as a small tag; empty for none.
     QString interest;
+    // Whose public member decoration the header wears (frame, badge, theme); 0 for none.
+    qint64 userId = 0;
     qint64 followerCount = 0;
     qint64 postCount = 0;
     qint64 likeCount = 0;
@@ -33,22 +45,27 @@ struct CreatorProfileHeaderContent final {
     bool isFollowing = false;
     bool followSubmitting = false;
     bool joiningCommunity = false;
-    bool showMore = false;
+    // The top bar offers the more button with "分享主页".
+    bool canShare = false;
+
+    // What the header shows of a creator page's state; the page resolves the display name and adds cover bytes.
+    [[nodiscard]] static CreatorProfileHeaderContent of(
+        const CreatorDetailViewState &state, bool isOwner, bool joiningCommunity, bool canShare);
 };
 
-// The cover with the back and more buttons, the avatar with its verified mark, the name, the member badge slot,
-// the introduction, the three counts and the row of actions. It draws what it is given and emits every press;
-// pictures come through the shared image loader.
+// The cover with the back and more buttons, the framed avatar with its verified mark, and over the creator's
+// member theme the actions, the name, the member badge, the introduction and the three counts. It draws what it
+// is given and emits every press; apart from the member decoration it reads no data, and pictures come through
+// the shared image loader.
 class CreatorProfileHeader final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CreatorProfileHeader(QWidget *parent = nullptr);
+    // The container feeds the member decoration views and must outlive the header.
+    explicit CreatorProfileHeader(ProviderContainer &container, QWidget *parent = nullptr);
 
     void setContent(const CreatorProfileHeaderContent &content);
     [[nodiscard]] const CreatorProfileHeaderContent &content() const { return m_content; }
-    // A view shown under the name (the member badge); the header takes it over.
-    void setBadge(QWidget *badge);
     // A ready relationship menu for the top bar; it takes the more button's place (the header takes it over).
     void setRelationshipMenu(QWidget *menu);
     [[nodiscard]] QWidget *relationshipMenu() const { return m_relationshipMenu; }
@@ -57,10 +74,17 @@ public:
     [[nodiscard]] CreatorPillButton *communityButton() const { return m_community; }
     [[nodiscard]] CreatorPillButton *editButton() const { return m_edit; }
     [[nodiscard]] QToolButton *moreButton() const { return m_more; }
+    [[nodiscard]] MembershipAvatarDecoration *avatarDecoration() const { return m_decoration; }
+    [[nodiscard]] MembershipProfileSurface *surface() const { return m_surface; }
+    [[nodiscard]] MembershipProfileBadge *badge() const { return m_badge; }
+    // What the cover shows now.
+    enum class Cover { bytes, network, gradient };
+    [[nodiscard]] Cover cover() const;
 
 Q_SIGNALS:
     void backPressed();
-    void morePressed();
+    // "分享主页" was chosen in the more button's menu.
+    void sharePressed();
     void followPressed();
     void communityPressed();
     void editPressed();
@@ -72,20 +96,32 @@ protected:
 private:
     [[nodiscard]] QRect avatarRect() const;
     [[nodiscard]] QImage picture(const QString &url, QSize size) const;
+    void wearDecorationOf(qint64 userId);
+    void openMoreMenu();
     void layoutBar();
     void elideName();
 
+    ProviderContainer &m_container;
     CreatorProfileHeaderContent m_content;
+    QImage m_coverBytesImage;
+    std::optional<qint64> m_decoratedUser;
     QToolButton *m_back = nullptr;
     QToolButton *m_more = nullptr;
+    bool m_menuOpen = false;
     QPointer<QWidget> m_relationshipMenu;
+    QWidget *m_info = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QVBoxLayout *m_badgeSlot = nullptr;
+    MembershipProfileSurface *m_surface = nullptr;
+    MembershipProfileBadge *m_badge = nullptr;
+    MembershipAvatarDecoration *m_decoration = nullptr;
     NuvoImagePreview *m_avatarPreview = nullptr;
+    CreatorProfileAvatar *m_avatar = nullptr;
     CreatorPillButton *m_community = nullptr;
     CreatorPillButton *m_edit = nullptr;
     PostFollowButton *m_follow = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_tag = nullptr;
-    QVBoxLayout *m_badgeSlot = nullptr;
     QLabel *m_intro = nullptr;
     QLabel *m_stats = nullptr;
     mutable QPointer<ImageLoader> m_loader;

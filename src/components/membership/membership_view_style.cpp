@@ -15,6 +15,7 @@ const MembershipViewStyle &MembershipViewStyle::standard()
         s.accent = c.accent;
         s.pageBackground = c.background;
         s.pressHighlight = nuvoWithAlpha(c.text, 0.06);
+        s.themeBase = c.surface;
         s.rowTitle = theme.text(NuvoTextRole::BodyLarge);
         s.rowSubtitle = theme.text(NuvoTextRole::BodySmall);
         s.notice = theme.text(NuvoTextRole::BodyLarge);

@@ -12,6 +12,7 @@ struct MembershipViewStyle final {
     QColor accent; // chevrons of plain rows
     QColor pageBackground; // behind the cards of a membership page
     QColor pressHighlight; // a hovered or pressed plain row
+    QColor themeBase; // under a profile theme, and the whole "default" theme: white
     int radius = 16;
     int padding = 16;
     int borderWidth = 1;

@@ -17,7 +17,6 @@
 #include "components/post/post_feed_card_list.h"
 #include "components/post/post_list_actions_host.h"
 #include "pages/creator/creator_about_section.h"
-#include "pages/membership/membership_profile_badge.h"
 #include "pages/share/share_options.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -108,7 +107,7 @@ CreatorDetailPage::CreatorDetailPage(
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
     m_stack->addWidget(m_content);
-    m_header = new CreatorProfileHeader;
+    m_header = new CreatorProfileHeader(m_container);
     content->addWidget(m_header);
     m_tabs = new NuvoSecondaryTabView({ QStringLiteral("动态"), QStringLiteral("社区"), QStringLiteral("关于") },
         [this](int index) { return buildTab(index); });
@@ -121,7 +120,7 @@ CreatorDetailPage::CreatorDetailPage(
     connect(m_header, &CreatorProfileHeader::followPressed, this, [this] { fireAndForget(m_state->toggleFollow()); });
     connect(m_header, &CreatorProfileHeader::communityPressed, this, [this] { fireAndForget(m_state->communityPressed()); });
     connect(m_header, &CreatorProfileHeader::editPressed, this, [this] { m_state->editHomepage(); });
-    connect(m_header, &CreatorProfileHeader::morePressed, this, [this] { fireAndForget(m_state->share()); });
+    connect(m_header, &CreatorProfileHeader::sharePressed, this, [this] { fireAndForget(m_state->share()); });
     connect(m_state.get(), &CreatorDetailPageState::snapshotChanged, this, &CreatorDetailPage::render);
     render();
 }
@@ -234,34 +233,19 @@ void CreatorDetailPage::render()
     m_stack->setCurrentWidget(snapshot.body == Body::content ? m_content : snapshot.body == Body::error ? m_error : m_loading);
     if (!snapshot.shown)
         return;
-    const CreatorDetailViewState &shown = *snapshot.shown;
+    // A homepage preview lays the unsaved settings over the creator's real page.
+    const CreatorDetailViewState shown = m_previewDraft ? m_previewDraft->applyTo(*snapshot.shown) : *snapshot.shown;
     const CreatorDetail &detail = shown.detail;
     const CreatorSummary &summary = detail.summary;
 
-    CreatorProfileHeaderContent header;
+    CreatorProfileHeaderContent header
+        = CreatorProfileHeaderContent::of(shown, snapshot.isOwner, snapshot.joiningCommunity, snapshot.canShare);
     UserDisplayNameArgs person;
     person.userId = summary.id;
     header.displayName = UserDisplayNameContext::userName(this, summary.displayName, person);
-    header.avatarUrl = summary.avatarUrl;
-    header.coverUrl = summary.coverUrl;
-    header.intro = summary.intro;
-    header.interest = summary.mainInterests.isEmpty() ? QString() : summary.mainInterests.first().name;
-    header.followerCount = summary.followerCount;
-    header.postCount = summary.postCount;
-    header.likeCount = summary.likeCount;
-    header.hasEntryCommunity = detail.entryCommunity.has_value();
-    header.enterCommunity = snapshot.isOwner || (detail.entryCommunity && detail.entryCommunity->isJoined);
-    header.isOwner = snapshot.isOwner;
-    header.isFollowing = summary.isFollowing;
-    header.followSubmitting = shown.followSubmitting;
-    header.joiningCommunity = snapshot.joiningCommunity;
-    header.showMore = snapshot.canShare;
+    header.coverBytes = m_previewDraft ? m_previewDraft->coverBytes : std::nullopt;
     m_header->setContent(header);
     placeFriendActions(header.displayName);
-    if (!m_badgePlaced) {
-        m_badgePlaced = true;
-        m_header->setBadge(new MembershipProfileBadge(m_container, detail.userId.value_or(0)));
-    }
 
     if (m_models[0])
         m_models[0]->setRows(CreatorDetailRows::posts(shown));
@@ -283,6 +267,12 @@ void CreatorDetailPage::render()
         if (m_lists[tab])
             QTimer::singleShot(0, m_lists[tab], [this, tab] { pageOnWhenShort(tab); });
     }
+}
+
+void CreatorDetailPage::setPreviewDraft(std::optional<CreatorHomepagePreviewDraft> draft)
+{
+    m_previewDraft = std::move(draft);
+    render();
 }
 
 void CreatorDetailPage::placeFriendActions(const QString &displayName)

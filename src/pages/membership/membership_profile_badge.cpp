@@ -1,5 +1,6 @@
 #include "pages/membership/membership_profile_badge.h"
 
+#include "components/membership/membership_appearance_preview.h"
 #include "constants/theme/nuvo_theme.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
@@ -31,6 +32,7 @@ MembershipProfileBadge::MembershipProfileBadge(ProviderContainer &container, qin
     layout->addWidget(m_label);
     container.listen(this, membershipPublicProjectionProvider(userId), [this](const auto &, const auto &) { update(); });
     container.listen(this, sessionIdentityProvider, [this](const auto &, const auto &) { update(); });
+    MembershipAppearancePreview::watch(this, [this] { update(); });
     update();
 }
 
@@ -38,7 +40,8 @@ void MembershipProfileBadge::update()
 {
     const MembershipPublicProjection decoration = membershipDecorationFor(
         m_container, m_userId, m_container.read(membershipPublicProjectionProvider(m_userId)));
-    m_shown = decoration.badgeVisible;
+    // An appearance preview shows the previewed theme alone, without the badge.
+    m_shown = decoration.badgeVisible && !MembershipAppearancePreview::of(this);
     // The label, not this view, is hidden: a view without a parent yet must not turn into a window.
     m_label->setVisible(m_shown);
     layout()->setContentsMargins(0, m_shown ? kMembershipBadgeGap : 0, 0, 0);

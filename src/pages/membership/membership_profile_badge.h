@@ -6,7 +6,7 @@ class ProviderContainer;
 class QLabel;
 
 // The "会员" mark under a user's name, shown while that user's public decoration asks for it; takes no space
-// otherwise. Follows the decoration for as long as it lives.
+// otherwise and inside an appearance preview. Follows the decoration for as long as it lives.
 class MembershipProfileBadge final : public QWidget {
     Q_OBJECT
 

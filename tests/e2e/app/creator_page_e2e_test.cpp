@@ -3,6 +3,8 @@
 #include "components/auth/auth_agreement.h"
 #include "components/auth/auth_line_field.h"
 #include "components/creator/creator_profile_header.h"
+#include "components/membership/membership_avatar_decoration.h"
+#include "components/membership/membership_profile_surface.h"
 #include "components/startup/session_startup_gate.h"
 #include "config/app_config.h"
 #include "main/app_entry.h"
@@ -11,6 +13,8 @@
 #include "pages/auth/intro_guide_page.h"
 #include "pages/auth/login_page.h"
 #include "pages/creator/creator_detail_page.h"
+#include "pages/home/home_page.h"
+#include "pages/membership/membership_profile_badge.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "platform/storage/json_file_preferences_store.h"
 #include "providers/provider_container.h"
@@ -88,7 +92,11 @@ TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
             { "next_step", "entry_home" }, { "user", creatorE2eUser() } }));
     server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"),
         FakeResponse::envelope(Json { { "id", 9 }, { "display_name", "阿岚" }, { "follower_count", 10 },
-            { "comment_presentation", "v2" } }));
+            { "user_id", 77 }, { "intro", "在老城区拍照片" }, { "comment_presentation", "v2" } }));
+    // The creator's user wears a frame, a theme and the badge.
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/users/77/membership-appearance/v2"),
+        FakeResponse::envelope(Json { { "evaluated_at", "2024-05-01T08:00:00Z" }, { "valid_until", "2024-05-01T08:10:00Z" },
+            { "frame_id", "member_frame_01" }, { "theme_id", "member_theme_01" }, { "badge_visible", true } }));
     server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9/posts"),
         FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 11 }, { "content", "老城区" } } }) },
             { "comment_presentation", "v2" } }));
@@ -140,9 +148,24 @@ TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
     creatorE2eWait([&] { return !page->state()->viewModel()->state().value().followSubmitting; });
     EXPECT_EQ(server.requestCount(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/9")), 1);
     EXPECT_TRUE(creatorE2eButton(page->header(), QStringLiteral("已关注")));
+
+    creatorE2eWait([&] { return page->header()->avatarDecoration()->frameId().has_value(); });
+    EXPECT_EQ(page->header()->avatarDecoration()->userId(), 77);
+    EXPECT_EQ(page->header()->avatarDecoration()->frameId(), QStringLiteral("member_frame_01"));
+    EXPECT_EQ(page->header()->surface()->themeId(), QStringLiteral("member_theme_01"));
+    EXPECT_TRUE(page->header()->badge()->isShown());
     const QString shots = qEnvironmentVariable("MAROVANE_SHOT_DIR");
-    if (!shots.isEmpty())
-        window->grab().save(shots + QStringLiteral("/creator-app.png"));
+    if (!shots.isEmpty()) {
+        for (const QSize size : { QSize(1440, 900), QSize(480, 800) }) {
+            window->resize(size);
+            testsupport::drainEvents(300ms);
+            window->grab().save(shots + QStringLiteral("/creator-app-%1.png").arg(size.width()));
+        }
+    }
+
+    // Back leaves the creator for the home tab.
+    creatorE2eClick(creatorE2eNamed(page->header(), QStringLiteral("creator-profile-back")));
+    creatorE2eWait([&] { return qobject_cast<HomePage *>(router->currentPage()) != nullptr; });
     window.reset();
     testsupport::drainEvents(20ms);
 }

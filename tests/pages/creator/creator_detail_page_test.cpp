@@ -14,6 +14,7 @@
 #include "support/run_task.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -157,6 +158,30 @@ TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoads
     creatorShown<QAbstractButton>(&page, QStringLiteral("重新加载"))->click();
     runUntil([&] { return page.header()->isVisible(); });
     EXPECT_EQ(reads, 2);
+}
+
+TEST_F(CreatorDetailPageTest, APreviewDraftShowsTheUnsavedHomepage)
+{
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
+    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    QImage picked(4, 4, QImage::Format_RGB32);
+    picked.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picked.save(&buffer, "PNG");
+    CreatorHomepagePreviewDraft draft;
+    draft.coverBytes = bytes;
+    draft.coverUrl = QStringLiteral("https://cdn.example/new-cover.webp");
+    page.setPreviewDraft(draft);
+    page.resize(1000, 900);
+    page.show();
+    runUntil([&] { return page.header()->isVisible() && page.currentBody() && page.state()->snapshot().shown; });
+
+    EXPECT_EQ(page.header()->cover(), CreatorProfileHeader::Cover::bytes);
+    EXPECT_FALSE(page.header()->communityButton()->isVisible()) << "the draft has no entry community";
+    EXPECT_EQ(page.header()->content().coverUrl, QStringLiteral("https://cdn.example/new-cover.webp"));
+    EXPECT_EQ(page.state()->snapshot().shown->detail.entryCommunity->id, 40) << "the real state stays as read";
 }
 
 } // namespace
