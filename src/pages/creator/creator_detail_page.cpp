@@ -233,8 +233,7 @@ void CreatorDetailPage::render()
     m_stack->setCurrentWidget(snapshot.body == Body::content ? m_content : snapshot.body == Body::error ? m_error : m_loading);
     if (!snapshot.shown)
         return;
-    // A homepage preview lays the unsaved settings over the creator's real page.
-    const CreatorDetailViewState shown = m_previewDraft ? m_previewDraft->applyTo(*snapshot.shown) : *snapshot.shown;
+    const CreatorDetailViewState &shown = *snapshot.shown;
     const CreatorDetail &detail = shown.detail;
     const CreatorSummary &summary = detail.summary;
 
@@ -243,7 +242,8 @@ void CreatorDetailPage::render()
     UserDisplayNameArgs person;
     person.userId = summary.id;
     header.displayName = UserDisplayNameContext::userName(this, summary.displayName, person);
-    header.coverBytes = m_previewDraft ? m_previewDraft->coverBytes : std::nullopt;
+    const std::optional<CreatorHomepagePreviewDraft> &draft = m_state->previewDraft();
+    header.coverBytes = draft ? draft->coverBytes : std::nullopt;
     m_header->setContent(header);
     placeFriendActions(header.displayName);
 
@@ -271,8 +271,7 @@ void CreatorDetailPage::render()
 
 void CreatorDetailPage::setPreviewDraft(std::optional<CreatorHomepagePreviewDraft> draft)
 {
-    m_previewDraft = std::move(draft);
-    render();
+    m_state->setPreviewDraft(std::move(draft));
 }
 
 void CreatorDetailPage::placeFriendActions(const QString &displayName)

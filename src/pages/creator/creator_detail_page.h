@@ -36,7 +36,7 @@ public:
     [[nodiscard]] CreatorDetailPageState *state() const { return m_state.get(); }
     // The creator workspace's unsaved homepage settings, shown in place of the saved ones; none for the real page.
     void setPreviewDraft(std::optional<CreatorHomepagePreviewDraft> draft);
-    [[nodiscard]] const std::optional<CreatorHomepagePreviewDraft> &previewDraft() const { return m_previewDraft; }
+    [[nodiscard]] const std::optional<CreatorHomepagePreviewDraft> &previewDraft() const { return m_state->previewDraft(); }
     [[nodiscard]] CreatorProfileHeader *header() const { return m_header; }
     [[nodiscard]] NuvoSecondaryTabView *tabs() const { return m_tabs; }
     [[nodiscard]] ChatProfileFriendButton *friendBar() const;
@@ -72,7 +72,6 @@ private:
     NuvoListView *m_lists[2] = { nullptr, nullptr };
     CreatorAboutSection *m_about = nullptr;
     QToolButton *m_publish = nullptr;
-    std::optional<CreatorHomepagePreviewDraft> m_previewDraft;
     // The add-friend bar under the tabs and the relationship menu in the header, for this user (0: none).
     qint64 m_friendUserId = 0;
     QVBoxLayout *m_contentLayout = nullptr;

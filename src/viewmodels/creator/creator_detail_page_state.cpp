@@ -67,7 +67,7 @@ void CreatorDetailPageState::update()
 
     const bool currentUsersPage = creatorIsCurrentUsers(m_container, m_args.creatorId);
     if (known) {
-        CreatorDetailViewState shown = *known;
+        CreatorDetailViewState shown = m_previewDraft ? m_previewDraft->applyTo(*known) : *known;
         const auto summary = std::make_shared<const CreatorSummary>(shown.detail.summary);
         CreatorDetail::Changes changes;
         changes.summary = m_container.read(creatorDisplayProfileProvider(summary));
@@ -75,7 +75,7 @@ void CreatorDetailPageState::update()
         next.isOwner = shown.detail.isOwner || currentUsersPage;
         const std::optional<qint64> chatUserId = known->detail.userId ? known->detail.userId : m_args.chatUserId;
         next.chatUserId = chatUserId;
-        next.friendActions = chatUserId && *chatUserId >= 1 && m_args.creatorId > 0
+        next.friendActions = !m_previewDraft && chatUserId && *chatUserId >= 1 && m_args.creatorId > 0
             && known->detail.summary.id == m_args.creatorId && !known->detail.isOwner && !currentUsersPage;
         next.shown = std::move(shown);
     } else {
@@ -84,6 +84,12 @@ void CreatorDetailPageState::update()
     next.canShare = static_cast<bool>(m_hooks.share);
     m_snapshot = std::move(next);
     Q_EMIT snapshotChanged();
+}
+
+void CreatorDetailPageState::setPreviewDraft(std::optional<CreatorHomepagePreviewDraft> draft)
+{
+    m_previewDraft = std::move(draft);
+    update();
 }
 
 void CreatorDetailPageState::push(const QString &location)
@@ -166,7 +172,7 @@ QCoro::Task<void> CreatorDetailPageState::openPost(qint64 postId)
     }
     if (!self)
         co_return;
-    if (sessionIsCurrent(session)) {
+    if (!m_previewDraft && sessionIsCurrent(session)) {
         m_postReturnSession = session;
         update();
         auto refreshing = refresh();

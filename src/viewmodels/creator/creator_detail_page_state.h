@@ -2,6 +2,7 @@
 
 #include "stores/auth/session_identity.h"
 #include "viewmodels/creator/creator_detail_view_state.h"
+#include "viewmodels/creator/creator_homepage_preview_draft.h"
 
 #include <QObject>
 #include <QPointer>
@@ -59,6 +60,10 @@ public:
     [[nodiscard]] const CreatorDetailPageSnapshot &snapshot() const { return m_snapshot; }
     [[nodiscard]] const CreatorDetailPageArgs &args() const { return m_args; }
     [[nodiscard]] CreatorDetailViewModel *viewModel() const { return m_viewModel.get(); }
+    // A homepage preview: the unsaved settings are laid over the shown state; the page then offers no friend
+    // actions and does not read again when the viewer comes back from a post.
+    void setPreviewDraft(std::optional<CreatorHomepagePreviewDraft> draft);
+    [[nodiscard]] const std::optional<CreatorHomepagePreviewDraft> &previewDraft() const { return m_previewDraft; }
 
     [[nodiscard]] QCoro::Task<void> toggleFollow();
     // Join and open, or open, the entry community.
@@ -96,4 +101,5 @@ private:
     bool m_joinReload = false;
     bool m_openingPost = false;
     std::optional<SessionIdentity> m_postReturnSession;
+    std::optional<CreatorHomepagePreviewDraft> m_previewDraft;
 };

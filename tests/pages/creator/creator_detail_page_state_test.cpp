@@ -232,4 +232,27 @@ TEST_F(CreatorDetailPageStateTest, ReturningFromAPostReadsAgainWithTheContentOnS
         << "no reload of the old page beyond the new account's own load";
 }
 
+TEST_F(CreatorDetailPageStateTest, APreviewDraftIsShownWithoutFriendActionsAndIsNotReadAgainAfterAPost)
+{
+    serve(creatorPageDetail(Json { { "user_id", 77 }, { "entry_community", Json { { "id", 40 } } } }));
+    const auto state = open(88);
+    runUntil([&] { return !state->viewModel()->state().isLoading(); });
+    ASSERT_TRUE(state->snapshot().friendActions);
+
+    CreatorHomepagePreviewDraft draft;
+    draft.coverUrl = QStringLiteral("https://img.example/new-cover.png");
+    state->setPreviewDraft(draft);
+    const CreatorDetailPageSnapshot &snapshot = state->snapshot();
+    EXPECT_FALSE(snapshot.friendActions);
+    EXPECT_EQ(snapshot.shown->detail.summary.coverUrl, QStringLiteral("https://img.example/new-cover.png"));
+    EXPECT_FALSE(snapshot.shown->detail.entryCommunity.has_value()) << "the draft has no entry community";
+
+    const int before = f.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"));
+    QCoro::Task<void> opening = state->openPost(5);
+    navigator.open.complete(QVariant());
+    runTask(std::move(opening));
+    drainEvents();
+    EXPECT_EQ(f.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9")), before);
+}
+
 } // namespace

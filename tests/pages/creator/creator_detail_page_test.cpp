@@ -12,6 +12,7 @@
 #include "stores/auth/session_providers.h"
 #include "stores/auth/session_store.h"
 #include "support/run_task.h"
+#include "viewmodels/creator/creator_detail_view_model.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -181,7 +182,8 @@ TEST_F(CreatorDetailPageTest, APreviewDraftShowsTheUnsavedHomepage)
     EXPECT_EQ(page.header()->cover(), CreatorProfileHeader::Cover::bytes);
     EXPECT_FALSE(page.header()->communityButton()->isVisible()) << "the draft has no entry community";
     EXPECT_EQ(page.header()->content().coverUrl, QStringLiteral("https://cdn.example/new-cover.webp"));
-    EXPECT_EQ(page.state()->snapshot().shown->detail.entryCommunity->id, 40) << "the real state stays as read";
+    EXPECT_EQ(page.state()->viewModel()->state().value().detail.entryCommunity->id, 40)
+        << "the real state stays as read";
 }
 
 } // namespace
