@@ -137,7 +137,7 @@ TEST_F(AppEndToEndTest, TheDiscoverTabOfTheShellShowsTheSquareFeed)
     waitFor([&] { return discover->body(0)->postModel()->rowCount() == 1; });
     EXPECT_EQ(discover->body(0)->postModel()->postAt(0)->title, QStringLiteral("山顶的云海"));
     // Pictures for a person to look at, only when asked for.
-    if (const QString folder = qEnvironmentVariable("DISCOVER_SHOTS_DIR"); !folder.isEmpty()) {
+    if (const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR"); !folder.isEmpty()) {
         for (const auto &[size, name] : { std::pair { window->size(), "discover-app-default.png" },
                  std::pair { QSize(1440, 900), "discover-app-wide.png" } }) {
             window->resize(size);

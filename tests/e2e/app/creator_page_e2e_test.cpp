@@ -98,8 +98,18 @@ TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
         FakeResponse::envelope(Json { { "evaluated_at", "2024-05-01T08:00:00Z" }, { "valid_until", "2024-05-01T08:10:00Z" },
             { "frame_id", "member_frame_01" }, { "theme_id", "member_theme_01" }, { "badge_visible", true } }));
     server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9/posts"),
-        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 11 }, { "content", "老城区" } } }) },
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 11 }, { "content", "老城区" },
+            { "author", Json { { "id", 77 }, { "nickname", "阿岚" } } } } }) },
             { "comment_presentation", "v2" } }));
+    // The creator's user is no friend yet: the page offers the add-friend bar.
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/users/77/profile"),
+        FakeResponse::envelope(Json { { "id", 77 }, { "nickname", "阿岚" }, { "creator_id", 9 }, { "public_user_code", "77001" }, { "relationship", Json { { "state", "none" } } },
+            { "direct_chat", Json::object() }, { "recent_posts", Json { { "items", Json::array() } } },
+            { "comment_presentation", "v2" } }));
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/friend_candidates"),
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 77 }, { "public_user_code", "77001" } } }) } }));
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/friends"),
+        FakeResponse::envelope(Json { { "items", Json::array() }, { "next_cursor", nullptr } }));
     server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/9"),
         FakeResponse::envelope(Json { { "is_following", true }, { "changed", true } }));
 
@@ -154,7 +164,9 @@ TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
     EXPECT_EQ(page->header()->avatarDecoration()->frameId(), QStringLiteral("member_frame_01"));
     EXPECT_EQ(page->header()->surface()->themeId(), QStringLiteral("member_theme_01"));
     EXPECT_TRUE(page->header()->badge()->isShown());
-    const QString shots = qEnvironmentVariable("MAROVANE_SHOT_DIR");
+    // The creator's user is found by its code and is no friend yet.
+    creatorE2eWait([&] { return creatorE2eButton(page, QStringLiteral("添加好友")); });
+    const QString shots = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
     if (!shots.isEmpty()) {
         for (const QSize size : { QSize(1440, 900), QSize(480, 800) }) {
             window->resize(size);
