@@ -219,6 +219,15 @@ void paintContentShapes(QPainter &painter, NuvoIconShape shape, const QColor &co
         strokePath(painter, color, line, circlePath({ 12, 12 }, 8.5));
         drawPolyline(painter, color, line, { { 8, 12 }, { 16, 12 } });
         break;
+    case NuvoIconShape::Calendar: {
+        QPainterPath sheet;
+        sheet.addRoundedRect(QRectF(3.5, 5, 17, 15.5), 2.5, 2.5);
+        strokePath(painter, color, line, sheet);
+        drawPolyline(painter, color, line, { { 3.5, 10 }, { 20.5, 10 } });
+        drawPolyline(painter, color, line, { { 8, 3 }, { 8, 7 } });
+        drawPolyline(painter, color, line, { { 16, 3 }, { 16, 7 } });
+        break;
+    }
     default:
         break;
     }

@@ -52,6 +52,7 @@ enum class NuvoIconShape {
     LocationPin, // a map pin: a place
     Hourglass, // waiting for a review
     RemoveCircle, // a circle with a bar: removed or deleted
+    Calendar, // a calendar sheet with two rings: bookings and dates
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

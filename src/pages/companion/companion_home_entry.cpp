@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -46,24 +45,6 @@ private:
 QString companionEntryLabelCss(const NuvoTextStyle &style)
 {
     return QStringLiteral("QLabel { %1 background: transparent; }").arg(style.styleSheet());
-}
-
-QPixmap companionCalendarIcon(const QColor &color, int size)
-{
-    const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal unit = size / 24.0;
-    QPen pen(color, 2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.drawRoundedRect(QRectF(3.5 * unit, 5 * unit, 17 * unit, 15.5 * unit), 2.5 * unit, 2.5 * unit);
-    painter.drawLine(QPointF(3.5 * unit, 10 * unit), QPointF(20.5 * unit, 10 * unit));
-    painter.drawLine(QPointF(8 * unit, 3 * unit), QPointF(8 * unit, 7 * unit));
-    painter.drawLine(QPointF(16 * unit, 3 * unit), QPointF(16 * unit, 7 * unit));
-    return pixmap;
 }
 
 QString companionSmallButtonCss()
@@ -178,7 +159,7 @@ void CompanionHomeEntry::buildOrdersRow()
     row->setContentsMargins(style.entryPadding, 0, style.entryPadding, 0);
     row->setSpacing(style.entryPadding);
     auto *icon = new QLabel(m_recent);
-    icon->setPixmap(companionCalendarIcon(style.icon, style.rowIconSize));
+    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Calendar, style.icon, style.rowIconSize).pixmap(style.rowIconSize));
     row->addWidget(icon);
     auto *title = new CompanionElidedLabel(m_recent);
     title->setStyleSheet(companionEntryLabelCss(style.entryTitle));
