@@ -11,10 +11,12 @@ namespace {
 // Holds the controller for the life of the container, so that a rebuild of the summary provider keeps it.
 const Provider<std::shared_ptr<MessageCenterSummaryController>> messageCenterSummaryControllerHolderProvider(
     "messageCenterSummaryControllerHolderProvider", [](Ref &ref) {
-        ProviderContainer *container = &ref.container();
+        // A refresh may finish after the container is gone (a refresh nobody waits for): its key is then the
+        // signed-out one, so the answer is dropped and nothing else is read.
+        const Ref self = ref;
         return std::make_shared<MessageCenterSummaryController>(
-            [container] { return container->read(messageCenterSessionKeyProvider); },
-            [container] { return container->read(notificationRepositoryProvider); });
+            [self] { return self.mounted() ? self.read(messageCenterSessionKeyProvider) : MessageCenterSessionKey {}; },
+            [self] { return self.read(notificationRepositoryProvider); });
     });
 
 void startSilentSummaryRefresh(const std::shared_ptr<MessageCenterSummaryController> &controller)
