@@ -48,7 +48,8 @@ const NotifierProvider<CurrentUserMembershipStore> currentUserMembershipStorePro
         auto load = [repository] { return repository->loadMembership(); };
         auto store = std::make_shared<CurrentUserMembershipStore>(std::move(isCurrent), std::move(load), *clock);
         store->setForeground(!qGuiApp || AppForeground::instance().isInForeground());
-        QNUserManager *manager = ref.read(qnUserManagerProvider);
+        // Watched, so the container ends this store before the manager it is attached to.
+        QNUserManager *manager = ref.watch(qnUserManagerProvider);
         if (manager)
             manager->attachMembership(store.get());
         followMembershipForeground(store, ref);
