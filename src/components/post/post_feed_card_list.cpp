@@ -49,6 +49,8 @@ void PostFeedCardList::attach(QAbstractItemView *view)
     if (m_view || !view)
         return;
     m_view = view;
+    m_viewObject = view;
+    m_viewportObject = view->viewport();
     m_media = new PostFeedCardMediaPool(m_container, view, this);
     m_delegate->attach(view, m_media);
     // Blocks change while rows are painted: the row is measured again after the paint.
@@ -166,9 +168,9 @@ bool PostFeedCardList::activateAt(const QPoint &point)
 
 bool PostFeedCardList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_view)
+    if (m_view.isNull())
         return false;
-    if (watched == m_view.data()) {
+    if (watched == m_viewObject) {
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -182,7 +184,7 @@ bool PostFeedCardList::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched != m_view->viewport())
+    if (watched != m_viewportObject)
         return false;
     switch (event->type()) {
     case QEvent::MouseMove: {

@@ -74,6 +74,10 @@ private:
     PostFeedCardDelegate *m_delegate = nullptr;
     PostFeedCardMediaPool *m_media = nullptr;
     QPointer<QAbstractItemView> m_view;
+    // Compared by address only: the filter also sees events while the view is being destroyed, when it is no
+    // longer a QAbstractItemView.
+    const QObject *m_viewObject = nullptr;
+    const QObject *m_viewportObject = nullptr;
     QTimer *m_spinner = nullptr;
     bool m_pressedOnCard = false;
 };
