@@ -29,11 +29,23 @@ public:
         pushed.append(location);
         Completer<QVariant> closed;
         open = closed;
+        opened.append(closed);
         co_return co_await closed.future();
+    }
+
+    // Pages still open at the end close, so no push stays suspended.
+    ~CreatorRecordingNavigator() override
+    {
+        for (Completer<QVariant> &page : opened) {
+            if (!page.isCompleted())
+                page.complete(QVariant());
+        }
+        drainEvents();
     }
 
     QStringList pushed;
     Completer<QVariant> open;
+    QList<Completer<QVariant>> opened;
 };
 
 Json creatorPageDetail(Json extra = Json::object())
