@@ -26,13 +26,6 @@ CancelTokenPtr friendRequestBuildToken(Ref &ref)
     return token;
 }
 
-// Holds the controller for as long as its refresh runs.
-QCoro::Task<void> friendRequestSummaryRefresh(std::shared_ptr<MessageCenterSummaryController> controller)
-{
-    auto refreshing = controller->refreshSilently();
-    co_await std::move(refreshing);
-}
-
 } // namespace
 
 const AsyncProvider<FriendRequestPage> incomingFriendRequestsProvider = AsyncProvider<FriendRequestPage>::autoDispose(
@@ -45,8 +38,10 @@ const AsyncProvider<FriendRequestPage> incomingFriendRequestsProvider = AsyncPro
         const std::shared_ptr<FriendRepository> repository = ref.read(friendRepositoryProvider);
         auto fetching = repository->fetchFriendRequests(QStringLiteral("incoming"), std::nullopt, token);
         FriendRequestPage page = co_await std::move(fetching);
-        if (!token->isCancelled() && summary)
-            fireAndForget(friendRequestSummaryRefresh(summary));
+        if (!token->isCancelled() && summary) {
+            auto refreshing = summary->refreshSilently();
+            fireAndForget(std::move(refreshing));
+        }
         co_return page;
     });
 
