@@ -4,7 +4,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_popup_menu_button.h"
 #include "components/common/nuvo_spinner.h"
-#include "components/messages/composer_elided_label.h"
+#include "components/common/nuvo_elided_label.h"
 #include "components/messages/conversation_composer_icons.h"
 #include "components/messages/conversation_composer_input.h"
 #include "components/messages/conversation_composer_style.h"
@@ -89,9 +89,9 @@ ConversationComposer::ConversationComposer(ConversationMentionController *contro
     replyLayout->setContentsMargins(10, 4, 4, 4);
     auto *replyTexts = new QVBoxLayout;
     replyTexts->setSpacing(2);
-    m_replyTitle = new ComposerElidedLabel(m_replyBar);
+    m_replyTitle = new NuvoElidedLabel(m_replyBar);
     m_replyTitle->setStyleSheet(style.replyTitle.styleSheet());
-    m_replyText = new ComposerElidedLabel(m_replyBar);
+    m_replyText = new NuvoElidedLabel(m_replyBar);
     m_replyText->setStyleSheet(style.replyText.styleSheet());
     replyTexts->addWidget(m_replyTitle);
     replyTexts->addWidget(m_replyText);

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class ComposerElidedLabel;
+class NuvoElidedLabel;
 class ConversationComposerInput;
 class ConversationEmojiPanel;
 class ConversationMentionController;
@@ -163,8 +163,8 @@ private:
     QWidget *m_previewHost = nullptr;
     DesktopAttachmentPreview *m_preview = nullptr;
     QWidget *m_replyBar = nullptr;
-    ComposerElidedLabel *m_replyTitle = nullptr;
-    ComposerElidedLabel *m_replyText = nullptr;
+    NuvoElidedLabel *m_replyTitle = nullptr;
+    NuvoElidedLabel *m_replyText = nullptr;
     QWidget *m_inputFrame = nullptr;
     ConversationComposerInput *m_input = nullptr;
     QToolButton *m_emojiButton = nullptr;

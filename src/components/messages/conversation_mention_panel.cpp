@@ -2,7 +2,7 @@
 
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_spinner.h"
-#include "components/messages/composer_elided_label.h"
+#include "components/common/nuvo_elided_label.h"
 #include "components/messages/conversation_composer_style.h"
 #include "components/messages/conversation_mention_search.h"
 #include "constants/theme/nuvo_css.h"
@@ -44,7 +44,7 @@ public:
         avatar->setMask(QRegion(0, 0, style.mentionAvatarSize, style.mentionAvatarSize, QRegion::Ellipse));
         avatar->setUrl(member.avatarUrl);
         layout->addWidget(avatar);
-        auto *label = new ComposerElidedLabel(this);
+        auto *label = new NuvoElidedLabel(this);
         label->setStyleSheet(style.mentionName.styleSheet());
         label->setFullText(name);
         layout->addWidget(label, 1);

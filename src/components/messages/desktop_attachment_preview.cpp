@@ -2,7 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
-#include "components/messages/composer_elided_label.h"
+#include "components/common/nuvo_elided_label.h"
 #include "components/messages/conversation_composer_style.h"
 #include "components/messages/desktop_attachment_draft.h"
 #include "components/messages/desktop_attachment_rules.h"
@@ -29,7 +29,7 @@ DesktopAttachmentPreview::DesktopAttachmentPreview(const DesktopAttachmentDraft 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new ComposerElidedLabel(this, Qt::ElideMiddle);
+    auto *name = new NuvoElidedLabel(this, Qt::ElideMiddle);
     name->setFullText(draft.source.name);
     name->setStyleSheet(style.draftName.styleSheet());
     texts->addWidget(name);

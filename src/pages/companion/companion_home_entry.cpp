@@ -1,5 +1,6 @@
 #include "pages/companion/companion_home_entry.h"
 
+#include "components/common/nuvo_elided_label.h"
 #include "components/common/nuvo_icons.h"
 #include "components/companion/companion_cover.h"
 #include "components/companion/companion_entry_surface.h"
@@ -10,37 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace {
-
-// A one-line label that ends in an ellipsis when the text does not fit.
-class CompanionElidedLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setToolTip(text);
-        relayout();
-    }
-    [[nodiscard]] QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        relayout();
-    }
-    [[nodiscard]] QSize minimumSizeHint() const override { return { 0, QLabel::minimumSizeHint().height() }; }
-
-private:
-    void relayout() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width()))); }
-
-    QString m_full;
-};
 
 QString companionEntryLabelCss(const NuvoTextStyle &style)
 {
@@ -161,7 +134,7 @@ void CompanionHomeEntry::buildOrdersRow()
     auto *icon = new QLabel(m_recent);
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Calendar, style.icon, style.rowIconSize).pixmap(style.rowIconSize));
     row->addWidget(icon);
-    auto *title = new CompanionElidedLabel(m_recent);
+    auto *title = new NuvoElidedLabel(m_recent);
     title->setStyleSheet(companionEntryLabelCss(style.entryTitle));
     m_recentTitle = title;
     row->addWidget(title, 1);
@@ -183,5 +156,5 @@ void CompanionHomeEntry::render(const CompanionHomeEntryView &view)
     m_demand->setVisible(view.showDemandCard);
     m_demandSubtitle->setText(view.demandSubtitle);
     m_demandButton->setText(view.demandButton);
-    static_cast<CompanionElidedLabel *>(m_recentTitle)->setFullText(view.recentTitle);
+    m_recentTitle->setFullText(view.recentTitle);
 }

@@ -7,6 +7,7 @@
 class CompanionCover;
 class CompanionEntrySurface;
 class CompanionHomeEntryState;
+class NuvoElidedLabel;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -42,5 +43,5 @@ private:
     QLabel *m_demandSubtitle = nullptr;
     QPushButton *m_demandButton = nullptr;
     CompanionEntrySurface *m_recent = nullptr;
-    QLabel *m_recentTitle = nullptr;
+    NuvoElidedLabel *m_recentTitle = nullptr;
 };

@@ -4,11 +4,11 @@
 
 // A one-line label that shows as much of its text as its width allows, with an ellipsis, and the whole text
 // as its tooltip.
-class ComposerElidedLabel final : public QLabel {
+class NuvoElidedLabel final : public QLabel {
     Q_OBJECT
 
 public:
-    explicit ComposerElidedLabel(QWidget *parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
+    explicit NuvoElidedLabel(QWidget *parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
 
     void setFullText(const QString &text);
     [[nodiscard]] const QString &fullText() const { return m_full; }

@@ -1,6 +1,6 @@
-#include "components/messages/composer_elided_label.h"
+#include "components/common/nuvo_elided_label.h"
 
-ComposerElidedLabel::ComposerElidedLabel(QWidget *parent, Qt::TextElideMode mode)
+NuvoElidedLabel::NuvoElidedLabel(QWidget *parent, Qt::TextElideMode mode)
     : QLabel(parent)
     , m_mode(mode)
 {
@@ -8,25 +8,25 @@ ComposerElidedLabel::ComposerElidedLabel(QWidget *parent, Qt::TextElideMode mode
     setTextFormat(Qt::PlainText);
 }
 
-void ComposerElidedLabel::setFullText(const QString &text)
+void NuvoElidedLabel::setFullText(const QString &text)
 {
     m_full = text;
     setToolTip(text);
     elide();
 }
 
-QSize ComposerElidedLabel::minimumSizeHint() const
+QSize NuvoElidedLabel::minimumSizeHint() const
 {
     return QSize(1, QLabel::minimumSizeHint().height());
 }
 
-void ComposerElidedLabel::resizeEvent(QResizeEvent *event)
+void NuvoElidedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
     elide();
 }
 
-void ComposerElidedLabel::elide()
+void NuvoElidedLabel::elide()
 {
     // Only the first line: a reply quote of a multi-line message shows its beginning.
     const QString line = m_full.section(QLatin1Char('\n'), 0, 0);
