@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Measures the build: a fresh build's wall time and summed compile time, and the rebuild after touching
-# one source file. The compiler cache is switched off so the figures are the compiler's own.
+# Measures the build as scripts/dev.sh makes it (the Develop type, clang unless MAROVANE_CXX says otherwise), with
+# the compiler cache off so the figures are the compiler's own:
+#   - a fresh build's wall time and summed compile time (library, tests, the rest), beside the lines of code;
+#   - a build with nothing changed;
+#   - touching one library source, rebuilding and running the test program of that area.
 #   scripts/build-benchmark.sh [build-dir] [extra cmake arguments...]
-# It builds the Develop type, as scripts/dev.sh does; pass -DCMAKE_BUILD_TYPE=... to measure another.
+# On fewer cores: taskset -c 0,1 scripts/build-benchmark.sh. With MAROVANE_BENCH_TESTS=1 it also runs every test
+# once and prints the time ctest took.
 # The build folder is made afresh (default: a temporary folder, removed afterwards).
 set -euo pipefail
 
@@ -20,35 +24,52 @@ trap '[ "$keep" = 1 ] || rm -rf "$dir"' EXIT
 
 export CCACHE_DISABLE=1
 jobs="$(nproc)"
+cxx="$(command -v "${MAROVANE_CXX:-clang++}")"
 
-# Summed time of the steps in .ninja_log newer than the given start (milliseconds since the build began).
+now() { date +%s.%N; }
+since() { echo "$(now) - $1" | bc; }
+# Summed time (s) and count of the .ninja_log steps whose output matches the pattern.
 summed() {
-  awk -v pattern="$1" 'NR > 1 && $4 ~ pattern { s += $2 - $1 } END { printf "%.0f", s / 1000 }' "$dir/.ninja_log"
+  awk -v pattern="$1" 'NR > 1 && $4 ~ pattern { s += $2 - $1; n++ } END { printf "%.0f s in %d steps", s / 1000, n }' \
+    "$dir/.ninja_log"
 }
+lines() { find "$root/$1" \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 cat | wc -l; }
 
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Develop "$@" >/dev/null
-start=$(date +%s.%N)
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Develop -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
+start=$(now)
 cmake --build "$dir" --parallel "$jobs" >/dev/null
-end=$(date +%s.%N)
-fresh=$(echo "$end - $start" | bc)
+fresh=$(since "$start")
+log_fresh="$dir/.ninja_log.fresh"
+cp "$dir/.ninja_log" "$log_fresh"
 
-units_lib=$(awk 'NR > 1 && $4 ~ /^src\/.*\.o$/' "$dir/.ninja_log" | wc -l)
-units_test=$(awk 'NR > 1 && $4 ~ /^tests\/.*\.o$/' "$dir/.ninja_log" | wc -l)
-sum_lib=$(summed '^src/.*\.o$')
-sum_test=$(summed '^tests/.*\.o$')
-sum_all=$(summed '\.o$')
+start=$(now)
+cmake --build "$dir" --parallel "$jobs" >/dev/null
+unchanged=$(since "$start")
 
-# One library source that many tests depend on only through the library archive.
+# One library source that the utilities' tests cover.
 touched="$root/src/utils/text.cpp"
 touch "$touched"
-start=$(date +%s.%N)
+start=$(now)
 cmake --build "$dir" --parallel "$jobs" >/dev/null
-end=$(date +%s.%N)
-rebuild=$(echo "$end - $start" | bc)
+(cd "$dir" && ctest -R '^utils_' --output-on-failure >/dev/null)
+touched_run=$(since "$start")
 
+tests_line=""
+if [ "${MAROVANE_BENCH_TESTS:-0}" = 1 ]; then
+  start=$(now)
+  (cd "$dir" && QT_QPA_PLATFORM=offscreen TZ=Asia/Shanghai ctest --parallel "$jobs" --timeout 600 >/dev/null)
+  tests_line=$(printf 'every test (ctest)    %.0f s' "$(since "$start")")
+fi
+
+cp "$log_fresh" "$dir/.ninja_log"
+printf 'compiler              %s\n' "$("$cxx" --version | head -1)"
 printf 'cores                 %s\n' "$jobs"
+printf 'lines of code         src %s, tests %s\n' "$(lines src)" "$(lines tests)"
 printf 'fresh build wall      %.0f s\n' "$fresh"
-printf 'summed compile, all   %s s\n' "$sum_all"
-printf 'library units         %s (%s s summed)\n' "$units_lib" "$sum_lib"
-printf 'test units            %s (%s s summed)\n' "$units_test" "$sum_test"
-printf 'rebuild after touching %s: %.0f s\n' "${touched#"$root"/}" "$rebuild"
+printf 'summed compile, all   %s\n' "$(summed '\.o$')"
+printf '  library             %s\n' "$(summed '^src/.*\.o$')"
+printf '  tests               %s\n' "$(summed '^tests/.*\.o$')"
+printf 'summed link           %s\n' "$(summed '(\.so|_tests|/marovane|_benchmark)$')"
+printf 'build, nothing changed %.1f s\n' "$unchanged"
+printf 'touch %s, build, run its tests: %.0f s\n' "${touched#"$root"/}" "$touched_run"
+[ -z "$tests_line" ] || echo "$tests_line"

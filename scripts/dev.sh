@@ -27,15 +27,17 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 export CCACHE_NOHASHDIR=true
 mkdir -p "$CCACHE_DIR"
 
-# The Develop build type: light optimisation and line tables, the fastest to build and link (see CMakeLists.txt).
-# A build folder made with another type is switched over.
-if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=Develop$' "$build/CMakeCache.txt"; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Develop -DMAROVANE_SANITIZE="$sanitize"
+# The Develop build type (see CMakeLists.txt), compiled with clang, which builds this tree in about half the
+# time GCC takes; MAROVANE_CXX=g++ builds it with GCC instead. A build folder made with another type or another
+# compiler is configured afresh.
+cxx="$(command -v "${MAROVANE_CXX:-clang++}")"
+if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=Develop$' "$build/CMakeCache.txt" ||
+   ! grep -qE "^CMAKE_CXX_COMPILER:[A-Z]+=$cxx\$" "$build/CMakeCache.txt" ||
+   ! grep -qx "MAROVANE_SANITIZE:BOOL=$sanitize" "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Develop -DCMAKE_CXX_COMPILER="$cxx" \
+    -DMAROVANE_SANITIZE="$sanitize"
 fi
-# AUTOMOC misses headers added since the last configure in an existing build tree; a
-# reconfigure newer than a target's autogen stamp makes that target's autogen run again.
-cmake --build "$build" --target rebuild_cache >/dev/null 2>&1 || true
-find "$build" -path '*_autogen/timestamp' ! -newer "$build/build.ninja" -delete 2>/dev/null || true
 cmake --build "$build" --parallel "$(nproc)"
 
 if [ "$mode" = test ] || [ "$mode" = sanitize ]; then

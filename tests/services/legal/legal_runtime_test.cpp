@@ -126,11 +126,12 @@ TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
     EXPECT_EQ(JsonRead::dumpCompact(consents[0]),
         QStringLiteral(R"({"document_type":"user_agreement","document_version":"ua-1","accepted":true})"));
 
-    for (const auto &[purpose, confirmed] : {std::pair{"bootstrap", true}, std::pair{"contact_match", false},
-             std::pair{"marketing", true}}) {
+    for (const auto &[purpose, confirmed] :
+        { std::pair { "bootstrap", true }, std::pair { "contact_match", false }, std::pair { "marketing", true } }) {
         SCOPED_TRACE(purpose);
-        EXPECT_EQ(failureOf<ClientError::Kind::State>(
-                      [&] { (void)runtime->purposeProof(QLatin1String(purpose), confirmed); }),
+        EXPECT_EQ(failureOf<ClientError::Kind::State>([&, purpose = purpose, confirmed = confirmed] {
+            (void)runtime->purposeProof(QLatin1String(purpose), confirmed);
+        }),
             QStringLiteral("Explicit purpose confirmation required"));
     }
     const Json purposeProof = runtime->purposeProof(QStringLiteral("contact_match"), true, QStringLiteral("p-1"));

@@ -24,7 +24,7 @@ TEST(BookmarkGroupSelectionTest, OnlyLoadedCapabilitiesWithTheBenefitsSwitchAllo
     for (const auto &[answer, expected] : cases) {
         SCOPED_TRACE(static_cast<int>(answer));
         ProviderContainer container({ membershipModuleCapabilitiesProvider.overrideWith(
-            [answer](Ref) -> QCoro::Task<MembershipModuleCapabilities> {
+            [answer = answer](Ref) -> QCoro::Task<MembershipModuleCapabilities> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(5));
                 if (answer == CapabilityAnswer::failure)
                     throw std::runtime_error("capabilities unavailable");

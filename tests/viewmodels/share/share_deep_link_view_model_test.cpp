@@ -78,7 +78,7 @@ TEST(ShareDeepLinkViewModelTest, SignedInConsumesTheTokenAndReplacesTheRouteWith
         DeepLinkFixture f;
         f.signIn();
         f.pending->set(QStringLiteral("tok"));
-        f.repository->answer = [target] { return target; };
+        f.repository->answer = [target = target] { return target; };
         testsupport::runTask(f.viewModel->resolve());
         EXPECT_EQ(f.repository->pendingAtResolve, std::nullopt) << "emptied before the request";
         ASSERT_EQ(f.replacedWith.size(), 1);
