@@ -1,4 +1,4 @@
-#include "components/diagnostics/environment_badge_state.h"
+#include "viewmodels/diagnostics/environment_badge_state.h"
 
 const NotifierProvider<EnvironmentBadgeState> environmentBadgeProvider(
     "environmentBadgeProvider", [](Ref &) { return std::make_shared<EnvironmentBadgeState>(); });
