@@ -26,6 +26,7 @@
 #include "viewmodels/creator/creator_detail_view_model.h"
 #include "viewmodels/friends/chat_profile_friend_action_controller.h"
 #include "viewmodels/friends/chat_profile_friend_action_providers.h"
+#include "viewmodels/membership/membership_decoration_source.h"
 #include "viewmodels/post/post_list_actions.h"
 
 #include <QKeyEvent>
@@ -107,7 +108,7 @@ CreatorDetailPage::CreatorDetailPage(
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
     m_stack->addWidget(m_content);
-    m_header = new CreatorProfileHeader(m_container);
+    m_header = new CreatorProfileHeader(MembershipDecorationSource(m_container));
     content->addWidget(m_header);
     m_tabs = new NuvoSecondaryTabView({ QStringLiteral("动态"), QStringLiteral("社区"), QStringLiteral("关于") },
         [this](int index) { return buildTab(index); });

@@ -1,10 +1,8 @@
-#include "pages/membership/membership_profile_badge.h"
+#include "components/membership/membership_profile_badge.h"
 
 #include "components/membership/membership_appearance_preview.h"
 #include "constants/theme/nuvo_theme.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/membership/membership_public_projection_providers.h"
+#include "viewmodels/membership/membership_decoration_view_model.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -15,10 +13,10 @@ constexpr int kMembershipBadgeGap = 4;
 
 } // namespace
 
-MembershipProfileBadge::MembershipProfileBadge(ProviderContainer &container, qint64 userId, QWidget *parent)
+MembershipProfileBadge::MembershipProfileBadge(
+    std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
-    , m_userId(userId)
+    , m_decoration(std::move(decoration))
 {
     const NuvoTheme theme = NuvoTheme::light();
     NuvoTextStyle style = theme.text(NuvoTextRole::BodySmall);
@@ -30,18 +28,17 @@ MembershipProfileBadge::MembershipProfileBadge(ProviderContainer &container, qin
     m_label->setFont(style.font);
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().accent.name(QColor::HexArgb)));
     layout->addWidget(m_label);
-    container.listen(this, membershipPublicProjectionProvider(userId), [this](const auto &, const auto &) { update(); });
-    container.listen(this, sessionIdentityProvider, [this](const auto &, const auto &) { update(); });
+    connect(m_decoration.get(), &StateHolderBase::stateChanged, this, [this] { update(); });
     MembershipAppearancePreview::watch(this, [this] { update(); });
     update();
 }
 
+MembershipProfileBadge::~MembershipProfileBadge() = default;
+
 void MembershipProfileBadge::update()
 {
-    const MembershipPublicProjection decoration = membershipDecorationFor(
-        m_container, m_userId, m_container.read(membershipPublicProjectionProvider(m_userId)));
     // An appearance preview shows the previewed theme alone, without the badge.
-    m_shown = decoration.badgeVisible && !MembershipAppearancePreview::of(this);
+    m_shown = m_decoration->state().badgeVisible && !MembershipAppearancePreview::of(this);
     // The label, not this view, is hidden: a view without a parent yet must not turn into a window.
     m_label->setVisible(m_shown);
     layout()->setContentsMargins(0, m_shown ? kMembershipBadgeGap : 0, 0, 0);

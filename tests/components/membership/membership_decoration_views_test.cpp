@@ -5,12 +5,13 @@
 #include "components/membership/membership_avatar_decoration.h"
 #include "components/membership/membership_frame_geometry.h"
 #include "components/membership/membership_frame_image.h"
+#include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
-#include "pages/membership/membership_profile_badge.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_providers.h"
 #include "stores/membership/membership_public_projection_providers.h"
 #include "support/run_task.h"
+#include "viewmodels/membership/membership_decoration_view_model.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,8 @@ TEST(MembershipProfileBadgeTest, ShowsWhileTheDecorationAsksForIt)
             { "valid_until", "2024-05-01T08:10:00Z" }, { "badge_visible", 1 } }));
 
     QWidget host;
-    MembershipProfileBadge member(container, 7, &host);
-    MembershipProfileBadge other(container, 8, &host);
+    MembershipProfileBadge member(std::make_shared<MembershipDecorationViewModel>(container, 7), &host);
+    MembershipProfileBadge other(std::make_shared<MembershipDecorationViewModel>(container, 8), &host);
     EXPECT_FALSE(member.isShown());
     runUntil([&] { return member.isShown(); });
     drainEvents(std::chrono::milliseconds(20));
@@ -94,7 +95,12 @@ protected:
 
     MembershipAvatarDecoration *avatar(qint64 userId, QWidget *parent)
     {
-        return new MembershipAvatarDecoration(*container, userId, 64, new QWidget, nullptr, false, parent);
+        return new MembershipAvatarDecoration(decoration(userId), 64, new QWidget, nullptr, false, parent);
+    }
+
+    std::shared_ptr<MembershipDecorationViewModel> decoration(qint64 userId)
+    {
+        return std::make_shared<MembershipDecorationViewModel>(*container, userId);
     }
 };
 
@@ -183,9 +189,9 @@ TEST_F(MembershipDecorationViewsFixture, TheUserAndOthersWearTheirPublishedDecor
     MembershipAvatarDecoration *other = avatar(7, &host);
     MembershipAvatarDecoration *unknown = avatar(8, &host);
     MembershipAvatarDecoration *nobody = avatar(0, &host);
-    MembershipProfileSurface ownSurface(*container, 42, new QWidget, &host);
-    MembershipProfileSurface otherSurface(*container, 7, new QWidget, &host);
-    MembershipProfileSurface unknownSurface(*container, 8, new QWidget, &host);
+    MembershipProfileSurface ownSurface(decoration(42), new QWidget, &host);
+    MembershipProfileSurface otherSurface(decoration(7), new QWidget, &host);
+    MembershipProfileSurface unknownSurface(decoration(8), new QWidget, &host);
     runUntil([&] {
         return own->frameId() && other->frameId() && net.server.requestCount(QStringLiteral("GET"), decorationPath(8)) == 1;
     });
@@ -210,9 +216,9 @@ TEST_F(MembershipDecorationViewsFixture, APreviewShowsItsThemeWithoutFrameOrBadg
     MembershipAppearancePreview *scope = MembershipAppearancePreview::install(&host, QStringLiteral("member_theme_02"));
     MembershipAvatarDecoration *inner = avatar(7, previewed);
     MembershipAvatarDecoration *outer = avatar(7, &outside);
-    auto *badge = new MembershipProfileBadge(*container, 7, previewed);
-    auto *outerBadge = new MembershipProfileBadge(*container, 7, &outside);
-    auto *surface = new MembershipProfileSurface(*container, 7, new QWidget, previewed);
+    auto *badge = new MembershipProfileBadge(decoration(7), previewed);
+    auto *outerBadge = new MembershipProfileBadge(decoration(7), &outside);
+    auto *surface = new MembershipProfileSurface(decoration(7), new QWidget, previewed);
     runUntil([&] { return outer->frameId().has_value() && outerBadge->isShown(); });
 
     EXPECT_FALSE(inner->frameId());
