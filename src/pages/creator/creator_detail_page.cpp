@@ -26,6 +26,8 @@
 #include "viewmodels/creator/creator_detail_view_model.h"
 #include "viewmodels/friends/chat_profile_friend_action_controller.h"
 #include "viewmodels/friends/chat_profile_friend_action_providers.h"
+#include "viewmodels/friends/chat_profile_friend_bar_view_model.h"
+#include "viewmodels/friends/user_relationship_view_model.h"
 #include "viewmodels/membership/membership_decoration_source.h"
 #include "viewmodels/post/post_list_actions.h"
 
@@ -284,7 +286,8 @@ void CreatorDetailPage::placeFriendActions(const QString &displayName)
         delete m_friendBar;
         m_header->setRelationshipMenu(nullptr);
         if (userId > 0) {
-            auto *menu = new UserRelationshipMenu(m_container, userId, displayName, false);
+            auto *menu = new UserRelationshipMenu(
+                std::make_shared<UserRelationshipViewModel>(m_container, userId), displayName, false);
             menu->setIconColor(Qt::white);
             menu->setBackgroundColor(QColor(0, 0, 0, 71)); // black at 28 %
             if (snapshot.canShare)
@@ -294,7 +297,8 @@ void CreatorDetailPage::placeFriendActions(const QString &displayName)
                     m_router->pop();
             });
             m_header->setRelationshipMenu(menu);
-            m_friendBar = new ChatProfileFriendButton(m_container, userId, m_state->args().creatorId);
+            m_friendBar = new ChatProfileFriendButton(
+                std::make_shared<ChatProfileFriendBarViewModel>(m_container, userId, m_state->args().creatorId));
             m_contentLayout->addWidget(m_friendBar);
             const QPointer<UserRelationshipMenu> watched(menu);
             m_container.listen(m_friendBar.data(), chatProfileFriendActionProvider(userId),
