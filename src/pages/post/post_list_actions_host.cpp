@@ -1,7 +1,8 @@
-#include "components/post/post_list_actions_host.h"
+#include "pages/post/post_list_actions_host.h"
 
 #include "components/common/nuvo_toast.h"
 #include "components/post/post_comments_sheet.h"
+#include "pages/post/post_detail_page.h"
 #include "pages/share/share_options.h"
 #include "utils/route_navigator.h"
 
@@ -16,7 +17,10 @@ PostListActionsHost makePostListActionsHost(ProviderContainer &container, QWidge
     host.showComments = [view, providers](qint64 postId) -> QCoro::Task<void> {
         if (!view)
             co_return;
-        auto showing = showPostCommentsSheet(view, *providers, postId);
+        PostDetailArgs args;
+        args.postId = postId;
+        args.commentsOnly = true;
+        auto showing = showPostCommentsSheet(view, new PostDetailPage(*providers, args));
         co_await std::move(showing);
     };
     host.showShare = [view, providers, guardedNavigator](qint64 postId) -> QCoro::Task<void> {
