@@ -30,6 +30,7 @@
 #include "viewmodels/friends/user_relationship_view_model.h"
 #include "viewmodels/membership/membership_decoration_source.h"
 #include "viewmodels/post/post_list_actions.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -161,7 +162,7 @@ QWidget *CreatorDetailPage::buildTab(int index)
     // The posts are the app's feed cards with their like, comment and share row.
     RouteNavigator *navigator = m_router ? m_router->navigatorOf(this) : nullptr;
     auto *actions = new PostListActions(m_container, makePostListActionsHost(m_container, this, navigator), list);
-    auto *cards = new PostFeedCardList(m_container, actions, list);
+    auto *cards = new PostFeedCardList(PostMediaSource(m_container), actions, list);
     delegate->setCardDelegate(cards->delegate());
     cards->attach(list);
     connect(cards, &PostFeedCardList::postActivated, this,

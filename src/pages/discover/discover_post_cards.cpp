@@ -13,6 +13,7 @@
 #include "utils/clock.h"
 #include "viewmodels/discover/discover_tab_presentation.h"
 #include "viewmodels/post/post_list_actions.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QPointer>
 
@@ -22,7 +23,7 @@ void attachDiscoverPostCards(ProviderContainer &container, DiscoverTabBody *body
     NuvoListView *list = body->list();
     DiscoverPostListModel *model = body->postModel();
     auto *actions = new PostListActions(container, makePostListActionsHost(container, body, navigator), body);
-    auto *cards = new PostFeedCardList(container, actions, body);
+    auto *cards = new PostFeedCardList(PostMediaSource(container), actions, body);
     QPointer<NuvoListView> view(list);
     model->setItemData([view](const FeedPost &post, int role) -> QVariant {
         if (role != PostFeedCardDelegate::ContentRole)

@@ -37,6 +37,7 @@
 #include "utils/guarded_navigation.h"
 #include "viewmodels/home/home_operation_target.h"
 #include "viewmodels/post/post_list_actions.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -278,7 +279,7 @@ void HomePage::buildPostsSection(QVBoxLayout *column)
     posts->addWidget(m_postSkeleton);
     m_postModel = new HomeNewCreatorPostModel(this);
     m_postActions = new PostListActions(m_container, makePostListActionsHost(m_container, this), this);
-    m_postCards = new PostFeedCardList(m_container, m_postActions, this);
+    m_postCards = new PostFeedCardList(PostMediaSource(m_container), m_postActions, this);
     m_postList = new HomePostListView(m_posts);
     m_postList->setObjectName(QStringLiteral("home-new-creator-posts"));
     m_postList->setSpacing(6);
