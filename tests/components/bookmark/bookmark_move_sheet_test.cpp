@@ -13,6 +13,7 @@
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/bookmark/bookmark_group_controller_providers.h"
 #include "support/run_task.h"
+#include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,7 +91,8 @@ protected:
 
     void open(BookmarkMoveSheetArgs args)
     {
-        sheet = new BookmarkMoveSheet(host.get(), *container, std::move(args));
+        sheet = new BookmarkMoveSheet(
+            host.get(), std::make_shared<BookmarkMoveSheetViewModel>(*container, std::move(args)));
         fireAndForget(ignoreResult(sheet));
         testsupport::drainEvents();
     }
