@@ -1,4 +1,4 @@
-#include "components/messages/conversation_mention_controller.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
 
 #include "models/chat/chat_group_member.h"
 
