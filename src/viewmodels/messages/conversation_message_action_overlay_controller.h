@@ -1,27 +1,22 @@
 #pragma once
 
-#include "components/messages/conversation_message_action.h"
-#include "components/messages/conversation_message_action_menu.h"
+#include "viewmodels/messages/conversation_message_action.h"
 
 #include <QList>
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
-
-class QWidget;
+#include <QStringList>
 
 // The conversation page's one message menu: at most one shown at a time, a second show() replaces the first.
 // An entry runs only after its menu has closed, so an action that opens a dialog or a page never stacks on
-// the menu. Without a host window nothing is drawn, but the shown entries can still be chosen (select()).
+// the menu. It draws nothing itself: a ConversationMessageActionMenuPresenter draws the shown entries over the
+// page's window; without one nothing is drawn, but the shown entries can still be chosen (select()).
 class ConversationMessageActionOverlayController final : public QObject {
     Q_OBJECT
 
 public:
     explicit ConversationMessageActionOverlayController(QObject *parent = nullptr);
     ~ConversationMessageActionOverlayController() override;
-
-    // The widget whose window hosts the menu; not owned.
-    void setHost(QWidget *host);
 
     // Closes any shown menu, then shows these entries next to the global position; an empty list shows nothing.
     void show(const QList<ConversationMessageAction> &actions, QPoint globalPosition);
@@ -33,13 +28,13 @@ public:
     [[nodiscard]] bool isShowing() const { return !m_actions.isEmpty(); }
     [[nodiscard]] const QList<ConversationMessageAction> &shownActions() const { return m_actions; }
     [[nodiscard]] QStringList shownLabels() const;
-    [[nodiscard]] ConversationMessageActionMenu *menu() const { return m_menu; }
+
+Q_SIGNALS:
+    // A menu of these entries opens next to the global position.
+    void menuShown(const QList<ConversationMessageAction> &actions, QPoint globalPosition);
+    // The shown menu closed: an entry was chosen, it was dismissed or replaced. Its drawing goes at once.
+    void menuClosed();
 
 private:
-    void runChosen(int generation, int index);
-
-    QPointer<QWidget> m_host;
-    QPointer<ConversationMessageActionMenu> m_menu;
     QList<ConversationMessageAction> m_actions;
-    int m_generation = 0;
 };
