@@ -1,4 +1,4 @@
-#include "pages/messages/c2c_read_reporter.h"
+#include "viewmodels/messages/c2c_read_reporter.h"
 
 #include "async/completer.h"
 #include "support/fake_clock.h"

@@ -1,14 +1,14 @@
-#include "pages/messages/conversation_page_state_fixture.h"
+#include "viewmodels/messages/conversation_page_state_fixture.h"
 
 #include "api/report/im_message_report_snapshot.h"
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
-#include "components/messages/conversation_message_action.h"
-#include "components/messages/conversation_message_action_overlay_controller.h"
 #include "models/im/im_client_exception.h"
 #include "platform/clipboard/app_clipboard.h"
 #include "platform/clipboard/clipboard_gate.h"
 #include "platform/crypto/crypto.h"
+#include "viewmodels/messages/conversation_message_action.h"
+#include "viewmodels/messages/conversation_message_action_overlay_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pages/messages/c2c_read_reporter.h"
-#include "pages/messages/conversation_page_state.h"
 #include "services/im/im_connection_fixture.h"
 #include "stores/messages/c2c_guard_providers.h"
+#include "viewmodels/messages/c2c_read_reporter.h"
 #include "viewmodels/messages/c2c_read_state.h"
+#include "viewmodels/messages/conversation_page_state.h"
 
 #include <QSignalSpy>
 

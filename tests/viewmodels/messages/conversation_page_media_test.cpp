@@ -1,8 +1,8 @@
-#include "pages/messages/conversation_page_sending_fixture.h"
+#include "viewmodels/messages/conversation_page_sending_fixture.h"
 
 #include "models/im/im_media_draft.h"
-#include "pages/messages/conversation_page_texts.h"
 #include "services/im/chat_file_opener.h"
+#include "viewmodels/messages/conversation_page_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_page_state_fixture.h"
+#include "viewmodels/messages/conversation_page_state_fixture.h"
 
 #include "services/chat_cache/chat_cache_files.h"
 #include "services/chat_cache/chat_read_cache.h"

@@ -1,12 +1,12 @@
-#include "pages/messages/conversation_page_state_fixture.h"
+#include "viewmodels/messages/conversation_page_state_fixture.h"
 
 #include "async/fire_and_forget.h"
-#include "components/messages/conversation_message_action_overlay_controller.h"
 #include "platform/clipboard/app_clipboard.h"
 #include "platform/clipboard/clipboard_gate.h"
 #include "services/chat/chat_link_opener.h"
 #include "services/chat/chat_link_policy.h"
 #include "services/chat/chat_link_providers.h"
+#include "viewmodels/messages/conversation_message_action_overlay_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_row_rules.h"
+#include "viewmodels/messages/conversation_row_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/messages/conversation_page_state_fixture.h"
+#include "viewmodels/messages/conversation_page_state_fixture.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_page_pins_fixture.h"
+#include "viewmodels/messages/conversation_page_pins_fixture.h"
 
 #include "async/fire_and_forget.h"
 

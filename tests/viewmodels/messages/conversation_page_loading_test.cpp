@@ -1,7 +1,7 @@
-#include "pages/messages/conversation_page_state_fixture.h"
+#include "viewmodels/messages/conversation_page_state_fixture.h"
 
 #include "async/completer.h"
-#include "pages/messages/conversation_page_texts.h"
+#include "viewmodels/messages/conversation_page_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "pages/messages/conversation_group_fixture.h"
+#include "viewmodels/messages/conversation_group_fixture.h"
 
-#include "pages/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
 #include "stores/groups/group_access_providers.h"
 #include "stores/groups/group_override_providers.h"
+#include "viewmodels/messages/conversation_page_texts.h"
 
 #include <gtest/gtest.h>
 

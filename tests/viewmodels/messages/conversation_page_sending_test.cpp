@@ -1,8 +1,8 @@
-#include "pages/messages/conversation_page_sending_fixture.h"
+#include "viewmodels/messages/conversation_page_sending_fixture.h"
 
 #include "api/client/api_exception.h"
-#include "pages/messages/conversation_page_texts.h"
 #include "services/im/im_send_rejected_exception.h"
+#include "viewmodels/messages/conversation_page_texts.h"
 
 #include <gtest/gtest.h>
 

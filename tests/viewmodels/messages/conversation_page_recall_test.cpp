@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_page_state_fixture.h"
+#include "viewmodels/messages/conversation_page_state_fixture.h"
 
 #include "async/completer.h"
 #include "async/fire_and_forget.h"

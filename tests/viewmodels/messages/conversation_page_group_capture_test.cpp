@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_group_fixture.h"
+#include "viewmodels/messages/conversation_group_fixture.h"
 
 #include "async/completer.h"
 #include "providers/provider_container.h"

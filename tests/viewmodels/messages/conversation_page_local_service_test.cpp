@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_page_state_fixture.h"
+#include "viewmodels/messages/conversation_page_state_fixture.h"
 
 #include "platform/im/local_im_service.h"
 #include "platform/im/local_im_test_fixture.h"

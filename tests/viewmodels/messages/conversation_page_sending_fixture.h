@@ -1,13 +1,13 @@
 #pragma once
 
-#include "pages/messages/conversation_page_state_fixture.h"
+#include "viewmodels/messages/conversation_page_state_fixture.h"
 
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
-#include "components/messages/conversation_mention_controller.h"
-#include "pages/messages/conversation_sending_hooks.h"
 #include "platform/desktop/desktop_opener.h"
 #include "support/recording_desktop_opener.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
+#include "viewmodels/messages/conversation_sending_hooks.h"
 
 namespace conversationpagetest {
 

@@ -1,9 +1,9 @@
-#include "pages/messages/conversation_page_state_fixture.h"
+#include "viewmodels/messages/conversation_page_state_fixture.h"
 
-#include "components/messages/conversation_mention_controller.h"
 #include "platform/im/local_im_service.h"
 #include "platform/im/local_im_test_fixture.h"
 #include "services/im/im_chat_client.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
 
 #include <gtest/gtest.h>
 
