@@ -2,10 +2,10 @@
 
 #include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
-#include "components/messages/conversation_mention_controller.h"
 #include "models/im/im_message.h"
 #include "utils/clock.h"
 #include "utils/text.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
 
 #include <QSet>
 

@@ -8,7 +8,6 @@
 #include "pages/messages/chats_list_view.h"
 #include "pages/messages/chats_tab.h"
 #include "pages/messages/friends_tab.h"
-#include "pages/messages/friends_tab_state.h"
 #include "pages/messages/message_tab_bar.h"
 #include "pages/messages/messages_page_style.h"
 #include "pages/shell/main_shell.h"
@@ -23,6 +22,7 @@
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/guarded_navigation.h"
+#include "viewmodels/messages/friends_tab_state.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "components/messages/conversation_mention_search.h"
 
 #include "async/completer.h"
-#include "components/messages/conversation_mention_controller.h"
 #include "models/im/im_message.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 #include "components/messages/conversation_composer.h"
 #include "constants/routes/app_routes.h"
 #include "pages/messages/conversation_page.h"
-#include "pages/messages/conversation_page_state.h"
 #include "platform/im/local_im_sdk.h"
 #include "platform/im/local_im_service.h"
 #include "platform/im/local_im_test_fixture.h"
@@ -20,6 +19,7 @@
 #include "stores/messages/c2c_guard_providers.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "viewmodels/messages/conversation_page_state.h"
 
 #include <QPointer>
 #include <QWidget>
