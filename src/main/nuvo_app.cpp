@@ -7,6 +7,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/route_table.h"
@@ -14,7 +15,6 @@
 #include "services/diagnostics/app_diagnostics.h"
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/permissions/mobile_permission_requester.h"
-#include "stores/auth/session_providers.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/mine/help_feedback_args.h"
 

@@ -1,12 +1,12 @@
 #include "routes/router_providers.h"
 
 #include "api/companion/pending_companion_destination.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "routes/app_router.h"
 #include "routes/pending_share_link.h"
 #include "routes/provider_router_environment.h"
-#include "stores/auth/session_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "utils/clock.h"
 

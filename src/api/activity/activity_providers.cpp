@@ -3,8 +3,8 @@
 #include "api/activity/activity_entry_change.h"
 #include "api/activity/activity_repository.h"
 #include "api/client/network_client_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
 

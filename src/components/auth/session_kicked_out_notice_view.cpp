@@ -4,8 +4,8 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "platform/lifecycle/app_foreground.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 
 #include <QVBoxLayout>

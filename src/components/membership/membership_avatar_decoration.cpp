@@ -1,8 +1,8 @@
 #include "components/membership/membership_avatar_decoration.h"
 
 #include "components/membership/membership_appearance_preview.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/membership/membership_public_projection_providers.h"
 
 MembershipAvatarDecoration::MembershipAvatarDecoration(ProviderContainer &container, qint64 userId, int size,

@@ -1,8 +1,8 @@
 #include "components/membership/membership_profile_surface.h"
 
 #include "components/membership/membership_appearance_preview.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/membership/membership_public_projection_providers.h"
 
 MembershipProfileSurface::MembershipProfileSurface(

@@ -6,9 +6,9 @@
 #include "components/common/nuvo_image_style.h"
 #include "components/common/nuvo_toast.h"
 #include "platform/desktop/app_settings_opener.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/im/chat_attachment_saver.h"
-#include "stores/auth/session_providers.h"
 #include "viewmodels/post/post_album_controller.h"
 #include "viewmodels/post/post_image_saver.h"
 

@@ -11,10 +11,10 @@
 #include "pages/messages/conversation_message_action_rules.h"
 #include "pages/messages/conversation_page_texts.h"
 #include "platform/clipboard/app_clipboard.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_link_opener.h"
 #include "services/chat/chat_link_providers.h"
-#include "stores/auth/session_providers.h"
 #include "utils/action_guard.h"
 
 namespace {

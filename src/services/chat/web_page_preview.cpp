@@ -2,10 +2,10 @@
 
 #include "api/chat/network_web_page_preview_repository.h"
 #include "api/client/network_client_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "services/chat/preview_session.h"
 #include "services/chat/web_page_preview_loader.h"
-#include "stores/auth/session_providers.h"
 #include "utils/chat_message_links.h"
 
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 #include "services/legal/legal_consent_retry_provider.h"
 
 #include "api/client/network_client_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "services/legal/legal_consent_retry.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/legal_runtime_provider.h"
-#include "stores/auth/session_providers.h"
 
 namespace {
 

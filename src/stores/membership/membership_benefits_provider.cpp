@@ -2,7 +2,7 @@
 
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 #include "stores/membership/membership_resource_read.h"
 #include "stores/membership/membership_store_providers.h"
 

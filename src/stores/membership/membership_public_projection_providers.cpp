@@ -3,8 +3,8 @@
 #include "api/client/network_client_providers.h"
 #include "api/membership/membership_public_projection_repository.h"
 #include "api/membership/membership_status_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/membership/membership_store_providers.h"
 #include "utils/clock.h"
 

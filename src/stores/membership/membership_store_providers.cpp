@@ -6,8 +6,8 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "platform/lifecycle/app_foreground.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 
 #include <QGuiApplication>
 

@@ -3,9 +3,9 @@
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
 #include "async/cancel_token.h"
+#include "platform/session/session_providers.h"
 #include "providers/selection.h"
 #include "services/legal/legal_runtime.h"
-#include "stores/auth/session_providers.h"
 #include "utils/client_error.h"
 #include "viewmodels/legal/legal_consent_history.h"
 

@@ -2,8 +2,8 @@
 
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"

@@ -6,12 +6,12 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "constants/theme/nuvo_theme.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/membership/membership_capabilities_providers.h"
 #include "platform/lifecycle/app_foreground.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/bookmark/bookmark_group_controller_providers.h"
+#include "stores/membership/membership_capabilities_providers.h"
 #include "support/run_task.h"
 
 #include <QApplication>

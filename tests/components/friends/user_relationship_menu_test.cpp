@@ -9,8 +9,8 @@
 #include "components/friends/chat_profile_friend_button.h"
 #include "components/friends/user_relationship_menu.h"
 #include "models/common/cursor_page.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 
 #include <QPushButton>

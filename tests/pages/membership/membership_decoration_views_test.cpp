@@ -7,8 +7,8 @@
 #include "components/membership/membership_frame_image.h"
 #include "components/membership/membership_profile_surface.h"
 #include "pages/membership/membership_profile_badge.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/membership/membership_public_projection_providers.h"
 #include "support/run_task.h"
 

@@ -10,8 +10,8 @@
 #include "async/fire_and_forget.h"
 #include "components/friends/chat_profile_friend_button.h"
 #include "models/common/cursor_page.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/friends/chat_profile_friend_action_providers.h"
 

@@ -1,11 +1,11 @@
-#include "stores/auth/session_store.h"
+#include "platform/session/session_store.h"
 
 #include "platform/logging/log_recorder.h"
+#include "platform/session/session_identity.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "providers/provider_container.h"
 #include "stores/auth/secure_session_persistence.h"
-#include "stores/auth/session_identity.h"
-#include "stores/auth/session_providers.h"
 #include "utils/json_read.h"
 
 #include "support/run_task.h"

@@ -1,4 +1,4 @@
-#include "stores/auth/session_termination_barrier.h"
+#include "platform/session/session_termination_barrier.h"
 
 SessionTerminationBarrier::SessionTerminationBarrier()
     : StateHolder<bool>(false)

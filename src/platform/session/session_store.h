@@ -1,9 +1,9 @@
 #pragma once
 
-#include "api/client/auth_token_snapshot.h"
 #include "async/serial_queue.h"
+#include "platform/session/auth_token_snapshot.h"
+#include "platform/session/session_state.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_state.h"
 
 #include <QString>
 

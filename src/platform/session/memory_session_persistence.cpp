@@ -1,4 +1,4 @@
-#include "stores/auth/memory_session_persistence.h"
+#include "platform/session/memory_session_persistence.h"
 
 #include "platform/crypto/crypto.h"
 

@@ -1,9 +1,9 @@
-#include "stores/auth/session_store.h"
+#include "platform/session/session_store.h"
 
 #include "async/fire_and_forget.h"
 #include "platform/logging/named_log.h"
-#include "stores/auth/session_persistence.h"
-#include "stores/auth/session_termination_barrier.h"
+#include "platform/session/session_persistence.h"
+#include "platform/session/session_termination_barrier.h"
 #include "utils/text.h"
 
 #include <QPointer>

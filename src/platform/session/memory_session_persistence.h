@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/auth/session_persistence.h"
+#include "platform/session/session_persistence.h"
 
 // The default persistence: keeps nothing on disk. Only the refresh request id is remembered, for the
 // life of the process, so that a retried refresh of the same token reuses its id.

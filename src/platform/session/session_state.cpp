@@ -1,4 +1,4 @@
-#include "stores/auth/session_state.h"
+#include "platform/session/session_state.h"
 
 bool SessionState::isAuthenticated() const
 {

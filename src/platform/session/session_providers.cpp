@@ -1,19 +1,13 @@
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 
+#include "platform/session/memory_session_persistence.h"
 #include "providers/selection.h"
-#include "services/diagnostics/diagnostic_errors.h"
-#include "stores/auth/memory_session_persistence.h"
 
 const Provider<std::optional<AuthTokenSnapshot>> initialAuthTokensProvider(
     "initialAuthTokensProvider", [](Ref &) { return std::optional<AuthTokenSnapshot>(); });
 
 const Provider<std::shared_ptr<SessionPersistence>> sessionPersistenceProvider("sessionPersistenceProvider",
     [](Ref &) -> std::shared_ptr<SessionPersistence> { return std::make_shared<MemorySessionPersistence>(); });
-
-const Provider<std::function<void()>> sessionDiagnosticsClearProvider("sessionDiagnosticsClearProvider", [](Ref &ref) {
-    const std::shared_ptr<DiagnosticErrors> errors = ref.read(diagnosticErrorsProvider);
-    return std::function<void()>([errors] { errors->clear(); });
-});
 
 const NotifierProvider<SessionTerminationBarrier> sessionTerminationBarrierProvider(
     "sessionTerminationBarrierProvider", [](Ref &) { return std::make_shared<SessionTerminationBarrier>(); });

@@ -1,4 +1,4 @@
-#include "stores/auth/session_kicked_out_notice.h"
+#include "platform/session/session_kicked_out_notice.h"
 
 void SessionKickedOutNotice::dismiss(qint64 generation)
 {

@@ -1,6 +1,6 @@
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 
-#include "stores/auth/session_state.h"
+#include "platform/session/session_state.h"
 #include "utils/text.h"
 
 SessionIdentity SessionIdentity::of(const SessionState &state)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "api/client/auth_token_snapshot.h"
+#include "platform/session/auth_token_snapshot.h"
+#include "platform/session/session_identity.h"
+#include "platform/session/session_kicked_out_notice.h"
+#include "platform/session/session_store.h"
+#include "platform/session/session_termination_barrier.h"
 #include "providers/notifier_provider.h"
 #include "providers/provider.h"
-#include "stores/auth/session_identity.h"
-#include "stores/auth/session_kicked_out_notice.h"
-#include "stores/auth/session_store.h"
-#include "stores/auth/session_termination_barrier.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +19,7 @@ extern const Provider<std::optional<AuthTokenSnapshot>> initialAuthTokensProvide
 // In-memory by default; the application loader overrides it with the secure-store persistence.
 extern const Provider<std::shared_ptr<SessionPersistence>> sessionPersistenceProvider;
 // What the store calls to drop the diagnostics records at a new authentication and at every clear:
-// the container's DiagnosticErrors::clear.
+// the container's DiagnosticErrors::clear (defined in main/, which knows the diagnostics log).
 extern const Provider<std::function<void()>> sessionDiagnosticsClearProvider;
 
 extern const NotifierProvider<SessionTerminationBarrier> sessionTerminationBarrierProvider;
