@@ -1,4 +1,4 @@
-#include "viewmodels/legal/historical_legal_document_loader.h"
+#include "api/legal/historical_legal_document_loader.h"
 
 #include "config/app_config.h"
 #include "platform/crypto/crypto.h"
