@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/chat/chat_share_preview_repository.h"
+#include "models/chat/chat_share_reference.h"
 #include "models/im/im_content_share.h"
-#include "services/chat/chat_share_reference.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "services/chat/chat_share_preview.h"
 
+#include "api/chat/chat_preview_repository_providers.h"
 #include "api/chat/network_chat_share_preview_repository.h"
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"

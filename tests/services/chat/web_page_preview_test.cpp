@@ -1,5 +1,6 @@
 #include "services/chat/web_page_preview.h"
 
+#include "api/chat/chat_preview_repository_providers.h"
 #include "api/chat/network_web_page_preview_repository.h"
 #include "api/client/network_client_fixture.h"
 #include "async/fire_and_forget.h"

@@ -1,4 +1,4 @@
-#include "services/chat/chat_share_reference.h"
+#include "models/chat/chat_share_reference.h"
 
 #include "config/app_config.h"
 #include "utils/regex.h"
