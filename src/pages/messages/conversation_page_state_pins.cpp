@@ -5,8 +5,8 @@
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
 #include "pages/messages/conversation_page_texts.h"
+#include "platform/http/request_ids.h"
 #include "providers/provider_container.h"
-#include "utils/request_ids.h"
 #include "utils/text.h"
 
 #include <algorithm>

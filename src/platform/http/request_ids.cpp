@@ -1,4 +1,4 @@
-#include "utils/request_ids.h"
+#include "platform/http/request_ids.h"
 
 #include "platform/crypto/crypto.h"
 
