@@ -18,7 +18,7 @@ main app
 pages routes
 components
 viewmodels
-stores services managers payment
+stores services managers
 api
 models
 platform

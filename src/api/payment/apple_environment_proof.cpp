@@ -1,7 +1,7 @@
-#include "payment/apple_environment_proof.h"
+#include "api/payment/apple_environment_proof.h"
 
-#include "payment/apple_environment_proof_loader.h"
-#include "payment/apple_proof_channel_error.h"
+#include "api/payment/apple_environment_proof_loader.h"
+#include "api/payment/apple_proof_channel_error.h"
 #include "providers/ref.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"

@@ -1,6 +1,6 @@
-#include "payment/apple_environment_proof.h"
-#include "payment/apple_environment_proof_loader.h"
-#include "payment/apple_proof_channel_error.h"
+#include "api/payment/apple_environment_proof.h"
+#include "api/payment/apple_environment_proof_loader.h"
+#include "api/payment/apple_proof_channel_error.h"
 
 #include "api/client/api_exception.h"
 #include "async/completer.h"

@@ -1,9 +1,9 @@
-#include "payment/apple_environment_proof_loader.h"
+#include "api/payment/apple_environment_proof_loader.h"
 
 #include "api/client/api_exception.h"
+#include "api/payment/apple_proof_channel_error.h"
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
-#include "payment/apple_proof_channel_error.h"
 #include "utils/clock.h"
 
 #include <array>
