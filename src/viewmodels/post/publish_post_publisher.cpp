@@ -1,6 +1,5 @@
 #include "viewmodels/post/publish_post_publisher.h"
 
-#include "api/activity/activity_entry_change.h"
 #include "api/client/api_exception.h"
 #include "api/feed/feed_post.h"
 #include "api/feed/feed_repository.h"
@@ -10,6 +9,7 @@
 #include "constants/routes/app_routes.h"
 #include "platform/http/request_ids.h"
 #include "providers/provider_container.h"
+#include "stores/activity/activity_entry_change.h"
 #include "stores/changes/entity_change_providers.h"
 #include "stores/post/post_draft_store.h"
 #include "utils/json_read.h"

@@ -1,4 +1,4 @@
-#include "api/activity/activity_entry_change.h"
+#include "stores/activity/activity_entry_change.h"
 
 #include "stores/changes/entity_change_bus.h"
 
