@@ -1,6 +1,8 @@
 #include "stores/auth/session_cleanup_registry.h"
 
 #include "api/chat/chat_group_repository_providers.h"
+#include "api/im/friend_list_cache_providers.h"
+#include "api/im/friend_list_cache_store.h"
 #include "api/mine/mine_repository.h"
 #include "api/mine/mine_repository_providers.h"
 #include "api/notification/notification_preference_providers.h"
@@ -12,8 +14,6 @@
 #include "services/push/tim_push_cleanup.h"
 #include "services/push/tim_push_providers.h"
 #include "stores/friends/friend_contact_matches_notifier.h"
-#include "stores/friends/friend_list_cache_providers.h"
-#include "stores/friends/friend_list_cache_store.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/locally_removed_friends.h"
 #include "stores/groups/group_override_providers.h"

@@ -1,6 +1,7 @@
 #include "main/startup_loaders.h"
 
 #include "api/client/app_http_client.h"
+#include "api/im/friend_list_cache_providers.h"
 #include "components/common/image_loader_scope.h"
 #include "components/startup/session_startup_gate.h"
 #include "config/app_config.h"
@@ -27,7 +28,6 @@
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_install_bootstrap.h"
 #include "stores/auth/shared_preferences_install_marker_store.h"
-#include "stores/friends/friend_list_cache_providers.h"
 #include "stores/groups/group_member_nickname_preference.h"
 #include "stores/home/home_content_cache_providers.h"
 #include "stores/messages/message_sound_preference.h"

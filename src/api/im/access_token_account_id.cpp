@@ -1,4 +1,4 @@
-#include "stores/auth/access_token_account_id.h"
+#include "api/im/access_token_account_id.h"
 
 #include "utils/json_read.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/friends/friend_list_cache_store.h"
+#include "api/im/friend_list_cache_store.h"
 
 #include <memory>
 

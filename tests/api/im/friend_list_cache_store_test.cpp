@@ -1,4 +1,4 @@
-#include "stores/friends/shared_preferences_friend_list_cache_store.h"
+#include "api/im/shared_preferences_friend_list_cache_store.h"
 
 #include "platform/storage/in_memory_preferences_store.h"
 #include "support/fake_clock.h"

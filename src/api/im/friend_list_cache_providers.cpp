@@ -1,12 +1,12 @@
-#include "stores/friends/friend_list_cache_providers.h"
+#include "api/im/friend_list_cache_providers.h"
 
+#include "api/im/access_token_account_id.h"
+#include "api/im/shared_preferences_friend_list_cache_store.h"
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
-#include "stores/auth/access_token_account_id.h"
-#include "stores/friends/shared_preferences_friend_list_cache_store.h"
 #include "utils/clock.h"
 
 const Provider<std::shared_ptr<PreferencesStore>> friendListCachePreferencesProvider(

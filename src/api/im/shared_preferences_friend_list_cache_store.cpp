@@ -1,4 +1,4 @@
-#include "stores/friends/shared_preferences_friend_list_cache_store.h"
+#include "api/im/shared_preferences_friend_list_cache_store.h"
 
 #include "async/serial_queue.h"
 #include "platform/crypto/crypto.h"
