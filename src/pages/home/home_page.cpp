@@ -35,7 +35,7 @@
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
-#include "viewmodels/home/home_operation_target.h"
+#include "components/home/home_operation_opening.h"
 #include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/post_media_source.h"
 

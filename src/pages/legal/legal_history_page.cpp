@@ -9,8 +9,8 @@
 #include "components/mine/mine_setting_row.h"
 #include "providers/async_value.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "viewmodels/legal/legal_history_providers.h"
+#include "platform/session/session_providers.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -22,7 +22,7 @@
 #include "viewmodels/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 #include "async/fire_and_forget.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "viewmodels/auth/session_kicked_out_notice_view_model.h"
 
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 
 SessionKickedOutNoticeViewModel::SessionKickedOutNoticeViewModel(ProviderContainer &container)
     : m_container(container)

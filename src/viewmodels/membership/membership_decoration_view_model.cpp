@@ -1,7 +1,7 @@
 #include "viewmodels/membership/membership_decoration_view_model.h"
 
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 #include "stores/membership/membership_public_projection_providers.h"
 
 MembershipDecorationViewModel::MembershipDecorationViewModel(ProviderContainer &container, qint64 userId)

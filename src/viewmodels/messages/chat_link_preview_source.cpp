@@ -1,6 +1,6 @@
 #include "viewmodels/messages/chat_link_preview_source.h"
 
-#include "services/chat/chat_share_reference.h"
+#include "models/chat/chat_share_reference.h"
 #include "utils/chat_message_links.h"
 #include "viewmodels/messages/chat_share_preview_view_model.h"
 #include "viewmodels/messages/web_page_preview_view_model.h"

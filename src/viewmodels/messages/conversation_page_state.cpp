@@ -2,10 +2,10 @@
 
 #include "async/fire_and_forget.h"
 #include "models/im/im_client_exception.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_providers.h"
-#include "stores/auth/session_providers.h"
 #include "stores/groups/group_access_providers.h"
 #include "stores/groups/group_capture_coordinator.h"
 #include "stores/groups/group_capture_coordinator_providers.h"

@@ -4,8 +4,8 @@
 #include "api/chat/group_message_context_repository_providers.h"
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
+#include "platform/http/request_ids.h"
 #include "providers/provider_container.h"
-#include "utils/request_ids.h"
 #include "utils/text.h"
 #include "viewmodels/messages/conversation_page_texts.h"
 

@@ -2,7 +2,7 @@
 
 #include "models/im/im_conversation_key.h"
 #include "models/im/im_message.h"
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 
 #include <QList>
 #include <QObject>

@@ -5,7 +5,7 @@
 #include "platform/desktop/app_settings_opener.h"
 #include "providers/provider_container.h"
 #include "services/im/chat_attachment_saver.h"
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 #include "utils/clock.h"
 #include "utils/clock_timer.h"
 #include "viewmodels/post/post_album_controller.h"

@@ -2,9 +2,9 @@
 
 #include "async/completer.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_cleanup_registry.h"
-#include "stores/auth/session_providers.h"
 #include "stores/auth/session_termination_providers.h"
 #include "viewmodels/auth/onboarding_logout_view_model.h"
 

@@ -3,11 +3,11 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "viewmodels/auth/session_kicked_out_notice_view_model.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "platform/session/session_providers.h"
 
 #include <gtest/gtest.h>
 

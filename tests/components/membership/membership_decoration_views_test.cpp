@@ -8,10 +8,10 @@
 #include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/membership/membership_public_projection_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/membership/membership_decoration_view_model.h"
+#include "platform/session/session_providers.h"
 
 #include <gtest/gtest.h>
 

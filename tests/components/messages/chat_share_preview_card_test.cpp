@@ -1,8 +1,8 @@
 #include "components/messages/chat_share_preview_card.h"
 
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_share_preview.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/chat_share_preview_view_model.h"
 

@@ -11,7 +11,6 @@
 #include "platform/images/scripted_image_loader.h"
 #include "providers/provider_container.h"
 #include "services/share/share_service_providers.h"
-#include "stores/auth/session_providers.h"
 #include "stores/paging/paged_list_model.h"
 #include "support/fake_clock.h"
 #include "support/gated_like_feed_repository.h"
@@ -19,6 +18,7 @@
 #include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/post_media_grid_controller.h"
 #include "viewmodels/post/post_media_source.h"
+#include "platform/session/session_providers.h"
 
 #include <QFontMetrics>
 #include <QTest>

@@ -235,8 +235,9 @@ TEST(ConversationPageMergeTest, LocalTextCopiesStandForTheirFailedIdsUntilTheSen
 
 TEST(ConversationPageMergeTest, ASentMediaEchoRetiresExactlyTheDraftsThatSawItsId)
 {
-    OpenConversation f;
+    // Outlives the conversation, whose teardown frees the drafts still held.
     int released = 0;
+    OpenConversation f;
     const auto draftSeeing = [&released](ImMessageKind kind, const QString &seen) {
         auto draft
             = std::make_shared<ImMediaDraft>(kind, ImBinarySource {}, std::nullopt, [&released]() -> QCoro::Task<void> {
