@@ -15,6 +15,11 @@ case "$mode" in
   *) echo "usage: scripts/dev.sh run|test|sanitize" >&2; exit 2 ;;
 esac
 
+# The layer list of the README is a rule: a refusal fails the tests before anything is built.
+if [ "$mode" = test ] || [ "$mode" = sanitize ]; then
+  bash "$root/scripts/check-layers.sh"
+fi
+
 "$root/scripts/setup.sh"
 
 # The compiler cache lives outside the clone so clean clones (CI) still reuse it.

@@ -34,6 +34,7 @@
 #include "services/legal/legal_runtime_provider.h"
 #include "stores/messages/user_display_name_scope.h"
 #include "utils/clock.h"
+#include "viewmodels/auth/session_kicked_out_notice_view_model.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -41,7 +42,7 @@
 void AppEntry::registerBuiltInFeatures()
 {
     NuvoAppWrappers::setKickedOutNotice([](ProviderContainer &container, QWidget *child) -> QWidget * {
-        return new SessionKickedOutNoticeView(child, container);
+        return new SessionKickedOutNoticeView(child, std::make_shared<SessionKickedOutNoticeViewModel>(container));
     });
     NuvoAppWrappers::setDisplayNameScope([](ProviderContainer &container, QWidget *child) -> QWidget * {
         return new UserDisplayNameScope(child, container);

@@ -9,8 +9,8 @@
 #include "models/user/qn_user.h"
 #include "platform/http/http_client.h"
 #include "platform/logging/named_log.h"
+#include "platform/session/session_providers.h"
 #include "services/diagnostics/diagnostic_errors.h"
-#include "stores/auth/session_providers.h"
 #include "stores/auth/session_termination_providers.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "api/client/network_client_providers.h"
 #include "api/community/moderation_case.h"
 #include "api/community/network_community_moderation_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 
 const Provider<std::shared_ptr<CommunityModerationRepository>> communityModerationRepositoryProvider(
     "communityModerationRepositoryProvider", [](Ref &ref) -> std::shared_ptr<CommunityModerationRepository> {

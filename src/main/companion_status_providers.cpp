@@ -5,7 +5,7 @@
 #include "api/client/network_client_providers.h"
 #include "async/single_flight.h"
 #include "platform/lifecycle/app_foreground.h"
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 
 #include <QGuiApplication>
 

@@ -4,9 +4,9 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/legal/privacy_consent_gate.h"
 #include "pages/legal/remote_legal_host.h"
+#include "platform/session/session_persistence.h"
 #include "services/legal/legal_account_sync.h"
 #include "services/legal/legal_runtime.h"
-#include "stores/auth/session_persistence.h"
 #include "utils/clock.h"
 #include "viewmodels/legal/privacy_consent_presentation.h"
 

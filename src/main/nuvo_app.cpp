@@ -3,10 +3,10 @@
 #include "async/fire_and_forget.h"
 #include "components/common/keyboard_dismiss_region.h"
 #include "components/diagnostics/environment_badge_host.h"
-#include "components/diagnostics/environment_badge_state.h"
 #include "constants/theme/nuvo_theme.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/route_table.h"
@@ -14,8 +14,8 @@
 #include "services/diagnostics/app_diagnostics.h"
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/permissions/mobile_permission_requester.h"
-#include "stores/auth/session_providers.h"
 #include "utils/route_navigator.h"
+#include "viewmodels/diagnostics/environment_badge_state.h"
 #include "viewmodels/mine/help_feedback_args.h"
 
 #include <QVBoxLayout>

@@ -7,12 +7,12 @@
 #include "api/client/offline_write_request_policy.h"
 #include "api/client/page_cache_request_policy.h"
 #include "api/companion/companion_status_providers.h"
-#include "payment/apple_environment_proof.h"
-#include "payment/apple_environment_proof_loader.h"
+#include "api/payment/apple_environment_proof.h"
+#include "api/payment/apple_environment_proof_loader.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "services/offline/primary_page_cache_providers.h"
-#include "stores/auth/session_providers.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "async/fire_and_forget.h"
 #include "managers/qn_user_manager.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/preferences_store.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 #include "utils/text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "pages/shell/main_shell.h"
 #include "routes/app_router_environment.h"
 #include "routes/page_stack_navigator.h"
-#include "routes/pending_share_link.h"
+#include "stores/navigation/pending_share_link.h"
 #include "routes/route_table.h"
 #include "utils/text.h"
 

@@ -2,7 +2,7 @@
 
 #include "pages/shell/main_shell.h"
 #include "pages/shell/shell_navigation.h"
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 #include "routes/router_redirect.h"
 
 #include <QHash>

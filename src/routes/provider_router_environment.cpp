@@ -3,11 +3,11 @@
 #include "api/companion/companion_paths.h"
 #include "api/companion/pending_companion_destination.h"
 #include "pages/shell/message_tab_badge_binding.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "routes/pending_share_link.h"
+#include "stores/navigation/pending_share_link.h"
 #include "routes/router_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
-#include "stores/auth/session_providers.h"
 
 ProviderRouterEnvironment::ProviderRouterEnvironment(ProviderContainer &container, RouterBindings bindings)
     : m_container(container)

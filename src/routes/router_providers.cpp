@@ -1,13 +1,14 @@
 #include "routes/router_providers.h"
 
 #include "api/companion/pending_companion_destination.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "routes/app_router.h"
-#include "routes/pending_share_link.h"
+#include "stores/navigation/pending_share_link.h"
 #include "routes/provider_router_environment.h"
-#include "stores/auth/session_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
+#include "stores/navigation/primary_tab_refresh_providers.h"
 #include "utils/clock.h"
 
 namespace {
@@ -25,9 +26,6 @@ struct RouterBundle {
 };
 
 } // namespace
-
-const Provider<std::shared_ptr<PrimaryTabRefresh>> primaryTabRefreshProvider(
-    "primaryTabRefreshProvider", [](Ref &) { return std::make_shared<PrimaryTabRefresh>(); });
 
 const Provider<std::shared_ptr<PendingShareLink>> pendingShareLinkProvider(
     "pendingShareLinkProvider", [](Ref &) { return std::make_shared<PendingShareLink>(); });

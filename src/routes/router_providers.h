@@ -1,16 +1,14 @@
 #pragma once
 
 #include "providers/provider.h"
+#include "stores/navigation/primary_tab_refresh_providers.h"
 
 #include <memory>
 
 class AppRouter;
 class PendingCompanionDestination;
 class PendingShareLink;
-class PrimaryTabRefresh;
 
-// The process's per-tab refresh generations (they outlive routers and sign-outs).
-extern const Provider<std::shared_ptr<PrimaryTabRefresh>> primaryTabRefreshProvider;
 // The share token and the companion link waiting for the user; like the refresh generations they outlive
 // routers and sign-outs, and belong to their container only.
 extern const Provider<std::shared_ptr<PendingShareLink>> pendingShareLinkProvider;

@@ -6,9 +6,9 @@
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
 #include "managers/qn_user_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "stores/auth/session_providers.h"
 
 #include "support/run_task.h"
 

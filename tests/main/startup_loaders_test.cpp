@@ -11,6 +11,7 @@
 #include "platform/images/image_loader.h"
 #include "platform/images/image_loader_provider.h"
 #include "platform/logging/log_recorder.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "providers/provider_container.h"
@@ -21,7 +22,6 @@
 #include "services/legal/legal_runtime.h"
 #include "services/legal/legal_runtime_provider.h"
 #include "stores/auth/secure_session_persistence.h"
-#include "stores/auth/session_providers.h"
 #include "stores/onboarding/intro_guide_providers.h"
 #include "utils/client_error.h"
 

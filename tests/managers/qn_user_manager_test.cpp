@@ -4,9 +4,9 @@
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
 #include "models/user/qn_user.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"
 

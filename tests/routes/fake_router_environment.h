@@ -1,7 +1,7 @@
 #pragma once
 
 #include "routes/app_router_environment.h"
-#include "routes/pending_share_link.h"
+#include "stores/navigation/pending_share_link.h"
 
 #include "async/completer.h"
 

@@ -2,15 +2,15 @@
 
 #include "components/offline/primary_offline_status.h"
 #include "pages/shell/main_shell.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "routes/app_router.h"
-#include "routes/pending_share_link.h"
+#include "stores/navigation/pending_share_link.h"
 #include "routes/provider_router_environment.h"
 #include "routes/router_bindings.h"
 #include "services/offline/offline_status_source.h"
 #include "services/offline/primary_page_cache_providers.h"
-#include "stores/auth/session_providers.h"
 #include "stores/onboarding/intro_guide_providers.h"
 
 #include "async/completer.h"

@@ -3,10 +3,10 @@
 #include "api/client/api_decoders.h"
 #include "api/client/auth_token_interceptor.h"
 #include "api/client/network_client.h"
+#include "platform/http/request_ids.h"
 #include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
-#include "utils/request_ids.h"
 #include "utils/text.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "api/auth/auth_session_result.h"
 
-#include "api/client/auth_token_snapshot.h"
+#include "platform/session/auth_token_snapshot.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"

@@ -1,6 +1,6 @@
 #include "api/bookmark/bookmark_group_name.h"
 
-#include "api/bookmark/bookmark_group_name_tables.h"
+#include "utils/bookmark_group_name_tables.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,9 +4,9 @@
 #include "api/chat/group_governance_repository.h"
 #include "api/chat/network_chat_group_repository.h"
 #include "api/client/network_client_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/auth/session_providers.h"
 #include "utils/text.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client.h"
 #include "models/chat/chat_group_member.h"
+#include "platform/http/request_ids.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
-#include "utils/request_ids.h"
 #include "utils/text.h"
 
 #include <chrono>

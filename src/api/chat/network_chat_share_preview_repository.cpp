@@ -3,7 +3,7 @@
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
 #include "api/share/network_share_repository.h"
-#include "services/chat/chat_share_reference.h"
+#include "models/chat/chat_share_reference.h"
 #include "utils/json_format_error.h"
 
 NetworkChatSharePreviewRepository::NetworkChatSharePreviewRepository(

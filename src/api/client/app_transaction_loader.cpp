@@ -1,7 +1,7 @@
 #include "api/client/app_transaction_loader.h"
 
-#include "payment/apple_environment_proof.h"
-#include "payment/apple_environment_proof_loader.h"
+#include "api/payment/apple_environment_proof.h"
+#include "api/payment/apple_environment_proof_loader.h"
 
 namespace {
 

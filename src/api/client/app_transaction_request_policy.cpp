@@ -2,7 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "api/client/app_transaction_paths.h"
-#include "payment/apple_environment_proof.h"
+#include "api/payment/apple_environment_proof.h"
 
 AppTransactionRequestPolicy::AppTransactionRequestPolicy(AppTransactionLoader loader, bool membershipReads)
     : m_loader(std::move(loader))

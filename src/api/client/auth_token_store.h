@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/client/auth_token_snapshot.h"
+#include "platform/session/auth_token_snapshot.h"
 #include "utils/json.h"
 
 #include <QString>

@@ -4,6 +4,7 @@
 #include "api/client/app_transaction_request_policy.h"
 #include "api/client/comment_presentation_request_policy.h"
 #include "api/client/companion_request_policy.h"
+#include "providers/provider_container.h"
 #include "providers/ref.h"
 
 const Provider<RequestPolicies> networkRequestPoliciesProvider("networkRequestPoliciesProvider", [](Ref &) {
@@ -21,3 +22,9 @@ const Provider<std::shared_ptr<NetworkClient>> networkClientProvider("networkCli
     settings.policies = ref.read(networkRequestPoliciesProvider);
     return std::make_shared<NetworkClient>(std::move(settings));
 });
+
+std::function<bool(ProviderContainer &)> watchNetworkClientIdentity(Ref &ref)
+{
+    const std::weak_ptr<NetworkClient> watched = ref.watch(networkClientProvider);
+    return [watched](ProviderContainer &container) { return container.read(networkClientProvider) == watched.lock(); };
+}

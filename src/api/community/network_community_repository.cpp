@@ -6,8 +6,8 @@
 #include "api/community/community_summary.h"
 #include "api/feed/feed_cursor_page.h"
 #include "api/feed/feed_post.h"
+#include "platform/http/request_ids.h"
 #include "utils/json_read.h"
-#include "utils/request_ids.h"
 #include "utils/text.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "api/client/network_client_providers.h"
 #include "api/creator/network_creator_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/auth/session_providers.h"
 
 const Provider<std::shared_ptr<CreatorRepository>> creatorRepositoryProvider(
     "creatorRepositoryProvider", [](Ref &ref) -> std::shared_ptr<CreatorRepository> {

@@ -2,9 +2,9 @@
 
 #include "api/client/network_client_providers.h"
 #include "api/creator/hall_summary_repository.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_state.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_state.h"
 
 const Provider<std::shared_ptr<HallSummaryRepository>> hallSummaryRepositoryProvider(
     "hallSummaryRepositoryProvider", [](Ref &ref) -> std::shared_ptr<HallSummaryRepository> {

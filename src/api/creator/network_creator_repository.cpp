@@ -9,8 +9,8 @@
 #include "api/creator/creator_summary.h"
 #include "api/feed/feed_cursor_page.h"
 #include "api/feed/feed_post.h"
+#include "platform/http/request_ids.h"
 #include "utils/json_read.h"
-#include "utils/request_ids.h"
 
 struct NetworkCreatorRepository::Guard final {
     std::shared_ptr<NetworkClient> client;

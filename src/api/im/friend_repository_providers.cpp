@@ -2,11 +2,11 @@
 
 #include "api/client/app_http_client.h"
 #include "api/client/network_client_providers.h"
+#include "api/im/friend_list_cache_providers.h"
 #include "api/im/network_friend_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
-#include "stores/friends/friend_list_cache_providers.h"
 
 #include <QPointer>
 

@@ -2,8 +2,8 @@
 
 #include "api/client/network_client_providers.h"
 #include "api/im/network_im_session_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 
 const Provider<std::shared_ptr<ImSessionRepository>> imSessionRepositoryProvider(
     "imSessionRepositoryProvider", [](Ref &ref) -> std::shared_ptr<ImSessionRepository> {

@@ -2,7 +2,7 @@
 
 #include "api/im/friend_repository.h"
 #include "async/cancel_token.h"
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 #include "utils/json.h"
 
 #include <functional>

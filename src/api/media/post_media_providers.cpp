@@ -3,8 +3,8 @@
 #include "api/client/network_client_providers.h"
 #include "api/media/network_post_media_repository.h"
 #include "api/media/post_media_loader.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 
 const Provider<std::shared_ptr<PostMediaRepository>> postMediaRepositoryProvider(

@@ -4,8 +4,8 @@
 #include "api/notification/network_notification_preference_repository.h"
 #include "api/notification/network_notification_preferences_repository.h"
 #include "api/notification/network_push_preference_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 
 #include <utility>
 

@@ -2,8 +2,8 @@
 
 #include "api/client/network_client_providers.h"
 #include "api/notification/network_notification_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 
 #include <utility>
 

@@ -2,9 +2,9 @@
 
 #include "api/client/network_client_providers.h"
 #include "api/post/network_post_publication_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/auth/session_providers.h"
 
 #include <utility>
 

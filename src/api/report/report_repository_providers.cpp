@@ -3,8 +3,8 @@
 #include "api/client/network_client_providers.h"
 #include "api/report/network_report_repository.h"
 #include "api/report/network_report_status_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 
 const Provider<std::shared_ptr<ReportRepository>> reportRepositoryProvider(
     "reportRepositoryProvider", [](Ref &ref) -> std::shared_ptr<ReportRepository> {

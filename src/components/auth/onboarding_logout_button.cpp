@@ -3,20 +3,19 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "constants/theme/nuvo_theme.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_termination_providers.h"
+#include "viewmodels/auth/onboarding_logout_view_model.h"
 
 #include <QPointer>
 
-OnboardingLogoutButton::OnboardingLogoutButton(ProviderContainer &container, QWidget *parent)
+OnboardingLogoutButton::OnboardingLogoutButton(std::shared_ptr<OnboardingLogoutViewModel> model, QWidget *parent)
     : QPushButton(parent)
-    , m_container(container)
+    , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("onboarding-logout-button"));
     setCursor(Qt::PointingHandCursor);
     NuvoTheme::setButtonKind(this, NuvoButtonKind::Text);
     connect(this, &QPushButton::clicked, this, [this] { fireAndForget(confirmAndLogout()); });
-    m_container.listen(this, sessionTerminationCoordinatorProvider, [this](const auto &...) { render(); });
+    connect(m_model.get(), &StateHolderBase::stateChanged, this, &OnboardingLogoutButton::render);
     render();
 }
 
@@ -24,14 +23,14 @@ OnboardingLogoutButton::~OnboardingLogoutButton() = default;
 
 void OnboardingLogoutButton::render()
 {
-    const bool running = m_container.read(sessionTerminationCoordinatorProvider).running;
+    const bool running = m_model->isRunning();
     setText(running ? QStringLiteral("退出中…") : QStringLiteral("退出账号"));
     setEnabled(!running);
 }
 
 QCoro::Task<void> OnboardingLogoutButton::confirmAndLogout()
 {
-    if (m_confirming || m_container.read(sessionTerminationCoordinatorProvider).running)
+    if (m_confirming || m_model->isRunning())
         co_return;
     const QPointer<OnboardingLogoutButton> self(this);
     m_confirming = true;
@@ -49,9 +48,9 @@ QCoro::Task<void> OnboardingLogoutButton::confirmAndLogout()
     m_confirming = false;
     if (choice != NuvoAlertDialog::kConfirmed)
         co_return;
-    const auto coordinator = m_container.read(sessionTerminationCoordinatorProvider.notifier());
-    auto ending = coordinator->terminate();
-    (void)co_await std::move(ending);
+    const std::shared_ptr<OnboardingLogoutViewModel> model = m_model;
+    auto ending = model->logout();
+    co_await std::move(ending);
     // The end of the session usually takes this screen (and its router) away; then there is nothing to leave.
     if (self && m_go)
         m_go(QStringLiteral("/login"));

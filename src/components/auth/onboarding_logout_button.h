@@ -5,19 +5,19 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
-class ProviderContainer;
+class OnboardingLogoutViewModel;
 
-// "退出账号" of the onboarding screens: after a confirmation it ends the session and leaves for "/login". While a
-// sign-out runs (from here or anywhere else) it is disabled and reads "退出中…".
+// "退出账号" of the onboarding screens: after a confirmation it has its holder end the session and leaves for
+// "/login". While a sign-out runs (from here or anywhere else) it is disabled and reads "退出中…".
 class OnboardingLogoutButton final : public QPushButton {
     Q_OBJECT
 
 public:
     using GoAction = std::function<void(const QString &location)>;
 
-    // The container must outlive the button.
-    explicit OnboardingLogoutButton(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit OnboardingLogoutButton(std::shared_ptr<OnboardingLogoutViewModel> model, QWidget *parent = nullptr);
     ~OnboardingLogoutButton() override;
 
     // Replaces the router's location (the pages' route registration passes the router's go).
@@ -29,7 +29,7 @@ public:
 private:
     void render();
 
-    ProviderContainer &m_container;
+    std::shared_ptr<OnboardingLogoutViewModel> m_model;
     GoAction m_go;
     bool m_confirming = false;
 };

@@ -4,21 +4,21 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "platform/lifecycle/app_foreground.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
+#include "viewmodels/auth/session_kicked_out_notice_view_model.h"
 
 #include <QVBoxLayout>
 
-SessionKickedOutNoticeView::SessionKickedOutNoticeView(QWidget *child, ProviderContainer &container, QWidget *parent)
-    : SessionKickedOutNoticeView(child, container, Clock::system(), parent)
+SessionKickedOutNoticeView::SessionKickedOutNoticeView(
+    QWidget *child, std::shared_ptr<SessionKickedOutNoticeViewModel> model, QWidget *parent)
+    : SessionKickedOutNoticeView(child, std::move(model), Clock::system(), parent)
 {
 }
 
 SessionKickedOutNoticeView::SessionKickedOutNoticeView(
-    QWidget *child, ProviderContainer &container, Clock &clock, QWidget *parent)
+    QWidget *child, std::shared_ptr<SessionKickedOutNoticeViewModel> model, Clock &clock, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
+    , m_model(std::move(model))
     , m_clock(clock)
 {
     setObjectName(QStringLiteral("session-kicked-out-notice"));
@@ -31,8 +31,7 @@ SessionKickedOutNoticeView::SessionKickedOutNoticeView(
     m_foreground = foreground.isInForeground();
     connect(&foreground, &AppForeground::resumed, this, [this] { setForeground(true); });
     connect(&foreground, &AppForeground::wentToBackground, this, [this] { setForeground(false); });
-    m_container.listen(this, sessionKickedOutNoticeProvider, [this](const auto &...) { rebuild(); });
-    m_container.listen(this, sessionStoreProvider, [this](const auto &...) { rebuild(); });
+    connect(m_model.get(), &StateHolderBase::stateChanged, this, &SessionKickedOutNoticeView::rebuild);
     rebuild();
 }
 
@@ -66,10 +65,9 @@ void SessionKickedOutNoticeView::setForeground(bool foreground)
 
 void SessionKickedOutNoticeView::rebuild()
 {
-    const std::optional<qint64> generation = m_container.read(sessionKickedOutNoticeProvider);
-    const SessionState session = m_container.read(sessionStoreProvider);
-    // A new sign-in (a new generation) hides an old notice; a signed-out app keeps it.
-    const bool shows = m_foreground && generation && !(session.isAuthenticated() && session.generation != *generation);
+    // The holder already dropped a notice of an older generation than the session's.
+    const std::optional<qint64> generation = m_model->state();
+    const bool shows = m_foreground && generation;
     if (!shows) {
         hideNotice();
         NuvoToast::setSystemNoticeActive(false);
@@ -90,7 +88,7 @@ void SessionKickedOutNoticeView::showNotice(qint64 generation)
     notice->setObjectName(QStringLiteral("session-kicked-out-notice-%1").arg(generation));
     connect(notice, &NuvoToastMessage::dismissed, this, [this, generation] {
         // Clears only the generation it showed; the listener then hides it and releases the toasts.
-        m_container.read(sessionKickedOutNoticeProvider.notifier())->dismiss(generation);
+        m_model->dismiss(generation);
     });
     m_notice = notice;
     m_shownGeneration = generation;

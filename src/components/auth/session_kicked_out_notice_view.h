@@ -3,27 +3,30 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class Clock;
 class NuvoToastMessage;
-class ProviderContainer;
+class SessionKickedOutNoticeViewModel;
 
 // The outermost wrapper of every page: shows the page unchanged and, when the chat service reported that
 // the account was signed in on another device, the 3-second notice "您的账号已在其他设备登录，请重新登录"
 // above it. While the notice shows every other toast is suppressed. The notice shows only in the
 // foreground, and only while the session is signed out or still the one of the noticed generation.
 //
-// (The notice state itself is the SessionKickedOutNotice holder of the session providers.)
+// (Which notice applies to the session comes from its SessionKickedOutNoticeViewModel.)
 class SessionKickedOutNoticeView final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr const char *kMessage = "您的账号已在其他设备登录，请重新登录";
 
-    // Takes over child. The container (and the clock) must outlive the view.
-    SessionKickedOutNoticeView(QWidget *child, ProviderContainer &container, QWidget *parent = nullptr);
-    SessionKickedOutNoticeView(QWidget *child, ProviderContainer &container, Clock &clock, QWidget *parent = nullptr);
+    // Takes over child. The clock must outlive the view.
+    SessionKickedOutNoticeView(
+        QWidget *child, std::shared_ptr<SessionKickedOutNoticeViewModel> model, QWidget *parent = nullptr);
+    SessionKickedOutNoticeView(QWidget *child, std::shared_ptr<SessionKickedOutNoticeViewModel> model, Clock &clock,
+        QWidget *parent = nullptr);
     ~SessionKickedOutNoticeView() override;
 
     [[nodiscard]] QWidget *child() const { return m_child; }
@@ -43,7 +46,7 @@ private:
     void showNotice(qint64 generation);
     void hideNotice();
 
-    ProviderContainer &m_container;
+    std::shared_ptr<SessionKickedOutNoticeViewModel> m_model;
     Clock &m_clock;
     QPointer<QWidget> m_child;
     QPointer<NuvoToastMessage> m_notice;

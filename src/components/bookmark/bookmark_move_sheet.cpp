@@ -45,26 +45,26 @@ QPushButton *bookmarkSheetButton(const QString &text, const char *kind, QWidget 
 
 } // namespace
 
-BookmarkMoveSheet::BookmarkMoveSheet(QWidget *anchor, ProviderContainer &container, BookmarkMoveSheetArgs args)
+BookmarkMoveSheet::BookmarkMoveSheet(QWidget *anchor, std::shared_ptr<BookmarkMoveSheetViewModel> model)
     : NuvoBottomSheet(anchor, BookmarkSheetStyle::standard().sheetSurface, BookmarkSheetStyle::standard().sheetBarrier,
           BookmarkSheetStyle::standard().sheetCornerRadius, BookmarkSheetStyle::standard().sheetMaxHeightFraction)
-    , m_model(new BookmarkMoveSheetViewModel(container, std::move(args), this))
+    , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("bookmark-move-sheet"));
     // The barrier is the back gesture here: it may have to ask first.
     setBarrierDismissible(false);
     setContent(buildContent());
-    connect(m_model, &BookmarkMoveSheetViewModel::changed, this, &BookmarkMoveSheet::render);
-    connect(m_model, &BookmarkMoveSheetViewModel::closeRequested, this, [this] { finish(std::nullopt); });
+    connect(m_model.get(), &BookmarkMoveSheetViewModel::changed, this, &BookmarkMoveSheet::render);
+    connect(m_model.get(), &BookmarkMoveSheetViewModel::closeRequested, this, [this] { finish(std::nullopt); });
     new BookmarkKeyboardBack(this, [this] { leave(); }, [this] { m_model->resumed(); });
     render();
 }
 
 BookmarkMoveSheet::~BookmarkMoveSheet() = default;
 
-QCoro::Task<void> BookmarkMoveSheet::present(QWidget *context, ProviderContainer &container, BookmarkMoveSheetArgs args)
+QCoro::Task<void> BookmarkMoveSheet::present(QWidget *context, std::shared_ptr<BookmarkMoveSheetViewModel> model)
 {
-    auto *sheet = new BookmarkMoveSheet(context, container, std::move(args));
+    auto *sheet = new BookmarkMoveSheet(context, std::move(model));
     auto showing = sheet->result();
     (void)co_await std::move(showing);
 }
@@ -122,7 +122,7 @@ QWidget *BookmarkMoveSheet::buildContent()
     searchLayout->addStretch(1);
     searchLayout->addWidget(m_clear);
     connect(m_clear, &QToolButton::clicked, m_search, &QLineEdit::clear);
-    connect(m_search, &QLineEdit::textChanged, m_model, &BookmarkMoveSheetViewModel::setQuery);
+    connect(m_search, &QLineEdit::textChanged, m_model.get(), &BookmarkMoveSheetViewModel::setQuery);
     layout->addWidget(m_search);
 
     auto *rowsHolder = new QWidget(column);

@@ -7,8 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 class BookmarkOperationFeedback;
-class ProviderContainer;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -18,21 +19,21 @@ class QToolButton;
 class QVBoxLayout;
 
 // The bottom sheet in which the user puts one bookmarked post into a group, takes it out of every group or moves
-// it. It sends nothing itself: the move is a command of the session's BookmarkGroupController, and the sheet closes
-// once the service confirmed it, when the user leaves (asking first while a command is unsettled), or when the
-// session identity changes. Desktop form: a click on the barrier is the back gesture, Escape leaves.
+// it. It draws its view model and sends nothing itself: the move is a command of the session's
+// BookmarkGroupController, and the sheet closes once the service confirmed it, when the user leaves (asking first
+// while a command is unsettled), or when the session identity changes. Desktop form: a click on the barrier is the
+// back gesture, Escape leaves.
 class BookmarkMoveSheet final : public NuvoBottomSheet {
     Q_OBJECT
 
 public:
-    // The container must outlive the sheet.
-    BookmarkMoveSheet(QWidget *anchor, ProviderContainer &container, BookmarkMoveSheetArgs args);
+    BookmarkMoveSheet(QWidget *anchor, std::shared_ptr<BookmarkMoveSheetViewModel> model);
     ~BookmarkMoveSheet() override;
 
     // Opens the sheet over the context's window; completes once it closed.
-    static QCoro::Task<void> present(QWidget *context, ProviderContainer &container, BookmarkMoveSheetArgs args);
+    static QCoro::Task<void> present(QWidget *context, std::shared_ptr<BookmarkMoveSheetViewModel> model);
 
-    [[nodiscard]] BookmarkMoveSheetViewModel *viewModel() const { return m_model; }
+    [[nodiscard]] BookmarkMoveSheetViewModel *viewModel() const { return m_model.get(); }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
     [[nodiscard]] QPushButton *mainButton() const { return m_main; }
@@ -61,7 +62,7 @@ private:
     QCoro::Task<void> runLeave();
     QCoro::Task<void> runMove();
 
-    BookmarkMoveSheetViewModel *m_model = nullptr;
+    std::shared_ptr<BookmarkMoveSheetViewModel> m_model;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;
     bool m_leaving = false;

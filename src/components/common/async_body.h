@@ -1,13 +1,12 @@
 #pragma once
 
-#include "providers/async_value.h"
-
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class AsyncBodyNotice;
 class QStackedLayout;
+template<class T> class AsyncValue;
 
 // The body of a screen that loads: a spinner (with a line of text) while loading, the content once there is
 // data, and the error text with a retry action on failure. Driven by an AsyncValue or by a plain status.
@@ -39,7 +38,8 @@ public:
     void setStatus(Status status);
 
     // Loading never shows a previous value (it may belong to another account); an error shows errorText, or
-    // the value's own message when errorText is empty.
+    // the value's own message when errorText is empty. The value is a holder's snapshot: the caller includes
+    // its definition.
     template<class T, class MakeContent>
     void showValue(const AsyncValue<T> &value, const QString &errorText, MakeContent makeContent)
     {

@@ -1,36 +1,30 @@
 #include "components/community/content_disposition_view.h"
 
-#include "api/community/community_moderation_providers.h"
-#include "api/community/moderation_case.h"
 #include "components/community/content_disposition_body.h"
-#include "providers/provider_container.h"
 #include "utils/guarded_navigation.h"
+#include "viewmodels/community/content_disposition_view_model.h"
 #include "viewmodels/mine/help_feedback_args.h"
 
 #include <QStackedLayout>
 
-ContentDispositionView::ContentDispositionView(ProviderContainer &container, qint64 postId, QWidget *fallback,
-    std::function<void()> onChanged, QWidget *parent)
+ContentDispositionView::ContentDispositionView(
+    std::shared_ptr<ContentDispositionViewModel> model, QWidget *fallback, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
-    , m_postId(postId)
-    , m_onChanged(std::move(onChanged))
+    , m_model(std::move(model))
     , m_fallback(fallback)
 {
     setObjectName(QStringLiteral("content-disposition-view"));
     m_stack = new QStackedLayout(this);
     m_stack->addWidget(m_fallback);
-    container.listen(
-        this, contentDispositionProvider(postId),
-        [this](const AsyncValue<std::optional<ModerationCase>> &value) {
-            // Loading and failures read as "no case": the fallback stays.
-            const bool found = !value.isLoading() && !value.hasError() && value.hasValue() && value.value();
-            showCase(found ? value.value() : std::nullopt);
-        },
-        true);
+    m_model->subscribe(this, [this](const std::optional<ModerationCase> &found) { showCase(found); });
 }
 
 ContentDispositionView::~ContentDispositionView() = default;
+
+qint64 ContentDispositionView::postId() const
+{
+    return m_model->postId();
+}
 
 ContentDispositionBody *ContentDispositionView::body() const
 {
@@ -61,9 +55,8 @@ void ContentDispositionView::showCase(const std::optional<ModerationCase> &found
 
 void ContentDispositionView::refresh()
 {
-    m_container.invalidate(contentDispositionProvider(m_postId));
-    if (m_onChanged)
-        m_onChanged();
+    m_model->refresh();
+    Q_EMIT statusRefreshed();
 }
 
 QCoro::Task<void> ContentDispositionView::openDispute(QPointer<RouteNavigator> navigator, QString prefix)

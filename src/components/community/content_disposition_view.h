@@ -5,28 +5,28 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 class ContentDispositionBody;
-class ProviderContainer;
+class ContentDispositionViewModel;
 class QStackedLayout;
 class RouteNavigator;
 struct ModerationCase;
 
 // Stands where a screen shows that a post could not be found: when the signed-in user has a moderation case
 // about the post, the case is shown instead of the fallback view. It never shows an error of its own: while the
-// case loads, when there is none and when it cannot be read, the fallback shows unchanged. "刷新状态" reads the
-// case again and then runs onChanged (the screen reloads its post). The container must outlive the view.
+// case loads, when there is none and when it cannot be read, the fallback shows unchanged. "刷新状态" has the
+// holder read the case again and then emits statusRefreshed (the screen reloads its post).
 class ContentDispositionView final : public QWidget {
     Q_OBJECT
 
 public:
-    ContentDispositionView(ProviderContainer &container, qint64 postId, QWidget *fallback,
-        std::function<void()> onChanged, QWidget *parent = nullptr);
+    ContentDispositionView(
+        std::shared_ptr<ContentDispositionViewModel> model, QWidget *fallback, QWidget *parent = nullptr);
     ~ContentDispositionView() override;
 
-    [[nodiscard]] qint64 postId() const { return m_postId; }
+    [[nodiscard]] qint64 postId() const;
     [[nodiscard]] QWidget *fallback() const { return m_fallback; }
     // The case body while a case is shown, else null.
     [[nodiscard]] ContentDispositionBody *body() const;
@@ -36,14 +36,14 @@ public:
 
 Q_SIGNALS:
     void disputeRequested(const QString &prefix);
+    // "刷新状态" was pressed; the case is being read again.
+    void statusRefreshed();
 
 private:
     void showCase(const std::optional<ModerationCase> &found);
     void refresh();
 
-    ProviderContainer &m_container;
-    const qint64 m_postId;
-    std::function<void()> m_onChanged;
+    std::shared_ptr<ContentDispositionViewModel> m_model;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_fallback = nullptr;
     QPointer<ContentDispositionBody> m_body;

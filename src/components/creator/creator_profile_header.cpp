@@ -11,11 +11,12 @@
 #include "components/creator/creator_profile_action_row.h"
 #include "components/creator/creator_profile_avatar.h"
 #include "components/membership/membership_avatar_decoration.h"
+#include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
 #include "components/post/post_follow_button.h"
-#include "pages/membership/membership_profile_badge.h"
 #include "platform/images/image_loader.h"
 #include "viewmodels/creator/creator_detail_view_state.h"
+#include "viewmodels/membership/membership_decoration_view_model.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,9 +105,9 @@ CreatorProfileHeaderContent CreatorProfileHeaderContent::of(
     return content;
 }
 
-CreatorProfileHeader::CreatorProfileHeader(ProviderContainer &container, QWidget *parent)
+CreatorProfileHeader::CreatorProfileHeader(MembershipDecorationSource decorations, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
+    , m_decorations(decorations)
 {
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     setObjectName(QStringLiteral("creator-profile-header"));
@@ -188,12 +189,13 @@ void CreatorProfileHeader::wearDecorationOf(qint64 userId)
     m_decoratedUser = userId;
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     // The decoration views follow one user each: a new user gets new views around the same content.
+    const std::shared_ptr<MembershipDecorationViewModel> decoration = m_decorations.forUser(userId);
     MembershipProfileSurface *old = m_surface;
     if (old) {
         m_layout->removeWidget(old);
         m_info->setParent(nullptr);
     }
-    m_surface = new MembershipProfileSurface(m_container, userId, m_info);
+    m_surface = new MembershipProfileSurface(decoration, m_info);
     m_layout->addWidget(m_surface);
     delete old;
     // Re-parented views show only later by themselves; the header is drawn complete at once.
@@ -201,7 +203,7 @@ void CreatorProfileHeader::wearDecorationOf(qint64 userId)
     m_surface->show();
 
     delete m_badge;
-    m_badge = new MembershipProfileBadge(m_container, userId);
+    m_badge = new MembershipProfileBadge(decoration);
     m_badgeSlot->addWidget(m_badge, 0, Qt::AlignLeft);
     m_badge->show();
 
@@ -213,7 +215,7 @@ void CreatorProfileHeader::wearDecorationOf(qint64 userId)
     m_avatarPreview->setObjectName(QStringLiteral("creator-profile-avatar"));
     m_avatarPreview->resize(s.avatarSize, s.avatarSize);
     m_decoration = new MembershipAvatarDecoration(
-        m_container, userId, s.avatarSize, m_avatarPreview, creatorVerificationMark(), false, this);
+        decoration, s.avatarSize, m_avatarPreview, creatorVerificationMark(), false, this);
     m_decoration->show();
     layoutBar();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodels/membership/membership_decoration_source.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
@@ -18,7 +20,6 @@ class MembershipProfileBadge;
 class MembershipProfileSurface;
 class NuvoImagePreview;
 class PostFollowButton;
-class ProviderContainer;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -55,14 +56,14 @@ struct CreatorProfileHeaderContent final {
 
 // The cover with the back and more buttons, the framed avatar with its verified mark, and over the creator's
 // member theme the actions, the name, the member badge, the introduction and the three counts. It draws what it
-// is given and emits every press; apart from the member decoration it reads no data, and pictures come through
-// the shared image loader.
+// is given and emits every press; the member decoration of the content's user comes from the decoration source,
+// and pictures come through the shared image loader.
 class CreatorProfileHeader final : public QWidget {
     Q_OBJECT
 
 public:
-    // The container feeds the member decoration views and must outlive the header.
-    explicit CreatorProfileHeader(ProviderContainer &container, QWidget *parent = nullptr);
+    // The source makes the holder of each user's member decoration.
+    explicit CreatorProfileHeader(MembershipDecorationSource decorations, QWidget *parent = nullptr);
 
     void setContent(const CreatorProfileHeaderContent &content);
     [[nodiscard]] const CreatorProfileHeaderContent &content() const { return m_content; }
@@ -101,7 +102,7 @@ private:
     void layoutBar();
     void elideName();
 
-    ProviderContainer &m_container;
+    MembershipDecorationSource m_decorations;
     CreatorProfileHeaderContent m_content;
     QImage m_coverBytesImage;
     std::optional<qint64> m_decoratedUser;

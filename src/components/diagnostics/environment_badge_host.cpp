@@ -3,7 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/diagnostics/environment_badge.h"
 #include "components/diagnostics/environment_badge_position.h"
-#include "components/diagnostics/environment_badge_state.h"
+#include "viewmodels/diagnostics/environment_badge_state.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_toast.h"
 #include "stores/messages/user_display_name_context.h"
-#include "viewmodels/friends/relationship_actions.h"
+#include "viewmodels/friends/user_relationship_view_model.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -39,20 +39,18 @@ QString relationshipShownName(
 
 } // namespace
 
-QCoro::Task<bool> confirmAndRemoveFriend(QWidget *context, ProviderContainer &container, QString displayName,
-    std::function<void(bool)> onBusy, qint64 friendUserId, std::optional<QString> imUserId)
+QCoro::Task<bool> confirmAndRemoveFriend(QWidget *context, std::shared_ptr<UserRelationshipViewModel> model,
+    QString displayName, std::optional<QString> imUserId)
 {
-    const QString name = relationshipShownName(context, displayName, friendUserId, imUserId);
-    auto running = RelationshipActions::removeFriend(
-        container, relationshipPromptsFor(context), name, std::move(onBusy), friendUserId, std::move(imUserId));
+    const QString name = relationshipShownName(context, displayName, model->userId(), imUserId);
+    auto running = model->removeFriend(relationshipPromptsFor(context), name, std::move(imUserId));
     co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> confirmAndBlockUser(QWidget *context, ProviderContainer &container, QString displayName,
-    std::function<void(bool)> onBusy, qint64 userId, std::optional<QString> imUserId)
+QCoro::Task<bool> confirmAndBlockUser(QWidget *context, std::shared_ptr<UserRelationshipViewModel> model,
+    QString displayName, std::optional<QString> imUserId)
 {
-    const QString name = relationshipShownName(context, displayName, userId, imUserId);
-    auto running = RelationshipActions::blockUser(
-        container, relationshipPromptsFor(context), name, std::move(onBusy), userId, std::move(imUserId));
+    const QString name = relationshipShownName(context, displayName, model->userId(), imUserId);
+    auto running = model->blockUser(relationshipPromptsFor(context), name, std::move(imUserId));
     co_return co_await std::move(running);
 }

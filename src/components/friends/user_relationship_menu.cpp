@@ -5,15 +5,15 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/friends/relationship_confirmations.h"
 #include "components/friends/relationship_style.h"
+#include "viewmodels/friends/user_relationship_view_model.h"
 
 #include <QPainter>
 #include <QPointer>
 
 UserRelationshipMenu::UserRelationshipMenu(
-    ProviderContainer &container, qint64 userId, QString displayName, bool isFriend, QWidget *parent)
+    std::shared_ptr<UserRelationshipViewModel> model, QString displayName, bool isFriend, QWidget *parent)
     : QToolButton(parent)
-    , m_container(container)
-    , m_userId(userId)
+    , m_model(std::move(model))
     , m_displayName(std::move(displayName))
     , m_isFriend(isFriend)
 {
@@ -29,7 +29,10 @@ UserRelationshipMenu::UserRelationshipMenu(
     m_spinner->hide();
     refreshIcon();
     connect(this, &QToolButton::clicked, this, [this] { fireAndForget(openMenu()); });
+    connect(m_model.get(), &StateHolderBase::stateChanged, this, [this] { setBusy(m_model->isBusy()); });
 }
+
+UserRelationshipMenu::~UserRelationshipMenu() = default;
 
 void UserRelationshipMenu::setIconColor(const QColor &color)
 {
@@ -99,13 +102,9 @@ QCoro::Task<void> UserRelationshipMenu::perform(RelationshipAction action)
         co_return;
     }
     const QPointer<UserRelationshipMenu> self(this);
-    auto onBusy = [self](bool busy) {
-        if (self)
-            self->setBusy(busy);
-    };
     QCoro::Task<bool> running = action == RelationshipAction::removeFriend
-        ? confirmAndRemoveFriend(this, m_container, m_displayName, onBusy, m_userId)
-        : confirmAndBlockUser(this, m_container, m_displayName, onBusy, m_userId);
+        ? confirmAndRemoveFriend(this, m_model, m_displayName)
+        : confirmAndBlockUser(this, m_model, m_displayName);
     const bool done = co_await std::move(running);
     if (done && self)
         Q_EMIT self->completed();

@@ -7,24 +7,26 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class NuvoSpinner;
-class ProviderContainer;
+class UserRelationshipViewModel;
 
 // The menu entries, in this order.
 enum class RelationshipAction { shareHomepage, removeFriend, block };
 
 // The overflow button of a profile (tooltip "用户操作"): its anchored menu offers "分享主页" (only with a share
-// callback), "删除好友" (only for a friend) and "加入黑名单", each after its confirmation. While a removal or
-// block runs the icon turns into a spinner and the button is disabled; completed() follows a success while the
-// button still exists. The container must outlive the button.
+// callback), "删除好友" (only for a friend) and "加入黑名单", each after its confirmation, run by its holder. While a
+// removal or block runs the icon turns into a spinner and the button is disabled; completed() follows a success
+// while the button still exists.
 class UserRelationshipMenu final : public QToolButton {
     Q_OBJECT
 
 public:
-    UserRelationshipMenu(ProviderContainer &container, qint64 userId, QString displayName, bool isFriend,
+    UserRelationshipMenu(std::shared_ptr<UserRelationshipViewModel> model, QString displayName, bool isFriend,
         QWidget *parent = nullptr);
+    ~UserRelationshipMenu() override;
 
     void setFriend(bool isFriend) { m_isFriend = isFriend; }
     void setDisplayName(const QString &displayName) { m_displayName = displayName; }
@@ -54,8 +56,7 @@ private:
     void setBusy(bool busy);
     void refreshIcon();
 
-    ProviderContainer &m_container;
-    qint64 m_userId;
+    std::shared_ptr<UserRelationshipViewModel> m_model;
     QString m_displayName;
     bool m_isFriend;
     std::optional<QColor> m_iconColor;

@@ -1,20 +1,23 @@
 #include "components/membership/membership_avatar_decoration.h"
 
 #include "components/membership/membership_appearance_preview.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/membership/membership_public_projection_providers.h"
+#include "viewmodels/membership/membership_decoration_view_model.h"
 
-MembershipAvatarDecoration::MembershipAvatarDecoration(ProviderContainer &container, qint64 userId, int size,
-    QWidget *child, QWidget *overlay, bool reserveFrameSpace, QWidget *parent)
+MembershipAvatarDecoration::MembershipAvatarDecoration(std::shared_ptr<MembershipDecorationViewModel> decoration,
+    int size, QWidget *child, QWidget *overlay, bool reserveFrameSpace, QWidget *parent)
     : MembershipFramedAvatar(size, child, overlay, QStringLiteral("membership-effective-frame"), reserveFrameSpace, parent)
-    , m_container(container)
-    , m_userId(userId)
+    , m_decoration(std::move(decoration))
 {
-    container.listen(this, membershipPublicProjectionProvider(userId), [this](const auto &, const auto &) { refresh(); });
-    container.listen(this, sessionIdentityProvider, [this](const auto &, const auto &) { refresh(); });
+    connect(m_decoration.get(), &StateHolderBase::stateChanged, this, &MembershipAvatarDecoration::refresh);
     MembershipAppearancePreview::watch(this, [this] { refresh(); });
     refresh();
+}
+
+MembershipAvatarDecoration::~MembershipAvatarDecoration() = default;
+
+qint64 MembershipAvatarDecoration::userId() const
+{
+    return m_decoration->userId();
 }
 
 void MembershipAvatarDecoration::refresh()
@@ -23,7 +26,5 @@ void MembershipAvatarDecoration::refresh()
         setFrameId(std::nullopt);
         return;
     }
-    const MembershipPublicProjection decoration = membershipDecorationFor(
-        m_container, m_userId, m_container.read(membershipPublicProjectionProvider(m_userId)));
-    setFrameId(decoration.frameId);
+    setFrameId(m_decoration->state().frameId);
 }

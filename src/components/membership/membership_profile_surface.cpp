@@ -1,20 +1,23 @@
 #include "components/membership/membership_profile_surface.h"
 
 #include "components/membership/membership_appearance_preview.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/membership/membership_public_projection_providers.h"
+#include "viewmodels/membership/membership_decoration_view_model.h"
 
 MembershipProfileSurface::MembershipProfileSurface(
-    ProviderContainer &container, qint64 userId, QWidget *child, QWidget *parent)
+    std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *child, QWidget *parent)
     : ProfileThemeSurface(child, parent)
-    , m_container(container)
-    , m_userId(userId)
+    , m_decoration(std::move(decoration))
 {
-    container.listen(this, membershipPublicProjectionProvider(userId), [this](const auto &, const auto &) { refresh(); });
-    container.listen(this, sessionIdentityProvider, [this](const auto &, const auto &) { refresh(); });
+    connect(m_decoration.get(), &StateHolderBase::stateChanged, this, &MembershipProfileSurface::refresh);
     MembershipAppearancePreview::watch(this, [this] { refresh(); });
     refresh();
+}
+
+MembershipProfileSurface::~MembershipProfileSurface() = default;
+
+qint64 MembershipProfileSurface::userId() const
+{
+    return m_decoration->userId();
 }
 
 void MembershipProfileSurface::refresh()
@@ -23,7 +26,5 @@ void MembershipProfileSurface::refresh()
         setTheme(scope->themeId(), true);
         return;
     }
-    const MembershipPublicProjection decoration = membershipDecorationFor(
-        m_container, m_userId, m_container.read(membershipPublicProjectionProvider(m_userId)));
-    setTheme(decoration.themeId, false);
+    setTheme(m_decoration->state().themeId, false);
 }

@@ -2,9 +2,8 @@
 
 #include "components/common/nuvo_thumbnail_image.h"
 #include "components/messages/chat_preview_text.h"
-#include "providers/provider_container.h"
-#include "services/chat/chat_share_preview.h"
 #include "utils/image_urls.h"
+#include "viewmodels/messages/chat_share_preview_view_model.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -31,10 +30,10 @@ int shareCardRowHeight(const ChatPreviewStyle &style)
 
 } // namespace
 
-ChatSharePreviewCard::ChatSharePreviewCard(ProviderContainer &container, ChatShareReference reference,
-    std::optional<ImContentShare> share, bool mine, QWidget *parent)
+ChatSharePreviewCard::ChatSharePreviewCard(std::shared_ptr<ChatSharePreviewViewModel> preview,
+    ChatShareReference reference, std::optional<ImContentShare> share, bool mine, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
+    , m_preview(std::move(preview))
     , m_reference(std::move(reference))
     , m_share(std::move(share))
     , m_style(ChatPreviewStyle::forBubble(mine))
@@ -49,7 +48,12 @@ ChatSharePreviewCard::ChatSharePreviewCard(ProviderContainer &container, ChatSha
     m_fetched.loading = ChatSharePreviewCardContent::needsFetch(m_share);
     m_content = ChatSharePreviewCardContent::resolve(m_share, m_fetched);
     placeThumbnail();
+    if (m_preview) {
+        connect(m_preview.get(), &StateHolderBase::stateChanged, this, [this] { setFetched(m_preview->state()); });
+    }
 }
+
+ChatSharePreviewCard::~ChatSharePreviewCard() = default;
 
 int ChatSharePreviewCard::cardHeight(const ChatSharePreviewCardContent &, const ChatPreviewStyle &style)
 {
@@ -215,26 +219,17 @@ void ChatSharePreviewCard::showEvent(QShowEvent *event)
 void ChatSharePreviewCard::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_subscription.close();
+    if (m_preview)
+        m_preview->setWatching(false);
 }
 
 void ChatSharePreviewCard::watch()
 {
-    if (!ChatSharePreviewCardContent::needsFetch(m_share) || m_subscription.isOpen())
+    if (!m_preview || !ChatSharePreviewCardContent::needsFetch(m_share) || m_preview->isWatching())
         return;
-    const QPointer<ChatSharePreviewCard> self(this);
-    m_subscription = m_container.listen(
-        chatSharePreviewProvider(m_reference.token),
-        [self](const AsyncValue<std::optional<ChatSharePreview>> &value) {
-            if (!self)
-                return;
-            ChatSharePreviewCardContent::Fetched fetched;
-            fetched.loading = value.isLoading();
-            if (!value.isLoading() && !value.hasError())
-                fetched.preview = value.valueOr(std::nullopt);
-            self->setFetched(std::move(fetched));
-        },
-        true);
+    m_preview->setWatching(true);
+    // The holder may already hold that answer (it signals changes only).
+    setFetched(m_preview->state());
 }
 
 void ChatSharePreviewCard::setFetched(ChatSharePreviewCardContent::Fetched fetched)

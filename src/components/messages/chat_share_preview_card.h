@@ -2,24 +2,26 @@
 
 #include "components/messages/chat_preview_style.h"
 #include "components/messages/chat_share_preview_card_content.h"
-#include "providers/provider_subscription.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class ChatSharePreviewViewModel;
 class NuvoThumbnailImage;
-class ProviderContainer;
 
 // The share card under a message that carries a share link. Its content comes from the message's share
-// metadata, or from the preview fetched for the token while the card is shown. Click taps; right click, the
+// metadata, or from its holder's preview fetched for the token, watched while the card is shown. Click taps; right click, the
 // context-menu key and Shift+F10 (at the card's centre) ask for the context menu. Focusable as one tappable area.
 class ChatSharePreviewCard final : public QWidget {
     Q_OBJECT
 
 public:
-    ChatSharePreviewCard(ProviderContainer &container, ChatShareReference reference,
+    // preview: the holder of the token's fetched preview; none for a card that never fetches.
+    ChatSharePreviewCard(std::shared_ptr<ChatSharePreviewViewModel> preview, ChatShareReference reference,
         std::optional<ImContentShare> share, bool mine, QWidget *parent = nullptr);
+    ~ChatSharePreviewCard() override;
 
     [[nodiscard]] const ChatSharePreviewCardContent &content() const { return m_content; }
     [[nodiscard]] const ChatShareReference &reference() const { return m_reference; }
@@ -60,13 +62,12 @@ private:
     void setFetched(ChatSharePreviewCardContent::Fetched fetched);
     void placeThumbnail();
 
-    ProviderContainer &m_container;
+    std::shared_ptr<ChatSharePreviewViewModel> m_preview;
     ChatShareReference m_reference;
     std::optional<ImContentShare> m_share;
     ChatPreviewStyle m_style;
     ChatSharePreviewCardContent::Fetched m_fetched;
     ChatSharePreviewCardContent m_content;
-    ProviderSubscription m_subscription;
     NuvoThumbnailImage *m_thumbnail = nullptr;
     bool m_hovered = false;
     bool m_pressed = false;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api/chat/chat_share_preview_repository.h"
+#include "models/chat/chat_share_reference.h"
 #include "models/im/im_content_share.h"
-#include "services/chat/chat_share_reference.h"
+#include "viewmodels/messages/chat_share_preview_view_model.h"
 
 #include <QString>
 
@@ -16,12 +16,8 @@ struct ChatSharePreviewCardContent final {
     QString footer;
     QString thumbnailUrl; // empty: no thumbnail
 
-    // The fetched preview as the card sees it: still loading, or settled with a preview or nothing (a failure
-    // counts as nothing).
-    struct Fetched {
-        bool loading = false;
-        std::optional<ChatSharePreview> preview;
-    };
+    // The fetched preview as the card sees it (its holder's state).
+    using Fetched = ChatSharePreviewFetch;
 
     // Whether the card asks for a fetched preview at all: only when the metadata carries none.
     [[nodiscard]] static bool needsFetch(const std::optional<ImContentShare> &share);

@@ -4,23 +4,10 @@
 #include "components/messages/chat_external_link_dialog.h"
 #include "services/chat/chat_link_opener.h"
 #include "services/chat/chat_link_policy.h"
+#include "viewmodels/messages/chat_link_open_result_message.h"
 
 #include <QPointer>
 #include <QWidget>
-
-std::optional<QString> chatLinkOpenResultMessage(ChatLinkOpenResult result)
-{
-    switch (result) {
-    case ChatLinkOpenResult::Invalid:
-        return QStringLiteral("该链接暂不支持打开");
-    case ChatLinkOpenResult::Failed:
-        return QStringLiteral("链接暂时无法打开，请复制后在浏览器访问");
-    case ChatLinkOpenResult::Opened:
-    case ChatLinkOpenResult::Ignored:
-        break;
-    }
-    return std::nullopt;
-}
 
 QCoro::Task<ChatLinkOpenResult> openChatWebLink(QWidget *context, std::function<bool()> stillActive,
     std::shared_ptr<ChatLinkOpener> opener, ChatLinkPolicy policy, ChatMessageLink link)

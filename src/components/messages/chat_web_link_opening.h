@@ -20,6 +20,3 @@ struct ChatMessageLink;
 // invalid link toasts "该链接暂不支持打开" and a failed launch "链接暂时无法打开，请复制后在浏览器访问".
 [[nodiscard]] QCoro::Task<ChatLinkOpenResult> openChatWebLink(QWidget *context, std::function<bool()> stillActive,
     std::shared_ptr<ChatLinkOpener> opener, ChatLinkPolicy policy, ChatMessageLink link);
-
-// The toast for an opening's result; none for opened and ignored.
-[[nodiscard]] std::optional<QString> chatLinkOpenResultMessage(ChatLinkOpenResult result);

@@ -9,7 +9,7 @@
 #include "components/messages/conversation_composer_input.h"
 #include "components/messages/conversation_composer_style.h"
 #include "components/messages/conversation_emoji_panel.h"
-#include "components/messages/conversation_mention_controller.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
 #include "components/messages/desktop_attachment_preview.h"
 #include "constants/theme/nuvo_css.h"
 #include "platform/media/file_dialog_image_picker.h"

@@ -1,9 +1,9 @@
 #include "components/messages/conversation_composer_input.h"
 
 #include "components/messages/conversation_composer_style.h"
-#include "components/messages/conversation_mention_controller.h"
 #include "constants/theme/nuvo_css.h"
 #include "utils/im_emoji_editing.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>

@@ -4,7 +4,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_elided_label.h"
 #include "components/messages/conversation_composer_style.h"
-#include "components/messages/conversation_mention_search.h"
+#include "viewmodels/messages/conversation_mention_search.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/messages/conversation_message_action.h"
+#include "viewmodels/messages/conversation_message_action.h"
 
 #include <QColor>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/common/nuvo_overlay.h"
-#include "components/messages/conversation_message_action.h"
+#include "viewmodels/messages/conversation_message_action.h"
 
 #include <QList>
 #include <QPointF>
@@ -23,7 +23,7 @@ struct ConversationMessageActionMenuGeometry final {
 };
 
 // The floating menu over a transparent barrier ("关闭消息操作菜单"); resolves with the clicked cell's index,
-// or none when the barrier or Escape closed it. Use ConversationMessageActionOverlayController.
+// or none when the barrier or Escape closed it. Use ConversationMessageActionMenuPresenter.
 class ConversationMessageActionMenu final : public NuvoOverlay {
     Q_OBJECT
 

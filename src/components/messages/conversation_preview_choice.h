@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/chat/chat_share_reference.h"
+#include "models/chat/chat_share_reference.h"
 #include "utils/chat_message_links.h"
 
 #include <QString>

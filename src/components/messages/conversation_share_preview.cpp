@@ -9,7 +9,7 @@
 
 #include <QVBoxLayout>
 
-ConversationSharePreview::ConversationSharePreview(ProviderContainer &container, const ImMessage &message,
+ConversationSharePreview::ConversationSharePreview(const ChatLinkPreviewSource &previews, const ImMessage &message,
     QColor accentColor, QString siteOrigin, bool hasTextAbove, QWidget *parent)
     : QWidget(parent)
     , m_choice(ConversationPreviewChoice::of(message, siteOrigin))
@@ -22,7 +22,8 @@ ConversationSharePreview::ConversationSharePreview(ProviderContainer &container,
         const ChatLinkPolicy policy
             = siteOrigin.isEmpty() ? ChatLinkPolicy::fromConfig(AppConfig::current()) : ChatLinkPolicy(siteOrigin, {});
         std::optional<ImContentShare> share = policy.contentShare(message, m_choice.share->link);
-        m_shareCard = new ChatSharePreviewCard(container, *m_choice.share, std::move(share), message.isMine, this);
+        m_shareCard = new ChatSharePreviewCard(
+            previews.sharePreview(*m_choice.share), *m_choice.share, std::move(share), message.isMine, this);
         m_shareCard->setObjectName(QStringLiteral("share_preview_") + message.id);
         if (hasTextAbove)
             layout->setContentsMargins(0, ChatPreviewStyle::forBubble(message.isMine).gapAbove, 0, 0);
@@ -32,7 +33,8 @@ ConversationSharePreview::ConversationSharePreview(ProviderContainer &container,
         connect(m_shareCard, &ChatSharePreviewCard::contextMenuRequested, this,
             [this, link](QPoint at) { Q_EMIT linkContextMenuRequested(link, at); });
     } else if (m_choice.web) {
-        m_webPreview = new ConversationWebPreview(container, *m_choice.web, message.isMine, accentColor, this);
+        m_webPreview = new ConversationWebPreview(
+            previews.webPreview(*m_choice.web), *m_choice.web, message.isMine, accentColor, this);
         m_webPreview->setObjectName(QStringLiteral("web_preview_") + message.id);
         layout->addWidget(m_webPreview);
         connect(m_webPreview, &ConversationWebPreview::opened, this, &ConversationSharePreview::linkOpened);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "components/messages/conversation_preview_choice.h"
+#include "viewmodels/messages/chat_link_preview_source.h"
 
 #include <QColor>
 #include <QWidget>
 
 class ChatSharePreviewCard;
 class ConversationWebPreview;
-class ProviderContainer;
 struct ImMessage;
 
 // The one preview of a text message, for its first qualifying link: the share card ("share_preview_<id>") or
@@ -17,7 +17,8 @@ class ConversationSharePreview final : public QWidget {
     Q_OBJECT
 
 public:
-    ConversationSharePreview(ProviderContainer &container, const ImMessage &message, QColor accentColor,
+    // The source makes the holder of the card's preview.
+    ConversationSharePreview(const ChatLinkPreviewSource &previews, const ImMessage &message, QColor accentColor,
         QString siteOrigin, bool hasTextAbove, QWidget *parent = nullptr);
 
     [[nodiscard]] const ConversationPreviewChoice &choice() const { return m_choice; }

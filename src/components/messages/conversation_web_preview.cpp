@@ -1,8 +1,6 @@
 #include "components/messages/conversation_web_preview.h"
 
 #include "components/messages/chat_preview_text.h"
-#include "providers/provider_container.h"
-#include "services/chat/web_page_preview.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -19,19 +17,21 @@ int webPreviewContentWidth(int width, const ChatPreviewStyle &style)
 
 } // namespace
 
-ConversationWebPreview::ConversationWebPreview(
-    ProviderContainer &container, ChatMessageLink link, bool mine, QColor accentColor, QWidget *parent)
+ConversationWebPreview::ConversationWebPreview(std::shared_ptr<WebPagePreviewViewModel> preview, ChatMessageLink link,
+    bool mine, QColor accentColor, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
+    , m_model(std::move(preview))
     , m_link(std::move(link))
     , m_style(ChatPreviewStyle::forBubble(mine, accentColor))
-    , m_urlText(m_link.uri.toString(QUrl::FullyEncoded))
 {
     setObjectName(QStringLiteral("conversation-web-preview"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(m_model.get(), &StateHolderBase::stateChanged, this, [this] { setPreview(m_model->state()); });
 }
+
+ConversationWebPreview::~ConversationWebPreview() = default;
 
 int ConversationWebPreview::cardHeight(
     const std::optional<WebPagePreview> &preview, const QString &host, int width, const ChatPreviewStyle &style)
@@ -119,29 +119,17 @@ void ConversationWebPreview::contextMenuEvent(QContextMenuEvent *event)
 void ConversationWebPreview::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    watch();
+    if (m_model->isWatching())
+        return;
+    m_model->setWatching(true);
+    // The holder may already hold that answer (it signals changes only).
+    setPreview(m_model->state());
 }
 
 void ConversationWebPreview::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_subscription.close();
-}
-
-void ConversationWebPreview::watch()
-{
-    if (m_subscription.isOpen())
-        return;
-    const QPointer<ConversationWebPreview> self(this);
-    m_subscription = m_container.listen(
-        webPagePreviewProvider(m_urlText),
-        [self](const AsyncValue<std::optional<WebPagePreview>> &value) {
-            if (!self)
-                return;
-            // Loading (also a reload) and failure show nothing, like a page without a preview.
-            self->setPreview(value.isLoading() || value.hasError() ? std::nullopt : value.valueOr(std::nullopt));
-        },
-        true);
+    m_model->setWatching(false);
 }
 
 void ConversationWebPreview::setPreview(std::optional<WebPagePreview> preview)

@@ -1,26 +1,27 @@
 #pragma once
 
-#include "api/chat/web_page_preview_repository.h"
 #include "components/messages/chat_preview_style.h"
-#include "providers/provider_subscription.h"
 #include "utils/chat_message_links.h"
+#include "viewmodels/messages/web_page_preview_view_model.h"
 
 #include <QColor>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-class ProviderContainer;
-
 // The web page card under a message text. Takes no room while the preview loads, fails or is nothing, so a
-// failed preview leaves no trace. Watches the link's preview only while shown: hidden (scrolled away) it lets
-// the request go, shown again it asks anew. Click opens; right click and the context-menu key ask for actions.
+// failed preview leaves no trace. Has its holder watch the link's preview only while shown: hidden (scrolled
+// away) it lets the request go, shown again it asks anew. Click opens; right click and the context-menu key ask
+// for actions.
 class ConversationWebPreview final : public QWidget {
     Q_OBJECT
 
 public:
-    ConversationWebPreview(ProviderContainer &container, ChatMessageLink link, bool mine, QColor accentColor,
-        QWidget *parent = nullptr);
+    // preview: the holder of the link's preview.
+    ConversationWebPreview(std::shared_ptr<WebPagePreviewViewModel> preview, ChatMessageLink link, bool mine,
+        QColor accentColor, QWidget *parent = nullptr);
+    ~ConversationWebPreview() override;
 
     [[nodiscard]] const ChatMessageLink &link() const { return m_link; }
     [[nodiscard]] const std::optional<WebPagePreview> &preview() const { return m_preview; }
@@ -49,14 +50,11 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void watch();
     void setPreview(std::optional<WebPagePreview> preview);
 
-    ProviderContainer &m_container;
+    std::shared_ptr<WebPagePreviewViewModel> m_model;
     ChatMessageLink m_link;
     ChatPreviewStyle m_style;
-    QString m_urlText;
     std::optional<WebPagePreview> m_preview;
-    ProviderSubscription m_subscription;
     bool m_pressed = false;
 };

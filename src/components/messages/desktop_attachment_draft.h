@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/im/im_binary_source.h"
+#include "models/im/im_binary_source.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/common/nuvo_bottom_sheet.h"
-#include "components/messages/group_pinned_list_choice.h"
+#include "viewmodels/messages/group_pinned_list_choice.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "viewmodels/messages/received_file_details.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 class QWidget;
-
-// What the received-file dialog shows: the file's name ("附件" without one) and its size line ("12.5 KB").
-struct ReceivedFileDetails final {
-    QString name;
-    QString sizeText;
-};
-
-enum class ReceivedFileChoice { close, open, save };
 
 // The details of a file someone sent: titled "文件", the name, a line break and the size, with "关闭", "打开" and
 // the filled "保存文件" from left to right. Answers the choice; close when dismissed.

@@ -1,16 +1,10 @@
 #include "components/post/post_album.h"
 
-#include "api/media/post_media_providers.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_image_album.h"
 #include "components/common/nuvo_image_style.h"
 #include "components/common/nuvo_toast.h"
-#include "platform/desktop/app_settings_opener.h"
-#include "providers/provider_container.h"
-#include "services/im/chat_attachment_saver.h"
-#include "stores/auth/session_providers.h"
 #include "viewmodels/post/post_album_controller.h"
-#include "viewmodels/post/post_image_saver.h"
 
 namespace {
 
@@ -18,18 +12,14 @@ QPointer<PostAlbum> g_currentPostAlbum;
 
 } // namespace
 
-PostAlbum::PostAlbum(QWidget *anchor, ProviderContainer &container, PostAlbumArgs args, ImageLoader *loader)
+PostAlbum::PostAlbum(QWidget *anchor, const PostMediaSource &media, PostAlbumArgs args, ImageLoader *loader)
     : NuvoOverlay(anchor, NuvoImageStyle::standard().viewerBackground)
 {
     setObjectName(QStringLiteral("post-album"));
     setBarrierDismissible(false);
     const QPointer<PostAlbum> self(this);
-    PostAlbumEnvironment environment;
-    environment.sessionIdentity = [&container] { return container.read(sessionIdentityProvider); };
-    environment.repository = [&container] { return container.read(postMediaRepositoryProvider); };
-    environment.saveImage = [self, saver = container.read(postImageSaverProvider)](ChatAttachmentSaveRequest request) {
-        return saver(QPointer<QWidget>(self.data()), std::move(request));
-    };
+    // The save dialog opens over the album.
+    PostAlbumEnvironment environment = media.albumEnvironment(QPointer<QWidget>(this));
     environment.showToast = [self](const QString &message) {
         if (self)
             NuvoToast::show(self, message);
@@ -41,7 +31,6 @@ PostAlbum::PostAlbum(QWidget *anchor, ProviderContainer &container, PostAlbumArg
             self, PostAlbumController::kPermissionTitle, std::move(message), QStringLiteral("打开设置"));
         co_return co_await std::move(asking);
     };
-    environment.openSettings = [&container] { (void)container.read(appSettingsOpenerProvider)->openApplicationSettings(); };
     m_controller = new PostAlbumController(std::move(args), std::move(environment), this);
     connect(m_controller, &PostAlbumController::closeRequested, this, [this] { finish(std::nullopt); });
 
@@ -68,9 +57,7 @@ PostAlbum::PostAlbum(QWidget *anchor, ProviderContainer &container, PostAlbumArg
     if (loader)
         m_album->setLoader(loader);
 
-    container.listen(this, sessionIdentityProvider, [this](const SessionIdentity &) { m_controller->checkSession(); });
-    container.listen(this, postMediaRepositoryProvider,
-        [this](const std::shared_ptr<PostMediaRepository> &) { m_controller->checkSession(); });
+    media.followSession(this, [this] { m_controller->checkSession(); });
     g_currentPostAlbum = this;
 }
 
@@ -88,11 +75,11 @@ void PostAlbum::layoutContent()
 }
 
 QCoro::Task<void> PostAlbum::show(
-    QPointer<QWidget> anchor, ProviderContainer &container, PostAlbumArgs args, ImageLoader *loader)
+    QPointer<QWidget> anchor, PostMediaSource media, PostAlbumArgs args, ImageLoader *loader)
 {
     if (!anchor)
         co_return;
-    auto *album = new PostAlbum(anchor, container, std::move(args), loader);
+    auto *album = new PostAlbum(anchor, media, std::move(args), loader);
     QPointer<PostAlbumController> controller(album->controller());
     auto closing = album->result();
     (void)co_await std::move(closing);

@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_overlay.h"
 #include "viewmodels/post/post_album_args.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QPointer>
 
@@ -10,20 +11,20 @@
 class ImageLoader;
 class NuvoImageAlbum;
 class PostAlbumController;
-class ProviderContainer;
 
 // A post's images full screen over the window: the shared album with "另存为图片"; a click outside the picture
-// does not close it. It closes itself when the session or the media repository changes.
+// does not close it. It closes itself when the session or the media repository changes; what it reads of the
+// session comes from the media source.
 class PostAlbum final : public NuvoOverlay {
     Q_OBJECT
 
 public:
-    PostAlbum(QWidget *anchor, ProviderContainer &container, PostAlbumArgs args, ImageLoader *loader = nullptr);
+    PostAlbum(QWidget *anchor, const PostMediaSource &media, PostAlbumArgs args, ImageLoader *loader = nullptr);
     ~PostAlbum() override;
 
-    // Shows the album and completes once it closed. The container must outlive it.
+    // Shows the album and completes once it closed.
     static QCoro::Task<void> show(
-        QPointer<QWidget> anchor, ProviderContainer &container, PostAlbumArgs args, ImageLoader *loader = nullptr);
+        QPointer<QWidget> anchor, PostMediaSource media, PostAlbumArgs args, ImageLoader *loader = nullptr);
 
     [[nodiscard]] PostAlbumController *controller() const { return m_controller; }
     [[nodiscard]] NuvoImageAlbum *album() const { return m_album; }

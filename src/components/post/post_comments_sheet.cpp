@@ -4,7 +4,6 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_sheet_surface.h"
 #include "components/post/post_feed_card_style.h"
-#include "pages/post/post_detail_page.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -19,10 +18,12 @@ public:
 
 } // namespace
 
-QCoro::Task<void> showPostCommentsSheet(QWidget *context, ProviderContainer &container, qint64 postId)
+QCoro::Task<void> showPostCommentsSheet(QWidget *context, QWidget *comments)
 {
-    if (!context)
+    if (!context) {
+        delete comments;
         co_return;
+    }
     const PostFeedCardStyle &style = PostFeedCardStyle::standard();
     auto *sheet = new NuvoBottomSheet(
         context, QColor(Qt::transparent), style.sheetBarrier, style.sheetRadius, style.sheetHeightFraction);
@@ -33,15 +34,11 @@ QCoro::Task<void> showPostCommentsSheet(QWidget *context, ProviderContainer &con
     auto *surface = new NuvoSheetSurface;
     surface->setTopCornerRadius(style.sheetRadius);
     frameLayout->addWidget(surface);
-    PostDetailArgs args;
-    args.postId = postId;
-    args.commentsOnly = true;
-    auto *page = new PostDetailPage(container, args);
-    surface->setChild(page);
+    surface->setChild(comments);
     sheet->setContent(frame);
-    // Without a router the page's close button is the sheet's to handle.
+    // Without a router the view's close button is the sheet's to handle.
     const QPointer<NuvoBottomSheet> guarded(sheet);
-    if (auto *bar = page->findChild<NuvoSecondaryAppBar *>()) {
+    if (auto *bar = comments->findChild<NuvoSecondaryAppBar *>()) {
         QObject::connect(bar, &NuvoSecondaryAppBar::leadingPressed, sheet, [guarded] {
             if (guarded)
                 guarded->finish(std::nullopt);

@@ -21,9 +21,9 @@ constexpr int kFeedCardSpinnerFrameMs = 40;
 
 } // namespace
 
-PostFeedCardList::PostFeedCardList(ProviderContainer &container, PostListActions *actions, QObject *parent)
+PostFeedCardList::PostFeedCardList(PostMediaSource media, PostListActions *actions, QObject *parent)
     : QObject(parent)
-    , m_container(container)
+    , m_mediaSource(media)
     , m_actions(actions)
     , m_delegate(new PostFeedCardDelegate(actions, this))
 {
@@ -51,7 +51,7 @@ void PostFeedCardList::attach(QAbstractItemView *view)
     m_view = view;
     m_viewObject = view;
     m_viewportObject = view->viewport();
-    m_media = new PostFeedCardMediaPool(m_container, view, this);
+    m_media = new PostFeedCardMediaPool(m_mediaSource, view, this);
     m_delegate->attach(view, m_media);
     // Blocks change while rows are painted: the row is measured again after the paint.
     connect(m_media, &PostFeedCardMediaPool::blockChanged, this, &PostFeedCardList::onBlockChanged, Qt::QueuedConnection);

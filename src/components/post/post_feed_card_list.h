@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/feed/feed_post.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QObject>
 #include <QPoint>
@@ -10,7 +11,6 @@ class ImageLoader;
 class PostFeedCardDelegate;
 class PostFeedCardMediaPool;
 class PostListActions;
-class ProviderContainer;
 class QAbstractItemView;
 class QModelIndex;
 class QTimer;
@@ -18,11 +18,12 @@ class QTimer;
 // Shows a list's posts as feed cards: the painting delegate, the image blocks of the shown cards and the
 // mouse and keyboard of the view (hover, tooltips, clicks on each control, Enter on the current card, the
 // context menu as the desktop's long press). Likes, comments and share go to the PostListActions given;
-// the rest is told to the screen through the signals below.
+// the rest is told to the screen through the signals below. The image blocks read the session through the
+// media source.
 //
 // How a list uses it (any list model whose item rows answer PostFeedCardDelegate::ContentRole):
 //     auto *actions = new PostListActions(container, makePostListActionsHost(container, this), this);
-//     auto *cards = new PostFeedCardList(container, actions, this);
+//     auto *cards = new PostFeedCardList(PostMediaSource(container), actions, this);
 //     NuvoPagedListOptions<FeedPost> options;
 //     options.itemDelegate = cards->delegate();
 //     options.itemData = [](const FeedPost &post, int role) {
@@ -36,8 +37,8 @@ class PostFeedCardList final : public QObject {
     Q_OBJECT
 
 public:
-    // The container must outlive the list; the actions are not owned.
-    PostFeedCardList(ProviderContainer &container, PostListActions *actions, QObject *parent = nullptr);
+    // The actions are not owned.
+    PostFeedCardList(PostMediaSource media, PostListActions *actions, QObject *parent = nullptr);
     ~PostFeedCardList() override;
 
     [[nodiscard]] PostFeedCardDelegate *delegate() const { return m_delegate; }
@@ -69,7 +70,7 @@ private:
     void syncSpinner();
     [[nodiscard]] QModelIndex cardAt(const QPoint &point) const;
 
-    ProviderContainer &m_container;
+    PostMediaSource m_mediaSource;
     QPointer<PostListActions> m_actions;
     PostFeedCardDelegate *m_delegate = nullptr;
     PostFeedCardMediaPool *m_media = nullptr;

@@ -1,15 +1,10 @@
 #include "components/post/post_feed_card_media_pool.h"
 
-#include "api/media/post_media_loader.h"
-#include "api/media/post_media_providers.h"
-#include "platform/images/image_loader.h"
 #include "async/event_loop.h"
 #include "components/common/nuvo_toast.h"
 #include "components/post/post_album.h"
 #include "components/post/post_media_style.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "utils/clock.h"
+#include "platform/images/image_loader.h"
 #include "utils/clock_timer.h"
 #include "viewmodels/post/post_media_grid_controller.h"
 
@@ -36,25 +31,22 @@ qreal feedCardMediaHeightKey(const PostMediaGridView &view)
 
 } // namespace
 
-PostFeedCardMediaPool::PostFeedCardMediaPool(ProviderContainer &container, QAbstractItemView *view, QObject *parent)
+PostFeedCardMediaPool::PostFeedCardMediaPool(PostMediaSource media, QAbstractItemView *view, QObject *parent)
     : QObject(parent)
-    , m_container(container)
+    , m_media(media)
     , m_view(view)
 {
-    m_scrollTimer = container.read(postMediaClockProvider)->createTimer();
+    m_scrollTimer = media.createTimer();
     connect(m_scrollTimer.get(), &ClockTimer::timeout, this, &PostFeedCardMediaPool::checkVisibility);
     if (view) {
         for (QScrollBar *bar : { view->verticalScrollBar(), view->horizontalScrollBar() })
             connect(bar, &QScrollBar::valueChanged, this, &PostFeedCardMediaPool::scrolled);
     }
-    container.listen(
-        this, postMediaLoaderProvider,
-        [this](const std::shared_ptr<PostMediaLoader> &loader) {
-            m_loader = loader;
-            for (const std::shared_ptr<Block> &block : std::as_const(m_blocks))
-                block->controller->setLoader(loader);
-        },
-        true);
+    media.followLoader(this, [this](const std::shared_ptr<PostMediaLoader> &loader) {
+        m_loader = loader;
+        for (const std::shared_ptr<Block> &block : std::as_const(m_blocks))
+            block->controller->setLoader(loader);
+    });
 }
 
 PostFeedCardMediaPool::~PostFeedCardMediaPool() = default;
@@ -94,15 +86,13 @@ PostMediaGridController *PostFeedCardMediaPool::controllerFor(const PostMediaGri
     if (!block) {
         block = std::make_shared<Block>();
         const QPointer<QAbstractItemView> view = m_view;
-        ProviderContainer &container = m_container;
         const QPointer<PostFeedCardMediaPool> self(this);
-        PostMediaGridEnvironment environment;
-        environment.sessionIdentity = [&container] { return container.read(sessionIdentityProvider); };
-        environment.repository = [&container] { return container.read(postMediaRepositoryProvider); };
-        environment.showAlbum = [view, self, &container](PostAlbumArgs args) -> QCoro::Task<void> {
+        PostMediaGridEnvironment environment = m_media.gridEnvironment();
+        environment.showAlbum = [view, self, media = m_media](PostAlbumArgs args) -> QCoro::Task<void> {
             if (!view || !self)
                 co_return;
-            auto showing = PostAlbum::show(QPointer<QWidget>(view.data()), container, std::move(args), self->m_imageLoader);
+            auto showing
+                = PostAlbum::show(QPointer<QWidget>(view.data()), media, std::move(args), self->m_imageLoader);
             co_await std::move(showing);
         };
         environment.showToast = [view](const QString &message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/post/post_media_grid_view.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QHash>
 #include <QObject>
@@ -13,7 +14,6 @@ class ClockTimer;
 class ImageLoader;
 class PostMediaGridController;
 class PostMediaLoader;
-class ProviderContainer;
 class QAbstractItemView;
 
 // The image blocks of the cards of one list: one PostMediaGridController per post whose card has been shown,
@@ -26,8 +26,8 @@ class PostFeedCardMediaPool final : public QObject {
 public:
     static constexpr int kKeptOffScreen = 48;
 
-    // The container and the view must outlive the pool.
-    PostFeedCardMediaPool(ProviderContainer &container, QAbstractItemView *view, QObject *parent = nullptr);
+    // The view must outlive the pool.
+    PostFeedCardMediaPool(PostMediaSource media, QAbstractItemView *view, QObject *parent = nullptr);
     ~PostFeedCardMediaPool() override;
 
     // What the block of the post renders now; an estimate (placeholders for its count) before it was shown.
@@ -54,7 +54,7 @@ private:
     void onBlockChanged(qint64 postId);
     void trim();
 
-    ProviderContainer &m_container;
+    PostMediaSource m_media;
     QPointer<QAbstractItemView> m_view;
     QPointer<ImageLoader> m_imageLoader;
     std::shared_ptr<PostMediaLoader> m_loader;

@@ -1,7 +1,5 @@
 #include "components/post/post_media_grid.h"
 
-#include "api/media/post_media_loader.h"
-#include "api/media/post_media_providers.h"
 #include "async/event_loop.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_toast.h"
@@ -10,9 +8,6 @@
 #include "components/post/post_media_tile.h"
 #include "constants/theme/nuvo_css.h"
 #include "platform/images/image_loader.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "utils/clock.h"
 #include "utils/clock_timer.h"
 #include "viewmodels/post/post_media_grid_controller.h"
 
@@ -43,9 +38,8 @@ QPushButton *postGridTextButton(QWidget *parent, const QString &name)
 
 } // namespace
 
-PostMediaGrid::PostMediaGrid(ProviderContainer &container, PostMediaGridContent content, QWidget *parent)
+PostMediaGrid::PostMediaGrid(PostMediaSource media, PostMediaGridContent content, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
 {
     setObjectName(QStringLiteral("post-media-grid"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -53,13 +47,11 @@ PostMediaGrid::PostMediaGrid(ProviderContainer &container, PostMediaGridContent 
     setSizePolicy(policy);
 
     const QPointer<PostMediaGrid> self(this);
-    PostMediaGridEnvironment environment;
-    environment.sessionIdentity = [&container] { return container.read(sessionIdentityProvider); };
-    environment.repository = [&container] { return container.read(postMediaRepositoryProvider); };
-    environment.showAlbum = [self, &container](PostAlbumArgs args) -> QCoro::Task<void> {
+    PostMediaGridEnvironment environment = media.gridEnvironment();
+    environment.showAlbum = [self, media](PostAlbumArgs args) -> QCoro::Task<void> {
         if (!self)
             co_return;
-        auto showing = PostAlbum::show(QPointer<QWidget>(self.data()), container, std::move(args), self->m_imageLoader);
+        auto showing = PostAlbum::show(QPointer<QWidget>(self.data()), media, std::move(args), self->m_imageLoader);
         co_await std::move(showing);
     };
     environment.showToast = [self](const QString &message) {
@@ -68,7 +60,7 @@ PostMediaGrid::PostMediaGrid(ProviderContainer &container, PostMediaGridContent 
     };
     m_controller = std::make_unique<PostMediaGridController>(std::move(content), std::move(environment));
 
-    m_visibilityTimer = container.read(postMediaClockProvider)->createTimer();
+    m_visibilityTimer = media.createTimer();
     connect(m_visibilityTimer.get(), &ClockTimer::timeout, this, &PostMediaGrid::checkVisibility);
 
     m_status = postGridTextButton(this, QStringLiteral("post-media-status"));
@@ -78,8 +70,8 @@ PostMediaGrid::PostMediaGrid(ProviderContainer &container, PostMediaGridContent 
     connect(m_unavailable, &QPushButton::clicked, this, [this] { m_controller->retryUnavailable(); });
 
     m_controller->subscribe(this, [this](const PostMediaGridView &view) { render(view); });
-    container.listen(this, postMediaLoaderProvider,
-        [this](const std::shared_ptr<PostMediaLoader> &loader) { m_controller->setLoader(loader); }, true);
+    media.followLoader(
+        this, [this](const std::shared_ptr<PostMediaLoader> &loader) { m_controller->setLoader(loader); });
     followScrollArea();
     queueVisibilityCheck();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/post/post_media_grid_view.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,19 +14,17 @@ class ClockTimer;
 class ImageLoader;
 class PostMediaGridController;
 class PostMediaTile;
-class ProviderContainer;
 class QAbstractScrollArea;
 class QPushButton;
 
 // A post's image block wherever a post is shown: up to nine tiles, the status line and the album opening.
-// It reads the session's post media loader itself and holds its post only while it overlaps the enclosing
-// scroll area's viewport (or the screen), checked at most every 50 ms while scrolling. The container must
-// outlive the block.
+// It follows the session's post media loader through the media source and holds its post only while it
+// overlaps the enclosing scroll area's viewport (or the screen), checked at most every 50 ms while scrolling.
 class PostMediaGrid final : public QWidget {
     Q_OBJECT
 
 public:
-    PostMediaGrid(ProviderContainer &container, PostMediaGridContent content, QWidget *parent = nullptr);
+    PostMediaGrid(PostMediaSource media, PostMediaGridContent content, QWidget *parent = nullptr);
     ~PostMediaGrid() override;
 
     void setContent(PostMediaGridContent content);
@@ -59,7 +58,6 @@ private:
     void queueVisibilityCheck();
     void scrolled();
 
-    ProviderContainer &m_container;
     std::unique_ptr<PostMediaGridController> m_controller;
     std::unique_ptr<ClockTimer> m_visibilityTimer;
     QPointer<ImageLoader> m_imageLoader;

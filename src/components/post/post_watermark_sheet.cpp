@@ -69,11 +69,10 @@ QLabel *watermarkScopeIcon(bool selected)
 
 } // namespace
 
-PostWatermarkSheet::PostWatermarkSheet(
-    QWidget *anchor, ProviderContainer &container, PostWatermarkPolicy policy, bool fromPublisher)
+PostWatermarkSheet::PostWatermarkSheet(QWidget *anchor, std::shared_ptr<PostWatermarkSheetViewModel> model)
     : NuvoBottomSheet(anchor, QColor(Qt::transparent), PostWatermarkStyle::standard().barrier,
         PostWatermarkStyle::standard().topCornerRadius, PostWatermarkStyle::standard().heightFraction)
-    , m_model(std::make_unique<PostWatermarkSheetViewModel>(container, std::move(policy), fromPublisher))
+    , m_model(std::move(model))
     , m_answer(std::make_shared<std::optional<PostWatermarkPolicy>>())
 {
     const PostWatermarkStyle &style = PostWatermarkStyle::standard();
@@ -81,7 +80,7 @@ PostWatermarkSheet::PostWatermarkSheet(
     auto *surface = new NuvoSheetSurface;
     surface->setBackground(style.background);
     surface->setTopCornerRadius(style.topCornerRadius);
-    surface->setChild(buildBody(fromPublisher));
+    surface->setChild(buildBody(m_model->fromPublisher()));
     setContent(surface);
     connect(m_model.get(), &PostWatermarkSheetViewModel::stateChanged, this, &PostWatermarkSheet::render);
     render();

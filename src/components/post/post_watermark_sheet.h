@@ -12,7 +12,6 @@ class MineInlineNotice;
 class MineSettingSwitchRow;
 class PostWatermarkPreview;
 class PostWatermarkSheetViewModel;
-class ProviderContainer;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
@@ -28,7 +27,7 @@ class PostWatermarkSheet final : public NuvoBottomSheet {
 public:
     static constexpr int kSaved = 1;
 
-    PostWatermarkSheet(QWidget *anchor, ProviderContainer &container, PostWatermarkPolicy policy, bool fromPublisher);
+    PostWatermarkSheet(QWidget *anchor, std::shared_ptr<PostWatermarkSheetViewModel> model);
     ~PostWatermarkSheet() override;
 
     // Shows the sheet and resolves with the saved policy once it closed; none when it closed without saving.
@@ -54,7 +53,7 @@ private:
     void renderScopes();
     void renderNotice();
 
-    std::unique_ptr<PostWatermarkSheetViewModel> m_model;
+    std::shared_ptr<PostWatermarkSheetViewModel> m_model;
     // Outlives the sheet, which deletes itself once closed.
     std::shared_ptr<std::optional<PostWatermarkPolicy>> m_answer;
     QScrollArea *m_scroll = nullptr;

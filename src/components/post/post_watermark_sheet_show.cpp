@@ -1,6 +1,5 @@
 #include "components/post/post_watermark_sheet_show.h"
 
-#include "api/client/api_exception.h"
 #include "components/common/nuvo_toast.h"
 #include "components/post/post_watermark_sheet.h"
 #include "utils/guarded_navigation.h"
@@ -9,36 +8,28 @@
 namespace {
 
 QCoro::Task<std::optional<PostWatermarkPolicy>> openPostWatermarkSheet(QPointer<QWidget> context,
-    ProviderContainer *container, std::optional<PostWatermarkPolicy> initial, bool fromPublisher)
+    PostWatermarkSheetSource source, std::optional<PostWatermarkPolicy> initial, bool fromPublisher)
 {
-    const PostWatermarkSheetViewModel::SessionKey session = PostWatermarkSheetViewModel::sessionKey(*container);
-    std::optional<PostWatermarkPolicy> policy = std::move(initial);
-    if (!policy) {
-        try {
-            auto reading = PostWatermarkSheetViewModel::readPolicy(*container);
-            policy = co_await std::move(reading);
-        } catch (const ApiException &error) {
-            if (context)
-                NuvoToast::show(context, error.message());
-            co_return std::nullopt;
-        }
-    }
-    if (!context || PostWatermarkSheetViewModel::sessionKey(*container) != session)
+    auto opening = source.open(std::move(initial), fromPublisher);
+    PostWatermarkSheetOpening opened = co_await std::move(opening);
+    if (!opened.error.isEmpty() && context)
+        NuvoToast::show(context, opened.error);
+    if (!context || !opened.model)
         co_return std::nullopt;
-    auto *sheet = new PostWatermarkSheet(context, *container, std::move(*policy), fromPublisher);
+    auto *sheet = new PostWatermarkSheet(context, std::move(opened.model));
     auto choosing = sheet->chosen();
     co_return co_await std::move(choosing);
 }
 
 } // namespace
 
-QCoro::Task<std::optional<PostWatermarkPolicy>> showPostWatermarkSheet(QWidget *context, ProviderContainer &container,
-    QPointer<RouteNavigator> navigator, std::optional<PostWatermarkPolicy> initial, bool fromPublisher)
+QCoro::Task<std::optional<PostWatermarkPolicy>> showPostWatermarkSheet(QWidget *context,
+    PostWatermarkSheetSource source, QPointer<RouteNavigator> navigator, std::optional<PostWatermarkPolicy> initial,
+    bool fromPublisher)
 {
     QPointer<QWidget> guardedContext(context);
-    ProviderContainer *containerPointer = &container;
-    auto show = [guardedContext, containerPointer, initial = std::move(initial), fromPublisher]() {
-        return openPostWatermarkSheet(guardedContext, containerPointer, initial, fromPublisher);
+    auto show = [guardedContext, source, initial = std::move(initial), fromPublisher]() {
+        return openPostWatermarkSheet(guardedContext, source, initial, fromPublisher);
     };
     auto opening = GuardedNavigation::runGuardedModal(std::move(navigator), std::move(show));
     auto outcome = co_await std::move(opening);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "models/im/im_binary_source.h"
 #include "models/im/im_enums.h"
 #include "models/im/im_message.h"
 #include "models/im/im_voice_recording.h"
-#include "services/im/im_binary_source.h"
 
 #include <QSet>
 #include <QString>

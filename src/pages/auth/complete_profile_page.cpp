@@ -16,6 +16,7 @@
 #include "stores/onboarding/onboarding_providers.h"
 #include "utils/guarded_navigation.h"
 #include "utils/text.h"
+#include "viewmodels/auth/onboarding_logout_view_model.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -95,7 +96,7 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
     connect(m_next, &QAbstractButton::clicked, this, [this] { fireAndForget(next()); });
     m_container.listen(this, onboardingViewModelProvider, [this](const auto &...) { render(); });
     // Outside the column: it floats over the page's top right corner.
-    m_logout = new OnboardingLogoutButton(m_container, this);
+    m_logout = new OnboardingLogoutButton(std::make_shared<OnboardingLogoutViewModel>(m_container), this);
     render();
 }
 

@@ -9,11 +9,11 @@
 #include "components/common/marovane_wordmark.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
-#include "components/diagnostics/environment_badge_state.h"
 #include "components/diagnostics/environment_diagnostic_trigger.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/auth/auth_form_fields.h"
 #include "providers/provider_container.h"
+#include "viewmodels/diagnostics/environment_badge_state.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

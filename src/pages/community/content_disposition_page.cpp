@@ -11,7 +11,7 @@
 #include "components/community/moderation_view_style.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 #include "utils/route_navigator.h"
 
 #include <QStackedLayout>

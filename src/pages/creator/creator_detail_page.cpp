@@ -15,8 +15,8 @@
 #include "components/friends/user_relationship_menu.h"
 #include "components/post/post_feed_card_delegate.h"
 #include "components/post/post_feed_card_list.h"
-#include "components/post/post_list_actions_host.h"
 #include "pages/creator/creator_about_section.h"
+#include "pages/post/post_list_actions_host.h"
 #include "pages/share/share_options.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -26,7 +26,11 @@
 #include "viewmodels/creator/creator_detail_view_model.h"
 #include "viewmodels/friends/chat_profile_friend_action_controller.h"
 #include "viewmodels/friends/chat_profile_friend_action_providers.h"
+#include "viewmodels/friends/chat_profile_friend_bar_view_model.h"
+#include "viewmodels/friends/user_relationship_view_model.h"
+#include "viewmodels/membership/membership_decoration_source.h"
 #include "viewmodels/post/post_list_actions.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,7 +111,7 @@ CreatorDetailPage::CreatorDetailPage(
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
     m_stack->addWidget(m_content);
-    m_header = new CreatorProfileHeader(m_container);
+    m_header = new CreatorProfileHeader(MembershipDecorationSource(m_container));
     content->addWidget(m_header);
     m_tabs = new NuvoSecondaryTabView({ QStringLiteral("动态"), QStringLiteral("社区"), QStringLiteral("关于") },
         [this](int index) { return buildTab(index); });
@@ -158,7 +162,7 @@ QWidget *CreatorDetailPage::buildTab(int index)
     // The posts are the app's feed cards with their like, comment and share row.
     RouteNavigator *navigator = m_router ? m_router->navigatorOf(this) : nullptr;
     auto *actions = new PostListActions(m_container, makePostListActionsHost(m_container, this, navigator), list);
-    auto *cards = new PostFeedCardList(m_container, actions, list);
+    auto *cards = new PostFeedCardList(PostMediaSource(m_container), actions, list);
     delegate->setCardDelegate(cards->delegate());
     cards->attach(list);
     connect(cards, &PostFeedCardList::postActivated, this,
@@ -283,7 +287,8 @@ void CreatorDetailPage::placeFriendActions(const QString &displayName)
         delete m_friendBar;
         m_header->setRelationshipMenu(nullptr);
         if (userId > 0) {
-            auto *menu = new UserRelationshipMenu(m_container, userId, displayName, false);
+            auto *menu = new UserRelationshipMenu(
+                std::make_shared<UserRelationshipViewModel>(m_container, userId), displayName, false);
             menu->setIconColor(Qt::white);
             menu->setBackgroundColor(QColor(0, 0, 0, 71)); // black at 28 %
             if (snapshot.canShare)
@@ -293,7 +298,8 @@ void CreatorDetailPage::placeFriendActions(const QString &displayName)
                     m_router->pop();
             });
             m_header->setRelationshipMenu(menu);
-            m_friendBar = new ChatProfileFriendButton(m_container, userId, m_state->args().creatorId);
+            m_friendBar = new ChatProfileFriendButton(
+                std::make_shared<ChatProfileFriendBarViewModel>(m_container, userId, m_state->args().creatorId));
             m_contentLayout->addWidget(m_friendBar);
             const QPointer<UserRelationshipMenu> watched(menu);
             m_container.listen(m_friendBar.data(), chatProfileFriendActionProvider(userId),

@@ -9,7 +9,7 @@
 #include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/discover/discover_page_style.h"
 #include "components/discover/discover_post_list_model.h"
-#include "components/offline/refresh_primary_page.h"
+#include "services/offline/refresh_primary_page.h"
 #include "constants/routes/app_routes.h"
 #include "pages/discover/discover_post_cards.h"
 #include "pages/discover/discover_tab_body.h"

@@ -7,12 +7,13 @@
 #include "components/post/post_feed_card_content.h"
 #include "components/post/post_feed_card_delegate.h"
 #include "components/post/post_feed_card_list.h"
-#include "components/post/post_list_actions_host.h"
 #include "pages/discover/discover_tab_body.h"
+#include "pages/post/post_list_actions_host.h"
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
 #include "viewmodels/discover/discover_tab_presentation.h"
 #include "viewmodels/post/post_list_actions.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QPointer>
 
@@ -22,7 +23,7 @@ void attachDiscoverPostCards(ProviderContainer &container, DiscoverTabBody *body
     NuvoListView *list = body->list();
     DiscoverPostListModel *model = body->postModel();
     auto *actions = new PostListActions(container, makePostListActionsHost(container, body, navigator), body);
-    auto *cards = new PostFeedCardList(container, actions, body);
+    auto *cards = new PostFeedCardList(PostMediaSource(container), actions, body);
     QPointer<NuvoListView> view(list);
     model->setItemData([view](const FeedPost &post, int role) -> QVariant {
         if (role != PostFeedCardDelegate::ContentRole)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/provider_subscription.h"
-#include "stores/auth/session_identity.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/hall/hall_of_fame_providers.h"
 #include "viewmodels/hall/home_creator_sort.h"

@@ -10,7 +10,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 #include "viewmodels/hall/home_filter_sort_page_state.h"
 
 #include <QKeyEvent>

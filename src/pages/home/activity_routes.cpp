@@ -4,7 +4,7 @@
 #include "pages/home/activity_detail_page.h"
 #include "pages/home/activity_page_style.h"
 #include "routes/app_router.h"
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -5,7 +5,6 @@
 #include "components/home/hall_creator_card.h"
 #include "components/home/hall_creator_card_delegate.h"
 #include "components/home/home_activity_banner.h"
-#include "pages/companion/companion_home_entry.h"
 #include "components/home/home_featured_creator_model.h"
 #include "components/home/home_header.h"
 #include "components/home/home_image_placeholder.h"
@@ -13,18 +12,19 @@
 #include "components/home/home_style.h"
 #include "components/home/industry_tabs.h"
 #include "components/messages/message_timeline_images.h"
+#include "components/offline/primary_offline_notice.h"
 #include "components/post/post_feed_card_delegate.h"
 #include "components/post/post_feed_card_list.h"
-#include "components/post/post_list_actions_host.h"
-#include "components/offline/primary_offline_notice.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/companion/companion_home_entry.h"
 #include "pages/home/home_empty_section.h"
 #include "pages/home/home_loading_card.h"
 #include "pages/home/home_post_list_view.h"
 #include "pages/home/home_refresh_notice.h"
 #include "pages/home/home_section_header.h"
 #include "pages/home/home_state_card.h"
+#include "pages/post/post_list_actions_host.h"
 #include "platform/images/image_loader_provider.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -35,8 +35,9 @@
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
-#include "viewmodels/home/home_operation_target.h"
+#include "components/home/home_operation_opening.h"
 #include "viewmodels/post/post_list_actions.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -278,7 +279,7 @@ void HomePage::buildPostsSection(QVBoxLayout *column)
     posts->addWidget(m_postSkeleton);
     m_postModel = new HomeNewCreatorPostModel(this);
     m_postActions = new PostListActions(m_container, makePostListActionsHost(m_container, this), this);
-    m_postCards = new PostFeedCardList(m_container, m_postActions, this);
+    m_postCards = new PostFeedCardList(PostMediaSource(m_container), m_postActions, this);
     m_postList = new HomePostListView(m_posts);
     m_postList->setObjectName(QStringLiteral("home-new-creator-posts"));
     m_postList->setSpacing(6);

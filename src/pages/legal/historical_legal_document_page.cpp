@@ -1,11 +1,11 @@
 #include "pages/legal/historical_legal_document_page.h"
 
+#include "api/legal/historical_legal_document_loader.h"
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
 #include "components/legal/legal_page_stack.h"
-#include "viewmodels/legal/historical_legal_document_loader.h"
 #include "viewmodels/legal/legal_consent_history.h"
 
 #include <QPointer>

@@ -7,9 +7,10 @@
 #include "components/legal/legal_page_style.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
+#include "providers/async_value.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "viewmodels/legal/legal_history_providers.h"
+#include "platform/session/session_providers.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "pages/legal/legal_history_page.h"
 #include "routes/app_router.h"
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 #include "utils/route_navigator.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "components/messages/conversation_delete_swipe.h"
 #include "components/messages/message_timeline_images.h"
 #include "pages/messages/messages_page_style.h"
-#include "pages/messages/messages_page_texts.h"
+#include "viewmodels/messages/messages_page_texts.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/messages/chats_tab_state.h"
+#include "viewmodels/messages/chats_tab_state.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "components/messages/conversation_delete_swipe.h"
 #include "pages/messages/chats_list_delegate.h"
 #include "pages/messages/chats_list_model.h"
-#include "pages/messages/chats_tab_state.h"
+#include "viewmodels/messages/chats_tab_state.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

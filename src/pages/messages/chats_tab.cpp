@@ -2,25 +2,35 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_toast.h"
 #include "components/messages/message_timeline_images.h"
 #include "pages/messages/chats_list_delegate.h"
 #include "pages/messages/chats_list_model.h"
 #include "pages/messages/chats_list_view.h"
-#include "pages/messages/chats_tab_state.h"
 #include "pages/messages/conversation_search_field.h"
 #include "pages/messages/messages_page_style.h"
-#include "pages/messages/messages_page_texts.h"
 #include "platform/images/image_loader.h"
 #include "platform/images/image_loader_provider.h"
 #include "providers/provider_container.h"
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
+#include "viewmodels/messages/chats_tab_state.h"
+#include "viewmodels/messages/messages_page_texts.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+
+// The loading toast while a peer's friend record is brought up to date.
+constexpr std::chrono::milliseconds kFriendUpdateToast { 2000 };
+
+} // namespace
 
 ChatsTab::ChatsTab(ProviderContainer &container, NavigatorLookup navigator, Clock *clock, QWidget *parent)
     : QWidget(parent)
@@ -29,6 +39,12 @@ ChatsTab::ChatsTab(ProviderContainer &container, NavigatorLookup navigator, Cloc
     setObjectName(QStringLiteral("messages-chats-tab"));
     m_state = new ChatsTabState(container, this);
     m_state->setView(this);
+    m_state->setToast([this](const QString &message, bool loading) {
+        if (loading)
+            NuvoToast::show(this, message, NuvoToastType::Loading, kFriendUpdateToast);
+        else
+            NuvoToast::show(this, message);
+    });
     m_state->setNavigatorLookup(std::move(navigator));
     m_model = new ChatsListModel(clock ? *clock : Clock::system(), this);
 

@@ -3,10 +3,10 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/messages/group_read_members_dialog.h"
-#include "pages/messages/conversation_page_state.h"
-#include "pages/messages/conversation_page_texts.h"
 #include "stores/messages/user_display_name_context.h"
 #include "stores/messages/user_display_names.h"
+#include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_page_texts.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "pages/messages/conversation_group_timeline.h"
 
 #include "components/messages/message_timeline_input.h"
-#include "pages/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_page_state.h"
 #include "viewmodels/messages/group_read_state.h"
 
 namespace {

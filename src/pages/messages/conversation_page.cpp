@@ -8,7 +8,7 @@
 #include "components/messages/conversation_frame_style.h"
 #include "components/messages/conversation_header.h"
 #include "components/messages/conversation_history_header.h"
-#include "components/messages/conversation_mention_controller.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
 #include "components/messages/conversation_mention_panel.h"
 #include "components/messages/group_input_restriction_banner.h"
 #include "components/messages/group_notice_banner.h"
@@ -18,11 +18,11 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "models/im/im_media_draft.h"
-#include "pages/messages/conversation_page_state.h"
-#include "pages/messages/conversation_page_texts.h"
+#include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 #include "async/fire_and_forget.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pages/messages/conversation_page_args.h"
-#include "pages/messages/conversation_page_session_scope.h"
 #include "providers/provider_subscription.h"
+#include "viewmodels/messages/conversation_page_args.h"
+#include "viewmodels/messages/conversation_page_session_scope.h"
 
 #include <QPointer>
 #include <QWidget>

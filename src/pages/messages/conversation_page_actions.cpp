@@ -3,11 +3,11 @@
 #include "async/fire_and_forget.h"
 #include "components/messages/chat_external_link_dialog.h"
 #include "components/messages/conversation_composer.h"
-#include "components/messages/conversation_message_action_overlay_controller.h"
+#include "components/messages/conversation_message_action_menu_presenter.h"
 #include "components/messages/message_timeline_bottom_scroller.h"
 #include "components/messages/message_timeline_view.h"
 #include "api/report/im_message_report_snapshot.h"
-#include "pages/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_page_state.h"
 #include "pages/report/report_target_page.h"
 #include "routes/app_router.h"
 #include "utils/chat_message_links.h"
@@ -36,7 +36,7 @@ QCoro::Task<bool> noConversationReport()
 void ConversationPage::connectVoiceAndActions()
 {
     ConversationPageState *state = m_state.get();
-    state->actionOverlay().setHost(overlayHost());
+    new ConversationMessageActionMenuPresenter(state->actionOverlay(), overlayHost());
 
     m_bottomScroller = new MessageTimelineBottomScroller(m_timeline, this);
     m_bottomScroller->setActive([this] {

@@ -3,9 +3,9 @@
 #include "async/fire_and_forget.h"
 #include "components/messages/message_timeline_view.h"
 #include "pages/messages/conversation_group_dialogs.h"
-#include "pages/messages/conversation_page_state.h"
-#include "pages/messages/conversation_route_actions.h"
 #include "routes/app_router.h"
+#include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_route_actions.h"
 #include "viewmodels/messages/group_read_state.h"
 
 void ConversationPage::connectGroupContext()

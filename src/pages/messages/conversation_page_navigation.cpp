@@ -6,12 +6,12 @@
 #include "constants/routes/app_routes.h"
 #include "models/common/cursor_page.h"
 #include "models/im/im_media_draft.h"
-#include "pages/messages/conversation_page_state.h"
-#include "pages/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
+#include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_page_texts.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -6,9 +6,9 @@
 #include "components/messages/group_pinned_message_list_sheet.h"
 #include "components/messages/group_pinned_message_style.h"
 #include "components/messages/message_timeline_view.h"
-#include "pages/messages/conversation_page_state.h"
 #include "providers/provider_container.h"
 #include "stores/messages/user_display_names.h"
+#include "viewmodels/messages/conversation_page_state.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

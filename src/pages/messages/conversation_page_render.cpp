@@ -14,8 +14,6 @@
 #include "models/im/im_media_draft.h"
 #include "models/im/im_user_presence.h"
 #include "pages/messages/conversation_group_timeline.h"
-#include "pages/messages/conversation_page_state.h"
-#include "pages/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
@@ -23,6 +21,8 @@
 #include "stores/groups/group_member_nickname_preference.h"
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
+#include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_page_texts.h"
 
 #include <QLabel>
 #include <QPushButton>

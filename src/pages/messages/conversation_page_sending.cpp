@@ -5,12 +5,12 @@
 #include "components/messages/conversation_composer.h"
 #include "components/messages/message_timeline_view.h"
 #include "components/messages/received_file_dialog.h"
-#include "pages/messages/conversation_page_state.h"
-#include "pages/messages/conversation_sending_hooks.h"
 #include "services/im/chat_attachment_cache.h"
 #include "services/im/chat_attachment_saver.h"
 #include "services/im/im_message_config.h"
 #include "services/im/save_location_chooser.h"
+#include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_sending_hooks.h"
 
 namespace {
 

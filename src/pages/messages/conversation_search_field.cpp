@@ -2,8 +2,8 @@
 
 #include "components/common/nuvo_icons.h"
 #include "pages/messages/messages_page_style.h"
-#include "pages/messages/messages_page_texts.h"
 #include "utils/text.h"
+#include "viewmodels/messages/messages_page_texts.h"
 
 #include <QAction>
 

@@ -1,8 +1,8 @@
 #include "pages/messages/friends_alphabet_rail.h"
 
 #include "components/common/nuvo_icons.h"
-#include "pages/messages/friends_tab_sections.h"
 #include "pages/messages/friends_tab_style.h"
+#include "viewmodels/messages/friends_tab_sections.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -8,10 +8,10 @@
 #include "pages/messages/friends_alphabet_rail.h"
 #include "pages/messages/friends_tab_delegate.h"
 #include "pages/messages/friends_tab_model.h"
-#include "pages/messages/friends_tab_state.h"
 #include "pages/messages/friends_tab_style.h"
 #include "utils/guarded_navigation.h"
 #include "utils/text.h"
+#include "viewmodels/messages/friends_tab_state.h"
 
 #include <QEasingCurve>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "pages/messages/friends_tab_model.h"
 
-#include "pages/messages/friends_tab_state.h"
+#include "viewmodels/messages/friends_tab_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/messages/friends_tab_sections.h"
+#include "viewmodels/messages/friends_tab_sections.h"
 
 #include <QAbstractListModel>
 #include <QList>

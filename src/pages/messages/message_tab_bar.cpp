@@ -1,7 +1,7 @@
 #include "pages/messages/message_tab_bar.h"
 
 #include "pages/messages/messages_page_style.h"
-#include "pages/messages/messages_page_texts.h"
+#include "viewmodels/messages/messages_page_texts.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

@@ -10,17 +10,17 @@
 #include "constants/theme/nuvo_theme.h"
 #include "managers/qn_current_user_controller.h"
 #include "managers/qn_user_providers.h"
-#include "pages/messages/recent_message_search_page_controller.h"
 #include "pages/messages/recent_message_search_page_delegate.h"
 #include "pages/messages/recent_message_search_page_images.h"
 #include "pages/messages/recent_message_search_page_results.h"
 #include "pages/messages/recent_message_search_page_style.h"
-#include "pages/messages/recent_message_search_page_text.h"
 #include "platform/images/image_loader.h"
 #include "providers/notifier_provider.h"
 #include "providers/provider_container.h"
 #include "stores/messages/user_display_names.h"
 #include "utils/text.h"
+#include "viewmodels/messages/recent_message_search_page_controller.h"
+#include "viewmodels/messages/recent_message_search_page_text.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/im/im_message.h"
-#include "pages/messages/recent_message_search_page_text.h"
+#include "viewmodels/messages/recent_message_search_page_text.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "pages/mine/help_feedback_page.h"
 #include "routes/app_router.h"
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 
 #include <QPointer>
 

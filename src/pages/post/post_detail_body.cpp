@@ -3,10 +3,11 @@
 #include "components/common/nuvo_icons.h"
 #include "components/post/post_author_header.h"
 #include "components/post/post_comment_style.h"
+#include "components/post/post_detail_labels.h"
 #include "components/post/post_follow_button.h"
 #include "components/post/post_media_grid.h"
-#include "components/post/post_detail_labels.h"
 #include "constants/theme/nuvo_theme.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,7 +89,7 @@ PostDetailBody::PostDetailBody(ProviderContainer &container, QWidget *parent)
     m_location->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     locationLayout->addWidget(m_location, 1);
     layout->addWidget(m_locationRow);
-    m_media = new PostMediaGrid(container, {});
+    m_media = new PostMediaGrid(PostMediaSource(container), {});
     m_media->setObjectName(QStringLiteral("post-detail-media"));
     layout->addWidget(m_media);
 

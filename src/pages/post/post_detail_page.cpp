@@ -21,6 +21,7 @@
 #include "utils/clock.h"
 #include "utils/route_navigator.h"
 #include "utils/text.h"
+#include "viewmodels/community/content_disposition_view_model.h"
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_page_state.h"
 
@@ -278,7 +279,9 @@ void PostDetailPage::showNotFound(bool notFound)
         // Created only for a 404, so a post that loads never asks for a moderation case.
         QWidget *fallback = postDetailErrorView(this, [this] { m_state->retry(); });
         fallback->setObjectName(QStringLiteral("post-detail-not-found"));
-        m_disposition = new ContentDispositionView(m_container, m_state->args().postId, fallback, [this] { m_state->retry(); });
+        m_disposition = new ContentDispositionView(
+            std::make_shared<ContentDispositionViewModel>(m_container, m_state->args().postId), fallback);
+        connect(m_disposition, &ContentDispositionView::statusRefreshed, this, [this] { m_state->retry(); });
         connect(m_disposition, &ContentDispositionView::disputeRequested, this, [this](const QString &prefix) {
             if (m_router)
                 fireAndForget(ContentDispositionView::openDispute(QPointer<RouteNavigator>(m_router->navigatorOf(this)), prefix));

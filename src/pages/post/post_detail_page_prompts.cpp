@@ -9,6 +9,7 @@
 #include "pages/share/share_options.h"
 #include "utils/guarded_navigation.h"
 #include "utils/route_navigator.h"
+#include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 
 PostDetailPagePrompts::PostDetailPagePrompts(QWidget *page, ProviderContainer &container, Navigation navigation)
     : m_page(page)
@@ -90,6 +91,7 @@ QCoro::Task<void> PostDetailPagePrompts::chooseBookmarkGroup(BookmarkRelation re
     args.unavailable = false;
     args.capabilityGated = true;
     args.newBookmark = newBookmark;
-    auto showing = BookmarkMoveSheet::present(m_page, m_container, std::move(args));
+    auto showing = BookmarkMoveSheet::present(
+        m_page, std::make_shared<BookmarkMoveSheetViewModel>(m_container, std::move(args)));
     co_await std::move(showing);
 }

@@ -2,6 +2,7 @@
 
 #include "api/community/community_repository_providers.h"
 #include "api/feed/feed_repository_providers.h"
+#include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_icons.h"
@@ -20,7 +21,7 @@
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
 #include "utils/route_navigator.h"
-#include "async/fire_and_forget.h"
+#include "viewmodels/post/post_watermark_sheet_source.h"
 #include "viewmodels/post/publish_community_picker_state.h"
 #include "viewmodels/post/publish_image_queue.h"
 #include "viewmodels/post/publish_post_page_state.h"
@@ -83,7 +84,8 @@ QCoro::Task<void> runPublishImageSort(QPointer<QWidget> anchor, QPointer<RouteNa
 QCoro::Task<void> runPublishWatermarkSheet(QPointer<QWidget> anchor, ProviderContainer *container,
     QPointer<RouteNavigator> navigator, QPointer<PublishPostPageState> state, std::optional<PostWatermarkPolicy> policy)
 {
-    auto editing = showPostWatermarkSheet(anchor, *container, std::move(navigator), std::move(policy), true);
+    auto editing = showPostWatermarkSheet(
+        anchor, PostWatermarkSheetSource(*container), std::move(navigator), std::move(policy), true);
     const std::optional<PostWatermarkPolicy> saved = co_await std::move(editing);
     if (state && saved)
         state->images().applyPolicy(*saved);

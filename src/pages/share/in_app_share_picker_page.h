@@ -2,7 +2,7 @@
 
 #include "models/share/chat_share_recipient.h"
 #include "models/share/share_link.h"
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 
 #include <QPointer>
 #include <QWidget>

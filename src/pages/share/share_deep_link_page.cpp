@@ -6,11 +6,11 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_theme.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "routes/route_state.h"
+#include "stores/navigation/route_state.h"
 #include "routes/router_providers.h"
-#include "stores/auth/session_providers.h"
 #include "viewmodels/share/share_deep_link_view_model.h"
 
 #include <QHBoxLayout>

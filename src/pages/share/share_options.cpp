@@ -7,11 +7,11 @@
 #include "pages/share/in_app_share_picker_page.h"
 #include "pages/share/share_poster_preview_page.h"
 #include "platform/clipboard/app_clipboard.h"
+#include "platform/session/session_providers.h"
 #include "platform/share/share_system_exception.h"
 #include "providers/provider_container.h"
 #include "services/share/share_service.h"
 #include "services/share/share_service_providers.h"
-#include "stores/auth/session_providers.h"
 #include "utils/route_navigator.h"
 
 #include <QPointer>

@@ -10,10 +10,10 @@
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/share/share_poster_renderer.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/im/qr_image_saver.h"
 #include "services/share/share_service_providers.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 #include "viewmodels/share/share_poster_view_model.h"
 

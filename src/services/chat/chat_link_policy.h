@@ -1,7 +1,7 @@
 #pragma once
 
+#include "models/chat/chat_share_reference.h"
 #include "models/im/im_content_share.h"
-#include "services/chat/chat_share_reference.h"
 
 #include <QSet>
 #include <QString>

@@ -4,9 +4,9 @@
 #include "api/chat/group_companion_repository_providers.h"
 #include "api/im/friend_repository_providers.h"
 #include "api/im/friend_summary.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_message_profile_resolver.h"
-#include "stores/auth/session_providers.h"
 #include "stores/friends/friend_list_providers.h"
 
 namespace {

@@ -1,19 +1,12 @@
 #include "services/chat/chat_share_preview.h"
 
-#include "api/chat/network_chat_share_preview_repository.h"
-#include "api/client/network_client_providers.h"
+#include "api/chat/chat_preview_repository_providers.h"
 #include "async/with_timeout.h"
+#include "models/chat/chat_share_reference.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "services/chat/chat_share_preview_loader.h"
-#include "services/chat/chat_share_reference.h"
 #include "services/chat/preview_session.h"
-#include "stores/auth/session_providers.h"
-
-const Provider<std::shared_ptr<ChatSharePreviewRepository>> chatSharePreviewRepositoryProvider(
-    "chatSharePreviewRepositoryProvider", [](Ref &ref) -> std::shared_ptr<ChatSharePreviewRepository> {
-        const std::shared_ptr<NetworkClient> client = ref.watch(networkClientProvider);
-        return std::make_shared<NetworkChatSharePreviewRepository>(client, client->apiBaseUrl());
-    });
 
 const Provider<std::shared_ptr<ChatSharePreviewLoader>> chatSharePreviewLoaderProvider
     = Provider<std::shared_ptr<ChatSharePreviewLoader>>::autoDispose(

@@ -15,8 +15,6 @@ class ChatSharePreviewLoader;
 // A share preview that takes longer yields nothing and cancels its request.
 inline constexpr std::chrono::milliseconds kChatSharePreviewTimeout { 5000 };
 
-// The one repository, on the network client and its API base.
-extern const Provider<std::shared_ptr<ChatSharePreviewRepository>> chatSharePreviewRepositoryProvider;
 // One loader with an empty queue per session identity and repository; disposed when nothing uses it.
 extern const Provider<std::shared_ptr<ChatSharePreviewLoader>> chatSharePreviewLoaderProvider;
 // The fetched preview of one share token: nothing while signed out, for a text that is not a share token, on a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/auth/session_state.h"
+#include "platform/session/session_state.h"
 
 #include <QString>
 

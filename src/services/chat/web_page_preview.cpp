@@ -1,11 +1,10 @@
 #include "services/chat/web_page_preview.h"
 
-#include "api/chat/network_web_page_preview_repository.h"
-#include "api/client/network_client_providers.h"
+#include "api/chat/chat_preview_repository_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "services/chat/preview_session.h"
 #include "services/chat/web_page_preview_loader.h"
-#include "stores/auth/session_providers.h"
 #include "utils/chat_message_links.h"
 
 #include <QRegularExpression>
@@ -23,11 +22,6 @@ bool canPreviewWebPage(const QUrl &uri)
     const QString path = uri.path(QUrl::FullyEncoded);
     return !actionSegment.match(path).hasMatch() && !tokenSegment.match(path).hasMatch();
 }
-
-const Provider<std::shared_ptr<WebPagePreviewRepository>> webPagePreviewRepositoryProvider(
-    "webPagePreviewRepositoryProvider", [](Ref &ref) -> std::shared_ptr<WebPagePreviewRepository> {
-        return std::make_shared<NetworkWebPagePreviewRepository>(ref.watch(networkClientProvider));
-    });
 
 const Provider<std::shared_ptr<WebPagePreviewLoader>> webPagePreviewLoaderProvider
     = Provider<std::shared_ptr<WebPagePreviewLoader>>::autoDispose(

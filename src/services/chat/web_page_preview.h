@@ -19,8 +19,6 @@ class WebPagePreviewLoader;
 // URLs longer than this are never requested.
 inline constexpr qsizetype kWebPagePreviewMaxUrlLength = 2048;
 
-// One repository over the network client.
-extern const Provider<std::shared_ptr<WebPagePreviewRepository>> webPagePreviewRepositoryProvider;
 // One loader per session identity and repository; disposed when no preview uses it.
 extern const Provider<std::shared_ptr<WebPagePreviewLoader>> webPagePreviewLoaderProvider;
 // The preview of one URL text: nothing while signed out, for a URL that may not be previewed and on every

@@ -2,11 +2,11 @@
 
 #include "async/fire_and_forget.h"
 #include "config/app_config.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/chat_cache/cache_scope.h"
 #include "services/chat_cache/chat_cache_files.h"
 #include "services/chat_cache/chat_read_cache.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "services/im/c2c_guard_controls.h"
 
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "services/im/c2c_guard_diagnostics.h"
-#include "stores/auth/session_providers.h"
 
 const NotifierProvider<C2cGuardCleanupPause> c2cGuardLocalCleanupPausedProvider(
     "c2cGuardLocalCleanupPausedProvider", [](Ref &) { return std::make_shared<C2cGuardCleanupPause>(); });

@@ -1,6 +1,6 @@
 #include "services/im/im_connection_account_key.h"
 
-#include "stores/auth/session_state.h"
+#include "platform/session/session_state.h"
 #include "utils/json.h"
 
 #include <QByteArray>

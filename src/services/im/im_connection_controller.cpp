@@ -6,12 +6,12 @@
 #include "managers/qn_user_providers.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/logging/named_log.h"
+#include "platform/session/session_providers.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_connection_texts.h"
 #include "services/im/im_connection_wait.h"
 #include "services/im/im_preference_sync_trigger.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 #include "utils/clock_timer.h"
 

@@ -6,10 +6,10 @@
 
 #include "async/fire_and_forget.h"
 #include "managers/qn_user_providers.h"
+#include "platform/session/session_providers.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_wait.h"
 #include "services/im/im_preference_sync_trigger.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock_timer.h"
 
 using namespace std::chrono_literals;

@@ -5,6 +5,7 @@
 #include "models/im/im_connection_state.h"
 #include "models/im/im_event.h"
 #include "models/im/im_message_merge.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
@@ -16,7 +17,6 @@
 #include "services/im/im_message_sound_providers.h"
 #include "services/im/incoming_message_alert_policy.h"
 #include "services/im/message_alert_result.h"
-#include "stores/auth/session_providers.h"
 #include "stores/messages/message_sound_preference.h"
 #include "utils/clock.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/broadcast.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "utils/instant.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "services/im/im_notification_preference_providers.h"
 
+#include "platform/session/session_providers.h"
 #include "services/im/im_notification_preference_diagnostics.h"
 #include "services/im/im_notification_preference_synchronizer.h"
-#include "stores/auth/session_providers.h"
 
 const Provider<std::shared_ptr<ImNotificationPreferenceSynchronizer>> imNotificationPreferenceSynchronizerProvider(
     "imNotificationPreferenceSynchronizerProvider", [](Ref &ref) {

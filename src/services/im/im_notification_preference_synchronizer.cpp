@@ -2,13 +2,13 @@
 
 #include "async/fire_and_forget.h"
 #include "models/im/im_connection_state.h"
+#include "platform/session/session_providers.h"
 #include "services/im/im_notification_preference_diagnostics.h"
 #include "services/im/im_notification_preference_providers.h"
 #include "services/im/im_preference_sync_exception.h"
 #include "services/im/im_preference_sync_sources.h"
 #include "services/im/im_preference_sync_state.h"
 #include "services/im/im_push_binding.h"
-#include "stores/auth/session_providers.h"
 #include "stores/messages/conversation_pins.h"
 #include "utils/clock.h"
 

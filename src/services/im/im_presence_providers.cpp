@@ -1,12 +1,12 @@
 #include "services/im/im_presence_providers.h"
 
+#include "platform/session/session_providers.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_presence_lane.h"
 #include "services/im/im_presence_transport.h"
 #include "services/im/im_presence_watch.h"
 #include "services/im/presence_scope.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "models/chat/chat_group_summary.h"
 #include "models/common/cursor_page.h"
 #include "models/im/im_message.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 
 namespace {
 

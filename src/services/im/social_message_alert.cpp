@@ -1,6 +1,7 @@
 #include "services/im/social_message_alert.h"
 
 #include "async/with_timeout.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
@@ -9,7 +10,6 @@
 #include "services/im/im_message_sound_providers.h"
 #include "services/im/incoming_message_alert_policy.h"
 #include "services/im/message_alert_result.h"
-#include "stores/auth/session_providers.h"
 #include "stores/messages/message_sound_preference.h"
 #include "utils/clock.h"
 

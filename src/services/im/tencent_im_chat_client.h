@@ -1,9 +1,9 @@
 #pragma once
 
+#include "models/im/im_binary_source.h"
 #include "platform/im/im_sdk_message.h"
 #include "platform/im/im_sdk_result.h"
 #include "platform/im/im_sdk_types.h"
-#include "services/im/im_binary_source.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_provider_message_handle_cache.h"
 

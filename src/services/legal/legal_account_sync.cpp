@@ -1,10 +1,7 @@
 #include "services/legal/legal_account_sync.h"
 
-#include "api/client/api_decoders.h"
-#include "api/client/app_http_client.h"
-#include "api/client/auth_token_interceptor.h"
-#include "api/client/network_client.h"
-#include "platform/http/http_client.h"
+#include "api/client/api_exception.h"
+#include "api/legal/legal_consent_repository.h"
 #include "platform/storage/keychain_secure_store.h"
 #include "platform/storage/preferences_store.h"
 #include "services/diagnostics/diagnostic_errors.h"
@@ -20,15 +17,6 @@ namespace {
 
 const QString kNotConfirmed = QStringLiteral("Account consent not confirmed");
 const QString kBaseKind = QStringLiteral("base");
-
-bool confirmedAccepted(const Json &data)
-{
-    const Json &object = ApiDecoders::object(data);
-    const auto accepted = object.find("accepted");
-    if (accepted == object.end() || !accepted->is_boolean() || !accepted->get<bool>())
-        throw ClientError::legalState(kNotConfirmed);
-    return true;
-}
 
 std::optional<QString> accountOf(const AuthTokenSnapshot &tokens)
 {
@@ -82,27 +70,18 @@ QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
     if (!persistence)
         persistence = std::make_shared<SecureSessionPersistence>(KeychainSecureStore::createTimeLimited());
     auto store = std::make_shared<StartupLegalTokenStore>(tokens, persistence);
-    const TokenInterceptorFactory interceptor = [store](HttpClient &client, OnUserSnapshot onUserSnapshot) {
-        return std::make_shared<AuthTokenInterceptor>(&client, &client, store, std::move(onUserSnapshot));
-    };
     Clock &clock = setup.clock ? *setup.clock : Clock::system();
-    const std::shared_ptr<HttpClient> httpClient = buildAppHttpClient(deviceId, interceptor, false, {}, setup.config,
-        clock, setup.diagnostics ? setup.diagnostics : std::make_shared<DiagnosticErrors>());
-    NetworkClientSettings settings;
-    settings.httpClient = httpClient;
-    const NetworkClient client(std::move(settings));
+    const std::shared_ptr<LegalConsentRepository> consents = LegalConsentRepository::forStartup(deviceId, store,
+        setup.config, clock, setup.diagnostics ? setup.diagnostics : std::make_shared<DiagnosticErrors>());
 
     std::exception_ptr failure;
     try {
-        NetworkRequestArgs args;
-        args.data = proof;
-        auto posting = client.post<bool>(LegalRuntime::endpoint(setup.config.apiBaseUrl(), QStringLiteral("/me/legal-consents")),
-            &confirmedAccepted, std::move(args));
+        auto posting = consents->upload(QStringLiteral("/me/legal-consents"), proof, kNotConfirmed);
         co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
     }
-    httpClient->close(true);
+    consents->close();
 
     if (!failure) {
         if (accountId)

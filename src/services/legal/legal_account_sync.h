@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/client/auth_token_snapshot.h"
 #include "config/app_config.h"
+#include "platform/session/auth_token_snapshot.h"
 
 #include <QString>
 

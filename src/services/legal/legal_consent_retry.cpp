@@ -1,7 +1,6 @@
 #include "services/legal/legal_consent_retry.h"
 
-#include "api/client/api_decoders.h"
-#include "api/client/network_client.h"
+#include "api/legal/legal_consent_repository.h"
 #include "async/fire_and_forget.h"
 #include "platform/storage/preferences_store.h"
 #include "services/legal/historical_legal_consent_events.h"
@@ -25,15 +24,6 @@ struct Upload {
     Json proof;
     QString kind;
 };
-
-bool acceptedByServer(const Json &data)
-{
-    const Json &object = ApiDecoders::object(data);
-    const auto accepted = object.find("accepted");
-    if (accepted == object.end() || !accepted->is_boolean() || !accepted->get<bool>())
-        throw ClientError::legalState(QStringLiteral("Consent rejected"));
-    return true;
-}
 
 Upload updateUpload(const Json &event)
 {
@@ -125,7 +115,7 @@ QCoro::Task<void> LegalConsentRetry::uploadPending()
     const auto stillCurrent = [self]() { return self && self->isCurrent(); };
     const QString userId = m_dependencies.userId;
     const std::shared_ptr<PreferencesStore> preferences = m_dependencies.preferences();
-    const std::shared_ptr<NetworkClient> client = m_dependencies.networkClient;
+    const std::shared_ptr<LegalConsentRepository> consents = m_dependencies.consents;
     const std::shared_ptr<LegalRuntime> legal = m_dependencies.legal;
     const CancelTokenPtr cancelToken = m_cancelToken;
 
@@ -154,11 +144,7 @@ QCoro::Task<void> LegalConsentRetry::uploadPending()
     for (const Upload &upload : queue) {
         if (LegalUploadMarks::isUploaded(*preferences, upload.proof, userId, upload.kind))
             continue;
-        NetworkRequestArgs args;
-        args.data = upload.body;
-        args.cancelToken = cancelToken;
-        auto posting = client->post<bool>(
-            LegalRuntime::endpoint(client->apiBaseUrl(), upload.path), &acceptedByServer, std::move(args));
+        auto posting = consents->upload(upload.path, upload.body, QStringLiteral("Consent rejected"), cancelToken);
         co_await std::move(posting);
         if (!stillCurrent())
             co_return;

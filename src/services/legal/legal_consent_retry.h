@@ -14,8 +14,8 @@
 
 class Clock;
 class ClockTimer;
+class LegalConsentRepository;
 class LegalRuntime;
-class NetworkClient;
 class PreferencesStore;
 class RemoteLegalState;
 
@@ -32,7 +32,7 @@ public:
 
     struct Dependencies {
         QString userId;
-        std::shared_ptr<NetworkClient> networkClient;
+        std::shared_ptr<LegalConsentRepository> consents;
         // The run's legal runtime: its release and base consent proof.
         std::shared_ptr<LegalRuntime> legal;
         // May be null; its account is set to userId while this retry lives.

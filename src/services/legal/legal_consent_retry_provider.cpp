@@ -1,11 +1,11 @@
 #include "services/legal/legal_consent_retry_provider.h"
 
-#include "api/client/network_client_providers.h"
+#include "api/legal/legal_consent_repository_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "services/legal/legal_consent_retry.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/legal_runtime_provider.h"
-#include "stores/auth/session_providers.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ const Provider<std::shared_ptr<LegalConsentRetry>> legalConsentRetryProvider(
         const std::shared_ptr<LegalRuntime> legal = ref.watch(legalRuntimeProvider);
         LegalConsentRetry::Dependencies dependencies;
         dependencies.userId = *triple.userId;
-        dependencies.networkClient = ref.read(networkClientProvider);
+        dependencies.consents = ref.read(legalConsentRepositoryProvider);
         dependencies.legal = legal;
         dependencies.remoteState = legal->remoteLegalState();
         dependencies.sessionCurrent = [session, triple]() {

@@ -1,7 +1,7 @@
 #include "services/legal/startup_legal_token_store.h"
 
 #include "platform/crypto/crypto.h"
-#include "stores/auth/session_persistence.h"
+#include "platform/session/session_persistence.h"
 
 
 StartupLegalTokenStore::StartupLegalTokenStore(

@@ -1,11 +1,11 @@
 #include "services/offline/primary_page_cache_providers.h"
 
 #include "config/app_config.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/chat_cache/cache_scope.h"
 #include "services/offline/page_cache_status_source.h"
-#include "stores/auth/session_providers.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "api/im/c2c_repository_providers.h"
 #include "api/im/c2c_send_authorization_repository.h"
 #include "models/im/im_message.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
 #include "services/share/in_app_share_sender.h"
-#include "stores/auth/session_providers.h"
 
 const Provider<std::shared_ptr<Broadcast<ImMessage>>> inAppShareSentMessagesProvider(
     "inAppShareSentMessagesProvider", [](Ref &ref) {

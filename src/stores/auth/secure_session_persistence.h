@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/auth/session_persistence.h"
+#include "platform/session/session_persistence.h"
 #include "utils/json.h"
 
 #include <QString>

@@ -3,11 +3,11 @@
 #include "async/completer.h"
 #include "async/event_loop.h"
 #include "async/fire_and_forget.h"
+#include "platform/session/session_identity.h"
+#include "platform/session/session_providers.h"
 #include "providers/async_value.h"
 #include "providers/ref.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
-#include "stores/auth/session_providers.h"
 
 #include <QPointer>
 

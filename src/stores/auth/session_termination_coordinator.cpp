@@ -1,11 +1,11 @@
 #include "stores/auth/session_termination_coordinator.h"
 
+#include "api/im/access_token_account_id.h"
 #include "async/completer.h"
 #include "async/timeout_error.h"
 #include "async/with_timeout.h"
-#include "stores/auth/access_token_account_id.h"
+#include "platform/session/session_providers.h"
 #include "stores/auth/session_cleanup_registry.h"
-#include "stores/auth/session_providers.h"
 #include "stores/auth/session_termination_providers.h"
 #include "utils/text.h"
 

@@ -5,8 +5,8 @@
 #include "api/bookmark/bookmark_group_repository.h"
 #include "api/bookmark/bookmark_relation.h"
 #include "api/client/api_exception.h"
+#include "platform/http/request_ids.h"
 #include "stores/bookmark/bookmark_group_rules.h"
-#include "utils/request_ids.h"
 
 #include <QPointer>
 

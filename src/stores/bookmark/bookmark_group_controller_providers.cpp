@@ -1,7 +1,7 @@
 #include "stores/bookmark/bookmark_group_controller_providers.h"
 
 #include "api/bookmark/bookmark_group_repository_providers.h"
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 
 const NotifierProvider<BookmarkGroupController> bookmarkGroupControllerProvider(
     "bookmarkGroupControllerProvider", [](Ref &ref) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "stores/creator/creator_follow_event.h"
 
 #include <functional>

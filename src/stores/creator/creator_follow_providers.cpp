@@ -1,9 +1,9 @@
 #include "stores/creator/creator_follow_providers.h"
 
 #include "managers/qn_user_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/auth/session_providers.h"
 
 const NotifierProvider<CreatorFollowCoordinator> creatorFollowCoordinatorProvider(
     "creatorFollowCoordinatorProvider", [](Ref &ref) {

@@ -3,10 +3,10 @@
 #include "api/im/friend_repository.h"
 #include "api/im/friend_repository_providers.h"
 #include "api/im/friend_request_summary.h"
+#include "platform/session/session_providers.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/auth/session_providers.h"
 
 #include <memory>
 

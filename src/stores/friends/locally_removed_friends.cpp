@@ -1,6 +1,6 @@
 #include "stores/friends/locally_removed_friends.h"
 
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 
 void LocallyRemovedFriends::markRemoved(qint64 friendUserId, qint64 guardMark)
 {

@@ -3,13 +3,13 @@
 #include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "models/im/im_conversation_key.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat_cache/chat_read_cache.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/im/im_connection_providers.h"
 #include "services/offline/primary_page_cache.h"
 #include "services/offline/primary_page_cache_providers.h"
-#include "stores/auth/session_providers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/broadcast.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "stores/groups/group_access_state.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "stores/groups/group_capture_providers.h"
 
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 #include "stores/groups/group_capture_trust_store.h"
 
 const Provider<std::shared_ptr<GroupCaptureTrustStore>> groupCaptureTrustStoreProvider(

@@ -1,8 +1,8 @@
 #include "stores/groups/group_override_providers.h"
 
 #include "api/im/conversation_preference_repository_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 
 const NotifierProvider<ChatGroupAvatarOverrides> chatGroupAvatarOverridesProvider(
     "chatGroupAvatarOverridesProvider", [](Ref &) { return std::make_shared<ChatGroupAvatarOverrides>(); });

@@ -1,10 +1,10 @@
 #include "stores/home/home_content_cache_providers.h"
 
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 #include "stores/home/shared_preferences_home_content_cache_store.h"
 #include "utils/clock.h"
 #include "utils/text.h"

@@ -1,30 +1,22 @@
 #include "stores/membership/membership_capabilities_providers.h"
 
-#include "api/client/network_client.h"
-#include "api/client/network_client_providers.h"
-#include "stores/auth/session_providers.h"
+#include "api/membership/membership_module_repository.h"
+#include "api/membership/membership_repository_providers.h"
+#include "platform/session/session_providers.h"
 #include "stores/membership/membership_resource_read.h"
 #include "stores/membership/membership_store_providers.h"
 
 namespace {
 
-QCoro::Task<MembershipModuleCapabilities> readMembershipCapabilities(std::shared_ptr<NetworkClient> client)
-{
-    auto reading = client->get<MembershipModuleCapabilities>(
-        QStringLiteral("/membership/module-capabilities"), &MembershipModuleCapabilities::decode);
-    MembershipModuleCapabilities capabilities = co_await std::move(reading);
-    co_return capabilities;
-}
-
 QCoro::Task<MembershipModuleCapabilities> loadMembershipCapabilities(Ref ref)
 {
     const SessionIdentity identity = ref.watch(sessionIdentityProvider);
-    const std::shared_ptr<NetworkClient> client = ref.watch(networkClientProvider);
+    const std::shared_ptr<MembershipModuleRepository> repository = ref.watch(membershipModuleRepositoryProvider);
     if (!identity.hasAuthenticatedUser())
         co_return MembershipModuleCapabilities::allOff();
     const std::shared_ptr<CurrentUserMembershipStore> store = ref.watch(currentUserMembershipStoreProvider.notifier());
     auto reading = readMembershipResource<MembershipModuleCapabilities>(
-        ref, store, membershipCapabilitiesResourceKey(), [client] { return readMembershipCapabilities(client); },
+        ref, store, membershipCapabilitiesResourceKey(), [repository] { return repository->fetchCapabilities(); },
         [](const MembershipModuleCapabilities &value) {
             return std::chrono::microseconds(std::chrono::seconds(value.maxAgeSeconds));
         });

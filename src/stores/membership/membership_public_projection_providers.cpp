@@ -1,10 +1,10 @@
 #include "stores/membership/membership_public_projection_providers.h"
 
-#include "api/client/network_client_providers.h"
 #include "api/membership/membership_public_projection_repository.h"
+#include "api/membership/membership_repository_providers.h"
 #include "api/membership/membership_status_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/membership/membership_store_providers.h"
 #include "utils/clock.h"
 
@@ -121,11 +121,6 @@ QCoro::Task<MembershipPublicProjection> loadMembershipProjection(Ref ref, qint64
 }
 
 } // namespace
-
-const Provider<std::shared_ptr<MembershipPublicProjectionRepository>> membershipPublicProjectionRepositoryProvider(
-    "membershipPublicProjectionRepositoryProvider", [](Ref &ref) -> std::shared_ptr<MembershipPublicProjectionRepository> {
-        return std::make_shared<NetworkMembershipPublicProjectionRepository>(ref.watch(networkClientProvider));
-    });
 
 const AsyncProviderFamily<MembershipPublicProjection, qint64> membershipPublicProjectionProvider
     = AsyncProviderFamily<MembershipPublicProjection, qint64>::autoDispose(

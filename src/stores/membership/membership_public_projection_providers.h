@@ -5,10 +5,6 @@
 
 #include <memory>
 
-class MembershipPublicProjectionRepository;
-
-extern const Provider<std::shared_ptr<MembershipPublicProjectionRepository>> membershipPublicProjectionRepositoryProvider;
-
 // The public decoration of a user by numeric id; never fails. Another user's is fetched again every 60 s while
 // watched, or when it expires if that is sooner. The signed-in user's lives in the membership store's "public"
 // resource for its lifetime, follows membership changes and turns empty when it expires.

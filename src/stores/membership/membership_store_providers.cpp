@@ -6,8 +6,8 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "platform/lifecycle/app_foreground.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 
 #include <QGuiApplication>
 
@@ -35,15 +35,14 @@ const NotifierProvider<CurrentUserMembershipStore> currentUserMembershipStorePro
     "currentUserMembershipStoreProvider", [](Ref &ref) {
         const SessionIdentity identity = ref.watch(sessionIdentityProvider);
         const std::shared_ptr<MembershipStatusRepository> repository = ref.watch(membershipStatusRepositoryProvider);
-        const std::shared_ptr<NetworkClient> client = ref.watch(networkClientProvider);
+        const std::function<bool(ProviderContainer &)> sameClient = watchNetworkClientIdentity(ref);
         Clock *clock = ref.read(membershipClockProvider);
         const Ref self = ref;
-        auto isCurrent = [self, identity, client = std::weak_ptr<NetworkClient>(client)] {
+        auto isCurrent = [self, identity, sameClient] {
             if (!identity.hasAuthenticatedUser() || !self.mounted())
                 return false;
             ProviderContainer &container = self.container();
-            return container.read(sessionIdentityProvider) == identity
-                && container.read(networkClientProvider) == client.lock();
+            return container.read(sessionIdentityProvider) == identity && sameClient(container);
         };
         auto load = [repository] { return repository->loadMembership(); };
         auto store = std::make_shared<CurrentUserMembershipStore>(std::move(isCurrent), std::move(load), *clock);

@@ -1,9 +1,9 @@
 #include "stores/messages/c2c_guard_providers.h"
 
 #include "config/app_config.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 #include "stores/messages/shared_preferences_c2c_conversation_guard_store.h"
 
 const Provider<std::shared_ptr<PreferencesStore>> c2cGuardPreferencesProvider("c2cGuardPreferencesProvider",

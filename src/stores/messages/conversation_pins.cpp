@@ -1,6 +1,6 @@
 #include "stores/messages/conversation_pins.h"
 
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 
 void ConversationPins::offer(const ImConversationKey &key, bool pinned, qint64 version)
 {

@@ -4,7 +4,7 @@
 #include "api/im/conversation_preference_repository_providers.h"
 #include "api/im/conversation_preference_snapshot.h"
 #include "models/common/cursor_page.h"
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "async/single_flight.h"
+#include "platform/session/session_identity.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "stores/messages/message_sound_preference.h"
 
 #include "async/completer.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
-#include "stores/auth/session_providers.h"
 #include "stores/messages/message_sound_preference_persistence.h"
 #include "stores/messages/shared_preferences_message_sound_preference_persistence.h"
 

@@ -2,12 +2,12 @@
 
 #include "async/fire_and_forget.h"
 #include "async/serial_queue.h"
+#include "platform/session/session_identity.h"
 #include "providers/async_value.h"
 #include "providers/notifier_provider.h"
 #include "providers/provider.h"
 #include "providers/ref.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 
 #include <QPointer>
 

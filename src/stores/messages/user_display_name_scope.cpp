@@ -2,8 +2,8 @@
 
 #include "async/fire_and_forget.h"
 #include "platform/lifecycle/app_foreground.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 

@@ -2,11 +2,11 @@
 
 #include "api/im/friend_summary.h"
 #include "models/common/cursor_page.h"
+#include "platform/session/session_providers.h"
 #include "providers/async_value.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/auth/session_providers.h"
 #include "stores/friends/locally_removed_friends.h"
 #include "stores/friends/visible_friends_provider.h"
 #include "stores/messages/c2c_guard_providers.h"

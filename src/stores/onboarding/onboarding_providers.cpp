@@ -5,9 +5,9 @@
 #include "api/onboarding/onboarding_repository_providers.h"
 #include "config/app_config.h"
 #include "managers/qn_user_providers.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/onboarding/onboarding_avatar_store.h"
 
 #include <QRandomGenerator>

@@ -5,7 +5,7 @@
 #include "api/mine/network_mine_repository.h"
 #include "api/onboarding/onboarding_repository.h"
 #include "managers/qn_user_manager.h"
-#include "stores/auth/session_store.h"
+#include "platform/session/session_store.h"
 #include "stores/onboarding/onboarding_avatar_presets.h"
 #include "stores/onboarding/onboarding_avatar_store.h"
 #include "utils/client_error.h"

@@ -4,7 +4,7 @@
 #include "async/fire_and_forget.h"
 #include "async/single_flight.h"
 #include "models/common/entity_change.h"
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 #include "stores/changes/entity_change_bus.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "stores/post/post_interaction_state.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "stores/post/post_interaction_providers.h"
 
 #include "api/feed/feed_repository_providers.h"
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 
 const NotifierProvider<PostInteractionCoordinator> postInteractionCoordinatorProvider(
     "postInteractionCoordinatorProvider", [](Ref &ref) {

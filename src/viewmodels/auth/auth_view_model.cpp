@@ -1,9 +1,9 @@
 #include "viewmodels/auth/auth_view_model.h"
 
 #include "api/auth/auth_repository.h"
-#include "api/client/auth_token_snapshot.h"
 #include "managers/qn_user_manager.h"
-#include "stores/auth/session_store.h"
+#include "platform/session/auth_token_snapshot.h"
+#include "platform/session/session_store.h"
 
 struct AuthViewModel::Acceptor {
     std::shared_ptr<SessionStore> sessionStore;

@@ -1,8 +1,8 @@
 #include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/bookmark/bookmark_group_controller_providers.h"
 #include "stores/bookmark/bookmark_group_selection.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/bookmark/bookmark_relation.h"
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 
 #include <QList>
 #include <QObject>

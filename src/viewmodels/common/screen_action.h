@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 
 #include <QPointer>
 

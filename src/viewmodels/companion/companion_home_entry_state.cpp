@@ -3,8 +3,8 @@
 #include "api/companion/companion_status.h"
 #include "api/companion/companion_status_providers.h"
 #include "constants/routes/app_routes.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/companion/companion_providers.h"
 
 CompanionHomeEntryState::CompanionHomeEntryState(ProviderContainer &container)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/provider_subscription.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 #include "viewmodels/creator/creator_detail_view_state.h"
 #include "viewmodels/creator/creator_homepage_preview_draft.h"
 

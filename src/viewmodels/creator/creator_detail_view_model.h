@@ -2,8 +2,8 @@
 
 #include "async/completer.h"
 #include "models/common/cursor_page.h"
+#include "platform/session/session_identity.h"
 #include "providers/async_state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "stores/creator/creator_follow_event.h"
 #include "viewmodels/creator/creator_detail_view_state.h"
 

@@ -5,9 +5,9 @@
 #include "api/community/community_summary.h"
 #include "api/feed/feed_post.h"
 #include "api/feed/feed_repository_providers.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_state.h"
 #include "providers/selection.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_state.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/post/post_interaction_providers.h"
 

@@ -2,7 +2,7 @@
 
 #include "api/creator/creator_repository_providers.h"
 #include "async/fire_and_forget.h"
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 #include "stores/creator/creator_follow_providers.h"
 
 const NotifierProvider<TreasureCreatorsViewModel> treasureCreatorsViewModelProvider(

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/async_state_holder.h"
-#include "stores/auth/session_identity.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "api/im/friend_repository_providers.h"
 #include "api/profile/public_user_profile_repository_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 
 const NotifierProviderFamily<ChatProfileFriendActionController, qint64> chatProfileFriendActionProvider
     = NotifierProviderFamily<ChatProfileFriendActionController, qint64>::autoDispose("chatProfileFriendActionProvider",

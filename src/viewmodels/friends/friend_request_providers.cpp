@@ -4,9 +4,9 @@
 #include "api/im/friend_repository_providers.h"
 #include "async/cancel_token.h"
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 #include "viewmodels/messages/message_center_summary_controller.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 

@@ -4,8 +4,8 @@
 #include "api/im/friend_repository_providers.h"
 #include "api/mine/mine_account_repository.h"
 #include "api/mine/mine_account_repository_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/friends/relationship_views.h"
 

@@ -2,8 +2,8 @@
 
 #include "api/creator/creator_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 #include "stores/creator/creator_follow_providers.h"
 
 size_t qHash(const HallOfFameProviderKey &key, size_t seed) noexcept

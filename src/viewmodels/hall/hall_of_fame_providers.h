@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/notifier_provider.h"
-#include "stores/auth/session_identity.h"
 #include "viewmodels/hall/hall_of_fame_view_model.h"
 
 #include <QHashFunctions>

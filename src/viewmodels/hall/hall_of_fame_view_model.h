@@ -2,9 +2,9 @@
 
 #include "async/shared_task.h"
 #include "models/common/cursor_page.h"
+#include "platform/session/session_identity.h"
 #include "providers/async_value.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "stores/creator/creator_follow_event.h"
 #include "viewmodels/hall/hall_of_fame_state.h"
 

@@ -1,8 +1,8 @@
 #include "viewmodels/hall/hall_summary_providers.h"
 
 #include "api/creator/hall_summary_repository_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 
 const Provider<Clock *> hallClockProvider("hallClockProvider", [](Ref &) { return &Clock::system(); });

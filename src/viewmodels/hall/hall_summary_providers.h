@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/notifier_provider.h"
 #include "providers/provider.h"
-#include "stores/auth/session_identity.h"
 #include "viewmodels/hall/hall_summary_view_model.h"
 
 #include <QHashFunctions>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/creator/hall_summary_repository.h"
+#include "platform/session/session_identity.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 
 #include <QHash>
 #include <QList>

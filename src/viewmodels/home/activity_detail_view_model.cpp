@@ -1,8 +1,8 @@
 #include "viewmodels/home/activity_detail_view_model.h"
 
-#include "api/activity/activity_providers.h"
 #include "constants/routes/app_routes.h"
 #include "providers/provider_container.h"
+#include "stores/activity/activity_detail_providers.h"
 
 ActivityDetailViewModel::ActivityDetailViewModel(ProviderContainer &container, qint64 activityId, QObject *parent)
     : StateHolder<ActivityDetailState>(ActivityDetailState {}, parent)

@@ -3,13 +3,13 @@
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
 #include "api/companion/companion_status_providers.h"
-#include "components/offline/refresh_primary_page.h"
+#include "services/offline/refresh_primary_page.h"
 #include "constants/routes/app_routes.h"
 #include "providers/provider_container.h"
-#include "routes/router_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/companion/companion_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
+#include "stores/navigation/primary_tab_refresh_providers.h"
 #include "viewmodels/home/home_view_model_providers.h"
 
 

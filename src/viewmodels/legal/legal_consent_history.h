@@ -4,15 +4,8 @@
 
 #include <QString>
 
-// The account's consent records as the history request answers them: one page of at most 20 records, each
-// with its consent time, the documents consented to and an optional purpose, plus the cursor of older ones.
+// How the account's consent records (the pages of LegalConsentHistoryPage) are shown.
 namespace LegalConsentHistory {
-
-inline constexpr int kPageLimit = 20;
-
-// The validated response data, as it came. Throws ClientError::legalFormat ("Invalid consent history", "Invalid
-// consent record", "Invalid consent document") or the object decoder's error for an item that is no object.
-[[nodiscard]] Json validate(const Json &data);
 
 // "2024-07-01 04:00:00（北京时间）" for a consent time (UTC when it carries no zone), "时间暂不可用" when it
 // does not parse.

@@ -1,19 +1,11 @@
 #include "viewmodels/legal/legal_history_providers.h"
 
-#include "api/client/network_client.h"
-#include "api/client/network_client_providers.h"
+#include "api/legal/legal_consent_repository.h"
+#include "api/legal/legal_consent_repository_providers.h"
 #include "async/cancel_token.h"
+#include "platform/session/session_providers.h"
 #include "providers/selection.h"
-#include "services/legal/legal_runtime.h"
-#include "stores/auth/session_providers.h"
 #include "utils/client_error.h"
-#include "viewmodels/legal/legal_consent_history.h"
-
-
-QString legalHistoryEndpoint(const QString &apiBaseUrl)
-{
-    return LegalRuntime::endpoint(apiBaseUrl, QStringLiteral("/me/legal-consents"));
-}
 
 const AsyncProviderFamily<Json, QString> legalHistoryProvider = AsyncProviderFamily<Json, QString>::autoDispose(
     "legalHistoryProvider", [](Ref ref, QString cursor) -> QCoro::Task<Json> {
@@ -25,13 +17,8 @@ const AsyncProviderFamily<Json, QString> legalHistoryProvider = AsyncProviderFam
             select(sessionStoreProvider, [](const SessionState &state) { return state.isAuthenticated(); }));
         if (!authenticated)
             throw ClientError::legalState(QStringLiteral("Signed out"));
-        const std::shared_ptr<NetworkClient> client = ref.watch(networkClientProvider);
-        NetworkRequestArgs args;
-        args.cancelToken = cancel;
-        if (!cursor.isEmpty())
-            args.queryParameters["before"] = cursor.toStdString();
-        auto loading = client->get<Json>(legalHistoryEndpoint(client->apiBaseUrl()),
-            [](const Json &data) { return LegalConsentHistory::validate(data); }, std::move(args));
+        const std::shared_ptr<LegalConsentRepository> consents = ref.watch(legalConsentRepositoryProvider);
+        auto loading = consents->history(std::move(cursor), cancel);
         Json page = co_await std::move(loading);
         co_return page;
     });

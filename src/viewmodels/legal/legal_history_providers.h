@@ -9,6 +9,3 @@
 // "next_cursor" of the page before). Loads again for another session identity; disposed when no page
 // watches it, which cancels a request still under way. Signed out it fails at once without a request.
 extern const AsyncProviderFamily<Json, QString> legalHistoryProvider;
-
-// The history endpoint of an API base: the same origin with the path "/api/v2/me/legal-consents".
-[[nodiscard]] QString legalHistoryEndpoint(const QString &apiBaseUrl);

@@ -4,10 +4,10 @@
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/client/api_exception.h"
 #include "async/completer.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/auth/session_providers.h"
 #include "utils/clock.h"
 #include "utils/text.h"
 

@@ -3,8 +3,8 @@
 #include "api/chat/chat_group_mention_repository.h"
 #include "api/chat/group_companion_repository_providers.h"
 #include "async/cancelled_error.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "utils/text.h"
 
 #include <QPointer>

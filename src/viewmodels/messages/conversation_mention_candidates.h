@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/messages/conversation_mention_search.h"
+#include "viewmodels/messages/conversation_mention_search.h"
 
 class ProviderContainer;
 

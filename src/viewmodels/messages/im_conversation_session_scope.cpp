@@ -1,7 +1,7 @@
 #include "viewmodels/messages/im_conversation_session_scope.h"
 
-#include "stores/auth/session_identity.h"
-#include "stores/auth/session_state.h"
+#include "platform/session/session_identity.h"
+#include "platform/session/session_state.h"
 
 ImConversationSessionScope ImConversationSessionScope::fromSession(const SessionState &state)
 {

@@ -2,10 +2,10 @@
 
 #include "async/fire_and_forget.h"
 #include "async/ignoring_failure.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/im/c2c_guard_lifecycle.h"
 #include "services/im/im_connection_providers.h"
-#include "stores/auth/session_providers.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/groups/group_access_providers.h"
 #include "stores/messages/c2c_guard_providers.h"

@@ -1,6 +1,6 @@
 #include "viewmodels/messages/message_center_session_key.h"
 
-#include "stores/auth/session_state.h"
+#include "platform/session/session_state.h"
 #include "utils/text.h"
 
 MessageCenterSessionKey MessageCenterSessionKey::of(const SessionState &state)

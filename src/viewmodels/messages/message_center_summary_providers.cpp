@@ -2,9 +2,9 @@
 
 #include "api/notification/notification_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/mine/help_feedback_args.h"
 #include "viewmodels/mine/help_feedback_state.h"

@@ -3,9 +3,9 @@
 #include "api/mine/mine_account_repository.h"
 #include "api/mine/mine_profile.h"
 #include "async/completer.h"
+#include "platform/session/session_identity.h"
 #include "providers/async_value.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 
 #include <QStringList>
 

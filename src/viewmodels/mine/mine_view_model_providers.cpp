@@ -2,11 +2,11 @@
 
 #include "api/mine/mine_account_repository_providers.h"
 #include "api/mine/mine_repository_providers.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_state.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_state.h"
 #include "utils/clock.h"
 
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/notifier_provider.h"
 #include "providers/provider.h"
-#include "stores/auth/session_identity.h"
 #include "viewmodels/mine/mine_refresh_status_controller.h"
 #include "viewmodels/mine/mine_view_model.h"
 

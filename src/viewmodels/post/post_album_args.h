@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/media/post_media_set.h"
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 
 #include <memory>
 

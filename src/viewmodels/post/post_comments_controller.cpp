@@ -4,7 +4,7 @@
 #include "api/feed/feed_repository.h"
 #include "api/post/content_owner_repository.h"
 #include "async/fire_and_forget.h"
-#include "utils/request_ids.h"
+#include "platform/http/request_ids.h"
 #include "utils/text.h"
 #include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/post/post_comment_ordering.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/session/session_identity.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "viewmodels/post/post_comments_snapshot.h"
 #include "viewmodels/post/post_detail_prompts.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api/feed/feed_post.h"
+#include "platform/session/session_identity.h"
 #include "providers/async_value.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "viewmodels/post/post_detail_args.h"
 #include "viewmodels/post/post_detail_snapshot.h"
 

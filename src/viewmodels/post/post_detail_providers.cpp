@@ -2,8 +2,8 @@
 
 #include "api/feed/feed_repository.h"
 #include "api/feed/feed_repository_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
-#include "stores/auth/session_providers.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
 

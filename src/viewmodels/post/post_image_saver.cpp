@@ -1,10 +1,10 @@
 #include "viewmodels/post/post_image_saver.h"
 
+#include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "services/im/chat_attachment_cache.h"
 #include "services/im/chat_attachment_saver.h"
 #include "services/im/im_message_config.h"
-#include "stores/auth/session_providers.h"
 
 namespace {
 

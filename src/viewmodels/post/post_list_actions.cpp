@@ -1,8 +1,8 @@
 #include "viewmodels/post/post_list_actions.h"
 
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/share/share_service_providers.h"
-#include "stores/auth/session_providers.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
 #include "utils/action_guard.h"

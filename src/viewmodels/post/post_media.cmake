@@ -7,3 +7,5 @@ target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/post_album_controller.h ${CMAKE_CURRENT_LIST_DIR}/post_album_controller.cpp)
 target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/post_image_saver.h ${CMAKE_CURRENT_LIST_DIR}/post_image_saver.cpp)
+target_sources(marovane_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/post_media_source.h ${CMAKE_CURRENT_LIST_DIR}/post_media_source.cpp)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/media/post_media_request.h"
+#include "platform/session/session_identity.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "viewmodels/post/post_album_args.h"
 #include "viewmodels/post/post_media_grid_view.h"
 

@@ -3,8 +3,8 @@
 #include "api/client/api_exception.h"
 #include "api/post/post_publication_providers.h"
 #include "api/post/post_publication_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 
 #include <memory>
 

@@ -7,11 +7,11 @@
 #include "api/post/post_publication_repository.h"
 #include "async/cancel_token.h"
 #include "async/fire_and_forget.h"
+#include "platform/http/request_ids.h"
 #include "providers/provider_container.h"
 #include "stores/post/post_draft.h"
 #include "utils/json.h"
 #include "utils/json_read.h"
-#include "utils/request_ids.h"
 #include "viewmodels/post/publish_image_picker.h"
 #include "viewmodels/post/publish_post_page_state.h"
 

@@ -3,8 +3,8 @@
 #include "api/feed/content_topic.h"
 #include "api/post/post_watermark_policy.h"
 #include "api/post/prepared_post_images.h"
+#include "platform/session/session_identity.h"
 #include "providers/state_holder.h"
-#include "stores/auth/session_identity.h"
 #include "stores/post/post_draft_scope.h"
 
 #include <QByteArray>

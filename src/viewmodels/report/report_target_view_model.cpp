@@ -8,8 +8,8 @@
 #include "platform/crypto/crypto.h"
 #include "platform/media/image_picker.h"
 #include "platform/media/image_picker_provider.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "utils/text.h"
 #include "viewmodels/report/report_rules.h"
 

@@ -2,8 +2,8 @@
 
 #include "api/share/share_repository.h"
 #include "constants/routes/app_routes.h"
-#include "routes/pending_share_link.h"
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
+#include "stores/navigation/pending_share_link.h"
 #include "utils/json_format_error.h"
 
 #include <QPointer>

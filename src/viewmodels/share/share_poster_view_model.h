@@ -2,10 +2,10 @@
 
 #include "models/share/share_capabilities.h"
 #include "models/share/share_link.h"
+#include "platform/session/session_identity.h"
 #include "platform/share/share_system.h"
 #include "providers/state_holder.h"
 #include "services/im/save_location_chooser.h"
-#include "stores/auth/session_identity.h"
 
 #include <QByteArray>
 #include <QString>

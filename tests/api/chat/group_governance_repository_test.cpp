@@ -4,8 +4,8 @@
 #include "api/client/network_client_fixture.h"
 #include "async/completer.h"
 #include "models/chat/chat_group_member.h"
+#include "platform/http/request_ids.h"
 #include "support/run_task.h"
-#include "utils/request_ids.h"
 
 #include <gtest/gtest.h>
 

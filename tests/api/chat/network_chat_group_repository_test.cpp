@@ -2,7 +2,6 @@
 
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/client/api_exception.h"
-#include "api/client/auth_token_snapshot.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "models/chat/chat_group_conversation_preference.h"
@@ -11,8 +10,9 @@
 #include "models/chat/chat_group_invite_code.h"
 #include "models/chat/chat_group_member.h"
 #include "models/chat/chat_group_summary.h"
+#include "platform/session/auth_token_snapshot.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

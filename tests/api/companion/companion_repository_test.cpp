@@ -9,8 +9,8 @@
 #include "api/companion/companion_repository_providers.h"
 #include "api/companion/companion_status.h"
 #include "platform/http/http_client.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

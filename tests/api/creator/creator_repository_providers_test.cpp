@@ -5,8 +5,8 @@
 #include "api/client/network_client_providers.h"
 #include "api/creator/creator_detail.h"
 #include "api/creator/creator_repository.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 #include "api/client/network_client_fixture.h"
 #include "api/im/friend_candidate.h"
 #include "api/im/network_friend_repository.h"
+#include "api/im/shared_preferences_friend_list_cache_store.h"
 #include "api/mine/network_mine_account_repository.h"
 #include "api/profile/network_public_user_profile_repository.h"
 #include "api/profile/public_user_profile.h"
 #include "models/common/cursor_page.h"
 #include "platform/storage/in_memory_preferences_store.h"
-#include "stores/friends/shared_preferences_friend_list_cache_store.h"
 #include "support/run_task.h"
 #include "utils/invalid_argument_error.h"
 

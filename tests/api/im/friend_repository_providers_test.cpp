@@ -7,8 +7,8 @@
 #include "api/im/friend_repository.h"
 #include "api/im/friend_summary.h"
 #include "models/common/cursor_page.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "api/client/network_client_fixture.h"
 #include "api/im/friend_request_summary.h"
 #include "api/im/network_friend_repository.h"
+#include "api/im/shared_preferences_friend_list_cache_store.h"
 #include "models/common/cursor_page.h"
 #include "platform/storage/in_memory_preferences_store.h"
-#include "stores/friends/shared_preferences_friend_list_cache_store.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
 #include "api/im/friend_summary.h"
+#include "api/im/shared_preferences_friend_list_cache_store.h"
 #include "models/common/cursor_page.h"
 #include "platform/storage/in_memory_preferences_store.h"
-#include "stores/friends/shared_preferences_friend_list_cache_store.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

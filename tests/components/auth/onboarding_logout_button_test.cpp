@@ -2,10 +2,11 @@
 
 #include "async/completer.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_cleanup_registry.h"
-#include "stores/auth/session_providers.h"
 #include "stores/auth/session_termination_providers.h"
+#include "viewmodels/auth/onboarding_logout_view_model.h"
 
 #include "support/run_task.h"
 
@@ -43,7 +44,7 @@ protected:
             sessionSignOutWaitProvider.overrideWithValue(2s),
         });
         window.resize(390, 800);
-        button = new OnboardingLogoutButton(*container, &window);
+        button = new OnboardingLogoutButton(std::make_shared<OnboardingLogoutViewModel>(*container), &window);
         button->setGoAction([this](const QString &location) { locations << location; });
         window.show();
     }

@@ -3,10 +3,11 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
+#include "viewmodels/auth/session_kicked_out_notice_view_model.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "platform/session/session_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ protected:
     {
         NuvoToast::setSystemNoticeActive(false);
         window.resize(390, 800);
-        view = new SessionKickedOutNoticeView(new QWidget, container, clock, &window);
+        view = new SessionKickedOutNoticeView(
+            new QWidget, std::make_shared<SessionKickedOutNoticeViewModel>(container), clock, &window);
         view->resize(window.size());
         window.show();
         drainEvents();

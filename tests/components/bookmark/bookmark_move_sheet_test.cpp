@@ -6,13 +6,14 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "constants/theme/nuvo_theme.h"
-#include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/membership/membership_capabilities_providers.h"
 #include "platform/lifecycle/app_foreground.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/bookmark/bookmark_group_controller_providers.h"
+#include "stores/membership/membership_capabilities_providers.h"
 #include "support/run_task.h"
+#include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,7 +91,8 @@ protected:
 
     void open(BookmarkMoveSheetArgs args)
     {
-        sheet = new BookmarkMoveSheet(host.get(), *container, std::move(args));
+        sheet = new BookmarkMoveSheet(
+            host.get(), std::make_shared<BookmarkMoveSheetViewModel>(*container, std::move(args)));
         fireAndForget(ignoreResult(sheet));
         testsupport::drainEvents();
     }

@@ -1,6 +1,7 @@
 #include "components/common/async_body.h"
 
 #include "components/common/async_body_notice.h"
+#include "providers/async_value.h"
 #include "support/run_task.h"
 
 #include <QLabel>

@@ -8,6 +8,7 @@
 #include "api/community/moderation_case.h"
 #include "providers/provider_container.h"
 #include "support/run_task.h"
+#include "viewmodels/community/content_disposition_view_model.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -88,7 +89,8 @@ TEST_F(ContentDispositionViewTest, TheCaseReplacesTheFallbackAndARefreshReloadsB
     });
     auto *fallback = new QLabel(QStringLiteral("动态详情暂时加载失败"));
     int changed = 0;
-    ContentDispositionView view(container, 5, fallback, [&changed] { ++changed; });
+    ContentDispositionView view(std::make_shared<ContentDispositionViewModel>(container, 5), fallback);
+    QObject::connect(&view, &ContentDispositionView::statusRefreshed, [&changed] { ++changed; });
     view.resize(390, 600);
     view.show();
     runUntil([&] { return reads == 1; });

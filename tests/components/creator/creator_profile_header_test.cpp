@@ -5,12 +5,13 @@
 #include "components/common/nuvo_anchored_menu.h"
 #include "components/creator/creator_pill_button.h"
 #include "components/membership/membership_avatar_decoration.h"
+#include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
 #include "components/post/post_follow_button.h"
-#include "pages/membership/membership_profile_badge.h"
 #include "providers/provider_container.h"
 #include "support/run_task.h"
 #include "viewmodels/creator/creator_detail_view_state.h"
+#include "viewmodels/membership/membership_decoration_source.h"
 
 #include <QBuffer>
 #include <QKeyEvent>
@@ -53,7 +54,7 @@ class CreatorProfileHeaderFixture : public ::testing::Test {
 protected:
     NetworkClientFixture net;
     ProviderContainer container { { networkClientProvider.overrideWithValue(net.client()) } };
-    CreatorProfileHeader header { container };
+    CreatorProfileHeader header { MembershipDecorationSource { container } };
 
     void SetUp() override
     {

@@ -2,9 +2,9 @@
 #include "components/diagnostics/environment_badge_geometry.h"
 #include "components/diagnostics/environment_badge_host.h"
 #include "components/diagnostics/environment_badge_position.h"
-#include "components/diagnostics/environment_badge_state.h"
 #include "components/diagnostics/environment_diagnostic_trigger.h"
 #include "platform/storage/in_memory_preferences_store.h"
+#include "viewmodels/diagnostics/environment_badge_state.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"

@@ -9,9 +9,11 @@
 #include "components/friends/chat_profile_friend_button.h"
 #include "components/friends/user_relationship_menu.h"
 #include "models/common/cursor_page.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
+#include "viewmodels/friends/chat_profile_friend_bar_view_model.h"
+#include "viewmodels/friends/user_relationship_view_model.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -78,7 +80,8 @@ protected:
 
 TEST_F(UserRelationshipMenuTest, TheEntriesFollowTheFriendshipAndTheShareCallbackInTheirOrder)
 {
-    UserRelationshipMenu menu(container, 7, QStringLiteral("小林"), false, &window);
+    UserRelationshipMenu menu(
+        std::make_shared<UserRelationshipViewModel>(container, 7), QStringLiteral("小林"), false, &window);
     EXPECT_EQ(menu.objectName(), QStringLiteral("user_relationship_menu"));
     EXPECT_EQ(menu.toolTip(), QStringLiteral("用户操作"));
     EXPECT_EQ(labels(menu), QStringList { QStringLiteral("加入黑名单") });
@@ -95,7 +98,8 @@ TEST_F(UserRelationshipMenuTest, TheEntriesFollowTheFriendshipAndTheShareCallbac
 TEST_F(UserRelationshipMenuTest, ACancelledConfirmationLeavesTheMenuEnabledAndSendsNothing)
 {
     window.resize(390, 700);
-    auto *menu = new UserRelationshipMenu(container, 7, QStringLiteral("小林"), true, &window);
+    auto *menu = new UserRelationshipMenu(
+        std::make_shared<UserRelationshipViewModel>(container, 7), QStringLiteral("小林"), true, &window);
     window.show();
     bool completed = false;
     QObject::connect(menu, &UserRelationshipMenu::completed, &window, [&completed] { completed = true; });
@@ -125,8 +129,9 @@ TEST_F(UserRelationshipMenuTest, TheAddFriendBarOffersTheRequestForAStrangerAndN
     window.resize(390, 300);
     auto *layout = new QVBoxLayout(&window);
     layout->addStretch();
-    auto *stranger = new ChatProfileFriendButton(container, 7, std::nullopt, &window);
-    auto *self = new ChatProfileFriendButton(container, 1, std::nullopt, &window);
+    auto *stranger
+        = new ChatProfileFriendButton(std::make_shared<ChatProfileFriendBarViewModel>(container, 7), &window);
+    auto *self = new ChatProfileFriendButton(std::make_shared<ChatProfileFriendBarViewModel>(container, 1), &window);
     layout->addWidget(self);
     layout->addWidget(stranger);
     window.show();

@@ -1,9 +1,10 @@
 #include "components/messages/chat_share_preview_card.h"
 
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_share_preview.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
+#include "viewmodels/messages/chat_share_preview_view_model.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -124,7 +125,8 @@ TEST(ChatSharePreviewCardTest, SignedOutShowsTheFallbackAndKeysOpenTheContextMen
     ProviderContainer container;
     ChatShareReference reference;
     reference.token = kCardToken;
-    ChatSharePreviewCard card(container, reference, std::nullopt, false);
+    ChatSharePreviewCard card(
+        std::make_shared<ChatSharePreviewViewModel>(container, kCardToken), reference, std::nullopt, false);
     EXPECT_EQ(card.content().subtitle, "正在获取内容摘要…");
     card.resize(320, card.heightForWidth(320));
     card.show();
@@ -152,7 +154,7 @@ TEST(ChatSharePreviewCardTest, MetadataWithAPreviewFetchesNothing)
         QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }) });
     ChatShareReference reference;
     reference.token = kCardToken;
-    ChatSharePreviewCard card(container, reference,
+    ChatSharePreviewCard card(std::make_shared<ChatSharePreviewViewModel>(container, kCardToken), reference,
         metadataShare("post", ImSharePreview::publicPreview(QStringLiteral("帖"), QStringLiteral("概要"), {})), true);
     card.show();
     testsupport::drainEvents();

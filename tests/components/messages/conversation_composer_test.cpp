@@ -2,10 +2,10 @@
 
 #include "components/messages/conversation_composer_input.h"
 #include "components/messages/conversation_emoji_panel.h"
-#include "components/messages/conversation_mention_controller.h"
 #include "models/im/im_media_draft.h"
 #include "services/im/im_attachment_picker.h"
 #include "support/run_task.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
 
 #include <gtest/gtest.h>
 

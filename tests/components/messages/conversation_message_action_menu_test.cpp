@@ -1,5 +1,6 @@
 #include "components/messages/conversation_message_action_menu.h"
-#include "components/messages/conversation_message_action_overlay_controller.h"
+#include "components/messages/conversation_message_action_menu_presenter.h"
+#include "viewmodels/messages/conversation_message_action_overlay_controller.h"
 
 #include "support/run_task.h"
 
@@ -52,7 +53,7 @@ TEST(ConversationMessageActionMenuTest, ACellClosesTheMenuFirstThenRunsItsAction
     window.resize(600, 800);
     window.show();
     ConversationMessageActionOverlayController controller;
-    controller.setHost(&window);
+    const ConversationMessageActionMenuPresenter presenter(controller, &window);
     QStringList ran;
     bool menuOpenWhileRunning = true;
     const QList<ConversationMessageAction> actions = {
@@ -66,23 +67,23 @@ TEST(ConversationMessageActionMenuTest, ACellClosesTheMenuFirstThenRunsItsAction
 
     controller.show(actions, window.mapToGlobal(QPoint(300, 400)));
     QApplication::processEvents();
-    ASSERT_NE(controller.menu(), nullptr);
-    const QList<QToolButton *> cells = controller.menu()->panel()->findChildren<QToolButton *>();
+    ASSERT_NE(presenter.menu(), nullptr);
+    const QList<QToolButton *> cells = presenter.menu()->panel()->findChildren<QToolButton *>();
     ASSERT_EQ(cells.size(), 2);
     EXPECT_EQ(cells[0]->text(), QStringLiteral("复制"));
-    EXPECT_EQ(controller.menu()->panel()->geometry(), QRect(242, 324, 116, 58));
+    EXPECT_EQ(presenter.menu()->panel()->geometry(), QRect(242, 324, 116, 58));
     cells[0]->click();
     testsupport::drainEvents();
     EXPECT_EQ(ran, QStringList { QStringLiteral("copy") });
     EXPECT_FALSE(menuOpenWhileRunning);
-    EXPECT_EQ(controller.menu(), nullptr);
+    EXPECT_EQ(presenter.menu(), nullptr);
 
     // A second show replaces the first; a click on the barrier closes without running anything.
     controller.show(actions, window.mapToGlobal(QPoint(300, 400)));
     controller.show(actions, window.mapToGlobal(QPoint(100, 100)));
     testsupport::drainEvents();
     EXPECT_EQ(window.findChildren<ConversationMessageActionMenu *>().size(), 1);
-    QTest::mouseClick(controller.menu(), Qt::LeftButton, {}, QPoint(590, 790));
+    QTest::mouseClick(presenter.menu(), Qt::LeftButton, {}, QPoint(590, 790));
     testsupport::drainEvents();
     EXPECT_FALSE(controller.isShowing());
     EXPECT_EQ(ran.size(), 1);

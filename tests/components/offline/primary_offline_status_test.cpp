@@ -3,7 +3,7 @@
 #include "components/offline/offline_image_scope.h"
 #include "components/offline/primary_offline_notice.h"
 #include "components/offline/primary_offline_status.h"
-#include "components/offline/refresh_primary_page.h"
+#include "services/offline/refresh_primary_page.h"
 
 #include "fake_offline_status_source.h"
 #include "support/run_task.h"

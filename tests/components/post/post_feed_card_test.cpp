@@ -8,16 +8,17 @@
 #include "components/post/post_feed_card_list.h"
 #include "components/post/post_feed_card_media_pool.h"
 #include "components/post/post_feed_card_style.h"
-#include "stores/paging/paged_list_model.h"
 #include "platform/images/scripted_image_loader.h"
 #include "providers/provider_container.h"
 #include "services/share/share_service_providers.h"
-#include "stores/auth/session_providers.h"
+#include "stores/paging/paged_list_model.h"
 #include "support/fake_clock.h"
-#include "support/run_task.h"
 #include "support/gated_like_feed_repository.h"
+#include "support/run_task.h"
 #include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/post_media_grid_controller.h"
+#include "viewmodels/post/post_media_source.h"
+#include "platform/session/session_providers.h"
 
 #include <QFontMetrics>
 #include <QTest>
@@ -185,7 +186,7 @@ protected:
             co_return;
         };
         actions = new PostListActions(*container, std::move(host), &window);
-        cards = new PostFeedCardList(*container, actions, &window);
+        cards = new PostFeedCardList(PostMediaSource(*container), actions, &window);
         cards->setImageLoader(&images);
 
         NuvoPagedListOptions<FeedPost> options;

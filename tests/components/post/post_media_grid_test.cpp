@@ -7,12 +7,13 @@
 #include "components/post/post_media_grid.h"
 #include "components/post/post_media_tile.h"
 #include "platform/images/scripted_image_loader.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/post/post_album_controller.h"
 #include "viewmodels/post/post_media_grid_controller.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -93,7 +94,7 @@ protected:
 
     PostMediaGrid *grid(PostMediaGridContent c, QWidget *parent)
     {
-        auto *view = new PostMediaGrid(*container, std::move(c), parent);
+        auto *view = new PostMediaGrid(PostMediaSource(*container), std::move(c), parent);
         view->setImageLoader(&images);
         return view;
     }

@@ -11,11 +11,12 @@
 #include "components/post/post_watermark_sheet_show.h"
 #include "constants/theme/nuvo_style_sheet.h"
 #include "constants/theme/nuvo_theme.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_store.h"
 #include "support/run_task.h"
 #include "utils/route_navigator.h"
+#include "viewmodels/post/post_watermark_sheet_source.h"
 #include "viewmodels/post/post_watermark_sheet_view_model.h"
 
 #include <gtest/gtest.h>
@@ -197,8 +198,8 @@ TEST(PostWatermarkSheetTest, ASaveInFlightBlocksASecondSaveAndClosingThenSavesWi
 {
     WatermarkSheetFixture f;
     f.answerSave(FakeResponse::envelope(watermarkAnswer(false, Json::array({ "creator" }), 4)).withDelay(300));
-    auto opening = showPostWatermarkSheet(
-        &f.host, *f.container, &f.navigator, watermarkPolicy(true, Json::array({ "creator" })), true);
+    auto opening = showPostWatermarkSheet(&f.host, PostWatermarkSheetSource(*f.container), &f.navigator,
+        watermarkPolicy(true, Json::array({ "creator" })), true);
     QPointer<PostWatermarkSheet> sheet = f.host.findChild<PostWatermarkSheet *>();
     ASSERT_FALSE(sheet.isNull());
     EXPECT_EQ(sheet->preview()->watermarkText(), QStringLiteral("@小鹿"));
@@ -238,7 +239,7 @@ TEST(PostWatermarkSheetTest, ASessionChangeClosesTheSheetWithoutAResultAndDropsA
     WatermarkSheetFixture f;
     f.answerRead(FakeResponse::envelope(watermarkAnswer(true, Json::array({ "creator" }), 3)));
     f.answerSave(FakeResponse::envelope(watermarkAnswer(true, Json::array({ "creator" }), 4)).withDelay(300));
-    auto opening = showPostWatermarkSheet(&f.host, *f.container, &f.navigator);
+    auto opening = showPostWatermarkSheet(&f.host, PostWatermarkSheetSource(*f.container), &f.navigator);
     runUntil([&] { return f.host.findChild<PostWatermarkSheet *>() != nullptr; });
     QPointer<PostWatermarkSheet> sheet = f.host.findChild<PostWatermarkSheet *>();
     EXPECT_FALSE(sheet->viewModel()->fromPublisher());
@@ -250,7 +251,7 @@ TEST(PostWatermarkSheetTest, ASessionChangeClosesTheSheetWithoutAResultAndDropsA
     EXPECT_TRUE(sheet.isNull());
 
     // Signing out while it is open closes it the same way.
-    auto again = showPostWatermarkSheet(&f.host, *f.container, &f.navigator);
+    auto again = showPostWatermarkSheet(&f.host, PostWatermarkSheetSource(*f.container), &f.navigator);
     runUntil([&] { return f.host.findChild<PostWatermarkSheet *>() != nullptr; });
     f.container->read(sessionStoreProvider.notifier())->clear();
     EXPECT_EQ(runTask(std::move(again)), std::nullopt);
@@ -261,7 +262,8 @@ TEST(PostWatermarkSheetTest, AFailedReadShowsItsMessageAndOpensNothing)
     WatermarkSheetFixture f;
     f.answerRead(
         FakeResponse::json(200, Json { { "code", 50001 }, { "message", "水印服务繁忙" }, { "data", nullptr } }));
-    EXPECT_EQ(runTask(showPostWatermarkSheet(&f.host, *f.container, &f.navigator)), std::nullopt);
+    EXPECT_EQ(runTask(showPostWatermarkSheet(&f.host, PostWatermarkSheetSource(*f.container), &f.navigator)),
+        std::nullopt);
     EXPECT_EQ(f.host.findChild<PostWatermarkSheet *>(), nullptr);
     ASSERT_NE(NuvoToast::current(), nullptr);
     EXPECT_EQ(NuvoToast::current()->message(), QStringLiteral("水印服务繁忙"));
@@ -270,7 +272,7 @@ TEST(PostWatermarkSheetTest, AFailedReadShowsItsMessageAndOpensNothing)
 TEST(PostWatermarkSheetTest, ButtonsStackOnANarrowSheetAndEveryPartShowsAtEachSize)
 {
     WatermarkSheetFixture f;
-    auto opening = showPostWatermarkSheet(&f.host, *f.container, &f.navigator,
+    auto opening = showPostWatermarkSheet(&f.host, PostWatermarkSheetSource(*f.container), &f.navigator,
         watermarkPolicy(true, Json::array({ "creator", "community" }), 3, false), true);
     QPointer<PostWatermarkSheet> sheet = f.host.findChild<PostWatermarkSheet *>();
     ASSERT_FALSE(sheet.isNull());

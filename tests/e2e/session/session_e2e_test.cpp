@@ -14,11 +14,11 @@
 #include "managers/shared_preferences_qn_user_persistence.h"
 #include "platform/http/http_client.h"
 #include "platform/logging/log_recorder.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "providers/provider_container.h"
 #include "stores/auth/secure_session_persistence.h"
-#include "stores/auth/session_providers.h"
 #include "stores/auth/session_termination_providers.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 

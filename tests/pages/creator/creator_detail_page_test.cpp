@@ -8,9 +8,9 @@
 #include "components/friends/chat_profile_friend_button.h"
 #include "components/post/post_follow_button.h"
 #include "pages/creator/creator_detail_page.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_store.h"
 #include "support/run_task.h"
 #include "viewmodels/creator/creator_detail_view_model.h"
 

@@ -5,9 +5,9 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 #include "utils/json.h"
 

@@ -5,8 +5,8 @@
 #include "api/creator/hall_summary_repository.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/hall/hall_ranking_delegate.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/hall/hall_of_fame_view_model.h"
 

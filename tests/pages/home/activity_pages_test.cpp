@@ -6,11 +6,11 @@
 #include "main/app_entry.h"
 #include "pages/home/activity_content_page.h"
 #include "pages/home/activity_detail_page.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_store.h"
 #include "support/run_task.h"
 #include "viewmodels/home/activity_detail_view_model.h"
 
@@ -62,6 +62,10 @@ protected:
         router->view()->show();
         drainEvents(20ms);
     }
+
+    // What the last page queued (the publish page starts its holder on the next turn) runs while the container
+    // it reads still exists.
+    void TearDown() override { drainEvents(); }
 
     template<typename Page> Page *open(const QString &location)
     {

@@ -6,8 +6,8 @@
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "pages/membership/membership_module_gate.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/membership/membership_module_gate_view_model.h"
 

@@ -2,10 +2,10 @@
 
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/messages/group_read_members_dialog.h"
-#include "pages/messages/conversation_group_fixture.h"
-#include "pages/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
 #include "stores/groups/group_access_providers.h"
+#include "viewmodels/messages/conversation_group_fixture.h"
+#include "viewmodels/messages/conversation_page_texts.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -6,20 +6,20 @@
 #include "components/messages/conversation_composer.h"
 #include "constants/routes/app_routes.h"
 #include "pages/messages/conversation_page.h"
-#include "pages/messages/conversation_page_state.h"
 #include "platform/im/local_im_sdk.h"
 #include "platform/im/local_im_service.h"
 #include "platform/im/local_im_test_fixture.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
 #include "services/im/im_connection_fixture.h"
 #include "services/im/im_connection_providers.h"
-#include "stores/auth/session_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "viewmodels/messages/conversation_page_state.h"
 
 #include <QPointer>
 #include <QWidget>

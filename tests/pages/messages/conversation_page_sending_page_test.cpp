@@ -2,9 +2,9 @@
 
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/messages/conversation_composer.h"
-#include "components/messages/conversation_mention_controller.h"
 #include "components/messages/message_timeline_view.h"
-#include "pages/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
+#include "viewmodels/messages/conversation_page_state.h"
 
 #include <QApplication>
 #include <QLabel>

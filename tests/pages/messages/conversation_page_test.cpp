@@ -7,9 +7,9 @@
 #include "components/messages/group_notice_banner.h"
 #include "components/messages/message_timeline_view.h"
 #include "models/im/im_client_exception.h"
-#include "pages/messages/conversation_page_state.h"
 #include "stores/groups/group_access_providers.h"
 #include "stores/groups/group_access_store.h"
+#include "viewmodels/messages/conversation_page_state.h"
 
 #include <QPushButton>
 #include <QToolButton>

@@ -5,7 +5,7 @@
 #include "pages/messages/chats_list_model.h"
 #include "pages/messages/chats_list_view.h"
 #include "pages/messages/chats_tab.h"
-#include "pages/messages/chats_tab_state.h"
+#include "viewmodels/messages/chats_tab_state.h"
 #include "pages/messages/conversation_search_field.h"
 #include "pages/messages/message_tab_bar.h"
 #include "pages/messages/messages_page.h"

@@ -12,19 +12,19 @@
 #include "components/post/publish_image_grid.h"
 #include "platform/media/image_picker_provider.h"
 #include "platform/media/scripted_image_picker.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_store.h"
 #include "stores/post/file_post_draft_backend.h"
 #include "stores/post/post_draft_providers.h"
 #include "stores/post/post_draft_store.h"
 #include "support/run_task.h"
 #include "viewmodels/post/post_watermark_sheet_view_model.h"
 #include "viewmodels/post/publish_image_queue.h"
-#include "viewmodels/post/publish_post_publisher.h"
 #include "viewmodels/post/publish_post_page_state.h"
+#include "viewmodels/post/publish_post_publisher.h"
 
 #include <gtest/gtest.h>
 

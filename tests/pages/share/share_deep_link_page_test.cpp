@@ -1,7 +1,7 @@
 #include "pages/share/share_deep_link_page.h"
 
 #include "api/share/share_repository.h"
-#include "routes/pending_share_link.h"
+#include "stores/navigation/pending_share_link.h"
 #include "support/run_task.h"
 #include "viewmodels/share/share_deep_link_view_model.h"
 

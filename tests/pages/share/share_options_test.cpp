@@ -12,10 +12,10 @@
 #include "pages/share/share_poster_preview_page.h"
 #include "platform/clipboard/app_clipboard.h"
 #include "platform/clipboard/clipboard_gate.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "services/share/share_service_providers.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_store.h"
 #include "support/recording_share_system.h"
 #include "support/run_task.h"
 

@@ -1,12 +1,13 @@
 #include "services/chat/chat_share_preview.h"
 
+#include "api/chat/chat_preview_repository_providers.h"
 #include "api/chat/network_chat_share_preview_repository.h"
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "scripted_preview_repositories.h"
 #include "services/chat/chat_share_preview_loader.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 #include "utils/json_format_error.h"
 

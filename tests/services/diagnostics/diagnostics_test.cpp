@@ -3,10 +3,10 @@
 #include "services/diagnostics/diagnostic_sanitizer.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
 
-#include "support/fake_api_server.h"
 #include "platform/http/http_client.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
+#include "support/fake_api_server.h"
 #include "support/run_task.h"
 
 #include <QRegularExpression>

@@ -7,10 +7,10 @@
 #include "models/im/im_session.h"
 #include "platform/im/local_im_sdk.h"
 #include "platform/im/local_im_service.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_presence_lane.h"
-#include "stores/auth/session_providers.h"
 #include "support/fake_im_chat_client.h"
 
 #include <gtest/gtest.h>

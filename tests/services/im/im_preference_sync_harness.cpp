@@ -2,12 +2,12 @@
 
 #include "api/notification/network_push_preference_repository.h"
 #include "api/notification/notification_preference_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/state_holder.h"
 #include "services/im/im_notification_preference_diagnostics.h"
 #include "services/im/im_notification_preference_providers.h"
 #include "services/im/im_notification_preference_synchronizer.h"
 #include "services/im/im_push_binding.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 #include "utils/json_read.h"
 

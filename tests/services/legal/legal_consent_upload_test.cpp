@@ -3,6 +3,8 @@
 #include "legal_runtime_fixture.h"
 #include "platform/http/http_client.h"
 #include "platform/lifecycle/app_foreground.h"
+#include "platform/session/session_persistence.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/legal/historical_legal_consent_events.h"
 #include "services/legal/legal_account_sync.h"
@@ -12,8 +14,6 @@
 #include "services/legal/legal_runtime_provider.h"
 #include "services/legal/legal_upload_marks.h"
 #include "services/legal/remote_legal_state.h"
-#include "stores/auth/session_persistence.h"
-#include "stores/auth/session_providers.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 

@@ -1,5 +1,5 @@
+#include "platform/session/memory_session_persistence.h"
 #include "stores/auth/secure_session_persistence.h"
-#include "stores/auth/memory_session_persistence.h"
 
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"

@@ -1,9 +1,9 @@
 #include "stores/auth/auto_dispose_session_isolated_async_notifier.h"
 #include "stores/auth/session_isolated_async_notifier.h"
 
+#include "platform/session/session_providers.h"
 #include "providers/notifier_provider.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 
 #include "../../providers/test_gate.h"
 #include "support/run_task.h"

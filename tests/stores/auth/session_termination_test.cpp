@@ -1,12 +1,12 @@
 #include "stores/auth/session_termination_coordinator.h"
 
+#include "api/im/access_token_account_id.h"
 #include "async/completer.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/access_token_account_id.h"
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_cleanup_registry.h"
-#include "stores/auth/session_providers.h"
 #include "stores/auth/session_termination_providers.h"
 
 #include "support/run_task.h"

@@ -1,7 +1,7 @@
 #include "stores/creator/creator_follow_coordinator.h"
 
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/creator/creator_follow_providers.h"
 
 #include <gtest/gtest.h>

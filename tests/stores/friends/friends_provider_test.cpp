@@ -1,13 +1,13 @@
 #include "stores/friends/friend_list_providers.h"
 
+#include "api/im/friend_list_cache_providers.h"
 #include "api/im/friend_repository.h"
 #include "api/im/friend_repository_providers.h"
 #include "api/im/friend_request_summary.h"
+#include "api/im/shared_preferences_friend_list_cache_store.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/preferences_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/friends/friend_list_cache_providers.h"
-#include "stores/friends/shared_preferences_friend_list_cache_store.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

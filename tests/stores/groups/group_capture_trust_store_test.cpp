@@ -1,7 +1,7 @@
 #include "stores/groups/group_capture_trust_store.h"
 
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/groups/group_capture_providers.h"
 #include "support/run_task.h"
 

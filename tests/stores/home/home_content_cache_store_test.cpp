@@ -1,8 +1,8 @@
 #include "stores/home/shared_preferences_home_content_cache_store.h"
 
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/home/home_content_cache_json.h"
 #include "stores/home/home_content_cache_providers.h"
 #include "support/fake_clock.h"

@@ -1,9 +1,9 @@
 #include "stores/messages/shared_preferences_c2c_conversation_guard_store.h"
 
 #include "models/im/im_conversation_key.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/c2c_guard_snapshot.h"
 #include "support/run_task.h"

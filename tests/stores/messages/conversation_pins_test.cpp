@@ -1,7 +1,7 @@
 #include "stores/messages/conversation_pins.h"
 
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "api/im/conversation_preference_snapshot.h"
 #include "async/completer.h"
 #include "models/common/cursor_page.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "stores/messages/message_sound_preference.h"
 
 #include "async/completer.h"
+#include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/messages/message_sound_preference_persistence.h"
 #include "stores/messages/shared_preferences_message_sound_preference_persistence.h"
 #include "support/run_task.h"

@@ -1,8 +1,8 @@
 #include "paged_store_fixture.h"
 
+#include "platform/session/session_identity.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_identity.h"
-#include "stores/auth/session_providers.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
 #include "stores/paging/paged_store_binding.h"

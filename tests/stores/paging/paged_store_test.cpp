@@ -1,6 +1,6 @@
 #include "paged_store_fixture.h"
 
-#include "stores/auth/session_identity.h"
+#include "platform/session/session_identity.h"
 #include "utils/json.h"
 
 #include <QSignalSpy>

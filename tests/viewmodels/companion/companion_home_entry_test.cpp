@@ -5,8 +5,8 @@
 #include "api/companion/companion_status_providers.h"
 #include "components/companion/companion_entry_surface.h"
 #include "pages/companion/companion_home_entry.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "stores/companion/companion_providers.h"
 #include "support/run_task.h"
 

@@ -4,9 +4,9 @@
 #include "api/community/network_community_repository.h"
 #include "api/feed/feed_repository_providers.h"
 #include "api/feed/network_feed_repository.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_store.h"
 #include "support/run_task.h"
 #include "viewmodels/discover/discover_providers.h"
 

@@ -8,12 +8,12 @@
 #include "api/profile/public_user_profile_repository_providers.h"
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
-#include "components/friends/chat_profile_friend_button.h"
 #include "models/common/cursor_page.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/friends/chat_profile_friend_action_providers.h"
+#include "viewmodels/friends/chat_profile_friend_bar_view_model.h"
 
 #include <QPushButton>
 
@@ -117,7 +117,8 @@ protected:
 
     QString label(qint64 userId, std::optional<qint64> creator = {})
     {
-        return ChatProfileFriendButton::rowFor(container->read(chatProfileFriendActionProvider(userId)), creator).label;
+        const auto state = container->read(chatProfileFriendActionProvider(userId));
+        return ChatProfileFriendBarViewModel::rowFor(state, creator).label;
     }
 };
 
@@ -159,7 +160,7 @@ TEST_F(ChatProfileFriendActionTest, TheBarFollowsWhatTheProfileAndTheSearchSay)
         EXPECT_EQ(label(user, row.expectedCreator), QString::fromUtf8(row.label));
         if (QString::fromUtf8(row.name) == QStringLiteral("mismatching id")) {
             ASSERT_TRUE(state.hasError());
-            const auto toast = ChatProfileFriendButton::toastFor(std::nullopt, state);
+            const auto toast = ChatProfileFriendBarViewModel::toastFor(std::nullopt, state);
             ASSERT_TRUE(toast.has_value());
             EXPECT_EQ(toast->first, QStringLiteral("用户资料不匹配，请重试"));
         }
@@ -181,7 +182,7 @@ TEST_F(ChatProfileFriendActionTest, ARequestIsSentOnceFailsWithItsMessageAndIsRe
     friends->requests[0].fail(std::runtime_error("offline"));
     runUntil([&] { return !controller->state().value().sending; });
     EXPECT_EQ(label(7), QStringLiteral("添加好友"));
-    const auto failed = ChatProfileFriendButton::toastFor(seen.at(seen.size() - 2), seen.back());
+    const auto failed = ChatProfileFriendBarViewModel::toastFor(seen.at(seen.size() - 2), seen.back());
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->first, QStringLiteral("好友申请发送失败，请稍后重试"));
 
@@ -192,7 +193,7 @@ TEST_F(ChatProfileFriendActionTest, ARequestIsSentOnceFailsWithItsMessageAndIsRe
     friends->requests[1].complete();
     runUntil([&] { return !controller->state().value().sending; });
     EXPECT_EQ(label(7), QStringLiteral("已申请"));
-    const auto sent = ChatProfileFriendButton::toastFor(seen.at(seen.size() - 2), seen.back());
+    const auto sent = ChatProfileFriendBarViewModel::toastFor(seen.at(seen.size() - 2), seen.back());
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(sent->first, QStringLiteral("好友申请已发送"));
 

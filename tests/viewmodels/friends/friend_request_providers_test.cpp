@@ -3,8 +3,8 @@
 #include "api/client/app_http_client.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 

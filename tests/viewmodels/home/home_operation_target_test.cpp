@@ -1,4 +1,5 @@
 #include "viewmodels/home/home_operation_target.h"
+#include "components/home/home_operation_opening.h"
 
 #include "api/home/home_content.h"
 #include "components/common/nuvo_toast.h"

@@ -3,8 +3,8 @@
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
 #include "platform/http/http_client.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/fake_api_server.h"
 
 #include <memory>

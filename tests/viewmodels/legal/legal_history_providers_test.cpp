@@ -41,10 +41,4 @@ TEST(LegalHistoryProvider, AMalformedPageIsAnError)
     EXPECT_ANY_THROW(testsupport::runTask(fixture.container->future(legalHistoryProvider(QString()))));
 }
 
-TEST(LegalHistoryProvider, EndpointKeepsTheOriginAndDropsTheVersionOnePath)
-{
-    EXPECT_EQ(legalHistoryEndpoint(QStringLiteral("https://api.example.com:8443/api/v1")),
-        QStringLiteral("https://api.example.com:8443/api/v2/me/legal-consents"));
-}
-
 } // namespace

@@ -1,13 +1,13 @@
 #include "viewmodels/messages/chat_group_conversation_profile_lookup.h"
 
 #include "api/chat/chat_group_repository_providers.h"
-#include "api/client/auth_token_snapshot.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
-#include "providers/provider_container.h"
 #include "async/completer.h"
+#include "platform/session/auth_token_snapshot.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "providers/provider_subscription.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "viewmodels/messages/conversation_mention_candidates.h"
 
-#include "api/client/auth_token_snapshot.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "async/cancelled_error.h"
 #include "async/completer.h"
+#include "platform/session/auth_token_snapshot.h"
+#include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
-#include "stores/auth/session_store.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

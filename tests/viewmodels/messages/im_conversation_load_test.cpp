@@ -1,6 +1,6 @@
 #include "im_conversation_fixture.h"
 
-#include "stores/auth/session_providers.h"
+#include "platform/session/session_providers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
 #include "api/notification/network_notification_repository.h"
-#include "stores/auth/session_state.h"
+#include "platform/session/session_state.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/message_center_summary_controller.h"
 

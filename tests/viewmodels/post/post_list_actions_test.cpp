@@ -2,12 +2,12 @@
 #include "api/feed/feed_repository_providers.h"
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/share/share_service_providers.h"
-#include "stores/auth/session_providers.h"
 #include "stores/post/post_interaction_providers.h"
-#include "support/run_task.h"
 #include "support/gated_like_feed_repository.h"
+#include "support/run_task.h"
 #include "viewmodels/post/post_list_actions.h"
 
 #include <gtest/gtest.h>

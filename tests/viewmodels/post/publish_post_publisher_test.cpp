@@ -2,7 +2,7 @@
 
 #include "viewmodels/post/publish_flow_fixture.h"
 
-#include "api/activity/activity_entry_change.h"
+#include "stores/activity/activity_entry_change.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
 

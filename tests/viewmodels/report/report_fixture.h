@@ -4,8 +4,8 @@
 #include "api/client/network_client_providers.h"
 #include "platform/media/image_picker_provider.h"
 #include "platform/media/scripted_image_picker.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/auth/session_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "api/share/share_repository.h"
-#include "routes/pending_share_link.h"
+#include "stores/navigation/pending_share_link.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

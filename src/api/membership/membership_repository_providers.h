@@ -1,0 +1,12 @@
+#pragma once
+
+#include "providers/provider.h"
+
+#include <memory>
+
+class MembershipModuleRepository;
+class MembershipPublicProjectionRepository;
+
+// Over the watched network client; rebuilt with the client.
+extern const Provider<std::shared_ptr<MembershipModuleRepository>> membershipModuleRepositoryProvider;
+extern const Provider<std::shared_ptr<MembershipPublicProjectionRepository>> membershipPublicProjectionRepositoryProvider;

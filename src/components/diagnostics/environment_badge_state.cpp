@@ -1,4 +1,0 @@
-#include "components/diagnostics/environment_badge_state.h"
-
-const NotifierProvider<EnvironmentBadgeState> environmentBadgeProvider(
-    "environmentBadgeProvider", [](Ref &) { return std::make_shared<EnvironmentBadgeState>(); });

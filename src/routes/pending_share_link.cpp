@@ -1,7 +1,0 @@
-#include "routes/pending_share_link.h"
-
-void PendingShareLink::clear(const QString &token)
-{
-    if (m_token == token)
-        m_token.reset();
-}

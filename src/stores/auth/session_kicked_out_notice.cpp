@@ -1,7 +1,0 @@
-#include "stores/auth/session_kicked_out_notice.h"
-
-void SessionKickedOutNotice::dismiss(qint64 generation)
-{
-    if (state() == generation)
-        setState(std::nullopt);
-}

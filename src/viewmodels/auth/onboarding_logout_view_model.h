@@ -1,0 +1,26 @@
+#pragma once
+
+#include "providers/state_holder.h"
+
+#include <qcoro/qcorotask.h>
+
+class ProviderContainer;
+
+// What the onboarding screens' "退出账号" draws and runs: whether a sign-out runs now (started there or anywhere
+// else), and the sign-out itself through the session's termination coordinator.
+class OnboardingLogoutViewModel final : public StateHolder<bool> {
+    Q_OBJECT
+
+public:
+    // The container must outlive the holder.
+    explicit OnboardingLogoutViewModel(ProviderContainer &container);
+    ~OnboardingLogoutViewModel() override;
+
+    [[nodiscard]] bool isRunning() const { return state(); }
+
+    // Ends the session; completes once it ended (or the sign-out already running ended).
+    QCoro::Task<void> logout();
+
+private:
+    ProviderContainer &m_container;
+};

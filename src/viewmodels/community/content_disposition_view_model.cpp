@@ -1,0 +1,25 @@
+#include "viewmodels/community/content_disposition_view_model.h"
+
+#include "api/community/community_moderation_providers.h"
+#include "providers/provider_container.h"
+
+ContentDispositionViewModel::ContentDispositionViewModel(ProviderContainer &container, qint64 postId)
+    : m_container(container)
+    , m_postId(postId)
+{
+    m_container.listen(
+        this, contentDispositionProvider(postId),
+        [this](const AsyncValue<std::optional<ModerationCase>> &value) {
+            // Loading and failures read as "no case": the screen's own view stays.
+            const bool found = !value.isLoading() && !value.hasError() && value.hasValue() && value.value();
+            setState(found ? value.value() : std::nullopt);
+        },
+        true);
+}
+
+ContentDispositionViewModel::~ContentDispositionViewModel() = default;
+
+void ContentDispositionViewModel::refresh()
+{
+    m_container.invalidate(contentDispositionProvider(m_postId));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "api/membership/membership_public_projection.h"
+#include "providers/state_holder.h"
+
+class ProviderContainer;
+
+// The public member decoration one user's views wear (frame, profile theme, badge): for the signed-in user the
+// membership store's own copy while it lives, for others only a settled value (nothing while it is fetched
+// again). Follows the user's decoration and the session for its lifetime.
+class MembershipDecorationViewModel final : public StateHolder<MembershipPublicProjection> {
+    Q_OBJECT
+
+public:
+    // The container must outlive the holder.
+    MembershipDecorationViewModel(ProviderContainer &container, qint64 userId);
+    ~MembershipDecorationViewModel() override;
+
+    [[nodiscard]] qint64 userId() const { return m_userId; }
+
+private:
+    void refresh();
+
+    ProviderContainer &m_container;
+    const qint64 m_userId;
+};

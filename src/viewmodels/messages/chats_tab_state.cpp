@@ -1,0 +1,316 @@
+#include "viewmodels/messages/chats_tab_state.h"
+
+#include "api/chat/chat_group_repository_providers.h"
+#include "async/fire_and_forget.h"
+#include "async/ignoring_failure.h"
+#include "models/im/im_client_exception.h"
+#include "models/im/im_connection_state.h"
+#include "providers/provider_container.h"
+#include "services/im/im_connection_controller.h"
+#include "services/im/im_connection_providers.h"
+#include "stores/friends/friend_list_providers.h"
+#include "stores/friends/visible_friends_provider.h"
+#include "stores/groups/group_override_providers.h"
+#include "stores/messages/friend_conversation_remark_store.h"
+#include "utils/text.h"
+#include "viewmodels/messages/chat_group_conversation_profile_lookup.h"
+#include "viewmodels/messages/im_conversation_view_model_providers.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
+#include "viewmodels/messages/messages_page_texts.h"
+
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+QString chatsLoadErrorText(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ImClientException &failure) {
+        return MessagesPageTexts::kLoadFailedPrefix + failure.message();
+    } catch (...) {
+    }
+    return MessagesPageTexts::kLoadFailed;
+}
+
+// A friend-remark refresh whose failure is toasted while the tab is still shown.
+QCoro::Task<void> chatsRemarksReported(QPointer<ChatsTabState> state, QCoro::Task<void> task)
+{
+    bool failed = false;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && state)
+        state->remarkRefreshFailed();
+}
+
+} // namespace
+
+ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+{
+    const auto changedAny = [this](const auto &) { scheduleRebuild(); };
+    const auto changedSource = [this](const auto &) { sourcesChanged(); };
+    m_container.listen(this, displayedImConversationsProvider, changedAny);
+    m_container.listen(this, imConnectionStateProvider, changedAny);
+    m_container.listen(this, visibleFriendsProvider, changedSource);
+    m_container.listen(this, chatGroupConversationProfilesProvider, changedSource);
+    m_container.listen(this, chatGroupConversationProfileOverridesProvider, changedSource);
+    m_container.listen(this, chatGroupTitleOverridesProvider, changedSource);
+    m_container.listen(this, chatGroupAvatarOverridesProvider, changedSource);
+    m_container.listen(this, chatGroupConversationRemarksProvider, changedSource);
+    m_container.listen(this, friendConversationRemarksProvider, changedSource);
+    m_container.listen(this, visibleMessageCenterSummaryProvider, changedAny);
+    rebuild();
+}
+
+ChatsTabState::~ChatsTabState() = default;
+
+void ChatsTabState::setView(QWidget *view)
+{
+    m_view = view;
+}
+
+const ConversationRowContent *ChatsTabState::row(const QString &keyValue) const
+{
+    for (const ConversationRowContent &row : m_snapshot.rows) {
+        if (row.keyValue == keyValue)
+            return &row;
+    }
+    return nullptr;
+}
+
+void ChatsTabState::setSearchText(const QString &text)
+{
+    if (m_snapshot.searchText == text)
+        return;
+    m_snapshot.searchText = text;
+    rebuild();
+}
+
+void ChatsTabState::openRow(const QString &keyValue)
+{
+    if (m_snapshot.openRowKey == keyValue)
+        return;
+    m_snapshot.openRowKey = keyValue;
+    Q_EMIT changed();
+}
+
+void ChatsTabState::closeRow(const QString &keyValue)
+{
+    if (m_snapshot.openRowKey != keyValue)
+        return;
+    m_snapshot.openRowKey.reset();
+    Q_EMIT changed();
+}
+
+void ChatsTabState::scheduleRebuild()
+{
+    // Several sources often change in one go (a session change, a refresh): the rows are built once after them.
+    if (m_rebuilding)
+        return;
+    m_rebuilding = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuilding = false;
+        rebuild();
+    });
+}
+
+void ChatsTabState::sourcesChanged()
+{
+    m_sourcesDirty = true;
+    scheduleRebuild();
+}
+
+ConversationRowSources ChatsTabState::readSources() const
+{
+    ConversationRowSources sources;
+    // Held by value: maybeValue() refers into the value it is called on.
+    const AsyncValue<CursorPage<FriendSummary>> visibleFriends = m_container.read(visibleFriendsProvider);
+    if (const auto &friends = visibleFriends.maybeValue()) {
+        for (const FriendSummary &friendSummary : friends->items) {
+            const QString id = Text::trim(friendSummary.imUserId);
+            if (!id.isEmpty())
+                sources.friendsByChatId.insert(id, friendSummary); // a later friend of the same id wins
+        }
+    }
+    sources.groupProfiles = m_container.read(chatGroupConversationProfilesProvider).valueOr({});
+    sources.profileOverrides = m_container.read(chatGroupConversationProfileOverridesProvider);
+    sources.profileLookups = m_lookupResults;
+    sources.titleOverrides = m_container.read(chatGroupTitleOverridesProvider);
+    sources.avatarOverrides = m_container.read(chatGroupAvatarOverridesProvider);
+    sources.groupRemarks = m_container.read(chatGroupConversationRemarksProvider);
+    sources.friendRemarks = m_container.read(friendConversationRemarksProvider);
+    return sources;
+}
+
+void ChatsTabState::rebuild()
+{
+    using namespace ConversationRowRules;
+    const AsyncValue<QList<ImConversation>> conversations = m_container.read(displayedImConversationsProvider);
+
+    if (m_sourcesDirty) {
+        m_resolver.setSources(readSources());
+        m_sourcesDirty = false;
+    }
+    m_snapshot.connecting = m_container.read(imConnectionStateProvider) == ImConnectionState::Connecting;
+    m_snapshot.noticeCounts.reset();
+    if (const std::optional<MessageCenterSummary> summary = m_container.read(visibleMessageCenterSummaryProvider))
+        m_snapshot.noticeCounts = ChatsNoticeCounts { summary->announcementUnreadCount, summary->systemMessageUnreadCount };
+    else
+        m_snapshot.noticeCounts.reset();
+
+    m_allRows.clear();
+    m_snapshot.rows.clear();
+    m_snapshot.errorText.clear();
+    if (const std::optional<QList<ImConversation>> &list = conversations.maybeValue()) {
+        m_allRows = m_resolver.resolve(*list);
+        const QString query = searchQuery(m_snapshot.searchText);
+        if (query.isEmpty()) {
+            m_snapshot.rows = m_allRows;
+        } else {
+            for (const ConversationRowContent &row : std::as_const(m_allRows)) {
+                if (matchesSearch(row, query))
+                    m_snapshot.rows.append(row);
+            }
+        }
+        if (m_allRows.isEmpty())
+            m_snapshot.section = ChatsSection::empty;
+        else if (m_snapshot.rows.isEmpty())
+            m_snapshot.section = ChatsSection::searchEmpty;
+        else
+            m_snapshot.section = ChatsSection::rows;
+    } else if (conversations.hasError()) {
+        m_snapshot.section = ChatsSection::error;
+        m_snapshot.errorText = chatsLoadErrorText(conversations.error());
+    } else {
+        m_snapshot.section = ChatsSection::loading;
+    }
+    syncProfileLookups(m_allRows);
+    Q_EMIT changed();
+}
+
+void ChatsTabState::syncProfileLookups(const QList<ConversationRowContent> &rows)
+{
+    // Only group rows whose profile has no picture watch their lookup; the others let it go.
+    QSet<QString> wanted;
+    for (const ConversationRowContent &row : rows) {
+        if (row.conversation.key.kind == ImConversationKind::Group && row.needsProfileLookup)
+            wanted.insert(Text::trim(row.conversation.key.targetId));
+    }
+    for (auto it = m_lookups.begin(); it != m_lookups.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (m_lookupResults.remove(it.key()))
+            m_sourcesDirty = true;
+        it = m_lookups.erase(it);
+    }
+    const QPointer<ChatsTabState> self(this);
+    for (const QString &id : std::as_const(wanted)) {
+        if (id.isEmpty() || m_lookups.contains(id))
+            continue;
+        auto onValue = [self, id](const AsyncValue<std::optional<ChatGroupSummary>> &value) {
+            if (!self)
+                return;
+            const std::optional<ChatGroupSummary> found = value.maybeValue().value_or(std::nullopt);
+            // Until the lookup finds a profile (and when it holds none or fails) the row keeps its own.
+            if (!found || (self->m_lookupResults.contains(id) && self->m_lookupResults.value(id) == *found))
+                return;
+            self->m_lookupResults.insert(id, *found);
+            self->sourcesChanged();
+        };
+        auto subscription = std::make_shared<ProviderSubscription>(
+            m_container.listen(chatGroupConversationProfileLookupProvider(id), onValue, true));
+        m_lookups.insert(id, std::move(subscription));
+    }
+}
+
+bool ChatsTabState::isShown() const
+{
+    return m_view && m_view->isVisible();
+}
+
+bool ChatsTabState::rowShown(const QString &keyValue) const
+{
+    return isShown() && row(keyValue) != nullptr;
+}
+
+void ChatsTabState::toast(const QString &message) const
+{
+    if (m_toast)
+        m_toast(message, false);
+}
+
+QCoro::Task<void> ChatsTabState::refresh()
+{
+    if (m_refreshing)
+        co_return;
+    const QPointer<ChatsTabState> self(this);
+    m_refreshing = true;
+    Q_EMIT refreshingChanged(true);
+    struct EndRefresh {
+        QPointer<ChatsTabState> state;
+        ~EndRefresh()
+        {
+            if (!state)
+                return;
+            state->m_refreshing = false;
+            Q_EMIT state->refreshingChanged(false);
+        }
+    } const endRefresh { self };
+
+    ProviderContainer &container = m_container;
+    if (m_snapshot.openRowKey && isShown()) {
+        m_snapshot.openRowKey.reset();
+        Q_EMIT changed();
+    }
+    fireAndForget(container.read(imConnectionStateProvider.notifier())->ensureConnected(), [](std::exception_ptr) {});
+    container.invalidate(friendsProvider);
+    // The refetched membership profiles are not kept apart on this client; the profile map and the per-group
+    // lookups are read again.
+    container.invalidate(chatGroupConversationProfilesProvider);
+    container.invalidate(chatGroupConversationProfileLookupProvider);
+
+    const std::shared_ptr<ImConversationsController> controller = container.read(imConversationsProvider.notifier());
+    auto memberships = controller->synchronizeGroupMemberships();
+    auto membershipsQuietly = ignoringFailure(std::move(memberships));
+    co_await std::move(membershipsQuietly);
+    if (!self)
+        co_return;
+
+    auto conversations = controller->refresh();
+    auto remarks = container.read(friendConversationRemarksProvider.notifier())->refresh();
+    auto remarksReported = chatsRemarksReported(self, std::move(remarks));
+    QCoro::Task<void> summary = container.read(messageCenterSummaryProvider.notifier())->refreshSilently();
+    auto friends = ignoringFailure(container.future(friendsProvider));
+    auto profiles = ignoringFailure(container.future(chatGroupConversationProfilesProvider));
+    // All five start now; the refresh ends when every one has ended.
+    auto conversationsQuietly = ignoringFailure(std::move(conversations));
+    co_await std::move(conversationsQuietly);
+    co_await std::move(remarksReported);
+    co_await std::move(summary);
+    co_await std::move(friends);
+    co_await std::move(profiles);
+}
+
+void ChatsTabState::remarkRefreshFailed() const
+{
+    if (isShown())
+        toast(MessagesPageTexts::kRemarkRefreshFailed);
+}
+
+QCoro::Task<void> ChatsTabState::retry()
+{
+    const std::shared_ptr<ImConversationsController> controller
+        = m_container.read(imConversationsProvider.notifier());
+    auto refreshing = controller->refresh();
+    co_await std::move(refreshing);
+}

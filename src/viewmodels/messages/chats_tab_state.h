@@ -1,0 +1,124 @@
+#pragma once
+
+#include "models/im/im_conversation.h"
+#include "providers/provider_subscription.h"
+#include "viewmodels/messages/conversation_row_resolver.h"
+#include "viewmodels/messages/conversation_row_rules.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ProviderContainer;
+class QWidget;
+class RouteNavigator;
+
+// The unread counts of the two notice rows.
+struct ChatsNoticeCounts final {
+    qint64 announcementUnread = 0;
+    qint64 systemUnread = 0;
+
+    friend bool operator==(const ChatsNoticeCounts &, const ChatsNoticeCounts &) = default;
+};
+
+// What the conversation section of the chats list shows.
+enum class ChatsSection { loading, error, empty, searchEmpty, rows };
+
+// The chats list's published state.
+struct ChatsTabSnapshot final {
+    ChatsSection section = ChatsSection::loading;
+    QString errorText;
+    bool connecting = false;
+    std::optional<ChatsNoticeCounts> noticeCounts;
+    QList<ConversationRowContent> rows; // filtered by the search text, in the displayed order
+    QString searchText;
+    std::optional<QString> openRowKey; // the key value of the row whose delete action is open
+};
+
+// The state of the messages page's "聊天" tab: it owns no shared state, watches the displayed conversations, the
+// friend list, the group profiles, names, pictures and remarks, the friend remarks, the connection and the
+// message-center summary, and publishes the rows to draw. It also runs the tab's and the rows' actions: the search
+// text, the one open delete action, the refresh sequence, opening a conversation or a peer's profile, deleting a
+// conversation and the notice rows. Every action that waits checks afterwards that the tab (and the row) is still
+// shown before it navigates or toasts.
+class ChatsTabState final : public QObject {
+    Q_OBJECT
+
+public:
+    using NavigatorLookup = std::function<RouteNavigator *()>;
+
+
+    explicit ChatsTabState(ProviderContainer &container, QObject *parent = nullptr);
+    ~ChatsTabState() override;
+
+    // The view whose visibility counts as "the tab is shown".
+    void setView(QWidget *view);
+    // How the tab shows a toast; `loading` marks the one shown while a peer's friend record is brought up to date.
+    // No toast shows until it is set.
+    using Toast = std::function<void(const QString &message, bool loading)>;
+    void setToast(Toast toast) { m_toast = std::move(toast); }
+    void setNavigatorLookup(NavigatorLookup lookup) { m_navigator = std::move(lookup); }
+
+    [[nodiscard]] const ChatsTabSnapshot &snapshot() const { return m_snapshot; }
+    [[nodiscard]] const ConversationRowContent *row(const QString &keyValue) const;
+
+    void setSearchText(const QString &text);
+    void openRow(const QString &keyValue);
+    void closeRow(const QString &keyValue);
+
+    // The pull-to-refresh sequence: closes an open row, connects, reloads friends and group profiles, synchronises
+    // group memberships, then refreshes the conversations, the friend remarks, the summary, the friends and the
+    // group profiles together. Never fails.
+    QCoro::Task<void> refresh();
+    [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
+    // The error view's retry: only the conversation list.
+    QCoro::Task<void> retry();
+
+    // Row actions (chats_tab_state_actions.cpp).
+    QCoro::Task<void> openConversation(QString keyValue);
+    QCoro::Task<void> openUserProfile(QString keyValue);
+    QCoro::Task<bool> removeConversation(QString keyValue);
+    QCoro::Task<void> openAnnouncements();
+    QCoro::Task<void> openSystemMessages();
+
+    // The refresh's friend-remark step failed: toasted while the tab is shown.
+    void remarkRefreshFailed() const;
+
+Q_SIGNALS:
+    void changed();
+    void refreshingChanged(bool refreshing);
+
+private:
+    void scheduleRebuild();
+    void sourcesChanged();
+    void rebuild();
+    [[nodiscard]] ConversationRowSources readSources() const;
+    void syncProfileLookups(const QList<ConversationRowContent> &rows);
+    [[nodiscard]] bool isShown() const;
+    [[nodiscard]] bool rowShown(const QString &keyValue) const;
+    void toast(const QString &message) const;
+    QCoro::Task<void> performOpenConversation(ConversationRowContent row);
+    QCoro::Task<void> performOpenUserProfile(ConversationRowContent row);
+
+    ProviderContainer &m_container;
+    QPointer<QWidget> m_view;
+    NavigatorLookup m_navigator;
+    Toast m_toast;
+    ChatsTabSnapshot m_snapshot;
+    QList<ConversationRowContent> m_allRows;
+    ConversationRowResolver m_resolver;
+    bool m_sourcesDirty = true;
+    bool m_knownList = false;
+    bool m_refreshing = false;
+    bool m_rebuilding = false;
+    QHash<QString, std::shared_ptr<ProviderSubscription>> m_lookups;
+    QHash<QString, ChatGroupSummary> m_lookupResults;
+};

@@ -1,0 +1,158 @@
+#include "viewmodels/messages/conversation_mention_search.h"
+
+#include "async/cancelled_error.h"
+#include "async/fire_and_forget.h"
+#include "models/im/im_message.h"
+#include "utils/clock.h"
+#include "utils/text.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+const QString kMentionLoadFailedText = QStringLiteral("成员加载失败");
+
+QString mentionSortText(const ChatGroupMember &member)
+{
+    const QString key = Text::trim(member.nicknameSortKey);
+    return (key.isEmpty() ? member.nickname : key).toLower();
+}
+
+} // namespace
+
+ConversationMentionSearch::ConversationMentionSearch(
+    ConversationMentionController *controller, Clock &clock, CandidateFetcher fetcher, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_fetcher(std::move(fetcher))
+    , m_timer(clock.createTimer())
+{
+    connect(m_timer.get(), &ClockTimer::timeout, this, [this] {
+        if (!m_pendingLoad)
+            return;
+        const auto [groupId, keyword] = *m_pendingLoad;
+        m_pendingLoad.reset();
+        fireAndForget(loadCandidates(groupId, keyword, m_request));
+    });
+    if (controller)
+        connect(controller, &ConversationMentionController::valueChanged, this, &ConversationMentionSearch::schedule);
+}
+
+ConversationMentionSearch::~ConversationMentionSearch() = default;
+
+void ConversationMentionSearch::setGroupId(std::optional<qint64> groupId)
+{
+    m_groupId = groupId;
+    schedule();
+}
+
+void ConversationMentionSearch::schedule()
+{
+    const std::optional<ConversationMentionQuery> query
+        = m_controller ? m_controller->activeQuery() : std::optional<ConversationMentionQuery>();
+    if (!m_groupId || *m_groupId < 1 || !query) {
+        clearSearch();
+        return;
+    }
+    const QString keyword = Text::trim(query->text);
+    if (m_state.query == keyword && (m_state.loading || !m_state.candidates.isEmpty()))
+        return;
+    m_timer->stop();
+    ++m_request;
+    setState(ConversationMentionSearchState { keyword, {}, true, std::nullopt });
+    m_pendingLoad = std::make_pair(*m_groupId, keyword);
+    m_timer->start(std::chrono::milliseconds(keyword.isEmpty() ? 0 : kDebounceMs), true);
+}
+
+void ConversationMentionSearch::select(const ChatGroupMember &member)
+{
+    if (m_controller)
+        m_controller->selectMention(member);
+    clearSearch();
+}
+
+void ConversationMentionSearch::clearSearch()
+{
+    m_timer->stop();
+    m_pendingLoad.reset();
+    ++m_request;
+    if (!m_state.isIdle())
+        setState(ConversationMentionSearchState {});
+}
+
+void ConversationMentionSearch::setState(ConversationMentionSearchState state)
+{
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<void> ConversationMentionSearch::loadCandidates(qint64 groupId, QString keyword, quint64 request)
+{
+    QPointer<ConversationMentionSearch> self(this);
+    try {
+        QCoro::Task<CursorPage<ChatGroupMember>> fetch = m_fetcher(groupId, keyword);
+        const CursorPage<ChatGroupMember> page = co_await std::move(fetch);
+        if (!self || m_request != request)
+            co_return;
+        QList<ChatGroupMember> members;
+        for (const ChatGroupMember &member : page.items) {
+            if (!Text::isBlank(member.imUserId))
+                members.append(member);
+        }
+        const QStringList speakers = m_recentSpeakers ? m_recentSpeakers() : QStringList();
+        ConversationMentionSearchState next = m_state;
+        next.candidates = sortCandidates(std::move(members), keyword, speakers);
+        next.loading = false;
+        setState(std::move(next));
+    } catch (const CancelledError &) {
+        // The session that asked has ended; its page goes away, nothing to show.
+    } catch (...) {
+        if (!self || m_request != request)
+            co_return;
+        ConversationMentionSearchState next = m_state;
+        next.loading = false;
+        next.error = kMentionLoadFailedText;
+        setState(std::move(next));
+    }
+}
+
+QStringList ConversationMentionSearch::recentSpeakersOf(const QList<ImMessage> &messages)
+{
+    QStringList speakers;
+    QSet<QString> seen;
+    int walked = 0;
+    for (auto it = messages.crbegin(); it != messages.crend() && walked < kRecentMessageWindow; ++it, ++walked) {
+        const QString sender = Text::trim(it->senderId);
+        if (sender.isEmpty() || seen.contains(sender))
+            continue;
+        seen.insert(sender);
+        speakers.append(sender);
+    }
+    return speakers;
+}
+
+QList<ChatGroupMember> ConversationMentionSearch::sortCandidates(
+    QList<ChatGroupMember> members, const QString &keyword, const QStringList &recentSpeakers)
+{
+    const QString lowerKeyword = keyword.toLower();
+    const auto rank = [&](const ChatGroupMember &member) {
+        const qsizetype index = recentSpeakers.indexOf(Text::trim(member.imUserId));
+        return index < 0 ? recentSpeakers.size() : index;
+    };
+    std::stable_sort(members.begin(), members.end(), [&](const ChatGroupMember &a, const ChatGroupMember &b) {
+        const qsizetype rankA = rank(a);
+        const qsizetype rankB = rank(b);
+        if (rankA != rankB)
+            return rankA < rankB;
+        const bool prefixA = a.nickname.toLower().startsWith(lowerKeyword);
+        const bool prefixB = b.nickname.toLower().startsWith(lowerKeyword);
+        if (prefixA != prefixB)
+            return prefixA;
+        return mentionSortText(a) < mentionSortText(b);
+    });
+    return members;
+}

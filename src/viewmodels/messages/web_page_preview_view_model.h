@@ -1,0 +1,32 @@
+#pragma once
+
+#include "api/chat/web_page_preview_repository.h"
+#include "providers/provider_subscription.h"
+#include "providers/state_holder.h"
+
+#include <QString>
+
+#include <optional>
+
+class ProviderContainer;
+
+// The preview of one web address under a message text, watched only while its card is shown: hidden (scrolled
+// away) it lets the request go, shown again it asks anew. Loading, a failure and a page without a preview are
+// all nothing.
+class WebPagePreviewViewModel final : public StateHolder<std::optional<WebPagePreview>> {
+    Q_OBJECT
+
+public:
+    // The container must outlive the holder.
+    WebPagePreviewViewModel(ProviderContainer &container, QString urlText);
+    ~WebPagePreviewViewModel() override;
+
+    [[nodiscard]] const QString &urlText() const { return m_urlText; }
+    [[nodiscard]] bool isWatching() const { return m_subscription.isOpen(); }
+    void setWatching(bool watching);
+
+private:
+    ProviderContainer &m_container;
+    const QString m_urlText;
+    ProviderSubscription m_subscription;
+};

@@ -1,0 +1,166 @@
+#include "api/payment/apple_environment_proof.h"
+#include "api/payment/apple_environment_proof_loader.h"
+#include "api/payment/apple_proof_channel_error.h"
+
+#include "api/client/api_exception.h"
+#include "async/completer.h"
+#include "providers/provider_container.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString statementWith(const QByteArray &payload)
+{
+    return QStringLiteral("h.") + QString::fromLatin1(
+               payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) + QStringLiteral(".s");
+}
+
+TEST(AppleEnvironmentProofTest, DisplayEnvironment)
+{
+    EXPECT_EQ(AppleEnvironmentProof::displayEnvironment(statementWith(R"({"receiptType":"Sandbox"})")),
+        QStringLiteral("sandbox"));
+    EXPECT_EQ(AppleEnvironmentProof::displayEnvironment(statementWith(R"({"receiptType":"Production","x":1})")),
+        QStringLiteral("production"));
+    for (const auto &none : std::vector<std::optional<QString>>{std::nullopt, QStringLiteral("nodot"),
+             statementWith("not json"), statementWith(R"({"receiptType":"Xcode"})"), statementWith(R"(["Sandbox"])"),
+             statementWith("\xff\xfe"), QStringLiteral("h.!!!.s")}) {
+        SCOPED_TRACE(none.value_or(QStringLiteral("<none>")).toStdString());
+        EXPECT_EQ(AppleEnvironmentProof::displayEnvironment(none), std::nullopt);
+    }
+}
+
+ApiException failureOf(QCoro::Task<QString> task)
+{
+    try {
+        (void)runTask(std::move(task));
+    } catch (const ApiException &error) {
+        return error;
+    }
+    throw std::runtime_error("expected an ApiException");
+}
+
+TEST(AppleEnvironmentProofTest, DesktopLoadFailsAsBridgeUnavailable)
+{
+    ProviderContainer container;
+    const auto error = failureOf(container.read(appleEnvironmentProofLoaderProvider)->load());
+    EXPECT_EQ(error.type(), ApiExceptionType::business);
+    EXPECT_EQ(error.message(), QStringLiteral("当前版本无法读取 Apple 会员凭证，请重新打开应用后重试"));
+    EXPECT_EQ(error.data(), (Json{{"stage", "app_transaction_proof"}, {"reason", "bridge_unavailable"}}));
+    EXPECT_FALSE(error.code() || error.traceId() || error.statusCode());
+}
+
+// A channel whose replies the test settles by hand.
+struct ScriptedChannel {
+    int reads = 0;
+    int refreshReads = 0;
+    QList<Completer<Json>> replies;
+
+    AppleEnvironmentProofLoader::ChannelRead read(int *counter)
+    {
+        return [this, counter]() {
+            ++*counter;
+            replies.append(Completer<Json>());
+            return replies.last().future();
+        };
+    }
+};
+
+class ProofLoaderTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    ScriptedChannel channel;
+    AppleEnvironmentProofLoader loader{channel.read(&channel.reads), channel.read(&channel.refreshReads), clock};
+};
+
+TEST_F(ProofLoaderTest, ConcurrentLoadsShareOneRead)
+{
+    auto first = loader.load();
+    auto second = loader.load();
+    ASSERT_EQ(channel.reads, 1);
+    channel.replies[0].complete(Json(std::string(32768, 'a')));
+    EXPECT_EQ(runTask(std::move(first)).size(), 32768);
+    EXPECT_EQ(runTask(std::move(second)).size(), 32768);
+    // Nothing is cached: the next load reads again.
+    auto third = loader.load();
+    EXPECT_EQ(channel.reads, 2);
+    channel.replies[1].complete(Json("p"));
+    EXPECT_EQ(runTask(std::move(third)), QStringLiteral("p"));
+}
+
+TEST_F(ProofLoaderTest, InvalidRepliesAndCoolDown)
+{
+    for (const Json &reply : {Json(std::string(32769, 'a')), Json(""), Json()}) {
+        SCOPED_TRACE(reply.dump().substr(0, 20));
+        auto load = loader.load();
+        channel.replies.last().complete(reply);
+        const auto error = failureOf(std::move(load));
+        EXPECT_EQ(error.data()->at("reason"), "invalid_proof");
+        EXPECT_EQ(error.message(), QStringLiteral("Apple 会员凭证暂时无法读取，请稍后重试"));
+        // Answered again within the cool-down without a native call.
+        const int reads = channel.reads;
+        EXPECT_EQ(failureOf(loader.load()).data()->at("reason"), "invalid_proof");
+        EXPECT_EQ(channel.reads, reads);
+        clock.advance(5s);
+    }
+}
+
+TEST_F(ProofLoaderTest, TimeoutThenPendingNativeThenRefreshOverridesCoolDown)
+{
+    auto load = loader.load();
+    clock.advance(15s);
+    const auto timedOut = failureOf(std::move(load));
+    EXPECT_EQ(timedOut.type(), ApiExceptionType::timeout);
+    EXPECT_EQ(timedOut.data()->at("reason"), "timeout");
+    // The native call is still running: nothing new may start beside it.
+    EXPECT_EQ(failureOf(loader.load()).data()->at("reason"), "pending_native");
+    channel.replies[0].complete(Json("late"));
+    drainEvents();
+    EXPECT_EQ(failureOf(loader.load()).data()->at("reason"), "timeout");
+    EXPECT_EQ(channel.reads, 1);
+    auto refresh = loader.refresh();
+    EXPECT_EQ(channel.refreshReads, 1);
+    channel.replies[1].complete(Json("fresh"));
+    EXPECT_EQ(runTask(std::move(refresh)), QStringLiteral("fresh"));
+}
+
+TEST_F(ProofLoaderTest, RefreshFailureIsAnsweredToEveryone)
+{
+    auto refresh = loader.refresh();
+    // A plain load joins a refresh; a refresh finding a plain load pending would not.
+    auto joined = loader.load();
+    channel.replies[0].fail(AppleProofChannelError::native(
+        QStringLiteral("apple_app_proof_unverified"), QStringLiteral("x"), Json{{"domain", "SKErrorDomain"}, {"native_code", 2}}));
+    const auto error = failureOf(std::move(refresh));
+    EXPECT_EQ(error.data(),
+        (Json{{"stage", "app_transaction_proof"}, {"reason", "unverified"}, {"domain", "SKErrorDomain"},
+            {"native_code", 2}}));
+    EXPECT_EQ(failureOf(std::move(joined)).data()->at("reason"), "unverified");
+    EXPECT_EQ(failureOf(loader.refresh()).data()->at("reason"), "unverified");
+    EXPECT_EQ(failureOf(loader.load()).data()->at("reason"), "unverified");
+    EXPECT_EQ(channel.refreshReads, 1);
+    clock.advance(5s);
+
+    auto load = loader.load();
+    EXPECT_EQ(failureOf(loader.refresh()).data()->at("reason"), "pending_native");
+    channel.replies.last().fail(AppleProofChannelError::native(
+        QStringLiteral("other"), QStringLiteral("x"), Json{{"domain", "Elsewhere"}, {"native_code", 2147483648LL}}));
+    EXPECT_EQ(failureOf(std::move(load)).data(), (Json{{"stage", "app_transaction_proof"}, {"reason", "unavailable"}}));
+}
+
+TEST_F(ProofLoaderTest, PlainLoadJoiningARefreshWaitsOnlyFifteenSeconds)
+{
+    auto refresh = loader.refresh();
+    auto joined = loader.load();
+    clock.advance(15s);
+    EXPECT_EQ(failureOf(std::move(joined)).type(), ApiExceptionType::timeout);
+    channel.replies[0].complete(Json("ok"));
+    EXPECT_EQ(runTask(std::move(refresh)), QStringLiteral("ok"));
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+#include "api/client/network_client_fixture.h"
+#include "api/client/network_client_providers.h"
+#include "api/membership/membership_status_providers.h"
+#include "components/membership/membership_appearance_preview.h"
+#include "components/membership/membership_avatar_decoration.h"
+#include "components/membership/membership_frame_geometry.h"
+#include "components/membership/membership_frame_image.h"
+#include "components/membership/membership_profile_badge.h"
+#include "components/membership/membership_profile_surface.h"
+#include "providers/provider_container.h"
+#include "stores/membership/membership_public_projection_providers.h"
+#include "support/run_task.h"
+#include "viewmodels/membership/membership_decoration_view_model.h"
+#include "platform/session/session_providers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+TEST(MembershipFrameGeometryTest, CentresTheOpeningOnTheAvatar)
+{
+    const auto geometry = MembershipFrameGeometry::of(QStringLiteral("member_frame_01"), 96);
+    ASSERT_TRUE(geometry);
+    EXPECT_NEAR(geometry->scale, 0.2837, 0.0001);
+    EXPECT_NEAR(geometry->frame.width(), 145.3, 0.1);
+    EXPECT_NEAR(geometry->frame.left(), -24.4, 0.1);
+    EXPECT_NEAR(geometry->frame.top(), -33.0, 0.1);
+    EXPECT_FALSE(MembershipFrameGeometry::of(QStringLiteral("member_frame_07"), 96));
+    EXPECT_FALSE(MembershipFrameGeometry::of(std::nullopt, 96));
+}
+
+TEST(MembershipProfileBadgeTest, ShowsWhileTheDecorationAsksForIt)
+{
+    NetworkClientFixture net;
+    FakeClock clock;
+    ProviderContainer container({ networkClientProvider.overrideWithValue(net.client()),
+        membershipClockProvider.overrideWithValue(&clock) });
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("acc"), QStringLiteral("entry_home"), QStringLiteral("ref"),
+            { .persist = false, .userId = QStringLiteral("42") });
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/users/7/membership-appearance/v2"),
+        FakeResponse::envelope(Json { { "evaluated_at", "2024-05-01T08:00:00Z" },
+            { "valid_until", "2024-05-01T08:10:00Z" }, { "badge_visible", true } }));
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/users/8/membership-appearance/v2"),
+        FakeResponse::envelope(Json { { "evaluated_at", "2024-05-01T08:00:00Z" },
+            { "valid_until", "2024-05-01T08:10:00Z" }, { "badge_visible", 1 } }));
+
+    QWidget host;
+    MembershipProfileBadge member(std::make_shared<MembershipDecorationViewModel>(container, 7), &host);
+    MembershipProfileBadge other(std::make_shared<MembershipDecorationViewModel>(container, 8), &host);
+    EXPECT_FALSE(member.isShown());
+    runUntil([&] { return member.isShown(); });
+    drainEvents(std::chrono::milliseconds(20));
+    EXPECT_FALSE(other.isShown());
+    EXPECT_EQ(net.server.requests().size(), 2);
+}
+
+QString decorationPath(qint64 userId)
+{
+    return QStringLiteral("/api/v1/users/%1/membership-appearance/v2").arg(userId);
+}
+
+Json decorationReply(const char *frameId, const char *themeId, bool badge)
+{
+    return Json { { "evaluated_at", "2024-05-01T08:00:00Z" }, { "valid_until", "2024-05-01T08:10:00Z" },
+        { "frame_id", frameId }, { "theme_id", themeId }, { "badge_visible", badge } };
+}
+
+// A signed-in user 42 and a loopback server that answers the decorations of 42 (the user), 7 and 8.
+class MembershipDecorationViewsFixture : public ::testing::Test {
+protected:
+    NetworkClientFixture net;
+    FakeClock clock;
+    std::unique_ptr<ProviderContainer> container;
+    QWidget host;
+
+    void SetUp() override
+    {
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+            networkClientProvider.overrideWithValue(net.client()),
+            membershipClockProvider.overrideWithValue(&clock),
+        });
+        container->read(sessionStoreProvider.notifier())
+            ->setSession(QStringLiteral("acc"), QStringLiteral("entry_home"), QStringLiteral("ref"),
+                { .persist = false, .userId = QStringLiteral("42") });
+        net.server.on(QStringLiteral("GET"), decorationPath(42),
+            FakeResponse::envelope(decorationReply("member_frame_03", "member_theme_03", true)));
+        net.server.on(QStringLiteral("GET"), decorationPath(7),
+            FakeResponse::envelope(decorationReply("member_frame_01", "member_theme_01", true)));
+        net.server.on(QStringLiteral("GET"), decorationPath(8),
+            FakeResponse::envelope(decorationReply("member_frame_07", "member_theme_04", true)));
+    }
+
+    MembershipAvatarDecoration *avatar(qint64 userId, QWidget *parent)
+    {
+        return new MembershipAvatarDecoration(decoration(userId), 64, new QWidget, nullptr, false, parent);
+    }
+
+    std::shared_ptr<MembershipDecorationViewModel> decoration(qint64 userId)
+    {
+        return std::make_shared<MembershipDecorationViewModel>(*container, userId);
+    }
+};
+
+TEST(MembershipFramedAvatarTest, TakesRoomForTheFrameOnlyWhenAsked)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> frameId;
+        bool reserve;
+        QSize size;
+        QMargins space;
+    };
+    // 96 points with "member_frame_01": the frame starts 24.4 left of and 33.0 above the avatar and is 145.3 wide.
+    const QList<Case> cases {
+        { "reserved", QStringLiteral("member_frame_01"), true, QSize(146, 147), QMargins(25, 34, 25, 17) },
+        { "overflowing", QStringLiteral("member_frame_01"), false, QSize(96, 96), QMargins() },
+        { "unknown frame", QStringLiteral("member_frame_07"), true, QSize(96, 96), QMargins() },
+        { "no frame", std::nullopt, true, QSize(96, 96), QMargins() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        auto *child = new QWidget;
+        MembershipFramedAvatar framed(96, child, nullptr, QStringLiteral("frame"), c.reserve, &host);
+        framed.setFrameId(c.frameId);
+        EXPECT_EQ(framed.size(), c.size);
+        EXPECT_EQ(framed.frameSpace(), c.space);
+        EXPECT_EQ(child->geometry(), QRect(QPoint(c.space.left(), c.space.top()), QSize(96, 96)));
+        EXPECT_EQ(framed.frameImage()->objectName(), QStringLiteral("frame"));
+    }
+}
+
+TEST(MembershipFramedAvatarTest, AnOverflowingFrameSitsBesideTheAvatarUnderItsOverlay)
+{
+    QWidget host;
+    host.resize(400, 400);
+    auto *mark = new QWidget;
+    mark->setGeometry(78, 78, 18, 18);
+    auto *framed = new MembershipFramedAvatar(96, new QWidget, mark, QStringLiteral("frame"), false, &host);
+    framed->move(100, 100);
+    framed->setFrameId(QStringLiteral("member_frame_01"));
+    host.show();
+
+    MembershipFrameImage *frame = framed->frameImage();
+    EXPECT_EQ(frame->parentWidget(), &host) << "drawn outside the avatar's square without being clipped by it";
+    EXPECT_NEAR(frame->x(), 100 - 24.4, 1.0);
+    EXPECT_NEAR(frame->y(), 100 - 33.0, 1.0);
+    EXPECT_NEAR(frame->width(), 145.3, 1.0);
+    EXPECT_TRUE(frame->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(mark->geometry(), QRect(178, 178, 18, 18));
+    const QObjectList stack = host.children();
+    EXPECT_LT(stack.indexOf(framed), stack.indexOf(frame));
+    EXPECT_LT(stack.indexOf(frame), stack.indexOf(mark)) << "the overlay is drawn above the frame";
+
+    framed->move(10, 20);
+    EXPECT_NEAR(frame->x(), 10 - 24.4, 1.0);
+    framed->setFrameId(std::nullopt);
+    EXPECT_FALSE(frame->isVisible());
+    delete framed;
+    EXPECT_TRUE(host.findChildren<MembershipFrameImage *>().isEmpty()) << "frame and overlay leave with the avatar";
+}
+
+TEST(MembershipFrameImageTest, DrawsNothingWithoutABuiltInFrame)
+{
+    MembershipFrameImage image;
+    image.setFrameId(QStringLiteral("MEMBER_FRAME_01"));
+    EXPECT_FALSE(image.hasImage());
+    EXPECT_EQ(image.sizeHint(), QSize(0, 0));
+    EXPECT_TRUE(MembershipFrameImage::bundledImage(QStringLiteral("assets/images/missing.webp")).isNull());
+
+    // Every built-in frame and theme has its picture in the bundle.
+    for (int n = 1; n <= 6; ++n) {
+        image.setFrameId(QStringLiteral("member_frame_0%1").arg(n));
+        EXPECT_TRUE(image.hasImage()) << n;
+    }
+    for (int n = 1; n <= 3; ++n) {
+        ProfileThemeSurface surface;
+        surface.setTheme(QStringLiteral("member_theme_0%1").arg(n), true);
+        EXPECT_EQ(surface.themeKey(), QStringLiteral("theme-preview-member_theme_0%1").arg(n));
+    }
+}
+
+TEST_F(MembershipDecorationViewsFixture, TheUserAndOthersWearTheirPublishedDecoration)
+{
+    MembershipAvatarDecoration *own = avatar(42, &host);
+    MembershipAvatarDecoration *other = avatar(7, &host);
+    MembershipAvatarDecoration *unknown = avatar(8, &host);
+    MembershipAvatarDecoration *nobody = avatar(0, &host);
+    MembershipProfileSurface ownSurface(decoration(42), new QWidget, &host);
+    MembershipProfileSurface otherSurface(decoration(7), new QWidget, &host);
+    MembershipProfileSurface unknownSurface(decoration(8), new QWidget, &host);
+    runUntil([&] {
+        return own->frameId() && other->frameId() && net.server.requestCount(QStringLiteral("GET"), decorationPath(8)) == 1;
+    });
+    drainEvents(std::chrono::milliseconds(20));
+
+    EXPECT_EQ(own->frameId(), QStringLiteral("member_frame_03"));
+    EXPECT_EQ(own->frameImage()->objectName(), QStringLiteral("membership-effective-frame"));
+    EXPECT_EQ(ownSurface.themeId(), QStringLiteral("member_theme_03"));
+    EXPECT_EQ(other->frameId(), QStringLiteral("member_frame_01"));
+    EXPECT_EQ(otherSurface.themeId(), QStringLiteral("member_theme_01"));
+    EXPECT_FALSE(otherSurface.isPreview());
+    EXPECT_FALSE(unknown->frameId()) << "frame 07 is not built in";
+    EXPECT_EQ(unknownSurface.themeId(), QStringLiteral("default"));
+    EXPECT_FALSE(nobody->frameId());
+    EXPECT_EQ(net.server.requests().size(), 3) << "user 0 asks for nothing";
+}
+
+TEST_F(MembershipDecorationViewsFixture, APreviewShowsItsThemeWithoutFrameOrBadge)
+{
+    QWidget outside;
+    auto *previewed = new QWidget(&host);
+    MembershipAppearancePreview *scope = MembershipAppearancePreview::install(&host, QStringLiteral("member_theme_02"));
+    MembershipAvatarDecoration *inner = avatar(7, previewed);
+    MembershipAvatarDecoration *outer = avatar(7, &outside);
+    auto *badge = new MembershipProfileBadge(decoration(7), previewed);
+    auto *outerBadge = new MembershipProfileBadge(decoration(7), &outside);
+    auto *surface = new MembershipProfileSurface(decoration(7), new QWidget, previewed);
+    runUntil([&] { return outer->frameId().has_value() && outerBadge->isShown(); });
+
+    EXPECT_FALSE(inner->frameId());
+    EXPECT_FALSE(badge->isShown());
+    EXPECT_EQ(surface->themeId(), QStringLiteral("member_theme_02"));
+    EXPECT_TRUE(surface->isPreview());
+
+    scope->setAppearance(QStringLiteral("member_theme_03"), QStringLiteral("https://cdn.example/t3.webp"));
+    EXPECT_EQ(surface->themeId(), QStringLiteral("member_theme_03"));
+
+    // Moved out of the preview, the views show the published decoration again.
+    inner->setParent(&outside);
+    surface->setParent(&outside);
+    EXPECT_EQ(inner->frameId(), QStringLiteral("member_frame_01"));
+    EXPECT_EQ(surface->themeId(), QStringLiteral("member_theme_01"));
+    EXPECT_FALSE(surface->isPreview());
+}
+
+TEST_F(MembershipDecorationViewsFixture, AnotherUsersFrameIsNotDrawnWhileItIsFetchedAgain)
+{
+    int served = 0;
+    net.server.on(QStringLiteral("GET"), decorationPath(7), [&served](const RecordedRequest &) {
+        FakeResponse reply = FakeResponse::envelope(decorationReply("member_frame_01", "member_theme_01", true));
+        return ++served == 1 ? reply : reply.withDelay(300);
+    });
+    MembershipAvatarDecoration *other = avatar(7, &host);
+    runUntil([&] { return other->frameId().has_value(); });
+
+    clock.advance(std::chrono::seconds(60));
+    runUntil([&] { return served == 2; });
+    EXPECT_FALSE(other->frameId()) << "hidden during the periodic read";
+    runUntil([&] { return other->frameId().has_value(); });
+    EXPECT_EQ(other->frameId(), QStringLiteral("member_frame_01"));
+}
+
+} // namespace

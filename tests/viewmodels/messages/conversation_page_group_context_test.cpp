@@ -1,0 +1,226 @@
+#include "viewmodels/messages/conversation_group_fixture.h"
+
+#include "providers/provider_container.h"
+#include "stores/groups/group_access_providers.h"
+#include "stores/groups/group_override_providers.h"
+#include "viewmodels/messages/conversation_page_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace conversationgrouptest;
+
+TEST(ConversationGroupContextTest, VerifiesBothIdsTheGroupAndTheMembershipBeforeTrustingTheGroup)
+{
+    struct Case {
+        const char *name;
+        GroupDetailFields detail;
+        std::optional<qint64> chatGroupId;
+        QString expectedError; // empty: verified
+        bool accessEnded;
+    };
+    const Case cases[] = {
+        { "active member with a padded chat id", { .providerGroupId = "  @TGS#1 " }, kChatGroupId, QString(), false },
+        { "detail of another group", { .id = 43 }, kChatGroupId, ConversationPageTexts::kGroupUnavailable, false },
+        { "not a member any more", { .membership = "left" }, kChatGroupId, ConversationPageTexts::kGroupLeft, true },
+        { "inactive group", { .status = "disabled" }, kChatGroupId, ConversationPageTexts::kGroupLeft, true },
+        { "dissolved group", { .status = "dissolved" }, kChatGroupId, ConversationPageTexts::kGroupDissolved, true },
+        { "active member who may not enter", { .canEnter = false }, kChatGroupId,
+            ConversationPageTexts::kGroupUnavailable, false },
+        { "no chat group id", {}, std::nullopt, ConversationPageTexts::kGroupEntryIncomplete, false },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        GroupPageFixture f;
+        f.detail = groupDetail(row.detail);
+        f.signInAndMarkGuardsReady();
+        f.openGroup(row.chatGroupId);
+        f.waitLoaded();
+        EXPECT_EQ(f.errorText(), row.expectedError);
+        EXPECT_EQ(f.page->groupAccessEnd() != nullptr, row.accessEnded);
+        const auto titles = f.container->read(chatGroupTitleOverridesProvider);
+        if (row.expectedError.isEmpty()) {
+            ASSERT_TRUE(f.page->fields().groupDetail.has_value());
+            EXPECT_EQ(titles.value(QStringLiteral("provider:@TGS#1")), QStringLiteral("周末读书会"));
+        } else {
+            EXPECT_FALSE(f.page->fields().groupDetail.has_value());
+            EXPECT_TRUE(titles.isEmpty()) << "an unverified group names nothing";
+        }
+    }
+}
+
+TEST(ConversationGroupContextTest, TheViewersRoleGivesThePinRightOnlyInAnActiveGroup)
+{
+    struct Case {
+        const char *role;
+        std::optional<GroupMessageRole> expectedRole;
+        bool canManagePins;
+    };
+    const Case cases[] = {
+        { "owner", GroupMessageRole::owner, true },
+        { "admin", GroupMessageRole::admin, true },
+        { "member", GroupMessageRole::member, false },
+        { "moderator", std::nullopt, false },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.role);
+        GroupPageFixture f;
+        f.detail = groupDetail({ .role = row.role });
+        f.signInAndMarkGuardsReady();
+        f.openGroup();
+        f.waitLoaded();
+        EXPECT_EQ(f.page->viewerGroupRole(), row.expectedRole);
+        EXPECT_EQ(f.page->viewerCanManageMessagePins(), row.canManagePins);
+        // A group found inactive on a later look takes the right away whatever the role.
+        f.page->update([](ConversationPageFields &fields) { fields.groupDetail->status = QStringLiteral("dissolved"); });
+        EXPECT_FALSE(f.page->viewerCanManageMessagePins());
+    }
+}
+
+TEST(ConversationGroupContextTest, AJustCreatedGroupOpensWithoutADetailRequestAndItsCreatorIsOwnerForTwoMinutes)
+{
+    GroupPageFixture f;
+    f.signInAndMarkGuardsReady();
+    const SessionState session = f.container->read(sessionStoreProvider);
+    CreatedGroupConversationReceipt receipt { QStringLiteral(" 1 "), kChatGroupId, session.generation, kImGroup,
+        f.clock.now() };
+    f.latest = { groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-1"), true) };
+    f.openGroup(kChatGroupId, receipt);
+    f.waitLoaded();
+    EXPECT_EQ(f.errorText(), QString());
+    EXPECT_EQ(f.detailRequests(), 0);
+    EXPECT_EQ(f.page->viewerGroupRole(), GroupMessageRole::owner);
+    EXPECT_TRUE(f.page->viewerCanManageMessagePins());
+
+    // The recheck after a failed send always asks.
+    const ConversationGroupContext forced = testsupport::runTask(f.page->loadGroupContext(true));
+    EXPECT_TRUE(forced.detail.has_value());
+    EXPECT_EQ(f.detailRequests(), 1);
+
+    f.clock.advance(121s);
+    EXPECT_FALSE(f.page->hasFreshCreatedGroupReceipt(kChatGroupId));
+    const ConversationGroupContext later = testsupport::runTask(f.page->loadGroupContext());
+    EXPECT_TRUE(later.detail.has_value());
+    EXPECT_EQ(f.detailRequests(), 2);
+}
+
+TEST(ConversationGroupContextTest, ACreatedGroupReceiptOfAnotherUserGroupOrSessionIsNotTrusted)
+{
+    GroupPageFixture f;
+    f.signInAndMarkGuardsReady();
+    const qint64 generation = f.container->read(sessionStoreProvider).generation;
+    const Instant now = f.clock.now();
+    const CreatedGroupConversationReceipt fresh { QStringLiteral("1"), kChatGroupId, generation, kImGroup, now };
+    EXPECT_TRUE(fresh.matches(generation, QStringLiteral("1"), kChatGroupId, kImGroup, now + 120s));
+    EXPECT_FALSE(fresh.matches(generation, QStringLiteral("1"), kChatGroupId, kImGroup, now + 121s));
+    EXPECT_FALSE(fresh.matches(generation, QStringLiteral("1"), kChatGroupId, kImGroup, now - 1s)) << "from the future";
+    EXPECT_FALSE(fresh.matches(generation, QStringLiteral("2"), kChatGroupId, kImGroup, now));
+    EXPECT_FALSE(fresh.matches(generation + 1, QStringLiteral("1"), kChatGroupId, kImGroup, now));
+    EXPECT_FALSE(fresh.matches(generation, QStringLiteral("1"), 43, kImGroup, now));
+    EXPECT_FALSE(fresh.matches(generation, QStringLiteral("1"), kChatGroupId, QStringLiteral("@TGS#2"), now));
+    CreatedGroupConversationReceipt blank = fresh;
+    blank.userId = QStringLiteral("  ");
+    EXPECT_FALSE(blank.matches(generation, QStringLiteral("  "), kChatGroupId, kImGroup, now));
+}
+
+TEST(ConversationGroupContextTest, AMuteEndingLaterArmsARedrawJustAfterItAndSettingsRearmIt)
+{
+    GroupPageFixture f;
+    f.signInAndMarkGuardsReady();
+    f.detail = groupDetail({ .muteUntil = f.clock.now() + 30s });
+    f.openGroup();
+    f.waitLoaded();
+    ASSERT_TRUE(f.page->muteExpiryArmed());
+    QSignalSpy redraws(f.page.get(), &ConversationPageState::changed);
+
+    f.clock.advance(20s);
+    // Back from the settings with the same mute: armed again from now, 10.1 s ahead.
+    f.pushResult = false;
+    testsupport::runTask(f.page->openGroupSettings());
+    EXPECT_EQ(f.pushed, QStringList { QStringLiteral("/chat-groups/42/settings") });
+    EXPECT_EQ(f.detailRequests(), 2);
+    redraws.clear();
+    f.clock.advance(10s);
+    EXPECT_TRUE(f.page->muteExpiryArmed());
+    EXPECT_EQ(redraws.count(), 0);
+    f.clock.advance(100ms);
+    EXPECT_FALSE(f.page->muteExpiryArmed());
+    EXPECT_EQ(redraws.count(), 1);
+
+    // A mute in the past arms nothing.
+    f.page->scheduleMuteExpiry(ChatGroupDetail::fromJson(groupDetail({ .muteUntil = f.clock.now() - 1s })));
+    EXPECT_FALSE(f.page->muteExpiryArmed());
+}
+
+TEST(ConversationGroupContextTest, SettingsThatEndedTheMembershipLeaveTheConversation)
+{
+    for (const bool canPop : { true, false }) {
+        SCOPED_TRACE(canPop ? "popped" : "no page below");
+        GroupPageFixture f;
+        f.signInAndMarkGuardsReady();
+        f.openGroup();
+        f.waitLoaded();
+        f.pushResult = true;
+        f.canPop = canPop;
+        testsupport::runTask(f.page->openGroupSettings());
+        EXPECT_EQ(f.pops, 1);
+        EXPECT_EQ(f.wentTo, canPop ? QStringList() : QStringList { QStringLiteral("/messages") });
+        EXPECT_EQ(f.detailRequests(), 1) << "nothing is refreshed for a conversation that goes";
+    }
+}
+
+TEST(ConversationGroupContextTest, RefreshAfterSettingsUpdatesTheGroupAndForcesProfilesAndKeepsItOnFailure)
+{
+    GroupPageFixture f;
+    f.signInAndMarkGuardsReady();
+    f.latest = { groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-9")) };
+    f.openGroup();
+    f.waitLoaded();
+    runUntil([&f] { return f.page->fields().groupProfiles.contains(QStringLiteral("im-9")); });
+
+    Json renamed = groupDetail({ .role = "admin" });
+    renamed["name"] = "新名字";
+    f.detail = renamed;
+    testsupport::runTask(f.page->refreshGroupContextAfterSettings());
+    EXPECT_EQ(f.page->fields().title, QStringLiteral("新名字"));
+    EXPECT_EQ(f.page->viewerGroupRole(), GroupMessageRole::admin);
+    runUntil([&f] { return f.profileRequests.size() == 2; });
+    EXPECT_EQ(f.profileRequests.last(), QStringList { QStringLiteral("im-9") }) << "asked again although resolved";
+
+    f.net.server.on(QStringLiteral("GET"), kDetailPath,
+        testsupport::always(testsupport::FakeResponse::json(500, Json { { "code", 50000 }, { "message", "x" } })));
+    testsupport::runTask(f.page->refreshGroupContextAfterSettings());
+    EXPECT_EQ(f.toasts.last(), ConversationPageTexts::kGroupRefreshFailed);
+    ASSERT_TRUE(f.page->fields().groupDetail.has_value());
+    EXPECT_EQ(f.page->fields().groupDetail->name, QStringLiteral("新名字"));
+}
+
+TEST(ConversationGroupContextTest, TheSettingsButtonExplainsAnEndedGroupOnceAndNeedsAGroupId)
+{
+    GroupPageFixture f;
+    f.signInAndMarkGuardsReady();
+    f.openGroup();
+    f.waitLoaded();
+    QStringList notices;
+    QObject::connect(f.page.get(), &ConversationPageState::accessEndedNoticeRequested, f.page.get(),
+        [&notices](const QString &text) { notices << text; });
+    f.container->read(groupAccessProvider.notifier())->end(kImGroup, true);
+    testsupport::runTask(f.page->openGroupSettings());
+    testsupport::runTask(f.page->openGroupSettings());
+    EXPECT_EQ(notices, QStringList { ConversationPageTexts::kGroupDissolved }) << "a second tap while it shows";
+    f.page->accessEndedNoticeClosed();
+    testsupport::runTask(f.page->openGroupSettings());
+    EXPECT_EQ(notices.size(), 2);
+    EXPECT_TRUE(f.pushed.isEmpty());
+
+    GroupPageFixture g;
+    g.signInAndMarkGuardsReady();
+    g.openGroup(std::nullopt);
+    g.waitLoaded();
+    testsupport::runTask(g.page->openGroupSettings());
+    EXPECT_EQ(g.toasts.last(), ConversationPageTexts::kGroupSettingsIncomplete);
+    EXPECT_TRUE(g.pushed.isEmpty());
+}
+
+} // namespace
