@@ -3,6 +3,7 @@
 #include "api/client/api_decoders.h"
 #include "api/client/app_http_client.h"
 #include "api/client/auth_token_interceptor.h"
+#include "api/client/auth_token_store.h"
 #include "api/client/network_client.h"
 #include "api/legal/legal_consent_history_page.h"
 #include "api/legal/legal_endpoint.h"
