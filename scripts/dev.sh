@@ -37,7 +37,7 @@ mkdir -p "$CCACHE_DIR"
 # compiler is configured afresh.
 cxx="$(command -v "${MAROVANE_CXX:-clang++}")"
 if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=Develop$' "$build/CMakeCache.txt" ||
-   ! grep -qE "^CMAKE_CXX_COMPILER:[A-Z]+=$cxx\$" "$build/CMakeCache.txt" ||
+   [ "$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")" != "$cxx" ] ||
    ! grep -qx "MAROVANE_SANITIZE:BOOL=$sanitize" "$build/CMakeCache.txt"; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Develop -DCMAKE_CXX_COMPILER="$cxx" \
