@@ -8,7 +8,7 @@ class NetworkClient;
 struct MembershipBenefits;
 struct MembershipModuleCapabilities;
 
-// The membership module's reads for the signed-in user: which parts of the module are switched on, and the
+// The membership module's reads for the signed-in user: which of the module's features are switched on, and the
 // benefits it lists. Failures are ApiExceptions, the decoders' included.
 class MembershipModuleRepository final {
 public:
