@@ -7,6 +7,7 @@
 #include "services/chat_cache/cache_scope.h"
 #include "services/chat_cache/chat_cache_files.h"
 #include "services/chat_cache/chat_read_cache.h"
+#include "stores/messages/c2c_guard_providers.h"
 #include "utils/clock.h"
 
 namespace {
@@ -62,6 +63,14 @@ const Provider<std::shared_ptr<ChatReadCache>> chatReadCacheProvider("chatReadCa
         const auto target = weak.lock();
         if (target && raised)
             target->configure(std::nullopt, -1);
+    });
+    // An ended one-to-one chat leaves nothing of the peer's conversation behind.
+    ref.listen(c2cTerminatedPeersProvider, [weak](const QSet<QString> &peers) {
+        const auto target = weak.lock();
+        if (!target)
+            return;
+        for (const QString &peer : peers)
+            fireAndForget(target->clear(ImConversationKey::c2c(peer)), [](std::exception_ptr) {});
     });
     retarget(*cache, ref.read(sessionStoreProvider));
     ref.onDispose([owned]() { fireAndForget(closeCache(owned), [](std::exception_ptr) {}); });

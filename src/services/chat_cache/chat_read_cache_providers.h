@@ -23,5 +23,6 @@ struct ChatReadCacheSetup final {
 extern const Provider<ChatReadCacheSetup> chatReadCacheSetupProvider;
 // The process's chat read cache, kept targeted at the signed-in account: the session's user id while it is
 // authenticated (else none) with its generation, and no account at all from the moment a sign-out raises the
-// termination barrier, which destroys the account's binding. Closed when disposed.
+// termination barrier, which destroys the account's binding. The conversation of every peer whose one-to-one
+// chat ended is cleared. Closed when disposed.
 extern const Provider<std::shared_ptr<ChatReadCache>> chatReadCacheProvider;

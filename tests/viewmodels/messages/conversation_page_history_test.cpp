@@ -99,4 +99,19 @@ TEST(ConversationPageHistoryTest, PagesOlderHistoryFromTheCacheThenTheServiceByC
     EXPECT_EQ(f.cursorsAsked.size(), asked + 1);
 }
 
+TEST(ConversationPageHistoryTest, AnEndedChatLeavesNothingOfThePeerInTheReadCache)
+{
+    CachedHistoryConversation f;
+    const std::shared_ptr<ChatReadCache> cache = f.container->read(chatReadCacheProvider);
+    const ImConversationKey ended = ImConversationKey::c2c(kPeer);
+    const ImConversationKey other = ImConversationKey::c2c(QStringLiteral("peer-8"));
+    runTask(cache->put({ pageMessage(QStringLiteral("x-1"), 1, false, other.targetId) }, cache->epoch()));
+    ASSERT_EQ(runTask(cache->read(ended)).size(), 10);
+
+    f.terminatePeer();
+    testsupport::runUntil([&] { return runTask(cache->read(ended)).isEmpty(); });
+    EXPECT_EQ(runTask(cache->read(other)).size(), 1) << "only the ended peer's conversation is cleared";
+    EXPECT_TRUE(cache->isAvailable());
+}
+
 } // namespace
