@@ -1,7 +1,9 @@
 #include "pages/shell/message_tab_badge_binding.h"
 
+#include "async/fire_and_forget.h"
 #include "pages/shell/main_shell.h"
 #include "providers/provider_container.h"
+#include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 #include "viewmodels/messages/message_tab_badge_count.h"
 
@@ -20,4 +22,8 @@ void bindMessageTabBadge(MainShell &shell, ProviderContainer &container)
         },
         true);
     shell.setMessageSummaryRefresh([providers] { refreshMessageCenterSummary(*providers); });
+    // Fresh content for the messages tab reloads the conversation list; nobody waits for it.
+    shell.setConversationsRefresh([providers] {
+        fireAndForget(providers->read(imConversationsProvider.notifier())->refresh(), [](std::exception_ptr) {});
+    });
 }
