@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-// Two rounded segments telling which of the two onboarding screens is shown (step 1 or 2).
+// Two rounded segments telling which of the two onboarding screens is shown (step 1 or 2); segment k is the child
+// "onboarding-progress-step-k", in the accent colour when k is at most the step.
 class OnboardingProgressBar final : public QWidget {
     Q_OBJECT
 
@@ -11,9 +12,6 @@ public:
 
     [[nodiscard]] int step() const { return m_step; }
     [[nodiscard]] QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     int m_step;

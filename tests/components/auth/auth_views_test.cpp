@@ -2,6 +2,7 @@
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
 #include "components/auth/auth_scaffold.h"
+#include "components/auth/onboarding_progress_bar.h"
 
 #include "components/common/nuvo_spinner.h"
 
@@ -182,6 +183,21 @@ TEST(AuthLineFieldTest, DigitsLimitsAndObscuring)
     password.setObscured(false);
     EXPECT_EQ(password.lineEdit()->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(password.lineEdit()->maxLength(), 64);
+}
+
+TEST(OnboardingProgressBarTest, EachSegmentHasItsKeyAndIsLitUpToTheStep)
+{
+    for (int step : { 1, 2 }) {
+        SCOPED_TRACE(step);
+        OnboardingProgressBar bar(step);
+        EXPECT_EQ(bar.size(), QSize(76, 4));
+        for (int k = 1; k <= 2; ++k) {
+            auto *segment = bar.findChild<QWidget *>(QStringLiteral("onboarding-progress-step-%1").arg(k));
+            ASSERT_TRUE(segment) << k;
+            EXPECT_EQ(segment->geometry(), QRect((k - 1) * 40, 0, 36, 4));
+            EXPECT_EQ(segment->property("reached").toBool(), k <= step);
+        }
+    }
 }
 
 } // namespace
