@@ -6,6 +6,7 @@
 #include "components/common/nuvo_tab_strip_layout.h"
 #include "components/common/nuvo_tab_style.h"
 #include "components/common/stable_tab_label.h"
+#include "components/common/top_safe_area_background.h"
 
 #include "support/run_task.h"
 
@@ -229,6 +230,27 @@ TEST(StableTabLabelTest, TwoCharactersAtFifteenPixelsAreAtLeastThirtyWide)
     bold.setBold(true);
     label.setFont(bold);
     EXPECT_EQ(label.sizeHint().width(), regular);
+}
+
+TEST(TopSafeAreaBackgroundTest, CoversOnlyTheTopInsetAndLetsClicksThrough)
+{
+    auto *page = new QWidget;
+    TopSafeAreaBackground background(Qt::white, page);
+    background.resize(390, 800);
+    background.show();
+    auto *box = background.findChild<QWidget *>(QStringLiteral("top-safe-area-background"));
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->isVisible()) << "a window without a top inset gets no box";
+    EXPECT_EQ(page->geometry(), QRect(0, 0, 390, 800)) << "the page fills the space";
+
+    background.setTopInset(44);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->geometry(), QRect(0, 0, 390, 44));
+    EXPECT_TRUE(box->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(box->palette().color(QPalette::Window), QColor(Qt::white));
+    background.resize(1440, 800);
+    EXPECT_EQ(box->geometry(), QRect(0, 0, 1440, 44)) << "full width after a resize";
+    EXPECT_EQ(background.childAt(10, 10), page) << "clicks in the inset reach the page";
 }
 
 } // namespace
