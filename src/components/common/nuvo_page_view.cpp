@@ -87,7 +87,7 @@ void NuvoPageView::wheelEvent(QWheelEvent *event)
     // Only horizontal scrolling (touchpads, tilt wheels) swipes; vertical wheels belong to the pages.
     const QPoint pixels = event->pixelDelta();
     const qreal dx = pixels.isNull() ? event->angleDelta().x() / 120.0 * width() / 4 : pixels.x();
-    if (!m_controller || !m_controller->page() || dx == 0 || width() <= 0) {
+    if (!m_userScrollable || !m_controller || !m_controller->page() || dx == 0 || width() <= 0) {
         event->ignore();
         return;
     }

@@ -28,6 +28,8 @@ public:
     [[nodiscard]] int count() const { return m_count; }
     // The page at index once built, else null.
     [[nodiscard]] QWidget *page(int index) const;
+    // Off: horizontal scrolling does not move the pages; only the controller does.
+    void setUserScrollable(bool scrollable) { m_userScrollable = scrollable; }
     // The page that is mostly in view.
     [[nodiscard]] int currentPage() const { return m_currentPage; }
 
@@ -50,4 +52,5 @@ private:
     QList<QPointer<QWidget>> m_pages;
     int m_currentPage = 0;
     QTimer *m_settle = nullptr;
+    bool m_userScrollable = true;
 };

@@ -1,5 +1,7 @@
 #include "pages/shell/main_shell.h"
 
+#include "components/common/nuvo_page_controller.h"
+#include "components/common/nuvo_page_view.h"
 #include "components/offline/primary_offline_status.h"
 #include "pages/shell/main_tab_bar.h"
 #include "pages/shell/main_tab_bar_style.h"
@@ -28,8 +30,11 @@ MainShell::MainShell(ShellNavigation &navigation, PrimaryTabRefresh *tabRefresh,
     m_body = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_branches = new QStackedWidget;
+    // The branches side by side, one page wide; a tab change slides to its branch, the user cannot swipe them.
+    m_branchPager = new NuvoPageController(m_navigation.currentBranchIndex(), this);
+    m_branches = new NuvoPageView;
     m_branches->setObjectName(QStringLiteral("primary-branch-page-view"));
+    m_branches->setUserScrollable(false);
     // The tab content sits inside the offline status view, which asks the page cache to re-check it.
     m_offline = new PrimaryOfflineStatus(m_location, m_branches, m_body);
     bodyLayout->addWidget(m_offline);
@@ -44,9 +49,11 @@ MainShell::MainShell(ShellNavigation &navigation, PrimaryTabRefresh *tabRefresh,
     for (int index = 0; index < kBranchCount; ++index) {
         auto *stack = new QStackedWidget(m_branches);
         stack->setObjectName(QStringLiteral("primary-branch-%1").arg(index));
-        m_branches->addWidget(stack);
+        stack->hide();
         m_branchStacks.append(stack);
     }
+    m_branches->setPages(kBranchCount, [this](int index) -> QWidget * { return m_branchStacks.value(index); });
+    m_branches->setController(m_branchPager);
     layout->addWidget(m_body, 1);
 
     m_tabBar = new MainTabBar(this);
@@ -74,7 +81,9 @@ void MainShell::showBranch(int index)
 {
     if (index < 0 || index >= kBranchCount)
         return;
-    m_branches->setCurrentIndex(index);
+    const std::optional<qreal> position = m_branchPager->page();
+    if (!position || *position != index)
+        m_branchPager->animateToPage(index, kBranchTransition);
     m_tabBar->setCurrentIndex(index);
 }
 

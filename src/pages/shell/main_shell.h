@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,8 @@
 class MainTabBar;
 class OfflineStatusSource;
 class PrimaryOfflineStatus;
+class NuvoPageController;
+class NuvoPageView;
 class QStackedWidget;
 class ShellNavigation;
 
@@ -30,6 +34,8 @@ class MainShell final : public QWidget {
 
 public:
     static constexpr int kBranchCount = 5;
+    // A tab change slides to the branch in this time, easing out.
+    static constexpr std::chrono::milliseconds kBranchTransition { 240 };
 
     MainShell(ShellNavigation &navigation, PrimaryTabRefresh *tabRefresh, QWidget *parent = nullptr);
     ~MainShell() override;
@@ -84,7 +90,8 @@ private:
     MainShellDrag m_drag;
     QWidget *m_body = nullptr;
     PrimaryOfflineStatus *m_offline = nullptr;
-    QStackedWidget *m_branches = nullptr;
+    NuvoPageView *m_branches = nullptr;
+    NuvoPageController *m_branchPager = nullptr;
     QList<QStackedWidget *> m_branchStacks;
     MainTabBar *m_tabBar = nullptr;
     QString m_location;

@@ -291,6 +291,8 @@ TEST(MessagesPageRouteTest, TheShellsMessagesBranchShowsThePageWithItsTabsAndCre
     auto *page = qobject_cast<MessagesPage *>(router->currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(router->shell()->currentBranchIndex(), MessagesPage::kPrimaryTab);
+    // The shell slides to the messages branch; the page takes the swipes once it is in view.
+    runUntil([&] { return page->isVisible(); });
     ASSERT_NE(page->chatsTab(), nullptr);
     EXPECT_EQ(page->friendsTab(), nullptr);
     EXPECT_NE(page->findChild<QWidget *>(QStringLiteral("messages_app_bar")), nullptr);

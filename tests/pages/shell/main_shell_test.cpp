@@ -16,6 +16,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <QElapsedTimer>
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,6 +246,41 @@ TEST_F(MainShellTest, TabScreensFindTheShellsSwipeController)
     EXPECT_EQ(PrimaryTabSwipeScope::maybeOf(&screen), &shell.swipeController());
     QWidget outside;
     EXPECT_EQ(PrimaryTabSwipeScope::maybeOf(&outside), nullptr);
+}
+
+TEST_F(MainShellTest, ATabChangeSlidesToTheBranchInAQuarterSecondAndWheelsDoNotMoveIt)
+{
+    host.show();
+    QWidget *home = shell.branchStack(0);
+    QWidget *messages = shell.branchStack(3);
+    testsupport::runUntil([&] { return home->isVisible(); });
+    EXPECT_EQ(home->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_FALSE(messages->isVisible());
+
+    QElapsedTimer clock;
+    clock.start();
+    shell.showBranch(3);
+    EXPECT_EQ(shell.tabBar()->currentIndex(), 3);
+    // Under way the branches move together: some branch is part in view.
+    testsupport::runUntil([&] {
+        for (int i = 0; i < MainShell::kBranchCount; ++i) {
+            QWidget *stack = shell.branchStack(i);
+            if (stack->isVisible() && stack->x() != 0)
+                return true;
+        }
+        return false;
+    });
+    testsupport::runUntil([&] { return messages->isVisible() && messages->x() == 0 && !home->isVisible(); });
+    EXPECT_GE(clock.elapsed(), 200) << "the slide takes its time";
+
+    // A horizontal wheel over the shell does not leave the branch.
+    auto *pages = shell.findChild<QWidget *>(QStringLiteral("primary-branch-page-view"));
+    ASSERT_TRUE(pages);
+    QWheelEvent wheel(QPointF(50, 50), pages->mapToGlobal(QPointF(50, 50)), QPoint(-200, 0), QPoint(-240, 0),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pages, &wheel);
+    EXPECT_EQ(messages->x(), 0) << "a swipe would move the pages at once";
+    EXPECT_TRUE(messages->isVisible());
 }
 
 } // namespace
