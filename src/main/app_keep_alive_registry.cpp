@@ -1,9 +1,11 @@
 #include "main/app_keep_alive_registry.h"
 
+#include "api/im/friend_list_cache_providers.h"
 #include "managers/qn_user_providers.h"
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_message_sound_coordinator.h"
 #include "services/legal/legal_consent_retry_provider.h"
+#include "stores/groups/group_capture_coordinator_providers.h"
 #include "stores/home/home_content_cache_providers.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
@@ -12,12 +14,14 @@ namespace {
 
 // The root view's fixed slots of the app-wide coordinators; the owners of the others join when they land.
 constexpr int kLegalConsentRetrySlot = 1;
+constexpr int kFriendListCacheLifecycleSlot = 2;
 constexpr int kHomeContentCacheLifecycleSlot = 3;
 constexpr int kQnUserCacheLifecycleSlot = 5;
 constexpr int kQnUserSessionBootstrapSlot = 6;
 constexpr int kImConnectionSlot = 7;
 constexpr int kC2cGuardLifecycleSlot = 8;
 constexpr int kImMessageSoundSlot = 11;
+constexpr int kGroupCaptureCoordinatorSlot = 14;
 
 } // namespace
 
@@ -48,11 +52,13 @@ const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistry
     "appKeepAliveRegistryProvider", [](Ref &) {
         auto registry = std::make_shared<AppKeepAliveRegistry>();
         registry->addProvider(kLegalConsentRetrySlot, legalConsentRetryProvider);
+        registry->addProvider(kFriendListCacheLifecycleSlot, friendListCacheLifecycleProvider);
         registry->addProvider(kHomeContentCacheLifecycleSlot, homeContentCacheLifecycleProvider);
         registry->addProvider(kQnUserCacheLifecycleSlot, qnUserCacheLifecycleProvider);
         registry->addProvider(kQnUserSessionBootstrapSlot, qnUserSessionBootstrapProvider);
         registry->addProvider(kImConnectionSlot, imConnectionStateProvider);
         registry->addProvider(kC2cGuardLifecycleSlot, c2cGuardLifecycleProvider);
         registry->addProvider(kImMessageSoundSlot, imMessageSoundCoordinatorProvider);
+        registry->addProvider(kGroupCaptureCoordinatorSlot, groupCaptureCoordinatorProvider);
         return std::shared_ptr<const AppKeepAliveRegistry>(std::move(registry));
     });

@@ -5,7 +5,9 @@
 #include "main/app_entry.h"
 #include "main/app_keep_alive_registry.h"
 #include "main/nuvo_app_wrappers.h"
+#include "api/im/friend_list_cache_providers.h"
 #include "managers/qn_user_providers.h"
+#include "stores/groups/group_capture_coordinator_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -38,9 +40,16 @@ TEST_F(NuvoAppTest, AnotherUserKeepsTheRootViewAndMovesRouterAndHostsToTheNewIde
     app.resize(390, 844);
     app.show();
     EXPECT_EQ(app.windowTitle(), QStringLiteral("MaroVane"));
-    EXPECT_TRUE(app.keptAliveProviders().contains(QStringLiteral("qnUserCacheLifecycleProvider")));
+    // The coordinators that exist, in the root view's slot order.
+    EXPECT_EQ(app.keptAliveProviders(),
+        (QStringList { QStringLiteral("legalConsentRetryProvider"), QStringLiteral("friendListCacheLifecycleProvider"),
+            QStringLiteral("homeContentCacheLifecycleProvider"), QStringLiteral("qnUserCacheLifecycleProvider"),
+            QStringLiteral("qnUserSessionBootstrapProvider"), QStringLiteral("imConnectionStateProvider"),
+            QStringLiteral("c2cGuardLifecycleProvider"), QStringLiteral("imMessageSoundCoordinatorProvider"),
+            QStringLiteral("groupCaptureCoordinatorProvider") }));
     EXPECT_TRUE(container.exists(qnUserCacheLifecycleProvider));
-    EXPECT_TRUE(app.keptAliveProviders().contains(QStringLiteral("imConnectionStateProvider")));
+    EXPECT_TRUE(container.exists(friendListCacheLifecycleProvider));
+    EXPECT_TRUE(container.exists(groupCaptureCoordinatorProvider));
 
     signIn(container, QStringLiteral("7"));
     testsupport::drainEvents();
