@@ -4,6 +4,7 @@
 #include "platform/images/image_loader.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_spinner.h"
+#include "components/common/nuvo_zoom_pan_view.h"
 #include "constants/theme/nuvo_css.h"
 
 #include <QLabel>
@@ -11,13 +12,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// Below this a press and release is a tap, not a drag.
-constexpr qreal kTapSlop = 8;
-
-} // namespace
 
 NuvoAlbumPage::NuvoAlbumPage(QString url, ImageLoader *loader, QWidget *parent)
     : QWidget(parent)
@@ -31,14 +25,22 @@ NuvoAlbumPage::NuvoAlbumPage(QString url, ImageLoader *loader, QWidget *parent)
 void NuvoAlbumPage::build()
 {
     const NuvoImageStyle &style = NuvoImageStyle::standard();
-    delete m_image.data();
+    // A retry starts afresh, unzoomed.
+    delete m_viewer.data();
     NuvoNetworkImageOptions options;
     options.fit = NuvoBoxFit::Contain;
     options.cacheWidth = options.cacheHeight = style.albumDecodeSize;
     options.maxDiskWidth = options.maxDiskHeight = style.albumDecodeSize;
     options.directDecode = true;
-    m_image = new NuvoNetworkImage(options, this);
+    m_image = new NuvoNetworkImage(options);
     m_image->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_viewer = new NuvoZoomPanView(m_image, this);
+    connect(m_viewer, &NuvoZoomPanView::tapped, this, &NuvoAlbumPage::tapped);
+    connect(m_viewer, &NuvoZoomPanView::saveGesture, this, &NuvoAlbumPage::saveRequested);
+    connect(m_viewer, &NuvoZoomPanView::dragged, this, [this](QPointF start, QPointF end, qreal from, qreal to) {
+        if (const int step = AlbumSwipe { start, end, from, to, false }.step())
+            Q_EMIT swiped(step);
+    });
     if (m_loader)
         m_image->setLoader(m_loader);
 
@@ -70,47 +72,19 @@ void NuvoAlbumPage::build()
     column->addStretch(1);
     m_image->setErrorWidget(failure);
 
-    m_image->setGeometry(rect());
-    m_image->show();
+    m_viewer->setGeometry(rect());
+    m_viewer->show();
     m_image->setUrl(m_url);
 }
 
-void NuvoAlbumPage::mousePressEvent(QMouseEvent *event)
+void NuvoAlbumPage::setZoom(qreal zoom)
 {
-    if (event->button() == Qt::RightButton) {
-        Q_EMIT saveRequested();
-        return;
-    }
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_dragging = true;
-    m_swipe = AlbumSwipe { event->position(), event->position(), m_zoom, m_zoom, false };
-}
-
-void NuvoAlbumPage::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging)
-        m_swipe.last = event->position();
-}
-
-void NuvoAlbumPage::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_dragging || event->button() != Qt::LeftButton)
-        return;
-    m_dragging = false;
-    m_swipe.last = event->position();
-    m_swipe.zoomAtEnd = m_zoom;
-    const QPointF d = m_swipe.last - m_swipe.start;
-    if (std::abs(d.x()) < kTapSlop && std::abs(d.y()) < kTapSlop) {
-        Q_EMIT tapped();
-        return;
-    }
-    if (const int step = m_swipe.step())
-        Q_EMIT swiped(step);
+    if (m_viewer)
+        m_viewer->zoomTo(zoom);
 }
 
 void NuvoAlbumPage::resizeEvent(QResizeEvent *)
 {
-    if (m_image)
-        m_image->setGeometry(rect());
+    if (m_viewer)
+        m_viewer->setGeometry(rect());
 }

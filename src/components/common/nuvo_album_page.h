@@ -9,9 +9,11 @@
 
 #include "platform/images/image_loader.h"
 #include "components/common/nuvo_network_image.h"
+#include "components/common/nuvo_zoom_pan_view.h"
 
-// One page of the album: the picture decoded at most 1440 by 1440; on failure "图片暂时无法查看" with a
-// "重试" button. A click closes the album, a right click saves, a mostly horizontal drag swipes.
+// One page of the album: the picture decoded at most 1440 by 1440 in a zoom and pan viewer; on failure
+// "图片暂时无法查看" with a "重试" button. A click closes the album; a long press, a right click or the menu key
+// saves; a mostly horizontal drag of the unzoomed picture swipes.
 class NuvoAlbumPage final : public QWidget {
     Q_OBJECT
 
@@ -23,8 +25,9 @@ public:
 
     [[nodiscard]] int retryCount() const { return m_retryCount; }
     [[nodiscard]] NuvoNetworkImage *image() const { return m_image; }
+    [[nodiscard]] NuvoZoomPanView *viewer() const { return m_viewer; }
     // Zoom of the page's viewer; a zoomed page pans instead of swiping.
-    void setZoom(qreal zoom) { m_zoom = zoom; }
+    void setZoom(qreal zoom);
 
 Q_SIGNALS:
     void tapped();
@@ -32,9 +35,6 @@ Q_SIGNALS:
     void swiped(int step);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -43,8 +43,6 @@ private:
     QString m_url;
     QPointer<ImageLoader> m_loader;
     int m_retryCount = 0;
-    qreal m_zoom = 1;
-    AlbumSwipe m_swipe;
-    bool m_dragging = false;
     QPointer<NuvoNetworkImage> m_image;
+    QPointer<NuvoZoomPanView> m_viewer;
 };

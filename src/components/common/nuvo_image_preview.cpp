@@ -7,6 +7,7 @@
 #include "components/common/nuvo_overlay.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_viewer_button.h"
+#include "components/common/nuvo_zoom_pan_view.h"
 #include "constants/theme/nuvo_css.h"
 #include "platform/images/image_loader.h"
 #include "utils/text.h"
@@ -132,6 +133,14 @@ void NuvoImagePreview::open()
         picture = image;
     }
 
+    // The picture zooms and pans; a tap on it closes the preview as a tap on the black around it does.
+    auto *viewer = new NuvoZoomPanView(picture);
+    connect(viewer, &NuvoZoomPanView::tapped, this, &NuvoImagePreview::close);
+    connect(viewer, &NuvoZoomPanView::saveGesture, this, [this] {
+        if (m_onSave)
+            fireAndForget(save());
+    });
+
     QWidget *toolbar = nullptr;
     if (m_onSave) {
         toolbar = new QWidget;
@@ -152,7 +161,7 @@ void NuvoImagePreview::open()
         connect(saveButton, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
         row->addWidget(saveButton);
     }
-    m_overlay = new PreviewOverlay(this, picture, toolbar);
+    m_overlay = new PreviewOverlay(this, viewer, toolbar);
     updateSaveButton();
     fireAndForget(m_overlay->result());
 }

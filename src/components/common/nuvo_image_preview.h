@@ -12,7 +12,7 @@
 #include "components/common/nuvo_overlay.h"
 
 // Wraps an inline view (an avatar, a chat image): a click opens the picture full screen over the whole
-// window on black; any click outside the toolbar, or Escape (back), closes it. With a save callback a
+// window on black, in a zoom and pan viewer; any click outside the toolbar, or Escape (back), closes it. With a save callback a
 // toolbar along the top offers "关闭" and the save action.
 class NuvoImagePreview final : public QWidget {
     Q_OBJECT
