@@ -149,7 +149,8 @@ CreatorDetailDelegate::Layout CreatorDetailDelegate::layout(const CreatorDetailR
         return l;
     case CreatorRowKind::end:
         l.text = QRect(left, gap / 2, cardWidth, line + s.rowGap);
-        l.height = line + s.rowGap + gap + s.footerSpace;
+        // The space under the last row is the list's footer.
+        l.height = line + s.rowGap + gap;
         return l;
     }
     l.card = QRect(left, gap / 2, cardWidth, y + s.cardPadding - gap / 2);
