@@ -209,6 +209,13 @@ void paintContentShapes(QPainter &painter, NuvoIconShape shape, const QColor &co
         strokePath(painter, color, line, circlePath({ 12, 9.5 }, 2.3));
         break;
     }
+    case NuvoIconShape::PushPin:
+        // The cap overhangs the body, which flares into the collar; the needle points down from it.
+        drawPolyline(painter, color, line, { { 7.5, 3.5 }, { 16.5, 3.5 } });
+        strokePath(painter, color, line,
+            polygonPath({ { 9.8, 3.5 }, { 9.8, 9 }, { 6.5, 13.5 }, { 17.5, 13.5 }, { 14.2, 9 }, { 14.2, 3.5 } }));
+        drawPolyline(painter, color, line, { { 12, 13.5 }, { 12, 20.5 } });
+        break;
     case NuvoIconShape::Hourglass:
         drawPolyline(painter, color, line, { { 6, 3.5 }, { 18, 3.5 } });
         drawPolyline(painter, color, line, { { 6, 20.5 }, { 18, 20.5 } });

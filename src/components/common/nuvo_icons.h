@@ -50,6 +50,7 @@ enum class NuvoIconShape {
     Send, // a paper plane: send
     More, // three dots in a row: further actions
     LocationPin, // a map pin: a place
+    PushPin, // an upright push pin: pinned to the top
     Hourglass, // waiting for a review
     RemoveCircle, // a circle with a bar: removed or deleted
     Calendar, // a calendar sheet with two rings: bookings and dates

@@ -1,4 +1,5 @@
 target_sources(marovane_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/creator_achievement_tiles.h ${CMAKE_CURRENT_LIST_DIR}/creator_achievement_tiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/creator_detail_labels.h ${CMAKE_CURRENT_LIST_DIR}/creator_detail_labels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/creator_detail_style.h ${CMAKE_CURRENT_LIST_DIR}/creator_detail_style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/creator_pill_button.h ${CMAKE_CURRENT_LIST_DIR}/creator_pill_button.cpp

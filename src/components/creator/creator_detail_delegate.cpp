@@ -149,7 +149,8 @@ CreatorDetailDelegate::Layout CreatorDetailDelegate::layout(const CreatorDetailR
         return l;
     case CreatorRowKind::end:
         l.text = QRect(left, gap / 2, cardWidth, line + s.rowGap);
-        l.height = line + s.rowGap + gap + s.footerSpace;
+        // The space under the last row is the list's footer.
+        l.height = line + s.rowGap + gap;
         return l;
     }
     l.card = QRect(left, gap / 2, cardWidth, y + s.cardPadding - gap / 2);
@@ -202,7 +203,7 @@ void CreatorDetailDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     switch (row.kind) {
     case CreatorRowKind::pinnedWork: {
         const int icon = s.actionIcon;
-        NuvoIcons::paint(p, NuvoIconShape::LocationPin, QRectF(l.header.left(), l.header.top(), icon, icon), s.accent);
+        NuvoIcons::paint(p, NuvoIconShape::PushPin, QRectF(l.header.left(), l.header.top(), icon, icon), s.accent);
         drawText(l.header.adjusted(icon + 4, 0, 0, 0), s.small, QStringLiteral("置顶"), Qt::AlignLeft | Qt::AlignVCenter);
         drawText(l.title, s.cardTitle, row.pinnedWork.title, wrap);
         drawText(l.meta, s.small,

@@ -35,10 +35,14 @@ struct CreatorDetailStyle final {
     int thumbnail = 88;
     int authorAvatar = 42;
     int actionIcon = 16;
+    // Under the last row of every tab; the community tab keeps its own space above it.
     int footerSpace = 32;
+    int communityEndSpace = 56;
     int fabSize = 52;
     int fabMargin = 20;
     int nearEndDistance = 280;
+    // Below this width an achievement tile takes a row of its own.
+    int achievementTileMinWidth = 120;
     QColor coverLight; // the default cover's first colour
     QColor coverSand;
     QColor coverDark;

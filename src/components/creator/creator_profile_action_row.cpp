@@ -4,6 +4,17 @@
 
 #include <QEvent>
 
+namespace {
+
+// A button is laid out at least at its minimum size: setGeometry widens a narrower rectangle to it, so a
+// button placed at a smaller hint would run past the row's right edge.
+QSize creatorActionSize(const QWidget *button)
+{
+    return button->sizeHint().expandedTo(button->minimumSize()).boundedTo(button->maximumSize());
+}
+
+} // namespace
+
 CreatorProfileActionRow::CreatorProfileActionRow(QWidget *parent)
     : QWidget(parent)
 {
@@ -27,7 +38,7 @@ int CreatorProfileActionRow::arrange(int width, bool apply) const
     for (QWidget *button : m_buttons) {
         if (button->isHidden())
             continue;
-        const int w = button->sizeHint().width();
+        const int w = creatorActionSize(button).width();
         if (rows.isEmpty() || (used > 0 && used + s.actionGap + w > room)) {
             rows.append(QList<QWidget *>());
             used = 0;
@@ -40,12 +51,13 @@ int CreatorProfileActionRow::arrange(int width, bool apply) const
         int rowWidth = 0;
         int rowHeight = 0;
         for (QWidget *button : row) {
-            rowWidth += (rowWidth > 0 ? s.actionGap : 0) + button->sizeHint().width();
-            rowHeight = std::max(rowHeight, button->sizeHint().height());
+            const QSize size = creatorActionSize(button);
+            rowWidth += (rowWidth > 0 ? s.actionGap : 0) + size.width();
+            rowHeight = std::max(rowHeight, size.height());
         }
         int x = width - rowWidth;
         for (QWidget *button : row) {
-            const QSize hint = button->sizeHint();
+            const QSize hint = creatorActionSize(button);
             if (apply)
                 button->setGeometry(x, y + (rowHeight - hint.height()) / 2, hint.width(), hint.height());
             x += hint.width() + s.actionGap;

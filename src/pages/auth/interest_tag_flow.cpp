@@ -64,4 +64,8 @@ QSize InterestTagFlow::minimumSizeHint() const
 void InterestTagFlow::resizeEvent(QResizeEvent *)
 {
     arrange(width(), true);
+    // A parent that caps its height at its size hint (a card) reads the rows' height at the new width only when
+    // asked again.
+    if (height() != heightForWidth(width()))
+        updateGeometry();
 }

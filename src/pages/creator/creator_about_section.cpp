@@ -1,11 +1,12 @@
 #include "pages/creator/creator_about_section.h"
 
 #include "api/creator/creator_detail.h"
+#include "components/creator/creator_achievement_tiles.h"
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/mine/mine_section_card.h"
+#include "pages/auth/interest_tag_flow.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -96,10 +97,9 @@ void CreatorAboutSection::setContent(const CreatorDetail &detail, bool isOwner)
     QList<QWidget *> intro { creatorAboutTitle(QStringLiteral("TA的介绍")),
         creatorAboutLabel(summary.intro.isEmpty() ? QStringLiteral("这个 UP 主还没有填写简介") : summary.intro, s.body) };
     if (!summary.mainInterests.isEmpty()) {
-        auto *chips = new QWidget;
-        auto *row = new QHBoxLayout(chips);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(s.rowGap);
+        // Chips that do not fit beside each other wrap onto further rows.
+        auto *chips = new InterestTagFlow(s.rowGap);
+        chips->setObjectName(QStringLiteral("creator-about-interests"));
         for (const CreatorTaxonomyItem &interest : summary.mainInterests) {
             QLabel *chip = creatorAboutLabel(interest.name, s.small, false);
             chip->setStyleSheet(creatorAboutCss(s.small)
@@ -107,20 +107,18 @@ void CreatorAboutSection::setContent(const CreatorDetail &detail, bool isOwner)
                       .arg(s.accentPale.name(), s.accent.name())
                       .arg(s.tagRadius)
                       .arg(s.tagPadding));
-            row->addWidget(chip);
+            chip->setObjectName(QStringLiteral("creator-about-interest"));
+            chips->addTag(chip);
         }
-        row->addStretch(1);
         intro.append(chips);
     }
     m_column->addWidget(creatorAboutCard(intro));
 
-    auto *tiles = new QWidget;
-    auto *grid = new QGridLayout(tiles);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(s.rowGap);
-    grid->addWidget(creatorAboutTile(QStringLiteral("入驻时间"), CreatorDetailLabels::monthLabel(summary.startedAt)), 0, 0, 1, 2);
-    grid->addWidget(creatorAboutTile(QStringLiteral("累计作品"), QString::number(summary.postCount)), 1, 0);
-    grid->addWidget(creatorAboutTile(QStringLiteral("精选推荐"), QString::number(summary.featuredCount)), 1, 1);
+    auto *tiles = new CreatorAchievementTiles;
+    tiles->setObjectName(QStringLiteral("creator-about-achievements"));
+    tiles->setLead(creatorAboutTile(QStringLiteral("入驻时间"), CreatorDetailLabels::monthLabel(summary.startedAt)));
+    tiles->addTile(creatorAboutTile(QStringLiteral("累计作品"), QString::number(summary.postCount)));
+    tiles->addTile(creatorAboutTile(QStringLiteral("精选推荐"), QString::number(summary.featuredCount)));
     m_column->addWidget(creatorAboutCard({ creatorAboutTitle(QStringLiteral("创作成就")), tiles }));
 
     if (summary.contacts.hasAny()) {

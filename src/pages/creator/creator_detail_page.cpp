@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -59,6 +60,16 @@ QWidget *creatorDetailErrorView(QObject *receiver, const std::function<void()> &
     layout->addWidget(notice);
     layout->addStretch(1);
     return view;
+}
+
+// The footer is one spacing in its layout; the list hears of a new depth through the footer's layout request.
+void creatorSetFooterDepth(QWidget *footer, int depth)
+{
+    QSpacerItem *space = footer->layout()->itemAt(0)->spacerItem();
+    if (space->sizeHint().height() == depth)
+        return;
+    space->changeSize(0, depth, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    footer->layout()->invalidate();
 }
 
 } // namespace
@@ -105,7 +116,6 @@ CreatorDetailPage::CreatorDetailPage(
 
     m_content = new QWidget;
     auto *content = new QVBoxLayout(m_content);
-    m_contentLayout = content;
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
     m_stack->addWidget(m_loading);
@@ -113,6 +123,7 @@ CreatorDetailPage::CreatorDetailPage(
     m_stack->addWidget(m_content);
     m_header = new CreatorProfileHeader(MembershipDecorationSource(m_container));
     content->addWidget(m_header);
+    m_contentLayout = content;
     m_tabs = new NuvoSecondaryTabView({ QStringLiteral("动态"), QStringLiteral("社区"), QStringLiteral("关于") },
         [this](int index) { return buildTab(index); });
     content->addWidget(m_tabs, 1);
@@ -171,6 +182,14 @@ QWidget *CreatorDetailPage::buildTab(int index)
     list->setNearEndDistance(s.nearEndDistance);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; border: none; }").arg(s.background.name()));
+    // The space under the last row (its depth is set as the rows are).
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("creator-tab-footer"));
+    auto *footerLayout = new QVBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footerLayout->addSpacing(s.footerSpace);
+    list->setFooterWidget(footer);
+    m_footers[index] = footer;
     m_models[index] = model;
     m_lists[index] = list;
     connect(list, &NuvoListView::nearEnd, this, [this, index] { m_state->nearEnd(index); });
@@ -235,8 +254,11 @@ void CreatorDetailPage::render()
     const CreatorDetailPageSnapshot &snapshot = m_state->snapshot();
     using Body = CreatorDetailPageSnapshot::Body;
     m_stack->setCurrentWidget(snapshot.body == Body::content ? m_content : snapshot.body == Body::error ? m_error : m_loading);
-    if (!snapshot.shown)
+    // The tab view builds its first tab inside its constructor, before it is placed on the page; a creator known
+    // already (a second visit) is drawn once it is in place, or the add-friend bar would go above the tabs.
+    if (!snapshot.shown || m_contentLayout->indexOf(m_tabs) < 0)
         return;
+    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     const CreatorDetailViewState &shown = *snapshot.shown;
     const CreatorDetail &detail = shown.detail;
     const CreatorSummary &summary = detail.summary;
@@ -261,8 +283,14 @@ void CreatorDetailPage::render()
             args.deleted = author.isDeletedUser;
             return self ? UserDisplayNameContext::userName(self, author.displayName, args) : author.displayName;
         }));
-        m_publish->setVisible(creatorCommunityId(detail).has_value());
+        const bool community = creatorCommunityId(detail).has_value();
+        m_publish->setVisible(community);
         placePublishButton();
+        // The community's own space under its rows, deep enough that the floating publish button never covers
+        // the last row or the load-more button when the list is scrolled to its end.
+        const int depth = community ? std::max(s.communityEndSpace + s.footerSpace, s.fabSize + s.fabMargin + s.rowGap)
+                                    : s.footerSpace;
+        creatorSetFooterDepth(m_footers[1], depth);
     }
     if (m_about)
         m_about->setContent(detail, snapshot.isOwner);
@@ -300,7 +328,8 @@ void CreatorDetailPage::placeFriendActions(const QString &displayName)
             m_header->setRelationshipMenu(menu);
             m_friendBar = new ChatProfileFriendButton(
                 std::make_shared<ChatProfileFriendBarViewModel>(m_container, userId, m_state->args().creatorId));
-            m_contentLayout->addWidget(m_friendBar);
+            // The page's bottom bar, right under the tabs.
+            m_contentLayout->insertWidget(m_contentLayout->indexOf(m_tabs) + 1, m_friendBar);
             const QPointer<UserRelationshipMenu> watched(menu);
             m_container.listen(m_friendBar.data(), chatProfileFriendActionProvider(userId),
                 [watched](const std::optional<AsyncValue<ChatProfileFriendActionState>> &,

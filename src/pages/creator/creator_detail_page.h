@@ -70,6 +70,8 @@ private:
     NuvoSecondaryTabView *m_tabs = nullptr;
     CreatorDetailListModel *m_models[2] = { nullptr, nullptr };
     NuvoListView *m_lists[2] = { nullptr, nullptr };
+    // The space under each listed tab's last row.
+    QWidget *m_footers[2] = { nullptr, nullptr };
     CreatorAboutSection *m_about = nullptr;
     QToolButton *m_publish = nullptr;
     // The add-friend bar under the tabs and the relationship menu in the header, for this user (0: none).

@@ -14,6 +14,7 @@
 #include "viewmodels/membership/membership_decoration_source.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -236,6 +237,55 @@ TEST_F(CreatorProfileHeaderFixture, PillsThatDoNotFitBesideTheAvatarWrap)
     drainEvents(std::chrono::milliseconds(20));
     EXPECT_EQ(edit->y(), community->geometry().bottom() + 1 + 8) << "the edit pill wraps onto a second row";
     EXPECT_GE(community->mapTo(&header, QPoint()).x(), 16 + 80) << "the avatar's room stays free";
+}
+
+} // namespace
+
+namespace {
+
+// The follow pill is laid out at its minimum width, never wider than its place: it ends at the row's right edge
+// with its whole label inside the header, at the default window's width, a wide one and a narrow one.
+TEST_F(CreatorProfileHeaderFixture, TheFollowPillShowsItsWholeLabelInsideTheHeader)
+{
+    struct Case {
+        const char *name;
+        int width;
+        bool following;
+        bool community;
+    };
+    const QList<Case> cases {
+        { "default window", 440, false, false },
+        { "default window, following", 440, true, false },
+        { "default window with the community", 440, false, true },
+        { "wide window", 1440, false, true },
+        { "wide window, following", 1440, true, false },
+        { "narrow window with the community", 200, false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CreatorDetailViewState state = creatorHeaderState();
+        state.detail.summary.isFollowing = c.following;
+        if (c.community)
+            state.detail.entryCommunity = EntryCommunity { 3, QStringLiteral("山城"), false };
+        header.setContent(CreatorProfileHeaderContent::of(state, false, false, false));
+        header.resize(c.width, 420);
+        PostFollowButton *follow = header.followButton();
+        QWidget *row = follow->parentWidget();
+        // The pills are placed on the row's posted layout request.
+        drainEvents();
+        ASSERT_TRUE(follow->isVisible());
+
+        const QRect pill(follow->mapTo(&header, QPoint()), follow->size());
+        EXPECT_EQ(follow->geometry().right(), row->width() - 1) << "aligned right in its row";
+        EXPECT_EQ(pill.right(), header.width() - 1 - 16) << "inside the header's padding";
+        EXPECT_GE(follow->width(), follow->minimumWidth());
+        EXPECT_GE(follow->width(), QFontMetrics(follow->font()).horizontalAdvance(follow->text())) << "the label fits";
+        if (c.community) {
+            const QRect community = header.communityButton()->geometry();
+            EXPECT_FALSE(community.intersects(follow->geometry())) << "the pills do not overlap";
+            EXPECT_GE(header.communityButton()->mapTo(&header, QPoint()).x(), 16 + 80) << "the avatar's room stays free";
+        }
+    }
 }
 
 } // namespace

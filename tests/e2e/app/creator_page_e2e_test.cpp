@@ -2,7 +2,9 @@
 // loopback fake API, after the user signed in the way a user does.
 #include "components/auth/auth_agreement.h"
 #include "components/auth/auth_line_field.h"
+#include "components/common/nuvo_secondary_tab_view.h"
 #include "components/creator/creator_profile_header.h"
+#include "components/friends/chat_profile_friend_button.h"
 #include "components/membership/membership_avatar_decoration.h"
 #include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
@@ -26,6 +28,7 @@
 #include "support/run_task.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -76,6 +79,28 @@ void creatorE2eClick(QAbstractButton *button)
 void creatorE2eWait(const std::function<bool()> &condition)
 {
     testsupport::runUntil(condition, 15s);
+}
+
+// The add-friend bar is the page's bottom bar: under the tabs, at the bottom of the page.
+void creatorE2eExpectBarAtTheBottom(CreatorDetailPage *page)
+{
+    QWidget *bar = page->friendBar();
+    ASSERT_TRUE(bar);
+    creatorE2eWait([&] { return bar->isVisible() && bar->height() > 0; });
+    const QRect tabs(page->tabs()->mapTo(page, QPoint()), page->tabs()->size());
+    const QRect shown(bar->mapTo(page, QPoint()), bar->size());
+    EXPECT_GE(shown.top(), tabs.bottom() + 1) << "the bar is under the tabs";
+    EXPECT_EQ(shown.bottom(), page->height() - 1) << "and ends the page";
+}
+
+// The follow pill shows its whole label inside the window.
+void creatorE2eExpectFollowWhole(QWidget *window, QAbstractButton *follow)
+{
+    ASSERT_TRUE(follow);
+    const QRect shown(follow->mapTo(window, QPoint()), follow->size());
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), window->width() - 1) << "the pill ends inside the window";
+    EXPECT_GE(follow->width(), QFontMetrics(follow->font()).horizontalAdvance(follow->text())) << "its label fits";
 }
 
 TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
@@ -166,16 +191,40 @@ TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
     EXPECT_TRUE(page->header()->badge()->isShown());
     // The creator's user is found by its code and is no friend yet.
     creatorE2eWait([&] { return creatorE2eButton(page, QStringLiteral("添加好友")); });
+    creatorE2eExpectBarAtTheBottom(page);
     const QString shots = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-    if (!shots.isEmpty()) {
-        for (const QSize size : { QSize(1440, 900), QSize(480, 800) }) {
-            window->resize(size);
+    for (const QSize size : { QSize(1440, 900), QSize(440, 800) }) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        creatorE2eWait([&] { return page->header()->width() == size.width(); });
+        creatorE2eExpectFollowWhole(window.get(), creatorE2eButton(page->header(), QStringLiteral("已关注")));
+        if (!shots.isEmpty()) {
+            // Lets pictures and decorations arrive before the grab.
             testsupport::drainEvents(300ms);
             window->grab().save(shots + QStringLiteral("/creator-app-%1.png").arg(size.width()));
         }
     }
 
     // Back leaves the creator for the home tab.
+    creatorE2eClick(creatorE2eNamed(page->header(), QStringLiteral("creator-profile-back")));
+    creatorE2eWait([&] { return qobject_cast<HomePage *>(router->currentPage()) != nullptr; });
+
+    // A second visit finds the creator known at once, and the bar in the same place as on the first.
+    router->go(QStringLiteral("/creators/9?chat_user_id=abc"));
+    creatorE2eWait([&] { return qobject_cast<CreatorDetailPage *>(router->currentPage()) != nullptr; });
+    page = qobject_cast<CreatorDetailPage *>(router->currentPage());
+    creatorE2eWait([&] { return page->header()->isVisible() && creatorE2eButton(page, QStringLiteral("添加好友")); });
+    for (const QSize size : { QSize(440, 800), QSize(1440, 900) }) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        creatorE2eWait([&] { return page->header()->width() == size.width(); });
+        creatorE2eExpectBarAtTheBottom(page);
+        creatorE2eExpectFollowWhole(window.get(), creatorE2eButton(page->header(), QStringLiteral("已关注")));
+        if (!shots.isEmpty()) {
+            testsupport::drainEvents(300ms);
+            window->grab().save(shots + QStringLiteral("/creator-app-second-visit-%1.png").arg(size.width()));
+        }
+    }
     creatorE2eClick(creatorE2eNamed(page->header(), QStringLiteral("creator-profile-back")));
     creatorE2eWait([&] { return qobject_cast<HomePage *>(router->currentPage()) != nullptr; });
     window.reset();

@@ -15,10 +15,12 @@
 #include "viewmodels/creator/creator_detail_view_model.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,72 @@ TEST_F(CreatorDetailPageTest, FromAChatProfileTheHeaderCarriesTheRelationshipMen
     // The bar sits under the tabs once the layout has run.
     runUntil([&] { return page.friendBar()->geometry().top() > page.tabs()->geometry().top(); });
     saveShot(page, "creator-friend-actions.png");
+}
+
+// On a second visit the view model already knows the creator, so the page places the bar while it is still being
+// built: it belongs under the tabs all the same, as the page's bottom bar.
+TEST_F(CreatorDetailPageTest, TheAddFriendBarIsTheBottomBarOnEveryVisit)
+{
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
+    for (const int visit : { 1, 2 }) {
+        SCOPED_TRACE(visit);
+        CreatorDetailPage page(container, CreatorDetailPageArgs { 9, 88 });
+        if (visit == 2)
+            EXPECT_TRUE(page.state()->snapshot().shown.has_value()) << "the creator is known at once";
+        page.resize(440, 800);
+        page.show();
+        runUntil([&] { return page.friendBar() && page.friendBar()->isVisible() && page.tabs()->height() > 0; });
+        const QRect tabs(page.tabs()->mapTo(&page, QPoint()), page.tabs()->size());
+        const QRect bar(page.friendBar()->mapTo(&page, QPoint()), page.friendBar()->size());
+        const QRect header(page.header()->mapTo(&page, QPoint()), page.header()->size());
+        EXPECT_EQ(tabs.top(), header.bottom() + 1) << "the tabs follow the header";
+        EXPECT_EQ(bar.top(), tabs.bottom() + 1) << "the bar follows the tabs";
+        EXPECT_EQ(bar.bottom(), page.height() - 1) << "and ends the page";
+        EXPECT_GT(bar.height(), 0);
+    }
+}
+
+// Scrolled to its end, the community tab's last row stays clear of the floating publish button, at every width.
+TEST_F(CreatorDetailPageTest, TheCommunityListEndsAboveThePublishButton)
+{
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
+    // A long first page with more announced; the next page fails, so the button row stays at the end.
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/40/posts"), [](const RecordedRequest &request) {
+        if (request.queryValue(QStringLiteral("cursor")))
+            return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
+        Json items = Json::array();
+        for (int id = 100; id < 112; ++id)
+            items.push_back(Json { { "id", id }, { "content", "社区里的一条动态" }, { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } });
+        return FakeResponse::envelope(creatorPagePosts(std::move(items), true));
+    });
+    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    page.resize(440, 700);
+    page.show();
+    runUntil([&] { return page.header()->isVisible(); });
+    page.tabs()->controller()->jumpToPage(1);
+    runUntil([&] {
+        return page.communityModel() && page.communityModel()->rowCount() > 0
+            && page.communityModel()->rowAt(page.communityModel()->rowCount() - 1).kind == CreatorDetailRow::Kind::loadMore;
+    });
+    auto *list = page.findChild<QAbstractItemView *>(QStringLiteral("creator-9-tab-1"));
+    ASSERT_TRUE(list);
+    auto *publish = list->findChild<QToolButton *>(QStringLiteral("creator-community-publish"));
+    ASSERT_TRUE(publish);
+    for (const int width : { 440, 1440, 300 }) {
+        SCOPED_TRACE(width);
+        page.resize(width, 700);
+        runUntil([&] { return list->width() == width && publish->isVisible(); });
+        drainEvents();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the rows are taller than the view";
+        const QModelIndex last = page.communityModel()->index(page.communityModel()->rowCount() - 1);
+        const QRect row = list->visualRect(last);
+        // The button floats over the list, beside its viewport rather than inside it.
+        const QRect button(list->viewport()->mapFrom(list, publish->pos()), publish->size());
+        EXPECT_LE(row.bottom(), list->viewport()->height() - 1) << "the last row is shown whole";
+        EXPECT_LT(row.bottom(), button.top()) << "and ends above the publish button";
+        saveShot(page, QStringLiteral("creator-community-end-%1.png").arg(width).toLatin1().constData());
+    }
 }
 
 TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoadsAgain)
