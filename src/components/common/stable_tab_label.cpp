@@ -24,9 +24,30 @@ QSize StableTabLabel::sizeHint() const
     bold.setPixelSize(int(std::lround(m_fontSize)));
     bold.setWeight(QFont::Bold);
     const QFontMetricsF metrics(bold);
-    // Not narrower than one font size per character, whatever the font's own advance says.
-    const qreal perCharacter = qreal(text().toUcs4().size()) * m_fontSize;
-    return { qCeil(std::max(metrics.horizontalAdvance(text()), perCharacter)), qCeil(metrics.height()) };
+    return { qCeil(std::max(metrics.horizontalAdvance(text()), wideCharacterFloor(text(), m_fontSize))),
+        qCeil(metrics.height()) };
+}
+
+qreal StableTabLabel::wideCharacterFloor(const QString &text, qreal fontSize)
+{
+    int wide = 0;
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::script(c)) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Bopomofo:
+            ++wide;
+            break;
+        default:
+            // Full-width forms and CJK punctuation take a whole cell as well.
+            if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60))
+                ++wide;
+            break;
+        }
+    }
+    return qreal(wide) * fontSize;
 }
 
 QSize StableTabLabel::minimumSizeHint() const

@@ -11,6 +11,9 @@ public:
     StableTabLabel(const QString &text, qreal fontSize, QWidget *parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override;
+    // The least width of a label at the font size: one font size for every wide (CJK) character, whatever the
+    // font's own advance says. Latin letters count at their own width, so "travel" is no wider than its text.
+    [[nodiscard]] static qreal wideCharacterFloor(const QString &text, qreal fontSize);
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 private:

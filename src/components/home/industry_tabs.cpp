@@ -1,5 +1,6 @@
 #include "components/home/industry_tabs.h"
 
+#include "components/common/stable_tab_label.h"
 #include "components/home/home_style.h"
 
 #include <QAbstractButton>
@@ -33,9 +34,7 @@ public:
         const HomeStyle &style = HomeStyle::standard();
         QFont bold = style.chipSelected.font;
         const int textWidth = QFontMetrics(bold).horizontalAdvance(text());
-        const int characters = int(text().toUcs4().size());
-        const int scaled = style.chipBaseFontSize;
-        const int label = std::max(textWidth, characters * scaled);
+        const int label = std::max(textWidth, qCeil(StableTabLabel::wideCharacterFloor(text(), style.chipBaseFontSize)));
         return { label + 2 * (style.chipHorizontalPadding + 8), style.chipTouchHeight };
     }
 

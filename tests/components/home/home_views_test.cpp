@@ -1,7 +1,9 @@
+#include "components/common/stable_tab_label.h"
 #include "components/home/hall_creator_card.h"
 #include "components/home/hall_creator_card_delegate.h"
 #include "components/home/home_featured_creator_model.h"
 #include "components/home/home_header.h"
+#include "components/home/home_style.h"
 #include "components/home/industry_tabs.h"
 
 #include "support/run_task.h"
@@ -68,6 +70,24 @@ TEST(IndustryTabsTest, ATapReportsTheIndexAndAChipKeepsItsWidthWhenSelected)
     tabs.setContent(tabs.labels(), 1);
     EXPECT_EQ(tabs.chips().at(1)->width(), widthBefore);
     EXPECT_EQ(IndustryTabs::rowHeight(), 48);
+}
+
+TEST(IndustryTabsTest, AChipIsAsWideAsItsTextWithAFontSizeForEveryWideCharacter)
+{
+    IndustryTabs tabs;
+    tabs.resize(600, IndustryTabs::rowHeight());
+    tabs.setContent({ QStringLiteral("travel"), QStringLiteral("美食"), QStringLiteral("i"), QStringLiteral("UP主") }, 0);
+    tabs.show();
+    const int padding = tabs.chips().at(2)->width() - QFontMetrics(HomeStyle::standard().chipSelected.font).horizontalAdvance(QStringLiteral("i"));
+    for (QAbstractButton *chip : tabs.chips()) {
+        SCOPED_TRACE(chip->text().toStdString());
+        const int text = QFontMetrics(HomeStyle::standard().chipSelected.font).horizontalAdvance(chip->text());
+        const int floor = qCeil(StableTabLabel::wideCharacterFloor(chip->text(), HomeStyle::standard().chipBaseFontSize));
+        EXPECT_EQ(chip->width() - padding, std::max(text, floor)) << "only the padding beyond the label";
+    }
+    EXPECT_EQ(StableTabLabel::wideCharacterFloor(QStringLiteral("travel"), 14), 0);
+    EXPECT_EQ(StableTabLabel::wideCharacterFloor(QStringLiteral("UP主"), 14), 14);
+    EXPECT_EQ(StableTabLabel::wideCharacterFloor(QStringLiteral("美食，"), 14), 42);
 }
 
 TEST(HomeHeaderTest, TheSearchButtonHasItsTooltipAndTouchArea)
