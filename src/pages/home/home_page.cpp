@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/top_safe_area_background.h"
 #include "components/home/hall_creator_card.h"
 #include "components/home/hall_creator_card_delegate.h"
 #include "components/home/home_activity_banner.h"
@@ -93,7 +94,12 @@ HomePage::HomePage(ProviderContainer &container, Clock *clock, QWidget *parent)
     setPalette(palette);
     setFocusPolicy(Qt::StrongFocus);
 
-    auto *layout = new QVBoxLayout(this);
+    // White behind the window's top inset, where a system bar is drawn over the page (none on the desktop).
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    outer->addWidget(new TopSafeAreaBackground(Qt::white, content, this));
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_header = new HomeHeader(this);

@@ -93,6 +93,10 @@ TEST_F(HomePageTest, TheContentShowsBannersChipsCreatorsAndPostsAndTheirControls
     EXPECT_FALSE(page->errorCard()->isVisible());
     EXPECT_FALSE(page->emptyCard()->isVisible());
     EXPECT_FALSE(page->refreshNotice()->isVisible());
+    // The page stands in the top inset's background, which a desktop window without an inset does not show.
+    auto *inset = page->findChild<QWidget *>(QStringLiteral("top-safe-area-background"));
+    ASSERT_TRUE(inset);
+    EXPECT_FALSE(inset->isVisible());
     // The viewer's own creator (99) gets no follow button.
     const auto content = [&](int row) {
         return page->creatorList()->model()->index(row, 0).data(HallCreatorCardDelegate::ContentRole).value<HallCreatorCardContent>();
