@@ -51,7 +51,10 @@ PostCommentComposer::PostCommentComposer(QWidget *parent)
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: %2px; padding: 4px 10px; }")
                                .arg(s.fieldFill.name())
                                .arg(s.composerRadius));
-    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The field grows with its text up to the line limit; only a text beyond the limit scrolls (updateFieldHeight),
+    // and a one-line field scrolls sideways with its cursor, without a bar.
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->installEventFilter(this);
     row->addWidget(m_field, 1);
 
@@ -158,9 +161,13 @@ void PostCommentComposer::updateSend()
 void PostCommentComposer::updateFieldHeight()
 {
     const QFontMetrics metrics(m_field->font());
-    const int lines = std::clamp(int(m_field->document()->size().height()), 1, m_maxLines);
-    const int frame = 2 * int(m_field->document()->documentMargin()) + 8;
+    // The plain text layout measures its document in lines.
+    const int needed = std::max(int(m_field->document()->size().height()), 1);
+    const int lines = std::min(needed, m_maxLines);
+    const QMargins padding = m_field->contentsMargins();
+    const int frame = 2 * int(m_field->document()->documentMargin()) + padding.top() + padding.bottom();
     m_field->setFixedHeight(metrics.lineSpacing() * lines + frame);
+    m_field->setVerticalScrollBarPolicy(needed > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 bool PostCommentComposer::eventFilter(QObject *watched, QEvent *event)
