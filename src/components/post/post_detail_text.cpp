@@ -58,6 +58,9 @@ void PostDetailText::addPiece()
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setText(m_text.mid(m_shown, end - m_shown));
     m_column->insertWidget(m_column->count() - 1, label);
+    // A child added to a shown parent stays hidden until the loop runs, and a hidden label has no height for
+    // the width the list asks the body for at once.
+    label->show();
     m_pieces.append(label);
     m_shown = end;
 }

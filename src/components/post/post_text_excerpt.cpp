@@ -17,9 +17,8 @@ qsizetype postTextGraphemeCut(const QString &text, qsizetype from, qsizetype har
     const qsizetype end = std::min(text.size(), hard + kClusterWindow);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + start, end - start);
     finder.setPosition(hard - start);
-    if (!finder.isAtBoundary())
-        finder.toPreviousBoundary();
-    const qsizetype cut = finder.position() > 0 ? start + finder.position() : hard;
+    const qsizetype boundary = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
+    const qsizetype cut = boundary >= 0 ? start + boundary : from;
     if (cut > from)
         return cut;
     // A cluster longer than the whole piece: cut it anyway, but not between the halves of a surrogate pair.
@@ -37,7 +36,7 @@ qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype limit)
         return text.size();
     const qsizetype hard = from + limit;
     const qsizetype newline = text.lastIndexOf(QLatin1Char('\n'), hard - 1);
-    if (newline >= from && newline >= hard - limit / 4)
+    if (newline >= from && newline + 1 >= hard - limit / 4)
         return newline + 1;
     return postTextGraphemeCut(text, from, hard);
 }
