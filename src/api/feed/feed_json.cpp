@@ -74,7 +74,9 @@ const Json *firstPresent(const Json &object, std::initializer_list<std::string_v
 QString text(const Json &object, std::string_view key, const QString &fallback)
 {
     const Json *value = present(object, key);
-    return value ? JsonRead::textForm(*value) : fallback;
+    // A text, or a number or boolean written as text. An array or an object is no text at all: shown as it is
+    // it would read as raw JSON (["x"]), so it counts as missing.
+    return value && !value->is_structured() ? JsonRead::textForm(*value) : fallback;
 }
 
 std::optional<QString> optionalText(const Json &value)

@@ -24,7 +24,7 @@ namespace FeedJson {
 // The first of the keys whose value is present, or nullptr.
 [[nodiscard]] const Json *firstPresent(const Json &object, std::initializer_list<std::string_view> keys);
 
-// The text form (numbers and booleans as text); the fallback when missing.
+// The text form (numbers and booleans as text); the fallback when missing or an array or object.
 [[nodiscard]] QString text(const Json &object, std::string_view key, const QString &fallback = {});
 // The text form; none when missing or empty (white space alone is text).
 [[nodiscard]] std::optional<QString> optionalText(const Json &value);

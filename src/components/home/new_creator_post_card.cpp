@@ -12,8 +12,8 @@ PostFeedCardContent NewCreatorPostCard::content(const HomePost &post, bool showF
     card.verified = post.verified;
     if (showFollowButton)
         card.follow = PostFeedCardFollow { post.isFollowing, false };
-    card.title = post.title;
-    card.body = post.content;
+    card.title = PostFeedCardContent::excerpt(post.title);
+    card.body = PostFeedCardContent::excerpt(post.content);
     card.media.postId = post.id;
     if (!post.coverUrl.isEmpty())
         card.media.assets = { post.coverUrl };

@@ -11,8 +11,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 PostCommentComposer::PostCommentComposer(QWidget *parent)
     : QWidget(parent)
@@ -51,7 +54,10 @@ PostCommentComposer::PostCommentComposer(QWidget *parent)
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: %2px; padding: 4px 10px; }")
                                .arg(s.fieldFill.name())
                                .arg(s.composerRadius));
-    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The field grows with its text up to the line limit; only a text beyond the limit scrolls (updateFieldHeight),
+    // and a one-line field scrolls sideways with its cursor, without a bar.
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->installEventFilter(this);
     row->addWidget(m_field, 1);
 
@@ -157,14 +163,30 @@ void PostCommentComposer::updateSend()
 
 void PostCommentComposer::updateFieldHeight()
 {
-    const QFontMetrics metrics(m_field->font());
-    const int lines = std::clamp(int(m_field->document()->size().height()), 1, m_maxLines);
-    const int frame = 2 * int(m_field->document()->documentMargin()) + 8;
-    m_field->setFixedHeight(metrics.lineSpacing() * lines + frame);
+    // A line of Chinese text is as tall as the fallback font that draws it, taller than the field font's own
+    // line spacing; measured on a line that mixes both.
+    QTextLayout sample(QStringLiteral("国Ag"), m_field->font());
+    sample.beginLayout();
+    const QTextLine line = sample.createLine();
+    sample.endLayout();
+    const int lineHeight = std::max(QFontMetrics(m_field->font()).lineSpacing(), int(std::ceil(line.height())));
+    // The plain text layout measures its document in lines.
+    const int needed = std::max(int(m_field->document()->size().height()), 1);
+    const int lines = std::min(needed, m_maxLines);
+    // What the field draws around its viewport (frame and the style sheet's padding) as laid out; before its
+    // first layout, the padding of the style sheet.
+    const int viewport = m_field->viewport()->height();
+    const int chrome = m_field->isVisible() && viewport > 0 ? m_field->height() - viewport : 8 + 2 * m_field->frameWidth();
+    // The plain text edit scrolls once its lines and one document margin leave less than a pixel spare.
+    const int margins = 2 * int(std::ceil(m_field->document()->documentMargin())) + 1;
+    m_field->setFixedHeight(lineHeight * lines + margins + chrome);
+    m_field->setVerticalScrollBarPolicy(needed > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 bool PostCommentComposer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_field && event->type() == QEvent::Show)
+        updateFieldHeight();
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

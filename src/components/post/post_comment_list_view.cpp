@@ -6,6 +6,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 PostCommentListView::PostCommentListView(Clock &clock, QWidget *parent)
     : NuvoListView(parent)
@@ -37,14 +41,62 @@ int PostCommentListView::remainingExtent() const
     return std::max(0, verticalScrollBar()->maximum() - verticalScrollBar()->value());
 }
 
-void PostCommentListView::revealComment(qint64 commentId)
+std::optional<int> PostCommentListView::revealTarget(qint64 commentId) const
 {
     const int row = m_model->rowOfComment(commentId);
     if (row < 0)
-        return;
-    scrollTo(m_model->index(row), PositionAtTop);
+        return std::nullopt;
     const QScrollBar *bar = verticalScrollBar();
-    verticalScrollBar()->setValue(std::clamp(bar->value() - viewport()->height() / 4, bar->minimum(), bar->maximum()));
+    // Rows not measured yet carry an estimate, so the target is read afresh on every step of the way.
+    const int top = visualRect(m_model->index(row)).top() + bar->value();
+    return std::clamp(top - viewport()->height() / 4, bar->minimum(), bar->maximum());
+}
+
+void PostCommentListView::revealComment(qint64 commentId)
+{
+    stopReveal();
+    if (!revealTarget(commentId))
+        return;
+    m_revealId = commentId;
+    m_revealStart = verticalScrollBar()->value();
+    m_reveal = new QVariantAnimation(this);
+    m_reveal->setStartValue(0.0);
+    m_reveal->setEndValue(1.0);
+    m_reveal->setDuration(kRevealDuration);
+    m_reveal->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_reveal, &QVariantAnimation::valueChanged, this, [this](const QVariant &progress) {
+        const std::optional<int> target = revealTarget(m_revealId);
+        if (!target) {
+            stopReveal();
+            return;
+        }
+        const qreal t = progress.toReal();
+        verticalScrollBar()->setValue(int(std::lround(m_revealStart + (*target - m_revealStart) * t)));
+    });
+    connect(m_reveal, &QVariantAnimation::finished, this, [this] {
+        // The last step lands on the row as it is measured now.
+        if (const std::optional<int> target = revealTarget(m_revealId))
+            verticalScrollBar()->setValue(*target);
+        m_reveal->deleteLater();
+        m_reveal = nullptr;
+    });
+    m_reveal->start();
+}
+
+bool PostCommentListView::isRevealing() const
+{
+    return m_reveal != nullptr;
+}
+
+void PostCommentListView::stopReveal()
+{
+    if (!m_reveal)
+        return;
+    QVariantAnimation *reveal = m_reveal;
+    m_reveal = nullptr;
+    reveal->disconnect(this);
+    reveal->stop();
+    reveal->deleteLater();
 }
 
 void PostCommentListView::activateAt(const QPoint &point)
@@ -88,6 +140,10 @@ void PostCommentListView::activateAt(const QPoint &point)
 bool PostCommentListView::viewportEvent(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+        stopReveal();
+        break;
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton)

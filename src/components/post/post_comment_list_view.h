@@ -3,7 +3,10 @@
 #include "components/common/nuvo_list_view.h"
 #include "components/post/post_comment_delegate.h"
 
+#include <optional>
+
 class Clock;
+class QVariantAnimation;
 class ImageLoader;
 class PostCommentListModel;
 struct PostCommentListContent;
@@ -24,8 +27,11 @@ public:
     [[nodiscard]] PostCommentDelegate *commentDelegate() const { return m_delegate; }
     // Pixels of content left below the visible end, never below 0.
     [[nodiscard]] int remainingExtent() const;
-    // Scrolls so the comment's row starts at a quarter of the viewport's height.
+    // Scrolls, easing out over kRevealDuration, until the comment's row starts at a quarter of the viewport's
+    // height; a scroll by the user meanwhile stops it where it is.
+    static constexpr int kRevealDuration = 320;
     void revealComment(qint64 commentId);
+    [[nodiscard]] bool isRevealing() const;
     // Acts as a click at the point (viewport coordinates) would.
     void activateAt(const QPoint &point);
 
@@ -45,6 +51,13 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Where the scroll position puts the comment's row at a quarter of the viewport; none without the row.
+    [[nodiscard]] std::optional<int> revealTarget(qint64 commentId) const;
+    void stopReveal();
+
     PostCommentListModel *m_model;
     PostCommentDelegate *m_delegate;
+    QVariantAnimation *m_reveal = nullptr;
+    qint64 m_revealId = 0;
+    int m_revealStart = 0;
 };

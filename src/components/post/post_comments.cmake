@@ -14,5 +14,7 @@ target_sources(marovane_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/post_detail_labels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/post_detail_labels.h
   ${CMAKE_CURRENT_LIST_DIR}/post_detail_style.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/post_detail_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/post_detail_text.h
   ${CMAKE_CURRENT_LIST_DIR}/post_detail_style.h
 )

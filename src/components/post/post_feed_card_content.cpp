@@ -1,9 +1,15 @@
 #include "components/post/post_feed_card_content.h"
 
+#include "components/post/post_text_excerpt.h"
 #include "utils/text.h"
 
 #include <algorithm>
 #include <limits>
+
+QString PostFeedCardContent::excerpt(const QString &text)
+{
+    return PostTextExcerpt::excerpt(text, kTextExcerptLimit);
+}
 
 PostFeedCardContent PostFeedCardContent::fromPost(const FeedPost &post, const QString &subtitle)
 {
@@ -12,8 +18,8 @@ PostFeedCardContent PostFeedCardContent::fromPost(const FeedPost &post, const QS
     card.authorName = post.author.displayName;
     card.avatarUrl = post.author.avatarUrl;
     card.subtitle = subtitle;
-    card.title = post.title;
-    card.body = Text::isBlank(post.content) ? post.contentPreview : post.content;
+    card.title = excerpt(post.title);
+    card.body = excerpt(Text::isBlank(post.content) ? post.contentPreview : post.content);
     if (post.community)
         card.footer = post.community->name;
     card.media.postId = post.id;

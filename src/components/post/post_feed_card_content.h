@@ -36,6 +36,11 @@ struct PostFeedCardContent final {
     // A click on the card opens the post (PostFeedCardList::postActivated).
     bool tappable = true;
 
+    // A card shows at most a few lines of its title and body, so builders keep only this many UTF-16 units of
+    // each (PostTextExcerpt::excerpt): a post of megabytes costs what a short one costs to copy, compare and lay out.
+    static constexpr qsizetype kTextExcerptLimit = 2000;
+    [[nodiscard]] static QString excerpt(const QString &text);
+
     // The usual card of a feed post: the author's name and avatar, the given subtitle, the title, the content
     // (or its preview when the content is empty), the post's images and its community as the footer.
     [[nodiscard]] static PostFeedCardContent fromPost(const FeedPost &post, const QString &subtitle = {});

@@ -4,6 +4,7 @@
 #include "components/post/post_feed_card_content.h"
 #include "components/post/post_feed_card_style.h"
 #include "components/post/post_media_style.h"
+#include "components/post/post_text_excerpt.h"
 #include "constants/theme/nuvo_theme.h"
 #include "utils/text.h"
 #include "viewmodels/post/post_media_grid_view.h"
@@ -21,9 +22,10 @@ int feedCardLineHeight(const NuvoTextStyle &style)
     return int(std::ceil(style.lineSpacing()));
 }
 
+// A builder that did not cut its texts still costs only the excerpt here.
 QString feedCardTrimmed(const QString &text)
 {
-    return Text::trim(text);
+    return Text::trim(PostFeedCardContent::excerpt(text));
 }
 
 } // namespace
@@ -43,7 +45,10 @@ QStringList PostFeedCardLayout::elidedLines(const QString &text, const QFont &fo
     if (text.isEmpty() || width <= 0 || maxLines <= 0)
         return lines;
     const QFontMetrics metrics(font);
-    QString flat = text;
+    // Only what can fill the lines is laid out: a glyph is at least a pixel wide, so maxLines lines of the width
+    // hold fewer characters than this. What is cut off ends in an ellipsis, as if it had been elided.
+    const qsizetype bound = qsizetype(maxLines) * (qsizetype(width) + 1);
+    QString flat = text.size() > bound ? PostTextExcerpt::excerpt(text.left(bound + 1), bound) : text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flat, font);
     QTextOption option;

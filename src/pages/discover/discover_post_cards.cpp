@@ -37,7 +37,9 @@ void attachDiscoverPostCards(ProviderContainer &container, DiscoverTabBody *body
         person.deleted = post.author.isDeletedUser;
         if (view)
             content.authorName = UserDisplayNameContext::userName(view, post.author.displayName, person);
-        content.body = DiscoverTabPresentation::postBody(post);
+        content.body = PostFeedCardContent::excerpt(DiscoverTabPresentation::postBody(post));
+        // A lone picture keeps its own shape, as on the home feed.
+        content.media.adaptiveSingleImage = true;
         content.footer = DiscoverTabPresentation::postFooter(post);
         return QVariant::fromValue(content);
     });

@@ -4,7 +4,9 @@
 #include "components/post/post_author_header.h"
 #include "components/post/post_comment_style.h"
 #include "components/post/post_detail_labels.h"
+#include "components/post/post_detail_text.h"
 #include "components/post/post_follow_button.h"
+#include "components/post/post_text_excerpt.h"
 #include "components/post/post_media_grid.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/post/post_media_source.h"
@@ -30,6 +32,8 @@ QLabel *postDetailLabel(const NuvoTextStyle &style, const QString &name)
 {
     auto *label = new QLabel;
     label->setObjectName(name);
+    // Server texts, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name()));
@@ -74,8 +78,7 @@ PostDetailBody::PostDetailBody(ProviderContainer &container, QWidget *parent)
     layout->addLayout(m_pills);
     m_title = postDetailLabel(s.postTitle, QStringLiteral("post-detail-title"));
     layout->addWidget(m_title);
-    m_text = postDetailLabel(s.postText, QStringLiteral("post-detail-text"));
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text = new PostDetailText(s.postText);
     layout->addWidget(m_text);
     m_locationRow = new QWidget;
     auto *locationLayout = new QHBoxLayout(m_locationRow);
@@ -158,7 +161,8 @@ void PostDetailBody::setContent(const PostDetailBodyContent &content)
         m_follow->setFollowing(post.isFollowing);
         m_follow->setBusy(content.followBusy);
         rebuildPills(post);
-        m_title->setText(post.title);
+        // A title is a line or two; one of megabytes shows its beginning, as a card does.
+        m_title->setText(PostTextExcerpt::excerpt(post.title, PostDetailText::kPieceLimit));
         m_title->setVisible(!post.title.isEmpty());
         const QString text = post.content.isEmpty() ? post.contentPreview : post.content;
         m_text->setText(text);

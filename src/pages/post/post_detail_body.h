@@ -8,6 +8,7 @@ class QLabel;
 class QHBoxLayout;
 class PostAuthorHeader;
 class PostFollowButton;
+class PostDetailText;
 class PostMediaGrid;
 class ProviderContainer;
 class QPushButton;
@@ -45,6 +46,7 @@ public:
     [[nodiscard]] PostAuthorHeader *authorHeader() const { return m_author; }
     [[nodiscard]] QLabel *commentHeader() const { return m_commentHeader; }
     [[nodiscard]] PostMediaGrid *mediaGrid() const { return m_media; }
+    [[nodiscard]] PostDetailText *text() const { return m_text; }
 
 Q_SIGNALS:
     void authorActivated();
@@ -63,7 +65,7 @@ private:
     PostFollowButton *m_follow = nullptr;
     QHBoxLayout *m_pills = nullptr;
     QLabel *m_title = nullptr;
-    QLabel *m_text = nullptr;
+    PostDetailText *m_text = nullptr;
     QWidget *m_locationRow = nullptr;
     QLabel *m_location = nullptr;
     PostMediaGrid *m_media = nullptr;

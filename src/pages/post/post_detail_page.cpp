@@ -1,7 +1,7 @@
 #include "pages/post/post_detail_page.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/async_body_notice.h"
+#include "components/common/async_body_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
@@ -13,6 +13,7 @@
 #include "components/post/post_comments_footer.h"
 #include "components/post/post_detail_labels.h"
 #include "components/post/post_detail_style.h"
+#include "constants/theme/nuvo_theme.h"
 #include "pages/post/post_action_popover.h"
 #include "pages/post/post_detail_body.h"
 #include "pages/post/post_detail_page_prompts.h"
@@ -27,6 +28,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -39,20 +41,36 @@ namespace {
 // The composer of the comments sheet keeps to one line when the body has less than this height.
 constexpr int kPostSheetCompactHeight = 300;
 
+// The icon, the notice and its button, centred; nothing here scrolls (a scrolling notice squeezed between the
+// stretches showed a stray scroll bar).
 QWidget *postDetailErrorView(QObject *receiver, const std::function<void()> &retry)
 {
     const PostCommentStyle &s = PostCommentStyle::standard();
+    const AsyncBodyStyle &notice = AsyncBodyStyle::standard();
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("post-detail-error"));
     auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(notice.sideInset, notice.sideInset, notice.sideInset, notice.sideInset);
+    layout->setSpacing(0);
     layout->addStretch(1);
     auto *icon = new QLabel;
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::CloudOff, s.muted, 48).pixmap(48, 48));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *notice = new AsyncBodyNotice(false);
-    notice->setMessage(QStringLiteral("动态详情暂时加载失败"), QStringLiteral("重新加载"));
-    QObject::connect(notice, &AsyncBodyNotice::actionTriggered, receiver, retry);
-    layout->addWidget(notice);
+    layout->addSpacing(notice.spinnerGap);
+    auto *text = new QLabel(QStringLiteral("动态详情暂时加载失败"));
+    text->setObjectName(QStringLiteral("post-detail-error-text"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setFont(notice.text.font);
+    text->setStyleSheet(notice.text.styleSheet());
+    layout->addWidget(text);
+    layout->addSpacing(notice.actionGap);
+    auto *reload = new QPushButton(QStringLiteral("重新加载"));
+    reload->setObjectName(QStringLiteral("post-detail-reload"));
+    reload->setCursor(Qt::PointingHandCursor);
+    NuvoTheme::setButtonKind(reload, NuvoButtonKind::Text);
+    QObject::connect(reload, &QPushButton::clicked, receiver, retry);
+    layout->addWidget(reload, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return view;
 }

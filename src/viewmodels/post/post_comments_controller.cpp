@@ -22,20 +22,23 @@ QString commentFailureText(std::exception_ptr error, const QString &fallback)
     return ScreenActionRunner::messageOf(std::move(error), fallback);
 }
 
-// A send whose outcome nobody knows (it may have reached the server): a retry of the same text keeps its key.
+// A send whose outcome nobody knows (it may have reached the server): a retry of the same text keeps its key,
+// as the publisher keeps a publication's. Only a refusal is definite: a business code written in an answer's
+// envelope, or a 4xx other than 408. No answer, a 408, a 5xx, and a 2xx whose data could not be read (the
+// comment may exist) are not.
 bool commentSendUncertain(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(std::move(error));
     } catch (const ApiException &failure) {
         const std::optional<int> status = failure.statusCode();
-        if (failure.type() == ApiExceptionType::timeout || failure.type() == ApiExceptionType::connection)
+        if (status && *status >= 400 && *status < 500)
+            return *status == 408;
+        if (status && *status >= 500)
             return true;
-        if (status && (*status == 408 || *status >= 500))
-            return true;
-        return failure.type() == ApiExceptionType::server && !status;
+        return failure.type() != ApiExceptionType::business;
     } catch (...) {
-        return false;
+        return true;
     }
 }
 

@@ -217,6 +217,52 @@ TEST_F(PostDetailCommentsTest, ASendKeepsItsKeyUntilTheInputChangesOrIsRefused)
     EXPECT_EQ(page->state().post->commentCount, 8);
 }
 
+// A 2xx whose comment cannot be read may have created the comment: the text stays, and sending it again keeps
+// the key, so the server can answer the first comment instead of posting a second one. A refusal does not.
+TEST_F(PostDetailCommentsTest, AnAnswerThatCannotBeReadKeepsTheKeyAndARefusalDoesNot)
+{
+    struct Case {
+        const char *name;
+        FakeResponse first;
+        bool keepsKey;
+    };
+    const QList<Case> cases {
+        {"a body that is no JSON", FakeResponse::raw(200, QByteArrayLiteral("<html>ok</html>")), true},
+        {"data that is no object", FakeResponse::envelope(Json::array({1})), true},
+        {"a comment whose replies are no list", FakeResponse::envelope(commentJson(50, 30, 77, Json {{"replies", "x"}})), true},
+        {"an envelope that is no object", FakeResponse::json(200, Json::array()), true},
+        {"a 504", FakeResponse::json(504, Json::object()), true},
+        {"a refusal in the envelope", FakeResponse::json(200, Json {{"code", 42201}, {"message", "评论过于频繁"}, {"data", nullptr}}), false},
+        {"a 422", FakeResponse::json(422, Json {{"code", 42202}, {"message", "内容不合规"}}), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        net.server.clear();
+        serveFirstPage(pageJson(Json::array({commentJson(12, 1)}), std::nullopt, false, 7));
+        int attempts = 0;
+        const FakeResponse first = c.first;
+        net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/5/comments"), [&attempts, first](const RecordedRequest &) {
+            return ++attempts == 1 ? first : FakeResponse::envelope(commentJson(50, 30, 77, Json {{"content", "你好"}}));
+        });
+        open();
+        comments()->setComposerText(QStringLiteral("你好"));
+        runTask(comments()->submitComment());
+        EXPECT_EQ(prompts.toasts.last().second, PostDetailToastType::error);
+        EXPECT_EQ(shown().composerText, QStringLiteral("你好")) << "the text stays for another try";
+        EXPECT_FALSE(shown().submitting);
+        EXPECT_TRUE(commentIds(shown().comments) == QList<qint64> {12}) << "nothing shown before an answer is read";
+        runTask(comments()->submitComment());
+
+        const QList<RecordedRequest> posts = sent(QStringLiteral("POST"), QStringLiteral("/api/v1/posts/5/comments"));
+        ASSERT_EQ(posts.size(), 2);
+        EXPECT_FALSE(posts.at(0).header("Idempotency-Key").isEmpty());
+        EXPECT_EQ(posts.at(0).header("Idempotency-Key") == posts.at(1).header("Idempotency-Key"), c.keepsKey);
+        EXPECT_EQ(commentIds(shown().comments), (QList<qint64> {50, 12}));
+        EXPECT_TRUE(shown().composerText.isEmpty());
+        page.reset();
+    }
+}
+
 TEST_F(PostDetailCommentsTest, AnEditedTextGetsANewKeyAndOverlongTextsAreRefused)
 {
     serveFirstPage(pageJson(Json::array()));
