@@ -137,7 +137,7 @@ ConversationComposer::ConversationComposer(ConversationMentionController *contro
         m_reservedHeight = 0;
         refresh();
     });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, &ConversationComposer::handleApplicationStateChanged);
+    connect(&AppForeground::instance(), &AppForeground::wentToBackground, this, &ConversationComposer::handleWentToBackground);
     if (m_voiceRecorder) {
         m_voiceRecorder->states().subscribe(this, [this](const ImRecordingState &state) {
             if (state != ImRecordingState::failed
@@ -464,11 +464,9 @@ void ConversationComposer::handleWindowMetricsChanged()
     refresh();
 }
 
-void ConversationComposer::handleApplicationStateChanged(Qt::ApplicationState state)
+void ConversationComposer::handleWentToBackground()
 {
-    // Leaving the foreground is being hidden or suspended; a window that only lost focus keeps recording.
-    if (state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended)
-        return;
+    // Hidden, suspended or minimised (AppForeground); a window that only lost focus keeps recording.
     cancelPendingPanelTransition();
     fireAndForget(cancelVoice());
 }

@@ -126,7 +126,7 @@ private:
     void showPanel(ImComposerPanel panel);
     void cancelPendingPanelTransition();
     void handleWindowMetricsChanged();
-    void handleApplicationStateChanged(Qt::ApplicationState state);
+    void handleWentToBackground();
     void stageDesktopAttachment(const ImBinarySource &source, bool isImage,
         std::function<QCoro::Task<void>()> onDiscard = {});
     void refresh();

@@ -247,13 +247,10 @@ void ConversationPage::connectState()
     });
     connect(m_historyHeader, &ConversationHistoryHeader::loadOlderRequested, this,
         [this] { fireAndForget(m_state->loadOlderMessages()); });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
-        // Losing focus is not going to the background.
-        if (appState == Qt::ApplicationActive)
-            m_state->setAppResumed(true);
-        else if (appState == Qt::ApplicationHidden || appState == Qt::ApplicationSuspended)
-            m_state->setAppResumed(false);
-    });
+    // Only a hidden or minimised application is away; switching windows or programs is not (see AppForeground).
+    AppForeground &foreground = AppForeground::instance();
+    connect(&foreground, &AppForeground::resumed, this, [this] { m_state->setAppResumed(true); });
+    connect(&foreground, &AppForeground::wentToBackground, this, [this] { m_state->setAppResumed(false); });
     if (m_router)
         connect(m_router, &AppRouter::locationChanged, this, [this] { updateRouteCurrent(); });
     listenToDisplayedValues();
@@ -266,6 +263,9 @@ void ConversationPage::startOnce()
     m_started = true;
     m_state->start();
     m_state->listenToSharedState();
+    // Opened while the application is away: nothing is reported read until it returns.
+    if (!AppForeground::instance().isInForeground())
+        m_state->setAppResumed(false);
 }
 
 void ConversationPage::showEvent(QShowEvent *event)
