@@ -9,6 +9,7 @@
 #include "api/notification/notification_repository_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
+#include "services/im/chat_outgoing_copies.h"
 #include "services/im/im_connection_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "services/push/tim_push_cleanup.h"
@@ -63,6 +64,13 @@ QCoro::Task<void> clearCurrentUser(Ref ref, qint64 accountId)
     co_await std::move(clearing);
 }
 
+// The composer's scaled picture copies of the account: no draft outlives its session.
+QCoro::Task<void> clearOutgoingChatCopies(Ref, qint64 accountId)
+{
+    ChatOutgoingCopies().clearUser(QString::number(accountId));
+    co_return;
+}
+
 // DELETE "/me/sessions/current" with the session's bearer token; succeeds when the server confirmed (code 0).
 QCoro::Task<void> signOutOnServer(Ref ref)
 {
@@ -96,6 +104,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("currentUser", clearCurrentUser);
     registry.addAccountClear("friendListCache", clearFriendListCache);
     registry.addAccountClear("homeContentCache", clearHomeContentCache);
+    registry.addAccountClear("outgoingChatCopies", clearOutgoingChatCopies);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.addInvalidated(imConversationsProvider);
     registry.addInvalidated(notificationRepositoryProvider);

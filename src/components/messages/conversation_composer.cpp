@@ -12,7 +12,9 @@
 #include "viewmodels/messages/conversation_mention_controller.h"
 #include "components/messages/desktop_attachment_preview.h"
 #include "constants/theme/nuvo_css.h"
+#include "platform/lifecycle/app_foreground.h"
 #include "platform/media/file_dialog_image_picker.h"
+#include "services/im/chat_outgoing_copies.h"
 #include "services/im/platform_im_attachment_picker.h"
 #include "services/im/native_im_voice_recorder.h"
 #include "utils/im_emoji_editing.h"
@@ -24,7 +26,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,7 +137,7 @@ ConversationComposer::ConversationComposer(ConversationMentionController *contro
         m_reservedHeight = 0;
         refresh();
     });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, &ConversationComposer::handleApplicationStateChanged);
+    connect(&AppForeground::instance(), &AppForeground::wentToBackground, this, &ConversationComposer::handleWentToBackground);
     if (m_voiceRecorder) {
         m_voiceRecorder->states().subscribe(this, [this](const ImRecordingState &state) {
             if (state != ImRecordingState::failed
@@ -227,11 +228,13 @@ ConversationComposer::Services::~Services() = default;
 ConversationComposer::Services::Services(Services &&) noexcept = default;
 ConversationComposer::Services &ConversationComposer::Services::operator=(Services &&) noexcept = default;
 
-ConversationComposer::Services ConversationComposer::platformServices()
+ConversationComposer::Services ConversationComposer::platformServices(std::function<QString()> copyFolder)
 {
     Services services;
-    services.picker = std::make_shared<PlatformImAttachmentPicker>(std::make_shared<FileDialogImagePicker>(),
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/chat_outgoing"));
+    auto images = std::make_shared<FileDialogImagePicker>();
+    services.picker = copyFolder
+        ? std::make_shared<PlatformImAttachmentPicker>(std::move(images), std::move(copyFolder))
+        : std::make_shared<PlatformImAttachmentPicker>(std::move(images), ChatOutgoingCopies::defaultRoot());
     services.voiceRecorder = createImVoiceRecorder();
     services.config = ImMessageConfig::fromMap();
     return services;
@@ -461,11 +464,9 @@ void ConversationComposer::handleWindowMetricsChanged()
     refresh();
 }
 
-void ConversationComposer::handleApplicationStateChanged(Qt::ApplicationState state)
+void ConversationComposer::handleWentToBackground()
 {
-    // Leaving the foreground is being hidden or suspended; a window that only lost focus keeps recording.
-    if (state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended)
-        return;
+    // Hidden, suspended or minimised (AppForeground); a window that only lost focus keeps recording.
     cancelPendingPanelTransition();
     fireAndForget(cancelVoice());
 }

@@ -59,8 +59,10 @@ public:
         std::unique_ptr<NativeImVoiceRecorder> voiceRecorder; // may be none
         ImMessageConfig config;
     };
-    // The desktop picker, the build's voice recorder and the build-time media limits.
-    [[nodiscard]] static Services platformServices();
+    // The desktop picker, the build's voice recorder and the build-time media limits. Scaled copies of picked
+    // pictures go to copyFolder (made and private; the user's, from the page), else to the shared root of
+    // outgoing copies.
+    [[nodiscard]] static Services platformServices(std::function<QString()> copyFolder = {});
 
     ConversationComposer(ConversationMentionController *controller, Services services, QWidget *parent = nullptr);
     ~ConversationComposer() override;
@@ -124,7 +126,7 @@ private:
     void showPanel(ImComposerPanel panel);
     void cancelPendingPanelTransition();
     void handleWindowMetricsChanged();
-    void handleApplicationStateChanged(Qt::ApplicationState state);
+    void handleWentToBackground();
     void stageDesktopAttachment(const ImBinarySource &source, bool isImage,
         std::function<QCoro::Task<void>()> onDiscard = {});
     void refresh();

@@ -26,6 +26,12 @@ enum DesktopAttachmentAction { kDesktopGalleryAction = 0, kDesktopFileAction = 1
 const QString kImageAttachmentLabel = QStringLiteral("图片");
 const QString kFileAttachmentLabel = QStringLiteral("文件");
 
+QCoro::Task<void> releasePickedImage(std::shared_ptr<ImAttachmentPicker> picker, ImBinarySource source)
+{
+    picker->releasePicked(source);
+    co_return;
+}
+
 } // namespace
 
 void ConversationComposer::buildAttachmentMenu()
@@ -120,10 +126,13 @@ QCoro::Task<void> ConversationComposer::pickImage(ImImagePickSource source)
     try {
         QCoro::Task<std::optional<ImBinarySource>> pick = picker->pickImage(this, source, config);
         const std::optional<ImBinarySource> picked = co_await std::move(pick);
-        if (!self || !picked)
+        if (!picked)
             co_return;
-        if (acceptsSource(*picked, true))
-            stageDesktopAttachment(*picked, true);
+        // A scaled copy is the picker's to remove once the draft is dropped or its message sent.
+        if (!self || !acceptsSource(*picked, true))
+            picker->releasePicked(*picked);
+        else
+            stageDesktopAttachment(*picked, true, [picker, source = *picked] { return releasePickedImage(picker, source); });
     } catch (...) {
         // The desktop chooser has no permission failures; whatever fails here is the chooser itself.
         if (self)

@@ -160,7 +160,16 @@ void ConversationComposerInput::paintEvent(QPaintEvent *event)
     const QRect area = viewport()->rect().adjusted(int(document()->documentMargin()), 0, 0, 0);
     const QRectF firstLine = blockBoundingGeometry(document()->begin()).translated(contentOffset());
     painter.drawText(QRect(area.left(), int(firstLine.top()), area.width(), int(std::ceil(firstLine.height()))),
-        Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_hint, Qt::ElideRight, area.width()));
+        Qt::AlignLeft | Qt::AlignVCenter, fittedHint(m_hint, fontMetrics(), area.width()));
+}
+
+QString ConversationComposerInput::fittedHint(const QString &hint, const QFontMetrics &metrics, int width)
+{
+    static const QString kSeparator = QStringLiteral(" · ");
+    QStringList parts = hint.split(kSeparator);
+    while (parts.size() > 1 && metrics.horizontalAdvance(parts.join(kSeparator)) > width)
+        parts.removeLast();
+    return metrics.elidedText(parts.join(kSeparator), Qt::ElideRight, width);
 }
 
 void ConversationComposerInput::mousePressEvent(QMouseEvent *event)

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class ConversationMentionController;
+class QFontMetrics;
 class QSyntaxHighlighter;
 
 // The composer's text field: 1 to 4 lines tall, bound both ways to the mention controller, with the
@@ -18,6 +19,9 @@ public:
     [[nodiscard]] bool isComposing() const { return m_composing; }
     // "输入消息… Enter 发送 · Shift+Enter 换行 · Esc 关闭/取消", shown while the field is empty.
     [[nodiscard]] const QString &hint() const { return m_hint; }
+    // As much of the hint as fits the width: whole " · " parts from the start, so it is never cut inside a word
+    // ("换…"); only a first part that does not fit is cut, with an ellipsis.
+    [[nodiscard]] static QString fittedHint(const QString &hint, const QFontMetrics &metrics, int width);
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 

@@ -54,4 +54,6 @@ struct MessageTimelineInput final {
     ImVoicePlaybackState voicePlayback;
     bool voicePlaybackOffered = true; // false: a voice bubble does nothing when clicked
     MessageTimelineNameResolver userName;
+    // Changes whenever userName may answer differently (new remarks): every row is laid out again.
+    quint64 namesRevision = 0;
 };

@@ -51,6 +51,7 @@ MessageTimelineModel::Extras MessageTimelineModel::extrasOf(const MessageTimelin
         return extras;
     const ImMessage &message = m_input.messages.at(row.messageIndex);
     extras.showNames = m_input.showMemberNicknames;
+    extras.namesRevision = m_input.namesRevision;
     if (const auto draft = m_input.mediaDrafts.find(message.id); draft != m_input.mediaDrafts.end()) {
         extras.draftLabel = draft->second.label();
         extras.draftProgress = draft->second.progress().value_or(-1);

@@ -59,6 +59,7 @@ private:
         bool replyRecalled = false;
         bool replyLoaded = false;
         bool showNames = false;
+        quint64 namesRevision = 0;
         friend bool operator==(const Extras &, const Extras &) = default;
     };
 

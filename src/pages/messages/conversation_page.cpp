@@ -18,10 +18,12 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "models/im/im_media_draft.h"
+#include "platform/lifecycle/app_foreground.h"
 #include "viewmodels/messages/conversation_page_state.h"
 #include "viewmodels/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "services/im/chat_outgoing_copies.h"
 #include "stores/navigation/route_state.h"
 #include "async/fire_and_forget.h"
 
@@ -197,7 +199,12 @@ void ConversationPage::buildLayout()
     m_slowSendLine->hide();
     column->addWidget(m_slowSendLine);
 
-    m_composer = new ConversationComposer(m_mentionController, ConversationComposer::platformServices(), this);
+    // Scaled copies of picked pictures wait in the signed-in user's private folder.
+    const QPointer<const ConversationPageState> state(m_state.get());
+    m_composer = new ConversationComposer(m_mentionController, ConversationComposer::platformServices([state] {
+        const auto scope = state ? state->currentSessionScope() : std::nullopt;
+        return ChatOutgoingCopies().userDirectory(scope ? scope->userId : QString());
+    }), this);
     m_composer->setImagesEnabled(true);
     m_composer->setFilesEnabled(true);
     m_composer->setSubmitMediaHandler([this](const ImMediaDraft &draft) { return submitMedia(draft); });
@@ -240,13 +247,10 @@ void ConversationPage::connectState()
     });
     connect(m_historyHeader, &ConversationHistoryHeader::loadOlderRequested, this,
         [this] { fireAndForget(m_state->loadOlderMessages()); });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
-        // Losing focus is not going to the background.
-        if (appState == Qt::ApplicationActive)
-            m_state->setAppResumed(true);
-        else if (appState == Qt::ApplicationHidden || appState == Qt::ApplicationSuspended)
-            m_state->setAppResumed(false);
-    });
+    // Only a hidden or minimised application is away; switching windows or programs is not (see AppForeground).
+    AppForeground &foreground = AppForeground::instance();
+    connect(&foreground, &AppForeground::resumed, this, [this] { m_state->setAppResumed(true); });
+    connect(&foreground, &AppForeground::wentToBackground, this, [this] { m_state->setAppResumed(false); });
     if (m_router)
         connect(m_router, &AppRouter::locationChanged, this, [this] { updateRouteCurrent(); });
     listenToDisplayedValues();
@@ -259,6 +263,9 @@ void ConversationPage::startOnce()
     m_started = true;
     m_state->start();
     m_state->listenToSharedState();
+    // Opened while the application is away: nothing is reported read until it returns.
+    if (!AppForeground::instance().isInForeground())
+        m_state->setAppResumed(false);
 }
 
 void ConversationPage::showEvent(QShowEvent *event)

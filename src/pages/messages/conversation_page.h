@@ -121,6 +121,9 @@ private:
     void placeNewMessagesButton();
     void reportScroll();
     [[nodiscard]] MessageTimelineInput timelineInput() const;
+    // A person as the user's remarks name them, else the fallback.
+    [[nodiscard]] QString displayName(const QString &fallback, const QString &imUserId) const;
+    quint64 m_namesRevision = 0; // counts the remark lookups seen
     QCoro::Task<void> navigatePrivateSettings(ConversationPageSessionScope scope);
 
     // Group context, read members and sender profiles.

@@ -21,6 +21,7 @@
 #include "stores/groups/group_member_nickname_preference.h"
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
+#include "stores/messages/user_display_names.h"
 #include "viewmodels/messages/conversation_page_state.h"
 #include "viewmodels/messages/conversation_page_texts.h"
 
@@ -50,6 +51,13 @@ void ConversationPage::listenToDisplayedValues()
     m_container.listen(this, chatGroupTitleOverridesProvider, redraw);
     m_container.listen(this, chatGroupNoticeOverridesProvider, redraw);
     m_container.listen(this, qnCurrentUserProvider, redraw);
+    // The user's remarks name people in the bubbles, labels and the reply bar.
+    m_container.listen(this, userDisplayNamesProvider, [this](const UserDisplayNames &) {
+        ++m_namesRevision;
+        render();
+    });
+    m_composer->setNameResolver(
+        [this](const QString &imUserId, const QString &fallback) { return displayName(fallback, imUserId); });
     if (m_state->isGroup() && m_state->args().chatGroupId)
         m_container.listen(this, groupShowMemberNicknameProvider(*m_state->args().chatGroupId), redraw);
 }
@@ -216,5 +224,15 @@ MessageTimelineInput ConversationPage::timelineInput() const
         input.showMemberNicknames = nicknames.maybeValue().value_or(true);
     }
     applyGroupContextToTimeline(*m_state, input);
+    input.userName = [this](const QString &fallback, const QString &imUserId) { return displayName(fallback, imUserId); };
+    input.namesRevision = m_namesRevision;
     return input;
+}
+
+QString ConversationPage::displayName(const QString &fallback, const QString &imUserId) const
+{
+    UserDisplayNameArgs person;
+    if (!imUserId.trimmed().isEmpty())
+        person.imUserId = imUserId.trimmed();
+    return m_container.read(userDisplayNamesProvider).resolve(fallback, person);
 }

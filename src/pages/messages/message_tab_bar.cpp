@@ -8,11 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-constexpr int kTabFocusPadding = 6;
-
-} // namespace
+#include <algorithm>
 
 MessageTabBar::MessageTabBar(QWidget *parent)
     : QWidget(parent)
@@ -38,7 +34,7 @@ QRect MessageTabBar::tabRect(int index) const
     const MessagesPageStyle &s = MessagesPageStyle::standard();
     // Measured in the selected weight for both, so the labels never move.
     const QFontMetrics metrics(s.tabSelected.font);
-    int left = 0;
+    int left = kFocusInset;
     for (int i = 0; i < m_labels.size(); ++i) {
         const int width = metrics.horizontalAdvance(m_labels.at(i));
         if (i == index)
@@ -52,7 +48,29 @@ QSize MessageTabBar::sizeHint() const
 {
     const MessagesPageStyle &s = MessagesPageStyle::standard();
     const QRect last = tabRect(int(m_labels.size()) - 1);
-    return { last.right() + 1 + s.tabGap, s.appBarHeight };
+    return { last.right() + 1 + std::max(s.tabGap, kFocusInset), s.appBarHeight };
+}
+
+MessageTabBar::LabelGeometry MessageTabBar::labelGeometry(int index) const
+{
+    const MessagesPageStyle &s = MessagesPageStyle::standard();
+    const QRect tab = tabRect(index);
+    LabelGeometry geometry;
+    if (tab.isNull())
+        return geometry;
+    // The ink of all labels, fallback fonts included (the Chinese glyphs often come from another font than the
+    // style's, and reach lower than its metrics say): the underline goes below it, the highlight around both.
+    const QFontMetrics metrics(s.tabSelected.font);
+    QRect ink;
+    for (const QString &label : m_labels)
+        ink = ink.united(metrics.tightBoundingRect(label));
+    const int block = ink.height() + kIndicatorGap + s.tabIndicatorHeight;
+    const int top = (height() - block) / 2;
+    geometry.baseline = top - ink.top();
+    geometry.indicator = QRect(tab.left(), top + ink.height() + kIndicatorGap, tab.width(), s.tabIndicatorHeight);
+    geometry.highlight = QRect(tab.left() - kFocusInset, top - kHighlightPadding, tab.width() + 2 * kFocusInset,
+        block + 2 * kHighlightPadding);
+    return geometry;
 }
 
 void MessageTabBar::paintEvent(QPaintEvent *)
@@ -62,24 +80,22 @@ void MessageTabBar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < m_labels.size(); ++i) {
         const QRect rect = tabRect(i);
+        const LabelGeometry geometry = labelGeometry(i);
         const bool selected = i == m_current;
         if (selected && hasFocus()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(s.tabFocus);
-            painter.drawRoundedRect(rect.adjusted(-kTabFocusPadding, kTabFocusPadding, kTabFocusPadding, -kTabFocusPadding),
-                s.tabIndicatorRadius * 2, s.tabIndicatorRadius * 2);
+            painter.drawRoundedRect(geometry.highlight, s.tabIndicatorRadius * 2, s.tabIndicatorRadius * 2);
         }
         const NuvoTextStyle &text = selected ? s.tabSelected : s.tabUnselected;
         painter.setFont(text.font);
         painter.setPen(text.color);
-        painter.drawText(rect, Qt::AlignCenter, m_labels.at(i));
+        const int advance = QFontMetrics(text.font).horizontalAdvance(m_labels.at(i));
+        painter.drawText(QPoint(rect.left() + (rect.width() - advance) / 2, geometry.baseline), m_labels.at(i));
         if (selected) {
-            const QFontMetrics metrics(text.font);
-            const int baseline = rect.center().y() + metrics.height() / 2 + s.tabIndicatorHeight + 2;
             painter.setPen(Qt::NoPen);
             painter.setBrush(s.tabIndicator);
-            painter.drawRoundedRect(QRectF(rect.left(), baseline, rect.width(), s.tabIndicatorHeight),
-                s.tabIndicatorRadius, s.tabIndicatorRadius);
+            painter.drawRoundedRect(QRectF(geometry.indicator), s.tabIndicatorRadius, s.tabIndicatorRadius);
         }
     }
 }

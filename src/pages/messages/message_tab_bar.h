@@ -10,11 +10,25 @@ class MessageTabBar final : public QWidget {
     Q_OBJECT
 
 public:
+    // Room at the start and the end for the focus highlight, which reaches this far past a label: the first
+    // label starts this far in, so a bar placed at the band's start should be placed this much earlier.
+    static constexpr int kFocusInset = 6;
+    static constexpr int kIndicatorGap = 4; // between the label's lowest ink and its underline
+    static constexpr int kHighlightPadding = 5; // of the focus highlight above the label and below the underline
+
     explicit MessageTabBar(QWidget *parent = nullptr);
 
     [[nodiscard]] int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
     [[nodiscard]] QRect tabRect(int index) const;
+    // Where a tab draws: its label's baseline, the underline below the label's ink and the focus highlight
+    // around both.
+    struct LabelGeometry {
+        int baseline = 0;
+        QRect indicator;
+        QRect highlight;
+    };
+    [[nodiscard]] LabelGeometry labelGeometry(int index) const;
     [[nodiscard]] QSize sizeHint() const override;
 
 Q_SIGNALS:

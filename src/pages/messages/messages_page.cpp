@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,7 +78,8 @@ MessagesPage::MessagesPage(ProviderContainer &container, Clock *clock, QWidget *
     QWidget *appBar = messagesBand(this, QStringLiteral("messages_app_bar"));
     appBar->setFixedHeight(s.appBarHeight);
     auto *barLayout = new QHBoxLayout(appBar);
-    barLayout->setContentsMargins(s.appBarStart, 0, s.appBarEnd, 0);
+    // The tab bar keeps room for its focus highlight before the first label, which stays at appBarStart.
+    barLayout->setContentsMargins(std::max(0, s.appBarStart - MessageTabBar::kFocusInset), 0, s.appBarEnd, 0);
     barLayout->setSpacing(0);
     QWidget *tabBand = messagesBand(appBar, QStringLiteral("messages_tab_bar_background"));
     auto *tabBandLayout = new QHBoxLayout(tabBand);

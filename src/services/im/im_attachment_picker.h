@@ -18,6 +18,9 @@ public:
     // Scaled to at most config.imageMaxWidth pixels wide and encoded at config.imageQuality.
     [[nodiscard]] virtual QCoro::Task<std::optional<ImBinarySource>> pickImage(
         QWidget *parent, ImImagePickSource source, const ImMessageConfig &config) = 0;
+    // The source is no longer needed (sent or dropped): removes what pickImage made for it, a scaled copy on disk.
+    // A picked original is left alone. Never throws.
+    virtual void releasePicked(const ImBinarySource &source) { Q_UNUSED(source); }
 
 protected:
     ImAttachmentPicker() = default;

@@ -7,12 +7,17 @@
 #include "services/im/chat_attachment_writer.h"
 #include "services/im/im_message_config.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUuid>
 #include <QWidget>
 
 namespace {
+
+constexpr QFileDevice::Permissions kCopyFolderPermissions
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 std::optional<ImBinarySource> binarySourceForPath(const QString &path)
 {
@@ -24,10 +29,20 @@ std::optional<ImBinarySource> binarySourceForPath(const QString &path)
 
 } // namespace
 
+PlatformImAttachmentPicker::PlatformImAttachmentPicker(std::shared_ptr<ImagePicker> imagePicker, CopyFolder copyFolder)
+    : m_imagePicker(std::move(imagePicker))
+    , m_copyFolder(std::move(copyFolder))
+{
+}
+
 PlatformImAttachmentPicker::PlatformImAttachmentPicker(
     std::shared_ptr<ImagePicker> imagePicker, QString scratchDirectory)
-    : m_imagePicker(std::move(imagePicker))
-    , m_scratchDirectory(std::move(scratchDirectory))
+    : PlatformImAttachmentPicker(std::move(imagePicker), [scratchDirectory] {
+        if (scratchDirectory.isEmpty() || !QDir().mkpath(scratchDirectory)
+            || !QFile::setPermissions(scratchDirectory, kCopyFolderPermissions))
+            throw ChatAttachmentErrors::storageFailed();
+        return scratchDirectory;
+    })
 {
 }
 
@@ -59,7 +74,8 @@ QCoro::Task<std::optional<ImBinarySource>> PlatformImAttachmentPicker::pickImage
     request.maxSize = QSize(config.imageMaxWidth, QWIDGETSIZE_MAX);
     request.title = QStringLiteral("选择图片");
     std::shared_ptr<ImagePicker> picker = m_imagePicker;
-    const QString scratch = m_scratchDirectory;
+    const CopyFolder copyFolder = m_copyFolder;
+    const std::shared_ptr<QSet<QString>> copies = m_copies;
     auto picking = picker->pickImages(parent, std::move(request));
     const QList<PickedImageFile> picked = co_await std::move(picking);
     if (picked.isEmpty())
@@ -70,9 +86,17 @@ QCoro::Task<std::optional<ImBinarySource>> PlatformImAttachmentPicker::pickImage
     if (image.bytes->isEmpty())
         co_return std::nullopt;
     const QString name = ChatAttachmentNames::attachmentFileName(image.name);
-    const QString path = scratch + QStringLiteral("/pick-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+    const QString folder = copyFolder ? copyFolder() : QString();
+    const QString path = folder + QStringLiteral("/pick-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
         + QLatin1Char('-') + name;
-    if (scratch.isEmpty() || !ChatAttachmentWriter::writeBytes(path, *image.bytes))
+    if (folder.isEmpty() || !ChatAttachmentWriter::writeBytes(path, *image.bytes))
         throw ChatAttachmentErrors::storageFailed();
+    copies->insert(path);
     co_return ImBinarySource{name, image.bytes->size(), path};
+}
+
+void PlatformImAttachmentPicker::releasePicked(const ImBinarySource &source)
+{
+    if (m_copies->remove(source.path))
+        QFile::remove(source.path);
 }

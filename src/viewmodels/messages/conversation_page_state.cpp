@@ -140,6 +140,8 @@ void ConversationPageState::teardown()
         return;
     m_attached = false;
     m_layoutClock.invalidate();
+    if (m_sendWaitTimer)
+        m_sendWaitTimer->stop();
     m_eventSubscription.disconnect();
     disconnect(m_readCacheSubscription);
     m_readReporter->dispose();

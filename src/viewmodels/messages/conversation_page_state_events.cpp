@@ -7,6 +7,7 @@
 #include "providers/provider_container.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
+#include "utils/clock_timer.h"
 #include "viewmodels/messages/c2c_read_reporter.h"
 #include "viewmodels/messages/c2c_read_state.h"
 #include "viewmodels/messages/group_read_state.h"
@@ -214,6 +215,9 @@ void ConversationPageState::reloadAfterGuardReopened()
 void ConversationPageState::clearLocalSendHistory()
 {
     ++m_fields.historyEpoch;
+    // The send still running belongs to the cleared history: its wait line must not come up later.
+    if (m_sendWaitTimer)
+        m_sendWaitTimer->stop();
     m_fields.slowSendNotice = false;
     m_fields.textSendMessageIds.clear();
     m_fields.failureCodes.clear();

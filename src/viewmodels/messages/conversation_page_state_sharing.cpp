@@ -12,7 +12,7 @@ void ConversationPageState::subscribeToInAppShares()
 
 void ConversationPageState::showSharedMessage(const ImMessage &message)
 {
-    if (!m_attached || message.conversationKey != conversation())
-        return;
-    update([this, &message](ConversationPageFields &f) { f.messages = mergeMessages({ message }); });
+    // As if the chat service had delivered it: the same checks, the count of unseen messages and the scroll to
+    // the end as any arriving message.
+    onEvent(ImMessageReceived { message });
 }

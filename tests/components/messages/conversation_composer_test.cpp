@@ -2,14 +2,22 @@
 
 #include "components/messages/conversation_composer_input.h"
 #include "components/messages/conversation_emoji_panel.h"
+#include "components/common/nuvo_popup_menu_button.h"
 #include "models/im/im_media_draft.h"
+#include "platform/media/file_dialog_image_picker.h"
+#include "services/im/chat_outgoing_copies.h"
 #include "services/im/im_attachment_picker.h"
+#include "services/im/im_message_config.h"
+#include "services/im/platform_im_attachment_picker.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -43,6 +51,30 @@ private:
         co_return next;
     }
 };
+
+// The desktop chooser with the user's choice made: the chosen file goes through the desktop picker's own
+// scaling, as a file picked in its dialog does.
+class ChosenPathImagePicker final : public ImagePicker {
+public:
+    QString path;
+
+    QCoro::Task<QList<PickedImageFile>> pickImages(QWidget *, ImagePickRequest request) override
+    {
+        co_return FileDialogImagePicker::toPickedFiles({ path }, request);
+    }
+};
+
+// Types the text key by key, one key every delay ms, as a quick typist does. Keys outside ASCII carry their
+// text the way a keyboard layout that has them sends it.
+void typeQuickly(QWidget *field, const QString &text, int delayMs = 60)
+{
+    for (const QChar character : text) {
+        if (character.unicode() < 0x80)
+            QTest::keyClick(field, char(character.unicode()), Qt::NoModifier, delayMs);
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character), Qt::NoModifier, delayMs);
+    }
+}
 
 // The page around the composer: records the keys that reach it, i.e. those the composer did not consume.
 class ComposerHost final : public QWidget {
@@ -316,4 +348,152 @@ TEST_F(ConversationComposerTest, SendingADraftHandsItToThePageOnlyWhenAccepted)
     m_composer->sendDesktopAttachment();
     EXPECT_EQ(kinds, (QList<ImMessageKind> { ImMessageKind::File, ImMessageKind::File }));
     EXPECT_FALSE(m_composer->stagedAttachment().has_value());
+}
+
+// A picture wider than the configured width, chosen through the image entry of the attachment menu, is scaled
+// into the signed-in user's private folder (made on demand), and the scaled copy is removed as soon as nothing
+// needs it any more: removed from the composer, replaced by another pick, or sent and released by the page.
+TEST_F(ConversationComposerTest, AWidePictureIsStagedFromThePrivateFolderAndItsCopyGoesWhenNoLongerNeeded)
+{
+    const QString original = m_files.filePath(QStringLiteral("wide.png"));
+    QImage wide(2400, 300, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    ASSERT_TRUE(wide.save(original));
+    const QString root = m_files.filePath(QStringLiteral("cache/chat_outgoing"));
+    ASSERT_FALSE(QFileInfo::exists(root));
+    const QString folder = ChatOutgoingCopies(root).userDirectory(QStringLiteral("1"));
+    auto images = std::make_shared<ChosenPathImagePicker>();
+    images->path = original;
+
+    enum class End { Removed, Replaced, SentAndReleased, RefusedThenRemoved };
+    const struct {
+        const char *name;
+        End end;
+    } cases[] = {
+        { "removed", End::Removed },
+        { "replaced by another pick", End::Replaced },
+        { "sent and released by the page", End::SentAndReleased },
+        { "refused by the page, then removed", End::RefusedThenRemoved },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        ConversationMentionController controller;
+        ConversationComposer::Services services;
+        services.picker = std::make_shared<PlatformImAttachmentPicker>(
+            images, [root] { return ChatOutgoingCopies(root).userDirectory(QStringLiteral("1")); });
+        services.config = ImMessageConfig::fromMap();
+        auto *composer = new ConversationComposer(&controller, std::move(services), &host);
+        layout->addWidget(composer);
+        QStringList messages;
+        QObject::connect(composer, &ConversationComposer::messageRequested, [&](const QString &text) { messages << text; });
+        std::optional<ImMediaDraft> submitted;
+        bool accept = c.end == End::SentAndReleased;
+        composer->setSubmitMediaHandler([&](const ImMediaDraft &draft) {
+            submitted = draft;
+            return accept;
+        });
+        host.show();
+
+        auto *menu = composer->findChild<NuvoPopupMenuButton *>(QStringLiteral("im_desktop_attachment_menu_button"));
+        ASSERT_NE(menu, nullptr);
+        const auto pickThroughMenu = [&] {
+            const std::optional<DesktopAttachmentDraft> before = composer->stagedAttachment();
+            Q_EMIT menu->selected(QVariant(0));
+            testsupport::runUntil([&] {
+                return !messages.isEmpty()
+                    || (composer->stagedAttachment() && (!before || composer->stagedAttachment()->source.path != before->source.path));
+            });
+        };
+        pickThroughMenu();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        const DesktopAttachmentDraft staged = *composer->stagedAttachment();
+        EXPECT_TRUE(staged.isImage);
+        EXPECT_EQ(QFileInfo(staged.source.path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        EXPECT_EQ(QImage(staged.source.path).width(), 1920);
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+            QFileDevice::Permissions());
+        EXPECT_TRUE(QFile::exists(original));
+
+        switch (c.end) {
+        case End::Removed:
+            testsupport::runTask(composer->discardDesktopAttachment());
+            break;
+        case End::Replaced:
+            pickThroughMenu();
+            testsupport::runUntil([&] { return !QFile::exists(staged.source.path); });
+            EXPECT_TRUE(QFile::exists(composer->stagedAttachment()->source.path));
+            testsupport::runTask(composer->discardDesktopAttachment());
+            break;
+        case End::SentAndReleased:
+            composer->sendDesktopAttachment();
+            ASSERT_TRUE(submitted.has_value());
+            EXPECT_FALSE(composer->stagedAttachment().has_value());
+            EXPECT_TRUE(QFile::exists(staged.source.path)) << "the page still uploads it";
+            testsupport::runTask(submitted->release());
+            break;
+        case End::RefusedThenRemoved:
+            composer->sendDesktopAttachment();
+            ASSERT_TRUE(composer->stagedAttachment().has_value());
+            EXPECT_TRUE(QFile::exists(staged.source.path));
+            testsupport::runTask(composer->discardDesktopAttachment());
+            break;
+        }
+        EXPECT_FALSE(QFile::exists(staged.source.path));
+        EXPECT_TRUE(QFile::exists(original)) << "the chosen picture itself is never removed";
+        EXPECT_TRUE(QDir(folder).isEmpty());
+    }
+}
+
+// Keys typed one every 60 ms, as a quick typist does, each reach the text: the page redraws the composer on
+// the first character (the send button replaces the attachment menu) without losing a key.
+TEST_F(ConversationComposerTest, QuickTypingKeepsEveryCharacter)
+{
+    QObject::connect(&m_controller, &ConversationMentionController::valueChanged, m_composer,
+        [this] { m_composer->setHasText(!m_controller.text().trimmed().isEmpty()); });
+    const struct {
+        const char *name;
+        QString keys;
+    } cases[] = {
+        { "latin", QStringLiteral("hello there, see you at 8") },
+        { "chinese characters", QStringLiteral("今天下午三点见") },
+        { "spaces and punctuation", QStringLiteral(" a  b,c.d!") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_controller.clear();
+        m_composer->input()->setFocus();
+        testsupport::runUntil([this] { return m_composer->input()->hasFocus(); });
+        typeQuickly(m_composer->input(), c.keys);
+        EXPECT_EQ(m_controller.text(), c.keys);
+        EXPECT_EQ(m_composer->input()->toPlainText(), c.keys);
+    }
+}
+
+// The hint is cut between its parts, never inside one: a narrow field shows the parts that fit whole.
+TEST_F(ConversationComposerTest, TheHintKeepsWholePartsWhenTheFieldIsNarrow)
+{
+    const QString hint = m_composer->input()->hint();
+    const QFontMetrics metrics(m_composer->input()->font());
+    const QStringList parts = hint.split(QStringLiteral(" · "));
+    ASSERT_EQ(parts.size(), 3);
+    const struct {
+        const char *name;
+        int width;
+        QString shown;
+    } cases[] = {
+        { "room for all", metrics.horizontalAdvance(hint) + 1, hint },
+        { "room for two parts", metrics.horizontalAdvance(parts.mid(0, 2).join(QStringLiteral(" · "))) + 1,
+            parts.mid(0, 2).join(QStringLiteral(" · ")) },
+        { "room for one part", metrics.horizontalAdvance(parts.first()) + 1, parts.first() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ConversationComposerInput::fittedHint(hint, metrics, c.width), c.shown);
+    }
+    // Narrower than the first part: that part is cut with an ellipsis.
+    const QString cut = ConversationComposerInput::fittedHint(hint, metrics, metrics.horizontalAdvance(parts.first()) / 2);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(parts.first().startsWith(cut.chopped(1)));
 }

@@ -425,3 +425,53 @@ TEST_F(MessageTimelineViewTest, AShareLinkBecomesTheShareCardAndStandsAloneWitho
     EXPECT_FALSE(said->shareContent.footer.isEmpty());
     EXPECT_TRUE(layoutOf(QStringLiteral("plain"))->share.isNull());
 }
+
+// Names come from the page's resolver: recalled labels, reply titles and mentions show the remark, and a new
+// names revision lays every row out again, so a remark given while the page is open shows at once.
+TEST_F(MessageTimelineViewTest, PeopleAreNamedByTheResolverAndRenamedOnANewRevision)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    ImMessage quoted = textMessage(QStringLiteral("q1"), at, QStringLiteral("bob"));
+    quoted.senderName = QStringLiteral("鲍勃");
+    ImMessage reply = textMessage(QStringLiteral("r1"), at + 1min, QStringLiteral("me"), true, QStringLiteral("好的"));
+    reply.replyTo = ImReplyReference::fromMessage(quoted);
+    reply.replyTo->senderName = QStringLiteral("鲍勃");
+    ImMessage recalled = textMessage(QStringLiteral("x1"), at + 2min, QStringLiteral("bob"));
+    recalled.senderName = QStringLiteral("鲍勃");
+    recalled.visibility = ImMessageVisibility::Recalled;
+    ImMessage unnamed = textMessage(QStringLiteral("x2"), at + 3min, QStringLiteral("carol"));
+    unnamed.visibility = ImMessageVisibility::Recalled;
+
+    QHash<QString, QString> remarks;
+    MessageTimelineInput input;
+    input.messages = { quoted, reply, recalled, unnamed };
+    input.userName = [&remarks](const QString &fallback, const QString &imUserId) {
+        return remarks.value(imUserId, fallback);
+    };
+    const MessageTimelineModel *model = view.timelineModel();
+    const auto layoutOf = [&](const char *id) {
+        const QModelIndex index = model->index(model->rowOfIdentity(QString::fromLatin1(id)));
+        return *view.timelineDelegate()->layoutFor(index, view.viewport()->width());
+    };
+    const struct {
+        const char *name;
+        QHash<QString, QString> remarks;
+        QString recalledLabel;
+        QString unnamedLabel;
+        QString replyTitle;
+    } cases[] = {
+        { "no remarks", {}, QStringLiteral("鲍勃 撤回了一条消息"), QStringLiteral("对方 撤回了一条消息"), QStringLiteral("鲍勃") },
+        { "remarks", { { QStringLiteral("bob"), QStringLiteral("老同学") }, { QStringLiteral("carol"), QStringLiteral("表姐") } },
+            QStringLiteral("老同学 撤回了一条消息"), QStringLiteral("表姐 撤回了一条消息"), QStringLiteral("老同学") },
+        { "remarks removed", {}, QStringLiteral("鲍勃 撤回了一条消息"), QStringLiteral("对方 撤回了一条消息"), QStringLiteral("鲍勃") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        remarks = c.remarks;
+        ++input.namesRevision;
+        view.setInput(input);
+        EXPECT_EQ(layoutOf("x1").labelText, c.recalledLabel);
+        EXPECT_EQ(layoutOf("x2").labelText, c.unnamedLabel);
+        EXPECT_EQ(layoutOf("r1").replyTitle, c.replyTitle);
+    }
+}

@@ -18,6 +18,7 @@
 #include "viewmodels/messages/im_conversation_fixture.h"
 
 #include <QAction>
+#include <QImage>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -317,6 +318,54 @@ TEST(MessagesPageRouteTest, TheShellsMessagesBranchShowsThePageWithItsTabsAndCre
     runUntil([&] { return router->shell()->currentBranchIndex() == 3; });
     page->handleCreateAction(MessageCreateAction::addFriend);
     runUntil([&] { return router->currentLocation() == QStringLiteral("/friends/add"); });
+}
+
+} // namespace
+
+namespace {
+
+// The selected tab with the keyboard focus, as drawn: its highlight lies whole inside the bar, its underline sits
+// below the label's lowest ink with clear space between, and the highlight reaches below the underline.
+TEST(MessageTabBarTest, TheSelectedLabelStandsClearOfItsUnderlineInsideItsHighlight)
+{
+    QWidget window;
+    auto *bar = new MessageTabBar(&window);
+    bar->resize(bar->sizeHint());
+    window.resize(bar->size());
+    window.show();
+    window.activateWindow();
+    bar->setFocus(Qt::TabFocusReason);
+    testsupport::runUntil([bar] { return bar->hasFocus(); });
+    const QImage image = bar->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        const MessageTabBar::LabelGeometry geometry = bar->labelGeometry(index);
+        EXPECT_TRUE(bar->rect().contains(geometry.highlight));
+        EXPECT_TRUE(geometry.highlight.contains(geometry.indicator));
+        EXPECT_GE(geometry.highlight.bottom() - geometry.indicator.bottom(), 2);
+    }
+    // Rows of the selected label's ink: dark pixels on the light band.
+    const QRect label = bar->tabRect(0);
+    const auto inkIn = [&](int y) {
+        for (int x = label.left(); x <= label.right(); ++x) {
+            if (image.pixelColor(x, y).lightness() < background.lightness() - 80)
+                return true;
+        }
+        return false;
+    };
+    const int underlineTop = bar->labelGeometry(0).indicator.top();
+    ASSERT_TRUE(inkIn(underlineTop));
+    int lowestGlyphRow = -1;
+    for (int y = 0; y < underlineTop; ++y) {
+        if (inkIn(y))
+            lowestGlyphRow = y;
+    }
+    // The last rows above the underline that still carry ink belong to the glyphs; some clear rows separate them.
+    int clearRows = 0;
+    for (int y = underlineTop - 1; y >= 0 && !inkIn(y); --y)
+        ++clearRows;
+    EXPECT_GE(clearRows, 2) << "glyphs reach row " << lowestGlyphRow << ", the underline starts at " << underlineTop;
 }
 
 } // namespace

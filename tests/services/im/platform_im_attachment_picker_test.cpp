@@ -5,6 +5,7 @@
 #include "support/run_task.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,60 @@ TEST_F(PlatformImAttachmentPickerTest, UnscaledImageKeepsItsPathAndCancelGivesNo
 
     m_images->next = {};
     EXPECT_FALSE(runTask(m_picker.pickImage(nullptr, ImImagePickSource::gallery, ImMessageConfig{})).has_value());
+}
+
+// Releasing removes only the copies the picker wrote: an original picked as it is, or a file it never made,
+// stays. A folder that does not exist yet is made, readable by the owner alone.
+TEST(PlatformImAttachmentPickerCopiesTest, ReleaseRemovesOnlyTheCopiesItMade)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("not/yet/there"));
+    auto images = std::make_shared<ScriptedImagePicker>();
+    PlatformImAttachmentPicker picker(images, folder);
+
+    PickedImageFile scaled;
+    scaled.name = QStringLiteral("wide.png");
+    scaled.bytes = QByteArrayLiteral("scaled");
+    images->next = { scaled };
+    const auto copy = runTask(picker.pickImage(nullptr, ImImagePickSource::gallery, ImMessageConfig{}));
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    const QString original = dir.filePath(QStringLiteral("a.jpg"));
+    QFile file(original);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5, 'x'));
+    file.close();
+    PickedImageFile asIs;
+    asIs.path = original;
+    asIs.name = QStringLiteral("a.jpg");
+    images->next = { asIs };
+    const auto kept = runTask(picker.pickImage(nullptr, ImImagePickSource::gallery, ImMessageConfig{}));
+    ASSERT_TRUE(kept.has_value());
+
+    const QString stranger = folder + QStringLiteral("/pick-not-mine.png");
+    QFile other(stranger);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    const struct {
+        const char *name;
+        ImBinarySource source;
+        bool removed;
+    } cases[] = {
+        { "its scaled copy", *copy, true },
+        { "the original picked as it is", *kept, false },
+        { "a file it did not write", ImBinarySource { QStringLiteral("x.png"), 0, stranger }, false },
+        { "its copy a second time", *copy, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool existed = QFile::exists(c.source.path);
+        picker.releasePicked(c.source);
+        EXPECT_EQ(!QFile::exists(c.source.path), c.removed || !existed);
+    }
+    EXPECT_TRUE(QFile::exists(original));
+    EXPECT_TRUE(QFile::exists(stranger));
 }
 
 } // namespace

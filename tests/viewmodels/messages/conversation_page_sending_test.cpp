@@ -87,6 +87,47 @@ TEST(ConversationPageSendingTest, ShowsTheWaitLineAfterThirtySecondsUntilTheSend
     EXPECT_FALSE(f.page->fields().slowSendNotice);
 }
 
+// Clearing the send history (the chat ended, the account changed) also ends the wait of the send still running:
+// the wait line never shows afterwards, neither under the error view nor on the emptied timeline.
+TEST(ConversationPageSendingTest, ClearingTheSendHistoryEndsTheWaitOfARunningSend)
+{
+    const struct {
+        const char *name;
+        std::function<void(SendingConversation &)> clear;
+        bool showsError;
+    } cases[] = {
+        { "the chat ended", [](SendingConversation &f) { f.terminatePeer(); }, true },
+        { "the account changed",
+            [](SendingConversation &f) {
+                f.page->handleSessionIdentityChanged(SessionIdentity { f.page->pageIdentity().generation + 1, QStringLiteral("2") });
+            },
+            false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SendingConversation f;
+        f.page->listenToSharedState();
+        Completer<ImMessage> service;
+        f.client->onSendTrackedText
+            = [&](ImConversationKey, QString, ImMediaSendUpdateCallback, ImSendOptions) -> QCoro::Task<ImMessage> {
+            auto waiting = service.future();
+            co_return co_await std::move(waiting);
+        };
+        f.type(QStringLiteral("慢"));
+        f.startSend();
+        runUntil([&] { return f.client->callCount(QStringLiteral("sendTrackedText")) == 1; });
+        f.advance(10s);
+        c.clear(f);
+        drainEvents();
+        EXPECT_EQ(bool(f.page->fields().error), c.showsError);
+        f.advance(31s);
+        EXPECT_FALSE(f.page->fields().slowSendNotice);
+        service.complete(sentCopy(QStringLiteral("svc-1"), QStringLiteral("慢")));
+        f.waitSendSettled();
+        EXPECT_FALSE(f.page->fields().slowSendNotice);
+    }
+}
+
 TEST(ConversationPageSendingTest, ReportsEachFailureOnTheLocalCopyWithItsToastAndDialog)
 {
     struct Case {

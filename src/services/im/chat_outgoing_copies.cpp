@@ -1,0 +1,49 @@
+#include "services/im/chat_outgoing_copies.h"
+
+#include "services/im/chat_attachment_cache.h"
+#include "utils/text.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <utility>
+
+ChatOutgoingCopies::ChatOutgoingCopies(QString root)
+    : m_root(std::move(root))
+{
+}
+
+QString ChatOutgoingCopies::defaultRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/chat_outgoing");
+}
+
+QString ChatOutgoingCopies::folderOf(const QString &userId) const
+{
+    // The same name as the attachment cache gives the user, so an id never reaches outside the root.
+    const QByteArray digest
+        = QCryptographicHash::hash(Text::trim(userId).toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    return m_root + QLatin1Char('/') + QString::fromLatin1(digest);
+}
+
+QString ChatOutgoingCopies::userDirectory(const QString &userId) const
+{
+    // Folders this process has already swept; their copies belong to drafts of this run.
+    static QSet<QString> swept;
+    const QString folder = folderOf(userId);
+    if (!Text::trim(userId).isEmpty() && !swept.contains(folder)) {
+        QDir(folder).removeRecursively();
+        swept.insert(folder);
+    }
+    return ChatAttachmentCache(m_root).userDirectory(userId);
+}
+
+bool ChatOutgoingCopies::clearUser(const QString &userId) const
+{
+    if (Text::trim(userId).isEmpty() || m_root.isEmpty())
+        return true;
+    const QString folder = folderOf(userId);
+    return QDir(folder).removeRecursively() || !QDir(folder).exists();
+}
