@@ -54,8 +54,10 @@ Json homeCachePost(const HomePost &post)
     json["comment_count"] = post.commentCount;
     json["is_liked"] = post.isLiked;
     json["is_bookmarked"] = post.isBookmarked;
-    json["title"] = toStd(post.title);
-    json["content"] = toStd(post.content);
+    // The home card shows an excerpt: a post of megabytes is kept as its beginning, not written whole into the
+    // preferences file at every save.
+    json["title"] = toStd(Text::truncateCodePoints(post.title, HomeContentCacheJson::kPostTextLimit));
+    json["content"] = toStd(Text::truncateCodePoints(post.content, HomeContentCacheJson::kPostTextLimit));
     json["avatar_url"] = toStd(post.avatarUrl);
     json["cover_url"] = toStd(post.coverUrl);
     json["verified"] = post.verified;

@@ -7,6 +7,9 @@
 // and its own lenient reading (a missing "verified" reads as verified).
 namespace HomeContentCacheJson {
 
+// A post's title and text are stored up to this many characters.
+inline constexpr qsizetype kPostTextLimit = 2000;
+
 [[nodiscard]] Json encode(const HomeContent &content);
 // Never fails on missing or odd fields.
 [[nodiscard]] HomeContent decode(const Json &content);

@@ -82,6 +82,21 @@ TEST_F(HomeContentCacheStoreTest, WritesTheStoredFormAndReadsItBack)
     EXPECT_EQ(runTask(store.read(QStringLiteral("8"))), std::nullopt);
 }
 
+TEST_F(HomeContentCacheStoreTest, APostOfMegabytesIsStoredAsItsBeginning)
+{
+    HomeContent content = homeCacheSample();
+    const QString body = QStringLiteral("山顶的云海。").repeated(300'000);
+    content.newCreatorPosts.front().content = body;
+    content.newCreatorPosts.front().title = QStringLiteral("长").repeated(5000);
+    runTask(store.write(QStringLiteral("7"), content));
+    EXPECT_LT(stored("7").size(), 10'000);
+    const std::optional<HomeContent> read = runTask(store.read(QStringLiteral("7")));
+    ASSERT_TRUE(read);
+    const HomePost &post = read->newCreatorPosts.front();
+    EXPECT_EQ(post.content, body.left(HomeContentCacheJson::kPostTextLimit));
+    EXPECT_EQ(post.title.size(), HomeContentCacheJson::kPostTextLimit);
+}
+
 TEST_F(HomeContentCacheStoreTest, AgeAndClockChecks)
 {
     struct Case {
