@@ -49,6 +49,7 @@ ConversationPage::ConversationPage(
     connectState();
     connectSending();
     connectGroupContext();
+    connectMentions(clock);
     setUpPins();
     render();
 }
