@@ -4,6 +4,7 @@
 #include "components/messages/chat_preview_style.h"
 #include "components/messages/chat_share_preview_card.h"
 #include "components/messages/conversation_preview_choice.h"
+#include "components/messages/conversation_web_preview.h"
 #include "config/app_config.h"
 #include "services/chat/chat_link_policy.h"
 #include "components/messages/message_timeline_model.h"
@@ -312,13 +313,16 @@ MessageRowLayout MessageRowLayout::compute(
             contentWidth = replyWidth;
             contentHeight = layout.reply.height() + s.replyGap;
         }
-        // The share card follows the message's first qualifying link, as the conversation's preview chooses it.
-        // Every share link has "/s/" in its path (or an escape of it): other texts skip a second link parse.
-        const bool mayShare = isText
-            && (message.text.contains(QLatin1String("/s/"), Qt::CaseInsensitive) || message.text.contains(QLatin1Char('%')));
-        const std::optional<ChatShareReference> shareReference
-            = mayShare ? collapsedShareReference(message) : std::optional<ChatShareReference>();
+        // The one preview follows the message's first qualifying link, as the conversation's preview chooses it:
+        // a share card or a web page card. Texts without an address skip a second link parse.
+        const bool mayLink = isText
+            && (message.text.contains(QLatin1String("://")) || message.text.contains(QLatin1String("www."), Qt::CaseInsensitive));
+        const ConversationPreviewChoice choice = mayLink ? ConversationPreviewChoice::of(message) : ConversationPreviewChoice {};
+        const std::optional<ChatShareReference> shareReference = choice.share;
         const bool shareOnly = shareReference && conversationShareCardStandsAlone(message);
+        if (shareReference)
+            layout.shareLink = shareReference->link;
+        layout.webLink = choice.web;
         int textTop = contentHeight;
         if (!shareOnly) {
             layout.text = std::make_shared<ConversationMessageText>();
@@ -329,7 +333,8 @@ MessageRowLayout MessageRowLayout::compute(
                 layout.text->setMentionNameResolver(
                     [names](const ImMentionEntity &mention) { return names(mention.displayName, mention.imUserId); });
             }
-            layout.text->setMessage(message);
+            // The link the share card stands for is drawn once, as the card.
+            layout.text->setMessage(message, layout.shareLink);
             const QSizeF size = layout.text->layout(maxInner);
             contentWidth = std::max(contentWidth, int(std::ceil(size.width())));
             contentHeight += int(std::ceil(size.height()));
@@ -343,6 +348,18 @@ MessageRowLayout MessageRowLayout::compute(
             layout.share = QRect(0, contentHeight + above, maxInner, shareHeight);
             contentWidth = maxInner;
             contentHeight += above + shareHeight;
+        }
+        if (layout.webLink) {
+            const QString urlText = layout.webLink->uri.toString(QUrl::FullyEncoded);
+            layout.webPreview = model.webPreview(urlText);
+            layout.webAccent = rowAccent(s, row->role);
+            const ChatPreviewStyle &preview = rowSharePreviewStyle(mine);
+            const int cardHeight = ConversationWebPreview::cardHeight(layout.webPreview, layout.webLink->uri.host(), maxInner, preview);
+            if (cardHeight > 0) {
+                layout.web = QRect(0, contentHeight + preview.gapAbove, maxInner, cardHeight - preview.gapAbove);
+                contentWidth = maxInner;
+                contentHeight += cardHeight;
+            }
         }
         layout.bubble = place(contentWidth + 2 * pad, y, contentHeight + 2 * pad);
         const QPoint origin = layout.bubble.topLeft() + QPoint(pad, pad);
@@ -363,6 +380,8 @@ MessageRowLayout MessageRowLayout::compute(
         layout.textOrigin = origin + QPoint(0, textTop);
         if (!layout.share.isNull())
             layout.share.moveTopLeft(origin + QPoint(0, layout.share.top()));
+        if (!layout.web.isNull())
+            layout.web.moveTopLeft(origin + QPoint(0, layout.web.top()));
     }
     y = layout.bubble.bottom() + 1;
 
@@ -432,6 +451,8 @@ MessageRowHitKind MessageRowLayout::hitTest(QPoint point) const
         return MessageRowHitKind::ReplyPreview;
     if (!share.isNull() && share.contains(point))
         return MessageRowHitKind::Share;
+    if (!web.isNull() && web.contains(point))
+        return MessageRowHitKind::WebPreview;
     if (const auto hit = textHit(point))
         return hit->kind == ConversationMessageTextHit::Kind::Link ? MessageRowHitKind::Link : MessageRowHitKind::Mention;
     switch (content) {

@@ -4,6 +4,7 @@
 
 #include "components/messages/conversation_message_text.h"
 #include "components/messages/message_timeline_input.h"
+#include "viewmodels/messages/web_page_preview_view_model.h"
 
 #include <QColor>
 #include <QList>
@@ -27,6 +28,7 @@ enum class MessageRowHitKind {
     File,
     GroupReceipt,
     Share,
+    WebPreview, // the web page card under the text
     Link, // a web link of the text
     Mention, // a mention chip of the text
     Bubble, // anywhere else on the content
@@ -87,6 +89,14 @@ struct MessageRowLayout final {
     // preview draws it; a card standing alone takes the text's place.
     QRect share;
     ChatSharePreviewCardContent shareContent;
+    std::optional<ChatMessageLink> shareLink; // the link the card stands for; left out of the text
+
+    // The web page card of the message's first link that may be previewed, once its preview arrived. webLink is
+    // set whenever the message has such a link, so the timeline can ask for its preview.
+    std::optional<ChatMessageLink> webLink;
+    QRect web; // null until the preview arrived; the 8-pixel gap above it excluded
+    std::optional<WebPagePreview> webPreview;
+    QColor webAccent; // the sender's role accent: the card's bar and site name on others' messages
 
     QRect image;
     QString imageUrl;

@@ -3,6 +3,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/messages/chat_preview_style.h"
 #include "components/messages/chat_share_preview_card.h"
+#include "components/messages/conversation_web_preview.h"
 #include "components/messages/message_delivery_indicator.h"
 #include "components/messages/message_timeline_images.h"
 #include "components/messages/message_timeline_model.h"
@@ -176,6 +177,12 @@ void MessageTimelineDelegate::setPressed(int row, MessageRowHitKind kind, int li
     m_pressedLink = link;
 }
 
+void MessageTimelineDelegate::setFocusedLink(int row, int link)
+{
+    m_focusedRow = row;
+    m_focusedLink = link;
+}
+
 void MessageTimelineDelegate::setHoveredLink(int row, int link)
 {
     m_hoveredRow = row;
@@ -249,6 +256,7 @@ void MessageTimelineDelegate::paintNormal(QPainter &painter, const MessageRowLay
         ConversationMessageTextPaintState state;
         state.hoveredLink = index.row() == m_hoveredRow ? m_hoveredLink : -1;
         state.pressedLink = pressedRow && m_pressedKind == MessageRowHitKind::Link ? m_pressedLink : -1;
+        state.focusedLink = index.row() == m_focusedRow ? m_focusedLink : -1;
         layout.text->paint(&painter, layout.textOrigin, state);
     }
     if (!layout.indicator.isNull())
@@ -399,6 +407,10 @@ void MessageTimelineDelegate::paintContent(
                 painter.restore();
             }
         }
+    }
+    if (!layout.web.isNull() && layout.webPreview && layout.webLink) {
+        const ChatPreviewStyle preview = ChatPreviewStyle::forBubble(layout.mine, layout.webAccent);
+        ConversationWebPreview::paintCard(painter, layout.web, *layout.webPreview, layout.webLink->uri.host(), preview);
     }
     if (layout.content == MessageRowLayout::Content::Voice) {
         const QColor ink = layout.mine ? s.mineText : s.muted;

@@ -25,6 +25,8 @@ public:
     void setPressed(int row, MessageRowHitKind kind, int link = -1);
     // The link under the mouse, drawn hovered (-1: none).
     void setHoveredLink(int row, int link);
+    // The link with the keyboard focus, drawn on a light background (-1: none).
+    void setFocusedLink(int row, int link);
     // Steps of the spinners of sending and revoking messages.
     void setSpinnerPhase(int phase) { m_spinnerPhase = phase; }
 
@@ -48,6 +50,8 @@ private:
     int m_pressedLink = -1;
     int m_hoveredRow = -1;
     int m_hoveredLink = -1;
+    int m_focusedRow = -1;
+    int m_focusedLink = -1;
     MessageRowHitKind m_pressedKind = MessageRowHitKind::None;
     int m_spinnerPhase = 0;
 };

@@ -251,3 +251,28 @@ QHash<int, QByteArray> MessageTimelineModel::roleNames() const
         { RevisionRole, "revision" },
     };
 }
+
+void MessageTimelineModel::setWebPreview(
+    const QString &urlText, const std::optional<WebPagePreview> &preview, const QSet<QString> &identities)
+{
+    const auto known = m_webPreviews.constFind(urlText);
+    if (known == m_webPreviews.cend() ? !preview : (preview && *known == *preview))
+        return;
+    if (preview)
+        m_webPreviews.insert(urlText, *preview);
+    else
+        m_webPreviews.remove(urlText);
+    for (const QString &identity : identities) {
+        const int row = rowOfIdentity(identity);
+        if (row < 0)
+            continue;
+        m_revisions[row] = m_nextRevision++;
+        Q_EMIT dataChanged(index(row), index(row));
+    }
+}
+
+std::optional<WebPagePreview> MessageTimelineModel::webPreview(const QString &urlText) const
+{
+    const auto found = m_webPreviews.constFind(urlText);
+    return found == m_webPreviews.cend() ? std::nullopt : std::optional<WebPagePreview>(*found);
+}

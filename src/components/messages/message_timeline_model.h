@@ -3,6 +3,7 @@
 #include "components/messages/message_timeline_input.h"
 #include "components/messages/message_timeline_row.h"
 #include "components/messages/message_timeline_row_builder.h"
+#include "viewmodels/messages/web_page_preview_view_model.h"
 
 #include <QAbstractListModel>
 #include <QTimeZone>
@@ -40,6 +41,11 @@ public:
     // The divider's text for its message's time.
     [[nodiscard]] QString dividerText(int row) const;
     [[nodiscard]] const QTimeZone &zone() const { return m_zone; }
+
+    // Web page previews that have arrived, by the link's address (fully encoded). Setting one re-measures the
+    // rows with these identities (the ones that showed the link); none forgets it.
+    void setWebPreview(const QString &urlText, const std::optional<WebPagePreview> &preview, const QSet<QString> &identities);
+    [[nodiscard]] std::optional<WebPagePreview> webPreview(const QString &urlText) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -79,4 +85,5 @@ private:
     QList<Extras> m_extras;
     quint64 m_nextRevision = 1;
     QHash<QString, int> m_rowOfIdentity;
+    QHash<QString, WebPagePreview> m_webPreviews;
 };

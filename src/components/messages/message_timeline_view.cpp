@@ -6,6 +6,7 @@
 #include "components/messages/message_image_preview.h"
 #include "components/messages/message_timeline_delegate.h"
 #include "components/messages/message_timeline_images.h"
+#include "components/messages/message_timeline_link_previews.h"
 #include "components/messages/message_timeline_model.h"
 #include "components/messages/message_timeline_style.h"
 #include "models/im/im_message_merge.h"
@@ -37,6 +38,7 @@ MessageTimelineView::MessageTimelineView(const QTimeZone &zone, Clock &clock, QW
     , m_delegate(new MessageTimelineDelegate(this))
     , m_images(new MessageTimelineImages(this))
     , m_indicator(new MessageDeliveryIndicator(clock, this))
+    , m_linkPreviews(new MessageTimelineLinkPreviews(m_model, this))
     , m_spinnerTimer(new QTimer(this))
 {
     build();
@@ -71,6 +73,8 @@ void MessageTimelineView::build()
     });
     connect(m_images, &MessageTimelineImages::pictureReady, viewport(), qOverload<>(&QWidget::update));
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, &MessageTimelineView::inputDismissRequested);
+    connect(m_linkPreviews, &MessageTimelineLinkPreviews::previewChanged, this, &MessageTimelineView::applyWebPreview);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MessageTimelineView::schedulePreviewUpdate);
 }
 
 void MessageTimelineView::setImageLoader(ImageLoader *loader)
@@ -117,6 +121,7 @@ void MessageTimelineView::setInput(MessageTimelineInput input)
     m_model->setInput(std::move(input));
     if (m_pressedRow >= m_model->rowCount())
         m_pressedRow = -1;
+    m_delegate->setFocusedLink(focusedLinkRow(), focusedLinkRow() < 0 ? -1 : m_focusedLink);
     updateAnchorFill();
     // Older messages put in front: the first message that was on screen goes back to where it was.
     const QList<ImMessage> &messages = m_model->input().messages;
@@ -243,6 +248,7 @@ void MessageTimelineView::paintEvent(QPaintEvent *event)
         return;
     }
     NuvoListView::paintEvent(event);
+    schedulePreviewUpdate();
 }
 
 void MessageTimelineView::resizeEvent(QResizeEvent *event)

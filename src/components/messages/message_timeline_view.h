@@ -17,6 +17,8 @@ class ImageLoader;
 class MessageDeliveryIndicator;
 class MessageTimelineDelegate;
 class MessageTimelineImages;
+class MessageTimelineLinkPreviews;
+class ChatLinkPreviewSource;
 class MessageTimelineModel;
 class NuvoImagePreview;
 class QEasingCurve;
@@ -54,6 +56,17 @@ public:
     // Saves a previewed picture where the user picks (saveChatAttachment with the page's context); without
     // one the preview offers no save action.
     void setImageSaver(std::function<QCoro::Task<bool>(ChatAttachmentSaveRequest)> saver);
+
+    // Where the web page cards of links get their previews; without one no card shows. The page hands in the
+    // session's.
+    void setLinkPreviewSource(const ChatLinkPreviewSource &source);
+    [[nodiscard]] MessageTimelineLinkPreviews *linkPreviews() const { return m_linkPreviews; }
+
+    // The link of a message text that has the keyboard focus: the row's identity and the link's index among the
+    // text's links; none while no link has it. Tab and Shift+Tab walk the links of the timeline, oldest first,
+    // and leave the timeline after the last (before the first); Enter or Space opens the focused link, the
+    // context-menu key or Shift+F10 opens its menu.
+    [[nodiscard]] std::optional<std::pair<QString, int>> focusedLink() const;
 
     // The C2C peer's read state: its read time replaces the input's peerReadTime, and the read labels follow
     // its changes. Null detaches; not owned.
@@ -105,6 +118,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Anchor {
@@ -122,11 +139,25 @@ private:
     void updateSpinnerTimer();
     void openImage(const ImMessage &message);
     [[nodiscard]] const ImMessage *messageAtRow(int row) const;
+    // The row's layout at the width it is shown at.
+    [[nodiscard]] const MessageRowLayout *layoutAtRow(int row) const;
+    // Links and previews (message_timeline_view_links.cpp).
+    void schedulePreviewUpdate();
+    void updateShownPreviews();
+    void applyWebPreview(const QString &urlText, const std::optional<WebPagePreview> &preview, const QSet<QString> &identities);
+    // Moves the keyboard focus to the next (or previous) link of the timeline; false past the last (first).
+    bool moveLinkFocus(bool next);
+    void setFocusedLink(const QString &identity, int link);
+    [[nodiscard]] int focusedLinkRow() const;
 
     MessageTimelineModel *m_model = nullptr;
     MessageTimelineDelegate *m_delegate = nullptr;
     MessageTimelineImages *m_images = nullptr;
     MessageDeliveryIndicator *m_indicator = nullptr;
+    MessageTimelineLinkPreviews *m_linkPreviews = nullptr;
+    bool m_previewUpdatePending = false;
+    QString m_focusedIdentity;
+    int m_focusedLink = -1;
     QTimer *m_spinnerTimer = nullptr;
     QPropertyAnimation *m_scrollAnimation = nullptr;
     int m_spinnerPhase = 0;

@@ -28,6 +28,7 @@ bool timelineClickable(MessageRowHitKind kind)
     case MessageRowHitKind::File:
     case MessageRowHitKind::GroupReceipt:
     case MessageRowHitKind::Share:
+    case MessageRowHitKind::WebPreview:
     case MessageRowHitKind::Link:
     case MessageRowHitKind::Mention:
         return true;
@@ -114,8 +115,17 @@ void MessageTimelineView::activate(int row, MessageRowHitKind kind, QPoint point
         Q_EMIT readMembersRequested(message);
         break;
     case MessageRowHitKind::Share:
-        Q_EMIT shareOpened(message);
+    case MessageRowHitKind::WebPreview: {
+        // A card opens its link the way the link in the text would.
+        const MessageRowLayout *layout = layoutAtRow(row);
+        const std::optional<ChatMessageLink> link
+            = !layout ? std::nullopt : kind == MessageRowHitKind::Share ? layout->shareLink : layout->webLink;
+        if (kind == MessageRowHitKind::Share)
+            Q_EMIT shareOpened(message);
+        if (link)
+            Q_EMIT linkActivated(message, *link);
         break;
+    }
     case MessageRowHitKind::Link:
     case MessageRowHitKind::Mention: {
         const MessageRowLayout *layout = nullptr;
@@ -214,7 +224,12 @@ void MessageTimelineView::mouseMoveEvent(QMouseEvent *event)
 
 void MessageTimelineView::contextMenuEvent(QContextMenuEvent *event)
 {
-    // Right click (and the context-menu key over the hovered row) stands for the long press of a phone.
+    // Right click (and the context-menu key over the hovered row) stands for the long press of a phone. A focused
+    // link took the context-menu key already.
+    if (event->reason() == QContextMenuEvent::Keyboard && focusedLink()) {
+        event->accept();
+        return;
+    }
     const QPoint point = event->reason() == QContextMenuEvent::Mouse ? viewport()->mapFrom(this, event->pos())
                                                                      : visualRect(hoveredIndex()).center();
     const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(point) : hoveredIndex();
@@ -232,6 +247,17 @@ void MessageTimelineView::contextMenuEvent(QContextMenuEvent *event)
     }
     event->accept();
     const ImMessage copy = *message;
+    if (event->reason() == QContextMenuEvent::Mouse && layout) {
+        // A card's menu is its link's.
+        const MessageRowHitKind kind = layout->hitTest(point - visualRect(index).topLeft());
+        const std::optional<ChatMessageLink> cardLink = kind == MessageRowHitKind::Share ? layout->shareLink
+            : kind == MessageRowHitKind::WebPreview                                       ? layout->webLink
+                                                                                          : std::nullopt;
+        if (cardLink) {
+            Q_EMIT linkContextMenuRequested(copy, *cardLink, event->globalPos());
+            return;
+        }
+    }
     if (event->reason() == QContextMenuEvent::Mouse) {
         const MessageRowLayout *hitLayout = nullptr;
         const std::optional<ConversationMessageTextHit> hit = textHitAt(point, nullptr, &hitLayout);

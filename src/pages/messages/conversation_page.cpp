@@ -51,6 +51,7 @@ ConversationPage::ConversationPage(
     connectState();
     connectSending();
     connectGroupContext();
+    connectMentions(clock);
     setUpPins();
     render();
 }

@@ -20,6 +20,7 @@ class ConversationHeader;
 class ConversationHistoryHeader;
 class ConversationMentionController;
 class ConversationMentionPanel;
+class ConversationMentionSearch;
 class ConversationPageState;
 class GroupInputRestrictionBanner;
 class GroupNoticeBanner;
@@ -71,6 +72,8 @@ public:
     [[nodiscard]] ConversationMentionController *mentionController() const { return m_mentionController; }
     // Between the restriction area and the composer; hidden until a mention query opens.
     [[nodiscard]] ConversationMentionPanel *mentionPanel() const { return m_mentionPanel; }
+    // The group member search behind the panel; it never searches on a one-to-one page.
+    [[nodiscard]] ConversationMentionSearch *mentionSearch() const { return m_mentionSearch; }
     // Banners above the timeline, top to bottom; the group notice is the first.
     [[nodiscard]] QVBoxLayout *topSlot() const { return m_topSlot; }
     // The widget floating menus and sheets anchor to.
@@ -132,6 +135,10 @@ private:
     void connectVoiceAndActions();
     void scrollTimelineToFraction(double fraction);
     QCoro::Task<void> pushLinkLocation(QString location);
+    // Mentions: the member search, the panel and the picked member.
+    void connectMentions(Clock *clock);
+    ConversationMentionSearch *m_mentionSearch = nullptr;
+    std::optional<qint64> m_mentionGroupId;
 
     ProviderContainer &m_container;
     QPointer<AppRouter> m_router;

@@ -11,6 +11,7 @@
 #include "pages/report/report_target_page.h"
 #include "routes/app_router.h"
 #include "utils/chat_message_links.h"
+#include "viewmodels/messages/chat_link_preview_source.h"
 
 #include <QEasingCurve>
 #include <QScrollBar>
@@ -56,6 +57,8 @@ void ConversationPage::connectVoiceAndActions()
         [state](const ImMessage &message, const ChatMessageLink &link, QPoint globalPosition) {
             state->showMessageActions(message, globalPosition, link);
         });
+    // Web page cards ask the session's previews; share cards and cards open their links like the text's.
+    m_timeline->setLinkPreviewSource(ChatLinkPreviewSource(m_container));
     connect(m_timeline, &MessageTimelineView::linkActivated, state,
         [state](const ImMessage &message, const ChatMessageLink &link) {
             fireAndForget(state->openChatLink(link, message));

@@ -75,6 +75,11 @@ void ConversationPage::connectSending()
         return savePageAttachment(anchor, scope ? scope->userId : QString(), std::move(request));
     };
     state->setSendingHooks(std::move(hooks));
+    // The full-screen preview of a received picture offers "另存为图片" through the same save.
+    m_timeline->setImageSaver([anchor, state](ChatAttachmentSaveRequest request) {
+        const auto scope = state->currentSessionScope();
+        return savePageAttachment(anchor, scope ? scope->userId : QString(), std::move(request));
+    });
 
     m_composer->setSubmitMediaHandler([state](const ImMediaDraft &draft) { return state->submitMedia(draft); });
     connect(m_composer, &ConversationComposer::sendRequested, this, [state] { fireAndForget(state->send()); });

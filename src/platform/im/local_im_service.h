@@ -52,6 +52,10 @@ public:
     void setOpenEnrolment(bool open) { m_openEnrolment = open; }
     // A fresh signature valid for `validity`; empty for an unknown account. Never logged.
     [[nodiscard]] QString issueUserSig(const QString &userId, std::chrono::seconds validity);
+    // Where the addresses of uploaded images and files point: "https://media.local-im.invalid/" and the message
+    // id by default, which no client can fetch; a test points it at its own server to serve the bytes.
+    void setMediaOrigin(const QString &origin) { m_mediaOrigin = origin; }
+    [[nodiscard]] const QString &mediaOrigin() const { return m_mediaOrigin; }
     void setConversationPageSize(int size) { m_conversationPageSize = qMax(1, size); }
     void setReadMemberPageSize(int size) { m_readMemberPageSize = qMax(1, size); }
 
@@ -164,6 +168,7 @@ private:
 
     Clock &m_clock;
     qint64 m_sdkAppId;
+    QString m_mediaOrigin = QStringLiteral("https://media.local-im.invalid/");
     int m_conversationPageSize = 100;
     int m_readMemberPageSize = 100;
     qint64 m_counter = 0;

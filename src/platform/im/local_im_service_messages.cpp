@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr auto kLocalImMediaOrigin = "https://media.local-im.invalid/";
-
 bool localImIsNotice(const ImSdkMessage &message)
 {
     return message.elemType == static_cast<int>(ImSdkElemType::GroupTips)
@@ -225,7 +223,7 @@ ImSdkResult<ImSdkMessage> LocalImService::send(const QString &userId, const ImSd
     auto &stored = store(message, userId);
     if (!media.isEmpty() || message.imageElem || message.fileElem) {
         const QString uuid = stored.message.msgId;
-        const QString url = QLatin1String(kLocalImMediaOrigin) + uuid;
+        const QString url = m_mediaOrigin + uuid;
         m_media.insert(uuid, media);
         if (stored.message.fileElem) {
             stored.message.fileElem->uuid = uuid;

@@ -1,0 +1,269 @@
+// The links of the timeline: the share card and the web page card under a text, what tapping them opens, the
+// previews the cards of the rows on screen ask for, and the keyboard walking the links of the texts.
+#include "api/chat/chat_preview_repository_providers.h"
+#include "components/messages/message_row_layout.h"
+#include "components/messages/message_timeline_delegate.h"
+#include "components/messages/message_timeline_link_previews.h"
+#include "components/messages/message_timeline_model.h"
+#include "components/messages/message_timeline_view.h"
+#include "config/app_config.h"
+#include "message_timeline_test_messages.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "services/chat/scripted_preview_repositories.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "viewmodels/messages/chat_link_preview_source.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace timelinetest;
+
+namespace {
+
+const QString kWebLink = QStringLiteral("https://example.com/articles/today");
+
+QString shareLink()
+{
+    // Share links live on the API origin in this configuration.
+    return AppConfig::current().apiOrigin + QStringLiteral("/s/") + QString(43, QLatin1Char('a'));
+}
+
+class MessageTimelineLinksTest : public ::testing::Test {
+protected:
+    testsupport::FakeClock clock { beijing(2024, 3, 6, 9, 0) };
+    std::shared_ptr<ScriptedWebPagePreviewRepository> previews = std::make_shared<ScriptedWebPagePreviewRepository>();
+    ProviderContainer container { std::vector<ProviderOverride> {
+        webPagePreviewRepositoryProvider.overrideWithValue(previews),
+        initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
+            QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }) } };
+    // The timeline with a field after it, for the focus to move on to.
+    QWidget window;
+    MessageTimelineView *view = new MessageTimelineView(kShanghai, clock);
+    QLineEdit *after = new QLineEdit;
+
+    void SetUp() override
+    {
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(view, 1);
+        column->addWidget(after);
+        window.resize(390, 600);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    void TearDown() override { testsupport::drainEvents(); }
+
+    void show(QList<ImMessage> messages)
+    {
+        MessageTimelineInput input = view->input();
+        input.messages = std::move(messages);
+        view->setInput(std::move(input));
+        QApplication::processEvents();
+    }
+
+    const MessageRowLayout *layoutOf(const QString &id) const
+    {
+        const QModelIndex index = view->timelineModel()->index(view->timelineModel()->rowOfIdentity(id));
+        return view->timelineDelegate()->layoutFor(index, view->visualRect(index).width());
+    }
+
+    QPoint pointOf(const QString &id, QRect MessageRowLayout::*part) const
+    {
+        const QModelIndex index = view->timelineModel()->index(view->timelineModel()->rowOfIdentity(id));
+        return (layoutOf(id)->*part).center() + view->visualRect(index).topLeft();
+    }
+
+    void waitFor(const std::function<bool()> &condition) const { testsupport::runUntil(condition, 5s); }
+};
+
+TEST_F(MessageTimelineLinksTest, AShareLinkIsDrawnOnceAsTheCard)
+{
+    struct Row {
+        const char *name;
+        QString text;
+        bool textShown;
+        QString displayed;
+    };
+    const Row rows[] = {
+        { "alone", QStringLiteral("  ") + shareLink() + QStringLiteral(" "), false, {} },
+        { "before", QStringLiteral("看看 ") + shareLink(), true, QStringLiteral("看看 ") },
+        { "around", QStringLiteral("这个 ") + shareLink() + QStringLiteral(" 不错"), true, QStringLiteral("这个  不错") },
+    };
+    QList<ImMessage> messages;
+    for (const Row &row : rows)
+        messages.append(textMessage(QString::fromLatin1(row.name), beijing(2024, 3, 6, 8, int(messages.size())),
+            QStringLiteral("alice"), false, row.text));
+    show(messages);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const MessageRowLayout *layout = layoutOf(QString::fromLatin1(row.name));
+        ASSERT_FALSE(layout->share.isNull());
+        ASSERT_TRUE(layout->shareLink);
+        EXPECT_EQ(layout->shareLink->text, shareLink());
+        ASSERT_EQ(bool(layout->text), row.textShown);
+        if (layout->text) {
+            EXPECT_EQ(layout->text->displayText(), row.displayed);
+            EXPECT_TRUE(layout->text->links().isEmpty()) << "the card's link takes no focus stop in the text";
+        }
+    }
+}
+
+TEST_F(MessageTimelineLinksTest, TappingOrRightClickingACardGoesToItsLink)
+{
+    show({ textMessage(QStringLiteral("share"), beijing(2024, 3, 6, 8, 0), QStringLiteral("alice"), false,
+               QStringLiteral("看看 ") + shareLink()),
+        textMessage(QStringLiteral("web"), beijing(2024, 3, 6, 8, 1), QStringLiteral("alice"), false,
+            QStringLiteral("文章 ") + kWebLink) });
+    view->setLinkPreviewSource(ChatLinkPreviewSource(container));
+    waitFor([&] { return previews->script.calls.size() == 1; });
+    EXPECT_EQ(previews->script.calls[0].key, kWebLink);
+    previews->script.calls[0].answer.complete(WebPagePreview { QStringLiteral("示例"), QStringLiteral("今天的文章"), {} });
+    waitFor([&] { return !layoutOf(QStringLiteral("web"))->web.isNull(); });
+
+    const std::pair<const char *, QRect MessageRowLayout::*> cards[] = {
+        { "share", &MessageRowLayout::share },
+        { "web", &MessageRowLayout::web },
+    };
+    for (const auto &[id, part] : cards) {
+        SCOPED_TRACE(id);
+        const QString identity = QString::fromLatin1(id);
+        const QString expected = identity == u"share" ? shareLink() : kWebLink;
+        QSignalSpy opened(view, &MessageTimelineView::linkActivated);
+        QSignalSpy menu(view, &MessageTimelineView::linkContextMenuRequested);
+        QSignalSpy actions(view, &MessageTimelineView::actionsRequested);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pointOf(identity, part));
+        ASSERT_EQ(opened.count(), 1);
+        EXPECT_EQ(opened[0][0].value<ImMessage>().id, identity);
+        EXPECT_EQ(opened[0][1].value<ChatMessageLink>().text, expected);
+        QContextMenuEvent right(QContextMenuEvent::Mouse, pointOf(identity, part),
+            view->viewport()->mapToGlobal(pointOf(identity, part)));
+        QApplication::sendEvent(view->viewport(), &right);
+        ASSERT_EQ(menu.count(), 1);
+        EXPECT_EQ(menu[0][1].value<ChatMessageLink>().text, expected);
+        EXPECT_EQ(actions.count(), 0);
+    }
+}
+
+TEST_F(MessageTimelineLinksTest, TheCardShowsOnceThePreviewArrivesAndOnlyForLinksThatMayBePreviewed)
+{
+    show({ textMessage(QStringLiteral("query"), beijing(2024, 3, 6, 8, 0), QStringLiteral("alice"), false,
+               QStringLiteral("https://example.com/a?b=1")),
+        textMessage(QStringLiteral("login"), beijing(2024, 3, 6, 8, 1), QStringLiteral("alice"), false,
+            QStringLiteral("https://example.com/login")),
+        textMessage(QStringLiteral("web"), beijing(2024, 3, 6, 8, 2), QStringLiteral("me"), true,
+            QStringLiteral("文章 ") + kWebLink) });
+    const int before = layoutOf(QStringLiteral("web"))->height;
+    view->setLinkPreviewSource(ChatLinkPreviewSource(container));
+    waitFor([&] { return previews->script.calls.size() == 1; });
+    EXPECT_EQ(previews->script.calls[0].key, kWebLink);
+    EXPECT_TRUE(layoutOf(QStringLiteral("web"))->web.isNull()) << "nothing while it loads";
+    EXPECT_EQ(layoutOf(QStringLiteral("web"))->height, before);
+
+    previews->script.calls[0].answer.complete(
+        WebPagePreview { QStringLiteral("示例"), QStringLiteral("今天的文章"), QStringLiteral("一段摘要") });
+    waitFor([&] { return !layoutOf(QStringLiteral("web"))->web.isNull(); });
+    const MessageRowLayout *shown = layoutOf(QStringLiteral("web"));
+    EXPECT_GT(shown->height, before);
+    EXPECT_GT(shown->web.top(), shown->textOrigin.y());
+    EXPECT_TRUE(shown->bubble.contains(shown->web));
+    EXPECT_EQ(shown->webPreview->title, QStringLiteral("今天的文章"));
+    EXPECT_LE(view->distanceFromEnd(), 0) << "the card under the newest message stays in view";
+    for (const char *id : { "query", "login" })
+        EXPECT_TRUE(layoutOf(QString::fromLatin1(id))->web.isNull()) << id;
+    EXPECT_EQ(previews->script.calls.size(), 1);
+}
+
+TEST_F(MessageTimelineLinksTest, ACardScrolledAwayBeforeItsAnswerLetsTheRequestGoAndAsksAgainWhenBack)
+{
+    QList<ImMessage> messages { textMessage(QStringLiteral("web"), beijing(2024, 3, 1, 8, 0), QStringLiteral("alice"),
+        false, QStringLiteral("文章 ") + kWebLink) };
+    for (int i = 1; i <= 40; ++i)
+        messages.append(textMessage(QStringLiteral("m%1").arg(i), beijing(2024, 3, 1, 8, 0) + std::chrono::minutes(i),
+            QStringLiteral("alice"), false, QStringLiteral("第 %1 条").arg(i)));
+    show(messages);
+    view->setLinkPreviewSource(ChatLinkPreviewSource(container));
+    testsupport::drainEvents();
+    ASSERT_TRUE(previews->script.calls.isEmpty()) << "the oldest row is not on screen";
+
+    view->verticalScrollBar()->setValue(0);
+    waitFor([&] { return previews->script.calls.size() == 1; });
+    const CancelTokenPtr first = previews->script.calls[0].cancelToken;
+    view->scrollToBottom();
+    waitFor([&] { return first->isCancelled(); });
+
+    view->verticalScrollBar()->setValue(0);
+    waitFor([&] { return previews->script.calls.size() == 2; });
+    previews->script.calls[1].answer.complete(WebPagePreview { QStringLiteral("示例"), QStringLiteral("标题"), {} });
+    waitFor([&] { return !layoutOf(QStringLiteral("web"))->web.isNull(); });
+    // Arrived, it stays with the row: scrolling away and back asks nothing more.
+    view->scrollToBottom();
+    testsupport::drainEvents();
+    view->verticalScrollBar()->setValue(0);
+    testsupport::drainEvents();
+    EXPECT_EQ(previews->script.calls.size(), 2);
+    EXPECT_FALSE(layoutOf(QStringLiteral("web"))->web.isNull());
+}
+
+TEST_F(MessageTimelineLinksTest, TabWalksTheLinksOfTheTextsAndTheKeysOpenThemOrTheirMenu)
+{
+    show({ textMessage(QStringLiteral("two"), beijing(2024, 3, 6, 8, 0), QStringLiteral("alice"), false,
+               QStringLiteral("https://example.com/one 和 https://example.com/two")),
+        textMessage(QStringLiteral("none"), beijing(2024, 3, 6, 8, 1), QStringLiteral("alice"), false,
+            QStringLiteral("没有链接")),
+        textMessage(QStringLiteral("one"), beijing(2024, 3, 6, 8, 2), QStringLiteral("me"), true,
+            QStringLiteral("看 https://example.com/three")) });
+    using Stop = std::optional<std::pair<QString, int>>;
+    const auto stop = [](const char *id, int link) { return Stop(std::make_pair(QString::fromLatin1(id), link)); };
+
+    after->setFocus(Qt::OtherFocusReason);
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->focusedLink(), stop("two", 0));
+    const struct {
+        Qt::Key key;
+        Stop expected;
+    } steps[] = {
+        { Qt::Key_Tab, stop("two", 1) },
+        { Qt::Key_Tab, stop("one", 0) },
+        { Qt::Key_Backtab, stop("two", 1) },
+        { Qt::Key_Tab, stop("one", 0) },
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(view, step.key);
+        EXPECT_EQ(view->focusedLink(), step.expected);
+    }
+
+    QSignalSpy opened(view, &MessageTimelineView::linkActivated);
+    QSignalSpy menu(view, &MessageTimelineView::linkContextMenuRequested);
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Space }) {
+        QTest::keyClick(view, key);
+        ASSERT_EQ(opened.count(), 1) << key;
+        EXPECT_EQ(opened.takeFirst()[1].value<ChatMessageLink>().text, QStringLiteral("https://example.com/three"));
+    }
+    QTest::keyClick(view, Qt::Key_A);
+    EXPECT_EQ(opened.count(), 0);
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu[0][1].value<ChatMessageLink>().text, QStringLiteral("https://example.com/three"));
+    // The menu opens at the link's first box.
+    const QPoint anchor = view->viewport()->mapFromGlobal(menu[0][2].toPoint());
+    EXPECT_EQ(view->hitAt(anchor), MessageRowHitKind::Link);
+
+    // Past the last link the focus leaves the timeline for what follows it.
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_FALSE(view->focusedLink());
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(opened.count(), 0);
+}
+
+} // namespace
