@@ -23,6 +23,8 @@
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "stores/messages/message_sound_preference.h"
 #include "stores/onboarding/onboarding_providers.h"
+#include "stores/post/post_draft_providers.h"
+#include "stores/post/post_draft_store.h"
 #include "viewmodels/home/home_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
@@ -54,6 +56,14 @@ QCoro::Task<void> clearHomeContentCache(Ref ref, qint64 accountId)
 {
     const std::shared_ptr<HomeContentCacheStore> cache = ref.read(homeContentCacheStoreProvider);
     auto clearing = cache->clearAccount(QString::number(accountId));
+    co_await std::move(clearing);
+}
+
+// The account's publishes still waiting for their outcome; its drafts stay on this device.
+QCoro::Task<void> clearPendingPublications(Ref ref, qint64 accountId)
+{
+    const std::shared_ptr<PostDraftStore> drafts = ref.read(postDraftStoreProvider);
+    auto clearing = drafts->clearAccountPending(QString::number(accountId));
     co_await std::move(clearing);
 }
 
@@ -105,6 +115,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("friendListCache", clearFriendListCache);
     registry.addAccountClear("homeContentCache", clearHomeContentCache);
     registry.addAccountClear("outgoingChatCopies", clearOutgoingChatCopies);
+    registry.addAccountClear("postPendingPublications", clearPendingPublications);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.addInvalidated(imConversationsProvider);
     registry.addInvalidated(notificationRepositoryProvider);

@@ -2,14 +2,17 @@
 
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
+#include "components/common/navigation_back.h"
 #include "pages/common/plain_text_page.h"
 #include "pages/shell/main_shell.h"
 #include "routes/app_router_environment.h"
 #include "routes/page_stack_navigator.h"
+#include "routes/route_back_keys.h"
 #include "stores/navigation/pending_share_link.h"
 #include "routes/route_table.h"
 #include "utils/text.h"
 
+#include <QAbstractButton>
 #include <QLoggingCategory>
 #include <QStackedWidget>
 
@@ -62,6 +65,8 @@ AppRouter::AppRouter(AppRouterEnvironment &environment, PrimaryTabRefresh *tabRe
     m_rootNavigator = new PageStackNavigator(this, -1, this);
     for (int branch = 0; branch < RouteTable::kBranchCount; ++branch)
         m_branchNavigators[branch] = new PageStackNavigator(this, branch, this);
+    m_backKeys = new RouteBackKeys(
+        m_rootStack.get(), [this] { back(); }, [this](QWidget *widget) { popPageOf(widget); }, this);
 
     connect(&environment, &AppRouterEnvironment::sessionChanged, this, &AppRouter::refresh);
     connect(&environment, &AppRouterEnvironment::introGuideChanged, this, &AppRouter::refresh);
@@ -396,6 +401,45 @@ std::shared_ptr<Completer<QVariant>> AppRouter::apply(Operation operation, const
     }
     updateView();
     return operation == Operation::push ? result : nullptr;
+}
+
+bool AppRouter::canPop() const
+{
+    if (!m_rootPages.empty())
+        return m_rootPages.size() > 1 || m_shellShown;
+    return m_shellShown && m_branchPages[m_currentBranch].size() > 1;
+}
+
+void AppRouter::back()
+{
+    const PageEntry *top = topEntry();
+    if (!m_alive || !top || !top->page)
+        return;
+    // A tab screen has no way back; the shell's tabs are its navigation.
+    if (m_rootPages.empty() && m_branchPages[m_currentBranch].size() == 1)
+        return;
+    const NavigationBack::PageBack offered = NavigationBack::pageBack(top->page);
+    switch (offered.kind) {
+    case NavigationBack::PageBack::Kind::Button:
+        if (offered.button->isEnabled())
+            offered.button->click();
+        return;
+    case NavigationBack::PageBack::Kind::Refused:
+        return;
+    case NavigationBack::PageBack::Kind::None:
+        if (canPop())
+            pop();
+        return;
+    }
+}
+
+void AppRouter::popPageOf(QWidget *widget)
+{
+    const PageEntry *top = topEntry();
+    if (!m_alive || !widget || !top || !top->page || !canPop())
+        return;
+    if (widget == top->page || top->page->isAncestorOf(widget))
+        pop();
 }
 
 bool AppRouter::pop(const QVariant &result)

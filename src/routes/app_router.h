@@ -21,6 +21,7 @@
 
 class AppRouterEnvironment;
 class PageStackNavigator;
+class RouteBackKeys;
 class QStackedWidget;
 class QWidget;
 class RouteNavigator;
@@ -67,6 +68,10 @@ public:
     void replace(const QString &location, const QVariant &extra = {});
     // Pops the top page with its result; false when there is nothing to pop.
     bool pop(const QVariant &result = {});
+    // What the back keys (Esc, Alt+Left, the Back key) and the mouse's back button do on a pushed page: press the
+    // page's own back button (so a page that asks before leaving asks), or pop the page when it shows none. A tab
+    // screen, the only page, and a page that hides its back button stay.
+    void back();
     // Re-runs the redirect for the current location, unless the session moved to another identity
     // (then a new router takes over).
     void refresh();
@@ -111,6 +116,9 @@ private:
     void dropRootPages();
     void dropBranchPagesAboveRoot(int branch);
     void dropEntry(PageEntry &entry, const QVariant &result);
+    [[nodiscard]] bool canPop() const;
+    // A back button nobody handles: pops its page when that is the top page.
+    void popPageOf(QWidget *widget);
     void updateView();
     [[nodiscard]] const PageEntry *topEntry() const;
 
@@ -131,5 +139,6 @@ private:
     std::vector<PageEntry> m_rootPages;
     std::array<std::vector<PageEntry>, 5> m_branchPages;
     PageStackNavigator *m_rootNavigator = nullptr;
+    RouteBackKeys *m_backKeys = nullptr;
     std::array<PageStackNavigator *, 5> m_branchNavigators {};
 };

@@ -3,6 +3,8 @@
 // The application from its entry point, offscreen, against the loopback fake API: only the stores (a
 // preferences file in a temporary directory, an in-memory secure store) and the API origin are replaced. The
 // tests see what a user sees: they click and type into the widgets on screen.
+#include "components/auth/auth_agreement.h"
+#include "components/auth/auth_line_field.h"
 #include "components/startup/session_startup_gate.h"
 #include "config/app_config.h"
 #include "main/app_entry.h"
@@ -18,6 +20,7 @@
 #include "support/run_task.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +139,18 @@ protected:
         walkThroughIntro();
         waitFor([&] { return shown<LoginPage>(window.get()); });
         return shown<LoginPage>(window.get());
+    }
+
+    // From the first start through consent, the intro guide and the password sign-in to the home tab.
+    void signInToHome()
+    {
+        LoginPage *login = reachLogin();
+        ASSERT_TRUE(login);
+        QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
+        QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
+        click(login->agreement()->toggle());
+        click(shownButton(login, QStringLiteral("登录")));
+        waitFor([&] { return showsHome(); });
     }
 
     void stop()

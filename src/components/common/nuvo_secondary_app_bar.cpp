@@ -2,10 +2,12 @@
 
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/navigation_back.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QToolButton>
 
@@ -27,7 +29,14 @@ NuvoSecondaryAppBar::NuvoSecondaryAppBar(const QString &title, QWidget *parent)
     m_leading->setCursor(Qt::PointingHandCursor);
     setLeadingIcon(NuvoIconShape::ChevronLeft);
     setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_leading, &QToolButton::clicked, this, &NuvoSecondaryAppBar::leadingPressed);
+    NavigationBack::markButton(m_leading);
+    connect(m_leading, &QToolButton::clicked, this, [this] {
+        // A page that does not say what its back button does is popped by the navigation that shows it.
+        if (isSignalConnected(QMetaMethod::fromSignal(&NuvoSecondaryAppBar::leadingPressed)))
+            Q_EMIT leadingPressed();
+        else
+            NavigationBack::requestPop(this);
+    });
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("nuvo-app-bar-title"));

@@ -10,7 +10,8 @@ class QLabel;
 class QToolButton;
 
 // The app bar of every secondary page: a back (or close) button on the left, a centred bold title, optional
-// actions on the right and a hairline below; full width by 53. The page decides what the leading button does.
+// actions on the right and a hairline below; full width by 53. The page decides what the leading button does
+// (leadingPressed); when it does not listen, the button pops the page it is on.
 class NuvoSecondaryAppBar final : public QWidget {
     Q_OBJECT
 

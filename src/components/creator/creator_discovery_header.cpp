@@ -1,5 +1,6 @@
 #include "components/creator/creator_discovery_header.h"
 
+#include "components/common/navigation_back.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/creator/creator_discovery_style.h"
@@ -41,6 +42,7 @@ CreatorDiscoveryHeader::CreatorDiscoveryHeader(const QString &title, const QStri
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setToolTip(QStringLiteral("返回"));
     m_back->setAccessibleName(QStringLiteral("返回"));
+    NavigationBack::markButton(m_back);
     connect(m_back, &QToolButton::clicked, this, &CreatorDiscoveryHeader::backRequested);
 
     m_icon = new QLabel(this);

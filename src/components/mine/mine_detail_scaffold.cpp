@@ -1,11 +1,13 @@
 #include "components/mine/mine_detail_scaffold.h"
 
+#include "components/common/navigation_back.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/mine/mine_settings_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -100,7 +102,14 @@ MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidge
     m_back->setAccessibleName(QStringLiteral("返回"));
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setVisible(options.canPop);
-    connect(m_back, &QToolButton::clicked, this, &MineDetailScaffold::backRequested);
+    NavigationBack::markButton(m_back);
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        // A page that does not say what its back button does is popped by the navigation that shows it.
+        if (isSignalConnected(QMetaMethod::fromSignal(&MineDetailScaffold::backRequested)))
+            Q_EMIT backRequested();
+        else
+            NavigationBack::requestPop(this);
+    });
     ends->addWidget(m_back, 0, Qt::AlignVCenter);
     ends->addStretch(1);
     if (options.action) {

@@ -1,16 +1,23 @@
 #include "pages/common/plain_text_page.h"
 
+#include "components/common/nuvo_secondary_app_bar.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
 PlainTextPage::PlainTextPage(const QString &text, QWidget *parent)
     : QWidget(parent)
+    , m_appBar(new NuvoSecondaryAppBar(QString(), this))
     , m_label(new QLabel(text, this))
 {
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Its back button pops the page: nobody here tells it otherwise.
+    layout->addWidget(m_appBar);
+    layout->addWidget(m_label, 1);
 }
 
 QString PlainTextPage::text() const

@@ -3,10 +3,12 @@
 #include <QString>
 #include <QWidget>
 
+class NuvoSecondaryAppBar;
 class QLabel;
 
 // A page whose body is one centred text: the stand-in for a screen that is not available yet, and
-// the legacy activity location that only points the user to the banners.
+// the legacy activity location that only points the user to the banners. Its app bar's back button leaves it, as
+// the back keys do.
 class PlainTextPage final : public QWidget {
     Q_OBJECT
 
@@ -16,7 +18,9 @@ public:
     explicit PlainTextPage(const QString &text = QString::fromUtf8(kUnavailableText), QWidget *parent = nullptr);
 
     [[nodiscard]] QString text() const;
+    [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }
 
 private:
+    NuvoSecondaryAppBar *m_appBar = nullptr;
     QLabel *m_label = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "api/home/home_assets.h"
 #include "async/fire_and_forget.h"
+#include "components/common/navigation_back.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -246,6 +247,7 @@ QWidget *ActivityDetailPage::buildContent(const ActivityDetail &detail)
     backButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
                                   .arg(style.backButtonFill.name(QColor::HexArgb))
                                   .arg(style.backButtonSize / 2));
+    NavigationBack::markButton(backButton);
     connect(backButton, &QToolButton::clicked, this, &ActivityDetailPage::back);
     overlayLayout->addWidget(backButton, 0, Qt::AlignLeft | Qt::AlignTop);
     overlayLayout->addStretch();

@@ -13,8 +13,10 @@
 #include "components/post/post_image_sort_sheet.h"
 #include "components/post/post_watermark_sheet_show.h"
 #include "components/post/publish_community_sheet.h"
+#include "components/post/publish_editor_style.h"
 #include "components/post/publish_image_grid.h"
 #include "components/post/publish_location_sheet.h"
+#include "components/post/publish_topic_chip.h"
 #include "components/post/publish_topic_sheet.h"
 #include "constants/theme/nuvo_theme.h"
 #include "providers/provider_container.h"
@@ -223,9 +225,12 @@ void PublishPostPage::build()
     list->setContentsMargins(0, 0, 0, 16);
     list->setSpacing(0);
 
+    const PublishEditorStyle &editorStyle = PublishEditorStyle::standard();
     m_editor = new QPlainTextEdit;
     m_editor->setPlaceholderText(QStringLiteral("分享你的想法…"));
     m_editor->setFrameShape(QFrame::NoFrame);
+    // The text lines up with the rows below it: the page's inset, none of the document's own margin.
+    m_editor->document()->setDocumentMargin(0);
     QFont editorFont = m_editor->font();
     editorFont.setPixelSize(16);
     m_editor->setFont(editorFont);
@@ -237,7 +242,15 @@ void PublishPostPage::build()
         if (m_editor->toPlainText() != m_state->state().content)
             m_editor->setPlainText(m_state->state().content);
     });
-    list->addWidget(m_editor);
+    auto *editorArea = new QVBoxLayout;
+    editorArea->setContentsMargins(
+        editorStyle.contentInset, editorStyle.editorTopInset, editorStyle.contentInset, 0);
+    editorArea->addWidget(m_editor);
+    // Without images there is no watermark notice to say that the last publish waits for its outcome.
+    m_pendingNotice = new MineInlineNotice({ .message = PublishImageQueue::kPendingNotice,
+        .key = QStringLiteral("publish-pending-notice") });
+    editorArea->addWidget(m_pendingNotice);
+    list->addLayout(editorArea);
 
     m_imageArea = new QVBoxLayout;
     m_imageArea->setContentsMargins(16, 0, 16, 0);
@@ -296,7 +309,7 @@ void PublishPostPage::build()
 
     list->addWidget(new MineSettingRow({ .title = QStringLiteral("添加话题"), .leading = publishRowIcon(NuvoIconShape::Plus),
         .onTap = [this] { openTopicPicker(); } }));
-    m_topicChips = new QWidget;
+    m_topicChips = new PublishTopicChipRow;
     list->addWidget(m_topicChips);
 
     auto *visibility = new QLabel(QStringLiteral("公开"));
@@ -348,6 +361,7 @@ void PublishPostPage::render()
     const bool locked = m_state->editorLocked();
     m_scrollContent->setEnabled(!(s.publishing || s.restoring || s.draftBusy || s.left || s.pendingPublicationId));
     m_editor->setReadOnly(locked);
+    m_pendingNotice->setVisible(s.pendingPublicationId.has_value() && s.images.isEmpty());
     m_locationLine->setVisible(s.locationText.has_value());
     m_locationValue->setText(s.locationText ? QStringLiteral("修改") : QString());
     if (s.locationText) {
@@ -384,29 +398,16 @@ void PublishPostPage::renderTopics()
     if (m_renderedTopics && *m_renderedTopics == m_state->state().topics)
         return;
     m_renderedTopics = m_state->state().topics;
-    delete m_topicChips->layout();
-    // A chip may be the sender of the click that removed its topic: it goes once the click is over.
-    for (QWidget *chip : m_topicChips->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        chip->hide();
-        chip->deleteLater();
-    }
-    auto *row = new QHBoxLayout(m_topicChips);
-    row->setContentsMargins(16, 4, 16, 4);
-    row->setSpacing(8);
-    const NuvoTheme theme = NuvoTheme::light();
+    QList<PublishTopicChip *> chips;
     for (const ContentTopic &topic : m_state->state().topics) {
-        auto *chip = new QToolButton(m_topicChips);
-        chip->setText(QStringLiteral("#") + topic.name);
-        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        chip->setLayoutDirection(Qt::RightToLeft);
-        if (topic.id != m_state->route().activityTopicId) {
-            chip->setIcon(NuvoIcons::icon(NuvoIconShape::Close, theme.colors().muted, 14));
+        auto *chip = new PublishTopicChip(topic.name, topic.id != m_state->route().activityTopicId);
+        if (chip->isRemovable()) {
             const qint64 id = topic.id;
-            connect(chip, &QToolButton::clicked, this, [this, id] { m_state->removeTopic(id); });
+            connect(chip, &QAbstractButton::clicked, this, [this, id] { m_state->removeTopic(id); });
         }
-        row->addWidget(chip);
+        chips << chip;
     }
-    row->addStretch();
+    m_topicChips->setChips(chips);
     m_topicChips->setVisible(!m_state->state().topics.isEmpty());
 }
 

@@ -10,9 +10,11 @@
 #include <optional>
 
 class AppRouter;
+class MineInlineNotice;
 class MineSettingRow;
 class NuvoAppBarTextAction;
 class PublishImageGrid;
+class PublishTopicChipRow;
 class ProviderContainer;
 class PublishPostPageState;
 class QLabel;
@@ -39,6 +41,8 @@ public:
     [[nodiscard]] NuvoAppBarTextAction *publishAction() const { return m_publish; }
     [[nodiscard]] PublishImageGrid *imageGrid() const { return m_imageGrid; }
     [[nodiscard]] MineSettingRow *watermarkRow() const { return m_watermarkRow; }
+    [[nodiscard]] MineInlineNotice *pendingNotice() const { return m_pendingNotice; }
+    [[nodiscard]] PublishTopicChipRow *topicChips() const { return m_topicChips; }
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
@@ -83,7 +87,8 @@ private:
     QLabel *m_locationValue = nullptr;
     QWidget *m_locationLine = nullptr;
     QLabel *m_locationText = nullptr;
-    QWidget *m_topicChips = nullptr;
+    PublishTopicChipRow *m_topicChips = nullptr;
+    MineInlineNotice *m_pendingNotice = nullptr;
     std::optional<QList<ContentTopic>> m_renderedTopics;
     MineSettingRow *m_communityRow = nullptr;
     QLabel *m_communityValue = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/images/image_disk_cache.h"
 
+#include "platform/storage/owner_only_files.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -45,6 +47,11 @@ void ImageDiskCache::indexLocked()
     const QDir dir(m_directory);
     if (!dir.exists())
         return;
+    // The pictures the user looked at are nobody else's business: a folder made by an older build, under a wider
+    // umask, is narrowed with its files.
+    OwnerOnlyFiles::makeFolder(m_directory);
+    OwnerOnlyFiles::narrowFiles(
+        m_directory, [](const QString &name) { return kImageCacheFileName.match(name).hasMatch(); });
     struct Found {
         QString key;
         qint64 size;
@@ -94,11 +101,16 @@ bool ImageDiskCache::write(const QString &address, const QByteArray &bytes)
     indexLocked();
     if (bytes.size() > m_maxBytes)
         return false;
-    if (!QDir().mkpath(m_directory))
+    if (!OwnerOnlyFiles::makeFolder(m_directory))
         return false;
     const QString key = keyFor(address);
     QSaveFile file(pathOf(key));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // QSaveFile gives a new file the umask's mode: narrowed before a byte is written.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OwnerOnlyFiles::kFilePermissions)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit())
         return false;
     forgetLocked(key);
     m_entries.insert(key, { bytes.size(), ++m_useCounter });

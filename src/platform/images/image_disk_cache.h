@@ -7,7 +7,8 @@
 
 #include <optional>
 
-// Downloaded picture files in a private directory, one file per address named by the SHA-256 of the address.
+// Downloaded picture files in a private directory (owner-only, its files readable by the user only), one file per
+// address named by the SHA-256 of the address.
 // Files are written under a temporary name and renamed when complete, so a reader never sees half a file.
 // The total size stays within the bound: the files used longest ago go first. Safe to call from worker
 // threads; the directory is scanned on first use, not at construction.

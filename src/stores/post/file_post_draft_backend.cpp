@@ -1,5 +1,7 @@
 #include "stores/post/file_post_draft_backend.h"
 
+#include "platform/storage/owner_only_files.h"
+
 #include "utils/client_error.h"
 #include "utils/invalid_argument_error.h"
 #include "utils/regex.h"
@@ -57,16 +59,37 @@ ClientError postDraftStorageError(const QString &what, const QString &path, cons
         ClientError::Kind::Storage, QStringLiteral("%1 failed: %2 (%3)").arg(what, QFileInfo(path).fileName(), reason));
 }
 
-void makePostDraftFolder(const QString &path)
+const QRegularExpression &postDraftKeyPattern()
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw postDraftStorageError(QStringLiteral("creating the draft folder"), folder, QStringLiteral("mkpath"));
+    static const QRegularExpression pattern(QStringLiteral("[a-f0-9]{64}"));
+    return pattern;
 }
 
-std::optional<QString> readPostDraftFile(const QString &path)
+// A draft file, or the temporary file of a write.
+bool isPostDraftFileName(const QString &name)
 {
-    makePostDraftFolder(path);
+    for (const QLatin1String suffix : { QLatin1String(".json"), QLatin1String(".json.tmp") }) {
+        if (name.endsWith(suffix) && Regex::fullMatch(postDraftKeyPattern(), name.chopped(suffix.size())))
+            return true;
+    }
+    return false;
+}
+
+// The drafts hold the user's unpublished text and pictures: the folder and its files are the user's alone.
+// narrowed: the folders this backend has narrowed already; a folder is narrowed with its files once.
+void makePostDraftFolder(const QString &folder, QStringList &narrowed)
+{
+    if (!OwnerOnlyFiles::makeFolder(folder))
+        throw postDraftStorageError(QStringLiteral("creating the draft folder"), folder, QStringLiteral("mkpath"));
+    if (narrowed.contains(folder))
+        return;
+    OwnerOnlyFiles::narrowFiles(folder, isPostDraftFileName);
+    narrowed << folder;
+}
+
+std::optional<QString> readPostDraftFile(const QString &path, QStringList &narrowed)
+{
+    makePostDraftFolder(QFileInfo(path).absolutePath(), narrowed);
     QFile file(path);
     if (!file.exists())
         return std::nullopt;
@@ -85,7 +108,9 @@ std::optional<QString> readPostDraftFile(const QString &path)
 void writePostDraftTemporary(const QString &temporary, const QByteArray &bytes)
 {
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Created with the owner's mode at once; a temporary file left by an earlier write is narrowed too.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, OwnerOnlyFiles::kFilePermissions)
+        || !OwnerOnlyFiles::narrowFile(temporary))
         throw postDraftStorageError(QStringLiteral("writing a draft"), temporary, file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw postDraftStorageError(QStringLiteral("writing a draft"), temporary, file.errorString());
@@ -96,9 +121,9 @@ void writePostDraftTemporary(const QString &temporary, const QByteArray &bytes)
     file.close();
 }
 
-bool writePostDraftFile(const QString &path, const QByteArray &bytes)
+bool writePostDraftFile(const QString &path, const QByteArray &bytes, QStringList &narrowed)
 {
-    makePostDraftFolder(path);
+    makePostDraftFolder(QFileInfo(path).absolutePath(), narrowed);
     const QString temporary = path + QStringLiteral(".tmp");
     std::exception_ptr failure;
     try {
@@ -120,13 +145,25 @@ bool writePostDraftFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
-bool removePostDraftFile(const QString &path)
+bool removePostDraftFile(const QString &path, QStringList &narrowed)
 {
-    makePostDraftFolder(path);
+    makePostDraftFolder(QFileInfo(path).absolutePath(), narrowed);
     QFile file(path);
     if (file.exists() && !file.remove())
         throw postDraftStorageError(QStringLiteral("removing a draft"), path, file.errorString());
     return true;
+}
+
+QStringList listPostDraftKeys(const QString &folder, QStringList &narrowed)
+{
+    makePostDraftFolder(QFileInfo(folder).absoluteFilePath(), narrowed);
+    QStringList keys;
+    for (const QString &name : QDir(folder).entryList({ QStringLiteral("*.json") }, QDir::Files | QDir::Hidden)) {
+        const QString key = name.chopped(5);
+        if (Regex::fullMatch(postDraftKeyPattern(), key))
+            keys << key;
+    }
+    return keys;
 }
 
 } // namespace
@@ -134,6 +171,7 @@ bool removePostDraftFile(const QString &path)
 FilePostDraftBackend::FilePostDraftBackend(FolderFunction folder)
     : m_folder(std::move(folder))
     , m_worker(std::make_unique<QThreadPool>())
+    , m_narrowedFolders(std::make_shared<QStringList>())
 {
     // One thread: the file operations of this backend never overlap.
     m_worker->setMaxThreadCount(1);
@@ -151,8 +189,7 @@ QString FilePostDraftBackend::defaultFolder()
 
 QString FilePostDraftBackend::draftPath(const QString &key) const
 {
-    static const QRegularExpression pattern(QStringLiteral("[a-f0-9]{64}"));
-    if (!Regex::fullMatch(pattern, key))
+    if (!Regex::fullMatch(postDraftKeyPattern(), key))
         throw InvalidArgumentError(QStringLiteral("key"), key, QStringLiteral("Invalid draft key"));
     return QDir(m_folder()).filePath(key + QStringLiteral(".json"));
 }
@@ -160,22 +197,31 @@ QString FilePostDraftBackend::draftPath(const QString &key) const
 QCoro::Task<std::optional<QString>> FilePostDraftBackend::read(QString key)
 {
     const QString path = draftPath(key);
-    auto reading
-        = runPostDraftFileJob<std::optional<QString>>(m_worker.get(), [path] { return readPostDraftFile(path); });
+    auto reading = runPostDraftFileJob<std::optional<QString>>(
+        m_worker.get(), [path, narrowed = m_narrowedFolders] { return readPostDraftFile(path, *narrowed); });
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> FilePostDraftBackend::write(QString key, QString text)
 {
     const QString path = draftPath(key);
-    auto writing = runPostDraftFileJob<bool>(
-        m_worker.get(), [path, bytes = text.toUtf8()] { return writePostDraftFile(path, bytes); });
+    auto writing = runPostDraftFileJob<bool>(m_worker.get(),
+        [path, bytes = text.toUtf8(), narrowed = m_narrowedFolders] { return writePostDraftFile(path, bytes, *narrowed); });
     co_await std::move(writing);
 }
 
 QCoro::Task<void> FilePostDraftBackend::remove(QString key)
 {
     const QString path = draftPath(key);
-    auto removing = runPostDraftFileJob<bool>(m_worker.get(), [path] { return removePostDraftFile(path); });
+    auto removing = runPostDraftFileJob<bool>(
+        m_worker.get(), [path, narrowed = m_narrowedFolders] { return removePostDraftFile(path, *narrowed); });
     co_await std::move(removing);
+}
+
+QCoro::Task<QStringList> FilePostDraftBackend::keys()
+{
+    const QString folder = m_folder();
+    auto listing = runPostDraftFileJob<QStringList>(
+        m_worker.get(), [folder, narrowed = m_narrowedFolders] { return listPostDraftKeys(folder, *narrowed); });
+    co_return co_await std::move(listing);
 }

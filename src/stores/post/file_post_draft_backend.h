@@ -9,7 +9,9 @@ class QThreadPool;
 
 // Drafts as "<key>.json" files in a folder (the application-support directory's "post_drafts_v1"). A write goes to
 // "<key>.json.tmp" first and is renamed over the file, so the file always holds a whole old or a whole new text,
-// and the ".tmp" never outlives the write. File work runs on one worker thread of its own.
+// and the ".tmp" never outlives the write. File work runs on one worker thread of its own. The folder and the files
+// are the user's alone (folder rwx------, files rw-------); a folder or files made earlier under a wider umask are
+// narrowed on the backend's first use of the folder.
 class FilePostDraftBackend final : public PostDraftBackend {
 public:
     using FolderFunction = std::function<QString()>;
@@ -22,6 +24,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
     [[nodiscard]] QCoro::Task<void> write(QString key, QString text) override;
     [[nodiscard]] QCoro::Task<void> remove(QString key) override;
+    // The keys of the "<key>.json" files in the folder.
+    [[nodiscard]] QCoro::Task<QStringList> keys() override;
 
     // The application-support directory followed by "/post_drafts_v1".
     [[nodiscard]] static QString defaultFolder();
@@ -31,4 +35,6 @@ private:
 
     FolderFunction m_folder;
     std::unique_ptr<QThreadPool> m_worker;
+    // The folders already narrowed, touched on the worker thread only.
+    std::shared_ptr<QStringList> m_narrowedFolders;
 };

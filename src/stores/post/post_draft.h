@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stores/post/post_pending_publication.h"
 #include "utils/json.h"
 
 #include <QByteArray>
@@ -44,6 +45,9 @@ struct PostDraft final {
     std::optional<QString> communityName;
     std::optional<QString> locationText;
     bool showLocation = false;
+    // The request sent from this draft whose outcome is not known yet. The store keeps it beside the draft object
+    // in the same file (so both are written at once), never inside it: toJson and fromJson leave it out.
+    std::optional<PostPendingPublication> pendingPublication;
 
     // Keys in the stored order: content, images, topics, community_id, community_name, location_text, show_location.
     [[nodiscard]] Json toJson() const;

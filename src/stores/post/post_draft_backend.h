@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +18,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> write(QString key, QString text) = 0;
     // Nothing when nothing is stored.
     [[nodiscard]] virtual QCoro::Task<void> remove(QString key) = 0;
+    // The keys stored now, in no particular order.
+    [[nodiscard]] virtual QCoro::Task<QStringList> keys() = 0;
 
 protected:
     PostDraftBackend() = default;

@@ -36,7 +36,33 @@ std::optional<PostDraft> decodePostDraftFile(const QString &text, const QString 
     const Json *draft = JsonRead::find(json, "draft");
     if (!draft || !draft->is_object())
         throw JsonFormatError("draft is not an object");
-    return PostDraft::fromJson(*draft);
+    PostDraft decoded = PostDraft::fromJson(*draft);
+    if (const Json *pending = JsonRead::find(json, "pending_publication"))
+        decoded.pendingPublication = PostPendingPublication::fromJson(*pending);
+    return decoded;
+}
+
+QString postDraftFileText(const QString &key, const PostDraft &draft)
+{
+    Json file = postDraftEnvelope(key);
+    file["draft"] = draft.toJson();
+    if (draft.pendingPublication)
+        file["pending_publication"] = draft.pendingPublication->toJson();
+    return JsonRead::dumpCompact(file);
+}
+
+// The draft under the key, or none for a missing file, a marker or a file that does not decode.
+QCoro::Task<std::optional<PostDraft>> readDecodablePostDraft(std::shared_ptr<PostDraftBackend> backend, QString key)
+{
+    auto reading = backend->read(key);
+    const std::optional<QString> text = co_await std::move(reading);
+    if (!text)
+        co_return std::nullopt;
+    try {
+        co_return decodePostDraftFile(*text, key);
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
 }
 
 } // namespace
@@ -72,10 +98,50 @@ QCoro::Task<void> PostDraftStore::save(PostDraftScope scope, PostDraft draft)
         if (Text::trim(scope.accountId).isEmpty())
             throw ClientError::postDraft(ClientError::Kind::State, QStringLiteral("账号尚未恢复"));
         const QString key = scope.storageKey();
-        Json file = postDraftEnvelope(key);
-        file["draft"] = draft.toJson();
-        auto writing = backend->write(key, JsonRead::dumpCompact(file));
+        auto writing = backend->write(key, postDraftFileText(key, draft));
         co_await std::move(writing);
+    };
+    auto queued = m_serial->enqueue(std::move(job));
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> PostDraftStore::clearPending(PostDraftScope scope)
+{
+    auto job = [backend = m_backend, key = scope.storageKey()]() -> QCoro::Task<void> {
+        auto reading = readDecodablePostDraft(backend, key);
+        std::optional<PostDraft> draft = co_await std::move(reading);
+        if (!draft || !draft->pendingPublication)
+            co_return;
+        draft->pendingPublication.reset();
+        auto writing = backend->write(key, postDraftFileText(key, *draft));
+        co_await std::move(writing);
+    };
+    auto queued = m_serial->enqueue(std::move(job));
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> PostDraftStore::clearAccountPending(QString accountId)
+{
+    auto job = [backend = m_backend, accountId = Text::trim(accountId)]() -> QCoro::Task<void> {
+        auto listing = backend->keys();
+        const QStringList keys = co_await std::move(listing);
+        std::exception_ptr firstError;
+        for (const QString &key : keys) {
+            try {
+                auto reading = readDecodablePostDraft(backend, key);
+                std::optional<PostDraft> draft = co_await std::move(reading);
+                if (!draft || !draft->pendingPublication || Text::trim(draft->pendingPublication->accountId) != accountId)
+                    continue;
+                draft->pendingPublication.reset();
+                auto writing = backend->write(key, postDraftFileText(key, *draft));
+                co_await std::move(writing);
+            } catch (...) {
+                if (!firstError)
+                    firstError = std::current_exception();
+            }
+        }
+        if (firstError)
+            std::rethrow_exception(firstError);
     };
     auto queued = m_serial->enqueue(std::move(job));
     co_await std::move(queued);

@@ -492,7 +492,7 @@ QString PublishImageQueue::watermarkNotice() const
     if (s.sessionChanged)
         return QStringLiteral("账号已切换，请重新进入发布页");
     if (s.pendingPublicationId)
-        return QStringLiteral("上次发布结果待确认，请点击“确认发布结果”，避免重复发布。");
+        return kPendingNotice;
     if (s.prepareError)
         return *s.prepareError;
     if (s.preparing)

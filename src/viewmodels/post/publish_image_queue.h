@@ -29,6 +29,8 @@ public:
     static constexpr int kMaxConcurrentUploads = 3;
     // A picked file larger than this is not read and counts as unreadable.
     static constexpr qint64 kMaxImageFileBytes = 20LL * 1024 * 1024;
+    // The notice of a publication whose outcome is not confirmed.
+    static inline const QString kPendingNotice = QStringLiteral("上次发布结果待确认，请点击“确认发布结果”，避免重复发布。");
 
     explicit PublishImageQueue(PublishPostPageState &page);
     ~PublishImageQueue();

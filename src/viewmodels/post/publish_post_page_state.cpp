@@ -288,6 +288,9 @@ QCoro::Task<void> PublishPostPageState::restoreDraft()
         co_return;
     if (draft) {
         applyDraft(*draft);
+        // A publish that ended with the process: its outcome is asked for before anything is sent again.
+        if (draft->pendingPublication)
+            m_publisher->restorePending(*draft->pendingPublication);
         Q_EMIT toastRequested(QStringLiteral("已恢复本机草稿"));
     } else if (failed) {
         update([](PublishPostPageFields &s) { s.draftReadFailed = true; });

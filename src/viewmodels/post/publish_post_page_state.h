@@ -78,7 +78,8 @@ struct PublishPostPageFields final {
     bool locationVisible = true;
     bool picking = false;
     bool publishing = false;
-    // A publication sent to publish whose outcome is not confirmed: the editor stays locked until it is.
+    // A publication sent to publish whose outcome is not confirmed: the editor stays locked until it is. After a
+    // restart it may be a post without images, named by the key it was sent with.
     std::optional<QString> pendingPublicationId;
     // The prepared preview: what the server will publish for the current images, scope and policy.
     std::optional<PostWatermarkPolicy> policy;

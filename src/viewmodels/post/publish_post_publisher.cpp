@@ -6,25 +6,31 @@
 #include "api/feed/feed_repository_providers.h"
 #include "api/post/post_publication_providers.h"
 #include "api/post/post_publication_repository.h"
+#include "async/fire_and_forget.h"
 #include "constants/routes/app_routes.h"
 #include "platform/http/request_ids.h"
 #include "providers/provider_container.h"
 #include "stores/activity/activity_entry_change.h"
 #include "stores/changes/entity_change_providers.h"
+#include "stores/post/post_draft.h"
 #include "stores/post/post_draft_store.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 #include "viewmodels/discover/discover_providers.h"
 #include "viewmodels/post/post_detail_providers.h"
 #include "viewmodels/post/publish_image_queue.h"
+#include "viewmodels/post/publish_pending_post_request.h"
 #include "viewmodels/post/publish_post_page_state.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <cmath>
 #include <stdexcept>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPublish, "nuvo.publish")
 
 constexpr qint64 kPublishActivityEntryCode = 40905;
 
@@ -53,6 +59,17 @@ std::optional<qint64> publishEntryPostId(const ApiException &error)
     return std::nullopt;
 }
 
+bool isApiFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 PublishPostPublisher::PublishPostPublisher(PublishPostPageState &page)
@@ -61,6 +78,55 @@ PublishPostPublisher::PublishPostPublisher(PublishPostPageState &page)
 }
 
 PublishPostPublisher::~PublishPostPublisher() = default;
+
+std::optional<Json> PublishPostPublisher::pendingBody() const
+{
+    return m_pending ? std::optional<Json>(m_pending->request) : std::nullopt;
+}
+
+void PublishPostPublisher::restorePending(const PostPendingPublication &pending)
+{
+    if (pending.kind == PostPendingPublication::Kind::Post) {
+        try {
+            (void)PublishPendingPostRequest::fromJson(pending.request, pending.idempotencyKey);
+        } catch (const std::exception &) {
+            // Nothing could be sent again from it: the draft is what stays.
+            qCWarning(lcPublish).noquote() << "event=pending_post_unreadable";
+            dropKeptPending();
+            return;
+        }
+        m_createKey = pending.idempotencyKey;
+    }
+    m_pending = pending;
+    m_page.update([&](PublishPostPageFields &s) { s.pendingPublicationId = pending.idempotencyKey; });
+}
+
+QCoro::Task<void> PublishPostPublisher::keepPending(PostPendingPublication pending)
+{
+    const std::optional<PostDraftScope> scope = m_page.draftScope();
+    if (!scope)
+        co_return;
+    PostDraft draft = m_page.snapshotDraft();
+    pending.accountId = scope->accountId;
+    draft.pendingPublication = std::move(pending);
+    const std::shared_ptr<PostDraftStore> store = m_page.m_draftStore;
+    try {
+        auto saving = store->save(*scope, std::move(draft));
+        co_await std::move(saving);
+    } catch (const std::exception &error) {
+        qCWarning(lcPublish).noquote() << "event=pending_not_kept reason=" + QString::fromUtf8(error.what());
+    }
+}
+
+void PublishPostPublisher::dropKeptPending()
+{
+    if (const std::optional<PostDraftScope> scope = m_page.draftScope()) {
+        // Queued on the store's chain now, so a later save or completion of the same draft lands after it.
+        fireAndForget(m_page.m_draftStore->clearPending(*scope), [](const std::exception_ptr &) {
+            qCWarning(lcPublish).noquote() << "event=pending_not_dropped";
+        });
+    }
+}
 
 bool PublishPostPublisher::uploadBlocked() const
 {
@@ -208,8 +274,10 @@ QCoro::Task<void> PublishPostPublisher::publish()
         self->images().startPreparation();
 }
 
-QCoro::Task<FeedPost> PublishPostPublisher::createPost(QString content)
+QCoro::Task<std::optional<FeedPost>> PublishPostPublisher::createPost(QString content)
 {
+    PublishPostPageState *page = &m_page;
+    QPointer<PublishPostPageState> self(page);
     const PublishPostPageFields &s = m_page.state();
     CreatePostRequest request;
     request.postType = m_page.route().postType;
@@ -230,6 +298,17 @@ QCoro::Task<FeedPost> PublishPostPublisher::createPost(QString content)
         m_createKeyInput = inputText;
     }
     request.idempotencyKey = m_createKey;
+    auto keeping = keepPending(
+        { PostPendingPublication::Kind::Post, QString(), m_createKey, PublishPendingPostRequest::toJson(request) });
+    co_await std::move(keeping);
+    if (!self || !self->sameSession())
+        co_return std::nullopt;
+    auto creating = self->publisher().sendPost(std::move(request));
+    co_return co_await std::move(creating);
+}
+
+QCoro::Task<FeedPost> PublishPostPublisher::sendPost(CreatePostRequest request)
+{
     const std::shared_ptr<FeedRepository> feed = m_page.m_container.read(feedRepositoryProvider);
     auto creating = feed->createPost(std::move(request));
     co_return co_await std::move(creating);
@@ -261,8 +340,12 @@ QCoro::Task<std::optional<FeedPost>> PublishPostPublisher::publishImages(QString
     }
     const QString publicationId = s.prepared->id;
     Json body = publishBody(content);
-    m_pendingBody = body;
+    m_pending = PostPendingPublication { PostPendingPublication::Kind::Publication, QString(), publicationId, body };
     self->update([&](PublishPostPageFields &next) { next.pendingPublicationId = publicationId; });
+    auto keeping = keepPending(*m_pending);
+    co_await std::move(keeping);
+    if (!self || !self->sameSession())
+        co_return std::nullopt;
     auto publishing = repository->publish(publicationId, std::move(body));
     co_return co_await std::move(publishing);
 }
@@ -272,7 +355,13 @@ QCoro::Task<std::optional<FeedPost>> PublishPostPublisher::confirmPending()
     PublishPostPageState *page = &m_page;
     QPointer<PublishPostPageState> self(page);
     const QString publicationId = page->state().pendingPublicationId.value_or(QString());
-    const Json body = m_pendingBody.value_or(Json::object());
+    if (m_pending && m_pending->kind == PostPendingPublication::Kind::Post) {
+        // A post without images has no state to read: the same request under the same key answers with the post
+        // when the first one went through.
+        auto sending = sendPost(PublishPendingPostRequest::fromJson(m_pending->request, m_pending->idempotencyKey));
+        co_return co_await std::move(sending);
+    }
+    const Json body = m_pending ? m_pending->request : Json::object();
     const std::shared_ptr<PostPublicationRepository> repository
         = page->m_container.read(postPublicationRepositoryProvider);
     auto reading = repository->status(publicationId);
@@ -294,7 +383,7 @@ QCoro::Task<std::optional<FeedPost>> PublishPostPublisher::confirmPending()
 
 void PublishPostPublisher::clearPending()
 {
-    m_pendingBody.reset();
+    m_pending.reset();
     if (m_page.state().pendingPublicationId)
         m_page.update([](PublishPostPageFields &s) { s.pendingPublicationId.reset(); });
 }
@@ -306,6 +395,13 @@ std::optional<qint64> PublishPostPublisher::handleFailure(const std::exception_p
     if (!isUncertainFailure(error)) {
         clearPending();
         m_createKey.clear();
+        dropKeptPending();
+        // A pending publication restored after a restart has no preview: the images are prepared again.
+        if (!m_page.state().prepared && !m_page.state().images.isEmpty())
+            m_page.update([](PublishPostPageFields &s) { s.prepareAgain = true; });
+    } else if (!m_page.state().pendingPublicationId && !isApiFailure(error)) {
+        // A failure of our own before anything went out (an image without its id, a refused argument).
+        dropKeptPending();
     }
     try {
         std::rethrow_exception(error);

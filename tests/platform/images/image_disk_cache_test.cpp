@@ -83,4 +83,63 @@ TEST(ImageDiskCacheTest, ARestartFindsTheFilesDropsLeftoversAndAppliesASmallerBo
     EXPECT_TRUE(QFile::exists(foreign)) << "only the cache's own files are touched";
 }
 
+#ifdef Q_OS_UNIX
+constexpr auto kOwnerFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr auto kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto kOthersBits = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Only the owner's bits, as the permissions Qt reports them (the owner's also appear as the user's).
+bool ownerOnly(const QString &path, QFileDevice::Permissions owner)
+{
+    const QFileDevice::Permissions now = QFile::permissions(path);
+    return !(now & kOthersBits) && (now & owner) == owner;
+}
+
+TEST(ImageDiskCacheTest, PicturesAreKeptForTheUsersEyesOnlyAndAnOlderWideFolderIsNarrowedWhenOpened)
+{
+    const QFileDevice::Permissions wideFolder = kOwnerFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions wideFile = kOwnerFile | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    struct Case {
+        const char *name;
+        bool madeEarlier; // a folder and a file left by an older build, readable by everyone
+        bool readFirst; // the first use is a read rather than a write
+    };
+    for (const Case &c : { Case { "a new folder", false, false }, Case { "an older folder, first read", true, true },
+             Case { "an older folder, first written", true, false } }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.path() + "/cache/images";
+        const QString earlier = folder + "/" + ImageDiskCache::keyFor("earlier");
+        const QString foreign = folder + "/notes.txt";
+        if (c.madeEarlier) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(folder, wideFolder));
+            for (const QString &path : { earlier, foreign }) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("x");
+                file.close();
+                ASSERT_TRUE(QFile::setPermissions(path, wideFile));
+            }
+        }
+        ImageDiskCache cache(folder, 10 * kCachedFileBytes);
+        if (c.readFirst)
+            EXPECT_EQ(cache.read("earlier"), QByteArray("x"));
+        ASSERT_TRUE(cache.write("a", cachedFileBody('a')));
+
+        EXPECT_TRUE(ownerOnly(folder, kOwnerFolder)) << Qt::hex << int(QFile::permissions(folder));
+        const QString written = folder + "/" + ImageDiskCache::keyFor("a");
+        EXPECT_TRUE(ownerOnly(written, kOwnerFile)) << Qt::hex << int(QFile::permissions(written));
+        if (c.madeEarlier) {
+            EXPECT_TRUE(ownerOnly(earlier, kOwnerFile)) << Qt::hex << int(QFile::permissions(earlier));
+            EXPECT_TRUE(QFile::permissions(foreign) & QFileDevice::ReadOther)
+                << "a file that is not the cache's keeps its mode";
+        }
+    }
+}
+#endif
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 
 using namespace testsupport;
@@ -40,6 +41,24 @@ PostDraft fullDraft()
     draft.locationText = QStringLiteral("上海");
     draft.showLocation = true;
     return draft;
+}
+
+Json pendingJson(const char *kind)
+{
+    return Json { { "kind", kind }, { "account_id", "1001" }, { "idempotency_key", "pub-1" },
+        { "request", Json { { "content", "海边" } } } };
+}
+
+QByteArray withPending(const QByteArray &file, const Json &pending)
+{
+    Json json = Json::parse(file.toStdString());
+    json["pending_publication"] = pending;
+    return QByteArray::fromStdString(json.dump());
+}
+
+PostPendingPublication pendingOf(PostPendingPublication::Kind kind, const QString &account, const QString &key)
+{
+    return PostPendingPublication { kind, account, key, Json { { "post_type", "personal" }, { "content", "海边" } } };
 }
 
 // Keeps texts in memory and fails the operations a test asks to fail.
@@ -71,6 +90,14 @@ public:
             throw ClientError::postDraft(ClientError::Kind::Storage, QStringLiteral("remove refused"));
         files.erase(key);
         co_return;
+    }
+    QCoro::Task<QStringList> keys() override
+    {
+        calls << QStringLiteral("keys");
+        QStringList stored;
+        for (const auto &[key, text] : files)
+            stored << key;
+        co_return stored;
     }
 };
 
@@ -185,6 +212,17 @@ TEST_F(PostDraftFileTest, UnreadableOrForeignFilesFailToLoadAndStayAsTheyWere)
         { "topic id as text", file(key, textTopicId) },
         { "flag missing", file(key, missingFlag) },
         { "draft not an object", file(key, Json::array()) },
+        { "pending of an unknown kind", withPending(file(key, fullDraft().toJson()), pendingJson("upload")) },
+        { "pending without a key", withPending(file(key, fullDraft().toJson()), [] {
+              Json pending = pendingJson("post");
+              pending["idempotency_key"] = "";
+              return pending;
+          }()) },
+        { "pending request not an object", withPending(file(key, fullDraft().toJson()), [] {
+              Json pending = pendingJson("publication");
+              pending["request"] = "{}";
+              return pending;
+          }()) },
     };
     for (const auto &[name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -198,6 +236,132 @@ TEST_F(PostDraftFileTest, UnreadableOrForeignFilesFailToLoadAndStayAsTheyWere)
     put(fileOf(scope), QByteArray("\xff\xfe not utf-8"));
     EXPECT_TRUE(throwsClientError(
         ClientError::Domain::PostDraft, ClientError::Kind::Storage, [&] { (void)runTask(store.load(scope)); }));
+}
+
+TEST_F(PostDraftFileTest, APendingPublicationTravelsWithItsDraftUntilItsOutcomeIsKnown)
+{
+    const PostDraftScope scope = draftTestScope();
+    PostDraft sent = fullDraft();
+    sent.pendingPublication = pendingOf(PostPendingPublication::Kind::Publication, "1001", "pub-1");
+    runTask(store.save(scope, sent));
+    // Beside the draft object in the same file, so both are written at once; the draft object keeps its shape.
+    const QByteArray stored = contentOf(fileOf(scope));
+    const Json json = Json::parse(stored.toStdString());
+    EXPECT_EQ(json.at("draft"), fullDraft().toJson());
+    EXPECT_EQ(JsonRead::fromStd(json.at("pending_publication").dump()),
+        QStringLiteral(R"({"kind":"publication","account_id":"1001","idempotency_key":"pub-1",)"
+                       R"("request":{"post_type":"personal","content":"海边"}})"));
+    EXPECT_EQ(runTask(store.load(scope)), sent);
+
+    // A refusal: the draft stays without its request; nothing happens a second time or without a request.
+    runTask(store.clearPending(scope));
+    EXPECT_EQ(runTask(store.load(scope)), fullDraft());
+    const QByteArray cleared = contentOf(fileOf(scope));
+    runTask(store.clearPending(scope));
+    EXPECT_EQ(contentOf(fileOf(scope)), cleared);
+    PostDraftScope empty = scope;
+    empty.communityId = 9;
+    runTask(store.clearPending(empty));
+    EXPECT_EQ(contentOf(fileOf(empty)), QByteArray("<absent>"));
+
+    // A post: the marker retires the file with its request.
+    runTask(store.save(scope, sent));
+    runTask(store.complete(scope, 901));
+    EXPECT_EQ(runTask(store.load(scope)), std::nullopt);
+}
+
+TEST_F(PostDraftFileTest, ASignOutDropsTheAccountsPendingPublicationsInEveryScopeAndKeepsTheDrafts)
+{
+    const struct {
+        const char *name;
+        QString account;
+        std::optional<qint64> community;
+        bool pending;
+        bool dropped;
+    } drafts[] = {
+        { "the account's publication", QStringLiteral("1001"), std::nullopt, true, true },
+        { "the account's post in a community", QStringLiteral("1001"), 6, true, true },
+        { "the account's draft without a request", QStringLiteral("1001"), 7, false, false },
+        { "another account's publication", QStringLiteral("1002"), std::nullopt, true, false },
+    };
+    std::vector<PostDraftScope> scopes;
+    for (const auto &d : drafts) {
+        PostDraftScope scope = draftTestScope();
+        scope.accountId = d.account;
+        scope.communityId = d.community;
+        PostDraft draft = fullDraft();
+        if (d.pending)
+            draft.pendingPublication = pendingOf(d.community ? PostPendingPublication::Kind::Post
+                                                             : PostPendingPublication::Kind::Publication,
+                d.account, QStringLiteral("key-") + d.account);
+        runTask(store.save(scope, draft));
+        scopes.push_back(scope);
+    }
+    const QByteArray unreadable("{\"version\":1,");
+    const QString foreign = folder + u'/' + QString(64, u'a') + ".json";
+    put(foreign, unreadable);
+
+    runTask(store.clearAccountPending(QStringLiteral(" 1001 ")));
+    for (std::size_t i = 0; i < scopes.size(); ++i) {
+        SCOPED_TRACE(drafts[i].name);
+        const std::optional<PostDraft> loaded = runTask(store.load(scopes[i]));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->content, fullDraft().content);
+        EXPECT_EQ(loaded->pendingPublication.has_value(), drafts[i].pending && !drafts[i].dropped);
+    }
+    EXPECT_EQ(contentOf(foreign), unreadable) << "a file that does not decode is passed over, untouched";
+}
+
+TEST_F(PostDraftFileTest, DraftsAreForTheUsersEyesOnlyAndAnOlderWideFolderIsNarrowedOnFirstUse)
+{
+#ifdef Q_OS_UNIX
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto ownerOnly = [&](const QString &path, QFileDevice::Permissions owner) {
+        const QFileDevice::Permissions now = QFile::permissions(path);
+        return !(now & others) && (now & owner) == owner;
+    };
+    constexpr auto folderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    constexpr auto fileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const PostDraftScope scope = draftTestScope();
+    PostDraftScope older = scope;
+    older.communityId = 3;
+    const struct {
+        const char *name;
+        bool madeEarlier;
+        std::function<void(PostDraftStore &)> firstUse;
+    } cases[] = {
+        { "a new folder, first written", false, [&](PostDraftStore &fresh) { runTask(fresh.save(scope, fullDraft())); } },
+        { "an older folder, first read", true, [&](PostDraftStore &fresh) { (void)runTask(fresh.load(older)); } },
+        { "an older folder, first listed", true,
+            [&](PostDraftStore &fresh) { runTask(fresh.clearAccountPending(QStringLiteral("1001"))); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        const QString earlier = fileOf(older);
+        const QString foreign = folder + "/notes.txt";
+        if (c.madeEarlier) {
+            runTask(store.save(older, fullDraft()));
+            put(foreign, "x");
+            ASSERT_TRUE(QFile::setPermissions(folder, folderMode | QFileDevice::ReadOther | QFileDevice::ExeOther));
+            ASSERT_TRUE(QFile::setPermissions(earlier, fileMode | QFileDevice::ReadOther));
+            ASSERT_TRUE(QFile::setPermissions(foreign, fileMode | QFileDevice::ReadOther));
+        }
+        // A backend started afterwards, as the next start of the application: it narrows on its first use.
+        PostDraftStore fresh(std::make_shared<FilePostDraftBackend>([this] { return folder; }));
+        c.firstUse(fresh);
+        runTask(fresh.save(scope, fullDraft()));
+        EXPECT_TRUE(ownerOnly(folder, folderMode));
+        EXPECT_TRUE(ownerOnly(fileOf(scope), fileMode));
+        if (c.madeEarlier) {
+            EXPECT_TRUE(ownerOnly(earlier, fileMode));
+            EXPECT_TRUE(QFile::permissions(foreign) & QFileDevice::ReadOther) << "only the drafts' own files";
+        }
+    }
+#else
+    GTEST_SKIP() << "owner-only modes are a Unix matter";
+#endif
 }
 
 TEST_F(PostDraftFileTest, SaveNeedsAnAccountAndKeysMustBeLowerCaseDigests)

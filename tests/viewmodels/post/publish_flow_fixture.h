@@ -57,13 +57,16 @@ struct PublishFlowFixture {
     std::shared_ptr<ScriptedImagePicker> picker = std::make_shared<ScriptedImagePicker>();
     std::unique_ptr<ProviderContainer> container;
 
-    PublishFlowFixture()
+    explicit PublishFlowFixture(std::vector<ProviderOverride> extra = {})
     {
         const QString folder = drafts.path();
         store = std::make_shared<PostDraftStore>(std::make_shared<FilePostDraftBackend>([folder] { return folder; }));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            networkClientProvider.overrideWithValue(net.client()), postDraftStoreProvider.overrideWithValue(store),
-            imagePickerProvider.overrideWithValue(std::static_pointer_cast<ImagePicker>(picker)) });
+        std::vector<ProviderOverride> overrides { networkClientProvider.overrideWithValue(net.client()),
+            postDraftStoreProvider.overrideWithValue(store),
+            imagePickerProvider.overrideWithValue(std::static_pointer_cast<ImagePicker>(picker)) };
+        for (ProviderOverride &override : extra)
+            overrides.push_back(std::move(override));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         signIn(QStringLiteral("1001"));
         net.server.on(QStringLiteral("POST"), kPublishUploadPath, [](const RecordedRequest &request) {
             const QString name = request.multipartParts().value(0).filename.section(u'.', 0, 0);

@@ -56,6 +56,11 @@ public:
         auto removing = m_files.remove(std::move(key));
         co_await std::move(removing);
     }
+    QCoro::Task<QStringList> keys() override
+    {
+        auto listing = m_files.keys();
+        co_return co_await std::move(listing);
+    }
 
 private:
     FilePostDraftBackend m_files;
