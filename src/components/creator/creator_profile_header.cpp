@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/anchored_action_menu.h"
 #include "components/common/image_loader_scope.h"
+#include "components/common/navigation_back.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_image_preview.h"
 #include "components/creator/creator_detail_labels.h"
@@ -117,6 +118,8 @@ CreatorProfileHeader::CreatorProfileHeader(MembershipDecorationSource decoration
     m_more->setObjectName(QStringLiteral("creator-profile-more"));
     m_more->hide();
     connect(m_back, &QToolButton::clicked, this, &CreatorProfileHeader::backPressed);
+    // The back keys and the mouse's back button press it, so the page goes back its own way.
+    NavigationBack::markButton(m_back);
     connect(m_more, &QToolButton::clicked, this, &CreatorProfileHeader::openMoreMenu);
 
     m_layout = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "components/messages/conversation_header.h"
 
+#include "components/common/navigation_back.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/messages/conversation_frame_icons.h"
@@ -25,6 +26,8 @@ ConversationHeader::ConversationHeader(QWidget *parent)
     m_back->setToolTip(kBackTooltip);
     m_back->setAccessibleName(kBackTooltip);
     connect(m_back, &QToolButton::clicked, this, &ConversationHeader::backRequested);
+    // The back keys and the mouse's back button press it, so the page goes back its own way.
+    NavigationBack::markButton(m_back);
 
     m_action = new QToolButton(this);
     m_action->setObjectName(QStringLiteral("conversation_header_action"));
