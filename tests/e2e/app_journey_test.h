@@ -3,6 +3,8 @@
 // The application from its entry point, offscreen, against the loopback fake API: only the stores (a
 // preferences file in a temporary directory, an in-memory secure store) and the API origin are replaced. The
 // tests see what a user sees: they click and type into the widgets on screen.
+#include "components/auth/auth_agreement.h"
+#include "components/auth/auth_line_field.h"
 #include "components/startup/session_startup_gate.h"
 #include "config/app_config.h"
 #include "main/app_entry.h"
@@ -19,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -136,6 +139,28 @@ protected:
         walkThroughIntro();
         waitFor([&] { return shown<LoginPage>(window.get()); });
         return shown<LoginPage>(window.get());
+    }
+
+    // A first start signed in with the phone and password: consent, the intro guide, the login page, home.
+    void signIn()
+    {
+        LoginPage *login = reachLogin();
+        ASSERT_TRUE(login);
+        QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
+        QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
+        click(login->agreement()->toggle());
+        click(shownButton(login, QStringLiteral("登录")));
+        waitFor([&] { return showsHome(); });
+    }
+
+    // A tap on a tab of the shell's tab bar ("首页", "社区", "消息", ...).
+    void openPrimaryTab(const QString &label)
+    {
+        MainShell *shell = shown<MainShell>(window.get());
+        ASSERT_TRUE(shell);
+        auto *tabBar = shell->findChild<QWidget *>(QStringLiteral("mainTabBar"));
+        ASSERT_TRUE(tabBar);
+        click(shownButton(tabBar, label));
     }
 
     void stop()
