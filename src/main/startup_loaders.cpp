@@ -30,6 +30,7 @@
 #include "stores/auth/shared_preferences_install_marker_store.h"
 #include "stores/groups/group_member_nickname_preference.h"
 #include "stores/home/home_content_cache_providers.h"
+#include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/message_sound_preference.h"
 #include "stores/onboarding/intro_guide_persistence.h"
 #include "stores/onboarding/intro_guide_providers.h"
@@ -186,6 +187,8 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         homeContentCachePreferencesProvider.overrideWithValue(prefs),
         groupDisplayPreferencesProvider.overrideWithValue(prefs),
         messageSoundPreferencesStoreProvider.overrideWithValue(prefs),
+        // The guard snapshots outlive the process: the next start reads on from the stored cursor.
+        c2cGuardPreferencesProvider.overrideWithValue(prefs),
         // Held by the container's overrides, which outlive every value built from them.
         qnUserManagerProvider.overrideWith([userManager](Ref &) { return userManager.get(); }),
         requestPolicyBindings(),

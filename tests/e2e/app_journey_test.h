@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +152,16 @@ protected:
         click(login->agreement()->toggle());
         click(shownButton(login, QStringLiteral("登录")));
         waitFor([&] { return showsHome(); });
+    }
+
+    // A tap on a tab of the shell's tab bar ("首页", "社区", "消息", ...).
+    void openPrimaryTab(const QString &label)
+    {
+        MainShell *shell = shown<MainShell>(window.get());
+        ASSERT_TRUE(shell);
+        auto *tabBar = shell->findChild<QWidget *>(QStringLiteral("mainTabBar"));
+        ASSERT_TRUE(tabBar);
+        click(shownButton(tabBar, label));
     }
 
     void stop()

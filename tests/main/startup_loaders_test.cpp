@@ -22,6 +22,9 @@
 #include "services/legal/legal_runtime.h"
 #include "services/legal/legal_runtime_provider.h"
 #include "stores/auth/secure_session_persistence.h"
+#include "stores/messages/c2c_conversation_guard_store.h"
+#include "stores/messages/c2c_guard_providers.h"
+#include "stores/messages/c2c_guard_snapshot.h"
 #include "stores/onboarding/intro_guide_providers.h"
 #include "utils/client_error.h"
 
@@ -253,6 +256,35 @@ TEST_F(StartupLoadersTest, TheChatReadCacheKeepsItsKeysInTheSecureStoreAcrossSta
     EXPECT_TRUE(std::any_of(stored.cbegin(), stored.cend(),
         [](const QString &key) { return key.startsWith(QLatin1String("chat_read_key_")); }));
     testsupport::runTask(cache->close());
+}
+
+TEST_F(StartupLoadersTest, TheGuardSnapshotOfOneStartIsWhatTheNextStartReads)
+{
+    C2cConversationGuard ended;
+    ended.id = 17;
+    ended.peerUserId = 7;
+    ended.peerImUserId = QStringLiteral("im_7");
+    ended.relationEpoch = 1;
+    ended.eventType = QStringLiteral("terminated");
+    ended.notBefore = Instant::parseIso(QStringLiteral("2025-03-01T08:00:00Z"));
+    const C2cGuardSnapshot cleaned
+        = C2cGuardSnapshot().apply({ ended }, 17).mark(7, C2cCleanupStage::complete, std::nullopt);
+
+    {
+        const std::unique_ptr<QWidget> root = testsupport::runTask(makeLoaders()->loadApplication());
+        testsupport::runTask(
+            containerOf(root.get()).read(c2cConversationGuardStoreProvider)->saveSnapshot(QStringLiteral("42"), cleaned));
+    }
+    testsupport::drainEvents();
+    // Written to the application's preferences, not to a store of that start alone.
+    EXPECT_NE(preferences->document().dump().find("c2c_conversation_guards.v2."), std::string::npos);
+
+    const std::unique_ptr<QWidget> root = testsupport::runTask(makeLoaders()->loadApplication());
+    const C2cGuardSnapshot read = testsupport::runTask(
+        containerOf(root.get()).read(c2cConversationGuardStoreProvider)->loadSnapshot(QStringLiteral("42")));
+    EXPECT_EQ(read.afterId(), 17);
+    ASSERT_EQ(read.records().size(), 1);
+    EXPECT_EQ(read.records().front().stage, C2cCleanupStage::complete);
 }
 
 TEST_F(StartupLoadersTest, CorruptStoredSessionOffersResetWhichSignsOutAndLoadsAgain)

@@ -191,10 +191,29 @@ void DiscoverPage::wireBody(DiscoverTabBody *body)
 void DiscoverPage::attach(std::shared_ptr<DiscoverViewModel> viewModel)
 {
     QObject::disconnect(m_stateConnection);
+    const bool replaced = m_viewModel && viewModel && viewModel != m_viewModel;
     m_viewModel = std::move(viewModel);
     if (m_viewModel)
         m_stateConnection = connect(m_viewModel.get(), &StateHolderBase::stateChanged, this, &DiscoverPage::render);
+    // A holder built anew (after a publish, a deleted post, a session change) starts on its first tab: it takes
+    // the tab on screen before anything is drawn, so that tab loads and not the hidden first one.
+    if (replaced)
+        followShownTab();
     render();
+}
+
+int DiscoverPage::shownTab() const
+{
+    return m_pendingTab.value_or(m_pages->currentPage());
+}
+
+bool DiscoverPage::followShownTab()
+{
+    const int shown = shownTab();
+    if (!m_viewModel || m_viewModel->state().selectedTab == shown)
+        return false;
+    fireAndForget(m_viewModel->selectTab(shown));
+    return true;
 }
 
 void DiscoverPage::render()
@@ -228,6 +247,10 @@ void DiscoverPage::retry()
 {
     if (!m_viewModel)
         return;
+    // F5 and the retry buttons mean the tab on screen; selecting it, when it was not selected, starts its first
+    // load, or its refresh when it is stale.
+    if (followShownTab() && m_viewModel->state().currentTab().isLoading)
+        return;
     const std::shared_ptr<DiscoverViewModel> viewModel = m_viewModel;
     fireAndForget(refreshPrimaryPage<void>(
         m_container.read(offlineStatusSourceProvider), [viewModel] { return viewModel->refresh(); }));
@@ -247,8 +270,12 @@ void DiscoverPage::selectTabFromStrip(int index)
     m_controller->animateToPage(index, kDiscoverTabAnimation);
     QPointer<DiscoverPage> self(this);
     QTimer::singleShot(kDiscoverTabAnimation + std::chrono::milliseconds(20), this, [self, generation] {
-        if (self && self->m_selectionGeneration == generation)
+        if (self && self->m_selectionGeneration == generation) {
             self->m_pendingTab.reset();
+            // The strip held still while the pages moved; it shows the selection again, also when nothing
+            // changed since the tab loaded.
+            self->render();
+        }
     });
 }
 

@@ -67,6 +67,10 @@ protected:
 
 private:
     void attach(std::shared_ptr<DiscoverViewModel> viewModel);
+    // The inner tab on screen, or the one a tap is moving to.
+    [[nodiscard]] int shownTab() const;
+    // Selects the tab on screen in the view model when another one is selected there; true when it had to.
+    bool followShownTab();
     void render();
     void onPageChanged(int page);
     void openPath(const QString &path);

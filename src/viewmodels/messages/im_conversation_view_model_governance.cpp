@@ -2,10 +2,14 @@
 
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
+#include "api/chat/group_governance_providers.h"
 #include "api/chat/group_governance_repository.h"
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_summary.h"
 #include "models/common/cursor_page.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/groups/group_governance_change.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -50,8 +54,12 @@ QCoro::Task<void> ImConversationsController::refreshGovernance(QString groupId, 
             if (current && stillCurrent(self, scope)) {
                 auto fetching = groups->fetchDetail(number);
                 (void)co_await std::move(fetching);
-                if (stillCurrent(self, scope))
+                if (stillCurrent(self, scope)) {
                     self->m_ref.invalidate(chatGroupConversationProfilesProvider);
+                    // The message-center counts (the group notices among them) follow the change on the bus.
+                    GroupGovernanceChange::publish(*self->m_ref.read(entityChangeBusProvider), groupId, number);
+                    self->m_ref.read(groupManagementNoticeRefreshProvider.notifier())->increment();
+                }
             }
         }
     } catch (...) {

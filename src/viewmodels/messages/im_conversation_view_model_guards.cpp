@@ -5,7 +5,9 @@
 #include "async/fire_and_forget.h"
 #include "async/shared_task.h"
 #include "models/im/c2c_conversation_guard.h"
+#include "models/im/im_client_exception.h"
 #include "models/im/im_local_c2c_cleanup_result.h"
+#include "platform/im/im_sdk_codes.h"
 #include "services/im/c2c_guard_controls.h"
 #include "services/im/c2c_guard_diagnostics.h"
 #include "services/im/im_chat_client.h"
@@ -39,6 +41,20 @@ int imConvPendingGuardJobs(const C2cGuardSnapshot &snapshot)
             ++pending;
     }
     return pending;
+}
+
+// Removes an ended chat's conversation from the chat service's list. One the list does not hold is as removed as
+// it gets (a peer never talked to on this device, or a chat service that kept nothing since the last start): the
+// record completes instead of failing again at every sync.
+QCoro::Task<void> imConvRemoveEndedConversation(std::shared_ptr<ImChatClient> client, ImConversationKey key)
+{
+    try {
+        auto removing = client->removeConversationFromList(key);
+        co_await std::move(removing);
+    } catch (const ImClientException &failure) {
+        if (failure.code() != ImSdkCode::kConversationNotFound)
+            throw;
+    }
 }
 
 std::optional<C2cGuardRecord> imConvRecordOf(const C2cGuardSnapshot &snapshot, qint64 peerUserId)
@@ -218,7 +234,7 @@ QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversati
                 if (record->event.eventType == u"terminated") {
                     if (cleanupPaused())
                         co_return;
-                    auto removing = m_client->removeConversationFromList(key);
+                    auto removing = imConvRemoveEndedConversation(m_client, key);
                     co_await std::move(removing);
                 }
                 if (!stillCurrent(self, scope))

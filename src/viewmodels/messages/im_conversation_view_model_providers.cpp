@@ -97,8 +97,9 @@ QCoro::Task<FriendRelationshipSyncResult> imConvSynchronizeRelationship(
     co_return FriendRelationshipSyncResult { true };
 }
 
-// The guard refresh of one lifecycle run; `disposed` turns true when the lifecycle's identity is over.
-QCoro::Task<void> imConvLifecycleRun(ProviderContainer *container, std::shared_ptr<bool> disposed)
+// The guard refresh of one lifecycle run; `disposed` turns true when the lifecycle's identity is over. `reconcile`
+// reads the guards again from the first page and redoes every clean-up.
+QCoro::Task<void> imConvLifecycleRun(ProviderContainer *container, std::shared_ptr<bool> disposed, bool reconcile)
 {
     auto waiting = imConvAwaitFirstLoad(container);
     co_await std::move(waiting);
@@ -107,7 +108,7 @@ QCoro::Task<void> imConvLifecycleRun(ProviderContainer *container, std::shared_p
     const std::shared_ptr<ImConversationsController> controller = container->read(imConversationsProvider.notifier());
     controller->refreshLocalState();
     // Side by side: both are started before either is awaited.
-    auto guards = ignoringFailure(controller->synchronizeGuards(true));
+    auto guards = ignoringFailure(controller->synchronizeGuards(reconcile));
     auto memberships = ignoringFailure(controller->synchronizeGroupMemberships());
     co_await std::move(guards);
     co_await std::move(memberships);
@@ -169,11 +170,15 @@ const Provider<std::shared_ptr<C2cGuardLifecycle>> c2cGuardLifecycleProvider("c2
     ProviderContainer *container = &ref.container();
     const bool authenticated = ref.read(sessionStoreProvider).isAuthenticated();
     auto disposed = std::make_shared<bool>(false);
+    // The session's first run reads on from the stored cursor, as the list's first load has just done: a start
+    // neither reads every guard page again nor redoes the clean-ups the stored snapshot has finished. Returns to
+    // the foreground reconcile.
+    auto runs = std::make_shared<int>(0);
     auto lifecycle = std::make_shared<C2cGuardLifecycle>(
         [container, authenticated] {
             return authenticated && container->read(sessionStoreProvider).nextStep == kImConvEntryHomeStep;
         },
-        [container, disposed] { return imConvLifecycleRun(container, disposed); });
+        [container, disposed, runs] { return imConvLifecycleRun(container, disposed, (*runs)++ > 0); });
     const std::weak_ptr<C2cGuardLifecycle> weak = lifecycle;
     ref.onDispose([weak, disposed] {
         *disposed = true;

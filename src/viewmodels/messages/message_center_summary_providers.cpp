@@ -5,6 +5,9 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/groups/group_governance_change.h"
 
 namespace {
 
@@ -14,9 +17,15 @@ const Provider<std::shared_ptr<MessageCenterSummaryController>> messageCenterSum
         // A refresh may finish after the container is gone (a refresh nobody waits for): its key is then the
         // signed-out one, so the answer is dropped and nothing else is read.
         const Ref self = ref;
-        return std::make_shared<MessageCenterSummaryController>(
+        auto controller = std::make_shared<MessageCenterSummaryController>(
             [self] { return self.mounted() ? self.read(messageCenterSessionKeyProvider) : MessageCenterSessionKey {}; },
             [self] { return self.read(notificationRepositoryProvider); });
+        // A group's management changed: its notice count is among the counts, so they load again.
+        ref.read(entityChangeBusProvider)->subscribe(controller.get(), [self](const EntityChange &change) {
+            if (GroupGovernanceChange::matches(change) && self.mounted())
+                self.invalidate(messageCenterSummaryProvider);
+        });
+        return controller;
     });
 
 void startSilentSummaryRefresh(const std::shared_ptr<MessageCenterSummaryController> &controller)

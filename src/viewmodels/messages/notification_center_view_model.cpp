@@ -91,6 +91,12 @@ bool NotificationCenterViewModel::isCurrent(const MessageCenterSessionKey &key) 
 
 QCoro::Task<void> NotificationCenterViewModel::reloadFirstPage()
 {
+    auto loading = loadFirstPage();
+    (void)co_await std::move(loading);
+}
+
+QCoro::Task<bool> NotificationCenterViewModel::loadFirstPage()
+{
     const QPointer<NotificationCenterViewModel> self(this);
     const quint64 ticket = ++m_firstPageTicket;
     if (state().firstPage == NotificationCenterState::FirstPage::Failed)
@@ -102,7 +108,7 @@ QCoro::Task<void> NotificationCenterViewModel::reloadFirstPage()
     } catch (...) {
     }
     if (!self || ticket != m_firstPageTicket)
-        co_return;
+        co_return page.has_value();
     update([&page](NotificationCenterState &s) {
         if (!page) {
             s.firstPage = NotificationCenterState::FirstPage::Failed;
@@ -118,6 +124,7 @@ QCoro::Task<void> NotificationCenterViewModel::reloadFirstPage()
         s.loadingMore = false;
         s.openingIds.clear();
     });
+    co_return page.has_value();
 }
 
 QCoro::Task<void> NotificationCenterViewModel::refresh()
@@ -285,10 +292,13 @@ QCoro::Task<ReadStateResult> NotificationCenterViewModel::markAllReadWithSnapsho
             throw;
     }
     // The snapshot moved on: read the first page again and mark up to its cursor, once.
-    auto reloading = reloadFirstPage();
-    co_await std::move(reloading);
+    auto reloading = loadFirstPage();
+    const bool reloaded = co_await std::move(reloading);
     if (!self || !isCurrent(key))
         throw std::runtime_error("page disposed or session changed");
+    // Without the new snapshot nothing was marked: that is a failure, not 0 marked notices.
+    if (!reloaded)
+        throw std::runtime_error("first page reload failed");
     const std::optional<QString> fresh
         = state().firstPage == NotificationCenterState::FirstPage::Loaded ? state().readThroughCursor : std::nullopt;
     if (!fresh || fresh->isEmpty())

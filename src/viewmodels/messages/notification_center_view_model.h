@@ -95,6 +95,8 @@ public:
     [[nodiscard]] int initialDetailGeneration() const { return m_initialDetailGeneration; }
 
 private:
+    // Loads the first page again; true when its page arrived (also when a newer load then took its place).
+    [[nodiscard]] QCoro::Task<bool> loadFirstPage();
     [[nodiscard]] QCoro::Task<ReadStateResult> markAllReadWithSnapshotRefresh(
         QString cursor, MessageCenterSessionKey key);
     void onMarkedRead(qint64 notificationId, qint64 unreadCount);

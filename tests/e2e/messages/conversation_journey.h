@@ -91,13 +91,7 @@ protected:
         start();
         window->resize(440, 800);
         window->show();
-        LoginPage *login = reachLogin();
-        ASSERT_TRUE(login);
-        QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
-        QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
-        click(login->agreement()->toggle());
-        click(shownButton(login, QStringLiteral("登录")));
-        waitFor([&] { return showsHome(); });
+        signInToHome();
     }
 
     // Whether the condition came true in time; a failed ASSERT_TRUE(reached(...)) names its line.

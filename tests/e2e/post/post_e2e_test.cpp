@@ -75,18 +75,6 @@ protected:
             FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false } }));
     }
 
-    void signIn()
-    {
-        start();
-        LoginPage *login = reachLogin();
-        ASSERT_TRUE(login);
-        QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
-        QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
-        click(login->agreement()->toggle());
-        click(shownButton(login, QStringLiteral("登录")));
-        waitFor([&] { return showsHome(); });
-    }
-
     // Waits for the condition within what is left of one journey step.
     static void waitWithin(const QDeadlineTimer &deadline, const std::function<bool()> &condition)
     {
@@ -128,7 +116,8 @@ protected:
 // within one ordinary wait, all of them together, and twice over.
 TEST_F(PostEndToEndTest, AMegabytePostOpensFromTheHomeFeedAndBackTwiceWithinOneWait)
 {
-    signIn();
+    start();
+    signInToHome();
     waitFor([&] { return homeWithPost() != nullptr; });
     testsupport::drainEvents(100ms);
     saveShot(QStringLiteral("post-e2e-home.png"));
@@ -178,7 +167,8 @@ TEST_F(PostEndToEndTest, ACommentWhoseAnswerCannotBeReadIsSentAgainUnderTheSameK
         return FakeResponse::envelope(Json { { "id", 60 }, { "author", Json { { "id", 42 }, { "display_name", "小鹿" } } },
             { "content", "nice trip" }, { "created_at", "2026-01-01T10:00:00Z" } });
     });
-    signIn();
+    start();
+    signInToHome();
     waitFor([&] { return homeWithPost() != nullptr; });
     openFirstPost(homeWithPost());
     waitFor([&] { return loadedDetail() != nullptr; });

@@ -240,6 +240,40 @@ TEST_F(DiscoverPageTest, ATappedTabAnimatesWithoutSelectingThePagesOnTheWayAndAT
     }
 }
 
+TEST_F(DiscoverPageTest, AHolderBuiltAnewLoadsTheTabOnScreenAndF5ReloadsThatTab)
+{
+    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array({ discoverPostJson(1) }))));
+    net.server.on(kDiscoverGet, kFollowingPath, FakeResponse::envelope(discoverPageJson(Json::array({ discoverPostJson(2) }))));
+    net.server.on(kDiscoverGet, kJoinedPath, FakeResponse::envelope(discoverPageJson(Json::array({ discoverCommunityJson(3, true) }))));
+    net.server.on(kDiscoverGet, kRecommendedPath, FakeResponse::envelope(discoverPageJson(Json::array())));
+    open();
+    runUntil([&] { return tab(0).hasLoaded; });
+    struct Row {
+        int tab;
+        QString path;
+    };
+    for (const Row &row : { Row { 1, kFollowingPath }, Row { 2, kJoinedPath } }) {
+        SCOPED_TRACE(row.tab);
+        page->selectTabFromStrip(row.tab);
+        runUntil([&] { return !page->pendingTab() && tab(row.tab).hasLoaded && !tab(row.tab).isRefreshing; });
+        EXPECT_EQ(page->tabStrip()->selectedIndex(), row.tab) << "the strip shows the tab once the pages stopped";
+        const int loads = sent(kDiscoverGet, row.path);
+        const auto before = container.read(discoverViewModelProvider.notifier());
+
+        // Someone else's write (a publish, a deleted post) makes the tabs load afresh.
+        container.invalidate(discoverViewModelProvider);
+        runUntil([&] { return container.read(discoverViewModelProvider.notifier()) != before && tab(row.tab).hasLoaded; });
+        EXPECT_EQ(container.read(discoverViewModelProvider.notifier())->state().selectedTab, row.tab);
+        EXPECT_EQ(page->tabStrip()->selectedIndex(), row.tab);
+        EXPECT_EQ(sent(kDiscoverGet, row.path), loads + 1);
+        EXPECT_TRUE(page->body(row.tab)->isVisible());
+
+        QTest::keyClick(page.get(), Qt::Key_F5);
+        runUntil([&] { return sent(kDiscoverGet, row.path) == loads + 2 && !tab(row.tab).isRefreshing; });
+    }
+    EXPECT_EQ(sent(kDiscoverGet, kDiscoveryPath), 1) << "the hidden square feed is not loaded again";
+}
+
 TEST_F(DiscoverPageTest, TheFollowingTabBeginsWithDiscoverMoreAndListsFourAuthorsOnce)
 {
     net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array())));

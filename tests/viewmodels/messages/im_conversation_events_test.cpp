@@ -1,6 +1,8 @@
 #include "im_conversation_fixture.h"
 
+#include "api/chat/group_governance_providers.h"
 #include "stores/friends/friend_list_providers.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -232,6 +234,40 @@ TEST(ImConversationEventsTest, AGovernanceChangeFollowsThePendingChangesThenTheG
     });
     EXPECT_EQ(polls, 2);
     EXPECT_EQ(f.im.net.server.requestCount(QStringLiteral("GET"), kMineGroupsPath), 1);
+}
+
+TEST(ImConversationEventsTest, AGovernanceChangeReloadsTheMessageCenterCountsAndTheGroupNotices)
+{
+    LoadedList f;
+    const QString summaryPath = QStringLiteral("/api/v1/message-center/summary");
+    int groupNotices = 1;
+    f.im.net.server.on(QStringLiteral("GET"), summaryPath, [&groupNotices](const RecordedRequest &) {
+        return FakeResponse::envelope(Json { { "system_message_unread_count", 0 }, { "announcement_unread_count", 0 },
+            { "incoming_friend_request_count", 0 }, { "group_notification_count", groupNotices } });
+    });
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath, [](const RecordedRequest &) {
+        return FakeResponse::envelope(
+            Json { { "items", Json::array({ Json { { "id", 9 }, { "provider_group_id", "g" } } }) },
+                { "has_more", false }, { "next_cursor", nullptr } });
+    });
+    f.im.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9/management-changes/pending"),
+        FakeResponse::envelope(Json { { "status", "idle" } }));
+    f.im.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9"),
+        FakeResponse::envelope(Json { { "id", 9 }, { "provider_group_id", "g" } }));
+    const auto shownNotices = [&f]() -> std::optional<qint64> {
+        const std::optional<MessageCenterSummary> summary = f.container().read(visibleMessageCenterSummaryProvider);
+        return summary ? std::optional<qint64>(summary->groupNotificationCount) : std::nullopt;
+    };
+    testsupport::runUntil([&] { return shownNotices() == 1; });
+    const int tick = f.container().read(groupManagementNoticeRefreshProvider);
+
+    // The change is carried out on the server: the group's notices and the badge counts are read again.
+    groupNotices = 3;
+    f.im.client->emitEvent(ImGroupGovernanceChanged { QStringLiteral("g") });
+    testsupport::runUntil([&] { return shownNotices() == 3; });
+    EXPECT_EQ(f.container().read(groupManagementNoticeRefreshProvider), tick + 1);
+    EXPECT_EQ(f.im.net.server.requestCount(QStringLiteral("GET"), summaryPath), 2);
+    EXPECT_EQ(f.im.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9")), 1);
 }
 
 } // namespace

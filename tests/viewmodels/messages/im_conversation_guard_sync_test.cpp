@@ -1,5 +1,7 @@
 #include "im_conversation_fixture.h"
 
+#include "models/im/im_client_exception.h"
+#include "platform/im/im_sdk_codes.h"
 #include "services/im/c2c_guard_cleanup_pause.h"
 #include "utils/json_format_error.h"
 
@@ -152,6 +154,37 @@ TEST(ImConversationGuardSyncTest, CleanupDeletesHistoryPageByPageThenRemovesAnEn
     // The next sync resumes the long history from its stored cursor.
     testsupport::runTask(f.controller()->synchronizeGuards());
     EXPECT_EQ(cursorsSeen.value(QStringLiteral("long")).at(10), QStringLiteral("m10"));
+}
+
+TEST(ImConversationGuardSyncTest, AnEndedConversationTheChatServiceDoesNotHoldCountsAsRemoved)
+{
+    struct Case {
+        const char *name;
+        int code;
+        C2cCleanupStage stage;
+        int completed;
+        int failed;
+    };
+    for (const Case &c : { Case { "not in the list", ImSdkCode::kConversationNotFound, C2cCleanupStage::complete, 1, 0 },
+             Case { "the removal fails", ImSdkCode::kTimeout, C2cCleanupStage::conversation, 0, 1 } }) {
+        SCOPED_TRACE(c.name);
+        ConversationListFixture f;
+        f.guardAnswer = [](const RecordedRequest &) {
+            return FakeResponse::envelope(guardPage(Json::array({ guardEvent(5, 50, QStringLiteral("ended")) })));
+        };
+        f.im.client->onRemoveConversationFromList = [code = c.code](ImConversationKey) -> QCoro::Task<void> {
+            throw ImClientException(QStringLiteral("删除会话失败"), code, ImFailureKind::Unknown);
+            co_return;
+        };
+        f.start();
+        f.load();
+        testsupport::runUntil([&] {
+            return f.diagnostic(C2cGuardDiagnostic::cleanupCompleted) + f.diagnostic(C2cGuardDiagnostic::cleanupConversationFailed) > 0;
+        });
+        EXPECT_EQ(f.diagnostic(C2cGuardDiagnostic::cleanupCompleted), c.completed);
+        EXPECT_EQ(f.diagnostic(C2cGuardDiagnostic::cleanupConversationFailed), c.failed);
+        EXPECT_EQ(f.guardStore->snapshots.value(QStringLiteral("1")).recordFor(50)->stage, c.stage);
+    }
 }
 
 TEST(ImConversationGuardSyncTest, APausedCleanupOrAFailedSaveNeverFailsTheSync)

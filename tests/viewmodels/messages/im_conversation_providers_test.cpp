@@ -120,27 +120,41 @@ TEST(ImConversationProvidersTest, TheLifecycleRunsTheGuardRefreshInOrderOncePerS
         FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 9 }, { "provider_group_id", "g" } } }) },
             { "has_more", false }, { "next_cursor", nullptr } }));
     f.start();
-    (void)f.container().read(c2cGuardLifecycleProvider);
-    // After the first load (cursor 40): a reconcile from the first page, the membership sync, the friends, a reload.
+    const std::shared_ptr<C2cGuardLifecycle> first = f.container().read(c2cGuardLifecycleProvider);
+    const auto order = [&f] {
+        QStringList seen;
+        for (const RecordedRequest &request : f.im.net.server.requests()) {
+            if (request.path == kGuardPath)
+                seen.append(
+                    QStringLiteral("guards@") + request.queryValue(QStringLiteral("after_id")).value_or(QString()));
+            else if (request.path == kMineGroupsPath)
+                seen.append(QStringLiteral("groups"));
+            else if (request.path == kFriendsPath)
+                seen.append(QStringLiteral("friends"));
+        }
+        return seen;
+    };
+    // After the first load (cursor 40) the session's first run reads on from the stored cursor too, as the start
+    // must not read every guard page again; then the membership sync, the friends, a reload.
     testsupport::runUntil([&f] { return f.im.client->callCount(QStringLiteral("loadConversations")) >= 2; });
-    QStringList order;
-    for (const RecordedRequest &request : f.im.net.server.requests()) {
-        if (request.path == kGuardPath)
-            order.append(
-                QStringLiteral("guards@") + request.queryValue(QStringLiteral("after_id")).value_or(QString()));
-        else if (request.path == kMineGroupsPath)
-            order.append(QStringLiteral("groups"));
-        else if (request.path == kFriendsPath)
-            order.append(QStringLiteral("friends"));
-    }
-    EXPECT_EQ(order.first(), QStringLiteral("guards@40"));
-    EXPECT_TRUE(order.contains(QStringLiteral("guards@0")));
-    EXPECT_TRUE(order.contains(QStringLiteral("groups")));
-    EXPECT_LT(order.lastIndexOf(QStringLiteral("guards@0")), order.lastIndexOf(QStringLiteral("friends")));
-    EXPECT_LT(order.lastIndexOf(QStringLiteral("groups")), order.lastIndexOf(QStringLiteral("friends")));
+    const QStringList started = order();
+    EXPECT_EQ(started.first(), QStringLiteral("guards@40"));
+    EXPECT_FALSE(started.contains(QStringLiteral("guards@0")));
+    EXPECT_NE(started.indexOf(QStringLiteral("guards@40")), started.lastIndexOf(QStringLiteral("guards@40")));
+    EXPECT_TRUE(started.contains(QStringLiteral("groups")));
+    EXPECT_LT(started.lastIndexOf(QStringLiteral("guards@40")), started.lastIndexOf(QStringLiteral("friends")));
+    EXPECT_LT(started.lastIndexOf(QStringLiteral("groups")), started.lastIndexOf(QStringLiteral("friends")));
+
+    // A return to the foreground reconciles: a read from the first page, before the friends and the reload.
+    testsupport::runUntil([&first] { return !first->isRunning(); });
+    first->onStateChanged(false);
+    first->onStateChanged(true);
+    testsupport::runUntil([&f] { return f.im.client->callCount(QStringLiteral("loadConversations")) >= 3; });
+    const QStringList resumed = order().mid(started.size());
+    EXPECT_TRUE(resumed.contains(QStringLiteral("guards@0")));
+    EXPECT_LT(resumed.lastIndexOf(QStringLiteral("guards@0")), resumed.lastIndexOf(QStringLiteral("friends")));
 
     // A new session builds a new lifecycle; one in onboarding never runs.
-    const std::shared_ptr<C2cGuardLifecycle> first = f.container().read(c2cGuardLifecycleProvider);
     f.im.session().setSession(imconnectiontest::accessTokenFor(QStringLiteral("2")), QStringLiteral("complete_profile"),
         QStringLiteral("r"), { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("2") });
     const std::shared_ptr<C2cGuardLifecycle> second = f.container().read(c2cGuardLifecycleProvider);

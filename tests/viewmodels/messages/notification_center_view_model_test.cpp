@@ -250,6 +250,17 @@ TEST_F(NotificationCenterViewModelTest, AStaleSnapshotReloadsAndRetriesOnceWithT
     EXPECT_EQ(toasts.last(), QStringLiteral("已标记 0 条通知"));
     EXPECT_EQ(summaryCounts.last(), 2);
 
+    // The reload fails: nothing was marked, which is reported as the failure it is and not as 0 marked notices.
+    loadFirstPage(page(Json::array({notice(1)}), nullptr, false, 3, "old"));
+    net.server.on(QStringLiteral("GET"), kNotificationsPath, FakeResponse::json(500, Json{{"code", 500}, {"message", "x"}}));
+    const qsizetype countsBefore = summaryCounts.size();
+    answers = {true};
+    runTask(viewModel->confirmMarkAllRead());
+    EXPECT_EQ(readStateRequests().size(), 4);
+    EXPECT_EQ(toasts.last(), QStringLiteral("标记失败，请稍后重试"));
+    EXPECT_EQ(summaryCounts.size(), countsBefore);
+    EXPECT_FALSE(viewModel->state().markingAll);
+
     // Any other failure is reported.
     net.server.on(QStringLiteral("PATCH"), kReadStatePath, FakeResponse::json(500, Json{{"code", 500}, {"message", "x"}}));
     loadFirstPage(page(Json::array({notice(1)}), nullptr, false, 3, "old"));
