@@ -219,6 +219,11 @@ TEST(ConversationPageFrameTest, OpensTheChatDetailsOfTheFriend)
     friends = Json::array();
     f.container->invalidate(friendsProvider);
     page = f.open(QStringLiteral("/conversations/c2c/im-2"));
+    // The open page follows the friend list (for remarks): its stale copy goes once the reload is in.
+    runUntil([&f] {
+        const AsyncValue<CursorPage<FriendSummary>> list = f.container->read(friendsProvider);
+        return !list.isLoading() && list.hasValue() && list.value().items.isEmpty();
+    });
     ASSERT_NE(page, nullptr);
     page->header()->actionButton()->click();
     runUntil([] { return shownToast() == QStringLiteral("暂时无法获取该好友的聊天设置"); });
