@@ -7,6 +7,7 @@
 #include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_page_view.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
+#include "components/common/top_safe_area_background.h"
 #include "components/discover/discover_page_style.h"
 #include "components/discover/discover_post_list_model.h"
 #include "services/offline/refresh_primary_page.h"
@@ -71,7 +72,12 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> rou
     palette.setColor(QPalette::Window, s.background);
     setPalette(palette);
 
-    auto *layout = new QVBoxLayout(this);
+    // White behind the window's top inset, where a system bar is drawn over the page (none on the desktop).
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    outer->addWidget(new TopSafeAreaBackground(Qt::white, content, this));
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *strip = new QWidget(this);

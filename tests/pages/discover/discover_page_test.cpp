@@ -94,6 +94,9 @@ TEST_F(DiscoverPageTest, AFailedFirstLoadShowsTheErrorViewAndReloadShowsThePosts
     open();
     DiscoverTabBody *square = page->body(0);
     EXPECT_TRUE(square->findChild<QWidget *>(QStringLiteral("discover-post-skeleton")));
+    auto *inset = page->findChild<QWidget *>(QStringLiteral("top-safe-area-background"));
+    ASSERT_TRUE(inset) << "the page stands in the top inset's background";
+    EXPECT_FALSE(inset->isVisible()) << "which a desktop window without an inset does not show";
     runUntil([&] { return tab(0).message.has_value(); });
     runUntil([&] { return discoverButton(square, QStringLiteral("重新加载")) != nullptr; });
     EXPECT_TRUE(discoverShowsText(square, QStringLiteral("发现页暂时加载失败")));
