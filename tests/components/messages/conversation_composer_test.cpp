@@ -9,6 +9,7 @@
 #include "services/im/im_attachment_picker.h"
 #include "services/im/im_message_config.h"
 #include "services/im/platform_im_attachment_picker.h"
+#include "support/quick_typing.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 
@@ -64,17 +65,7 @@ public:
     }
 };
 
-// Types the text key by key, one key every delay ms, as a quick typist does. Keys outside ASCII carry their
-// text the way a keyboard layout that has them sends it.
-void typeQuickly(QWidget *field, const QString &text, int delayMs = 60)
-{
-    for (const QChar character : text) {
-        if (character.unicode() < 0x80)
-            QTest::keyClick(field, char(character.unicode()), Qt::NoModifier, delayMs);
-        else
-            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character), Qt::NoModifier, delayMs);
-    }
-}
+using testsupport::typeQuickly;
 
 // The page around the composer: records the keys that reach it, i.e. those the composer did not consume.
 class ComposerHost final : public QWidget {

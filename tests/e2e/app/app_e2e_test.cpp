@@ -119,13 +119,7 @@ TEST_F(AppEndToEndTest, TheDiscoverTabOfTheShellShowsTheSquareFeed)
                                                    { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } } }) },
             { "has_more", false }, { "comment_presentation", "v2" } }));
     start();
-    LoginPage *login = reachLogin();
-    ASSERT_TRUE(login);
-    QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
-    QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
-    click(login->agreement()->toggle());
-    click(shownButton(login, QStringLiteral("登录")));
-    waitFor([&] { return showsHome(); });
+    signInToHome();
 
     MainShell *shell = shown<MainShell>(window.get());
     auto *tabBar = shell->findChild<QWidget *>(QStringLiteral("mainTabBar"));

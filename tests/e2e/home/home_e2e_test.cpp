@@ -103,13 +103,7 @@ protected:
 TEST_F(HomeEndToEndTest, SigningInShowsTheHomeTabAndTheNextStartDrawsItFromTheCacheAtOnce)
 {
     start();
-    LoginPage *login = reachLogin();
-    ASSERT_TRUE(login);
-    QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
-    QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
-    click(login->agreement()->toggle());
-    click(shownButton(login, QStringLiteral("登录")));
-    waitFor([&] { return showsHome(); });
+    signInToHome();
 
     // The home tab replaced the "not available yet" page of the first branch and shows the server's content.
     waitFor([&] { return shown<HomePage>(window.get()) && shown<HomePage>(window.get())->pageState()->state().hasContent(); });
@@ -162,13 +156,7 @@ TEST_F(HomeEndToEndTest, TheCompanionEntryShowsRefreshesAndOpensTheNewestBooking
         FakeResponse::envelope(Json { { "items",
             Json::array({ { { "id", "b7" }, { "status", "AWAITING_PAYMENT" }, { "product_title", "乐园一日陪玩" } } }) } }));
     start();
-    LoginPage *login = reachLogin();
-    ASSERT_TRUE(login);
-    QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
-    QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
-    click(login->agreement()->toggle());
-    click(shownButton(login, QStringLiteral("登录")));
-    waitFor([&] { return showsHome(); });
+    signInToHome();
 
     HomePage *home = nullptr;
     waitFor([&] {

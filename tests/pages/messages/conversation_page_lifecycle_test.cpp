@@ -11,6 +11,7 @@
 #include "services/im/im_voice_playback_controller.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "support/fake_voice_player.h"
+#include "support/quick_typing.h"
 #include "viewmodels/messages/c2c_read_reporter.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 #include "viewmodels/messages/conversation_page_state.h"
@@ -43,17 +44,7 @@ bool shows(const ConversationPage *page, const QString &text)
     return false;
 }
 
-// Types the text key by key, one key every delay ms, as a quick typist does. Keys outside ASCII carry their
-// text the way a keyboard layout that has them sends it.
-void typeQuickly(QWidget *field, const QString &text, int delayMs = 60)
-{
-    for (const QChar character : text) {
-        if (character.unicode() < 0x80)
-            QTest::keyClick(field, char(character.unicode()), Qt::NoModifier, delayMs);
-        else
-            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character), Qt::NoModifier, delayMs);
-    }
-}
+using testsupport::typeQuickly;
 
 // Only a minimised (or hidden) application is away. While it is, arriving messages stay unread for the peer
 // and voice stops; restoring the window reports them read. A change of focus to another program and back is no
