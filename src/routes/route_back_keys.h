@@ -10,7 +10,7 @@ class QWidget;
 // Where the back gestures reach the router: the back keys (Esc alone, Alt+Left, the Back key) that no widget of the
 // page took, the mouse's back button anywhere on the router's view, and the pop requests of back buttons nobody
 // else handles. Key presses go to the page first, so a page or a field with its own meaning for Esc keeps it; a
-// dialog or sheet over the window is not part of the view and keeps every key to itself.
+// dialog or sheet over the window does not belong to the view and keeps every key to itself.
 class RouteBackKeys final : public QObject {
     Q_OBJECT
 

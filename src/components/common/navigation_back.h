@@ -25,7 +25,7 @@ struct PageBack final {
     Kind kind = Kind::None;
     QAbstractButton *button = nullptr;
 };
-// Marked buttons inside parts of the page that are not shown (another sub-view) do not count.
+// Marked buttons inside areas of the page that are not shown (another sub-view) do not count.
 [[nodiscard]] PageBack pageBack(QWidget *page);
 
 // Esc alone, Alt+Left and the Back key.

@@ -31,9 +31,9 @@ void PostDetailText::setText(const QString &text)
     if (text == m_text && (m_shown > 0 || text.isEmpty()))
         return;
     m_text = text;
-    clearPieces();
+    clearChunks();
     if (!m_text.isEmpty())
-        addPiece();
+        addChunk();
     m_more->setVisible(m_shown < m_text.size());
 }
 
@@ -41,15 +41,15 @@ void PostDetailText::showMore()
 {
     if (m_shown >= m_text.size())
         return;
-    addPiece();
+    addChunk();
     m_more->setVisible(m_shown < m_text.size());
 }
 
-void PostDetailText::addPiece()
+void PostDetailText::addChunk()
 {
-    const qsizetype end = PostTextExcerpt::pieceEnd(m_text, m_shown, kPieceLimit);
+    const qsizetype end = PostTextExcerpt::chunkEnd(m_text, m_shown, kChunkLimit);
     auto *label = new QLabel;
-    label->setObjectName(QStringLiteral("post-detail-text-piece"));
+    label->setObjectName(QStringLiteral("post-detail-text-chunk"));
     // The server's text as it is: never read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -61,14 +61,14 @@ void PostDetailText::addPiece()
     // A child added to a shown parent stays hidden until the loop runs, and a hidden label has no height for
     // the width the list asks the body for at once.
     label->show();
-    m_pieces.append(label);
+    m_chunks.append(label);
     m_shown = end;
 }
 
-void PostDetailText::clearPieces()
+void PostDetailText::clearChunks()
 {
-    for (QLabel *label : std::as_const(m_pieces))
+    for (QLabel *label : std::as_const(m_chunks))
         delete label;
-    m_pieces.clear();
+    m_chunks.clear();
     m_shown = 0;
 }

@@ -21,7 +21,7 @@ qsizetype postTextGraphemeCut(const QString &text, qsizetype from, qsizetype har
     const qsizetype cut = boundary >= 0 ? start + boundary : from;
     if (cut > from)
         return cut;
-    // A cluster longer than the whole piece: cut it anyway, but not between the halves of a surrogate pair.
+    // A cluster longer than the whole chunk: cut it anyway, but not between the halves of a surrogate pair.
     return hard < text.size() && text.at(hard).isLowSurrogate() ? hard + 1 : hard;
 }
 
@@ -29,7 +29,7 @@ qsizetype postTextGraphemeCut(const QString &text, qsizetype from, qsizetype har
 
 namespace PostTextExcerpt {
 
-qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype limit)
+qsizetype chunkEnd(const QString &text, qsizetype from, qsizetype limit)
 {
     limit = std::max<qsizetype>(limit, 1);
     if (text.size() - from <= limit)
@@ -55,11 +55,11 @@ QString excerpt(const QString &text, qsizetype limit)
     }
     if (from == 0 && text.size() <= limit)
         return text;
-    const qsizetype end = pieceEnd(text, from, limit);
-    QString piece = text.mid(from, end - from);
+    const qsizetype end = chunkEnd(text, from, limit);
+    QString chunk = text.mid(from, end - from);
     if (end < text.size())
-        piece += QChar(0x2026);
-    return piece;
+        chunk += QChar(0x2026);
+    return chunk;
 }
 
 } // namespace PostTextExcerpt

@@ -162,7 +162,7 @@ void PostDetailBody::setContent(const PostDetailBodyContent &content)
         m_follow->setBusy(content.followBusy);
         rebuildPills(post);
         // A title is a line or two; one of megabytes shows its beginning, as a card does.
-        m_title->setText(PostTextExcerpt::excerpt(post.title, PostDetailText::kPieceLimit));
+        m_title->setText(PostTextExcerpt::excerpt(post.title, PostDetailText::kChunkLimit));
         m_title->setVisible(!post.title.isEmpty());
         const QString text = post.content.isEmpty() ? post.contentPreview : post.content;
         m_text->setText(text);

@@ -1,5 +1,5 @@
 // Post texts of megabytes (a body of 1.7 million characters, about 5 MB as the server sends it) on a feed card and
-// on the detail screen: only a bounded piece is ever laid out, and what is shown is the text's beginning, whole.
+// on the detail screen: only a bounded chunk is ever laid out, and what is shown is the text's beginning, whole.
 #include "components/post/post_detail_text.h"
 #include "components/post/post_feed_card_content.h"
 #include "components/post/post_feed_card_layout.h"
@@ -31,7 +31,7 @@ QString longPostBody()
 
 const QChar kEllipsis(0x2026);
 
-struct PieceCase {
+struct ChunkCase {
     const char *name;
     QString text;
     qsizetype from;
@@ -39,11 +39,11 @@ struct PieceCase {
     qsizetype end;
 };
 
-TEST(PostTextExcerptTest, APieceEndsAtALineBreakNearItsEndOrAtACharacterBoundary)
+TEST(PostTextExcerptTest, AChunkEndsAtALineBreakNearItsEndOrAtACharacterBoundary)
 {
     const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
     const QString accented = QStringLiteral("e\u0301");
-    const QList<PieceCase> cases {
+    const QList<ChunkCase> cases {
         {"the rest fits", QStringLiteral("短文本"), 0, 10, 3},
         {"the rest fits from an offset", QStringLiteral("abcdef"), 2, 4, 6},
         {"a line break in the last quarter", QStringLiteral("abcdefg\nhijk"), 0, 10, 8},
@@ -52,9 +52,9 @@ TEST(PostTextExcerptTest, APieceEndsAtALineBreakNearItsEndOrAtACharacterBoundary
         {"never inside a cluster", QStringLiteral("abcd") + accented + QStringLiteral("ef"), 0, 5, 4},
         {"a lone pair longer than the limit stays whole", emoji + emoji, 0, 1, 2},
     };
-    for (const PieceCase &c : cases) {
+    for (const ChunkCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PostTextExcerpt::pieceEnd(c.text, c.from, c.limit), c.end);
+        EXPECT_EQ(PostTextExcerpt::chunkEnd(c.text, c.from, c.limit), c.end);
     }
 }
 
@@ -121,58 +121,58 @@ TEST(PostLongTextCardTest, AFeedCardOfAMegabyteBodyShowsThreeLinesOfItsBeginning
 QString shownText(const PostDetailText &text)
 {
     QString shown;
-    for (const QLabel *piece : text.pieces())
-        shown += piece->text();
+    for (const QLabel *chunk : text.chunks())
+        shown += chunk->text();
     return shown;
 }
 
-// The detail's text shows one bounded piece and reads on piece by piece; the pieces together are the text's
+// The detail's text shows one bounded chunk and reads on chunk by chunk; the chunks together are the text's
 // beginning, without a gap or a repeat, and the same text set again (a like, a new comment count) keeps them.
-TEST(PostLongTextDetailTest, TheDetailTextShowsPiecesOfAMegabyteBodyAndReadsOn)
+TEST(PostLongTextDetailTest, TheDetailTextShowsChunksOfAMegabyteBodyAndReadsOn)
 {
     PostDetailText text(NuvoTextStyle::make(QFont(), 15, 400, Qt::black));
     text.resize(440, 100);
     text.show();
     const QString body = longPostBody();
     text.setText(body);
-    ASSERT_EQ(text.pieces().size(), 1);
-    EXPECT_LE(text.shownLength(), PostDetailText::kPieceLimit);
-    EXPECT_GT(text.shownLength(), PostDetailText::kPieceLimit * 3 / 4);
+    ASSERT_EQ(text.chunks().size(), 1);
+    EXPECT_LE(text.shownLength(), PostDetailText::kChunkLimit);
+    EXPECT_GT(text.shownLength(), PostDetailText::kChunkLimit * 3 / 4);
     EXPECT_EQ(shownText(text), body.left(text.shownLength()));
     EXPECT_TRUE(text.moreButton()->isVisibleTo(&text));
     EXPECT_EQ(text.moreButton()->text(), QStringLiteral("继续阅读"));
-    // Laid out at both widths: only the piece shown is measured.
+    // Laid out at both widths: only the chunk shown is measured.
     for (const int width : {440, 1440})
         EXPECT_GT(text.heightForWidth(width), 0);
 
     QTest::mouseClick(text.moreButton(), Qt::LeftButton);
     QTest::mouseClick(text.moreButton(), Qt::LeftButton);
-    ASSERT_EQ(text.pieces().size(), 3);
-    EXPECT_LE(text.shownLength(), 3 * PostDetailText::kPieceLimit);
+    ASSERT_EQ(text.chunks().size(), 3);
+    EXPECT_LE(text.shownLength(), 3 * PostDetailText::kChunkLimit);
     EXPECT_EQ(shownText(text), body.left(text.shownLength()));
-    for (const QLabel *piece : text.pieces())
-        EXPECT_EQ(piece->textFormat(), Qt::PlainText);
+    for (const QLabel *chunk : text.chunks())
+        EXPECT_EQ(chunk->textFormat(), Qt::PlainText);
 
     const QString copy(body.constData(), body.size());
     text.setText(copy);
-    EXPECT_EQ(text.pieces().size(), 3) << "the same text keeps what was read";
+    EXPECT_EQ(text.chunks().size(), 3) << "the same text keeps what was read";
     text.setText(QStringLiteral("<b>短</b>"));
-    ASSERT_EQ(text.pieces().size(), 1);
-    EXPECT_EQ(text.pieces().first()->text(), QStringLiteral("<b>短</b>"));
+    ASSERT_EQ(text.chunks().size(), 1);
+    EXPECT_EQ(text.chunks().first()->text(), QStringLiteral("<b>短</b>"));
     EXPECT_FALSE(text.moreButton()->isVisibleTo(&text)) << "a short text is shown whole";
     text.setText(QString());
-    EXPECT_TRUE(text.pieces().isEmpty());
+    EXPECT_TRUE(text.chunks().isEmpty());
 }
 
 // Reading on to the end shows the whole text and then no button.
 TEST(PostLongTextDetailTest, ReadingOnToTheEndShowsTheWholeText)
 {
     PostDetailText text(NuvoTextStyle::make(QFont(), 15, 400, Qt::black));
-    const QString body = longPostBody().left(PostDetailText::kPieceLimit * 5 / 2);
+    const QString body = longPostBody().left(PostDetailText::kChunkLimit * 5 / 2);
     text.setText(body);
     while (text.moreButton()->isVisibleTo(&text))
         text.showMore();
-    EXPECT_EQ(text.pieces().size(), 3);
+    EXPECT_EQ(text.chunks().size(), 3);
     EXPECT_EQ(shownText(text), body);
     EXPECT_EQ(text.shownLength(), body.size());
 }

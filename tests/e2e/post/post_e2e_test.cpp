@@ -131,11 +131,11 @@ TEST_F(PostEndToEndTest, AMegabytePostOpensFromTheHomeFeedAndBackTwiceWithinOneW
         waitWithin(deadline, [&] { return loadedDetail() != nullptr; });
         PostDetailPage *page = loadedDetail();
         PostDetailText *text = page->body()->text();
-        ASSERT_FALSE(text->pieces().isEmpty());
-        EXPECT_TRUE(QString::fromStdString(postLongBody()).startsWith(text->pieces().first()->text()));
+        ASSERT_FALSE(text->chunks().isEmpty());
+        EXPECT_TRUE(QString::fromStdString(postLongBody()).startsWith(text->chunks().first()->text()));
         EXPECT_TRUE(text->moreButton()->isVisible());
         click(text->moreButton());
-        EXPECT_EQ(text->pieces().size(), 2);
+        EXPECT_EQ(text->chunks().size(), 2);
         testsupport::drainEvents(50ms);
         if (round == 0)
             saveShot(QStringLiteral("post-e2e-detail.png"));

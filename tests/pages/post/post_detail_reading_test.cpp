@@ -1,4 +1,4 @@
-// Reading a post on its detail page: a body of megabytes in pieces, a content that is no text, the error view
+// Reading a post on its detail page: a body of megabytes in chunks, a content that is no text, the error view
 // and the empty composer without scroll bars, and the focused comment brought into view by a scroll.
 #include "pages/post/post_detail_page.h"
 
@@ -51,8 +51,8 @@ std::string readingLongBody()
 QString readingShownText(PostDetailPage &page)
 {
     QString shown;
-    for (const QLabel *piece : page.body()->text()->pieces())
-        shown += piece->text();
+    for (const QLabel *chunk : page.body()->text()->chunks())
+        shown += chunk->text();
     return shown;
 }
 
@@ -96,7 +96,7 @@ protected:
     ScriptedImageLoader images;
 };
 
-TEST_F(PostDetailReadingTest, AMegabyteBodyShowsItsFirstPieceAndReadsOnWhileThePageStaysUsable)
+TEST_F(PostDetailReadingTest, AMegabyteBodyShowsItsFirstChunkAndReadsOnWhileThePageStaysUsable)
 {
     const std::string body = readingLongBody();
     serve(postJson(1, 5, Json {{"content", body}}), pageJson(Json::array({commentJson(3, 10)}), std::nullopt, false, 1));
@@ -104,7 +104,7 @@ TEST_F(PostDetailReadingTest, AMegabyteBodyShowsItsFirstPieceAndReadsOnWhileTheP
     runUntil([&] { return loaded(*page); });
     const QString full = QString::fromStdString(body);
     PostDetailText *text = page->body()->text();
-    ASSERT_EQ(text->pieces().size(), 1);
+    ASSERT_EQ(text->chunks().size(), 1);
     EXPECT_EQ(readingShownText(*page), full.left(text->shownLength()));
     ASSERT_TRUE(text->moreButton()->isVisible());
     testsupport::drainEvents(50ms);
@@ -112,7 +112,7 @@ TEST_F(PostDetailReadingTest, AMegabyteBodyShowsItsFirstPieceAndReadsOnWhileTheP
 
     // The page answers: a like, the comment composer and reading on all work while the body is this long.
     QTest::mouseClick(text->moreButton(), Qt::LeftButton);
-    EXPECT_EQ(text->pieces().size(), 2);
+    EXPECT_EQ(text->chunks().size(), 2);
     EXPECT_EQ(readingShownText(*page), full.left(text->shownLength()));
     page->composer()->field()->setFocus();
     QTest::keyClicks(page->composer()->field(), QStringLiteral("hello"));
@@ -120,7 +120,7 @@ TEST_F(PostDetailReadingTest, AMegabyteBodyShowsItsFirstPieceAndReadsOnWhileTheP
     EXPECT_TRUE(page->composer()->sendButton()->isEnabled());
     page->resize(1440, 900);
     testsupport::drainEvents(50ms);
-    EXPECT_EQ(text->pieces().size(), 2) << "a new width keeps what was read";
+    EXPECT_EQ(text->chunks().size(), 2) << "a new width keeps what was read";
     saveReadingShot(page.get(), QStringLiteral("postdetail-long-1440.png"));
     // Where the shown text ends: the button that reads on.
     page->commentList()->verticalScrollBar()->setValue(text->moreButton()->mapTo(page->body(), QPoint()).y() - 300);
