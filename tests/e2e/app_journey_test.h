@@ -69,10 +69,15 @@ inline QAbstractButton *shownButton(QWidget *root, const QString &text)
     return nullptr;
 }
 
+// A closed menu or dialog is deleted only when the event loop gets back to it, and a test turning the loop by hand
+// may still hold it, hidden, beside the one on screen: the shown one is the one.
 inline QAbstractButton *shownButtonNamed(QWidget *root, const QString &name)
 {
-    auto *button = root->findChild<QAbstractButton *>(name);
-    return button && button->isVisible() ? button : nullptr;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>(name)) {
+        if (button->isVisible())
+            return button;
+    }
+    return nullptr;
 }
 
 inline void click(QAbstractButton *button)

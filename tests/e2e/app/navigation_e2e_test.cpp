@@ -78,6 +78,9 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
         { "the home search icon, the mouse's back button", 0, openSearch,
             [&](PlainTextPage *page) { QTest::mouseClick(page, Qt::BackButton, {}, page->rect().center()); } },
         { "添加朋友, Esc", 3, openAddFriend, [&](PlainTextPage *) { QTest::keyClick(keyTarget(), Qt::Key_Escape); } },
+        // The "+" menu opens again once the page it led to went.
+        { "添加朋友 again, the back button", 3, openAddFriend,
+            [&](PlainTextPage *page) { click(page->appBar()->leadingButton()); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
