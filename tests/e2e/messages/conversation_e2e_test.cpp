@@ -4,6 +4,7 @@
 #include "components/common/nuvo_image_preview.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
+#include "components/common/nuvo_zoom_pan_view.h"
 #include "components/messages/conversation_composer.h"
 #include "components/messages/conversation_composer_input.h"
 #include "components/messages/conversation_mention_panel.h"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -203,6 +205,15 @@ TEST_F(ConversationEndToEndTest, APictureOpensFullScreenAndIsSavedWhereTheUserPi
         return save && save->isVisible();
     }));
     EXPECT_EQ(save->text(), QStringLiteral("另存为图片"));
+    // The wheel zooms the picture about the pointer; the preview stays open.
+    auto *viewer = preview->overlay()->findChild<NuvoZoomPanView *>();
+    ASSERT_TRUE(viewer);
+    const QPoint middle = viewer->rect().center();
+    QWheelEvent wheel(middle, viewer->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewer, &wheel);
+    EXPECT_GT(viewer->scale(), 1.5);
+    EXPECT_TRUE(preview->isOpen());
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR"); !folder.isEmpty()) {
         for (const int width : { 1440, 440 }) {
             window->resize(width, 800);
