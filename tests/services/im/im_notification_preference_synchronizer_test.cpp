@@ -202,7 +202,10 @@ TEST(ImNotificationPreferenceSynchronizerTest, BrokenPagingFailsThePassAndIsRetr
     h.net.clock.advance(1999ms);
     EXPECT_EQ(h.pushPreferenceReads(), 1);
     h.net.clock.advance(1ms);
-    testsupport::runUntil([&h] { return h.pushPreferenceReads() == 2 && h.net.clock.pendingTimerCount() == 1; });
+    // Until the first retry failed and set the second: a request still in flight holds a timer of its own.
+    testsupport::runUntil([&h] {
+        return h.pushPreferenceReads() == 2 && h.phases().size() == 4 && h.net.clock.pendingTimerCount() == 1;
+    });
     h.net.clock.advance(10s);
     testsupport::runUntil([&h] { return h.pushPreferenceReads() == 3 && h.phases().size() == 6; });
     testsupport::drainEvents(20ms);
