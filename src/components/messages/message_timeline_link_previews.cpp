@@ -3,6 +3,8 @@
 #include "components/messages/message_timeline_model.h"
 #include "models/chat/chat_share_reference.h"
 
+#include <utility>
+
 namespace {
 
 // A share card's fetched preview is kept once it settled with a preview.
