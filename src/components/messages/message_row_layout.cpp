@@ -342,7 +342,12 @@ MessageRowLayout MessageRowLayout::compute(
         if (shareReference) {
             const ChatPreviewStyle &preview = rowSharePreviewStyle(mine);
             const std::optional<ImContentShare> share = rowSharePolicy().contentShare(message, shareReference->link);
-            layout.shareContent = ChatSharePreviewCardContent::resolve(share, ChatSharePreviewCardContent::Fetched {});
+            if (ChatSharePreviewCardContent::needsFetch(share))
+                layout.shareFetchToken = shareReference->token;
+            const ChatSharePreviewCardContent::Fetched fetched = layout.shareFetchToken.isEmpty()
+                ? ChatSharePreviewCardContent::Fetched {}
+                : model.shareFetch(layout.shareFetchToken);
+            layout.shareContent = ChatSharePreviewCardContent::resolve(share, fetched);
             const int above = shareOnly ? 0 : preview.gapAbove;
             const int shareHeight = ChatSharePreviewCard::cardHeight(layout.shareContent, preview);
             layout.share = QRect(0, contentHeight + above, maxInner, shareHeight);

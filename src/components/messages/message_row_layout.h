@@ -90,6 +90,9 @@ struct MessageRowLayout final {
     QRect share;
     ChatSharePreviewCardContent shareContent;
     std::optional<ChatMessageLink> shareLink; // the link the card stands for; left out of the text
+    // The token whose fetched preview the card asks for while on screen; empty when the message's own share
+    // metadata carries the preview.
+    QString shareFetchToken;
 
     // The web page card of the message's first link that may be previewed, once its preview arrived. webLink is
     // set whenever the message has such a link, so the timeline can ask for its preview.

@@ -262,6 +262,28 @@ void MessageTimelineModel::setWebPreview(
         m_webPreviews.insert(urlText, *preview);
     else
         m_webPreviews.remove(urlText);
+    remeasure(identities);
+}
+
+void MessageTimelineModel::setShareFetch(
+    const QString &token, const ChatSharePreviewFetch &fetched, const QSet<QString> &identities)
+{
+    if (shareFetch(token) == fetched)
+        return;
+    if (fetched == ChatSharePreviewFetch {})
+        m_shareFetches.remove(token);
+    else
+        m_shareFetches.insert(token, fetched);
+    remeasure(identities);
+}
+
+ChatSharePreviewFetch MessageTimelineModel::shareFetch(const QString &token) const
+{
+    return m_shareFetches.value(token);
+}
+
+void MessageTimelineModel::remeasure(const QSet<QString> &identities)
+{
     for (const QString &identity : identities) {
         const int row = rowOfIdentity(identity);
         if (row < 0)

@@ -3,6 +3,7 @@
 #include "components/messages/message_timeline_input.h"
 #include "components/messages/message_timeline_row.h"
 #include "components/messages/message_timeline_row_builder.h"
+#include "viewmodels/messages/chat_share_preview_view_model.h"
 #include "viewmodels/messages/web_page_preview_view_model.h"
 
 #include <QAbstractListModel>
@@ -46,6 +47,10 @@ public:
     // rows with these identities (the ones that showed the link); none forgets it.
     void setWebPreview(const QString &urlText, const std::optional<WebPagePreview> &preview, const QSet<QString> &identities);
     [[nodiscard]] std::optional<WebPagePreview> webPreview(const QString &urlText) const;
+    // The share cards' fetched previews by share token, as their holders see them (loading, or settled with a
+    // preview or none); setting one re-measures the rows with these identities. Unknown: not asked for.
+    void setShareFetch(const QString &token, const ChatSharePreviewFetch &fetched, const QSet<QString> &identities);
+    [[nodiscard]] ChatSharePreviewFetch shareFetch(const QString &token) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -70,6 +75,7 @@ private:
     };
 
     [[nodiscard]] Extras extrasOf(const MessageTimelineRow &row) const;
+    void remeasure(const QSet<QString> &identities);
     void applyRows(QList<MessageTimelineRow> rows, const QList<ImMessage> &oldMessages);
     [[nodiscard]] bool sameContent(const MessageTimelineRow &a, const ImMessage &oldMessage,
         const MessageTimelineRow &b) const;
@@ -86,4 +92,5 @@ private:
     quint64 m_nextRevision = 1;
     QHash<QString, int> m_rowOfIdentity;
     QHash<QString, WebPagePreview> m_webPreviews;
+    QHash<QString, ChatSharePreviewFetch> m_shareFetches;
 };

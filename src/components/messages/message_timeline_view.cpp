@@ -74,6 +74,7 @@ void MessageTimelineView::build()
     connect(m_images, &MessageTimelineImages::pictureReady, viewport(), qOverload<>(&QWidget::update));
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, &MessageTimelineView::inputDismissRequested);
     connect(m_linkPreviews, &MessageTimelineLinkPreviews::previewChanged, this, &MessageTimelineView::applyWebPreview);
+    connect(m_linkPreviews, &MessageTimelineLinkPreviews::sharePreviewChanged, this, &MessageTimelineView::applySharePreview);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MessageTimelineView::schedulePreviewUpdate);
 }
 

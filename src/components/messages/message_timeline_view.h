@@ -145,6 +145,7 @@ private:
     void schedulePreviewUpdate();
     void updateShownPreviews();
     void applyWebPreview(const QString &urlText, const std::optional<WebPagePreview> &preview, const QSet<QString> &identities);
+    void applySharePreview(const QString &token, const ChatSharePreviewFetch &fetched, const QSet<QString> &identities);
     // Moves the keyboard focus to the next (or previous) link of the timeline; false past the last (first).
     bool moveLinkFocus(bool next);
     void setFocusedLink(const QString &identity, int link);

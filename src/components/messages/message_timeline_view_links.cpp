@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-// The links of the timeline: the web page cards' previews of the rows on screen, and the keyboard focus that
+// The links of the timeline: the web page cards' and share cards' previews of the rows on screen, and the keyboard focus that
 // walks the links of the message texts.
 
 void MessageTimelineView::setLinkPreviewSource(const ChatLinkPreviewSource &source)
@@ -44,6 +44,7 @@ void MessageTimelineView::schedulePreviewUpdate()
 void MessageTimelineView::updateShownPreviews()
 {
     QHash<QString, MessageTimelineLinkPreviews::Shown> shown;
+    QHash<QString, MessageTimelineLinkPreviews::Shown> shares;
     const int height = viewport()->height();
     // From the row at the top edge (the first row when the free space above a short history is there).
     const QModelIndex top = indexAt(QPoint(1, 0));
@@ -54,14 +55,21 @@ void MessageTimelineView::updateShownPreviews()
         if (rect.bottom() < 0)
             continue;
         const MessageRowLayout *layout = layoutAtRow(row);
-        if (!layout || !layout->webLink)
+        if (!layout)
             continue;
-        const QString urlText = layout->webLink->uri.toString(QUrl::FullyEncoded);
-        MessageTimelineLinkPreviews::Shown &entry = shown[urlText];
-        entry.link = *layout->webLink;
-        entry.identities.insert(m_model->rowAt(row)->identity);
+        const QString identity = m_model->rowAt(row)->identity;
+        if (layout->webLink) {
+            MessageTimelineLinkPreviews::Shown &entry = shown[layout->webLink->uri.toString(QUrl::FullyEncoded)];
+            entry.link = *layout->webLink;
+            entry.identities.insert(identity);
+        }
+        if (!layout->shareFetchToken.isEmpty() && layout->shareLink) {
+            MessageTimelineLinkPreviews::Shown &entry = shares[layout->shareFetchToken];
+            entry.link = *layout->shareLink;
+            entry.identities.insert(identity);
+        }
     }
-    m_linkPreviews->setShown(shown);
+    m_linkPreviews->setShown(shown, shares);
 }
 
 void MessageTimelineView::applyWebPreview(
@@ -71,6 +79,16 @@ void MessageTimelineView::applyWebPreview(
     const bool atEnd = distanceFromEnd() <= MessageTimelineStyle::standard().followEndDistance;
     m_model->setWebPreview(urlText, preview, identities);
     if (atEnd && preview)
+        scrollToBottom();
+    viewport()->update();
+}
+
+void MessageTimelineView::applySharePreview(
+    const QString &token, const ChatSharePreviewFetch &fetched, const QSet<QString> &identities)
+{
+    const bool atEnd = distanceFromEnd() <= MessageTimelineStyle::standard().followEndDistance;
+    m_model->setShareFetch(token, fetched, identities);
+    if (atEnd)
         scrollToBottom();
     viewport()->update();
 }

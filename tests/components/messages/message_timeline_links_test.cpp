@@ -31,18 +31,31 @@ namespace {
 
 const QString kWebLink = QStringLiteral("https://example.com/articles/today");
 
-QString shareLink()
+QString shareLink(QChar fill = QLatin1Char('a'))
 {
     // Share links live on the API origin in this configuration.
-    return AppConfig::current().apiOrigin + QStringLiteral("/s/") + QString(43, QLatin1Char('a'));
+    return AppConfig::current().apiOrigin + QStringLiteral("/s/") + QString(43, fill);
+}
+
+QString shareToken(QChar fill) { return QString(43, fill); }
+
+ChatSharePreview publicShare(const QString &title, const QString &summary, const QString &image)
+{
+    SharePresentation presentation;
+    presentation.title = title;
+    presentation.summary = summary;
+    presentation.imageUrl = image;
+    return ChatSharePreview { ChatSharePreviewState::Public, ShareTarget { QStringLiteral("post"), 7 }, presentation };
 }
 
 class MessageTimelineLinksTest : public ::testing::Test {
 protected:
     testsupport::FakeClock clock { beijing(2024, 3, 6, 9, 0) };
     std::shared_ptr<ScriptedWebPagePreviewRepository> previews = std::make_shared<ScriptedWebPagePreviewRepository>();
+    std::shared_ptr<ScriptedChatSharePreviewRepository> shares = std::make_shared<ScriptedChatSharePreviewRepository>();
     ProviderContainer container { std::vector<ProviderOverride> {
         webPagePreviewRepositoryProvider.overrideWithValue(previews),
+        chatSharePreviewRepositoryProvider.overrideWithValue(shares),
         initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
             QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }) } };
     // The timeline with a field after it, for the focus to move on to.
@@ -84,6 +97,20 @@ protected:
     }
 
     void waitFor(const std::function<bool()> &condition) const { testsupport::runUntil(condition, 5s); }
+
+    // The share preview asked for the token, waited for.
+    ScriptedPreviewCalls<ChatSharePreview>::Call &shareCall(const QString &token)
+    {
+        const auto find = [&]() -> ScriptedPreviewCalls<ChatSharePreview>::Call * {
+            for (auto &call : shares->script.calls) {
+                if (call.key == token && !call.answer.isCompleted() && !call.cancelToken->isCancelled())
+                    return &call;
+            }
+            return nullptr;
+        };
+        waitFor([&] { return find() != nullptr; });
+        return *find();
+    }
 };
 
 TEST_F(MessageTimelineLinksTest, AShareLinkIsDrawnOnceAsTheCard)
@@ -212,6 +239,110 @@ TEST_F(MessageTimelineLinksTest, ACardScrolledAwayBeforeItsAnswerLetsTheRequestG
     testsupport::drainEvents();
     EXPECT_EQ(previews->script.calls.size(), 2);
     EXPECT_FALSE(layoutOf(QStringLiteral("web"))->web.isNull());
+}
+
+TEST_F(MessageTimelineLinksTest, AShareCardWithoutAPreviewOfItsOwnDrawsTheFetchedOne)
+{
+    struct Case {
+        const char *id;
+        QChar fill; // the token
+        std::optional<ImSharePreview> metadata; // the message's own preview: nothing is fetched
+        std::optional<ChatSharePreview> answer; // none: the fetch fails
+        QString title;
+        QString subtitle;
+        QString thumbnail;
+    };
+    const QString image = QStringLiteral("https://img.example.com/cover.jpg");
+    const Case cases[] = {
+        { "public", QLatin1Char('p'), std::nullopt, publicShare(QStringLiteral("春天的帖子"), QStringLiteral("花开了"), image),
+            QStringLiteral("春天的帖子"), QStringLiteral("花开了"), image },
+        { "summary only", QLatin1Char('s'), std::nullopt, publicShare(QStringLiteral(" "), QStringLiteral("只有摘要"), {}),
+            QStringLiteral("只有摘要"), QStringLiteral("只有摘要"), {} },
+        { "restricted", QLatin1Char('r'), std::nullopt,
+            ChatSharePreview { ChatSharePreviewState::Restricted, ShareTarget { QStringLiteral("post"), 7 }, std::nullopt },
+            QStringLiteral("这是一条受限分享"), QStringLiteral("打开链接查看访问权限"), {} },
+        { "unavailable", QLatin1Char('u'), std::nullopt, ChatSharePreview::unavailable(), QStringLiteral("内容暂不可用"),
+            QStringLiteral("链接可能已失效，仍可尝试打开"), {} },
+        { "failed", QLatin1Char('f'), std::nullopt, std::nullopt, QStringLiteral("MaroVane 分享"),
+            QStringLiteral("点击查看分享"), {} },
+        { "metadata", QLatin1Char('m'),
+            ImSharePreview::publicPreview(QStringLiteral("自带标题"), QStringLiteral("自带摘要"), {}), std::nullopt,
+            QStringLiteral("自带标题"), QStringLiteral("自带摘要"), {} },
+    };
+    QList<ImMessage> messages;
+    for (const Case &c : cases) {
+        ImMessage message = textMessage(QString::fromLatin1(c.id), beijing(2024, 3, 6, 8, int(messages.size())),
+            QStringLiteral("alice"), false, shareLink(c.fill));
+        if (c.metadata)
+            message.share = ImContentShare { QStringLiteral("post"), QStringLiteral("7"),
+                AppConfig::current().apiOrigin, c.metadata };
+        messages.append(message);
+    }
+    window.resize(390, 1600);
+    show(messages);
+    view->setLinkPreviewSource(ChatLinkPreviewSource(container));
+    // Three load at a time: each answer lets the next waiting card's request go out.
+    for (const Case &c : cases) {
+        if (c.metadata)
+            continue;
+        SCOPED_TRACE(c.id);
+        auto &call = shareCall(shareToken(c.fill));
+        EXPECT_EQ(layoutOf(QString::fromLatin1(c.id))->shareContent.subtitle, QStringLiteral("正在获取内容摘要…"));
+        if (c.answer)
+            call.answer.complete(*c.answer);
+        else
+            call.answer.fail(std::runtime_error("offline"));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        waitFor([&] { return layoutOf(id)->shareContent.title == c.title; });
+        const ChatSharePreviewCardContent &content = layoutOf(id)->shareContent;
+        EXPECT_EQ(content.subtitle, c.subtitle);
+        EXPECT_EQ(content.thumbnailUrl, c.thumbnail);
+        EXPECT_EQ(layoutOf(id)->shareFetchToken.isEmpty(), bool(c.metadata));
+        EXPECT_FALSE(layoutOf(id)->share.isNull());
+    }
+    const auto askedFor = [&](const QString &token) {
+        return std::any_of(shares->script.calls.cbegin(), shares->script.calls.cend(),
+            [&](const auto &call) { return call.key == token; });
+    };
+    EXPECT_FALSE(askedFor(shareToken(QLatin1Char('m')))) << "the message's own preview is not fetched";
+}
+
+TEST_F(MessageTimelineLinksTest, AShareCardScrolledAwayBeforeItsAnswerLetsTheRequestGoAndKeepsWhatArrived)
+{
+    QList<ImMessage> messages { textMessage(QStringLiteral("share"), beijing(2024, 3, 1, 8, 0),
+        QStringLiteral("alice"), false, QStringLiteral("看看 ") + shareLink()) };
+    for (int i = 1; i <= 40; ++i)
+        messages.append(textMessage(QStringLiteral("m%1").arg(i), beijing(2024, 3, 1, 8, 0) + std::chrono::minutes(i),
+            QStringLiteral("alice"), false, QStringLiteral("第 %1 条").arg(i)));
+    show(messages);
+    view->setLinkPreviewSource(ChatLinkPreviewSource(container));
+    testsupport::drainEvents();
+    ASSERT_TRUE(shares->script.calls.isEmpty()) << "the oldest row is not on screen";
+
+    view->verticalScrollBar()->setValue(0);
+    const CancelTokenPtr first = shareCall(shareToken(QLatin1Char('a'))).cancelToken;
+    EXPECT_TRUE(view->linkPreviews()->isWatchingShare(shareToken(QLatin1Char('a'))));
+    view->scrollToBottom();
+    waitFor([&] { return first->isCancelled(); });
+    EXPECT_FALSE(view->linkPreviews()->isWatchingShare(shareToken(QLatin1Char('a'))));
+    EXPECT_EQ(view->timelineModel()->shareFetch(shareToken(QLatin1Char('a'))), ChatSharePreviewFetch {})
+        << "let go, the card is as before it asked";
+
+    view->verticalScrollBar()->setValue(0);
+    shareCall(shareToken(QLatin1Char('a'))).answer.complete(publicShare(QStringLiteral("标题"), {}, {}));
+    waitFor([&] { return layoutOf(QStringLiteral("share"))->shareContent.title == u"标题"; });
+    EXPECT_EQ(layoutOf(QStringLiteral("share"))->shareContent.subtitle, QStringLiteral("点击查看详细内容"));
+    const qsizetype asked = shares->script.calls.size();
+    // Arrived, it stays with the row: scrolling away and back asks nothing more.
+    view->scrollToBottom();
+    testsupport::drainEvents();
+    view->verticalScrollBar()->setValue(0);
+    testsupport::drainEvents();
+    EXPECT_EQ(shares->script.calls.size(), asked);
+    EXPECT_EQ(layoutOf(QStringLiteral("share"))->shareContent.title, QStringLiteral("标题"));
 }
 
 TEST_F(MessageTimelineLinksTest, TabWalksTheLinksOfTheTextsAndTheKeysOpenThemOrTheirMenu)

@@ -131,9 +131,16 @@ TEST_F(ConversationEndToEndTest, AWebLinkInAMessageShowsTheCardOfItsPage)
 
 TEST_F(ConversationEndToEndTest, TappingAShareCardOpensTheSharedPost)
 {
-    server.on(QStringLiteral("GET"), QStringLiteral("/api/public/v1/shares/") + QString(43, QLatin1Char('b')),
+    const QString sharePath = QStringLiteral("/api/public/v1/shares/") + QString(43, QLatin1Char('b'));
+    const QByteArray cover = testsupport::pngBytes(QSize(64, 64), Qt::darkCyan);
+    server.onPrefix(QStringLiteral("GET"), QStringLiteral("/media/"),
+        [cover](const RecordedRequest &) { return FakeResponse::raw(200, cover, QByteArrayLiteral("image/png")); });
+    server.on(QStringLiteral("GET"), sharePath,
         FakeResponse::envelope(Json { { "status", "available" },
-            { "app_target", Json { { "type", "post" }, { "id", 31 } } } }));
+            { "app_target", Json { { "type", "post" }, { "id", 31 } } }, { "disclosure_mode", "public_summary" },
+            { "presentation",
+                Json { { "title", "秋天的山路" }, { "summary", "周末走了一条新的步道，红叶正好" },
+                    { "image_url", QString(server.baseUrl() + QStringLiteral("/media/cover.png")).toStdString() } } } }));
     signIn();
     // Share links are https addresses of the API's origin, which the loopback server (plain http) cannot be: the
     // links are recognised by an https origin from here on, while the client built at start-up keeps talking to
@@ -154,6 +161,14 @@ TEST_F(ConversationEndToEndTest, TappingAShareCardOpensTheSharedPost)
     ASSERT_FALSE(layout->share.isNull());
     ASSERT_TRUE(layout->text);
     EXPECT_EQ(layout->text->displayText(), QStringLiteral("这条帖子不错 ")) << "the link is drawn once, as the card";
+    // The message carries no preview of its own: the card on screen draws the one the public endpoint gives.
+    ASSERT_TRUE(reached([&] { return rowLayout(page, identity)->shareContent.title == u"秋天的山路"; }));
+    layout = rowLayout(page, identity);
+    EXPECT_EQ(layout->shareContent.subtitle, QStringLiteral("周末走了一条新的步道，红叶正好"));
+    EXPECT_EQ(layout->shareContent.thumbnailUrl, server.baseUrl() + QStringLiteral("/media/cover.png"));
+    ASSERT_TRUE(reached([&] { return !requestsTo(QStringLiteral("GET"), QStringLiteral("/media/cover.png")).isEmpty(); }));
+    const qsizetype previewRequests = requestsTo(QStringLiteral("GET"), sharePath).size();
+    EXPECT_EQ(previewRequests, 1) << "the card asks once";
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR"); !folder.isEmpty()) {
         for (const int width : { 440, 1440 }) {
             window->resize(width, 800);
@@ -166,7 +181,7 @@ TEST_F(ConversationEndToEndTest, TappingAShareCardOpensTheSharedPost)
 
     QTest::mouseClick(page->timeline()->viewport(), Qt::LeftButton, {}, pointIn(page, identity, &MessageRowLayout::share));
     ASSERT_TRUE(reached([&] { return router()->currentLocation() == QStringLiteral("/posts/31"); }));
-    EXPECT_EQ(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/public/v1/shares/") + QString(43, QLatin1Char('b'))).size(), 1);
+    EXPECT_EQ(requestsTo(QStringLiteral("GET"), sharePath).size(), previewRequests + 1) << "the tap asks once";
 }
 
 TEST_F(ConversationEndToEndTest, APictureOpensFullScreenAndIsSavedWhereTheUserPicks)
