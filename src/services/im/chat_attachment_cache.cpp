@@ -1,21 +1,17 @@
 #include "services/im/chat_attachment_cache.h"
 
+#include "platform/storage/owner_only_files.h"
 #include "services/im/chat_attachment_errors.h"
 #include "utils/text.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 namespace {
 
-constexpr QFileDevice::Permissions kChatAttachmentDirPermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
 void makePrivateDirectory(const QString &path)
 {
-    if (!QDir().mkpath(path) || !QFile::setPermissions(path, kChatAttachmentDirPermissions))
+    if (!OwnerOnlyFiles::makeFolder(path))
         throw ChatAttachmentErrors::storageFailed();
 }
 
@@ -37,9 +33,15 @@ QString ChatAttachmentCache::userDirectory(const QString &userId) const
     if (id.isEmpty() || m_root.isEmpty())
         throw ClientError(ClientError::Domain::Media, ClientError::Kind::State,
             QStringLiteral("No user for the chat attachment cache"), false);
-    const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    const QString directory = m_root + QLatin1Char('/') + QString::fromLatin1(digest);
+    const QString directory = folderOf(id);
     makePrivateDirectory(m_root);
     makePrivateDirectory(directory);
     return directory;
+}
+
+QString ChatAttachmentCache::folderOf(const QString &userId) const
+{
+    const QByteArray digest
+        = QCryptographicHash::hash(Text::trim(userId).toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    return m_root + QLatin1Char('/') + QString::fromLatin1(digest);
 }

@@ -16,6 +16,8 @@ public:
     // the user id, so an id can never reach outside the root. Throws a storage ClientError when the folder
     // cannot be made private, and a state ClientError for an empty id.
     [[nodiscard]] QString userDirectory(const QString &userId) const;
+    // The user's folder under the root, without creating it.
+    [[nodiscard]] QString folderOf(const QString &userId) const;
 
 private:
     QString m_root;

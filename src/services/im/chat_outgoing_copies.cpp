@@ -3,7 +3,6 @@
 #include "services/im/chat_attachment_cache.h"
 #include "utils/text.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QSet>
 #include <QStandardPaths>
@@ -22,10 +21,8 @@ QString ChatOutgoingCopies::defaultRoot()
 
 QString ChatOutgoingCopies::folderOf(const QString &userId) const
 {
-    // The same name as the attachment cache gives the user, so an id never reaches outside the root.
-    const QByteArray digest
-        = QCryptographicHash::hash(Text::trim(userId).toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    return m_root + QLatin1Char('/') + QString::fromLatin1(digest);
+    // The name the attachment cache gives the user, so an id never reaches outside the root.
+    return ChatAttachmentCache(m_root).folderOf(userId);
 }
 
 QString ChatOutgoingCopies::userDirectory(const QString &userId) const
