@@ -279,24 +279,44 @@ TEST_F(MessageTimelineLinksTest, AShareCardWithoutAPreviewOfItsOwnDrawsTheFetche
         messages.append(message);
     }
     window.resize(390, 1600);
+    // Every card on screen at once: the window takes its new size on the way through the event loop.
+    waitFor([&] { return window.height() == 1600; });
     show(messages);
     view->setLinkPreviewSource(ChatLinkPreviewSource(container));
-    // Three load at a time: each answer lets the next waiting card's request go out.
-    for (const Case &c : cases) {
-        if (c.metadata)
-            continue;
-        SCOPED_TRACE(c.id);
-        auto &call = shareCall(shareToken(c.fill));
-        EXPECT_EQ(layoutOf(QString::fromLatin1(c.id))->shareContent.subtitle, QStringLiteral("正在获取内容摘要…"));
-        if (c.answer)
-            call.answer.complete(*c.answer);
-        else
-            call.answer.fail(std::runtime_error("offline"));
-    }
+    // Three load at a time, in no particular order: each answer lets a waiting card's request go out.
+    int fetched = 0;
+    for (const Case &c : cases)
+        fetched += c.metadata ? 0 : 1;
+    QSet<QString> answered;
+    waitFor([&] {
+        for (qsizetype i = 0; i < shares->script.calls.size(); ++i) {
+            auto &call = shares->script.calls[i];
+            if (answered.contains(call.key) || call.answer.isCompleted() || call.cancelToken->isCancelled())
+                continue;
+            const Case *c = std::find_if(std::begin(cases), std::end(cases),
+                [&](const Case &candidate) { return shareToken(candidate.fill) == call.key; });
+            if (c == std::end(cases))
+                continue;
+            SCOPED_TRACE(c->id);
+            EXPECT_EQ(layoutOf(QString::fromLatin1(c->id))->shareContent.subtitle, QStringLiteral("正在获取内容摘要…"));
+            answered.insert(call.key);
+            if (c->answer)
+                call.answer.complete(*c->answer);
+            else
+                call.answer.fail(std::runtime_error("offline"));
+            // Answering may have added calls: look again from the start.
+            return false;
+        }
+        return answered.size() == fetched;
+    });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         const QString id = QString::fromLatin1(c.id);
-        waitFor([&] { return layoutOf(id)->shareContent.title == c.title; });
+        // A failed fetch falls back to the title the loading card shows already: wait for the loading to end.
+        waitFor([&] {
+            return layoutOf(id)->shareContent.title == c.title
+                && layoutOf(id)->shareContent.subtitle != QStringLiteral("正在获取内容摘要…");
+        });
         const ChatSharePreviewCardContent &content = layoutOf(id)->shareContent;
         EXPECT_EQ(content.subtitle, c.subtitle);
         EXPECT_EQ(content.thumbnailUrl, c.thumbnail);
