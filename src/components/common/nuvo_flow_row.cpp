@@ -1,8 +1,8 @@
-#include "pages/auth/interest_tag_flow.h"
+#include "components/common/nuvo_flow_row.h"
 
 #include <algorithm>
 
-InterestTagFlow::InterestTagFlow(int gap, QWidget *parent)
+NuvoFlowRow::NuvoFlowRow(int gap, QWidget *parent)
     : QWidget(parent)
     , m_gap(gap)
 {
@@ -11,44 +11,65 @@ InterestTagFlow::InterestTagFlow(int gap, QWidget *parent)
     setSizePolicy(policy);
 }
 
-void InterestTagFlow::addTag(QWidget *tag)
+void NuvoFlowRow::addItem(QWidget *item)
 {
-    tag->setParent(this);
-    m_tags.append(tag);
-    tag->show();
+    item->setParent(this);
+    m_items.append(item);
+    item->show();
     updateGeometry();
 }
 
-int InterestTagFlow::arrange(int width, bool apply) const
+void NuvoFlowRow::setItems(const QList<QWidget *> &items)
 {
-    int x = 0;
-    int y = 0;
+    for (QWidget *old : std::as_const(m_items)) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_items.clear();
+    for (QWidget *item : items) {
+        item->setParent(this);
+        m_items.append(item);
+        item->show();
+    }
+    arrange(width(), true);
+    updateGeometry();
+}
+
+int NuvoFlowRow::arrange(int width, bool apply) const
+{
+    if (m_items.isEmpty())
+        return 0;
+    const QMargins margins = contentsMargins();
+    const int left = margins.left();
+    const int room = std::max(width - margins.left() - margins.right(), 1);
+    int x = left;
+    int y = margins.top();
     int rowHeight = 0;
-    for (QWidget *tag : m_tags) {
-        // A tag given a fixed width keeps it (the creator-settings chips share one width).
-        const QSize size = tag->sizeHint()
-                               .expandedTo(tag->minimumSize())
-                               .boundedTo(tag->maximumSize())
-                               .boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
-        if (x > 0 && x + size.width() > width) {
-            x = 0;
+    for (QWidget *item : m_items) {
+        // An item given a fixed width keeps it (the creator-settings chips share one width).
+        const QSize size = item->sizeHint()
+                               .expandedTo(item->minimumSize())
+                               .boundedTo(item->maximumSize())
+                               .boundedTo(QSize(room, QWIDGETSIZE_MAX));
+        if (x > left && x + size.width() > left + room) {
+            x = left;
             y += rowHeight + m_gap;
             rowHeight = 0;
         }
         if (apply)
-            tag->setGeometry(QRect(QPoint(x, y), size));
+            item->setGeometry(QRect(QPoint(x, y), size));
         x += size.width() + m_gap;
         rowHeight = std::max(rowHeight, size.height());
     }
-    return y + rowHeight;
+    return y + rowHeight + margins.bottom();
 }
 
-int InterestTagFlow::heightForWidth(int width) const
+int NuvoFlowRow::heightForWidth(int width) const
 {
     return arrange(width, false);
 }
 
-QSize InterestTagFlow::sizeHint() const
+QSize NuvoFlowRow::sizeHint() const
 {
     // Before the first layout there is no width yet; a phone-wide column is a fair guess.
     constexpr int kUnlaidWidth = 320;
@@ -56,12 +77,12 @@ QSize InterestTagFlow::sizeHint() const
     return QSize(width, heightForWidth(width));
 }
 
-QSize InterestTagFlow::minimumSizeHint() const
+QSize NuvoFlowRow::minimumSizeHint() const
 {
     return QSize(0, heightForWidth(width()));
 }
 
-void InterestTagFlow::resizeEvent(QResizeEvent *)
+void NuvoFlowRow::resizeEvent(QResizeEvent *)
 {
     arrange(width(), true);
     // A parent that caps its height at its size hint (a card) reads the rows' height at the new width only when

@@ -2,6 +2,7 @@
 #include "pages/auth/interest_multi_select_sheet.h"
 
 #include "components/auth/auth_style.h"
+#include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_sheet_surface.h"
 #include "components/common/nuvo_toast.h"
@@ -9,7 +10,6 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/auth/interest_sheet_style.h"
 #include "pages/auth/interest_tag.h"
-#include "pages/auth/interest_tag_flow.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -181,7 +181,7 @@ QWidget *InterestMultiSelectSheet::buildCategories()
             continue;
         m_inner->addWidget(nuvoTextLabel(category.name, style.categoryTitle, list));
         m_inner->addSpacing(style.categoryTitleGap);
-        auto *flow = new InterestTagFlow(
+        auto *flow = new NuvoFlowRow(
             m_options.creatorSettingsStyle ? style.chipGap : AuthStyle::standard().tagGap, list);
         for (const InterestOption &option : category.interests) {
             QAbstractButton *chip = m_options.creatorSettingsStyle
@@ -190,7 +190,7 @@ QWidget *InterestMultiSelectSheet::buildCategories()
             chip->setObjectName(QStringLiteral("interest-option-") + option.id);
             const QString id = option.id;
             connect(chip, &QAbstractButton::clicked, this, [this, id] { toggle(id); });
-            flow->addTag(chip);
+            flow->addItem(chip);
             m_chips.append({ id, chip });
         }
         m_inner->addWidget(flow);
@@ -236,7 +236,7 @@ void InterestMultiSelectSheet::layoutContent()
     m_chipWidth = chip;
     for (const auto &[id, button] : std::as_const(m_chips))
         button->setFixedWidth(chip);
-    for (InterestTagFlow *flow : findChildren<InterestTagFlow *>())
+    for (NuvoFlowRow *flow : findChildren<NuvoFlowRow *>())
         flow->updateGeometry();
 }
 

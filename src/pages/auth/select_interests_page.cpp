@@ -8,12 +8,12 @@
 #include "components/auth/auth_style.h"
 #include "components/auth/onboarding_logout_button.h"
 #include "components/auth/onboarding_progress_bar.h"
+#include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/auth/interest_tag.h"
-#include "pages/auth/interest_tag_flow.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_providers.h"
 #include "utils/client_error.h"
@@ -140,14 +140,14 @@ void SelectInterestsPage::renderCatalogue()
         for (const InterestCategory &category : catalogue.value()) {
             m_catalogueLayout->addWidget(nuvoTextLabel(category.name, style.categoryTitle));
             m_catalogueLayout->addSpacing(style.labelGap);
-            auto *flow = new InterestTagFlow(style.tagGap);
+            auto *flow = new NuvoFlowRow(style.tagGap);
             for (const InterestOption &option : category.interests) {
                 auto *tag = new InterestTag(option.name, selected.contains(option.id));
                 tag->setObjectName(QStringLiteral("interest-tag-") + option.id);
                 const QString id = option.id;
                 connect(tag, &QPushButton::clicked, this,
                     [this, id] { m_container.read(onboardingViewModelProvider.notifier())->toggleInterest(id); });
-                flow->addTag(tag);
+                flow->addItem(tag);
             }
             m_catalogueLayout->addWidget(flow);
             m_catalogueLayout->addSpacing(style.sectionGap);

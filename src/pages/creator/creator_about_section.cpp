@@ -1,11 +1,11 @@
 #include "pages/creator/creator_about_section.h"
 
 #include "api/creator/creator_detail.h"
+#include "components/common/nuvo_flow_row.h"
 #include "components/creator/creator_achievement_tiles.h"
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/mine/mine_section_card.h"
-#include "pages/auth/interest_tag_flow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,7 +98,7 @@ void CreatorAboutSection::setContent(const CreatorDetail &detail, bool isOwner)
         creatorAboutLabel(summary.intro.isEmpty() ? QStringLiteral("这个 UP 主还没有填写简介") : summary.intro, s.body) };
     if (!summary.mainInterests.isEmpty()) {
         // Chips that do not fit beside each other wrap onto further rows.
-        auto *chips = new InterestTagFlow(s.rowGap);
+        auto *chips = new NuvoFlowRow(s.rowGap);
         chips->setObjectName(QStringLiteral("creator-about-interests"));
         for (const CreatorTaxonomyItem &interest : summary.mainInterests) {
             QLabel *chip = creatorAboutLabel(interest.name, s.small, false);
@@ -108,7 +108,7 @@ void CreatorAboutSection::setContent(const CreatorDetail &detail, bool isOwner)
                       .arg(s.tagRadius)
                       .arg(s.tagPadding));
             chip->setObjectName(QStringLiteral("creator-about-interest"));
-            chips->addTag(chip);
+            chips->addItem(chip);
         }
         intro.append(chips);
     }

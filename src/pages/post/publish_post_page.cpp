@@ -5,6 +5,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
@@ -309,7 +310,11 @@ void PublishPostPage::build()
 
     list->addWidget(new MineSettingRow({ .title = QStringLiteral("添加话题"), .leading = publishRowIcon(NuvoIconShape::Plus),
         .onTap = [this] { openTopicPicker(); } }));
-    m_topicChips = new PublishTopicChipRow;
+    const PublishEditorStyle &chipStyle = PublishEditorStyle::standard();
+    m_topicChips = new NuvoFlowRow(chipStyle.chipGap);
+    m_topicChips->setObjectName(QStringLiteral("publish-topic-chips"));
+    m_topicChips->setContentsMargins(
+        chipStyle.contentInset, chipStyle.chipRowInset, chipStyle.contentInset, chipStyle.chipRowInset);
     list->addWidget(m_topicChips);
 
     auto *visibility = new QLabel(QStringLiteral("公开"));
@@ -398,7 +403,7 @@ void PublishPostPage::renderTopics()
     if (m_renderedTopics && *m_renderedTopics == m_state->state().topics)
         return;
     m_renderedTopics = m_state->state().topics;
-    QList<PublishTopicChip *> chips;
+    QList<QWidget *> chips;
     for (const ContentTopic &topic : m_state->state().topics) {
         auto *chip = new PublishTopicChip(topic.name, topic.id != m_state->route().activityTopicId);
         if (chip->isRemovable()) {
@@ -407,7 +412,7 @@ void PublishPostPage::renderTopics()
         }
         chips << chip;
     }
-    m_topicChips->setChips(chips);
+    m_topicChips->setItems(chips);
     m_topicChips->setVisible(!m_state->state().topics.isEmpty());
 }
 

@@ -14,7 +14,7 @@ class MineInlineNotice;
 class MineSettingRow;
 class NuvoAppBarTextAction;
 class PublishImageGrid;
-class PublishTopicChipRow;
+class NuvoFlowRow;
 class ProviderContainer;
 class PublishPostPageState;
 class QLabel;
@@ -42,7 +42,7 @@ public:
     [[nodiscard]] PublishImageGrid *imageGrid() const { return m_imageGrid; }
     [[nodiscard]] MineSettingRow *watermarkRow() const { return m_watermarkRow; }
     [[nodiscard]] MineInlineNotice *pendingNotice() const { return m_pendingNotice; }
-    [[nodiscard]] PublishTopicChipRow *topicChips() const { return m_topicChips; }
+    [[nodiscard]] NuvoFlowRow *topicChips() const { return m_topicChips; }
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
@@ -87,7 +87,7 @@ private:
     QLabel *m_locationValue = nullptr;
     QWidget *m_locationLine = nullptr;
     QLabel *m_locationText = nullptr;
-    PublishTopicChipRow *m_topicChips = nullptr;
+    NuvoFlowRow *m_topicChips = nullptr;
     MineInlineNotice *m_pendingNotice = nullptr;
     std::optional<QList<ContentTopic>> m_renderedTopics;
     MineSettingRow *m_communityRow = nullptr;

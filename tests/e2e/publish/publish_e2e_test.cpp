@@ -1,6 +1,7 @@
 // Publishing in the real application when the process ends while "发布中" shows: the next start keeps the text
 // and offers "确认发布结果", which sends the very same request under the very same key instead of a second post.
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_flow_row.h"
 #include "components/mine/mine_inline_notice.h"
 #include "components/mine/mine_setting_row.h"
 #include "components/post/publish_topic_chip.h"
@@ -99,7 +100,7 @@ protected:
         waitFor([&] { return shownButton(window.get(), QStringLiteral("# ") + name); });
         click(shownButton(window.get(), QStringLiteral("# ") + name));
         click(shownButton(window.get(), QStringLiteral("完成")));
-        waitFor([&] { return editor->topicChips()->isVisible() && editor->topicChips()->chips().size() == 1; });
+        waitFor([&] { return editor->topicChips()->isVisible() && editor->topicChips()->items().size() == 1; });
     }
 
     std::vector<std::pair<const char *, QByteArray>> saved;
@@ -136,8 +137,8 @@ TEST_F(PublishJourneyTest, APublishCutShortByTheEndOfTheProcessIsConfirmedAfterT
     EXPECT_EQ(editor->editor()->toPlainText(), QStringLiteral("海边的傍晚"));
     EXPECT_TRUE(editor->editor()->isReadOnly());
     EXPECT_EQ(editor->publishAction()->text(), QStringLiteral("确认发布结果"));
-    ASSERT_EQ(editor->topicChips()->chips().size(), 1);
-    EXPECT_EQ(editor->topicChips()->chips()[0]->text(), QStringLiteral("#旅行"));
+    ASSERT_EQ(editor->topicChips()->items().size(), 1);
+    EXPECT_EQ(qobject_cast<QAbstractButton *>(editor->topicChips()->items()[0])->text(), QStringLiteral("#旅行"));
     ASSERT_TRUE(editor->pendingNotice()->isVisible());
     EXPECT_TRUE(editor->pendingNotice()->messageLabel()->text().contains(PublishImageQueue::kPendingNotice));
     EXPECT_TRUE(requestsTo(QStringLiteral("POST"), kPostsPath).isEmpty()) << "nothing is sent before the user asks";
