@@ -1,0 +1,113 @@
+#include "app/local_platform.h"
+
+#include "app/server_modules.h"
+#include "chat/chat_hub.h"
+#include "core/sample_world.h"
+#include "core/server_context.h"
+#include "core/server_module.h"
+#include "http/api_error.h"
+#include "http/api_router.h"
+#include "http/platform_http_server.h"
+#include "store/account_store.h"
+#include "store/database.h"
+#include "store/idempotency_store.h"
+#include "store/media_store.h"
+#include "store/session_token_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWebSocket>
+
+// The sample world's documents live in the server's static library, whose resources are not registered by
+// themselves. Outside any namespace: the macro declares the resource's initialiser where it stands.
+static void registerWorldResources()
+{
+    Q_INIT_RESOURCE(world);
+}
+
+LocalPlatform::LocalPlatform(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    registerWorldResources();
+}
+
+LocalPlatform::~LocalPlatform() = default;
+
+QString LocalPlatform::origin() const
+{
+    const QString scheme = m_options.certificateFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
+    return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(m_port);
+}
+
+bool LocalPlatform::start()
+{
+    try {
+        QDir().mkpath(m_options.dataDir);
+        const QString databasePath = m_options.dataDir + QStringLiteral("/platform.sqlite");
+        const QString mediaPath = m_options.dataDir + QStringLiteral("/media");
+        if (m_options.reset) {
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(databasePath + suffix);
+            QDir(mediaPath).removeRecursively();
+        }
+        m_db = std::make_unique<Database>(databasePath);
+        m_router = std::make_unique<ApiRouter>();
+        m_accounts = std::make_unique<AccountStore>(*m_db);
+        m_sessions = std::make_unique<SessionTokenStore>(*m_db);
+        m_idempotency = std::make_unique<IdempotencyStore>(*m_db);
+        m_media = std::make_unique<MediaStore>(mediaPath);
+        m_db->exec("CREATE TABLE IF NOT EXISTS platform_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+
+        m_http = new PlatformHttpServer(*m_router, this);
+        m_http->setRequestLog(m_options.requestLog);
+        m_http->setLatencyMs(m_options.latencyMs);
+        m_port = m_http->start(m_options.port, m_options.certificateFile, m_options.keyFile);
+        if (m_port == 0) {
+            m_error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(m_options.port);
+            return false;
+        }
+
+        m_context = std::unique_ptr<ServerContext>(
+            new ServerContext{*m_db, *m_router, *m_accounts, *m_sessions, *m_media, origin(), nullptr});
+        m_chat = std::make_unique<ChatHub>(*m_context);
+        m_context->chat = m_chat.get();
+        m_http->setSocketHandler([this](std::unique_ptr<QWebSocket> socket) { m_chat->accept(std::move(socket)); });
+
+        SessionTokenStore &sessions = *m_sessions;
+        m_router->setAuthenticator([&sessions](const QString &token) {
+            const SessionTokenStore::Resolved resolved = sessions.resolve(token);
+            if (resolved.verdict == SessionTokenStore::Verdict::Expired)
+                throw ApiError::unauthorized(40101, QStringLiteral("登录已过期，请重新登录"));
+            if (resolved.verdict != SessionTokenStore::Verdict::Valid)
+                throw ApiError::unauthorized(40102, QStringLiteral("登录状态已失效，请重新登录"));
+            return ApiRouter::Caller{resolved.userId, resolved.sessionId};
+        });
+        m_router->setIdempotencyStore(m_idempotency.get());
+
+        m_modules = createServerModules();
+        m_chat->createSchema();
+        for (const auto &module : m_modules)
+            module->createSchema(*m_context);
+        seedWorld();
+        for (const auto &module : m_modules)
+            module->registerRoutes(*m_context);
+        m_chat->registerRoutes();
+        return true;
+    } catch (const std::exception &error) {
+        m_error = QString::fromUtf8(error.what());
+        return false;
+    }
+}
+
+void LocalPlatform::seedWorld()
+{
+    if (m_db->scalar(0, "SELECT COUNT(*) FROM platform_meta WHERE key = 'seeded'") > 0)
+        return;
+    m_db->transaction([this] {
+        for (const auto &module : m_modules)
+            module->seed(*m_context, sampleWorld::document(QString::fromLatin1(module->name())));
+        m_chat->seed(sampleWorld::document(QStringLiteral("chat")));
+        m_db->run("INSERT INTO platform_meta (key, value) VALUES ('seeded', ?)", QStringLiteral("1"));
+    });
+}

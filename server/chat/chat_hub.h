@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QWebSocket;
+struct ServerContext;
+
+// The chat service of the local platform, reached over a WebSocket at "/im/socket". It stands in for the hosted
+// chat service: accounts (one per platform user, chat user id "u" + the user id), user signatures, C2C and group
+// conversations with unread counts and sequences, history, receipts, recall, pins, groups and members, presence
+// and uploads. The REST families that act in chat (friends, chat groups) call it directly.
+class ChatHub final {
+public:
+    explicit ChatHub(ServerContext &context);
+    ~ChatHub();
+
+    void createSchema();
+    void seed(const Json &world);
+    // "/im/session" and the upload routes of chat media.
+    void registerRoutes();
+    // Takes a socket the HTTP front upgraded.
+    void accept(std::unique_ptr<QWebSocket> socket);
+
+    // The chat user id of a platform user ("u10001"), and back (0 when it is not one).
+    [[nodiscard]] static QString imUserId(qint64 userId);
+    [[nodiscard]] static qint64 userIdOf(const QString &imUserId);
+    // The chat group id of a platform chat group ("@TGS#301").
+    [[nodiscard]] static QString imGroupId(qint64 chatGroupId);
+
+    // A fresh user signature for the user, valid for validitySeconds; never logged.
+    [[nodiscard]] QString issueUserSig(qint64 userId, qint64 validitySeconds);
+    [[nodiscard]] qint64 sdkAppId() const;
+
+    // Group management by the platform (what its server does through its own channel); members hear it through
+    // their group listeners. False when the group or an actor is unknown.
+    bool createGroup(const QString &imGroupId, const QString &groupType, const QString &name, const QString &faceUrl,
+        qint64 ownerId, const QList<qint64> &memberIds);
+    bool addGroupMembers(const QString &imGroupId, const QList<qint64> &userIds);
+    bool removeGroupMembers(const QString &imGroupId, qint64 operatorId, const QList<qint64> &userIds);
+    bool quitGroup(const QString &imGroupId, qint64 userId);
+    bool dismissGroup(const QString &imGroupId, qint64 operatorId);
+    bool setGroupAdministrator(const QString &imGroupId, qint64 operatorId, qint64 userId, bool admin);
+    bool transferGroupOwner(const QString &imGroupId, qint64 operatorId, qint64 newOwnerId);
+    bool setGroupProfile(const QString &imGroupId, const QString &name, const QString &introduction,
+        const QString &notification, const QString &faceUrl);
+    [[nodiscard]] QList<qint64> groupMemberIds(const QString &imGroupId) const;
+    // A text from one user to another, as if the sender had typed it (greetings of a new friendship).
+    bool sendC2cText(qint64 fromUserId, qint64 toUserId, const QString &text);
+
+private:
+    [[maybe_unused]] ServerContext &m_context;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+// Signed-in sessions and their tokens. Tokens are random and kept only as SHA-256 digests. An access token
+// lives two hours and a refresh token thirty days; a refresh with the same request id and refresh token answers
+// the same new pair again (a client that lost the first answer retries safely), and any other use of a spent
+// refresh token is refused.
+class SessionTokenStore final {
+public:
+    struct Issued {
+        QString sessionId;
+        QString accessToken;
+        QString refreshToken;
+        qint64 accessExpiresAt = 0;
+        qint64 refreshExpiresAt = 0;
+        qint64 userId = 0;
+    };
+    enum class Verdict { Valid, Expired, Unknown };
+    struct Resolved {
+        Verdict verdict = Verdict::Unknown;
+        qint64 userId = 0;
+        QString sessionId;
+    };
+
+    explicit SessionTokenStore(Database &db);
+
+    void setAccessLifetimeMs(qint64 ms) { m_accessLifetimeMs = ms; }
+    Issued issue(qint64 userId, const QString &deviceId = {});
+    [[nodiscard]] Resolved resolve(const QString &accessToken) const;
+    // The new pair, or nullopt when the refresh token is unknown, spent (under another request id), expired or
+    // its session ended.
+    std::optional<Issued> refresh(const QString &refreshToken, const QString &requestId);
+    void revoke(const QString &sessionId);
+    void revokeAllOf(qint64 userId);
+
+private:
+    Database &m_db;
+    qint64 m_accessLifetimeMs = 2LL * 3600 * 1000;
+    qint64 m_refreshLifetimeMs = 30LL * 24 * 3600 * 1000;
+};

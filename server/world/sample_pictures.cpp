@@ -1,0 +1,45 @@
+#include "world/sample_pictures.h"
+
+#include "store/media_store.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace samplePictures {
+namespace {
+
+QString fileName(const QString &key)
+{
+    QString safe = key;
+    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    return QStringLiteral("sample/%1.png").arg(safe);
+}
+
+} // namespace
+
+quint32 seedOf(const QString &key)
+{
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256);
+    return quint32(uchar(digest[0])) << 24 | quint32(uchar(digest[1])) << 16 | quint32(uchar(digest[2])) << 8
+        | quint32(uchar(digest[3]));
+}
+
+QString avatar(MediaStore &media, const QString &key, const QString &name)
+{
+    const QString relative = fileName(key);
+    if (QFileInfo::exists(media.root() + QLatin1Char('/') + relative))
+        return QStringLiteral("/media/") + relative;
+    return media.write(relative, picturePainter::avatar(name, seedOf(key)));
+}
+
+QString scene(MediaStore &media, const QString &key, picturePainter::Scene scene, int width, int height,
+    const QString &caption)
+{
+    const QString relative = fileName(key);
+    if (QFileInfo::exists(media.root() + QLatin1Char('/') + relative))
+        return QStringLiteral("/media/") + relative;
+    return media.write(relative, picturePainter::scene(scene, seedOf(key), width, height, caption));
+}
+
+} // namespace samplePictures
