@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # One entry point for developers and CI.
-#   scripts/dev.sh run   installs what is missing, builds and starts the client
+#   scripts/dev.sh run [--reset] [client options]
+#                        installs what is missing, builds, starts the local platform (unless it already runs) and
+#                        the client pointed at it; --reset puts back the sample world first; the rest goes to the
+#                        client (e.g. --profile /tmp/second for a second window as another user)
 #   scripts/dev.sh test  installs what is missing, builds and runs every test
 #   scripts/dev.sh sanitize  the same with the tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #                        in a build folder of its own (build-sanitize)
@@ -8,6 +11,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-}"
+shift || true
 sanitize=OFF
 case "$mode" in
   run|test) build="${MAROVANE_BUILD_DIR:-$root/build}" ;;
@@ -55,26 +59,66 @@ if [ "$mode" = test ] || [ "$mode" = sanitize ]; then
   exec ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 fi
 
-# Running the client: give it a display and a secret service when the machine has none.
+# Running the client against the local platform (server/): started here unless one already answers on its port.
 app="$build/src/app/marovane"
+reset=()
+client_args=()
+for argument in "$@"; do
+  if [ "$argument" = --reset ]; then reset=(--reset); else client_args+=("$argument"); fi
+done
+origin="$(sed -n 's/^MAROVANE_API_ORIGIN:STRING=//p' "$build/CMakeCache.txt")"
+port="$(sed -n 's/^MAROVANE_LOCAL_PLATFORM_PORT:STRING=//p' "$build/CMakeCache.txt")"
+tls="$build/local-platform"
+local_origin="https://127.0.0.1"
+[ "$port" = 443 ] || local_origin="$local_origin:$port"
+if [ "$origin" = "$local_origin" ]; then
+  healthy() { curl -fsS --cacert "$tls/cert.pem" "$origin/health" >/dev/null 2>&1; }
+  if [ ${#reset[@]} -gt 0 ] && healthy; then
+    echo "dev.sh: the local platform already runs on $origin; stop it before --reset" >&2
+    exit 1
+  fi
+  if ! healthy; then
+    data="$HOME/.local/share/marovane-server"
+    # --quiet: no line per request, but the SMS codes of sign-in and registration still print here.
+    "$build/server/marovane-server" --port "$port" --data "$data" --tls-cert "$tls/cert.pem" --tls-key "$tls/key.pem" \
+      --quiet "${reset[@]}" &
+    server_pid=$!
+    trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+    for _ in $(seq 1 100); do healthy && break; sleep 0.1; done
+    healthy || { echo "dev.sh: the local platform did not start" >&2; exit 1; }
+  fi
+  cat <<HELP
+dev.sh: 本地平台 $origin
+  登录账号一：13800000001，密码 marovane123（林小雨）
+  登录账号二：13800000002，密码 marovane123（陈一舟）
+  给「漫漫」发消息，她会回复你；短信验证码打印在这个终端里。
+  第二个窗口：bash scripts/dev.sh run --profile /tmp/marovane-second
+  重置示例数据：先关闭客户端，再运行 bash scripts/dev.sh run --reset
+HELP
+fi
+
+# Give the client a display and a secret service when the machine has none.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "dev.sh: no display found, starting the client under Xvfb on :77" >&2
-  Xvfb :77 -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+  # A second window shares the display the first one started.
+  if ! xdpyinfo -display :77 >/dev/null 2>&1; then
+    Xvfb :77 -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+    for _ in $(seq 1 50); do xdpyinfo -display :77 >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
   export DISPLAY=:77
-  sleep 1
 fi
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   # No desktop session: run a secret service of our own for this run only. Its keyring lives in a private
   # temporary folder, already unlocked and set as the default, so nothing prompts on the invisible display;
   # the folder is removed when the client exits.
   keyring_home="$(mktemp -d)"
-  trap 'rm -rf "$keyring_home"' EXIT
+  trap 'rm -rf "$keyring_home"; [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true' EXIT
   mkdir -m 700 "$keyring_home/keyrings"
   printf '[keyring]\ndisplay-name=login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' \
     > "$keyring_home/keyrings/login.keyring"
   printf 'login' > "$keyring_home/keyrings/default"
   chmod 600 "$keyring_home/keyrings/"*
-  dbus-run-session -- bash -c 'XDG_DATA_HOME="$1" gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1; exec "$0"' "$app" "$keyring_home"
+  dbus-run-session -- bash -c 'XDG_DATA_HOME="$1" gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1; shift; exec "$0" "$@"' "$app" "$keyring_home" "${client_args[@]}"
   exit $?
 fi
-exec "$app"
+"$app" "${client_args[@]}"

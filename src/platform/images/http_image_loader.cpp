@@ -1,4 +1,5 @@
 #include "platform/images/http_image_loader.h"
+#include "platform/storage/app_paths.h"
 
 #include "async/cancellable_wait.h"
 #include "async/cancelled_error.h"
@@ -11,7 +12,6 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -136,7 +136,7 @@ HttpImageLoader::~HttpImageLoader()
 
 QString HttpImageLoader::defaultCacheDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
+    return AppPaths::cacheDir() + QStringLiteral("/images");
 }
 
 QImage HttpImageLoader::cached(const QString &address, QSize decodeSize) const

@@ -1,4 +1,5 @@
 #include "platform/storage/json_file_preferences_store.h"
+#include "platform/storage/app_paths.h"
 
 #include "platform/storage/preferences_error.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -84,7 +84,7 @@ std::unique_ptr<JsonFilePreferencesStore> JsonFilePreferencesStore::openOrReset(
 
 QString JsonFilePreferencesStore::defaultPath()
 {
-    const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString directory = AppPaths::dataDir();
     QDir().mkpath(directory);
     return QDir(directory).filePath(kFileName);
 }

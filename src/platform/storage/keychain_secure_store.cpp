@@ -1,5 +1,6 @@
 #include "platform/storage/keychain_secure_store.h"
 
+#include "platform/storage/app_paths.h"
 #include "platform/storage/secure_store_error.h"
 #include "platform/storage/time_limited_secure_store.h"
 
@@ -54,7 +55,7 @@ QCoro::Task<void> run(QKeychain::Job &job)
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service)
-    : m_service(std::move(service))
+    : m_service(service.isEmpty() ? AppPaths::secureStoreService() : std::move(service))
 {
 }
 

@@ -14,11 +14,12 @@ public:
     // never answers must not hold start-up for ever.
     static constexpr std::chrono::seconds kOperationTimeLimit {5};
 
-    explicit KeychainSecureStore(QString service = QStringLiteral("MaroVane"));
+    // An empty service is the app's own (AppPaths::secureStoreService: "MaroVane", or the profile's).
+    explicit KeychainSecureStore(QString service = {});
 
     // The store the application uses: this store behind kOperationTimeLimit (TimeLimitedSecureStore).
     [[nodiscard]] static std::shared_ptr<SecureStore> createTimeLimited(
-        QString service = QStringLiteral("MaroVane"), std::chrono::milliseconds limit = kOperationTimeLimit);
+        QString service = {}, std::chrono::milliseconds limit = kOperationTimeLimit);
 
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
     [[nodiscard]] QCoro::Task<void> write(QString key, QString value) override;

@@ -1,4 +1,5 @@
 #include "services/chat_cache/chat_cache_files.h"
+#include "platform/storage/app_paths.h"
 
 #include "services/chat_cache/chat_cache_database.h"
 #include "utils/client_error.h"
@@ -7,7 +8,6 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QDir>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -59,5 +59,5 @@ QCoro::Task<void> NativeChatCacheFiles::remove(QString binding)
 
 std::unique_ptr<ChatCacheFiles> createChatCacheFiles()
 {
-    return std::make_unique<NativeChatCacheFiles>(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    return std::make_unique<NativeChatCacheFiles>(AppPaths::cacheDir());
 }

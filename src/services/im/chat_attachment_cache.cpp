@@ -1,11 +1,11 @@
 #include "services/im/chat_attachment_cache.h"
+#include "platform/storage/app_paths.h"
 
 #include "platform/storage/owner_only_files.h"
 #include "services/im/chat_attachment_errors.h"
 #include "utils/text.h"
 
 #include <QCryptographicHash>
-#include <QStandardPaths>
 
 namespace {
 
@@ -24,7 +24,7 @@ ChatAttachmentCache::ChatAttachmentCache(QString root)
 
 QString ChatAttachmentCache::defaultRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/chat_attachments");
+    return AppPaths::cacheDir() + QStringLiteral("/chat_attachments");
 }
 
 QString ChatAttachmentCache::userDirectory(const QString &userId) const

@@ -1,11 +1,11 @@
 #include "services/im/chat_outgoing_copies.h"
+#include "platform/storage/app_paths.h"
 
 #include "services/im/chat_attachment_cache.h"
 #include "utils/text.h"
 
 #include <QDir>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <utility>
 
@@ -16,7 +16,7 @@ ChatOutgoingCopies::ChatOutgoingCopies(QString root)
 
 QString ChatOutgoingCopies::defaultRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/chat_outgoing");
+    return AppPaths::cacheDir() + QStringLiteral("/chat_outgoing");
 }
 
 QString ChatOutgoingCopies::folderOf(const QString &userId) const

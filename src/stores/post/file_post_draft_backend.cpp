@@ -1,4 +1,5 @@
 #include "stores/post/file_post_draft_backend.h"
+#include "platform/storage/app_paths.h"
 
 #include "platform/storage/owner_only_files.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -184,7 +184,7 @@ FilePostDraftBackend::~FilePostDraftBackend()
 
 QString FilePostDraftBackend::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/' + kPostDraftFolderName;
+    return AppPaths::dataDir() + u'/' + kPostDraftFolderName;
 }
 
 QString FilePostDraftBackend::draftPath(const QString &key) const
