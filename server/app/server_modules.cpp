@@ -1,10 +1,18 @@
 #include "app/server_modules.h"
 
 #include "api/accounts_module.h"
+#include "api/auth_module.h"
+#include "api/legal_module.h"
+#include "api/me_module.h"
+#include "api/onboarding_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
 {
     std::vector<std::unique_ptr<ServerModule>> modules;
     modules.push_back(std::make_unique<AccountsModule>());
+    modules.push_back(std::make_unique<LegalModule>());
+    modules.push_back(std::make_unique<AuthModule>());
+    modules.push_back(std::make_unique<OnboardingModule>());
+    modules.push_back(std::make_unique<MeModule>());
     return modules;
 }

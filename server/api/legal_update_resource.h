@@ -1,0 +1,11 @@
+#pragma once
+
+class LegalReleases;
+struct ServerContext;
+
+// What the platform publishes about its legal texts to anybody: the remote legal updates for a client build
+// (GET "/api/v2/legal-updates") and the document texts on the legal web address ("/legal/releases/<revision>.html").
+class LegalUpdateResource final {
+public:
+    static void registerRoutes(ServerContext &context, const LegalReleases &releases);
+};
