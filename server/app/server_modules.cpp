@@ -2,8 +2,10 @@
 
 #include "api/accounts_module.h"
 #include "api/auth_module.h"
+#include "api/companion_module.h"
 #include "api/legal_module.h"
 #include "api/me_module.h"
+#include "api/membership_module.h"
 #include "api/onboarding_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
@@ -14,5 +16,7 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<AuthModule>());
     modules.push_back(std::make_unique<OnboardingModule>());
     modules.push_back(std::make_unique<MeModule>());
+    modules.push_back(std::make_unique<MembershipModule>());
+    modules.push_back(std::make_unique<CompanionModule>());
     return modules;
 }
