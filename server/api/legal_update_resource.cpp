@@ -5,6 +5,8 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 
+#include <QFile>
+
 void LegalUpdateResource::registerRoutes(ServerContext &context, const LegalReleases &releases)
 {
     context.router.add("GET", v2(QStringLiteral("/legal-updates")), [&releases](ApiRequest &request) {
@@ -25,5 +27,12 @@ void LegalUpdateResource::registerRoutes(ServerContext &context, const LegalRele
         if (!bytes)
             throw ApiError::notFound(QStringLiteral("文件不存在"));
         return ApiReply::raw(*bytes, QByteArrayLiteral("text/html; charset=utf-8"));
+    }, {RouteAccess::Anyone});
+
+    context.router.add("GET", QStringLiteral("/legal/termination.html"), [](ApiRequest &) {
+        QFile file(QStringLiteral(":/world/data/legal/termination.html"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw ApiError::notFound(QStringLiteral("文件不存在"));
+        return ApiReply::raw(file.readAll(), QByteArrayLiteral("text/html; charset=utf-8"));
     }, {RouteAccess::Anyone});
 }

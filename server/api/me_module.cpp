@@ -1,5 +1,6 @@
 #include "api/me_module.h"
 
+#include "api/cobo_id_resource.h"
 #include "api/interest_catalog.h"
 #include "api/me_profile_resource.h"
 #include "api/me_resource.h"
@@ -56,4 +57,5 @@ void MeModule::registerRoutes(ServerContext &context)
 {
     MeResource::registerRoutes(context, *m_interests);
     MeProfileResource::registerRoutes(context, *m_interests, *m_options, *m_assets);
+    CoboIdResource::registerRoutes(context);
 }

@@ -42,6 +42,9 @@ TEST_F(LegalTest, TheServersCopyOfTheReleaseIsTheShippedOne)
     Json proof = legalProof();
     proof["release_id"] = release["legal_release_id"];
     EXPECT_EQ(upload(proof).data(), (Json{{"accepted", true}}));
+    const Answer termination = harness.call("GET", QStringLiteral("/legal/termination.html"));
+    EXPECT_EQ(termination.status, 200);
+    EXPECT_TRUE(QString::fromUtf8(termination.body).contains(QStringLiteral("账号注销协议")));
     for (const char *path : {"/legal/releases/unknown-20250301.html", "/legal/releases/prod.json",
              "/legal/releases/..%2Fprod.json", "/legal/releases/privacy-policy-20250301.htm"}) {
         SCOPED_TRACE(path);

@@ -123,3 +123,40 @@ TEST_F(MeProfileTest, AnAvatarIsTakenOnlyFromTheUsersOwnUpload)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CoboIdTest, AnIdChangesOverTheOneTheUserSawThenRestsForACooldown)
+{
+    PlatformHarness harness;
+    const QString token = harness.tokenFor(10001);
+    const Json before = harness.call("GET", QStringLiteral("/api/v1/me/cobo-id"), nullptr, token).data();
+    EXPECT_EQ(before["cobo_id"], "xiaoyu");
+    EXPECT_EQ(before["can_change"], true);
+    EXPECT_EQ(before["cooldown_days"], 180);
+    EXPECT_EQ(before["next_change_at"], nullptr);
+    EXPECT_EQ(before["profile_version"], 1);
+
+    const auto change = [&](const char *wanted, const char *expected) {
+        return harness.call("PUT", QStringLiteral("/api/v1/me/cobo-id"),
+            Json{{"cobo_id", wanted}, {"expected_current_id", expected}}, token);
+    };
+    EXPECT_EQ(change("xy", "xiaoyu").code(), 40001);
+    EXPECT_EQ(change("1xiaoyu", "xiaoyu").code(), 40001);
+    EXPECT_EQ(change("xiaoyu_new", "someone").code(), 40904);
+    // Taken by 陈一舟, whatever the case.
+    harness.call("PUT", QStringLiteral("/api/v1/me/cobo-id"), Json{{"cobo_id", "yizhou_2"}, {"expected_current_id", "yizhou"}},
+        harness.tokenFor(10002));
+    EXPECT_EQ(change("YIZHOU_2", "xiaoyu").code(), 40901);
+
+    const Answer changed = change("xiaoyu_2025", "xiaoyu");
+    ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+    EXPECT_EQ(changed.data()["cobo_id"], "xiaoyu_2025");
+    EXPECT_EQ(changed.data()["can_change"], false);
+    EXPECT_TRUE(changed.data()["next_change_at"].is_string());
+    EXPECT_EQ(changed.data()["profile_version"], 2);
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/me"), nullptr, token).data()["cobo_handle"], "xiaoyu_2025");
+    EXPECT_EQ(change("xiaoyu_2026", "xiaoyu_2025").code(), 40902);
+}
+
+} // namespace
