@@ -1,10 +1,22 @@
 #include "app/server_modules.h"
 
 #include "api/accounts_module.h"
+#include "api/auth_module.h"
+#include "api/companion_module.h"
+#include "api/legal_module.h"
+#include "api/me_module.h"
+#include "api/membership_module.h"
+#include "api/onboarding_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
 {
     std::vector<std::unique_ptr<ServerModule>> modules;
     modules.push_back(std::make_unique<AccountsModule>());
+    modules.push_back(std::make_unique<LegalModule>());
+    modules.push_back(std::make_unique<AuthModule>());
+    modules.push_back(std::make_unique<OnboardingModule>());
+    modules.push_back(std::make_unique<MeModule>());
+    modules.push_back(std::make_unique<MembershipModule>());
+    modules.push_back(std::make_unique<CompanionModule>());
     return modules;
 }

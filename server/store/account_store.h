@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/user_counters.h"
 
 #include <QString>
 
@@ -43,6 +44,11 @@ public:
     // Writes every field back; the caller bumps profileVersion where the change is a versioned edit.
     void update(const Account &account);
 
+    // The per-user counters the families register for the account answers (posts, followers, groups ...).
+    [[nodiscard]] UserCounters &counters() { return m_counters; }
+    [[nodiscard]] const UserCounters &counters() const { return m_counters; }
+
 private:
     Database &m_db;
+    UserCounters m_counters;
 };

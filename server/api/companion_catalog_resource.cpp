@@ -1,0 +1,25 @@
+#include "api/companion_catalog_resource.h"
+
+#include "api/companion_json.h"
+#include "api/companion_store.h"
+#include "core/server_context.h"
+#include "http/api_error.h"
+#include "http/api_router.h"
+
+void CompanionCatalogResource::registerRoutes(ServerContext &context, const CompanionStore &store)
+{
+    const auto catalogue = [&context, &store](ApiRequest &) {
+        Json items = Json::array();
+        for (const Json &product : store.products())
+            items.push_back(CompanionJson::product(context, product));
+        return ApiReply::ok(CompanionJson::page(std::move(items), {}));
+    };
+    context.router.addBoth("GET", QStringLiteral("/companion/products"), catalogue);
+    context.router.addBoth("GET", QStringLiteral("/companion/demand-options"), catalogue);
+    context.router.addBoth("GET", QStringLiteral("/companion/products/:product_id"), [&context, &store](ApiRequest &request) {
+        const std::optional<Json> product = store.product(request.param(QStringLiteral("product_id")));
+        if (!product)
+            throw ApiError::notFound(QStringLiteral("服务不存在或已下架"));
+        return ApiReply::ok(CompanionJson::product(context, *product));
+    });
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class CompanionStore;
+struct ServerContext;
+
+// The bookable companion products ("/companion/products", "/companion/products/:id") and the products a
+// demand may start from ("/companion/demand-options"), under both API versions.
+class CompanionCatalogResource final {
+public:
+    static void registerRoutes(ServerContext &context, const CompanionStore &store);
+};

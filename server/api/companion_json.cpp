@@ -1,0 +1,35 @@
+#include "api/companion_json.h"
+
+#include "core/server_context.h"
+
+namespace {
+
+void absolutize(const ServerContext &context, Json &object, const char *key)
+{
+    if (object.is_object() && object.contains(key) && object[key].is_string())
+        object[key] = json::utf8(context.absoluteUrl(json::text(object[key].get<std::string>())));
+}
+
+} // namespace
+
+Json CompanionJson::product(const ServerContext &context, Json product)
+{
+    absolutize(context, product, "cover_image_url");
+    return product;
+}
+
+Json CompanionJson::booking(const ServerContext &context, Json booking)
+{
+    absolutize(context, booking, "cover_image_url");
+    if (booking.contains("provider_profile"))
+        absolutize(context, booking["provider_profile"], "avatar_url");
+    return booking;
+}
+
+Json CompanionJson::page(Json items, const QString &nextCursor)
+{
+    Json page = Json::object();
+    page["items"] = std::move(items);
+    page["next_cursor"] = nextCursor.isEmpty() ? Json(nullptr) : Json(json::utf8(nextCursor));
+    return page;
+}

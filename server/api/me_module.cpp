@@ -1,0 +1,61 @@
+#include "api/me_module.h"
+
+#include "api/cobo_id_resource.h"
+#include "api/interest_catalog.h"
+#include "api/me_profile_resource.h"
+#include "api/me_resource.h"
+#include "api/profile_options.h"
+#include "core/sample_world.h"
+#include "core/server_context.h"
+#include "store/account_store.h"
+#include "store/media_asset_store.h"
+
+MeModule::MeModule() = default;
+MeModule::~MeModule() = default;
+
+void MeModule::createSchema(ServerContext &context)
+{
+    m_options = std::make_unique<ProfileOptions>(sampleWorld::document(QString::fromLatin1(name())));
+    // The catalogue's table is the onboarding family's; this family only names the interests of a profile.
+    m_interests = std::make_unique<InterestCatalog>(context.db);
+    m_assets = std::make_unique<MediaAssetStore>(context.db);
+}
+
+void MeModule::seed(ServerContext &context, const Json &world)
+{
+    if (!world.is_object())
+        return;
+    for (const Json &profile : world.value("profiles", Json::array())) {
+        std::optional<Account> account = context.accounts.byId(json::integer(profile, "user_id").value_or(0));
+        if (!account)
+            continue;
+        if (const std::optional<Json> region = m_options->regionOfDistrict(json::string(profile, "district_code").value_or(QString())))
+            account->extra["region"] = *region;
+        const QString occupation = json::string(profile, "occupation_code").value_or(QString());
+        if (const std::optional<QString> occupationName = m_options->occupationName(occupation)) {
+            account->extra["occupation_code"] = json::utf8(occupation);
+            account->extra["occupation_name"] = json::utf8(*occupationName);
+        }
+        context.accounts.update(*account);
+    }
+    for (const Json &creator : world.value("creators", Json::array())) {
+        std::optional<Account> account = context.accounts.byId(json::integer(creator, "user_id").value_or(0));
+        if (!account)
+            continue;
+        Json identity = Json::object();
+        identity["status"] = "active";
+        identity["level"] = creator.value("level", Json(nullptr));
+        identity["display_name"] = json::utf8(account->nickname);
+        identity["intro"] = creator.value("intro", json::utf8(account->bio));
+        identity["version"] = 1;
+        account->extra["creator"] = std::move(identity);
+        context.accounts.update(*account);
+    }
+}
+
+void MeModule::registerRoutes(ServerContext &context)
+{
+    MeResource::registerRoutes(context, *m_interests);
+    MeProfileResource::registerRoutes(context, *m_interests, *m_options, *m_assets);
+    CoboIdResource::registerRoutes(context);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+// Who holds a membership and what decoration they chose: one membership order per member with its interval,
+// the frame, theme and badge of their appearance. Purchases are display-only on this platform, so nothing
+// here is ever bought; the sample world's members are all there is.
+class MembershipStore final {
+public:
+    struct Member {
+        qint64 userId = 0;
+        QString orderId;
+        QString channel;
+        qint64 startAt = 0;
+        qint64 endAt = 0;
+        QString frameId;
+        QString themeId;
+        bool badgeVisible = false;
+        qint64 revision = 1;
+
+        [[nodiscard]] bool activeAt(qint64 nowMs) const { return startAt <= nowMs && nowMs < endAt; }
+    };
+
+    explicit MembershipStore(Database &db);
+
+    void createSchema();
+    // Fills the members from the sample world's "membership" document, their intervals placed around now.
+    void seed(const Json &world, qint64 nowMs);
+    [[nodiscard]] std::optional<Member> member(qint64 userId) const;
+
+private:
+    Database &m_db;
+};

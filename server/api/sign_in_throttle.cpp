@@ -1,0 +1,19 @@
+#include "api/sign_in_throttle.h"
+
+bool SignInThrottle::blocked(const QString &phone, qint64 nowMs)
+{
+    auto it = m_failures.find(phone);
+    if (it == m_failures.end())
+        return false;
+    it->removeIf([nowMs](qint64 at) { return nowMs - at >= kWindowMs; });
+    if (it->isEmpty()) {
+        m_failures.erase(it);
+        return false;
+    }
+    return it->size() >= kMaxFailures;
+}
+
+void SignInThrottle::failed(const QString &phone, qint64 nowMs)
+{
+    m_failures[phone].append(nowMs);
+}

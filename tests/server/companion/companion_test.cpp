@@ -1,0 +1,107 @@
+#include "support/platform_harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace servertest;
+
+namespace {
+
+class CompanionTest : public ::testing::Test {
+protected:
+    Answer get(const QString &path, qint64 userId = 10001) { return harness.call("GET", path, nullptr, harness.tokenFor(userId)); }
+
+    PlatformHarness harness;
+};
+
+TEST_F(CompanionTest, TheServiceIsOnWithoutSales)
+{
+    for (const char *path : {"/api/v1/companion/status", "/api/v2/companion/status"}) {
+        SCOPED_TRACE(path);
+        const Json status = get(QString::fromLatin1(path)).data();
+        EXPECT_EQ(status["enabled"], true);
+        EXPECT_EQ(status["history_enabled"], true);
+        EXPECT_EQ(status["sales_enabled"], false);
+        EXPECT_EQ(status["provider_status"], "none");
+    }
+    const Json account = get(QStringLiteral("/api/v1/companion/benefits/account")).data();
+    EXPECT_EQ(account["available_points"], 1280);
+    EXPECT_EQ(account["available_coupon_count"], 2);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/benefits/account"), 10003).data()["available_points"], 0);
+}
+
+TEST_F(CompanionTest, TheCatalogueHasItsProductsWithPictures)
+{
+    const Json page = get(QStringLiteral("/api/v1/companion/products")).data();
+    ASSERT_EQ(page["items"].size(), 3u);
+    EXPECT_EQ(page["next_cursor"], nullptr);
+    const Json &first = page["items"][0];
+    EXPECT_EQ(first["id"], "cp-101");
+    EXPECT_EQ(first["service_type"], "shanghai_disney");
+    EXPECT_EQ(first["timezone"], "Asia/Shanghai");
+    const QString cover = json::text(first["cover_image_url"]);
+    ASSERT_TRUE(cover.startsWith(harness.origin() + QStringLiteral("/media/")));
+    EXPECT_EQ(harness.call("GET", cover.mid(harness.origin().size())).status, 200);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/products/cp-102")).data()["title"], page["items"][1]["title"]);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/products/cp-999")).status, 404);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/demand-options")).data()["items"].size(), 3u);
+}
+
+TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
+{
+    const Json mine = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=20")).data();
+    ASSERT_EQ(mine["items"].size(), 2u);
+    EXPECT_EQ(mine["items"][0]["id"], "cb-5001");
+    EXPECT_EQ(mine["items"][0]["status"], "BOOKED");
+    EXPECT_EQ(mine["items"][0]["viewer_role"], "buyer");
+    EXPECT_EQ(mine["items"][0]["workflow"], "scheduled_service_v1");
+    EXPECT_EQ(mine["items"][1]["status"], "COMPLETED");
+    EXPECT_TRUE(mine["items"][1]["review"].is_object());
+
+    struct Case {
+        const char *query;
+        qint64 userId;
+        std::vector<std::string> ids;
+    };
+    const QList<Case> cases{
+        {"scope=buyer&limit=20&status_group=upcoming", 10001, {"cb-5001"}},
+        {"scope=buyer&limit=20&status_group=matching", 10001, {}},
+        {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
+        {"scope=buyer&limit=1", 10001, {"cb-5001"}},
+        {"scope=buyer&limit=1&cursor=1", 10001, {"cb-4999"}},
+        {"scope=provider&limit=20", 10006, {"cb-5001", "cb-4999"}},
+        {"scope=buyer&limit=20", 10003, {}},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.query);
+        const Json page = get(QStringLiteral("/api/v1/companion/bookings?") + QLatin1String(item.query), item.userId).data();
+        std::vector<std::string> ids;
+        for (const Json &booking : page["items"])
+            ids.push_back(booking["id"]);
+        EXPECT_EQ(ids, item.ids);
+    }
+    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=1")).data()["next_cursor"], "1");
+    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&cursor=x")).code(), 40001);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=everyone")).code(), 40001);
+
+    // A booking is seen by its buyer and its staff member only.
+    EXPECT_EQ(get(QStringLiteral("/api/v2/companion/bookings/cb-5001")).data()["viewer_role"], "buyer");
+    EXPECT_EQ(get(QStringLiteral("/api/v2/companion/bookings/cb-5001"), 10006).data()["viewer_role"], "provider");
+    EXPECT_EQ(get(QStringLiteral("/api/v2/companion/bookings/cb-5001"), 10002).status, 404);
+}
+
+TEST_F(CompanionTest, WritesPointToThePhoneApp)
+{
+    const QString token = harness.tokenFor(10001);
+    for (const auto &[method, path] : {std::pair{"POST", "/api/v1/companion/bookings"}, std::pair{"POST", "/api/v1/companion/quotes"},
+             std::pair{"POST", "/api/v1/companion/bookings/cb-5001/messages"},
+             std::pair{"DELETE", "/api/v1/companion/provider/calendar/1"}}) {
+        SCOPED_TRACE(path);
+        const Answer refused = harness.call(method, QString::fromLatin1(path), Json::object(), token);
+        EXPECT_EQ(refused.status, 403);
+        EXPECT_EQ(refused.code(), 40310);
+    }
+    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/open-requests")).status, 404);
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/companion/status")).code(), 40101);
+}
+
+} // namespace

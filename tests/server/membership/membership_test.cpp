@@ -1,0 +1,102 @@
+#include "core/times.h"
+#include "support/platform_harness.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace servertest;
+
+namespace {
+
+class MembershipTest : public ::testing::Test {
+protected:
+    Answer get(const QString &path, qint64 userId) { return harness.call("GET", path, nullptr, harness.tokenFor(userId)); }
+
+    PlatformHarness harness;
+};
+
+qint64 timeOf(const Json &value)
+{
+    return times::parseIso(json::text(value.get<std::string>())).value_or(-1);
+}
+
+TEST_F(MembershipTest, TheStatusIsDisplayOnlyAndSaysWhoIsAMember)
+{
+    for (const char *environment : {"production", "sandbox"}) {
+        SCOPED_TRACE(environment);
+        const Json member = get(QStringLiteral("/api/v1/me/membership-status?environment=%1").arg(QLatin1String(environment)), 10001).data();
+        EXPECT_EQ(member["display_environment"], environment);
+        EXPECT_EQ(member["purchase_eligible"], false);
+        EXPECT_EQ(member["purchase_reason"], "display_only");
+        EXPECT_EQ(member["active_now"], true);
+        const qint64 now = timeOf(member["server_time"]);
+        const Json &current = member["current_contiguous_interval"];
+        EXPECT_LE(timeOf(current["start"]), now);
+        EXPECT_GT(timeOf(current["end"]), now);
+        EXPECT_EQ(member["next_transition_at"], current["end"]);
+        ASSERT_EQ(member["sources"].size(), 1u);
+        EXPECT_EQ(member["sources"][0]["channel"], "wechat_app");
+        EXPECT_EQ(member["sources"][0]["trial"], false);
+        EXPECT_FALSE(json::string(member, "entitlement_revision").value_or(QString()).trimmed().isEmpty());
+    }
+    const Json other = get(QStringLiteral("/api/v1/me/membership-status?environment=production"), 10002).data();
+    EXPECT_EQ(other["active_now"], false);
+    EXPECT_FALSE(other.contains("current_contiguous_interval"));
+    EXPECT_FALSE(other.contains("next_transition_at"));
+    EXPECT_EQ(other["sources"], Json::array());
+    EXPECT_EQ(other["future_intervals"], Json::array());
+
+    EXPECT_EQ(get(QStringLiteral("/api/v1/me/membership-status"), 10001).code(), 40001);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/me/membership-status?environment=staging"), 10001).code(), 40001);
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/me/membership-status?environment=production")).code(), 40101);
+}
+
+TEST_F(MembershipTest, TheModuleIsOpenWithoutPurchases)
+{
+    const Json capabilities = get(QStringLiteral("/api/v1/membership/module-capabilities"), 10002).data();
+    EXPECT_EQ(capabilities["module_enabled"], true);
+    EXPECT_EQ(capabilities["purchase_enabled"], false);
+    EXPECT_EQ(capabilities["benefits_enabled"], true);
+    EXPECT_FALSE(json::string(capabilities, "config_revision").value_or(QString()).isEmpty());
+    EXPECT_GE(timeOf(capabilities["evaluated_at"]), 0);
+    EXPECT_TRUE(capabilities["max_age_seconds"].is_number_integer());
+    EXPECT_GE(capabilities["max_age_seconds"].get<int>(), 1);
+    EXPECT_LE(capabilities["max_age_seconds"].get<int>(), 60);
+
+    const Json benefits = get(QStringLiteral("/api/v1/membership/benefits/v2"), 10001).data();
+    EXPECT_EQ(benefits["enabled"], true);
+    EXPECT_EQ(benefits["sales_enabled"], false);
+    EXPECT_EQ(benefits["appearance"]["member_active"], true);
+    EXPECT_EQ(benefits["appearance"]["effective"]["frame_id"], "member_frame_02");
+    EXPECT_EQ(benefits["appearance"]["resources"].size(), 9u);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/membership/appearance/v2"), 10001).data(), benefits["appearance"]);
+    const Json plain = get(QStringLiteral("/api/v1/membership/appearance/v2"), 10002).data();
+    EXPECT_EQ(plain["member_active"], false);
+    EXPECT_EQ(plain["effective"], (Json{{"frame_id", nullptr}, {"badge_visible", false}, {"theme_id", "default"}}));
+}
+
+TEST_F(MembershipTest, TheDecorationEverybodySeesIsTheMembersOnly)
+{
+    const QRegularExpression frameIds(QRegularExpression::anchoredPattern(QStringLiteral("member_frame_0[1-6]")));
+    const Json member = get(QStringLiteral("/api/v1/users/10001/membership-appearance/v2"), 10002).data();
+    EXPECT_TRUE(frameIds.match(json::text(member["frame_id"])).hasMatch());
+    EXPECT_EQ(member["badge_visible"], true);
+    EXPECT_EQ(member["theme_id"], "member_theme_01");
+    EXPECT_GT(timeOf(member["valid_until"]), timeOf(member["evaluated_at"]));
+    // Anybody may see it, signed in or not.
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/users/10001/membership-appearance/v2")).data()["frame_id"], member["frame_id"]);
+
+    for (qint64 userId : {10002, 10004, 10012}) {
+        SCOPED_TRACE(userId);
+        const Json plain = get(QStringLiteral("/api/v1/users/%1/membership-appearance/v2").arg(userId), 10001).data();
+        EXPECT_EQ(plain["frame_id"], nullptr);
+        EXPECT_EQ(plain["badge_visible"], false);
+        EXPECT_EQ(plain["theme_id"], "default");
+        EXPECT_GT(timeOf(plain["valid_until"]), timeOf(plain["evaluated_at"]));
+    }
+    EXPECT_EQ(get(QStringLiteral("/api/v1/users/99999/membership-appearance/v2"), 10001).status, 404);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/users/abc/membership-appearance/v2"), 10001).status, 404);
+}
+
+} // namespace
