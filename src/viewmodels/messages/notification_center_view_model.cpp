@@ -103,7 +103,8 @@ NotificationCenterViewModel::NotificationCenterViewModel(Dependencies dependenci
     setActionScope(ScreenAction::scopeOf<MessageCenterSessionKey>(m_deps.sessionKey));
     const QPointer<NotificationCenterViewModel> self(this);
     std::function<QCoro::Task<NotificationPage>(const PageRequest &)> load
-        = [self, deps = m_deps](const PageRequest &request) -> QCoro::Task<NotificationPage> {
+        = [self, deps = m_deps](PageRequest request) -> QCoro::Task<NotificationPage> {
+        // The request by value: it is read after the first wait, when the caller's copy is gone.
         const MessageCenterSessionKey key = deps.sessionKey();
         const quint64 ticket = self && !request.cursor ? ++self->m_firstPageTicket : 0;
         auto fetching = deps.repository()->fetchNotifications(request.cursor);

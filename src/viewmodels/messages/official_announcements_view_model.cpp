@@ -12,7 +12,8 @@ namespace {
 PagedStore::Loader announcementPages(OfficialAnnouncementsViewModel::Dependencies deps)
 {
     std::function<QCoro::Task<CursorPage<AnnouncementSummary>>(const PageRequest &)> load
-        = [deps](const PageRequest &request) -> QCoro::Task<CursorPage<AnnouncementSummary>> {
+        = [deps](PageRequest request) -> QCoro::Task<CursorPage<AnnouncementSummary>> {
+        // The request by value: it is read after the first wait, when the caller's copy is gone.
         const MessageCenterSessionKey key = deps.sessionKey();
         const std::shared_ptr<NotificationRepository> repository = deps.repository();
         auto fetching = repository->fetchAnnouncements(request.cursor);
