@@ -162,6 +162,7 @@ TEST_F(NotificationPagesTest, AFailedFirstPageShowsTheErrorViewWhoseRetryReloads
     auto *retry = page.findChild<QPushButton *>(QStringLiteral("notification-retry"));
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), QStringLiteral("重新加载"));
+    saveShot(page, QStringLiteral("announcements-failed"));
     const QList<QLabel *> labels = page.findChildren<QLabel *>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
         [](QLabel *label) { return label->text() == QStringLiteral("公告暂时加载失败") && label->isVisibleTo(label->window()); }));
