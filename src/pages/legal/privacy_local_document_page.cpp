@@ -1,32 +1,13 @@
 #include "pages/legal/privacy_local_document_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/legal/legal_html_document.h"
-#include "components/common/async_body_notice.h"
 #include "components/legal/legal_page_stack.h"
-#include "components/legal/legal_page_style.h"
 
 #include <QPointer>
-#include <QStackedLayout>
 #include <QVBoxLayout>
-
-namespace {
-
-QWidget *centredSpinner()
-{
-    const LegalPageStyle &style = LegalPageStyle::standard();
-    auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    layout->addStretch(1);
-    layout->addWidget(new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.accent, holder), 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    holder->setObjectName(QStringLiteral("legal-loading"));
-    return holder;
-}
-
-} // namespace
 
 PrivacyLocalDocumentPage::PrivacyLocalDocumentPage(
     const QString &title, const QString &assetPath, LegalAssetTextLoader loader, QWidget *parent)
@@ -38,31 +19,21 @@ PrivacyLocalDocumentPage::PrivacyLocalDocumentPage(
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });
-    auto *bodyHost = new QWidget(this);
-    m_body = new QStackedLayout(bodyHost);
+    AsyncBody::Options options;
+    // The failure asks to go back: there is nothing to try again here.
+    options.offersRetry = false;
+    m_body = new AsyncBody(options, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_appBar);
-    column->addWidget(bodyHost, 1);
-    showBody(centredSpinner());
+    column->addWidget(m_body, 1);
     fireAndForget(load(assetPath, std::move(loader)));
 }
 
 QWidget *PrivacyLocalDocumentPage::bodyView() const
 {
-    return m_body->currentWidget();
-}
-
-void PrivacyLocalDocumentPage::showBody(QWidget *view)
-{
-    while (m_body->count() > 0) {
-        QWidget *old = m_body->widget(0);
-        m_body->removeWidget(old);
-        old->deleteLater();
-    }
-    m_body->addWidget(view);
-    m_body->setCurrentWidget(view);
+    return m_body->currentView();
 }
 
 QCoro::Task<void> PrivacyLocalDocumentPage::load(QString assetPath, LegalAssetTextLoader loader)
@@ -78,12 +49,10 @@ QCoro::Task<void> PrivacyLocalDocumentPage::load(QString assetPath, LegalAssetTe
     if (!self)
         co_return;
     if (!text) {
-        auto *notice = new AsyncBodyNotice(false);
-        notice->setMessage(QString::fromUtf8(kLoadFailedText));
-        showBody(notice);
+        m_body->showError(QString::fromUtf8(kLoadFailedText));
         co_return;
     }
     auto *document = new LegalHtmlDocument(*text);
     document->setObjectName(QString::fromUtf8(kDocumentKey));
-    showBody(document);
+    m_body->showContent(document);
 }

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class AsyncBody;
 class NuvoSecondaryAppBar;
-class QStackedLayout;
 
 // A shipped legal document opened from the consent gate: the secondary app bar with the document's title,
 // then the verified text, loaded once when the page is built.
@@ -27,8 +27,7 @@ public:
 
 private:
     QCoro::Task<void> load(QString assetPath, LegalAssetTextLoader loader);
-    void showBody(QWidget *view);
 
     NuvoSecondaryAppBar *m_appBar = nullptr;
-    QStackedLayout *m_body = nullptr;
+    AsyncBody *m_body = nullptr;
 };

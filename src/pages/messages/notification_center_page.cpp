@@ -15,6 +15,7 @@
 #include "components/notification/notification_tile_delegate.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/messages/notification_center_views.h"
+#include "pages/messages/notification_list_body.h"
 #include "pages/messages/official_announcements_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -153,15 +154,7 @@ NotificationCenterPage::NotificationCenterPage(NotificationCenterViewModel *view
     bar->addAction(action);
     layout->addWidget(bar);
 
-    auto *body = new QWidget;
-    m_body = new QStackedLayout(body);
-    auto *loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new NuvoSpinner(28, 3, style.accentGreen), 0, Qt::AlignCenter);
-    m_loading = loading;
-    m_error = NotificationCenterViews::errorState(
-        QStringLiteral("系统消息暂时加载失败"), [this] { fireAndForget(m_viewModel->reloadFirstPage()); });
-    m_empty = NotificationCenterViews::emptyState(QStringLiteral("还没有系统消息"),
+    QWidget *empty = NotificationCenterViews::emptyState(QStringLiteral("还没有系统消息"),
         QStringLiteral("互动、安全和审核通知会显示在这里。"), LocalNotificationIconKind::generic);
 
     m_model = new NotificationListModel(this);
@@ -182,11 +175,9 @@ NotificationCenterPage::NotificationCenterPage(NotificationCenterViewModel *view
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
     connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { openRow(index.row()); });
 
-    m_body->addWidget(m_loading);
-    m_body->addWidget(m_error);
-    m_body->addWidget(m_empty);
-    m_body->addWidget(m_list);
-    layout->addWidget(body, 1);
+    m_body = new NotificationListBody(QStringLiteral("系统消息暂时加载失败"), empty, m_list);
+    connect(m_body, &NotificationListBody::retryRequested, this, [this] { fireAndForget(m_viewModel->reloadFirstPage()); });
+    layout->addWidget(m_body, 1);
 
     m_viewModel->subscribe(this, [this](const NotificationCenterState &state) { render(state); });
 }
@@ -234,22 +225,22 @@ void NotificationCenterPage::render(const NotificationCenterState &state)
     m_markAll->setEnabled(state.canMarkAllRead());
     m_markAllSlot->setCurrentIndex(state.markingAll ? 1 : 0);
     if (state.firstPage == FirstPage::Loading && state.items.isEmpty()) {
-        m_body->setCurrentWidget(m_loading);
+        m_body->showLoading();
         return;
     }
     if (state.firstPage == FirstPage::Failed) {
-        m_body->setCurrentWidget(m_error);
+        m_body->showFailure();
         return;
     }
     if (state.showsEmptyView()) {
-        m_body->setCurrentWidget(m_empty);
+        m_body->showEmpty();
         return;
     }
     m_model->setItems(state.shownItems(), state.openingIds);
     m_loadMore->parentWidget()->setVisible(state.hasMore);
     m_loadMore->setEnabled(!state.loadingMore);
     m_loadMore->setText(state.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"));
-    m_body->setCurrentWidget(m_list);
+    m_body->showList();
 }
 
 void NotificationCenterPage::registerPages(AppRouter &router, ProviderContainer &container)

@@ -8,6 +8,7 @@
 
 class AppRouter;
 class NotificationCenterViewModel;
+class NotificationListBody;
 class NotificationListModel;
 class NotificationTileDelegate;
 class NuvoListView;
@@ -32,6 +33,7 @@ public:
     [[nodiscard]] NuvoListView *listView() const { return m_list; }
     [[nodiscard]] QToolButton *markAllButton() const { return m_markAll; }
     [[nodiscard]] QPushButton *loadMoreButton() const { return m_loadMore; }
+    [[nodiscard]] NotificationListBody *body() const { return m_body; }
     void setBackAction(std::function<void()> action) { m_back = std::move(action); }
 
     // The route's link: a different id or open marker opens that notice (again).
@@ -51,10 +53,7 @@ private:
     NotificationCenterViewModel *m_viewModel;
     NotificationListModel *m_model = nullptr;
     NotificationTileDelegate *m_delegate = nullptr;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_error = nullptr;
-    QWidget *m_empty = nullptr;
+    NotificationListBody *m_body = nullptr;
     NuvoListView *m_list = nullptr;
     QPushButton *m_loadMore = nullptr;
     QToolButton *m_markAll = nullptr;

@@ -4,7 +4,6 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/notification/announcement_list_model.h"
 #include "components/notification/announcement_tile_delegate.h"
@@ -12,6 +11,7 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/messages/notification_center_views.h"
+#include "pages/messages/notification_list_body.h"
 #include "platform/images/image_loader.h"
 #include "platform/images/image_loader_provider.h"
 #include "providers/provider_container.h"
@@ -21,7 +21,6 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 OfficialAnnouncementsPage::OfficialAnnouncementsPage(
@@ -42,15 +41,7 @@ OfficialAnnouncementsPage::OfficialAnnouncementsPage(
     });
     layout->addWidget(bar);
 
-    auto *body = new QWidget;
-    m_body = new QStackedLayout(body);
-    auto *loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new NuvoSpinner(28, 3, style.accentGreen), 0, Qt::AlignCenter);
-    m_loading = loading;
-    m_error = NotificationCenterViews::errorState(
-        QStringLiteral("公告暂时加载失败"), [this] { fireAndForget(m_viewModel->reloadFirstPage()); });
-    m_empty = NotificationCenterViews::emptyState(QStringLiteral("暂无官方公告"),
+    QWidget *empty = NotificationCenterViews::emptyState(QStringLiteral("暂无官方公告"),
         QStringLiteral("平台活动、功能更新和重要说明会展示在这里。"), LocalNotificationIconKind::announcement);
     m_model = new AnnouncementListModel(this);
     m_delegate = new AnnouncementTileDelegate(images, this);
@@ -75,11 +66,9 @@ OfficialAnnouncementsPage::OfficialAnnouncementsPage(
         if (const AnnouncementSummary *item = m_model->itemAt(index.row()); item && m_open)
             m_open(item->id);
     });
-    m_body->addWidget(m_loading);
-    m_body->addWidget(m_error);
-    m_body->addWidget(m_empty);
-    m_body->addWidget(m_list);
-    layout->addWidget(body, 1);
+    m_body = new NotificationListBody(QStringLiteral("公告暂时加载失败"), empty, m_list);
+    connect(m_body, &NotificationListBody::retryRequested, this, [this] { fireAndForget(m_viewModel->reloadFirstPage()); });
+    layout->addWidget(m_body, 1);
     m_viewModel->subscribe(this, [this](const OfficialAnnouncementsState &state) { render(state); });
 }
 
@@ -107,15 +96,15 @@ void OfficialAnnouncementsPage::render(const OfficialAnnouncementsState &state)
 {
     using FirstPage = OfficialAnnouncementsState::FirstPage;
     if (state.firstPage == FirstPage::Loading && state.items.isEmpty()) {
-        m_body->setCurrentWidget(m_loading);
+        m_body->showLoading();
         return;
     }
     if (state.firstPage == FirstPage::Failed) {
-        m_body->setCurrentWidget(m_error);
+        m_body->showFailure();
         return;
     }
     if (state.showsEmptyView()) {
-        m_body->setCurrentWidget(m_empty);
+        m_body->showEmpty();
         return;
     }
     if (state.firstPage == FirstPage::Loading)
@@ -124,7 +113,7 @@ void OfficialAnnouncementsPage::render(const OfficialAnnouncementsState &state)
     m_loadMore->parentWidget()->setVisible(state.hasMore);
     m_loadMore->setEnabled(!state.loadingMore);
     m_loadMore->setText(state.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"));
-    m_body->setCurrentWidget(m_list);
+    m_body->showList();
 }
 
 QWidget *OfficialAnnouncementsPage::create(QPointer<AppRouter> router, ProviderContainer &container)

@@ -9,11 +9,11 @@ class AnnouncementListModel;
 class AnnouncementTileDelegate;
 class AppRouter;
 class ImageLoader;
+class NotificationListBody;
 class NuvoListView;
 class OfficialAnnouncementsViewModel;
 class ProviderContainer;
 class QPushButton;
-class QStackedLayout;
 struct OfficialAnnouncementsState;
 
 // The platform's official announcements ("官方公告") at "/notifications" with the tab "announcements": cards in
@@ -28,6 +28,7 @@ public:
     [[nodiscard]] OfficialAnnouncementsViewModel *viewModel() const { return m_viewModel; }
     [[nodiscard]] NuvoListView *listView() const { return m_list; }
     [[nodiscard]] QPushButton *loadMoreButton() const { return m_loadMore; }
+    [[nodiscard]] NotificationListBody *body() const { return m_body; }
     void setBackAction(std::function<void()> action) { m_back = std::move(action); }
     void setOpenAnnouncement(std::function<void(qint64 id)> open) { m_open = std::move(open); }
 
@@ -44,10 +45,7 @@ private:
     OfficialAnnouncementsViewModel *m_viewModel;
     AnnouncementListModel *m_model = nullptr;
     AnnouncementTileDelegate *m_delegate = nullptr;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_error = nullptr;
-    QWidget *m_empty = nullptr;
+    NotificationListBody *m_body = nullptr;
     NuvoListView *m_list = nullptr;
     QPushButton *m_loadMore = nullptr;
     std::function<void()> m_back;

@@ -1,6 +1,8 @@
 #include "pages/messages/recent_message_search_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -81,7 +83,7 @@ RecentMessageSearchPage::RecentMessageSearchPage(ProviderContainer &container, I
     m_page->addWidget(m_notCurrent);
     column->addWidget(m_page, 1);
 
-    connect(m_controller, &RecentMessageSearchPageController::changed, this, &RecentMessageSearchPage::render);
+    connect(m_controller, &StateHolderBase::stateChanged, this, &RecentMessageSearchPage::render);
     m_container.listen(this, qnCurrentUserProvider, [this](const auto &) { renderResults(); });
     m_container.listen(this, userDisplayNamesProvider, [this](const auto &) { renderResults(); });
     render();
@@ -150,20 +152,10 @@ QWidget *RecentMessageSearchPage::buildBody()
     m_progress->setFixedHeight(style.progressHeight);
     column->addWidget(m_progress);
 
-    m_area = new QStackedWidget(body);
-    m_stateBox = new QWidget;
-    auto *stateColumn = new QVBoxLayout(m_stateBox);
-    stateColumn->addStretch(1);
-    m_stateLabel = searchPageLabel(QString(), style.note, QStringLiteral("recent-search-state"));
-    m_stateLabel->setAlignment(Qt::AlignCenter);
-    stateColumn->addWidget(m_stateLabel);
-    m_retry = new QPushButton(QStringLiteral("重试"), m_stateBox);
-    m_retry->setObjectName(QStringLiteral("recent-search-retry"));
-    NuvoTheme::setButtonKind(m_retry, NuvoButtonKind::Text);
-    stateColumn->addWidget(m_retry, 0, Qt::AlignCenter);
-    stateColumn->addStretch(2);
-    connect(m_retry, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->load()); });
-    m_area->addWidget(m_stateBox);
+    m_body = new AsyncBody(AsyncBody::Options {}, body);
+    m_body->messageView()->actionButton()->setObjectName(QStringLiteral("recent-search-retry"));
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { fireAndForget(m_controller->load()); });
+    m_area = new QStackedWidget;
 
     m_results = new RecentMessageSearchPageResults(this);
     m_delegate = new RecentMessageSearchPageDelegate(this);
@@ -188,7 +180,9 @@ QWidget *RecentMessageSearchPage::buildBody()
     m_imageScroll->setWidget(m_images);
     connect(m_imageScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &RecentMessageSearchPage::loadNearEnd);
     m_area->addWidget(m_imageScroll);
-    column->addWidget(m_area, 1);
+    m_body->showContent(m_area);
+    m_body->showNotice(QString());
+    column->addWidget(m_body, 1);
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(style.pageInset, 0, style.pageInset, style.gap);
@@ -204,10 +198,22 @@ QWidget *RecentMessageSearchPage::buildBody()
     return body;
 }
 
+QLabel *RecentMessageSearchPage::stateLabel() const
+{
+    return m_body->messageView()->findChild<QLabel *>(QStringLiteral("async-body-text"));
+}
+
+QPushButton *RecentMessageSearchPage::retryButton() const
+{
+    return m_body->messageView()->actionButton();
+}
+
 void RecentMessageSearchPage::loadNearEnd()
 {
     const RecentMessageSearchState &state = m_controller->state();
     if (state.failed() || state.loading || !state.hasMore)
+        return;
+    if (m_body->currentView() != m_area)
         return;
     QScrollBar *bar = m_area->currentWidget() == m_imageScroll ? m_imageScroll->verticalScrollBar() : m_list->verticalScrollBar();
     if (bar->maximum() > 0 && bar->maximum() - bar->value() < kSearchLoadMoreDistance)
@@ -247,28 +253,24 @@ void RecentMessageSearchPage::renderResults()
     const RecentMessageSearchState &state = m_controller->state();
     const QString keyword = RecentMessageSearchText::keyword(m_search->text());
     const QList<ImMessage> found = m_controller->results(m_search->text());
-    m_retry->setVisible(false);
     if (state.loading && state.messages.isEmpty()) {
-        m_stateLabel->clear();
-        m_area->setCurrentWidget(m_stateBox);
+        m_body->showLoading();
         return;
     }
     if (state.failed() && state.messages.isEmpty()) {
-        m_stateLabel->setText(QStringLiteral("聊天记录加载失败"));
-        m_retry->setVisible(true);
-        m_area->setCurrentWidget(m_stateBox);
+        m_body->showError(QStringLiteral("聊天记录加载失败"));
         return;
     }
     if (keyword.isEmpty() && state.filter == RecentMessageSearchFilter::all) {
-        m_stateLabel->setText(QStringLiteral("输入关键词查找聊天记录"));
-        m_area->setCurrentWidget(m_stateBox);
+        m_body->showNotice(QStringLiteral("输入关键词查找聊天记录"));
         return;
     }
     if (found.isEmpty()) {
-        m_stateLabel->setText(state.hasMore ? QStringLiteral("已加载记录中暂无匹配，可继续加载") : QStringLiteral("未找到相关聊天记录"));
-        m_area->setCurrentWidget(m_stateBox);
+        m_body->showNotice(
+            state.hasMore ? QStringLiteral("已加载记录中暂无匹配，可继续加载") : QStringLiteral("未找到相关聊天记录"));
         return;
     }
+    m_body->showContent(m_area);
     if (state.filter == RecentMessageSearchFilter::image) {
         RecentMessageSearchPageController *controller = m_controller;
         m_images->setContent(found, controller->isCurrent(), [controller](const ImMessage &message) {

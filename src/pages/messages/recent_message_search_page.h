@@ -12,6 +12,7 @@
 class MessageTimelineImages;
 class NuvoSecondaryAppBar;
 class ProviderContainer;
+class AsyncBody;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -45,8 +46,10 @@ public:
     [[nodiscard]] QList<QPushButton *> filterChips() const { return m_chips; }
     [[nodiscard]] QLabel *caption() const { return m_caption; }
     [[nodiscard]] QProgressBar *progressLine() const { return m_progress; }
-    [[nodiscard]] QLabel *stateLabel() const { return m_stateLabel; }
-    [[nodiscard]] QPushButton *retryButton() const { return m_retry; }
+    // The text of the body's loading, failure or notice view, and the failure's "重试".
+    [[nodiscard]] QLabel *stateLabel() const;
+    [[nodiscard]] QPushButton *retryButton() const;
+    [[nodiscard]] AsyncBody *body() const { return m_body; }
     [[nodiscard]] QListView *resultList() const { return m_list; }
     [[nodiscard]] RecentMessageSearchPageResults *results() const { return m_results; }
     [[nodiscard]] RecentMessageSearchPageImages *images() const { return m_images; }
@@ -69,10 +72,9 @@ private:
     QList<QPushButton *> m_chips;
     QLabel *m_caption = nullptr;
     QProgressBar *m_progress = nullptr;
+    // The body: loading, the failure, a notice, or as its content the results (a list, or images).
+    AsyncBody *m_body = nullptr;
     QStackedWidget *m_area = nullptr;
-    QWidget *m_stateBox = nullptr;
-    QLabel *m_stateLabel = nullptr;
-    QPushButton *m_retry = nullptr;
     QListView *m_list = nullptr;
     RecentMessageSearchPageResults *m_results = nullptr;
     RecentMessageSearchPageDelegate *m_delegate = nullptr;

@@ -2,10 +2,9 @@
 
 #include "api/share/share_repository_providers.h"
 #include "async/fire_and_forget.h"
-#include "components/common/async_body_style.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/common/nuvo_spinner.h"
-#include "constants/theme/nuvo_theme.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -13,20 +12,10 @@
 #include "routes/router_providers.h"
 #include "viewmodels/share/share_deep_link_view_model.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// The gap between the failure text and the retry button.
-constexpr int kShareDeepLinkRetryGap = 12;
-
-} // namespace
 
 ShareDeepLinkPage::ShareDeepLinkPage(ShareDeepLinkViewModel *viewModel, QWidget *parent)
     : QWidget(parent)
@@ -34,7 +23,6 @@ ShareDeepLinkPage::ShareDeepLinkPage(ShareDeepLinkViewModel *viewModel, QWidget 
 {
     setObjectName(QStringLiteral("share-deep-link-page"));
     m_viewModel->setParent(this);
-    const AsyncBodyStyle &style = AsyncBodyStyle::standard();
     auto *appBar = new NuvoSecondaryAppBar(QStringLiteral("打开分享内容"), this);
     appBar->setLeadingTooltip(QStringLiteral("返回"));
     connect(appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
@@ -42,51 +30,27 @@ ShareDeepLinkPage::ShareDeepLinkPage(ShareDeepLinkViewModel *viewModel, QWidget 
             m_back();
     });
 
-    auto *loading = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.spinner), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-
-    m_failure = new QWidget;
-    auto *failureColumn = new QVBoxLayout(m_failure);
-    failureColumn->setContentsMargins(style.sideInset, 0, style.sideInset, 0);
-    failureColumn->addStretch(1);
-    auto *text = new QLabel(QStringLiteral("内容暂不可用"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setFont(style.text.font);
-    text->setStyleSheet(style.text.styleSheet());
-    failureColumn->addWidget(text);
-    failureColumn->addSpacing(kShareDeepLinkRetryGap);
-    m_retry = new QPushButton(QStringLiteral("重试"));
-    m_retry->setObjectName(QStringLiteral("share-deep-link-retry"));
-    m_retry->setCursor(Qt::PointingHandCursor);
-    m_retry->setMaximumWidth(style.filledActionMaxWidth);
-    NuvoTheme::setButtonKind(m_retry, NuvoButtonKind::Filled);
-    // Centred: the spacers take only what the button, up to its maximum width, leaves.
-    auto *retryRow = new QHBoxLayout;
-    retryRow->addStretch(0);
-    retryRow->addWidget(m_retry, 1);
-    retryRow->addStretch(0);
-    failureColumn->addLayout(retryRow);
-    failureColumn->addStretch(1);
-    connect(m_retry, &QPushButton::clicked, this, [this] { startResolve(); });
-
-    auto *bodyHost = new QWidget(this);
-    m_body = new QStackedLayout(bodyHost);
-    m_body->addWidget(loading);
-    m_body->addWidget(m_failure);
+    AsyncBody::Options options;
+    options.filledRetry = true;
+    m_body = new AsyncBody(options, this);
+    if (QPushButton *retry = m_body->messageView()->actionButton())
+        retry->setObjectName(QStringLiteral("share-deep-link-retry"));
+    // A retry keeps the failure shown until it fails again or the page is replaced.
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { startResolve(); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(appBar);
-    column->addWidget(bodyHost, 1);
-    connect(m_viewModel, &ShareDeepLinkViewModel::failedChanged, this, [this] { showFailure(); });
+    column->addWidget(m_body, 1);
+    m_viewModel->subscribe(this, [this](const ShareDeepLinkState &state) {
+        if (state.failed)
+            m_body->showError(QStringLiteral("内容暂不可用"));
+    });
 }
 
 bool ShareDeepLinkPage::showsFailure() const
 {
-    return m_body->currentWidget() == m_failure;
+    return m_body->status() == AsyncBody::Status::error;
 }
 
 void ShareDeepLinkPage::showEvent(QShowEvent *event)
@@ -106,12 +70,6 @@ void ShareDeepLinkPage::showEvent(QShowEvent *event)
 void ShareDeepLinkPage::startResolve()
 {
     fireAndForget(m_viewModel->resolve());
-}
-
-void ShareDeepLinkPage::showFailure()
-{
-    if (m_viewModel->failed())
-        m_body->setCurrentWidget(m_failure);
 }
 
 void ShareDeepLinkPage::registerPages(AppRouter &router, ProviderContainer &container)

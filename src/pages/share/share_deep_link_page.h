@@ -5,9 +5,8 @@
 #include <functional>
 
 class AppRouter;
+class AsyncBody;
 class ProviderContainer;
-class QPushButton;
-class QStackedLayout;
 class ShareDeepLinkViewModel;
 
 // The screen of "/s/:share_token": a spinner while the link resolves, "内容暂不可用" with "重试" after a failure;
@@ -30,12 +29,9 @@ protected:
 
 private:
     void startResolve();
-    void showFailure();
 
     ShareDeepLinkViewModel *m_viewModel;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_failure = nullptr;
-    QPushButton *m_retry = nullptr;
+    AsyncBody *m_body = nullptr;
     std::function<void()> m_back;
     bool m_started = false;
 };

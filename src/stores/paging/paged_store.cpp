@@ -554,3 +554,83 @@ CancelTokenPtr PagedStore::cancelToken() const
 {
     return d->cancel;
 }
+
+// Awaitable paging.
+
+namespace {
+
+QCoro::Task<void> pagedNothingToSettle()
+{
+    co_return;
+}
+
+} // namespace
+
+QCoro::Task<void> PagedStore::settledOf(Cursor cursor)
+{
+    const auto it = d->slots.find(cursor);
+    if (it == d->slots.end() || !it->second.loading)
+        co_return;
+    try {
+        QCoro::Task<void> settled = it->second.settled.future();
+        co_await std::move(settled);
+    } catch (...) {
+        // The slot went away (a new session, back to the first page): nothing more to wait for.
+    }
+}
+
+QCoro::Task<void> PagedStore::reloadFirstPageSettled()
+{
+    if (!d->started)
+        start();
+    else
+        reloadFirstPage();
+    return settledOf(Cursor());
+}
+
+QCoro::Task<void> PagedStore::moreSettled()
+{
+    const qsizetype opened = d->cursors.size();
+    more();
+    // Refused (the end, a refresh, a page loading or failed): nothing to wait for.
+    if (d->cursors.size() == opened)
+        return pagedNothingToSettle();
+    return settledOf(d->cursors.back());
+}
+
+QCoro::Task<void> PagedStore::retryMoreSettled()
+{
+    retryMore();
+    return settledOf(d->cursors.back());
+}
+
+PagedStore::Cursor PagedStore::nextCursor() const
+{
+    const PagedPage *last = d->page(d->cursors.back());
+    if (!last || d->loading(d->cursors.back()) || d->failed(d->cursors.back()))
+        return std::nullopt;
+    const Cursor &next = last->nextCursor;
+    if (!next || next->isEmpty() || d->cursors.contains(next))
+        return std::nullopt;
+    return next;
+}
+
+bool PagedStore::firstPageLoading() const
+{
+    return d->loading(d->cursors.front());
+}
+
+bool PagedStore::firstPageLoaded() const
+{
+    return d->page(d->cursors.front()) != nullptr;
+}
+
+bool PagedStore::firstPageFailed() const
+{
+    return d->failed(d->cursors.front());
+}
+
+bool PagedStore::lastPageFailed() const
+{
+    return d->cursors.size() > 1 && d->failed(d->cursors.back());
+}

@@ -70,6 +70,23 @@ public:
     [[nodiscard]] bool isRefreshing() const;
     [[nodiscard]] CancelTokenPtr cancelToken() const;
 
+    // Awaitable paging, for screens whose own buttons wait on a page (a "加载更多" that shows its progress, a
+    // reload after an action): each starts what its namesake above starts and completes once that page has
+    // settled (its value or its failure is in), at once when nothing started. None of them fails.
+    // Loads the first page the first time, later the first page again like reloadFirstPage().
+    [[nodiscard]] QCoro::Task<void> reloadFirstPageSettled();
+    [[nodiscard]] QCoro::Task<void> moreSettled();
+    [[nodiscard]] QCoro::Task<void> retryMoreSettled();
+    // The cursor more() would open next; none at the end of the list or while the last page has no value.
+    [[nodiscard]] Cursor nextCursor() const;
+    // The first page: a load of it runs, it has a value (kept while it loads again or after a failure), its
+    // last load failed (the rows shown, if any, are the ones from before).
+    [[nodiscard]] bool firstPageLoading() const;
+    [[nodiscard]] bool firstPageLoaded() const;
+    [[nodiscard]] bool firstPageFailed() const;
+    // The last opened page is not the first and its last load failed.
+    [[nodiscard]] bool lastPageFailed() const;
+
 Q_SIGNALS:
     // Item changes in the pairs a QAbstractItemModel needs: "about to" while the rows are still as they
     // were, then once they are in their new place.
@@ -100,6 +117,8 @@ private:
     void replaceShown(QList<PagedItem> next);
     void updateStatus();
     void rebuildKeyIndex();
+    // Completes once the load in flight for cursor has settled (at once when none runs).
+    [[nodiscard]] QCoro::Task<void> settledOf(Cursor cursor);
 
     std::unique_ptr<Impl> d;
 };

@@ -4,7 +4,8 @@
 #include "stores/auth/session_termination_providers.h"
 
 OnboardingLogoutViewModel::OnboardingLogoutViewModel(ProviderContainer &container)
-    : StateHolder<bool>(container.read(sessionTerminationCoordinatorProvider).running)
+    // The sign-out ends the session its screen belongs to: its actions follow no identity.
+    : ScreenStateHolder<bool>(container.read(sessionTerminationCoordinatorProvider).running)
     , m_container(container)
 {
     m_container.listen(this, sessionTerminationCoordinatorProvider,
@@ -13,9 +14,17 @@ OnboardingLogoutViewModel::OnboardingLogoutViewModel(ProviderContainer &containe
 
 OnboardingLogoutViewModel::~OnboardingLogoutViewModel() = default;
 
+void OnboardingLogoutViewModel::showActionError(const QString &)
+{
+}
+
 QCoro::Task<void> OnboardingLogoutViewModel::logout()
 {
-    const auto coordinator = m_container.read(sessionTerminationCoordinatorProvider.notifier());
-    auto ending = coordinator->terminate();
-    (void)co_await std::move(ending);
+    // Beside any other press: the coordinator runs one sign-out and every caller waits for it.
+    auto running = runSideAction([this](ScreenAction &) -> QCoro::Task<void> {
+        const auto coordinator = m_container.read(sessionTerminationCoordinatorProvider.notifier());
+        auto ending = coordinator->terminate();
+        (void)co_await std::move(ending);
+    });
+    (void)co_await std::move(running);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -8,7 +8,7 @@ class ProviderContainer;
 
 // What the onboarding screens' "退出账号" draws and runs: whether a sign-out runs now (started there or anywhere
 // else), and the sign-out itself through the session's termination coordinator.
-class OnboardingLogoutViewModel final : public StateHolder<bool> {
+class OnboardingLogoutViewModel final : public ScreenStateHolder<bool> {
     Q_OBJECT
 
 public:
@@ -20,6 +20,10 @@ public:
 
     // Ends the session; completes once it ended (or the sign-out already running ended).
     QCoro::Task<void> logout();
+
+protected:
+    // The termination coordinator reports its own outcome; nothing is shown here.
+    void showActionError(const QString &message) override;
 
 private:
     ProviderContainer &m_container;

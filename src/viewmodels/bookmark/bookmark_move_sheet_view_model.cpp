@@ -7,12 +7,16 @@
 #include "stores/bookmark/bookmark_group_controller_providers.h"
 #include "stores/bookmark/bookmark_group_selection.h"
 
-#include <QPointer>
 #include <QTimer>
+
+#include <chrono>
+#include <memory>
 
 BookmarkMoveSheetViewModel::BookmarkMoveSheetViewModel(
     ProviderContainer &container, BookmarkMoveSheetArgs args, QObject *parent)
-    : QObject(parent)
+    // The controller's command protocol decides when a move may be sent again.
+    : ScreenStateHolder(BookmarkMoveSheetView {}, [providers = &container] { return providers->read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
     , m_args(std::move(args))
     , m_identity(container.read(sessionIdentityProvider))
@@ -29,6 +33,11 @@ BookmarkMoveSheetViewModel::BookmarkMoveSheetViewModel(
     });
     if (m_args.capabilityGated)
         listenBookmarkGroupSelection(this, m_container, [this] { refresh(); });
+    setState(workOutView());
+}
+
+void BookmarkMoveSheetViewModel::showActionError(const QString &)
+{
 }
 
 BookmarkMoveSheetViewModel::~BookmarkMoveSheetViewModel() = default;
@@ -65,10 +74,11 @@ void BookmarkMoveSheetViewModel::refresh()
     if (newBookmarkFlow() && m_selectedGroupId && s.snapshot && !s.loading && !s.loadError
         && !s.snapshot->group(*m_selectedGroupId))
         m_selectedGroupId.reset();
+    setState(workOutView());
     Q_EMIT changed();
 }
 
-BookmarkMoveSheetView BookmarkMoveSheetViewModel::view() const
+BookmarkMoveSheetView BookmarkMoveSheetViewModel::workOutView() const
 {
     const BookmarkGroupControllerState &s = m_controller->state();
     const bool enabled = selectionEnabled();
@@ -162,12 +172,14 @@ QCoro::Task<bool> BookmarkMoveSheetViewModel::move()
 {
     if (!isCurrentSession() || !selectionEnabled())
         co_return false;
-    QPointer<BookmarkMoveSheetViewModel> self(this);
-    const std::shared_ptr<BookmarkGroupController> controller = m_controller;
-    auto moving = controller->move(m_args.relation.groupId, m_args.relation.postId, m_selectedGroupId);
-    const bool moved = co_await std::move(moving);
-    if (!self || !isCurrentSession() || !moved)
-        co_return false;
-    m_allowPop = true;
-    co_return true;
+    const auto moved = std::make_shared<bool>(false);
+    auto running = runAction([this, moved](ScreenAction &action) -> QCoro::Task<void> {
+        const std::shared_ptr<BookmarkGroupController> controller = m_controller;
+        auto moving = controller->move(m_args.relation.groupId, m_args.relation.postId, m_selectedGroupId);
+        *moved = co_await action.wait(std::move(moving));
+        if (*moved)
+            m_allowPop = true;
+    });
+    (void)co_await std::move(running);
+    co_return *moved;
 }

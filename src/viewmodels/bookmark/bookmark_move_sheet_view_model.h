@@ -2,9 +2,9 @@
 
 #include "api/bookmark/bookmark_relation.h"
 #include "platform/session/session_identity.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -53,12 +53,14 @@ struct BookmarkMoveSheetView final {
     // The main button only closes the sheet.
     bool finishOnly = false;
     bool keepNote = false;
+
+    friend bool operator==(const BookmarkMoveSheetView &, const BookmarkMoveSheetView &) = default;
 };
 
 // The logic of the bookmark move sheet: the chosen target, the search text and the two guard flags. The move itself
 // is a command of the session's BookmarkGroupController; the sheet closes once the service confirmed it. Belongs
-// to the session identity it was opened in and asks to close when that changes.
-class BookmarkMoveSheetViewModel final : public QObject {
+// to the session identity it was opened in and asks to close when that changes. The state is what the sheet draws.
+class BookmarkMoveSheetViewModel final : public ScreenStateHolder<BookmarkMoveSheetView> {
     Q_OBJECT
 
 public:
@@ -67,7 +69,7 @@ public:
     ~BookmarkMoveSheetViewModel() override;
 
     [[nodiscard]] const BookmarkMoveSheetArgs &args() const { return m_args; }
-    [[nodiscard]] BookmarkMoveSheetView view() const;
+    [[nodiscard]] const BookmarkMoveSheetView &view() const { return state(); }
     [[nodiscard]] const std::optional<QString> &selectedGroupId() const { return m_selectedGroupId; }
     [[nodiscard]] const QString &query() const { return m_query; }
     [[nodiscard]] const std::shared_ptr<BookmarkGroupController> &controller() const { return m_controller; }
@@ -91,12 +93,18 @@ public:
     [[nodiscard]] QCoro::Task<bool> move();
 
 Q_SIGNALS:
+    // After every refresh of what the sheet draws.
     void changed();
     // The session identity changed: the sheet closes without asking.
     void closeRequested();
 
+protected:
+    // The controller reports a failed move itself.
+    void showActionError(const QString &message) override;
+
 private:
     void refresh();
+    [[nodiscard]] BookmarkMoveSheetView workOutView() const;
     [[nodiscard]] bool newBookmarkFlow() const;
 
     ProviderContainer &m_container;

@@ -1,12 +1,47 @@
 #include "viewmodels/common/screen_action_runner.h"
 
 #include "api/client/api_exception.h"
+#include "models/im/im_client_exception.h"
+#include "utils/client_error.h"
 
 #include <QPointer>
 
 namespace {
 
 const QString kScreenActionFallback = QStringLiteral("操作失败，请稍后重试");
+
+ScreenActionRunner::FailureHandler failureHandlerOf(ScreenActionRunner::ErrorSink onError)
+{
+    if (!onError)
+        return {};
+    return [onError = std::move(onError)](const ScreenActionFailure &failure) { onError(failure.message); };
+}
+
+// Hands a failure that arrived while the action was still current to its handler; true when the run counts as
+// having ended (successfully or with a shown failure).
+bool settleScreenAction(const QPointer<const QObject> &owner, const ScreenAction &action, std::exception_ptr failure,
+    const ScreenActionRunner::FailureHandler &onFailure, const QString &fallback)
+{
+    if (!failure)
+        return true;
+    // A failure that arrives after the holder or the session went away shows nowhere.
+    if (!owner || !action.current())
+        return false;
+    if (onFailure)
+        onFailure(ScreenActionFailure { ScreenActionRunner::messageOf(failure, fallback), failure });
+    return true;
+}
+
+// Removes the key however the keyed run ends.
+struct ScreenActionKeyScope final {
+    std::weak_ptr<QSet<QString>> keys;
+    QString key;
+    ~ScreenActionKeyScope()
+    {
+        if (const auto alive = keys.lock())
+            alive->remove(key);
+    }
+};
 
 } // namespace
 
@@ -20,19 +55,29 @@ ScreenActionRunner::ScreenActionRunner(const QObject *owner, ScreenAction::Ident
 
 QString ScreenActionRunner::messageOf(std::exception_ptr error, const QString &fallback)
 {
+    const QString otherwise = fallback.isEmpty() ? kScreenActionFallback : fallback;
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &api) {
         return api.message();
+    } catch (const ImClientException &chat) {
+        return chat.message().isEmpty() ? otherwise : chat.message();
+    } catch (const ClientError &client) {
+        return client.isUserFacing() && !client.message().isEmpty() ? client.message() : otherwise;
     } catch (...) {
-        return fallback.isEmpty() ? kScreenActionFallback : fallback;
+        return otherwise;
     }
 }
 
 QCoro::Task<bool> ScreenActionRunner::runAlongside(Body body, ErrorSink onError, QString fallback)
 {
+    return runAlongside(std::move(body), failureHandlerOf(std::move(onError)), std::move(fallback));
+}
+
+QCoro::Task<bool> ScreenActionRunner::runAlongside(Body body, FailureHandler onFailure, QString fallback)
+{
     const QPointer<const QObject> owner(m_owner);
-    ScreenAction action(m_owner, m_identity);
+    ScreenAction action = startAction();
     std::exception_ptr failure;
     try {
         auto running = body(action);
@@ -42,20 +87,29 @@ QCoro::Task<bool> ScreenActionRunner::runAlongside(Body body, ErrorSink onError,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
-        co_return true;
-    if (!owner || !action.current())
+    co_return settleScreenAction(owner, action, failure, onFailure, fallback);
+}
+
+QCoro::Task<bool> ScreenActionRunner::runKeyed(QString key, Body body, FailureHandler onFailure, QString fallback)
+{
+    if (m_runningKeys->contains(key))
         co_return false;
-    if (onError)
-        onError(messageOf(failure, fallback));
-    co_return true;
+    m_runningKeys->insert(key);
+    const ScreenActionKeyScope scope { m_runningKeys, key };
+    auto running = runAlongside(std::move(body), std::move(onFailure), std::move(fallback));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> ScreenActionRunner::run(Body body, ErrorSink onError, QString fallback)
 {
+    return run(std::move(body), failureHandlerOf(std::move(onError)), std::move(fallback));
+}
+
+QCoro::Task<bool> ScreenActionRunner::run(Body body, FailureHandler onFailure, QString fallback)
+{
     const QPointer<const QObject> owner(m_owner);
     // The scope lives in this frame: the body's coroutine holds a reference to it until it ends.
-    ScreenAction action(m_owner, m_identity);
+    ScreenAction action = startAction();
     std::exception_ptr failure;
     auto guarded = m_guard.run([&body, &action]() { return body(action); });
     std::optional<bool> ran;
@@ -68,10 +122,5 @@ QCoro::Task<bool> ScreenActionRunner::run(Body body, ErrorSink onError, QString 
     }
     if (!failure)
         co_return ran.value_or(false);
-    // A failure that arrives after the holder or the session went away shows nowhere.
-    if (!owner || !action.current())
-        co_return false;
-    if (onError)
-        onError(messageOf(failure, fallback));
-    co_return true;
+    co_return settleScreenAction(owner, action, failure, onFailure, fallback);
 }

@@ -9,10 +9,11 @@
 #include "async/fire_and_forget.h"
 #include "models/common/cursor_page.h"
 #include "utils/text.h"
-#include "viewmodels/common/screen_action_runner.h"
 
 #include <QPointer>
 #include <QUuid>
+
+#include <chrono>
 
 struct ChatProfileFriendActionController::Scope final {
     SessionIdentity identity;
@@ -52,7 +53,9 @@ ChatProfileFriendRelationship friendActionRelationshipOf(const FriendCandidate &
 ChatProfileFriendActionController::ChatProfileFriendActionController(qint64 userId, SessionIdentity identity,
     std::shared_ptr<PublicUserProfileRepository> profiles, std::shared_ptr<FriendRepository> friends,
     std::function<SessionIdentity()> currentIdentity)
-    : m_userId(userId)
+    // A failed request may be sent again at once.
+    : ScreenStateHolder(ScreenActionSetup { currentIdentity, std::chrono::milliseconds(0), {} })
+    , m_userId(userId)
     , m_profiles(std::move(profiles))
     , m_currentIdentity(std::move(currentIdentity))
     , m_scope(std::make_shared<Scope>())
@@ -60,6 +63,11 @@ ChatProfileFriendActionController::ChatProfileFriendActionController(qint64 user
     m_scope->identity = std::move(identity);
     m_scope->userId = userId;
     m_scope->friends = std::move(friends);
+    // A request of a disposed load changes nothing.
+    setActionScope([this]() -> std::function<bool()> {
+        const std::shared_ptr<Scope> scope = m_scope;
+        return [this, scope] { return scope->active && scope == m_scope; };
+    });
 }
 
 ChatProfileFriendActionController::~ChatProfileFriendActionController()
@@ -132,33 +140,35 @@ QCoro::Task<void> ChatProfileFriendActionController::sendRequest(std::optional<q
     if ((expectedCreatorId && shown.creatorId != expectedCreatorId)
         || shown.relationship != ChatProfileFriendRelationship::none || shown.sending)
         co_return;
-    ChatProfileFriendActionState next = shown;
+    auto running = runAction(
+        [this, scope](ScreenAction &action) { return sendBody(action, scope); }, kRequestFailed);
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<void> ChatProfileFriendActionController::sendBody(ScreenAction &action, std::shared_ptr<Scope> scope)
+{
+    ChatProfileFriendActionState next = state().value();
     next.relationship = ChatProfileFriendRelationship::none;
     next.sending = true;
     next.errorMessage.reset();
     setState(AsyncValue<ChatProfileFriendActionState>::data(next));
     if (!scope->idempotencyKey)
         scope->idempotencyKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
-
-    const QPointer<ChatProfileFriendActionController> self(this);
-    std::exception_ptr failure;
-    try {
-        auto sending = scope->friends->createFriendRequest(
-            scope->userId, kRequestMessage, *scope->idempotencyKey, scope->cancelToken);
-        co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->isCurrent(scope))
-        co_return;
+    auto sending = scope->friends->createFriendRequest(
+        scope->userId, kRequestMessage, *scope->idempotencyKey, scope->cancelToken);
+    co_await action.wait(std::move(sending));
     ChatProfileFriendActionState after = state().hasValue() ? state().value() : next;
     after.sending = false;
-    if (failure) {
-        after.relationship = ChatProfileFriendRelationship::none;
-        after.errorMessage = ScreenActionRunner::messageOf(failure, kRequestFailed);
-    } else {
-        after.relationship = ChatProfileFriendRelationship::outgoingPending;
-        after.errorMessage.reset();
-    }
+    after.relationship = ChatProfileFriendRelationship::outgoingPending;
+    after.errorMessage.reset();
+    setState(AsyncValue<ChatProfileFriendActionState>::data(after));
+}
+
+void ChatProfileFriendActionController::showActionError(const QString &message)
+{
+    ChatProfileFriendActionState after = state().hasValue() ? state().value() : ChatProfileFriendActionState {};
+    after.sending = false;
+    after.relationship = ChatProfileFriendRelationship::none;
+    after.errorMessage = message;
     setState(AsyncValue<ChatProfileFriendActionState>::data(after));
 }

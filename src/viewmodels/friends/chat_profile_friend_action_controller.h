@@ -2,6 +2,7 @@
 
 #include "platform/session/session_identity.h"
 #include "providers/async_state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 
@@ -34,8 +35,9 @@ struct ChatProfileFriendActionState final {
 // Works out the viewer's relationship with one user (their profile, then a friend search by the user's public
 // code) and sends a friend request. One load per holder: its scope (identity, cancel token, the request's
 // idempotency key) is cancelled when the holder is disposed, so a result of an older session or load is never
-// applied; every retry within one load reuses the same idempotency key.
-class ChatProfileFriendActionController final : public AsyncStateHolder<ChatProfileFriendActionState> {
+// applied; every retry within one load reuses the same idempotency key. Sending runs as the screen's one action.
+class ChatProfileFriendActionController final
+    : public ScreenStateHolder<AsyncValue<ChatProfileFriendActionState>, AsyncStateHolder<ChatProfileFriendActionState>> {
     Q_OBJECT
 
 public:
@@ -58,8 +60,12 @@ public:
 
     [[nodiscard]] qint64 userId() const { return m_userId; }
 
+protected:
+    void showActionError(const QString &message) override;
+
 private:
     struct Scope;
+    QCoro::Task<void> sendBody(ScreenAction &action, std::shared_ptr<Scope> scope);
     [[nodiscard]] bool isCurrent(const std::shared_ptr<Scope> &scope) const;
     QCoro::Task<ChatProfileFriendActionState> build(std::shared_ptr<Scope> scope);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/friends/relationship_actions.h"
 
 #include <QString>
@@ -12,8 +12,8 @@
 class ProviderContainer;
 
 // What a profile's relationship menu runs for one user: the removal and the block of RelationshipActions, and
-// whether one of them is sending now (the state).
-class UserRelationshipViewModel final : public StateHolder<bool> {
+// whether one of them is sending now (the state). One of them runs at a time, from its confirmation on.
+class UserRelationshipViewModel final : public ScreenStateHolder<bool> {
     Q_OBJECT
 
 public:
@@ -31,7 +31,13 @@ public:
     QCoro::Task<bool> blockUser(
         RelationshipActionPrompts prompts, QString name, std::optional<QString> imUserId = std::nullopt);
 
+protected:
+    // The relationship actions show their own failure toasts.
+    void showActionError(const QString &message) override;
+
 private:
+    using Run = std::function<QCoro::Task<bool>(std::function<void(bool)> onBusy)>;
+    [[nodiscard]] QCoro::Task<bool> runRelationshipAction(Run run);
     [[nodiscard]] std::function<void(bool)> busyReporter();
 
     ProviderContainer &m_container;

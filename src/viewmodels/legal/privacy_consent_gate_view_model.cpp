@@ -2,20 +2,27 @@
 
 #include "async/fire_and_forget.h"
 
-#include <QPointer>
+#include <chrono>
 
 PrivacyConsentGateViewModel::PrivacyConsentGateViewModel(ReadAccepted readAccepted, Accept accept, QObject *parent)
-    : StateHolder(PrivacyConsentGateState {}, parent)
+    // The gate belongs to no account; a failed read or save may be tried again at once.
+    : ScreenStateHolder(PrivacyConsentGateState {}, {}, std::chrono::milliseconds(0), {}, parent)
     , m_readAccepted(std::move(readAccepted))
     , m_accept(std::move(accept))
 {
+}
+
+void PrivacyConsentGateViewModel::showActionError(const QString &)
+{
+    // Both actions show their own fixed texts (see read() and accept()).
 }
 
 void PrivacyConsentGateViewModel::read()
 {
     if (state().entered || state().saving)
         return;
-    fireAndForget(runRead());
+    fireAndForget(runAction([this](ScreenAction &action) { return readBody(action); },
+        [this](const ScreenActionFailure &) { finishRead(false, true); }));
 }
 
 void PrivacyConsentGateViewModel::accept()
@@ -23,7 +30,8 @@ void PrivacyConsentGateViewModel::accept()
     const PrivacyConsentGateState &now = state();
     if (now.saving || now.loading || now.readFailed || now.entered)
         return;
-    fireAndForget(runAccept());
+    fireAndForget(runAction([this](ScreenAction &action) { return acceptBody(action); },
+        [this](const ScreenActionFailure &) { finishAccept(true); }));
 }
 
 void PrivacyConsentGateViewModel::decline()
@@ -35,47 +43,40 @@ void PrivacyConsentGateViewModel::decline()
     setState(next);
 }
 
-QCoro::Task<void> PrivacyConsentGateViewModel::runRead()
+QCoro::Task<void> PrivacyConsentGateViewModel::readBody(ScreenAction &action)
 {
     PrivacyConsentGateState next = state();
     next.loading = true;
     next.readFailed = false;
     setState(next);
-    const QPointer<PrivacyConsentGateViewModel> self(this);
-    bool accepted = false;
-    bool failed = false;
-    try {
-        auto reading = m_readAccepted();
-        accepted = co_await std::move(reading);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    next = state();
+    auto reading = m_readAccepted();
+    const bool accepted = co_await action.wait(std::move(reading));
+    finishRead(accepted, false);
+}
+
+void PrivacyConsentGateViewModel::finishRead(bool accepted, bool failed)
+{
+    PrivacyConsentGateState next = state();
     next.loading = false;
     next.readFailed = failed;
     next.entered = !failed && accepted;
     setState(next);
 }
 
-QCoro::Task<void> PrivacyConsentGateViewModel::runAccept()
+QCoro::Task<void> PrivacyConsentGateViewModel::acceptBody(ScreenAction &action)
 {
     PrivacyConsentGateState next = state();
     next.saving = true;
     next.errorText.reset();
     setState(next);
-    const QPointer<PrivacyConsentGateViewModel> self(this);
-    bool failed = false;
-    try {
-        auto accepting = m_accept();
-        co_await std::move(accepting);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    next = state();
+    auto accepting = m_accept();
+    co_await action.wait(std::move(accepting));
+    finishAccept(false);
+}
+
+void PrivacyConsentGateViewModel::finishAccept(bool failed)
+{
+    PrivacyConsentGateState next = state();
     next.saving = false;
     if (failed)
         next.errorText = QString::fromUtf8(kSaveFailedText);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 
@@ -22,8 +22,9 @@ struct PrivacyConsentGateState final {
 };
 
 // The consent gate's logic: reads the stored consent when created, records a new one on accept, and keeps
-// the user at the gate after a decline. Results that arrive after the holder is gone are dropped.
-class PrivacyConsentGateViewModel final : public StateHolder<PrivacyConsentGateState> {
+// the user at the gate after a decline. Reading and accepting run one at a time; results that arrive after the
+// holder is gone are dropped.
+class PrivacyConsentGateViewModel final : public ScreenStateHolder<PrivacyConsentGateState> {
     Q_OBJECT
 
 public:
@@ -42,9 +43,14 @@ public:
     // Ignored while saving; the gate stays and the user may still accept.
     void decline();
 
+protected:
+    void showActionError(const QString &message) override;
+
 private:
-    QCoro::Task<void> runRead();
-    QCoro::Task<void> runAccept();
+    QCoro::Task<void> readBody(ScreenAction &action);
+    QCoro::Task<void> acceptBody(ScreenAction &action);
+    void finishRead(bool accepted, bool failed);
+    void finishAccept(bool failed);
 
     ReadAccepted m_readAccepted;
     Accept m_accept;

@@ -2,47 +2,43 @@
 
 #include "async/fire_and_forget.h"
 
-#include <QPointer>
+#include <chrono>
 
 RemoteLegalUpdateViewModel::RemoteLegalUpdateViewModel(
     QString slot, Choose choose, std::function<void()> onDone, QObject *parent)
-    : StateHolder(RemoteLegalUpdatePageState {}, parent)
+    // A failed choice may be made again at once.
+    : ScreenStateHolder(RemoteLegalUpdatePageState {}, {}, std::chrono::milliseconds(0), {}, parent)
     , m_slot(std::move(slot))
     , m_choose(std::move(choose))
     , m_onDone(std::move(onDone))
 {
 }
 
+void RemoteLegalUpdateViewModel::showActionError(const QString &)
+{
+    RemoteLegalUpdatePageState next = state();
+    next.saving = false;
+    next.errorText = QString::fromUtf8(kSaveFailedText);
+    setState(next);
+}
+
 void RemoteLegalUpdateViewModel::choose(bool accept)
 {
     if (state().saving)
         return;
-    fireAndForget(run(accept));
+    fireAndForget(runAction([this, accept](ScreenAction &action) { return chooseBody(action, accept); }));
 }
 
-QCoro::Task<void> RemoteLegalUpdateViewModel::run(bool accept)
+QCoro::Task<void> RemoteLegalUpdateViewModel::chooseBody(ScreenAction &action, bool accept)
 {
     RemoteLegalUpdatePageState next = state();
     next.saving = true;
     next.errorText.reset();
     setState(next);
-    const QPointer<RemoteLegalUpdateViewModel> self(this);
-    bool failed = false;
-    try {
-        auto choosing = m_choose(accept);
-        co_await std::move(choosing);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
+    auto choosing = m_choose(accept);
+    co_await action.wait(std::move(choosing));
     next = state();
     next.saving = false;
-    if (failed) {
-        next.errorText = QString::fromUtf8(kSaveFailedText);
-        setState(next);
-        co_return;
-    }
     if (!accept && blocksBack()) {
         // The block stays: the user may read on and accept later.
         next.declined = true;
@@ -50,7 +46,7 @@ QCoro::Task<void> RemoteLegalUpdateViewModel::run(bool accept)
         co_return;
     }
     setState(next);
-    // onDone may remove the page, and this holder with it.
+    // onDone may remove the page, and this holder with it: it is the action's last step.
     if (m_onDone)
         m_onDone();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 
@@ -20,7 +20,7 @@ struct RemoteLegalUpdatePageState final {
 // The update page's logic: records the user's choice on one remote legal update through the remote legal
 // state, one choice at a time. Declining a "bootstrap" update keeps the page (and the block) with the
 // declined text; every other successful choice is done.
-class RemoteLegalUpdateViewModel final : public StateHolder<RemoteLegalUpdatePageState> {
+class RemoteLegalUpdateViewModel final : public ScreenStateHolder<RemoteLegalUpdatePageState> {
     Q_OBJECT
 
 public:
@@ -37,8 +37,12 @@ public:
     [[nodiscard]] const QString &slot() const { return m_slot; }
     [[nodiscard]] bool blocksBack() const { return m_slot == QLatin1String("bootstrap"); }
 
+protected:
+    // Every failure shows the one fixed text.
+    void showActionError(const QString &message) override;
+
 private:
-    QCoro::Task<void> run(bool accept);
+    QCoro::Task<void> chooseBody(ScreenAction &action, bool accept);
 
     QString m_slot;
     Choose m_choose;

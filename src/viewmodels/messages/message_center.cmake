@@ -11,6 +11,7 @@ target_sources(marovane_lib PRIVATE
   notification_destination.cpp
   notification_center_view_model.cpp
   notification_center_view_model.h
+  notification_list_paging.h notification_list_paging.cpp
   official_announcements_view_model.cpp
   official_announcements_view_model.h
   notification_destination.h

@@ -3,17 +3,49 @@
 #include "api/client/api_exception.h"
 #include "api/companion/companion_paths.h"
 #include "api/notification/notification_repository.h"
+#include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
+#include "models/common/entity_change.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "viewmodels/messages/notification_destination.h"
 
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace {
 
 const QString kNoticeReadSyncFailedText = QStringLiteral("通知已读状态同步失败，请稍后重试");
+const QString kNoticeLoadMoreFailedText = QStringLiteral("加载失败，请稍后重试");
+
+// A notice marked read from this page, applied to the list's rows in place (it is not news for other screens).
+const QString kNoticeEntity = QStringLiteral("notification");
+const QString kNoticeRead = QStringLiteral("read");
+
+EntityChange noticeReadChange(qint64 id)
+{
+    return EntityChange { kNoticeEntity, QString::number(id), kNoticeRead, {} };
+}
+
+PagedItemEdit<NotificationItem> noticeEdit(const NotificationItem &item, const EntityChange &change)
+{
+    if (change.is(kNoticeEntity, kNoticeRead) && change.id == QString::number(item.id))
+        return PagedItemEdit<NotificationItem>::update(item.copyWith());
+    return PagedItemEdit<NotificationItem>::keep();
+}
+
+PagedPage noticePageOf(const NotificationPage &page)
+{
+    PagedPage erased;
+    for (const NotificationItem &item : page.items)
+        erased.items.append(PagedItem { QString::number(item.id), QVariant::fromValue(item) });
+    if (page.hasMore)
+        erased.nextCursor = page.nextCursor;
+    return erased;
+}
 
 bool isHiddenNotice(const NotificationItem &item, const std::optional<CompanionStatus> &status)
 {
@@ -64,9 +96,72 @@ bool NotificationCenterState::showsEmptyView() const
 }
 
 NotificationCenterViewModel::NotificationCenterViewModel(Dependencies dependencies, QObject *parent)
-    : StateHolder<NotificationCenterState>(NotificationCenterState{}, parent)
+    // Opening notices and paging may be pressed again at once.
+    : ScreenStateHolder(NotificationCenterState {}, {}, std::chrono::milliseconds(0), {}, parent)
     , m_deps(std::move(dependencies))
 {
+    setActionScope(ScreenAction::scopeOf<MessageCenterSessionKey>(m_deps.sessionKey));
+    const QPointer<NotificationCenterViewModel> self(this);
+    std::function<QCoro::Task<NotificationPage>(const PageRequest &)> load
+        = [self, deps = m_deps](PageRequest request) -> QCoro::Task<NotificationPage> {
+        // The request by value: it is read after the first wait, when the caller's copy is gone.
+        const MessageCenterSessionKey key = deps.sessionKey();
+        const quint64 ticket = self && !request.cursor ? ++self->m_firstPageTicket : 0;
+        auto fetching = deps.repository()->fetchNotifications(request.cursor);
+        NotificationPage page = co_await std::move(fetching);
+        if (!request.cursor) {
+            if (self)
+                self->onFirstPage(ticket, page);
+        } else if (deps.sessionKey() != key) {
+            // A further page belongs to the session it was asked for.
+            throw CancelledError(QStringLiteral("notifications page of an earlier session"));
+        }
+        co_return page;
+    };
+    PagedStore::Options options;
+    options.load = erasedPagedLoader<NotificationPage>(std::move(load), noticePageOf);
+    options.applyChange = pagedChangeApplier<NotificationItem>(noticeEdit);
+    m_store = new PagedStore(std::move(options), this);
+    connect(m_store, &PagedStore::changed, this, &NotificationCenterViewModel::publish);
+    connect(m_store, &PagedStore::itemsUpdated, this, &NotificationCenterViewModel::publish);
+}
+
+void NotificationCenterViewModel::showActionError(const QString &message)
+{
+    showToast(message, true);
+}
+
+void NotificationCenterViewModel::onFirstPage(quint64 ticket, const NotificationPage &page)
+{
+    // Only the newest load of the first page is the one the list shows.
+    if (ticket != m_firstPageTicket)
+        return;
+    m_firstPage = FirstPageSummary { page.unreadCount, page.readThroughCursor };
+    // A new first page: the openings of the list it replaces no longer disable its tiles.
+    update([](NotificationCenterState &s) { s.openingIds.clear(); });
+}
+
+void NotificationCenterViewModel::publish()
+{
+    using FirstPage = NotificationCenterState::FirstPage;
+    NotificationCenterState next = state();
+    next.firstPage = NotificationListPaging::as<FirstPage>(m_paging.observe(*m_store));
+    next.items.clear();
+    NotificationListPaging::Footer footer;
+    if (next.firstPage == FirstPage::Loaded) {
+        next.items.reserve(m_store->count());
+        for (qsizetype row = 0; row < m_store->count(); ++row) {
+            if (const NotificationItem *item = pagedItem<NotificationItem>(*m_store, row))
+                next.items.append(*item);
+        }
+        next.firstPageUnreadCount = m_firstPage.unreadCount;
+        next.readThroughCursor = m_firstPage.readThroughCursor;
+        footer = NotificationListPaging::footerOf(*m_store);
+    }
+    next.nextCursor = footer.nextCursor;
+    next.hasMore = footer.hasMore;
+    next.loadingMore = footer.loadingMore;
+    setState(std::move(next));
 }
 
 NotificationCenterViewModel::~NotificationCenterViewModel() = default;
@@ -98,33 +193,9 @@ QCoro::Task<void> NotificationCenterViewModel::reloadFirstPage()
 QCoro::Task<bool> NotificationCenterViewModel::loadFirstPage()
 {
     const QPointer<NotificationCenterViewModel> self(this);
-    const quint64 ticket = ++m_firstPageTicket;
-    if (state().firstPage == NotificationCenterState::FirstPage::Failed)
-        update([](NotificationCenterState &s) { s.firstPage = NotificationCenterState::FirstPage::Loading; });
-    std::optional<NotificationPage> page;
-    try {
-        auto fetching = m_deps.repository()->fetchNotifications(std::nullopt);
-        page = co_await std::move(fetching);
-    } catch (...) {
-    }
-    if (!self || ticket != m_firstPageTicket)
-        co_return page.has_value();
-    update([&page](NotificationCenterState &s) {
-        if (!page) {
-            s.firstPage = NotificationCenterState::FirstPage::Failed;
-            s.items.clear();
-            return;
-        }
-        s.firstPage = NotificationCenterState::FirstPage::Loaded;
-        s.firstPageUnreadCount = page->unreadCount;
-        s.readThroughCursor = page->readThroughCursor;
-        s.items = page->items;
-        s.nextCursor = page->nextCursor;
-        s.hasMore = page->hasMore;
-        s.loadingMore = false;
-        s.openingIds.clear();
-    });
-    co_return page.has_value();
+    auto reloading = m_store->reloadFirstPageSettled();
+    co_await std::move(reloading);
+    co_return self && !m_store->firstPageFailed() && m_store->firstPageLoaded();
 }
 
 QCoro::Task<void> NotificationCenterViewModel::refresh()
@@ -141,41 +212,12 @@ QCoro::Task<void> NotificationCenterViewModel::loadMore()
 {
     if (state().loadingMore || !state().hasMore || !state().nextCursor)
         co_return;
-    const QPointer<NotificationCenterViewModel> self(this);
-    const MessageCenterSessionKey key = m_deps.sessionKey();
-    const QString cursor = *state().nextCursor;
-    update([](NotificationCenterState &s) { s.loadingMore = true; });
-    std::optional<NotificationPage> page;
-    try {
-        auto fetching = m_deps.repository()->fetchNotifications(cursor);
-        page = co_await std::move(fetching);
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    if (!isCurrent(key)) {
-        // Dropped for the earlier session; the button must not stay disabled for the new one.
-        update([](NotificationCenterState &s) { s.loadingMore = false; });
-        co_return;
-    }
-    if (!page)
-        showToast(QStringLiteral("加载失败，请稍后重试"), true);
-    update([&page](NotificationCenterState &s) {
-        s.loadingMore = false;
-        if (!page)
-            return;
-        QSet<qint64> present;
-        for (const NotificationItem &item : s.items)
-            present.insert(item.id);
-        for (const NotificationItem &item : page->items) {
-            if (present.contains(item.id))
-                continue;
-            present.insert(item.id);
-            s.items.append(item);
-        }
-        s.nextCursor = page->nextCursor;
-        s.hasMore = page->hasMore;
-    });
+    // A page of an earlier session is dropped silently; a failed one keeps its cursor for the next press.
+    auto running = runKeyedAction(
+        QStringLiteral("more"),
+        [this](ScreenAction &action) { return NotificationListPaging::openNextPage(*m_store, action); },
+        [this](const ScreenActionFailure &) { showToast(kNoticeLoadMoreFailedText, true); });
+    (void)co_await std::move(running);
 }
 
 void NotificationCenterViewModel::onMarkedRead(qint64 notificationId, qint64 unreadCount)
@@ -190,31 +232,34 @@ void NotificationCenterViewModel::onMarkedRead(qint64 notificationId, qint64 unr
 QCoro::Task<void> NotificationCenterViewModel::openNotification(NotificationItem item)
 {
     const qint64 id = item.id;
+    // One opening per notice; a new first page lets its tile open again.
     if (state().openingIds.contains(id))
         co_return;
-    const QPointer<NotificationCenterViewModel> self(this);
-    const MessageCenterSessionKey key = m_deps.sessionKey();
     update([id](NotificationCenterState &s) { s.openingIds.insert(id); });
+    auto running = runSideAction([this, item](ScreenAction &action) { return openBody(action, item); });
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<void> NotificationCenterViewModel::openBody(ScreenAction &action, NotificationItem item)
+{
+    const QPointer<NotificationCenterViewModel> self(this);
+    const qint64 id = item.id;
+    // Also after a session change: a tile must not stay disabled for good.
+    const auto release = [self, id] {
+        if (self)
+            self->update([id](NotificationCenterState &s) { s.openingIds.remove(id); });
+    };
     if (!item.isRead) {
         std::optional<ReadStateResult> result;
         try {
             auto marking = m_deps.repository()->markNotificationsRead({id}, false, std::nullopt);
-            result = co_await std::move(marking);
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
-        if (!isCurrent(key)) {
-            update([id](NotificationCenterState &s) { s.openingIds.remove(id); });
-            co_return;
+            result = co_await action.attempt(std::move(marking));
+        } catch (const ScreenActionAbandoned &) {
+            release();
+            throw;
         }
         if (result) {
-            update([id](NotificationCenterState &s) {
-                for (NotificationItem &shown : s.items) {
-                    if (shown.id == id)
-                        shown = shown.copyWith();
-                }
-            });
+            m_store->applyChange(noticeReadChange(id));
             item = item.copyWith();
             onMarkedRead(id, result->unreadCount);
         } else {
@@ -232,9 +277,7 @@ QCoro::Task<void> NotificationCenterViewModel::openNotification(NotificationItem
     } catch (...) {
         // The destination's own failure is its business; the tile is enabled again below.
     }
-    // Also after a session change: a tile must not stay disabled for good.
-    if (self)
-        update([id](NotificationCenterState &s) { s.openingIds.remove(id); });
+    release();
 }
 
 QCoro::Task<void> NotificationCenterViewModel::confirmMarkAllRead()
@@ -251,6 +294,14 @@ QCoro::Task<void> NotificationCenterViewModel::confirmMarkAllRead()
     }
     if (!confirmed || !self || state().markingAll)
         co_return;
+    // The session key of the marking is the one after the confirmation.
+    auto running = runSideAction([this](ScreenAction &action) { return markAllBody(action); });
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<void> NotificationCenterViewModel::markAllBody(ScreenAction &action)
+{
+    const QPointer<NotificationCenterViewModel> self(this);
     const MessageCenterSessionKey key = m_deps.sessionKey();
     const std::optional<QString> cursor
         = state().firstPage == NotificationCenterState::FirstPage::Loaded ? state().readThroughCursor : std::nullopt;
@@ -262,7 +313,7 @@ QCoro::Task<void> NotificationCenterViewModel::confirmMarkAllRead()
     try {
         auto marking = markAllReadWithSnapshotRefresh(*cursor, key);
         const ReadStateResult result = co_await std::move(marking);
-        if (self && isCurrent(key)) {
+        if (self && action.current()) {
             update([](NotificationCenterState &s) { s.locallyReadIds.clear(); });
             if (m_deps.updateSystemMessageUnreadCount)
                 m_deps.updateSystemMessageUnreadCount(result.unreadCount);
@@ -271,6 +322,7 @@ QCoro::Task<void> NotificationCenterViewModel::confirmMarkAllRead()
                 false);
         }
     } catch (...) {
+        // Also when the session moved on meanwhile: the marking the user asked for did not happen.
         if (self)
             showToast(QStringLiteral("标记失败，请稍后重试"), true);
     }
@@ -326,10 +378,20 @@ void NotificationCenterViewModel::openLinkedNotification(std::optional<qint64> n
 
 QCoro::Task<void> NotificationCenterViewModel::openInitialDetail(qint64 id, int generation)
 {
+    auto running = runSideAction([this, id, generation](ScreenAction &action) -> QCoro::Task<void> {
+        auto opening = openInitialDetailBody(action, id, generation);
+        co_await std::move(opening);
+    });
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<void> NotificationCenterViewModel::openInitialDetailBody(ScreenAction &action, qint64 id, int generation)
+{
     const QPointer<NotificationCenterViewModel> self(this);
-    const MessageCenterSessionKey key = m_deps.sessionKey();
-    const auto current = [self, generation, key] {
-        return self && self->m_initialDetailGeneration == generation && self->isCurrent(key);
+    // The run is current while the page lives, no newer link took over and the session key is the one it began
+    // with.
+    const auto current = [self, &action, generation] {
+        return self && self->m_initialDetailGeneration == generation && action.current();
     };
     std::exception_ptr failure;
     try {

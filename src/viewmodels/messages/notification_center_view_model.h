@@ -2,8 +2,9 @@
 
 #include "api/companion/companion_status.h"
 #include "api/notification/notification_records.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/message_center_session_key.h"
+#include "viewmodels/messages/notification_list_paging.h"
 
 #include <QList>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include <optional>
 
 class NotificationRepository;
+class PagedStore;
 
 // What the notification center shows: the first page's load state, the notices loaded so far and the flags of
 // the actions under way.
@@ -52,10 +54,10 @@ struct NotificationCenterDialog final {
     Kind kind = Kind::ConfirmMarkAll;
 };
 
-// The notification center's holder: the first page and its paging, opening a notice (mark read, then its
-// destination or its details), mark all read, and the notice a link asks to open. Every step after a wait runs
-// only while the holder lives and the message-center session key is the one read when the step began.
-class NotificationCenterViewModel final : public StateHolder<NotificationCenterState> {
+// The notification center's holder: the first page and its paging (a PagedStore's pages), opening a notice (mark
+// read, then its destination or its details), mark all read, and the notice a link asks to open. Every step after
+// a wait runs only while the holder lives and the message-center session key is the one read when the step began.
+class NotificationCenterViewModel final : public ScreenStateHolder<NotificationCenterState> {
     Q_OBJECT
 
 public:
@@ -94,9 +96,23 @@ public:
 
     [[nodiscard]] int initialDetailGeneration() const { return m_initialDetailGeneration; }
 
+protected:
+    // Each action shows its own texts.
+    void showActionError(const QString &message) override;
+
 private:
+    struct FirstPageSummary {
+        qint64 unreadCount = 0;
+        std::optional<QString> readThroughCursor;
+    };
+
     // Loads the first page again; true when its page arrived (also when a newer load then took its place).
     [[nodiscard]] QCoro::Task<bool> loadFirstPage();
+    [[nodiscard]] QCoro::Task<void> openBody(ScreenAction &action, NotificationItem item);
+    [[nodiscard]] QCoro::Task<void> markAllBody(ScreenAction &action);
+    [[nodiscard]] QCoro::Task<void> openInitialDetailBody(ScreenAction &action, qint64 id, int generation);
+    void onFirstPage(quint64 ticket, const NotificationPage &page);
+    void publish();
     [[nodiscard]] QCoro::Task<ReadStateResult> markAllReadWithSnapshotRefresh(
         QString cursor, MessageCenterSessionKey key);
     void onMarkedRead(qint64 notificationId, qint64 unreadCount);
@@ -105,6 +121,10 @@ private:
     template<class F> void update(F change);
 
     Dependencies m_deps;
+    PagedStore *m_store = nullptr;
+    NotificationListPaging m_paging;
+    // The counts of the newest first page, shown with its items.
+    FirstPageSummary m_firstPage;
     int m_initialDetailGeneration = 0;
     quint64 m_firstPageTicket = 0;
 };

@@ -1,88 +1,83 @@
 #include "viewmodels/messages/official_announcements_view_model.h"
 
 #include "api/notification/notification_repository.h"
+#include "async/cancelled_error.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 
-#include <QPointer>
-#include <QSet>
+#include <chrono>
+
+namespace {
+
+PagedStore::Loader announcementPages(OfficialAnnouncementsViewModel::Dependencies deps)
+{
+    std::function<QCoro::Task<CursorPage<AnnouncementSummary>>(const PageRequest &)> load
+        = [deps](PageRequest request) -> QCoro::Task<CursorPage<AnnouncementSummary>> {
+        // The request by value: it is read after the first wait, when the caller's copy is gone.
+        const MessageCenterSessionKey key = deps.sessionKey();
+        const std::shared_ptr<NotificationRepository> repository = deps.repository();
+        auto fetching = repository->fetchAnnouncements(request.cursor);
+        CursorPage<AnnouncementSummary> page = co_await std::move(fetching);
+        // A further page belongs to the session it was asked for.
+        if (request.cursor && deps.sessionKey() != key)
+            throw CancelledError(QStringLiteral("announcements page of an earlier session"));
+        co_return page;
+    };
+    return pagedLoader<AnnouncementSummary>(
+        std::move(load), [](const AnnouncementSummary &item) { return QString::number(item.id); });
+}
+
+} // namespace
 
 OfficialAnnouncementsViewModel::OfficialAnnouncementsViewModel(Dependencies dependencies, QObject *parent)
-    : StateHolder<OfficialAnnouncementsState>(OfficialAnnouncementsState{}, parent)
+    // "加载更多" may be pressed again at once after a failure.
+    : ScreenStateHolder(OfficialAnnouncementsState {}, {}, std::chrono::milliseconds(0), {}, parent)
     , m_deps(std::move(dependencies))
 {
+    setActionScope(ScreenAction::scopeOf<MessageCenterSessionKey>(m_deps.sessionKey));
+    PagedStore::Options options;
+    options.load = announcementPages(m_deps);
+    m_store = new PagedStore(std::move(options), this);
+    connect(m_store, &PagedStore::changed, this, &OfficialAnnouncementsViewModel::publish);
 }
 
 OfficialAnnouncementsViewModel::~OfficialAnnouncementsViewModel() = default;
 
+void OfficialAnnouncementsViewModel::showActionError(const QString &)
+{
+    if (m_deps.errorToast)
+        m_deps.errorToast(kLoadMoreFailedText);
+}
+
+void OfficialAnnouncementsViewModel::publish()
+{
+    OfficialAnnouncementsState next;
+    next.firstPage = NotificationListPaging::as<OfficialAnnouncementsState::FirstPage>(m_paging.observe(*m_store));
+    if (next.firstPage == OfficialAnnouncementsState::FirstPage::Loaded) {
+        next.items.reserve(m_store->count());
+        for (qsizetype row = 0; row < m_store->count(); ++row) {
+            if (const AnnouncementSummary *item = pagedItem<AnnouncementSummary>(*m_store, row))
+                next.items.append(*item);
+        }
+        const NotificationListPaging::Footer footer = NotificationListPaging::footerOf(*m_store);
+        next.nextCursor = footer.nextCursor;
+        next.hasMore = footer.hasMore;
+        next.loadingMore = footer.loadingMore;
+    }
+    setState(std::move(next));
+}
+
 QCoro::Task<void> OfficialAnnouncementsViewModel::reloadFirstPage()
 {
-    const QPointer<OfficialAnnouncementsViewModel> self(this);
-    const quint64 ticket = ++m_firstPageTicket;
-    if (state().firstPage == OfficialAnnouncementsState::FirstPage::Failed) {
-        OfficialAnnouncementsState loading = state();
-        loading.firstPage = OfficialAnnouncementsState::FirstPage::Loading;
-        setState(loading);
-    }
-    std::optional<CursorPage<AnnouncementSummary>> page;
-    try {
-        auto fetching = m_deps.repository()->fetchAnnouncements(std::nullopt);
-        page = co_await std::move(fetching);
-    } catch (...) {
-    }
-    if (!self || ticket != m_firstPageTicket)
-        co_return;
-    OfficialAnnouncementsState next;
-    if (!page) {
-        next.firstPage = OfficialAnnouncementsState::FirstPage::Failed;
-    } else {
-        next.firstPage = OfficialAnnouncementsState::FirstPage::Loaded;
-        next.items = page->items;
-        next.nextCursor = page->nextCursor;
-        next.hasMore = page->hasMore;
-    }
-    setState(next);
+    auto reloading = m_store->reloadFirstPageSettled();
+    co_await std::move(reloading);
 }
 
 QCoro::Task<void> OfficialAnnouncementsViewModel::loadMore()
 {
     if (state().loadingMore || !state().hasMore || !state().nextCursor)
         co_return;
-    const QPointer<OfficialAnnouncementsViewModel> self(this);
-    const MessageCenterSessionKey key = m_deps.sessionKey();
-    const QString cursor = *state().nextCursor;
-    OfficialAnnouncementsState loading = state();
-    loading.loadingMore = true;
-    setState(loading);
-    std::optional<CursorPage<AnnouncementSummary>> page;
-    try {
-        auto fetching = m_deps.repository()->fetchAnnouncements(cursor);
-        page = co_await std::move(fetching);
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    if (m_deps.sessionKey() != key) {
-        // Dropped for the earlier session; the button must not stay disabled for the new one.
-        OfficialAnnouncementsState idle = state();
-        idle.loadingMore = false;
-        setState(idle);
-        co_return;
-    }
-    if (!page && m_deps.errorToast)
-        m_deps.errorToast(QStringLiteral("加载失败，请稍后重试"));
-    OfficialAnnouncementsState next = state();
-    next.loadingMore = false;
-    if (page) {
-        QSet<qint64> present;
-        for (const AnnouncementSummary &item : next.items)
-            present.insert(item.id);
-        for (const AnnouncementSummary &item : page->items) {
-            if (present.contains(item.id))
-                continue;
-            present.insert(item.id);
-            next.items.append(item);
-        }
-        next.nextCursor = page->nextCursor;
-        next.hasMore = page->hasMore;
-    }
-    setState(next);
+    auto running = runKeyedAction(QStringLiteral("more"),
+        [this](ScreenAction &action) { return NotificationListPaging::openNextPage(*m_store, action); });
+    (void)co_await std::move(running);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "api/notification/notification_records.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/message_center_session_key.h"
+#include "viewmodels/messages/notification_list_paging.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -11,6 +12,7 @@
 #include <optional>
 
 class NotificationRepository;
+class PagedStore;
 
 struct OfficialAnnouncementsState final {
     enum class FirstPage { Loading, Failed, Loaded };
@@ -26,11 +28,14 @@ struct OfficialAnnouncementsState final {
 };
 
 // The official announcements in cursor pages, with a "加载更多" footer; a further page is appended only for the
-// session it was asked for, without repeating an id.
-class OfficialAnnouncementsViewModel final : public StateHolder<OfficialAnnouncementsState> {
+// session it was asked for, without repeating an id. The pages are a PagedStore's; the state is worked out from
+// it on every change.
+class OfficialAnnouncementsViewModel final : public ScreenStateHolder<OfficialAnnouncementsState> {
     Q_OBJECT
 
 public:
+    static inline const QString kLoadMoreFailedText = QStringLiteral("加载失败，请稍后重试");
+
     struct Dependencies {
         std::function<std::shared_ptr<NotificationRepository>()> repository;
         std::function<MessageCenterSessionKey()> sessionKey;
@@ -40,11 +45,19 @@ public:
     explicit OfficialAnnouncementsViewModel(Dependencies dependencies, QObject *parent = nullptr);
     ~OfficialAnnouncementsViewModel() override;
 
+    // Loads the first page (again); the list shown meanwhile stays, a failure shows the failed first page.
     [[nodiscard]] QCoro::Task<void> reloadFirstPage();
     [[nodiscard]] QCoro::Task<void> loadMore();
     void setErrorToast(std::function<void(QString message)> toast) { m_deps.errorToast = std::move(toast); }
 
+protected:
+    // A further page that failed: a toast, the footer stays for another try.
+    void showActionError(const QString &message) override;
+
 private:
+    void publish();
+
     Dependencies m_deps;
-    quint64 m_firstPageTicket = 0;
+    PagedStore *m_store = nullptr;
+    NotificationListPaging m_paging;
 };

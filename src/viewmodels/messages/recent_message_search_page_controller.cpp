@@ -20,6 +20,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -32,16 +33,20 @@ ImClientException searchFailure(const QString &message)
 
 RecentMessageSearchPageController::RecentMessageSearchPageController(
     ProviderContainer &container, ImConversationKey key, QObject *parent)
-    : QObject(parent)
+    // A failed load may be tried again at once.
+    : ScreenStateHolder(RecentMessageSearchState {}, {}, std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
     , m_key(std::move(key))
     , m_identity(container.read(sessionIdentityProvider))
 {
     if (const std::optional<QNUser> user = m_container.read(qnCurrentUserProvider))
         m_currentUserId = user->id;
+    // The search belongs to the session it opened in, not to the one its load started under.
+    setActionScope([this]() -> std::function<bool()> { return [this] { return isCurrent(); }; });
     const auto follow = [this](const auto &) {
         dropWhenNotCurrent();
-        Q_EMIT changed();
+        // The guard's answers changed: the results are worked out again.
+        Q_EMIT stateChanged();
     };
     m_container.listen(this, sessionIdentityProvider, follow);
     m_container.listen(this, sessionTerminationBarrierProvider, follow);
@@ -58,12 +63,25 @@ bool RecentMessageSearchPageController::isCurrent() const
         && !m_container.read(sessionTerminationBarrierProvider.notifier())->isRaised();
 }
 
+template<class F> void RecentMessageSearchPageController::update(F change)
+{
+    RecentMessageSearchState next = state();
+    change(next);
+    setState(std::move(next));
+}
+
 void RecentMessageSearchPageController::dropWhenNotCurrent()
 {
-    if (isCurrent() || (m_state.messages.isEmpty() && !m_state.hasMore))
+    if (isCurrent() || (state().messages.isEmpty() && !state().hasMore))
         return;
-    m_state.messages.clear();
-    m_state.hasMore = false;
+    update([](RecentMessageSearchState &s) {
+        s.messages.clear();
+        s.hasMore = false;
+    });
+}
+
+void RecentMessageSearchPageController::showActionError(const QString &)
+{
 }
 
 bool RecentMessageSearchPageController::guardAllows(const ImMessage &message) const
@@ -80,7 +98,7 @@ bool RecentMessageSearchPageController::guardAllows(const ImMessage &message) co
 
 bool RecentMessageSearchPageController::matchesFilter(const ImMessage &message) const
 {
-    switch (m_state.filter) {
+    switch (state().filter) {
     case RecentMessageSearchFilter::all:
         return true;
     case RecentMessageSearchFilter::image:
@@ -97,10 +115,10 @@ QList<ImMessage> RecentMessageSearchPageController::results(const QString &keywo
     const QString key = RecentMessageSearchText::keyword(keyword);
     if (m_key.kind == ImConversationKind::C2c && !m_container.read(c2cGuardSyncReadyProvider))
         return shown;
-    if (key.isEmpty() && m_state.filter == RecentMessageSearchFilter::all)
+    if (key.isEmpty() && state().filter == RecentMessageSearchFilter::all)
         return shown;
-    const bool byKeyword = m_state.filter != RecentMessageSearchFilter::image && !key.isEmpty();
-    for (const ImMessage &message : m_state.messages) {
+    const bool byKeyword = state().filter != RecentMessageSearchFilter::image && !key.isEmpty();
+    for (const ImMessage &message : state().messages) {
         if (!guardAllows(message) || message.visibility != ImMessageVisibility::Normal || !matchesFilter(message))
             continue;
         if (byKeyword && !RecentMessageSearchText::searchableText(message).toLower().contains(key))
@@ -112,38 +130,46 @@ QList<ImMessage> RecentMessageSearchPageController::results(const QString &keywo
 
 void RecentMessageSearchPageController::selectFilter(RecentMessageSearchFilter filter, const QString &keyword)
 {
-    m_state.filter = filter;
-    Q_EMIT changed();
+    update([filter](RecentMessageSearchState &s) { s.filter = filter; });
     if (filter != RecentMessageSearchFilter::all && results(keyword).isEmpty())
         fireAndForget(load());
 }
 
 QCoro::Task<void> RecentMessageSearchPageController::load()
 {
-    if (!isCurrent() || m_state.loading || !m_state.hasMore)
+    if (!isCurrent() || state().loading || !state().hasMore)
         co_return;
-    QPointer<RecentMessageSearchPageController> self(this);
-    m_state.loading = true;
-    m_state.error = nullptr;
-    Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        auto loading = loadPages();
-        co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure && isCurrent())
-        m_state.error = failure;
-    m_state.loading = false;
-    Q_EMIT changed();
+    auto running = runAction([this](ScreenAction &action) { return loadBody(action); },
+        [this](const ScreenActionFailure &failure) {
+            update([&failure](RecentMessageSearchState &s) { s.error = failure.error; });
+        });
+    (void)co_await std::move(running);
 }
 
-QCoro::Task<void> RecentMessageSearchPageController::loadPages()
+QCoro::Task<void> RecentMessageSearchPageController::loadBody(ScreenAction &action)
 {
+    update([](RecentMessageSearchState &s) {
+        s.loading = true;
+        s.error = nullptr;
+    });
     QPointer<RecentMessageSearchPageController> self(this);
+    const auto finish = [self] {
+        if (self)
+            self->update([](RecentMessageSearchState &s) { s.loading = false; });
+    };
+    try {
+        auto loading = loadPages(action);
+        co_await std::move(loading);
+    } catch (...) {
+        // Also when the session ended meanwhile; the failure of the current session is kept by load().
+        finish();
+        throw;
+    }
+    finish();
+}
+
+QCoro::Task<void> RecentMessageSearchPageController::loadPages(ScreenAction &action)
+{
     if (m_key.kind == ImConversationKind::C2c) {
         if (!m_container.read(c2cGuardSyncReadyProvider))
             throw searchFailure(kGuardNotSyncedText);
@@ -153,7 +179,7 @@ QCoro::Task<void> RecentMessageSearchPageController::loadPages()
             throw searchFailure(kEndedText);
     }
     for (int page = 0; page < kPagesPerLoad; ++page) {
-        const std::optional<QString> before = m_state.nextBeforeMessageId;
+        const std::optional<QString> before = state().nextBeforeMessageId;
         const std::shared_ptr<ImConnectionController> connection = m_container.read(imConnectionStateProvider.notifier());
         ProviderContainer *container = &m_container;
         const ImConversationKey key = m_key;
@@ -161,14 +187,12 @@ QCoro::Task<void> RecentMessageSearchPageController::loadPages()
             return container->read(imChatClientProvider)->loadHistoryPage(key, before);
         };
         auto reading = connection->readWhenConnected<ImHistoryPage>(std::move(operation));
-        const ImHistoryPage history = co_await std::move(reading);
-        if (!self || !isCurrent())
-            co_return;
+        const ImHistoryPage history = co_await action.wait(std::move(reading));
         if (history.nextBeforeMessageId && history.nextBeforeMessageId == before)
             throw searchFailure(kStuckPagingText);
 
         QHash<QString, ImMessage> byId;
-        for (const ImMessage &message : m_state.messages)
+        for (const ImMessage &message : state().messages)
             byId.insert(message.id, message);
         bool pageMatched = false;
         for (const ImMessage &message : history.messages) {
@@ -180,11 +204,12 @@ QCoro::Task<void> RecentMessageSearchPageController::loadPages()
         QList<ImMessage> merged = byId.values();
         std::stable_sort(merged.begin(), merged.end(),
             [](const ImMessage &a, const ImMessage &b) { return a.sentAt != b.sentAt ? b.sentAt < a.sentAt : b.id < a.id; });
-        m_state.messages = std::move(merged);
-        m_state.nextBeforeMessageId = history.nextBeforeMessageId;
-        m_state.hasMore = history.nextBeforeMessageId.has_value();
-        Q_EMIT changed();
-        if (!m_state.hasMore || m_state.filter == RecentMessageSearchFilter::all || pageMatched)
+        update([&merged, &history](RecentMessageSearchState &s) {
+            s.messages = std::move(merged);
+            s.nextBeforeMessageId = history.nextBeforeMessageId;
+            s.hasMore = history.nextBeforeMessageId.has_value();
+        });
+        if (!state().hasMore || state().filter == RecentMessageSearchFilter::all || pageMatched)
             co_return;
     }
 }

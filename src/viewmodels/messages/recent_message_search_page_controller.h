@@ -3,9 +3,9 @@
 #include "models/im/im_conversation_key.h"
 #include "models/im/im_message.h"
 #include "platform/session/session_identity.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -34,8 +34,8 @@ struct RecentMessageSearchState final {
 
 // The history of one conversation read on demand and searched on the device. A load reads one page for the
 // unfiltered view and up to three pages until one holds a match otherwise. The search belongs to the session it
-// opened in: once that session ends it drops what it loaded and loads nothing more.
-class RecentMessageSearchPageController final : public QObject {
+// opened in: once that session ends it drops what it loaded and loads nothing more. One load runs at a time.
+class RecentMessageSearchPageController final : public ScreenStateHolder<RecentMessageSearchState> {
     Q_OBJECT
 
 public:
@@ -48,7 +48,6 @@ public:
     RecentMessageSearchPageController(ProviderContainer &container, ImConversationKey key, QObject *parent = nullptr);
     ~RecentMessageSearchPageController() override;
 
-    [[nodiscard]] const RecentMessageSearchState &state() const { return m_state; }
     [[nodiscard]] const ImConversationKey &conversationKey() const { return m_key; }
     [[nodiscard]] const SessionIdentity &identity() const { return m_identity; }
     [[nodiscard]] const std::optional<QString> &currentUserId() const { return m_currentUserId; }
@@ -65,11 +64,14 @@ public:
     // Selects the filter; a filter other than all that leaves no results loads more at once.
     void selectFilter(RecentMessageSearchFilter filter, const QString &keyword);
 
-Q_SIGNALS:
-    void changed();
+protected:
+    // A failed load keeps its failure in the state; its text is never shown.
+    void showActionError(const QString &message) override;
 
 private:
-    QCoro::Task<void> loadPages();
+    QCoro::Task<void> loadBody(ScreenAction &action);
+    QCoro::Task<void> loadPages(ScreenAction &action);
+    template<class F> void update(F change);
     [[nodiscard]] bool matchesFilter(const ImMessage &message) const;
     void dropWhenNotCurrent();
 
@@ -77,5 +79,4 @@ private:
     const ImConversationKey m_key;
     const SessionIdentity m_identity;
     std::optional<QString> m_currentUserId;
-    RecentMessageSearchState m_state;
 };

@@ -6,10 +6,13 @@
 #include "stores/navigation/pending_share_link.h"
 #include "utils/json_format_error.h"
 
-#include <QPointer>
+#include <chrono>
 
 ShareDeepLinkViewModel::ShareDeepLinkViewModel(QString shareToken, Dependencies dependencies, QObject *parent)
-    : QObject(parent)
+    // The page goes with its router when the session identity changes; an answer for another identity is dropped.
+    : ScreenStateHolder(ShareDeepLinkState {},
+        [session = dependencies.session] { return SessionIdentity::of(session()); }, std::chrono::milliseconds(0), {},
+        parent)
     , m_shareToken(std::move(shareToken))
     , m_deps(std::move(dependencies))
 {
@@ -26,6 +29,11 @@ QString ShareDeepLinkViewModel::targetPath(const QString &type, qint64 id)
     throw JsonFormatError("unsupported share target");
 }
 
+void ShareDeepLinkViewModel::showActionError(const QString &)
+{
+    setState(ShareDeepLinkState { true });
+}
+
 QCoro::Task<void> ShareDeepLinkViewModel::resolve()
 {
     const SessionState session = m_deps.session();
@@ -35,24 +43,16 @@ QCoro::Task<void> ShareDeepLinkViewModel::resolve()
         co_return;
     }
     m_deps.pendingShareLink->clear(m_shareToken);
-    const SessionIdentity identity = SessionIdentity::of(session);
-    const QPointer<ShareDeepLinkViewModel> self(this);
-    // The page goes with its router when the session identity changes; an answer for another identity is dropped.
-    const auto current = [self, identity] { return self && SessionIdentity::of(self->m_deps.session()) == identity; };
+    // Each call resolves on its own, also while another runs: the first that succeeds leaves.
+    auto running = runSideAction([this](ScreenAction &action) { return resolveBody(action); });
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<void> ShareDeepLinkViewModel::resolveBody(ScreenAction &action)
+{
     const std::shared_ptr<ShareRepository> repository = m_deps.repository;
-    QString path;
-    try {
-        auto resolving = repository->resolveTarget(m_shareToken);
-        const ShareTarget target = co_await std::move(resolving);
-        if (!current())
-            co_return;
-        path = targetPath(target.type, target.id);
-    } catch (...) {
-        if (!current())
-            co_return;
-        m_failed = true;
-        Q_EMIT failedChanged();
-        co_return;
-    }
+    auto resolving = repository->resolveTarget(m_shareToken);
+    const ShareTarget target = co_await action.wait(std::move(resolving));
+    const QString path = targetPath(target.type, target.id);
     m_deps.replace(path, QVariant::fromValue(ShareDeepLinkRouteContext {}));
 }

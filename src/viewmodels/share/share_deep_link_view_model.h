@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/session/session_state.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QMetaType>
-#include <QObject>
 #include <QString>
 #include <QVariant>
 
@@ -21,9 +21,17 @@ struct ShareDeepLinkRouteContext final {
 };
 Q_DECLARE_METATYPE(ShareDeepLinkRouteContext)
 
+// What the share link's screen shows: whether a resolution failed (set by a failed resolution; a retry keeps it
+// shown until it fails again or leaves the page).
+struct ShareDeepLinkState final {
+    bool failed = false;
+
+    friend bool operator==(const ShareDeepLinkState &, const ShareDeepLinkState &) = default;
+};
+
 // Resolves the token of a share link ("/s/<token>") and replaces the link's screen with its target's. Signed
 // out, it remembers the token for after sign-in and goes to "/login". Every failure looks the same.
-class ShareDeepLinkViewModel final : public QObject {
+class ShareDeepLinkViewModel final : public ScreenStateHolder<ShareDeepLinkState> {
     Q_OBJECT
 
 public:
@@ -39,8 +47,7 @@ public:
     ShareDeepLinkViewModel(QString shareToken, Dependencies dependencies, QObject *parent = nullptr);
 
     [[nodiscard]] const QString &shareToken() const { return m_shareToken; }
-    // Set by a failed resolution; a retry keeps it shown until it fails again or leaves the page.
-    [[nodiscard]] bool failed() const { return m_failed; }
+    [[nodiscard]] bool failed() const { return state().failed; }
 
     // One resolution; each call starts another, also while one runs: the first that succeeds leaves.
     QCoro::Task<void> resolve();
@@ -48,11 +55,13 @@ public:
     // The target's screen, or a format error "unsupported share target".
     [[nodiscard]] static QString targetPath(const QString &type, qint64 id);
 
-Q_SIGNALS:
-    void failedChanged();
+protected:
+    // Every failure shows the same text: the page's "内容暂不可用".
+    void showActionError(const QString &message) override;
 
 private:
+    QCoro::Task<void> resolveBody(ScreenAction &action);
+
     QString m_shareToken;
     Dependencies m_deps;
-    bool m_failed = false;
 };

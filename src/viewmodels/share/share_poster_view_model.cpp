@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 const QString kPosterRenderingText = QStringLiteral("正在生成海报…");
@@ -43,7 +45,7 @@ std::optional<QString> posterFailureMessage(std::exception_ptr error)
 } // namespace
 
 SharePosterViewModel::SharePosterViewModel(ShareLink link, Dependencies dependencies, QObject *parent)
-    : StateHolder(SharePosterViewState {}, parent)
+    : ScreenStateHolder(SharePosterViewState {}, dependencies.identity, std::chrono::milliseconds(0), {}, parent)
     , m_link(std::move(link))
     , m_deps(std::move(dependencies))
     , m_identity(m_deps.identity())
@@ -67,8 +69,32 @@ void SharePosterViewModel::update(const std::function<void(SharePosterViewState 
     setState(std::move(next));
 }
 
+void SharePosterViewModel::showActionError(const QString &message)
+{
+    update([&message](SharePosterViewState &s) { s.status = message; });
+    Q_EMIT toastRequested(message, ToastKind::error);
+}
+
+void SharePosterViewModel::showFailure(const ScreenActionFailure &failure, bool saving)
+{
+    bool timedOut = false;
+    try {
+        std::rethrow_exception(failure.error);
+    } catch (const TimeoutError &) {
+        timedOut = true;
+    } catch (...) {
+    }
+    if (timedOut) {
+        update([](SharePosterViewState &s) { s.status = kPosterWechatPendingText; });
+        Q_EMIT toastRequested(kPosterWechatSlowText, ToastKind::plain);
+        return;
+    }
+    showActionError(posterFailureMessage(failure.error).value_or(saving ? kPosterSaveFailedText : kPosterWechatFailedText));
+}
+
 QCoro::Task<void> SharePosterViewModel::act(std::optional<SharePlatform> platform, WechatShareTarget target)
 {
+    // The page's identity is the one it was opened in; an action of a later session does nothing.
     if (state().busy || !isCurrent())
         co_return;
     if (platform == SharePlatform::wechat && !m_deps.capabilities().wechat) {
@@ -76,65 +102,52 @@ QCoro::Task<void> SharePosterViewModel::act(std::optional<SharePlatform> platfor
         co_return;
     }
     const bool saving = !platform.has_value();
+    auto running = runAction(
+        [this, platform, target](ScreenAction &action) { return actBody(action, platform, target); },
+        [this, saving](const ScreenActionFailure &failure) { showFailure(failure, saving); });
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<void> SharePosterViewModel::actBody(
+    ScreenAction &action, std::optional<SharePlatform> platform, WechatShareTarget target)
+{
+    const bool saving = !platform.has_value();
     update([](SharePosterViewState &s) {
         s.busy = true;
         s.status = kPosterRenderingText;
     });
     QPointer<SharePosterViewModel> self(this);
-    std::exception_ptr failure;
+    // After a time-out the buttons stay disabled until the late answer arrives.
+    const auto release = [self] {
+        if (self)
+            self->update([](SharePosterViewState &s) { s.busy = s.wechatPending; });
+    };
     try {
         auto rendering = m_deps.render();
-        const QByteArray png = co_await std::move(rendering);
-        if (self && isCurrent()) {
-            const QString fileName = fileNameBase(m_link.target, m_deps.nowMs());
-            if (saving) {
-                update([](SharePosterViewState &s) { s.status = kPosterSavingText; });
-                // Recorded before the dialog: the user may still cancel.
-                m_deps.service->recordIntent(m_link, ShareService::kPosterSaveEvent, ShareService::kPosterMode);
-                auto savingTask = saveQrImage(png, fileName, m_deps.chooseLocation);
-                const QrImageSaveResult result = co_await std::move(savingTask);
-                if (self && isCurrent()) {
-                    const bool saved = result == QrImageSaveResult::saved;
-                    update([saved](SharePosterViewState &s) {
-                        s.status = saved ? kPosterSavedText : kPosterSaveCancelledText;
-                    });
-                    if (saved)
-                        Q_EMIT toastRequested(kPosterSavedText, ToastKind::success);
-                }
-            } else {
-                auto sharing = shareToWechat(png, fileName, target);
-                co_await std::move(sharing);
-                if (self && isCurrent()) {
-                    update([](SharePosterViewState &s) { s.status = kPosterWechatSubmittedText; });
-                    Q_EMIT toastRequested(kPosterWechatSubmittedText, ToastKind::success);
-                }
-            }
+        const QByteArray png = co_await action.wait(std::move(rendering));
+        const QString fileName = fileNameBase(m_link.target, m_deps.nowMs());
+        if (saving) {
+            update([](SharePosterViewState &s) { s.status = kPosterSavingText; });
+            // Recorded before the dialog: the user may still cancel.
+            m_deps.service->recordIntent(m_link, ShareService::kPosterSaveEvent, ShareService::kPosterMode);
+            auto savingTask = saveQrImage(png, fileName, m_deps.chooseLocation);
+            const QrImageSaveResult result = co_await action.wait(std::move(savingTask));
+            const bool saved = result == QrImageSaveResult::saved;
+            update([saved](SharePosterViewState &s) { s.status = saved ? kPosterSavedText : kPosterSaveCancelledText; });
+            if (saved)
+                Q_EMIT toastRequested(kPosterSavedText, ToastKind::success);
+        } else {
+            auto sharing = shareToWechat(png, fileName, target);
+            co_await action.wait(std::move(sharing));
+            update([](SharePosterViewState &s) { s.status = kPosterWechatSubmittedText; });
+            Q_EMIT toastRequested(kPosterWechatSubmittedText, ToastKind::success);
         }
     } catch (...) {
-        failure = std::current_exception();
+        // Also when the session moved on: the buttons are released; the failure is shown by showFailure().
+        release();
+        throw;
     }
-    if (!self)
-        co_return;
-    if (failure && isCurrent()) {
-        bool timedOut = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const TimeoutError &) {
-            timedOut = true;
-        } catch (...) {
-        }
-        if (timedOut) {
-            update([](SharePosterViewState &s) { s.status = kPosterWechatPendingText; });
-            Q_EMIT toastRequested(kPosterWechatSlowText, ToastKind::plain);
-        } else {
-            const QString message = posterFailureMessage(failure).value_or(
-                saving ? kPosterSaveFailedText : kPosterWechatFailedText);
-            update([&message](SharePosterViewState &s) { s.status = message; });
-            Q_EMIT toastRequested(message, ToastKind::error);
-        }
-    }
-    // After a time-out the buttons stay disabled until the late answer arrives.
-    update([](SharePosterViewState &s) { s.busy = s.wechatPending; });
+    release();
 }
 
 QCoro::Task<void> SharePosterViewModel::shareToWechat(QByteArray png, QString fileName, WechatShareTarget target)

@@ -4,8 +4,8 @@
 #include "models/share/share_link.h"
 #include "platform/session/session_identity.h"
 #include "platform/share/share_system.h"
-#include "providers/state_holder.h"
 #include "services/im/save_location_chooser.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,8 +30,8 @@ struct SharePosterViewState final {
 // The actions of the poster page: render the poster, then save it where the user picks or hand it to WeChat.
 // Bound to the session identity it was created in; after a change every action and every late answer
 // changes nothing. A WeChat request is not cancelled by its 20-second limit: its late answer still clears
-// the flags and sets the status.
-class SharePosterViewModel final : public StateHolder<SharePosterViewState> {
+// the flags and sets the status. One action runs at a time.
+class SharePosterViewModel final : public ScreenStateHolder<SharePosterViewState> {
     Q_OBJECT
 
 public:
@@ -64,7 +64,13 @@ public:
 Q_SIGNALS:
     void toastRequested(const QString &message, SharePosterViewModel::ToastKind kind);
 
+protected:
+    void showActionError(const QString &message) override;
+
 private:
+    [[nodiscard]] QCoro::Task<void> actBody(
+        ScreenAction &action, std::optional<SharePlatform> platform, WechatShareTarget target);
+    void showFailure(const ScreenActionFailure &failure, bool saving);
     void update(const std::function<void(SharePosterViewState &)> &change);
     [[nodiscard]] QCoro::Task<void> shareToWechat(QByteArray png, QString fileName, WechatShareTarget target);
 

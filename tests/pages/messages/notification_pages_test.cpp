@@ -1,9 +1,11 @@
 #include "api/client/network_client_fixture.h"
 #include "api/notification/network_notification_repository.h"
+#include "components/common/async_body.h"
 #include "components/common/nuvo_list_view.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/home/announcement_detail_page.h"
 #include "pages/messages/notification_center_page.h"
+#include "pages/messages/notification_list_body.h"
 #include "pages/messages/official_announcements_page.h"
 #include "support/run_task.h"
 #include "viewmodels/home/announcement_detail_view_model.h"
@@ -15,7 +17,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -136,6 +141,38 @@ TEST_F(NotificationPagesTest, TheAnnouncementListShowsCardsAndOpensOne)
     Q_EMIT page.listView()->clicked(second);
     EXPECT_EQ(opened, QList<qint64>{12});
     saveShot(page, QStringLiteral("announcements"));
+}
+
+TEST_F(NotificationPagesTest, AFailedFirstPageShowsTheErrorViewWhoseRetryReloadsIt)
+{
+    int requests = 0;
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/announcements"), [&requests](const testsupport::RecordedRequest &) {
+        ++requests;
+        if (requests == 1)
+            return FakeResponse::json(500, Json{{"code", 500}, {"message", "x"}});
+        return FakeResponse::envelope(Json::parse(R"({"items":[],"has_more":true,"next_cursor":"c2"})"));
+    });
+    OfficialAnnouncementsViewModel::Dependencies deps;
+    deps.repository = repository();
+    deps.sessionKey = [this] { return key; };
+    OfficialAnnouncementsPage page(new OfficialAnnouncementsViewModel(std::move(deps)), nullptr);
+    page.resize(390, 844);
+    page.show();
+    runUntil([&page] { return page.body()->asyncBody()->status() == AsyncBody::Status::error; });
+    auto *retry = page.findChild<QPushButton *>(QStringLiteral("notification-retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("重新加载"));
+    saveShot(page, QStringLiteral("announcements-failed"));
+    const QList<QLabel *> labels = page.findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+        [](QLabel *label) { return label->text() == QStringLiteral("公告暂时加载失败") && label->isVisibleTo(label->window()); }));
+
+    // The retry reloads the first page: without items it is empty, also when more pages are reported.
+    QTest::mouseClick(retry, Qt::LeftButton);
+    runUntil([&page] { return page.viewModel()->state().showsEmptyView(); });
+    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(page.body()->asyncBody()->status(), AsyncBody::Status::data);
+    EXPECT_NE(page.body()->currentView(), page.listView());
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "api/client/api_exception.h"
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
+#include "models/im/im_client_exception.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,27 @@ public:
             QStringLiteral("复制失败，请重试"));
     }
 
+    // Opens one row: one at a time per row, beside everything else; a failure names the row.
+    QCoro::Task<bool> open(const QString &row, Completer<int> remote)
+    {
+        return runKeyedAction(
+            row,
+            [this, remote](ScreenAction &action) -> QCoro::Task<void> {
+                auto step = remote.future();
+                const int value = co_await action.wait(std::move(step));
+                DemoScreenState next = state();
+                next.steps += 1000 * value;
+                setState(next);
+            },
+            [this, row](const ScreenActionFailure &failure) {
+                DemoScreenState next = state();
+                next.message = row + QStringLiteral(": ") + failure.message;
+                setState(next);
+            });
+    }
+
     using ScreenStateHolder::resetActionInterval;
+    using ScreenStateHolder::setActionScope;
 
 protected:
     void showActionError(const QString &message) override
@@ -107,6 +129,13 @@ TEST_F(ScreenStateHolderTest, FailuresBecomeTheStateMessage)
         { "api", std::make_exception_ptr(ApiException(ApiExceptionType::business, QStringLiteral("手机号已注册"), 40001)),
             QStringLiteral("手机号已注册") },
         { "other", std::make_exception_ptr(std::runtime_error("boom")), QStringLiteral("操作失败，请稍后重试") },
+        { "chat", std::make_exception_ptr(ImClientException(QStringLiteral("发送失败（错误码：80001）"), 80001,
+                      ImFailureKind::Unknown)),
+            QStringLiteral("发送失败（错误码：80001）") },
+        { "user-facing client error", std::make_exception_ptr(ClientError::mediaFormat(QStringLiteral("图片格式不支持"))),
+            QStringLiteral("图片格式不支持") },
+        { "internal client error", std::make_exception_ptr(ClientError::sessionState(QStringLiteral("no session"))),
+            QStringLiteral("操作失败，请稍后重试") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +198,54 @@ TEST_F(ScreenStateHolderTest, ASideActionRunsBesideTheOneActionWithTheSameChecks
     identity = SessionIdentity { 1, QStringLiteral("7") };
     first.complete(2);
     EXPECT_TRUE(runTask(std::move(running)));
+}
+
+TEST_F(ScreenStateHolderTest, KeyedActionsRunOnePerKeyBesideTheOneAction)
+{
+    Completer<int> submitting;
+    auto running = holder->submit(submitting);
+    Completer<int> first;
+    auto opening = holder->open(QStringLiteral("a"), first);
+    EXPECT_TRUE(holder->keyedActionRunning(QStringLiteral("a")));
+    Completer<int> again;
+    again.complete(9);
+    EXPECT_FALSE(runTask(holder->open(QStringLiteral("a"), again)));
+    Completer<int> other;
+    other.complete(2);
+    EXPECT_TRUE(runTask(holder->open(QStringLiteral("b"), other)));
+    EXPECT_EQ(holder->state().steps, 2000);
+
+    first.complete(1);
+    EXPECT_TRUE(runTask(std::move(opening)));
+    EXPECT_FALSE(holder->keyedActionRunning(QStringLiteral("a")));
+    EXPECT_EQ(holder->state().steps, 3000);
+
+    // Its own failure handler, with the mapped text.
+    Completer<int> failing;
+    failing.fail(std::make_exception_ptr(ApiException(ApiExceptionType::business, QStringLiteral("已失效"), 40401)));
+    EXPECT_TRUE(runTask(holder->open(QStringLiteral("a"), failing)));
+    EXPECT_EQ(holder->state().message, QStringLiteral("a: 已失效"));
+    EXPECT_TRUE(holder->actionRunning());
+    submitting.complete(0);
+    EXPECT_TRUE(runTask(std::move(running)));
+}
+
+TEST_F(ScreenStateHolderTest, AScopeThatMovesOnAbandonsTheActionLikeASessionChange)
+{
+    for (const bool moves : { false, true }) {
+        SCOPED_TRACE(moves);
+        int scopeKey = 1;
+        holder = std::make_unique<DemoScreenHolder>(&identity, &clock);
+        holder->setActionScope(ScreenAction::scopeOf<int>([&scopeKey] { return scopeKey; }));
+        Completer<int> remote;
+        auto running = holder->submit(remote);
+        if (moves)
+            ++scopeKey;
+        remote.fail(std::runtime_error("late"));
+        EXPECT_EQ(runTask(std::move(running)), !moves);
+        EXPECT_EQ(holder->state().message.isEmpty(), moves);
+        EXPECT_FALSE(holder->actionRunning());
+    }
 }
 
 TEST_F(ScreenStateHolderTest, AHolderDestroyedDuringAWaitIsNotTouched)
