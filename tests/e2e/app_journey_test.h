@@ -1,8 +1,8 @@
 #pragma once
 
-// The application from its entry point, offscreen, against the loopback fake API: only the stores (a
-// preferences file in a temporary directory, an in-memory secure store) and the API origin are replaced. The
-// tests see what a user sees: they click and type into the widgets on screen.
+// The application from its entry point, offscreen: only the stores (a preferences file in a temporary directory,
+// an in-memory secure store) and what it talks to are replaced. The tests see what a user sees: they click and
+// type into the widgets on screen.
 #include "components/auth/auth_agreement.h"
 #include "components/auth/auth_line_field.h"
 #include "components/startup/session_startup_gate.h"
@@ -87,22 +87,11 @@ inline void click(QAbstractButton *button)
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
 }
 
-class AppJourneyTest : public testing::Test {
+// The application from its entry point, driven through its widgets: start, consent, the intro guide, sign-in, the
+// tabs. What it talks to is the subclass's: the scripted fake API (AppJourneyTest) or the local platform
+// (PlatformJourneyTest).
+class AppJourneyDriver : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(directory.isValid());
-        AppConfig::overrideCurrent(testsupport::loopbackConfig(server));
-        server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates"),
-            FakeResponse::envelope(Json { { "updates", Json::array() } }));
-        server.on(QStringLiteral("POST"), kConsentsPath,
-            FakeResponse::envelope(Json { { "accepted", true } }));
-        server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FakeResponse::envelope(userJson()));
-        server.on(QStringLiteral("POST"), kSessionsPath,
-            FakeResponse::envelope(Json { { "access_token", "access-e2e-1" }, { "refresh_token", "refresh-e2e-1" },
-                { "next_step", "entry_home" }, { "user", userJson() } }));
-    }
-
     void TearDown() override { stop(); }
 
     // Starts the application as its entry point does, over the stores of this test.
@@ -123,7 +112,6 @@ protected:
         click(shownButton(window.get(), QStringLiteral("同意并继续")));
     }
 
-    // From the consent gate through the intro guide to the login page.
     // Pages through the shown intro guide with its buttons and enters the app.
     void walkThroughIntro()
     {
@@ -138,6 +126,7 @@ protected:
         click(shownButtonNamed(intro, QStringLiteral("intro-guide-enter")));
     }
 
+    // From the first start through consent and the intro guide to the login page.
     LoginPage *reachLogin()
     {
         acceptConsent();
@@ -148,12 +137,12 @@ protected:
     }
 
     // From the first start through consent, the intro guide and the password sign-in to the home tab.
-    void signInToHome()
+    void signInToHome(const QString &phone = kPhone, const QString &password = kPassword)
     {
         LoginPage *login = reachLogin();
         ASSERT_TRUE(login);
-        QTest::keyClicks(login->phoneField()->lineEdit(), kPhone);
-        QTest::keyClicks(login->credentialField()->lineEdit(), kPassword);
+        QTest::keyClicks(login->phoneField()->lineEdit(), phone);
+        QTest::keyClicks(login->credentialField()->lineEdit(), password);
         click(login->agreement()->toggle());
         click(shownButton(login, QStringLiteral("登录")));
         waitFor([&] { return showsHome(); });
@@ -183,6 +172,34 @@ protected:
 
     void waitFor(const std::function<bool()> &condition) const { testsupport::runUntil(condition, kStep); }
 
+    // The home tab of the main shell is what the window shows.
+    [[nodiscard]] bool showsHome() const
+    {
+        MainShell *shell = shown<MainShell>(window.get());
+        return shell && shell->currentBranchIndex() == 0 && shell->location() == QStringLiteral("/home");
+    }
+
+    QTemporaryDir directory;
+    std::shared_ptr<InMemorySecureStore> secure = std::make_shared<InMemorySecureStore>();
+    std::unique_ptr<SessionStartupGate> window;
+};
+
+class AppJourneyTest : public AppJourneyDriver {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(directory.isValid());
+        AppConfig::overrideCurrent(testsupport::loopbackConfig(server));
+        server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/legal-updates"),
+            FakeResponse::envelope(Json { { "updates", Json::array() } }));
+        server.on(QStringLiteral("POST"), kConsentsPath,
+            FakeResponse::envelope(Json { { "accepted", true } }));
+        server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FakeResponse::envelope(userJson()));
+        server.on(QStringLiteral("POST"), kSessionsPath,
+            FakeResponse::envelope(Json { { "access_token", "access-e2e-1" }, { "refresh_token", "refresh-e2e-1" },
+                { "next_step", "entry_home" }, { "user", userJson() } }));
+    }
+
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QString &method, const QString &path) const
     {
         QList<RecordedRequest> found;
@@ -193,17 +210,7 @@ protected:
         return found;
     }
 
-    // The home tab of the main shell is what the window shows.
-    [[nodiscard]] bool showsHome() const
-    {
-        MainShell *shell = shown<MainShell>(window.get());
-        return shell && shell->currentBranchIndex() == 0 && shell->location() == QStringLiteral("/home");
-    }
-
     testsupport::FakeApiServer server;
-    QTemporaryDir directory;
-    std::shared_ptr<InMemorySecureStore> secure = std::make_shared<InMemorySecureStore>();
-    std::unique_ptr<SessionStartupGate> window;
 };
 
 } // namespace e2e
