@@ -108,6 +108,24 @@ QStandardItem *chatsBaselineItem(const ConversationRowContent &row)
     return item;
 }
 
+// The u-th live update: a new message lifts a conversation (mostly from below the fold) to just under the pinned
+// ones, and every tenth is an unread count change in place. Answers where the changed conversation now stands.
+int chatsBenchUpdate(QList<ImConversation> &list, int u)
+{
+    const int count = int(list.size());
+    const int from = 3 + (u * 7919) % (count - 3);
+    if (u % 10 == 9) {
+        list[from].unreadCount += 1;
+        return from;
+    }
+    ImConversation lifted = list.takeAt(from);
+    lifted.lastMessageText = QStringLiteral("新消息 %1").arg(u);
+    lifted.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + qint64(count + u) * 60'000);
+    lifted.sortAt = lifted.updatedAt;
+    list.insert(3, lifted);
+    return 3;
+}
+
 struct ChatsBenchFigures {
     double loadMs = 0;
     double updateMeanMs = 0;
@@ -143,20 +161,13 @@ ChatsBenchFigures chatsBaselineRun(const QList<ImConversation> &initial, const C
     double totalMs = 0;
     for (int u = 0; u < updates; ++u) {
         timer.restart();
-        const int from = 3 + (u * 7919) % (count - 3);
-        if (u % 10 == 9) {
-            list[from].unreadCount += 1;
-            items.value(list[from].key)->setData(list[from].unreadCount, ChatsListModel::UnreadRole);
-        } else {
-            ImConversation lifted = list.takeAt(from);
-            lifted.lastMessageText = QStringLiteral("新消息 %1").arg(u);
-            lifted.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + qint64(count + u) * 60'000);
-            lifted.sortAt = lifted.updatedAt;
-            list.insert(3, lifted);
-            const QList<QStandardItem *> taken = model.takeRow(items.value(lifted.key)->row());
-            model.insertRow(3, taken);
-            taken.first()->setData(ConversationRowRules::secondLineText(lifted), ChatsListModel::SecondLineRole);
-        }
+        const int at = chatsBenchUpdate(list, u);
+        const ImConversation &changed = list.at(at);
+        QStandardItem *item = items.value(changed.key);
+        if (item->row() != at)
+            model.insertRow(at, model.takeRow(item->row()));
+        item->setData(changed.unreadCount, ChatsListModel::UnreadRole);
+        item->setData(ConversationRowRules::secondLineText(changed), ChatsListModel::SecondLineRole);
         const double ms = chatsBenchMs(timer);
         totalMs += ms;
         figures.updateWorstMs = std::max(figures.updateWorstMs, ms);
@@ -316,23 +327,12 @@ int main(int argc, char **argv)
     (void)view.grab();
     const double firstPaintMs = chatsBenchMs(timer);
 
-    // Live updates: a new message lifts a conversation (mostly from below the fold) to just under the pinned ones,
-    // and every tenth is an unread count change in place.
     double totalMs = 0;
     double worstMs = 0;
     double resolveMs = 0;
     for (int u = 0; u < updates; ++u) {
         timer.restart();
-        const int from = 3 + (u * 7919) % (count - 3);
-        if (u % 10 == 9) {
-            list[from].unreadCount += 1;
-        } else {
-            ImConversation lifted = list.takeAt(from);
-            lifted.lastMessageText = QStringLiteral("新消息 %1").arg(u);
-            lifted.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + qint64(count + u) * 60'000);
-            lifted.sortAt = lifted.updatedAt;
-            list.insert(3, lifted);
-        }
+        (void)chatsBenchUpdate(list, u);
         const ChatsTabSnapshot next = snapshotOf(list);
         resolveMs += chatsBenchMs(timer);
         model.apply(next);

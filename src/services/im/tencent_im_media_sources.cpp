@@ -45,6 +45,17 @@ QString imOpenFileSafeName(const QString &text, bool keepDots)
     return out;
 }
 
+// The user's private attachment folder; none when it cannot be made: then nothing local is trusted and nothing
+// is downloaded.
+std::optional<QString> tencentImPrivateFolder(const QString &chatUserId)
+{
+    try {
+        return ChatAttachmentCache().userDirectory(chatUserId);
+    } catch (const ClientError &) {
+        return std::nullopt;
+    }
+}
+
 bool imFileExists(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
@@ -156,12 +167,7 @@ QCoro::Task<ImFileContent> TencentImMediaSources::resolveFileOpenSource(ImMessag
     const QString chatUserId = m_account.chatUserId();
     const qint64 epoch = m_account.operationEpoch();
     const QPointer<TencentImAccount> self(&m_account);
-    std::optional<QString> directory;
-    try {
-        directory = ChatAttachmentCache().userDirectory(chatUserId);
-    } catch (const ClientError &) {
-        directory.reset(); // no private folder: nothing local is trusted and nothing is downloaded
-    }
+    const std::optional<QString> directory = tencentImPrivateFolder(chatUserId);
 
     // A path named by someone else's message could point anywhere on this machine.
     const QString localPath = Text::trim(content.localPath.value_or(QString()));
@@ -230,12 +236,7 @@ QCoro::Task<ImVoiceContent> TencentImMediaSources::resolveVoicePlaybackSource(Im
     const QString chatUserId = m_account.chatUserId();
     const qint64 epoch = m_account.operationEpoch();
     const QPointer<TencentImAccount> self(&m_account);
-    std::optional<QString> directory;
-    try {
-        directory = ChatAttachmentCache().userDirectory(chatUserId);
-    } catch (const ClientError &) {
-        directory.reset();
-    }
+    const std::optional<QString> directory = tencentImPrivateFolder(chatUserId);
 
     const QString localPath = Text::trim(content.localPath.value_or(QString()));
     if (!localPath.isEmpty() && (message.isMine || (directory && imPathInsideDirectory(localPath, *directory)))
