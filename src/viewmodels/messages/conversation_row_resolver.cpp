@@ -6,7 +6,6 @@ void ConversationRowResolver::setSources(ConversationRowSources sources)
 {
     m_sources = std::move(sources);
     m_rows.clear();
-    m_previous.clear();
     m_previousRows.clear();
 }
 
@@ -29,17 +28,19 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
     rows.reserve(conversations.size());
     // Conversations placed ahead of their previous place (changed, lifted or new): their old place is skipped.
     QSet<ImConversationKey> placedEarly;
-    const qsizetype previousCount = m_previous.size();
-    qsizetype next = 0; // the walk's place in the previous list
+    // The walk compares with the conversations the previous rows were resolved from.
+    const qsizetype previousCount = m_previousRows.size();
+    const ConversationRow *previous = m_previousRows.constData();
+    qsizetype next = 0; // the walk's place in the previous rows
     for (const ImConversation &conversation : conversations) {
-        while (next < previousCount && !placedEarly.isEmpty() && placedEarly.remove(m_previous.at(next).key))
+        while (next < previousCount && !placedEarly.isEmpty() && placedEarly.remove(previous[next]->conversation.key))
             ++next;
-        if (next < previousCount && m_previous.at(next) == conversation) {
-            rows.append(m_previousRows.at(next));
+        if (next < previousCount && previous[next]->conversation == conversation) {
+            rows.append(previous[next]);
             ++next;
-        } else if (next + 1 < previousCount && m_previous.at(next + 1) == conversation) {
+        } else if (next + 1 < previousCount && previous[next + 1]->conversation == conversation) {
             // The previous one here left the list or moved further down (then it is looked up there).
-            rows.append(m_previousRows.at(next + 1));
+            rows.append(previous[next + 1]);
             next += 2;
         } else {
             rows.append(rowFor(conversation));
@@ -55,7 +56,6 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
             kept.insert(row->conversation.key, row);
         m_rows = std::move(kept);
     }
-    m_previous = conversations;
     m_previousRows = rows;
     return rows;
 }

@@ -27,8 +27,7 @@ private:
 
     ConversationRowSources m_sources;
     QHash<ImConversationKey, ConversationRow> m_rows;
-    QList<ImConversation> m_previous; // the conversations of the last resolve(), in order
-    QList<ConversationRow> m_previousRows; // their rows
+    QList<ConversationRow> m_previousRows; // the rows of the last resolve(), in order
     quint64 m_revision = 0;
     qsizetype m_outOfPlace = 0;
 };
