@@ -4,14 +4,27 @@
 
 namespace {
 
-bool sameKeys(const QList<ConversationRowContent> &a, qsizetype aFrom, const QList<ConversationRowContent> &b,
-    qsizetype bFrom, qsizetype count)
+// The same conversation: a kept row is the same object, so most comparisons stop at the pointer.
+bool sameKey(const ConversationRow &a, const ConversationRow &b)
+{
+    return a == b || a->conversation.key == b->conversation.key;
+}
+
+bool sameKeys(const QList<ConversationRow> &a, qsizetype aFrom, const QList<ConversationRow> &b, qsizetype bFrom,
+    qsizetype count)
 {
     for (qsizetype i = 0; i < count; ++i) {
-        if (!(a.at(aFrom + i).conversation.key == b.at(bFrom + i).conversation.key))
+        if (!sameKey(a.at(aFrom + i), b.at(bFrom + i)))
             return false;
     }
     return true;
+}
+
+bool sameContent(const ConversationRow &was, const ConversationRow &now)
+{
+    if (was == now)
+        return true;
+    return now->revision != 0 ? was->revision == now->revision : *was == *now;
 }
 
 } // namespace
@@ -57,11 +70,13 @@ const ConversationRowContent *ChatsListModel::conversationAt(int row) const
 {
     if (m_section != ChatsSection::rows || row < kNoticeRows || row - kNoticeRows >= m_rows.size())
         return nullptr;
-    return &m_rows.at(row - kNoticeRows);
+    return m_rows.at(row - kNoticeRows).get();
 }
 
 int ChatsListModel::rowOf(const QString &keyValue) const
 {
+    if (m_indexStale)
+        reindex();
     const auto found = m_indexByKey.constFind(keyValue);
     return found == m_indexByKey.cend() ? -1 : *found + kNoticeRows;
 }
@@ -82,8 +97,8 @@ void ChatsListModel::apply(const ChatsTabSnapshot &snapshot)
         beginResetModel();
         m_section = snapshot.section;
         m_errorText = snapshot.errorText;
-        m_rows = m_section == ChatsSection::rows ? snapshot.rows : QList<ConversationRowContent> {};
-        reindex();
+        m_rows = m_section == ChatsSection::rows ? snapshot.rows : QList<ConversationRow> {};
+        m_indexStale = true;
         endResetModel();
         return;
     }
@@ -97,17 +112,16 @@ void ChatsListModel::apply(const ChatsTabSnapshot &snapshot)
     }
 }
 
-void ChatsListModel::applyRows(const QList<ConversationRowContent> &rows)
+void ChatsListModel::applyRows(const QList<ConversationRow> &rows)
 {
     const qsizetype oldCount = m_rows.size();
     const qsizetype newCount = rows.size();
     qsizetype first = 0;
-    while (first < oldCount && first < newCount && m_rows.at(first).conversation.key == rows.at(first).conversation.key)
+    while (first < oldCount && first < newCount && sameKey(m_rows.at(first), rows.at(first)))
         ++first;
     qsizetype oldLast = oldCount - 1;
     qsizetype newLast = newCount - 1;
-    while (oldLast >= first && newLast >= first
-        && m_rows.at(oldLast).conversation.key == rows.at(newLast).conversation.key) {
+    while (oldLast >= first && newLast >= first && sameKey(m_rows.at(oldLast), rows.at(newLast))) {
         --oldLast;
         --newLast;
     }
@@ -124,13 +138,13 @@ void ChatsListModel::applyRows(const QList<ConversationRowContent> &rows)
         beginInsertRows({}, int(first) + kNoticeRows, int(first) + kNoticeRows);
         m_rows.insert(first, rows.at(first));
         endInsertRows();
-    } else if (oldSpan == newSpan && oldSpan >= 2 && rows.at(first).conversation.key == m_rows.at(oldLast).conversation.key
+    } else if (oldSpan == newSpan && oldSpan >= 2 && sameKey(rows.at(first), m_rows.at(oldLast))
         && sameKeys(m_rows, first, rows, first + 1, oldSpan - 1)) {
         // One row moved up (a new message lifts its conversation).
         beginMoveRows({}, int(oldLast) + kNoticeRows, int(oldLast) + kNoticeRows, {}, int(first) + kNoticeRows);
         m_rows.move(oldLast, first);
         endMoveRows();
-    } else if (oldSpan == newSpan && oldSpan >= 2 && rows.at(newLast).conversation.key == m_rows.at(first).conversation.key
+    } else if (oldSpan == newSpan && oldSpan >= 2 && sameKey(rows.at(newLast), m_rows.at(first))
         && sameKeys(m_rows, first + 1, rows, first, oldSpan - 1)) {
         beginMoveRows({}, int(first) + kNoticeRows, int(first) + kNoticeRows, {}, int(oldLast) + kNoticeRows + 1);
         m_rows.move(first, oldLast);
@@ -138,33 +152,31 @@ void ChatsListModel::applyRows(const QList<ConversationRowContent> &rows)
     } else {
         beginResetModel();
         m_rows = rows;
-        reindex();
+        m_indexStale = true;
         endResetModel();
         return;
     }
     // The keys now match row by row; report the rows whose content changed.
     const bool moved = oldSpan != 0 || newSpan != 0;
-    QList<ConversationRowContent> before = m_rows;
+    const QList<ConversationRow> before = m_rows;
     m_rows = rows;
     if (moved)
-        reindex();
+        m_indexStale = true;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const ConversationRowContent &was = before.at(i);
-        const ConversationRowContent &now = m_rows.at(i);
-        const bool same = now.revision != 0 ? was.revision == now.revision : was == now;
-        if (!same) {
+        if (!sameContent(before.at(i), m_rows.at(i))) {
             const QModelIndex changed = index(int(i) + kNoticeRows);
             Q_EMIT dataChanged(changed, changed);
         }
     }
 }
 
-void ChatsListModel::reindex()
+void ChatsListModel::reindex() const
 {
     m_indexByKey.clear();
     m_indexByKey.reserve(m_rows.size());
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_indexByKey.insert(m_rows.at(i).keyValue, int(i));
+        m_indexByKey.insert(m_rows.at(i)->keyValue, int(i));
+    m_indexStale = false;
 }
 
 QVariant ChatsListModel::data(const QModelIndex &index, int role) const

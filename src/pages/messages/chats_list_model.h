@@ -10,8 +10,8 @@ class Clock;
 
 // The chats list as one list of rows: the two notice rows, then the conversation section (a loading, error,
 // empty or no-match row, or one row per conversation). A new snapshot is applied in place: a conversation that
-// moved, arrived or left is one move, insert or remove, and changed rows are reported one by one, so 10,000
-// conversations cost what the visible rows cost.
+// moved, arrived or left is one move, insert or remove, and changed rows (another shared row) are reported one by
+// one, so 10,000 conversations cost what the visible rows cost. The index by key is made again only when asked.
 class ChatsListModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -54,14 +54,15 @@ public:
 
 private:
     [[nodiscard]] int sectionRows() const;
-    void applyRows(const QList<ConversationRowContent> &rows);
-    void reindex();
+    void applyRows(const QList<ConversationRow> &rows);
+    void reindex() const;
 
     Clock &m_clock;
     ChatsSection m_section = ChatsSection::loading;
     QString m_errorText;
     std::optional<ChatsNoticeCounts> m_counts;
     std::optional<QString> m_openRowKey;
-    QList<ConversationRowContent> m_rows;
-    QHash<QString, int> m_indexByKey;
+    QList<ConversationRow> m_rows;
+    mutable QHash<QString, int> m_indexByKey;
+    mutable bool m_indexStale = false;
 };

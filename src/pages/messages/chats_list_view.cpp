@@ -43,7 +43,7 @@ ChatsListView::ChatsListView(ChatsTabState &state, ChatsListModel &model, QWidge
     setUniformItemSizes(false);
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
-    connect(&m_state, &ChatsTabState::changed, this, &ChatsListView::syncSwipes);
+    connect(&m_state, &ChatsTabState::stateChanged, this, &ChatsListView::syncSwipes);
 }
 
 ChatsListView::~ChatsListView() = default;

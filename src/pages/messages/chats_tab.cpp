@@ -114,7 +114,7 @@ ChatsTab::ChatsTab(ProviderContainer &container, NavigatorLookup navigator, Cloc
     auto *shortcut = new QShortcut(QKeySequence::Refresh, this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, &ChatsTab::refresh);
-    connect(m_state, &ChatsTabState::changed, this, &ChatsTab::render);
+    connect(m_state, &ChatsTabState::stateChanged, this, &ChatsTab::render);
     connect(m_state, &ChatsTabState::refreshingChanged, this, [this](bool running) { m_refresh->setEnabled(!running); });
     render();
 }

@@ -97,7 +97,7 @@ FriendsTab::FriendsTab(ProviderContainer &container, QWidget *parent)
     connect(m_clearAction, &QAction::triggered, m_search, &QLineEdit::clear);
     connect(m_rail, &FriendsAlphabetRail::letterClicked, this, &FriendsTab::jumpToLetter);
     connect(m_rail, &FriendsAlphabetRail::searchClicked, this, [this] { m_search->setFocus(Qt::OtherFocusReason); });
-    connect(m_state, &FriendsTabState::changed, this, &FriendsTab::render);
+    connect(m_state, &FriendsTabState::stateChanged, this, &FriendsTab::render);
     connect(m_state, &FriendsTabState::activeLetterChanged, this, &FriendsTab::renderRail);
     connect(m_state, &FriendsTabState::toastRequested, this,
         [this](const QString &text) { NuvoToast::show(this, text, NuvoToastType::Error); });

@@ -9,22 +9,18 @@
 #include "platform/session/session_providers.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_providers.h"
+#include "services/im/im_connection_push_side.h"
+#include "services/im/im_connection_retry.h"
 #include "services/im/im_connection_texts.h"
 #include "services/im/im_connection_wait.h"
+#include "services/im/im_own_profile_sync.h"
 #include "services/im/im_preference_sync_trigger.h"
+#include "services/im/im_sdk_identity.h"
+#include "services/im/im_session_timers.h"
+#include "services/im/im_transport_probe.h"
 #include "utils/clock.h"
-#include "utils/clock_timer.h"
 
 #include <QTimer>
-
-namespace {
-
-QCoro::Task<void> imConnectionNothingPending()
-{
-    co_return;
-}
-
-} // namespace
 
 ImConnectionController::ImConnectionController(Ref ref)
     : StateHolder(ImConnectionState::Idle)
@@ -32,7 +28,12 @@ ImConnectionController::ImConnectionController(Ref ref)
     , m_client(ref.watch(imChatClientProvider))
     , m_clock(*ref.read(imConnectionClockProvider))
     , m_waitBound(ref.read(imConnectionWaitTimeoutProvider))
-    , m_identityCleanup(imConnectionNothingPending())
+    , m_push(std::make_unique<ImConnectionPushSide>(ref))
+    , m_retry(std::make_unique<ImConnectionRetry>(host(), m_clock))
+    , m_timers(std::make_unique<ImSessionTimers>(host(), ref, m_clock))
+    , m_probe(std::make_unique<ImTransportProbe>(host(), *m_retry, m_client, m_clock, m_waitBound))
+    , m_sdk(std::make_unique<ImSdkIdentity>(host(), m_client, ref, *m_push, m_clock, m_waitBound))
+    , m_profile(std::make_unique<ImOwnProfileSync>(host(), ref, m_client, *m_sdk, m_clock))
 {
     build();
 }
@@ -42,6 +43,11 @@ ImConnectionController::~ImConnectionController()
     m_disposed = true;
     m_stateSubscription.disconnect();
     m_eventSubscription.disconnect();
+}
+
+bool ImConnectionController::holdsPrefetchedSession() const
+{
+    return m_timers->holdsPrefetched();
 }
 
 void ImConnectionController::build()
@@ -54,8 +60,8 @@ void ImConnectionController::build()
     m_ref.listen(qnCurrentUserProvider, [self](const std::optional<QNUser> &) {
         if (!self || self->m_disposed)
             return;
-        dropTimer(self->m_profileRetryTimer);
-        self->syncOwnProfile();
+        self->m_profile->cancelRetry();
+        self->m_profile->sync();
     });
     if (m_client) {
         m_stateSubscription = m_client->connectionStates().subscribe(
@@ -71,7 +77,7 @@ void ImConnectionController::build()
     m_backgroundConnection = connect(&lifecycle, &AppForeground::wentToBackground, this, [this] { pauseRecovery(); });
     QTimer::singleShot(0, this, [this] {
         if (!m_disposed)
-            setPreferenceForeground(m_foreground);
+            m_push->setForeground(m_foreground);
     });
     m_ref.listen(sessionStoreProvider, [self](const std::optional<SessionState> &previous, const SessionState &next) {
         if (self)
@@ -92,14 +98,14 @@ void ImConnectionController::build()
 void ImConnectionController::dispose()
 {
     m_disposed = true;
-    dropTimer(m_profileRetryTimer);
+    m_profile->cancelRetry();
     ++m_generation;
     m_stateSubscription.disconnect();
     m_eventSubscription.disconnect();
     QObject::disconnect(m_resumeConnection);
     QObject::disconnect(m_backgroundConnection);
-    cancelSessionTimers();
-    cancelRetry();
+    m_timers->cancel();
+    m_retry->cancel();
 }
 
 bool ImConnectionController::mayConnect(const SessionState &state) const
@@ -119,14 +125,14 @@ bool ImConnectionController::isCurrentAttempt(qint64 generation, qint64 loginEpo
     return isCurrent(generation) && loginEpoch == m_loginEpoch;
 }
 
-bool ImConnectionController::isFresh(const std::optional<ImSession> &ticket, std::chrono::seconds margin) const
+bool ImConnectionController::isSettled() const
 {
-    return ticket && ticket->isUsable() && ticket->expiresAt && *ticket->expiresAt > m_clock.now() + margin;
+    return state() == ImConnectionState::Connected && !m_recoveryRequired;
 }
 
-bool ImConnectionController::heldTicketIs(const std::optional<ImSession> &ticket) const
+bool ImConnectionController::isFresh(const std::optional<ImSession> &ticket, std::chrono::seconds margin) const
 {
-    return m_session == ticket;
+    return ImSessionTimers::isFresh(ticket, margin, m_clock);
 }
 
 void ImConnectionController::requireOwner(const QPointer<ImConnectionController> &self)
@@ -145,6 +151,20 @@ void ImConnectionController::requireAvailable(qint64 generation) const
         throw ImClientException(imConnectionTexts::backToForeground(), std::nullopt, ImFailureKind::Unknown);
 }
 
+void ImConnectionController::dropIdentity()
+{
+    ++m_generation;
+    ++m_loginEpoch;
+    m_connectedGeneration = -1;
+    m_session.reset();
+    m_timers->dropPrefetched();
+    m_sdk->requireLogout();
+    m_timers->cancel();
+    m_retry->cancel();
+    setState(ImConnectionState::Disconnected);
+    m_sdk->queueCleanup();
+}
+
 void ImConnectionController::handleSessionChange(const std::optional<SessionState> &previous, const SessionState &next)
 {
     if (m_disposed)
@@ -156,22 +176,12 @@ void ImConnectionController::handleSessionChange(const std::optional<SessionStat
     if (accountChanged || allowedBefore != allowedNow) {
         if (next.isAuthenticated() && accountChanged)
             m_ref.read(sessionKickedOutNoticeProvider.notifier())->set(std::nullopt);
-        ++m_generation;
-        m_retryAttempt = 0;
-        m_syncedProfileKey.reset();
-        dropTimer(m_profileRetryTimer);
-        ++m_loginEpoch;
-        m_connectedGeneration = -1;
-        m_session.reset();
-        m_prefetchedSession.reset();
+        m_retry->resetAttempts();
+        m_profile->forgetSynced();
+        m_profile->cancelRetry();
         m_terminalFailure.reset();
         m_recoveryRequired = false;
-        m_sdkLogoutPending = true;
-        m_pushCleanupPending = true;
-        cancelSessionTimers();
-        cancelRetry();
-        setState(ImConnectionState::Disconnected);
-        queueIdentityCleanup();
+        dropIdentity();
     }
     if (allowedNow && (accountChanged || !allowedBefore))
         ensureConnectedSilently();
@@ -182,13 +192,12 @@ void ImConnectionController::handleBarrierRaised()
     if (m_disposed)
         return;
     ++m_loginEpoch;
-    m_sdkLogoutPending = true;
-    m_pushCleanupPending = true;
-    cancelRetry();
-    cancelSessionTimers();
-    dropTimer(m_profileRetryTimer);
+    m_sdk->requireLogout();
+    m_retry->cancel();
+    m_timers->cancel();
+    m_profile->cancelRetry();
     setState(ImConnectionState::Disconnected);
-    setPushRecipient(std::nullopt);
+    m_push->setRecipient(std::nullopt);
 }
 
 void ImConnectionController::handleClientState(ImConnectionState clientState)
@@ -198,10 +207,10 @@ void ImConnectionController::handleClientState(ImConnectionState clientState)
     switch (clientState) {
     case ImConnectionState::Connected:
         if (m_connectedGeneration == m_generation && !m_pendingLogin && !m_recoveryRequired) {
-            m_retryAttempt = 0;
-            cancelRetry();
+            m_retry->resetAttempts();
+            m_retry->cancel();
             setState(ImConnectionState::Connected);
-            syncOwnProfile();
+            m_profile->sync();
             syncNotificationPreferences(m_generation, ImPreferenceSyncTrigger::Connected);
         }
         return;
@@ -237,9 +246,9 @@ void ImConnectionController::handleClientEvent(const ImEvent &event)
         m_ref.read(sessionKickedOutNoticeProvider.notifier())->set(sessionGeneration);
         ++m_credentialEpoch;
         m_recoveryRequired = true;
-        m_prefetchedSession.reset();
+        m_timers->dropPrefetched();
         setState(ImConnectionState::Reconnecting);
-        recoverSilently(true);
+        recoverSilently(true, false);
     } else if (const auto *failed = std::get_if<ImConnectionFailed>(&event)) {
         switch (failed->kind) {
         case ImFailureKind::Configuration:
@@ -250,13 +259,18 @@ void ImConnectionController::handleClientEvent(const ImEvent &event)
             ++m_credentialEpoch;
             m_recoveryRequired = true;
             setState(ImConnectionState::Reconnecting);
-            recoverSilently(true);
+            recoverSilently(true, false);
             break;
         default:
             inspectTransportFailure();
             break;
         }
     }
+}
+
+void ImConnectionController::inspectTransportFailure()
+{
+    m_probe->inspect();
 }
 
 QCoro::Task<void> ImConnectionController::ensureConnected()
@@ -285,18 +299,8 @@ void ImConnectionController::ensureConnectedSilently()
 
 QCoro::Task<void> ImConnectionController::disconnect()
 {
-    ++m_generation;
-    ++m_loginEpoch;
-    m_connectedGeneration = -1;
-    m_session.reset();
-    m_prefetchedSession.reset();
-    m_sdkLogoutPending = true;
-    m_pushCleanupPending = true;
-    cancelSessionTimers();
-    cancelRetry();
-    setState(ImConnectionState::Disconnected);
-    queueIdentityCleanup();
-    auto cleaning = bounded(m_identityCleanup.wait(), QStringLiteral("IM disconnect"));
+    dropIdentity();
+    auto cleaning = bounded(m_sdk->lastCleanup(), QStringLiteral("IM disconnect"));
     co_await std::move(cleaning);
 }
 
@@ -320,7 +324,7 @@ QCoro::Task<void> ImConnectionController::prepareReadRetry(ReadStart start, std:
             throw;
     }
     const QPointer<ImConnectionController> self(this);
-    if (heldTicketIs(start.ticket) && !m_pendingLogin)
+    if (m_session == start.ticket && !m_pendingLogin)
         m_recoveryRequired = true;
     auto connecting = ensureConnected();
     co_await std::move(connecting);
@@ -334,7 +338,7 @@ void ImConnectionController::logPhase(const QString &phase, std::optional<qint64
                                     .arg(phase)
                                     .arg(code.value_or(0))
                                     .arg(m_generation)
-                                    .arg(m_retryAttempt));
+                                    .arg(m_retry->attempt()));
 }
 
 QCoro::Task<void> ImConnectionController::bounded(QCoro::Task<void> task, const QString &what)

@@ -9,9 +9,14 @@
 #include "async/fire_and_forget.h"
 #include "async/timeout_error.h"
 #include "services/im/im_chat_client.h"
+#include "services/im/im_connection_push_side.h"
+#include "services/im/im_connection_retry.h"
 #include "services/im/im_connection_texts.h"
 #include "services/im/im_connection_wait.h"
 #include "services/im/im_preference_sync_trigger.h"
+#include "services/im/im_sdk_identity.h"
+#include "services/im/im_session_timers.h"
+#include "services/im/im_transport_probe.h"
 
 using namespace std::chrono_literals;
 
@@ -39,7 +44,7 @@ QCoro::Task<void> ImConnectionController::ensureReady(qint64 generation)
         auto connecting = startLogin(false, m_generation, false);
         co_await std::move(connecting);
     } else {
-        auto asking = loginStatus();
+        auto asking = m_probe->loginStatus();
         const ImSdkLoginStatus status = co_await std::move(asking);
         requireOwner(self);
         requireAvailable(generation);
@@ -47,14 +52,14 @@ QCoro::Task<void> ImConnectionController::ensureReady(qint64 generation)
             auto recovering = recoverSession(true);
             co_await std::move(recovering);
         } else {
-            auto waiting = waitForTransport(generation);
+            auto waiting = m_probe->waitForTransport(generation);
             co_await std::move(waiting);
         }
     }
     requireOwner(self);
     requireAvailable(generation);
     if (state() != ImConnectionState::Connected || m_recoveryRequired) {
-        scheduleRetry(true);
+        m_retry->schedule(true);
         throw ImClientException(imConnectionTexts::notRecovered(), std::nullopt, ImFailureKind::Transient);
     }
 }
@@ -94,7 +99,8 @@ QCoro::Task<void> ImConnectionController::startLogin(
         m_pendingLoginForced = forceRefresh || recovery;
         m_pendingLoginAllowsPrefetched = allowPrefetched;
         const quint64 run = ++m_pendingLoginRun;
-        SharedTask<void> attempt(trackLogin(boundedLogin(generation, loginEpoch, allowPrefetched, forceRefresh, recovery), run));
+        SharedTask<void> attempt(tracked(boundedLogin(generation, loginEpoch, allowPrefetched, forceRefresh, recovery),
+            m_pendingLogin, m_pendingLoginRun, run));
         if (!attempt.isFinished())
             m_pendingLogin = attempt;
         auto joined = attempt.wait();
@@ -113,7 +119,8 @@ QCoro::Task<void> ImConnectionController::startLogin(
     co_await std::move(joined);
 }
 
-QCoro::Task<void> ImConnectionController::trackLogin(QCoro::Task<void> attempt, quint64 run)
+QCoro::Task<void> ImConnectionController::tracked(
+    QCoro::Task<void> attempt, std::optional<SharedTask<void>> &slot, quint64 &slotRun, quint64 run)
 {
     const QPointer<ImConnectionController> self(this);
     std::exception_ptr failure;
@@ -122,8 +129,9 @@ QCoro::Task<void> ImConnectionController::trackLogin(QCoro::Task<void> attempt, 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && m_pendingLoginRun == run)
-        m_pendingLogin.reset();
+    // The slot belongs to this controller: touched only while it lives.
+    if (self && slotRun == run)
+        slot.reset();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -189,21 +197,22 @@ QCoro::Task<void> ImConnectionController::performLogin(
         co_return;
     const qint64 credentialEpoch = m_credentialEpoch;
     setState(recovery ? ImConnectionState::Reconnecting : ImConnectionState::Connecting);
-    const auto stillOn = [this, &self, generation, loginEpoch] {
-        return self && isCurrentAttempt(generation, loginEpoch) && m_foreground;
+    const auto stillCurrent = [this, self, generation, loginEpoch] {
+        return self && isCurrentAttempt(generation, loginEpoch);
     };
+    const auto stillOn = [this, &stillCurrent] { return stillCurrent() && m_foreground; };
     std::exception_ptr failure;
     try {
         try {
-            auto cleanup = m_identityCleanup.wait();
+            auto cleanup = m_sdk->lastCleanup();
             co_await std::move(cleanup);
         } catch (...) {
         }
         if (!stillOn())
             co_return;
-        if (forceRefresh && !allowPrefetched && m_prefetch) {
+        if (forceRefresh && !allowPrefetched && m_timers->runningPrefetch()) {
             try {
-                auto prefetch = m_prefetch->wait();
+                auto prefetch = m_timers->runningPrefetch()->wait();
                 co_await std::move(prefetch);
             } catch (...) {
             }
@@ -214,28 +223,29 @@ QCoro::Task<void> ImConnectionController::performLogin(
         const ImSession ticket = co_await std::move(ticketing);
         if (!stillOn())
             co_return;
-        m_pushCleanupPending = true;
-        auto loggingIn = loginOnSdk(generation, loginEpoch, ticket, recovery);
+        m_sdk->requirePushCleanup();
+        auto loggingIn = m_sdk->logIn(ticket, [this, self, recovery] { return self && recovery && m_session; },
+            stillCurrent);
         const bool loggedIn = co_await std::move(loggingIn);
         if (!self || !loggedIn || !isCurrentAttempt(generation, loginEpoch) || m_terminalFailure)
             co_return;
-        setPushRecipient(ticket.imUserId);
-        completePushBinding(ticket);
+        m_push->setRecipient(ticket.imUserId);
+        m_push->bindApp(ticket);
         m_session = ticket;
-        m_prefetchedSession.reset();
+        m_timers->dropPrefetched();
         m_connectedGeneration = generation;
         if (m_credentialEpoch == credentialEpoch) {
             m_recoveryRequired = false;
-            m_retryAttempt = 0;
-            cancelRetry();
+            m_retry->resetAttempts();
+            m_retry->cancel();
             setState(ImConnectionState::Connected);
-            scheduleSessionTimers(ticket, generation);
+            m_timers->schedule(ticket, generation);
             syncNotificationPreferences(
                 generation, recovery ? ImPreferenceSyncTrigger::Reauthentication : ImPreferenceSyncTrigger::Login);
         } else {
             m_recoveryRequired = true;
             setState(ImConnectionState::Reconnecting);
-            scheduleRetry(true);
+            m_retry->schedule(true);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -253,13 +263,15 @@ QCoro::Task<void> ImConnectionController::performLogin(
             throw ImClientException(imConnectionTexts::loginFailed(), std::nullopt, ImFailureKind::Unknown);
         }
     }
-    handleLoginFailure(failure, generation, loginEpoch);
+    handleAttemptFailure(failure, isCurrentAttempt(generation, loginEpoch),
+        FailurePhases { QStringLiteral("login"), QStringLiteral("session"), QStringLiteral("login_unknown"),
+            imConnectionTexts::loginFailed(), ImFailureKind::Unknown });
 }
 
 QCoro::Task<ImSession> ImConnectionController::loginTicket(bool forceRefresh, bool allowPrefetched)
 {
     if (forceRefresh && allowPrefetched) {
-        if (std::optional<ImSession> prefetched = takeFreshPrefetchedSession())
+        if (std::optional<ImSession> prefetched = m_timers->takeFresh())
             co_return *prefetched;
     }
     const std::shared_ptr<ImSessionRepository> repository = m_ref.read(imSessionRepositoryProvider);
@@ -267,58 +279,17 @@ QCoro::Task<ImSession> ImConnectionController::loginTicket(bool forceRefresh, bo
     co_return co_await std::move(creating);
 }
 
-QCoro::Task<bool> ImConnectionController::loginOnSdk(
-    qint64 generation, qint64 loginEpoch, ImSession ticket, bool recovery)
+void ImConnectionController::handleAttemptFailure(std::exception_ptr failure, bool current, const FailurePhases &phases)
 {
-    const auto loggedIn = std::make_shared<bool>(false);
-    auto queued = serializeSdk(
-        [this, generation, loginEpoch, ticket, recovery, loggedIn] {
-            return loginSteps(generation, loginEpoch, ticket, recovery, loggedIn);
-        });
-    co_await std::move(queued);
-    co_return *loggedIn;
-}
-
-QCoro::Task<void> ImConnectionController::loginSteps(
-    qint64 generation, qint64 loginEpoch, ImSession ticket, bool recovery, std::shared_ptr<bool> loggedIn)
-{
-    const QPointer<ImConnectionController> self(this);
-    const auto stillOn = [this, &self, generation, loginEpoch] {
-        return self && isCurrentAttempt(generation, loginEpoch) && m_foreground;
-    };
-    if (!stillOn())
-        co_return;
-    beginPushBinding();
-    auto cleaning = cleanIdentity();
-    co_await std::move(cleaning);
-    if (!stillOn())
-        co_return;
-    auto binding = bindReadCache(ticket);
-    co_await std::move(binding);
-    if (!stillOn())
-        co_return;
-    if (!m_client)
-        throw ImClientException(imConnectionTexts::serviceUnavailable(), std::nullopt, ImFailureKind::Configuration);
-    const std::shared_ptr<ImChatClient> client = m_client;
-    auto login = (!recovery || !m_session) ? client->initialize(ticket) : client->reauthenticate(ticket);
-    // Bounded so that a login that never answers is abandoned and frees the queue for the hard reset.
-    auto answered = imBoundedWait(std::move(login), m_clock, m_waitBound, QStringLiteral("IM SDK login"));
-    co_await std::move(answered);
-    *loggedIn = true;
-}
-
-void ImConnectionController::handleLoginFailure(std::exception_ptr failure, qint64 generation, qint64 loginEpoch)
-{
-    const bool current = isCurrentAttempt(generation, loginEpoch);
     try {
         std::rethrow_exception(failure);
     } catch (const ImClientException &clientFailure) {
         if (!current)
-            return;
-        logPhase(QStringLiteral("login"), clientFailure.code());
+            return; // a stale attempt ends quietly
+        logPhase(phases.client, clientFailure.code());
         if (clientFailure.kind() == ImFailureKind::Transient || clientFailure.kind() == ImFailureKind::CredentialExpired) {
             setState(ImConnectionState::Reconnecting);
-            scheduleRetry(true);
+            m_retry->schedule(true);
         } else {
             stopRecovery(clientFailure);
         }
@@ -326,21 +297,21 @@ void ImConnectionController::handleLoginFailure(std::exception_ptr failure, qint
     } catch (const ApiException &apiFailure) {
         if (!current)
             return;
-        logPhase(QStringLiteral("session"), apiFailure.code());
+        logPhase(phases.session, apiFailure.code());
         if (apiFailure.type() == ApiExceptionType::unauthorized || apiFailure.code() == 40302) {
             stopRecovery(ImClientException(apiFailure.message(), std::nullopt, ImFailureKind::AccountRejected));
         } else {
             setState(ImConnectionState::Reconnecting);
-            scheduleRetry(true);
+            m_retry->schedule(true);
         }
         throw;
     } catch (...) {
         if (current) {
-            logPhase(QStringLiteral("login_unknown"), std::nullopt);
+            logPhase(phases.unknown, std::nullopt);
             setState(ImConnectionState::Reconnecting);
-            scheduleRetry(true);
+            m_retry->schedule(true);
         }
-        throw ImClientException(imConnectionTexts::loginFailed(), std::nullopt, ImFailureKind::Unknown);
+        throw ImClientException(phases.unknownText, std::nullopt, phases.unknownKind);
     }
 }
 
@@ -359,7 +330,7 @@ void ImConnectionController::stopRecovery(const ImClientException &failure)
 {
     logPhase(QStringLiteral("terminal"), failure.code());
     m_terminalFailure = failure;
-    cancelRetry();
-    cancelSessionTimers();
+    m_retry->cancel();
+    m_timers->cancel();
     setState(ImConnectionState::Failed);
 }

@@ -5,9 +5,9 @@
 #include "platform/im/im_sdk_result.h"
 #include "platform/im/im_sdk_types.h"
 #include "services/im/im_chat_client.h"
-#include "services/im/im_provider_message_handle_cache.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,28 +17,25 @@
 
 class Clock;
 class GroupCaptureTrustStore;
-class ImMediaUploadRegistry;
-class ImPushSendDiagnostics;
 class ImSdk;
-class TencentImModelMapper;
+class TencentImAccount;
 class TencentImConnectionListener;
-class TencentImMessageListener;
 class TencentImConversationListener;
+class TencentImConversations;
 class TencentImGroupListener;
-struct ImVoiceDownloads;
-
-// Frees the sending and media parts, whose types live with the sending and media code.
-struct TencentImChatClientPartDeleter final {
-    void operator()(ImMediaUploadRegistry *registry) const noexcept;
-    void operator()(ImPushSendDiagnostics *diagnostics) const noexcept;
-    void operator()(ImVoiceDownloads *downloads) const noexcept;
-};
+class TencentImHistory;
+class TencentImMediaSources;
+class TencentImMessageActions;
+class TencentImMessageListener;
+class TencentImSender;
 
 // The chat client over the messaging service's SDK. It logs one chat user in at a time, turns the SDK's
 // callbacks into chat events and connection states, and runs every chat operation for that user: each
 // operation takes the logged-in user and the operation epoch before its first wait and re-checks both after
 // every wait, so a late answer of a logged-out, reset or switched account is refused instead of applied.
-// Nothing here logs a signature, a message body or an SDK failure description.
+// Nothing here logs a signature, a message body or an SDK failure description. The client owns the login and the
+// SDK's callbacks; the account it runs for, the conversations, the history, sending, message actions and media
+// sources are parts of their own that it composes.
 class TencentImChatClient final : public QObject, public ImChatClient {
     Q_OBJECT
 
@@ -48,8 +45,8 @@ public:
         ImSdk &sdk, std::shared_ptr<GroupCaptureTrustStore> trustStore, Clock &clock, QObject *parent = nullptr);
     ~TencentImChatClient() override;
 
-    [[nodiscard]] Broadcast<ImEvent> &events() override { return m_events; }
-    [[nodiscard]] Broadcast<ImConnectionState> &connectionStates() override { return m_states; }
+    [[nodiscard]] Broadcast<ImEvent> &events() override;
+    [[nodiscard]] Broadcast<ImConnectionState> &connectionStates() override;
     void attachReadCache(std::shared_ptr<ChatReadCache> cache) override;
 
     [[nodiscard]] QCoro::Task<void> initialize(ImSession session) override;
@@ -106,28 +103,9 @@ private:
     friend class TencentImGroupListener;
     friend class TencentImChatClientTestAccess;
 
-    template<typename T> using Part = std::unique_ptr<T, TencentImChatClientPartDeleter>;
-    using HandleCache = ImProviderMessageHandleCache<ImSdkMessage>;
-
-    // Guards (each throws ImClientException).
-    void _ensureNotDisposed() const;
-    void _ensureInitialized() const;
-    void _ensureSameAccount(const QString &expectedImUserId, std::optional<qint64> epoch = std::nullopt) const;
-    // The same after a wait, when the client itself may be gone: a destroyed client fails like a switched account.
-    static void _ensureSameAccount(const QPointer<TencentImChatClient> &self, const QString &expectedImUserId,
-        std::optional<qint64> epoch = std::nullopt);
-    // The failure of an SDK result; emits ImConnectionFailed first for the connection kinds. The caller throws it.
-    [[nodiscard]] ImClientException _operationError(const QString &prefix, int code);
-    // The logged-in chat user id; call after _ensureInitialized.
-    [[nodiscard]] QString _chatUserId() const { return m_loggedInUserId.value_or(QString()); }
-    // The read cache, only while its epoch is the one accepted at the last login.
-    [[nodiscard]] std::shared_ptr<ChatReadCache> _identityReadCache() const;
-    // "c2c_" or "group_" followed by the target id: the SDK's conversation id.
-    [[nodiscard]] static QString _providerConversationId(const ImConversationKey &key);
-
     // Lifecycle steps.
     [[nodiscard]] QCoro::Task<void> _logoutLoggedInUser();
-    [[nodiscard]] bool _initializeStopped(qint64 sdkEpoch) const { return m_disposed || m_sdkEpoch != sdkEpoch; }
+    [[nodiscard]] bool _initializeStopped(qint64 sdkEpoch) const;
     void _forgetSdk();
     void _acceptLogin(const QString &imUserId, std::optional<qint64> readCacheEpoch);
 
@@ -138,8 +116,7 @@ private:
     void _emitConversations(const QList<ImSdkConversation> &conversations);
     void _emitDeletedConversations(const QStringList &conversationIds);
     void _endGroupAccess(const QString &groupId, bool dissolved = false);
-    void _emitMessageRecalled(const QString &messageId, std::optional<ImConversationKey> conversationKey = std::nullopt,
-        std::optional<Instant> sentAt = std::nullopt);
+    void _emitMessageRecalled(const QString &messageId);
 
     // SDK callbacks that need more than one line.
     void _onConnectFailed(int code);
@@ -149,55 +126,19 @@ private:
     void _onMembersRemoved(const QString &groupId, const QList<ImSdkGroupMemberInfo> &members);
     void _ensureListenersBuilt();
 
-    // History and message handles.
-    [[nodiscard]] ImMessage _mapAndRemember(
-        const ImSdkMessage &message, const QString &chatUserId, bool persist = true);
-    [[nodiscard]] QCoro::Task<void> _recoverProviderMessageHandle(ImConversationKey key, QString chatUserId);
-    // Leaves out hidden group reports, maps and remembers the rest, stores the page in the read cache, oldest first.
-    [[nodiscard]] QList<ImMessage> _processPage(const QList<ImSdkMessage> &page, const QString &chatUserId);
-    [[nodiscard]] static ImSdkHistoryQuery _historyQuery(const ImConversationKey &key, int count);
-    // The SDK message of a message: from the handle cache, else after reloading the conversation's newest messages.
-    [[nodiscard]] QCoro::Task<std::optional<ImSdkMessage>> _providerMessageHandle(
-        ImConversationKey key, QString chatUserId, QString messageId);
-
-    // Sending.
-    [[nodiscard]] QCoro::Task<ImMessage> _sendCreatedMessage(ImConversationKey key,
-        ImSdkResult<ImSdkMessageCreateResult> creation, QString failurePrefix, QString chatUserId, qint64 epoch,
-        ImMediaSendUpdateCallback onUpdate);
-    [[nodiscard]] QCoro::Task<ImSdkResult<ImSdkMessage>> _sendWithPushDiagnostics(ImConversationKey key,
-        ImSdkMessage message, bool needReadReceipt, ImSdkMessageIdCallback onMessageId, QString senderImUserId,
-        std::optional<QString> cloudCustomData = std::nullopt);
-    // Whether a message to the conversation asks for read receipts.
-    [[nodiscard]] bool _readReceiptRequest(const ImConversationKey &key) const;
-
-    // Built by the sending and media code.
-    [[nodiscard]] static Part<ImMediaUploadRegistry> _createUploadRegistry();
-    [[nodiscard]] static Part<ImPushSendDiagnostics> _createPushDiagnostics(Clock &clock);
-    [[nodiscard]] static Part<ImVoiceDownloads> _createVoiceDownloads();
-
     ImSdk &m_sdk;
     Clock &m_clock;
-    std::shared_ptr<ChatReadCache> m_readCache;
-    std::optional<qint64> m_readCacheEpoch;
-    Part<ImPushSendDiagnostics> m_pushDiagnostics;
-    std::unique_ptr<TencentImModelMapper> m_mapper;
-    Broadcast<ImConnectionState> m_states;
-    bool m_statesClosed = false;
-    Broadcast<ImEvent> m_events;
-    bool m_eventsClosed = false;
-    HandleCache m_handleCache;
-    Part<ImMediaUploadRegistry> m_uploadRegistry;
-    Part<ImVoiceDownloads> m_voiceDownloads; // one download per key at a time
-    bool m_sdkInitialized = false;
+    std::unique_ptr<TencentImAccount> m_account;
+    std::unique_ptr<TencentImConversations> m_conversations;
+    std::unique_ptr<TencentImHistory> m_history;
+    std::unique_ptr<TencentImSender> m_sender;
+    std::unique_ptr<TencentImMessageActions> m_actions;
+    std::unique_ptr<TencentImMediaSources> m_media;
     bool m_listenersAdded = false;
-    bool m_disposed = false;
-    qint64 m_operationEpoch = 0;
     qint64 m_sdkEpoch = 0;
     std::optional<qint64> m_sdkAppId;
-    std::optional<QString> m_loggedInUserId;
     std::unique_ptr<TencentImConnectionListener> m_sdkListener;
     std::unique_ptr<TencentImMessageListener> m_messageListener;
     std::unique_ptr<TencentImConversationListener> m_conversationListener;
     std::unique_ptr<TencentImGroupListener> m_groupListener;
-    QHash<QString, bool> m_groupReadReceiptSwitches; // by provider group id
 };

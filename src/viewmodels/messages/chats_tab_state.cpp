@@ -5,6 +5,7 @@
 #include "async/ignoring_failure.h"
 #include "models/im/im_client_exception.h"
 #include "models/im/im_connection_state.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
@@ -52,9 +53,10 @@ QCoro::Task<void> chatsRemarksReported(QPointer<ChatsTabState> state, QCoro::Tas
 } // namespace
 
 ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder(ChatsTabSnapshot {}, [providers = &container] { return providers->read(sessionIdentityProvider); })
     , m_container(container)
 {
+    setParent(parent);
     const auto changedAny = [this](const auto &) { scheduleRebuild(); };
     const auto changedSource = [this](const auto &) { sourcesChanged(); };
     m_container.listen(this, displayedImConversationsProvider, changedAny);
@@ -79,35 +81,43 @@ void ChatsTabState::setView(QWidget *view)
 
 const ConversationRowContent *ChatsTabState::row(const QString &keyValue) const
 {
-    for (const ConversationRowContent &row : m_snapshot.rows) {
-        if (row.keyValue == keyValue)
-            return &row;
+    for (const ConversationRow &row : state().rows) {
+        if (row->keyValue == keyValue)
+            return row.get();
     }
     return nullptr;
 }
 
+void ChatsTabState::showActionError(const QString &message)
+{
+    if (isShown())
+        toast(message);
+}
+
 void ChatsTabState::setSearchText(const QString &text)
 {
-    if (m_snapshot.searchText == text)
+    if (m_searchText == text)
         return;
-    m_snapshot.searchText = text;
+    m_searchText = text;
     rebuild();
 }
 
 void ChatsTabState::openRow(const QString &keyValue)
 {
-    if (m_snapshot.openRowKey == keyValue)
+    if (state().openRowKey == keyValue)
         return;
-    m_snapshot.openRowKey = keyValue;
-    Q_EMIT changed();
+    ChatsTabSnapshot next = state();
+    next.openRowKey = keyValue;
+    setState(std::move(next));
 }
 
 void ChatsTabState::closeRow(const QString &keyValue)
 {
-    if (m_snapshot.openRowKey != keyValue)
+    if (state().openRowKey != keyValue)
         return;
-    m_snapshot.openRowKey.reset();
-    Q_EMIT changed();
+    ChatsTabSnapshot next = state();
+    next.openRowKey.reset();
+    setState(std::move(next));
 }
 
 void ChatsTabState::scheduleRebuild()
@@ -155,54 +165,59 @@ void ChatsTabState::rebuild()
     using namespace ConversationRowRules;
     const AsyncValue<QList<ImConversation>> conversations = m_container.read(displayedImConversationsProvider);
 
+    bool sourcesChanged = false;
     if (m_sourcesDirty) {
         m_resolver.setSources(readSources());
         m_sourcesDirty = false;
+        sourcesChanged = true;
     }
-    m_snapshot.connecting = m_container.read(imConnectionStateProvider) == ImConnectionState::Connecting;
-    m_snapshot.noticeCounts.reset();
+    ChatsTabSnapshot next = state();
+    next.searchText = m_searchText;
+    next.connecting = m_container.read(imConnectionStateProvider) == ImConnectionState::Connecting;
+    next.noticeCounts.reset();
     if (const std::optional<MessageCenterSummary> summary = m_container.read(visibleMessageCenterSummaryProvider))
-        m_snapshot.noticeCounts = ChatsNoticeCounts { summary->announcementUnreadCount, summary->systemMessageUnreadCount };
-    else
-        m_snapshot.noticeCounts.reset();
+        next.noticeCounts = ChatsNoticeCounts { summary->announcementUnreadCount, summary->systemMessageUnreadCount };
 
+    const qsizetype previousCount = m_allRows.size();
     m_allRows.clear();
-    m_snapshot.rows.clear();
-    m_snapshot.errorText.clear();
+    next.rows.clear();
+    next.errorText.clear();
     if (const std::optional<QList<ImConversation>> &list = conversations.maybeValue()) {
         m_allRows = m_resolver.resolve(*list);
-        const QString query = searchQuery(m_snapshot.searchText);
+        const QString query = searchQuery(next.searchText);
         if (query.isEmpty()) {
-            m_snapshot.rows = m_allRows;
+            next.rows = m_allRows;
         } else {
-            for (const ConversationRowContent &row : std::as_const(m_allRows)) {
-                if (matchesSearch(row, query))
-                    m_snapshot.rows.append(row);
+            for (const ConversationRow &row : std::as_const(m_allRows)) {
+                if (matchesSearch(*row, query))
+                    next.rows.append(row);
             }
         }
         if (m_allRows.isEmpty())
-            m_snapshot.section = ChatsSection::empty;
-        else if (m_snapshot.rows.isEmpty())
-            m_snapshot.section = ChatsSection::searchEmpty;
+            next.section = ChatsSection::empty;
+        else if (next.rows.isEmpty())
+            next.section = ChatsSection::searchEmpty;
         else
-            m_snapshot.section = ChatsSection::rows;
+            next.section = ChatsSection::rows;
     } else if (conversations.hasError()) {
-        m_snapshot.section = ChatsSection::error;
-        m_snapshot.errorText = chatsLoadErrorText(conversations.error());
+        next.section = ChatsSection::error;
+        next.errorText = chatsLoadErrorText(conversations.error());
     } else {
-        m_snapshot.section = ChatsSection::loading;
+        next.section = ChatsSection::loading;
     }
-    syncProfileLookups(m_allRows);
-    Q_EMIT changed();
+    // The rows that watch a lookup change only with new rows or a row that left; a reorder keeps them.
+    if (sourcesChanged || m_resolver.lastOutOfPlaceCount() > 0 || m_allRows.size() != previousCount)
+        syncProfileLookups(m_allRows);
+    setState(std::move(next));
 }
 
-void ChatsTabState::syncProfileLookups(const QList<ConversationRowContent> &rows)
+void ChatsTabState::syncProfileLookups(const QList<ConversationRow> &rows)
 {
     // Only group rows whose profile has no picture watch their lookup; the others let it go.
     QSet<QString> wanted;
-    for (const ConversationRowContent &row : rows) {
-        if (row.conversation.key.kind == ImConversationKind::Group && row.needsProfileLookup)
-            wanted.insert(Text::trim(row.conversation.key.targetId));
+    for (const ConversationRow &row : rows) {
+        if (row->conversation.key.kind == ImConversationKind::Group && row->needsProfileLookup)
+            wanted.insert(Text::trim(row->conversation.key.targetId));
     }
     for (auto it = m_lookups.begin(); it != m_lookups.end();) {
         if (wanted.contains(it.key())) {
@@ -268,9 +283,10 @@ QCoro::Task<void> ChatsTabState::refresh()
     } const endRefresh { self };
 
     ProviderContainer &container = m_container;
-    if (m_snapshot.openRowKey && isShown()) {
-        m_snapshot.openRowKey.reset();
-        Q_EMIT changed();
+    if (state().openRowKey && isShown()) {
+        ChatsTabSnapshot next = state();
+        next.openRowKey.reset();
+        setState(std::move(next));
     }
     fireAndForget(container.read(imConnectionStateProvider.notifier())->ensureConnected(), [](std::exception_ptr) {});
     container.invalidate(friendsProvider);

@@ -2,12 +2,12 @@
 
 #include "models/im/im_conversation.h"
 #include "providers/provider_subscription.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/conversation_row_resolver.h"
 #include "viewmodels/messages/conversation_row_rules.h"
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -38,7 +38,7 @@ struct ChatsTabSnapshot final {
     QString errorText;
     bool connecting = false;
     std::optional<ChatsNoticeCounts> noticeCounts;
-    QList<ConversationRowContent> rows; // filtered by the search text, in the displayed order
+    QList<ConversationRow> rows; // filtered by the search text, in the displayed order
     QString searchText;
     std::optional<QString> openRowKey; // the key value of the row whose delete action is open
 };
@@ -48,13 +48,12 @@ struct ChatsTabSnapshot final {
 // message-center summary, and publishes the rows to draw. It also runs the tab's and the rows' actions: the search
 // text, the one open delete action, the refresh sequence, opening a conversation or a peer's profile, deleting a
 // conversation and the notice rows. Every action that waits checks afterwards that the tab (and the row) is still
-// shown before it navigates or toasts.
-class ChatsTabState final : public QObject {
+// shown before it navigates or toasts. A live update resolves only the conversations that changed or moved.
+class ChatsTabState final : public ScreenStateHolder<ChatsTabSnapshot> {
     Q_OBJECT
 
 public:
     using NavigatorLookup = std::function<RouteNavigator *()>;
-
 
     explicit ChatsTabState(ProviderContainer &container, QObject *parent = nullptr);
     ~ChatsTabState() override;
@@ -67,7 +66,7 @@ public:
     void setToast(Toast toast) { m_toast = std::move(toast); }
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigator = std::move(lookup); }
 
-    [[nodiscard]] const ChatsTabSnapshot &snapshot() const { return m_snapshot; }
+    [[nodiscard]] const ChatsTabSnapshot &snapshot() const { return state(); }
     [[nodiscard]] const ConversationRowContent *row(const QString &keyValue) const;
 
     void setSearchText(const QString &text);
@@ -93,15 +92,18 @@ public:
     void remarkRefreshFailed() const;
 
 Q_SIGNALS:
-    void changed();
     void refreshingChanged(bool refreshing);
+
+protected:
+    // A failed action is toasted while the tab is shown.
+    void showActionError(const QString &message) override;
 
 private:
     void scheduleRebuild();
     void sourcesChanged();
     void rebuild();
     [[nodiscard]] ConversationRowSources readSources() const;
-    void syncProfileLookups(const QList<ConversationRowContent> &rows);
+    void syncProfileLookups(const QList<ConversationRow> &rows);
     [[nodiscard]] bool isShown() const;
     [[nodiscard]] bool rowShown(const QString &keyValue) const;
     void toast(const QString &message) const;
@@ -112,8 +114,8 @@ private:
     QPointer<QWidget> m_view;
     NavigatorLookup m_navigator;
     Toast m_toast;
-    ChatsTabSnapshot m_snapshot;
-    QList<ConversationRowContent> m_allRows;
+    QList<ConversationRow> m_allRows;
+    QString m_searchText; // published with the rows it filtered
     ConversationRowResolver m_resolver;
     bool m_sourcesDirty = true;
     bool m_knownList = false;

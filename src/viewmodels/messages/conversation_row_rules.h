@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Everything a chats list row is drawn from besides its conversation: the friend list by chat user id, the group
@@ -46,6 +47,10 @@ struct ConversationRowContent final {
 
     friend bool operator==(const ConversationRowContent &, const ConversationRowContent &) = default;
 };
+
+// A resolved row, shared by the resolver, the chats tab's state and the list model: a conversation that did not
+// change keeps the same row from one update to the next, so passing 10,000 rows on copies pointers only.
+using ConversationRow = std::shared_ptr<const ConversationRowContent>;
 
 namespace ConversationRowRules {
 

@@ -1,6 +1,7 @@
 #include "viewmodels/messages/friends_tab_state.h"
 
 #include "constants/routes/app_routes.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
@@ -11,77 +12,96 @@
 
 #include <utility>
 
+namespace {
+
+FriendsTabState::Body friendsTabBody(const FriendsTabFields &fields)
+{
+    if (fields.failed)
+        return FriendsTabState::Body::failed;
+    if (!fields.friends)
+        return FriendsTabState::Body::loading;
+    if (fields.friends->isEmpty())
+        return FriendsTabState::Body::noFriends;
+    if (fields.letters.isEmpty())
+        return FriendsTabState::Body::noMatches;
+    return FriendsTabState::Body::sections;
+}
+
+} // namespace
+
 FriendsTabState::FriendsTabState(ProviderContainer &container, QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder(FriendsTabFields {}, [providers = &container] { return providers->read(sessionIdentityProvider); })
     , m_container(container)
 {
-    m_container.listen(this, visibleFriendsProvider, [this](const auto &...) { reload(); });
-    m_container.listen(this, friendConversationRemarksProvider, [this](const auto &...) { reload(); });
-    reload();
+    setParent(parent);
+    m_container.listen(this, visibleFriendsProvider, [this](const auto &...) { reload(state()); });
+    m_container.listen(this, friendConversationRemarksProvider, [this](const auto &...) { reload(state()); });
+    reload(state());
 }
 
 FriendsTabState::~FriendsTabState() = default;
 
-void FriendsTabState::reload()
+void FriendsTabState::showActionError(const QString &message)
+{
+    Q_EMIT toastRequested(message);
+}
+
+void FriendsTabState::reload(FriendsTabFields next)
 {
     const AsyncValue<CursorPage<FriendSummary>> friends = m_container.read(visibleFriendsProvider);
-    m_failed = friends.hasError();
-    m_friends.reset();
+    next.failed = friends.hasError();
+    next.friends.reset();
     if (friends.hasValue())
-        m_friends = friends.value().items;
-    m_remarks = m_container.read(friendConversationRemarksProvider);
-    const QList<FriendSummary> shown
-        = m_friends ? FriendsTabSections::filter(*m_friends, m_remarks, m_searchText) : QList<FriendSummary>();
-    m_letters = m_friends ? FriendsTabSections::letters(shown) : QStringList();
-    m_sections = body() == Body::sections ? FriendsTabSections::sections(shown, m_remarks) : QList<FriendsTabSection>();
-    Q_EMIT changed();
+        next.friends = friends.value().items;
+    next.remarks = m_container.read(friendConversationRemarksProvider);
+    const QList<FriendSummary> shown = next.friends
+        ? FriendsTabSections::filter(*next.friends, next.remarks, next.searchText)
+        : QList<FriendSummary>();
+    next.letters = next.friends ? FriendsTabSections::letters(shown) : QStringList();
+    next.sections = friendsTabBody(next) == Body::sections ? FriendsTabSections::sections(shown, next.remarks)
+                                                           : QList<FriendsTabSection>();
+    setState(std::move(next));
 }
 
 void FriendsTabState::setSearchText(const QString &text)
 {
-    if (text == m_searchText)
+    if (text == state().searchText)
         return;
-    m_searchText = text;
-    reload();
+    FriendsTabFields next = state();
+    next.searchText = text;
+    reload(std::move(next));
 }
 
 FriendsTabState::Body FriendsTabState::body() const
 {
-    if (m_failed)
-        return Body::failed;
-    if (!m_friends)
-        return Body::loading;
-    if (m_friends->isEmpty())
-        return Body::noFriends;
-    if (m_letters.isEmpty())
-        return Body::noMatches;
-    return Body::sections;
+    return friendsTabBody(state());
 }
 
 QStringList FriendsTabState::availableLetters() const
 {
-    return m_letters;
+    return state().letters;
 }
 
 bool FriendsTabState::showsRail() const
 {
-    return Text::trim(m_searchText).isEmpty() && !m_letters.isEmpty() && body() == Body::sections;
+    return Text::trim(state().searchText).isEmpty() && !state().letters.isEmpty() && body() == Body::sections;
 }
 
 void FriendsTabState::setShortcutCounts(std::optional<qint64> friendRequests, std::optional<qint64> groupNotifications)
 {
-    if (friendRequests == m_friendRequests && groupNotifications == m_groupNotifications)
+    if (friendRequests == state().friendRequests && groupNotifications == state().groupNotifications)
         return;
-    m_friendRequests = friendRequests;
-    m_groupNotifications = groupNotifications;
-    Q_EMIT changed();
+    FriendsTabFields next = state();
+    next.friendRequests = friendRequests;
+    next.groupNotifications = groupNotifications;
+    setState(std::move(next));
 }
 
 QString FriendsTabState::railLetter() const
 {
-    if (m_letters.contains(m_activeLetter))
+    if (state().letters.contains(m_activeLetter))
         return m_activeLetter;
-    return m_letters.value(0);
+    return state().letters.value(0);
 }
 
 void FriendsTabState::setActiveLetter(const QString &letter)
@@ -110,7 +130,7 @@ bool FriendsTabState::endJump(int generation)
 void FriendsTabState::syncActiveLetter(
     const QList<FriendsTabHeaderPosition> &visibleHeaders, bool canScroll, bool atEnd)
 {
-    if (m_jumping || !m_searchText.isEmpty() || visibleHeaders.isEmpty())
+    if (m_jumping || !state().searchText.isEmpty() || visibleHeaders.isEmpty())
         return;
     if (canScroll && atEnd) {
         setActiveLetter(visibleHeaders.last().letter);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "api/im/friend_summary.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/friends_tab_sections.h"
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -24,10 +24,24 @@ struct FriendsTabHeaderPosition final {
     double top = 0;
 };
 
+// What the friends tab draws: the search, the visible friend list with the remarks in their sections, and the
+// shortcut counts.
+struct FriendsTabFields final {
+    QString searchText;
+    std::optional<QList<FriendSummary>> friends;
+    bool failed = false;
+    QHash<QString, QString> remarks;
+    QList<FriendsTabSection> sections;
+    QStringList letters;
+    std::optional<qint64> friendRequests;
+    std::optional<qint64> groupNotifications;
+};
+
 // The friends tab's state: the search, the visible friend list with the remarks, the shortcut counts, the letter
-// rail's active letter and its jumps. The tab widget draws it on changed() and the rail on activeLetterChanged().
+// rail's active letter and its jumps. The tab widget draws it on stateChanged() and the rail on
+// activeLetterChanged() (the active letter follows the scrolling, so it stays out of the drawn fields).
 // Lives while the tab is shown: a new one starts with an empty search.
-class FriendsTabState final : public QObject {
+class FriendsTabState final : public ScreenStateHolder<FriendsTabFields> {
     Q_OBJECT
 
 public:
@@ -41,12 +55,12 @@ public:
     explicit FriendsTabState(ProviderContainer &container, QObject *parent = nullptr);
     ~FriendsTabState() override;
 
-    [[nodiscard]] const QString &searchText() const { return m_searchText; }
+    [[nodiscard]] const QString &searchText() const { return state().searchText; }
     void setSearchText(const QString &text);
 
     [[nodiscard]] Body body() const;
     // The filtered friends in their sections; empty unless the body shows sections.
-    [[nodiscard]] const QList<FriendsTabSection> &sections() const { return m_sections; }
+    [[nodiscard]] const QList<FriendsTabSection> &sections() const { return state().sections; }
     // The letters of the filtered friends; none while the list has no value.
     [[nodiscard]] QStringList availableLetters() const;
     // The rail shows while the search is blank and some letter exists.
@@ -54,8 +68,8 @@ public:
 
     // Incoming friend requests and group notifications of the message-center summary; none while unknown.
     void setShortcutCounts(std::optional<qint64> friendRequests, std::optional<qint64> groupNotifications);
-    [[nodiscard]] std::optional<qint64> friendRequestCount() const { return m_friendRequests; }
-    [[nodiscard]] std::optional<qint64> groupNotificationCount() const { return m_groupNotifications; }
+    [[nodiscard]] std::optional<qint64> friendRequestCount() const { return state().friendRequests; }
+    [[nodiscard]] std::optional<qint64> groupNotificationCount() const { return state().groupNotifications; }
     // The summary's silent refresh, run by a pull; none until the summary is wired.
     void setSummaryRefresh(std::function<QCoro::Task<void>()> refresh) { m_summaryRefresh = std::move(refresh); }
 
@@ -81,23 +95,18 @@ public:
     void openFriend(const FriendSummary &friendSummary);
 
 Q_SIGNALS:
-    void changed();
     void activeLetterChanged();
     void toastRequested(const QString &text);
     void navigationRequested(const QString &location);
 
+protected:
+    // A failed action is toasted.
+    void showActionError(const QString &message) override;
+
 private:
-    void reload();
+    void reload(FriendsTabFields next);
 
     ProviderContainer &m_container;
-    QString m_searchText;
-    std::optional<QList<FriendSummary>> m_friends;
-    bool m_failed = false;
-    QHash<QString, QString> m_remarks;
-    QList<FriendsTabSection> m_sections;
-    QStringList m_letters;
-    std::optional<qint64> m_friendRequests;
-    std::optional<qint64> m_groupNotifications;
     std::function<QCoro::Task<void>()> m_summaryRefresh;
     QString m_activeLetter = QStringLiteral("A");
     bool m_jumping = false;

@@ -92,8 +92,8 @@ protected:
     [[nodiscard]] QStringList shownKeys() const
     {
         QStringList keys;
-        for (const ConversationRowContent &row : tab->state().snapshot().rows)
-            keys << row.conversation.key.value();
+        for (const ConversationRow &row : tab->state().snapshot().rows)
+            keys << row->conversation.key.value();
         return keys;
     }
     [[nodiscard]] QString title(const QString &key) const

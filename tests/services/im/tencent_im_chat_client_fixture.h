@@ -5,6 +5,7 @@
 #include "platform/im/local_im_sdk.h"
 #include "platform/im/local_im_service.h"
 #include "services/im/recording_im_sdk.h"
+#include "services/im/tencent_im_account.h"
 #include "services/im/tencent_im_chat_client.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -21,11 +22,11 @@ class TencentImChatClientTestAccess final {
 public:
     static ImProviderMessageHandleCache<ImSdkMessage> &handles(TencentImChatClient &client)
     {
-        return client.m_handleCache;
+        return client.m_account->handles();
     }
     static QCoro::Task<void> recover(TencentImChatClient &client, ImConversationKey key, QString chatUserId)
     {
-        return client._recoverProviderMessageHandle(std::move(key), std::move(chatUserId));
+        return client.m_account->recoverHandles(std::move(key), std::move(chatUserId));
     }
 };
 

@@ -1,8 +1,9 @@
-#include "services/im/tencent_im_chat_client.h"
+#include "services/im/tencent_im_conversations.h"
 
 #include "models/im/im_client_exception.h"
 #include "platform/im/im_sdk.h"
 #include "services/chat_cache/chat_read_cache.h"
+#include "services/im/tencent_im_account.h"
 #include "services/im/tencent_im_model_mapper.h"
 #include "utils/json.h"
 
@@ -50,93 +51,98 @@ ImSdkMessage tencentImCleanupAnchor(const QString &cursor)
 
 } // namespace
 
-QCoro::Task<QList<ImConversation>> TencentImChatClient::loadConversations()
+TencentImConversations::TencentImConversations(TencentImAccount &account)
+    : m_account(account)
 {
-    QPointer<TencentImChatClient> self(this);
-    _ensureInitialized();
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
-    auto list = m_sdk.getConversationList(QStringLiteral("0"));
+}
+
+QCoro::Task<QList<ImConversation>> TencentImConversations::loadConversations()
+{
+    const QPointer<TencentImAccount> self(&m_account);
+    m_account.ensureInitialized();
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
+    auto list = m_account.sdk().getConversationList(QStringLiteral("0"));
     const auto result = co_await std::move(list);
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
     if (!result.ok())
-        throw _operationError(QStringLiteral("加载会话失败"), result.code);
+        throw m_account.operationError(QStringLiteral("加载会话失败"), result.code);
     QList<ImConversation> conversations;
     for (const auto &conversation : result.data.conversationList) {
-        if (auto mapped = m_mapper->conversation(conversation))
+        if (auto mapped = m_account.mapper().conversation(conversation))
             conversations.append(std::move(*mapped));
     }
     co_return conversations;
 }
 
-QCoro::Task<void> TencentImChatClient::removeConversationFromList(ImConversationKey key)
+QCoro::Task<void> TencentImConversations::removeConversationFromList(ImConversationKey key)
 {
-    QPointer<TencentImChatClient> self(this);
-    _ensureInitialized();
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
-    auto removal = m_sdk.deleteConversationList({ _providerConversationId(key) });
+    const QPointer<TencentImAccount> self(&m_account);
+    m_account.ensureInitialized();
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
+    auto removal = m_account.sdk().deleteConversationList({ TencentImAccount::providerConversationId(key) });
     const auto result = co_await std::move(removal);
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
     if (!result.ok())
-        throw _operationError(QStringLiteral("删除会话失败"), result.code);
+        throw m_account.operationError(QStringLiteral("删除会话失败"), result.code);
     for (const auto &item : result.data) {
         const int code = item.resultCode.value_or(-1);
         if (code != 0)
-            throw _operationError(QStringLiteral("删除会话失败"), code);
+            throw m_account.operationError(QStringLiteral("删除会话失败"), code);
     }
 }
 
-QCoro::Task<void> TencentImChatClient::setC2cNotificationsEnabled(bool enabled, QString peerImUserId)
+QCoro::Task<void> TencentImConversations::setC2cNotificationsEnabled(bool enabled, QString peerImUserId)
 {
-    QPointer<TencentImChatClient> self(this);
-    _ensureInitialized();
+    const QPointer<TencentImAccount> self(&m_account);
+    m_account.ensureInitialized();
     const QString peer = peerImUserId.trimmed();
     if (peer.isEmpty())
         throw tencentImConversationFailure(QStringLiteral("好友消息提醒同步缺少 UserID"));
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
-    auto option = m_sdk.setC2cReceiveMessageOpt(
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
+    auto option = m_account.sdk().setC2cReceiveMessageOpt(
         { peer }, enabled ? ImSdkReceiveOpt::ReceiveAndNotify : ImSdkReceiveOpt::ReceiveNoNotify);
     const auto result = co_await std::move(option);
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
     if (!result.ok())
-        throw _operationError(QStringLiteral("同步好友消息提醒失败"), result.code);
+        throw m_account.operationError(QStringLiteral("同步好友消息提醒失败"), result.code);
 }
 
-QCoro::Task<void> TencentImChatClient::setConversationPinned(ImConversationKey key, bool pinned)
+QCoro::Task<void> TencentImConversations::setConversationPinned(ImConversationKey key, bool pinned)
 {
-    QPointer<TencentImChatClient> self(this);
-    _ensureInitialized();
+    const QPointer<TencentImAccount> self(&m_account);
+    m_account.ensureInitialized();
     if (key.targetId.trimmed().isEmpty())
         throw tencentImConversationFailure(QStringLiteral("置顶聊天缺少会话目标"));
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
-    auto pin = m_sdk.pinConversation(_providerConversationId(key), pinned);
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
+    auto pin = m_account.sdk().pinConversation(TencentImAccount::providerConversationId(key), pinned);
     const auto result = co_await std::move(pin);
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
     if (!result.ok())
-        throw _operationError(QStringLiteral("同步聊天置顶失败"), result.code);
+        throw m_account.operationError(QStringLiteral("同步聊天置顶失败"), result.code);
 }
 
-QCoro::Task<QHash<QString, bool>> TencentImChatClient::loadConversationPinStates()
+QCoro::Task<QHash<QString, bool>> TencentImConversations::loadConversationPinStates()
 {
-    QPointer<TencentImChatClient> self(this);
-    _ensureInitialized();
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
+    const QPointer<TencentImAccount> self(&m_account);
+    m_account.ensureInitialized();
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
     QHash<QString, bool> pins;
     QString cursor = QStringLiteral("0");
     QSet<QString> seenCursors { cursor };
     for (int pages = 0; pages < kImPinStatePageLimit;) {
-        _ensureSameAccount(self, chatUserId, epoch);
-        auto list = m_sdk.getConversationList(cursor);
+        TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
+        auto list = m_account.sdk().getConversationList(cursor);
         const auto result = co_await std::move(list);
-        _ensureSameAccount(self, chatUserId, epoch);
+        TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
         if (!result.ok())
-            throw _operationError(QStringLiteral("读取聊天置顶状态失败"), result.code);
+            throw m_account.operationError(QStringLiteral("读取聊天置顶状态失败"), result.code);
         for (const auto &conversation : result.data.conversationList) {
-            if (const auto mapped = m_mapper->conversation(conversation))
+            if (const auto mapped = m_account.mapper().conversation(conversation))
                 pins.insert(mapped->key.value(), mapped->isPinned);
         }
         if (result.data.isFinished)
@@ -151,35 +157,35 @@ QCoro::Task<QHash<QString, bool>> TencentImChatClient::loadConversationPinStates
     throw tencentImConversationFailure(QStringLiteral("聊天置顶状态超出单次同步上限，请稍后重试"));
 }
 
-QCoro::Task<void> TencentImChatClient::updateSelfProfile(QString avatarUrl, QString nickname)
+QCoro::Task<void> TencentImConversations::updateSelfProfile(QString avatarUrl, QString nickname)
 {
-    QPointer<TencentImChatClient> self(this);
-    _ensureInitialized();
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
-    auto update = m_sdk.setSelfInfo(nickname, avatarUrl);
+    const QPointer<TencentImAccount> self(&m_account);
+    m_account.ensureInitialized();
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
+    auto update = m_account.sdk().setSelfInfo(nickname, avatarUrl);
     const auto result = co_await std::move(update);
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
     if (!result.ok())
         throw ImClientException(QStringLiteral("同步聊天资料失败"), result.code, imFailureKindOfSdkCode(result.code));
 }
 
-QCoro::Task<ImLocalC2cCleanupResult> TencentImChatClient::cleanLocalC2cBefore(
+QCoro::Task<ImLocalC2cCleanupResult> TencentImConversations::cleanLocalC2cBefore(
     ImConversationKey key, Instant cutoff, std::optional<QString> cursor)
 {
-    QPointer<TencentImChatClient> self(this);
-    _ensureInitialized();
+    const QPointer<TencentImAccount> self(&m_account);
+    m_account.ensureInitialized();
     if (key.kind != ImConversationKind::C2c)
         throw tencentImConversationFailure(QStringLiteral("仅限私聊本地清理"));
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
-    if (const auto cache = _identityReadCache()) {
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
+    if (const auto cache = m_account.identityReadCache()) {
         auto clear = cache->clearBefore(key, cutoff);
         co_await std::move(clear);
     }
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
 
-    ImSdkHistoryQuery query = _historyQuery(key, kImLocalCleanupPageSize);
+    ImSdkHistoryQuery query = TencentImAccount::historyQuery(key, kImLocalCleanupPageSize);
     query.getType = static_cast<int>(ImSdkHistoryType::LocalOlder);
     if (cursor) {
         ImSdkMessage anchor = tencentImCleanupAnchor(*cursor);
@@ -187,11 +193,11 @@ QCoro::Task<ImLocalC2cCleanupResult> TencentImChatClient::cleanLocalC2cBefore(
             throw tencentImConversationFailure(QStringLiteral("本地清理游标不属于当前会话"));
         query.lastMsg = std::move(anchor);
     }
-    auto history = m_sdk.getHistoryMessageList(query);
+    auto history = m_account.sdk().getHistoryMessageList(query);
     const auto result = co_await std::move(history);
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
     if (!result.ok())
-        throw _operationError(QStringLiteral("读取本地待清理消息失败"), result.code);
+        throw m_account.operationError(QStringLiteral("读取本地待清理消息失败"), result.code);
     // The SDK interface always answers a list, so "missing data" (本地清理响应缺失) cannot occur here.
     const QList<ImSdkMessage> &page = result.data;
 
@@ -200,13 +206,13 @@ QCoro::Task<ImLocalC2cCleanupResult> TencentImChatClient::cleanLocalC2cBefore(
             throw tencentImConversationFailure(QStringLiteral("本地消息缺少时间，保留清理待办"));
         if (Instant::fromMicros(*message.timestamp * 1'000'000) > cutoff)
             continue;
-        _ensureSameAccount(self, chatUserId, epoch);
-        auto removal = m_sdk.deleteMessageFromLocalStorage(message);
+        TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
+        auto removal = m_account.sdk().deleteMessageFromLocalStorage(message);
         const auto deleted = co_await std::move(removal);
-        _ensureSameAccount(self, chatUserId, epoch);
+        TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
         if (!deleted.ok())
-            throw _operationError(QStringLiteral("删除本地消息失败"), deleted.code);
-        m_handleCache.remove(chatUserId, key, message.msgId);
+            throw m_account.operationError(QStringLiteral("删除本地消息失败"), deleted.code);
+        m_account.handles().remove(chatUserId, key, message.msgId);
     }
 
     ImLocalC2cCleanupResult cleanup;

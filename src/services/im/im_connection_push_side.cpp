@@ -1,7 +1,4 @@
-// What the chat connection tells the push and notification-preference side: which login is current (the push
-// binding and recipient), whether the app counts as in the foreground, and the clean-up of the push registration.
-
-#include "services/im/im_connection_controller.h"
+#include "services/im/im_connection_push_side.h"
 
 #include "platform/push/tim_push_client_exception.h"
 #include "services/im/im_chat_client.h"
@@ -13,31 +10,36 @@
 #include "services/push/tim_push_cleanup.h"
 #include "services/push/tim_push_providers.h"
 
-void ImConnectionController::beginPushBinding()
+ImConnectionPushSide::ImConnectionPushSide(Ref ref)
+    : m_ref(std::move(ref))
+{
+}
+
+void ImConnectionPushSide::beginLogin()
 {
     if (m_ref.mounted())
         m_ref.read(imPushBindingProvider.notifier())->beginLogin();
 }
 
-void ImConnectionController::completePushBinding(const ImSession &ticket)
+void ImConnectionPushSide::bindApp(const ImSession &ticket)
 {
     if (m_ref.mounted())
         m_ref.read(imPushBindingProvider.notifier())->bindApp(ticket.sdkAppId);
 }
 
-void ImConnectionController::setPushRecipient(std::optional<QString> imUserId)
+void ImConnectionPushSide::setRecipient(std::optional<QString> imUserId)
 {
     if (m_ref.mounted())
         m_ref.read(imPushRecipientProvider.notifier())->set(std::move(imUserId));
 }
 
-void ImConnectionController::setPreferenceForeground(bool foreground)
+void ImConnectionPushSide::setForeground(bool foreground)
 {
     if (m_ref.mounted())
         m_ref.read(imNotificationPreferenceForegroundProvider.notifier())->set(foreground);
 }
 
-QCoro::Task<void> ImConnectionController::waitForPreferenceWrites()
+QCoro::Task<void> ImConnectionPushSide::waitForPreferenceWrites()
 {
     const std::shared_ptr<ImNotificationPreferenceSynchronizer> synchronizer
         = m_ref.read(imNotificationPreferenceSynchronizerProvider);
@@ -47,14 +49,14 @@ QCoro::Task<void> ImConnectionController::waitForPreferenceWrites()
     co_await std::move(writes);
 }
 
-QCoro::Task<void> ImConnectionController::cleanPushRegistration()
+QCoro::Task<void> ImConnectionPushSide::cleanRegistration()
 {
     const std::shared_ptr<TimPushCleanup> cleanup = m_ref.read(timPushCleanupProvider);
     auto cleaning = cleanup->clean();
     co_await std::move(cleaning);
 }
 
-std::optional<qint64> ImConnectionController::pushCleanupFailureCode(std::exception_ptr failure)
+std::optional<qint64> ImConnectionPushSide::cleanupFailureCode(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -65,11 +67,11 @@ std::optional<qint64> ImConnectionController::pushCleanupFailureCode(std::except
     return std::nullopt;
 }
 
-QCoro::Task<void> ImConnectionController::runPreferenceSync(ImPreferenceSyncTrigger trigger, std::function<bool()> go)
+QCoro::Task<void> ImConnectionPushSide::syncPreferences(
+    std::shared_ptr<ImChatClient> client, ImPreferenceSyncTrigger trigger, std::function<bool()> go)
 {
     const std::shared_ptr<ImNotificationPreferenceSynchronizer> synchronizer
         = m_ref.read(imNotificationPreferenceSynchronizerProvider);
-    const std::shared_ptr<ImChatClient> client = m_client;
     if (!synchronizer || !client)
         co_return;
     auto syncing = synchronizer->syncLatest(*client, trigger, std::move(go));

@@ -1,4 +1,4 @@
-#include "services/im/tencent_im_chat_client.h"
+#include "services/im/tencent_im_sender.h"
 
 #include "models/im/im_client_exception.h"
 #include "models/im/im_message_metadata_codec.h"
@@ -6,19 +6,18 @@
 #include "services/im/im_offline_push_spec.h"
 #include "services/im/im_push_send_diagnostics.h"
 #include "services/im/im_send_rejected_exception.h"
+#include "services/im/tencent_im_account.h"
 #include "platform/im/im_sdk.h"
 #include "models/im/im_media_draft.h"
 #include "utils/text.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 
 #include <exception>
 #include <utility>
-
-// Sending text, images and files: create the SDK message, announce the ids the caller may see echoed, send it
-// with the offline push information (and, in groups, a read-receipt request), and map what came back.
 
 namespace {
 
@@ -81,65 +80,54 @@ void validateImSendSource(const ImBinarySource &source, const QString &label, qi
 
 } // namespace
 
-void TencentImChatClientPartDeleter::operator()(ImMediaUploadRegistry *registry) const noexcept
-{
-    delete registry;
-}
-
-void TencentImChatClientPartDeleter::operator()(ImPushSendDiagnostics *diagnostics) const noexcept
-{
-    delete diagnostics;
-}
-
-TencentImChatClient::Part<ImMediaUploadRegistry> TencentImChatClient::_createUploadRegistry()
-{
-    return Part<ImMediaUploadRegistry>(new ImMediaUploadRegistry());
-}
-
-TencentImChatClient::Part<ImPushSendDiagnostics> TencentImChatClient::_createPushDiagnostics(Clock &clock)
-{
+TencentImSender::TencentImSender(TencentImAccount &account, Clock &clock)
+    : m_account(account)
     // Switched off in this build.
-    return Part<ImPushSendDiagnostics>(new ImPushSendDiagnostics(false, ImPushSendDiagnostics::logSink(), clock));
+    , m_pushDiagnostics(std::make_unique<ImPushSendDiagnostics>(false, ImPushSendDiagnostics::logSink(), clock))
+    , m_uploadRegistry(std::make_unique<ImMediaUploadRegistry>())
+{
 }
 
-void TencentImChatClient::setGroupReadReceiptsEnabled(QString providerGroupId, bool enabled)
+TencentImSender::~TencentImSender() = default;
+
+void TencentImSender::setGroupReadReceiptsEnabled(QString providerGroupId, bool enabled)
 {
-    _ensureInitialized();
+    m_account.ensureInitialized();
     m_groupReadReceiptSwitches.insert(Text::trim(providerGroupId), enabled);
 }
 
-bool TencentImChatClient::_readReceiptRequest(const ImConversationKey &key) const
+bool TencentImSender::readReceiptRequest(const ImConversationKey &key) const
 {
     if (key.kind != ImConversationKind::Group)
         return false;
     return m_groupReadReceiptSwitches.value(Text::trim(key.targetId), true);
 }
 
-void TencentImChatClient::_onSendProgress(const ImSdkMessage &message, int progress)
+void TencentImSender::reportProgress(const ImSdkMessage &message, int progress)
 {
     if (m_uploadRegistry)
         m_uploadRegistry->report({message.localMsgId, message.msgId}, progress);
 }
 
-QCoro::Task<ImMessage> TencentImChatClient::sendTrackedText(
+QCoro::Task<ImMessage> TencentImSender::sendTrackedText(
     ImConversationKey key, QString text, ImMediaSendUpdateCallback onUpdate, ImSendOptions options)
 {
-    _ensureInitialized();
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
-    const QPointer<TencentImChatClient> self(this);
+    m_account.ensureInitialized();
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
+    const QPointer<TencentImAccount> self(&m_account);
 
     const QString body = Text::trim(text);
     if (body.isEmpty())
         throw imSendLocalFailure(QStringLiteral("不能发送空消息"));
     const QStringList mentionIds = imSendMentionList(key, options.mentions);
 
-    auto createTask = mentionIds.isEmpty() ? m_sdk.createTextMessage(body) : m_sdk.createTextAtMessage(body, mentionIds);
+    auto createTask = mentionIds.isEmpty() ? m_account.sdk().createTextMessage(body) : m_account.sdk().createTextAtMessage(body, mentionIds);
     const ImSdkResult<ImSdkMessageCreateResult> created = co_await std::move(createTask);
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
     if (!created.ok() || !imSendHasMessage(created.data.message))
-        throw self->_operationError(QStringLiteral("创建消息失败"), created.code);
-    _ensureSameAccount(self, chatUserId, epoch);
+        throw m_account.operationError(QStringLiteral("创建消息失败"), created.code);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
 
     const ImSdkMessage message = created.data.message;
     if (onUpdate) {
@@ -147,30 +135,30 @@ QCoro::Task<ImMessage> TencentImChatClient::sendTrackedText(
         onUpdate(ImMediaSendUpdate{imSendUpdateId(message.localMsgId), std::nullopt});
         onUpdate(ImMediaSendUpdate{imSendUpdateId(message.msgId), std::nullopt});
     }
-    _ensureSameAccount(self, chatUserId, epoch); // the caller's callback may have logged out
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch); // the caller's callback may have logged out
 
     const std::optional<QString> cloudCustomData = ImMessageMetadataCodec::encode(options);
-    const bool needReadReceipt = self->_readReceiptRequest(key);
+    const bool needReadReceipt = readReceiptRequest(key);
     ImSdkMessageIdCallback onMessageId = [onUpdate](const QString &id) {
         if (onUpdate)
             onUpdate(ImMediaSendUpdate{imSendUpdateId(id), std::nullopt});
     };
-    auto sendTask = self->_sendWithPushDiagnostics(key, message, needReadReceipt, std::move(onMessageId), chatUserId, cloudCustomData);
+    auto sendTask = sendWithPushDiagnostics(key, message, needReadReceipt, std::move(onMessageId), chatUserId, cloudCustomData);
     ImSdkResult<ImSdkMessage> sent = co_await std::move(sendTask);
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
 
     if (!sent.ok() || !imSendHasMessage(sent.data)) {
         if (sent.code == ImSdkCode::kReceiverNotEnabled)
             throw ImSendRejectedException(QStringLiteral("对方聊天账号尚未启用，请稍后再试"), sent.code, ImFailureKind::Unknown);
-        std::rethrow_exception(classifyImSendError(self->_operationError(QStringLiteral("发送消息失败"), sent.code), sent.code));
+        std::rethrow_exception(classifyImSendError(m_account.operationError(QStringLiteral("发送消息失败"), sent.code), sent.code));
     }
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
     if (options.share && sent.data.cloudCustomData.isEmpty() && cloudCustomData)
         sent.data.cloudCustomData = *cloudCustomData;
-    co_return self->_mapAndRemember(sent.data, chatUserId);
+    co_return m_account.mapAndRemember(sent.data, chatUserId);
 }
 
-QCoro::Task<ImMessage> TencentImChatClient::sendMedia(
+QCoro::Task<ImMessage> TencentImSender::sendMedia(
     ImConversationKey key, const ImMediaDraft &draft, ImMediaSendUpdateCallback onUpdate)
 {
     // Not a coroutine: the draft is read before anything waits.
@@ -182,7 +170,7 @@ QCoro::Task<ImMessage> TencentImChatClient::sendMedia(
         return sendFile(std::move(key), source, std::move(onUpdate));
     case ImMessageKind::Voice:
         try {
-            _ensureInitialized();
+            m_account.ensureInitialized();
         } catch (...) {
             return imSendFailed(std::current_exception());
         }
@@ -192,51 +180,51 @@ QCoro::Task<ImMessage> TencentImChatClient::sendMedia(
     }
 }
 
-QCoro::Task<ImMessage> TencentImChatClient::sendImage(
+QCoro::Task<ImMessage> TencentImSender::sendImage(
     ImConversationKey key, ImBinarySource source, ImMediaSendUpdateCallback onUpdate)
 {
-    _ensureInitialized();
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
-    const QPointer<TencentImChatClient> self(this);
+    m_account.ensureInitialized();
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
+    const QPointer<TencentImAccount> self(&m_account);
     validateImSendSource(source, QStringLiteral("图片"), kImSendMaxImageBytes);
-    auto createTask = m_sdk.createImageMessage(Text::trim(source.path));
+    auto createTask = m_account.sdk().createImageMessage(Text::trim(source.path));
     ImSdkResult<ImSdkMessageCreateResult> created = co_await std::move(createTask);
-    _ensureSameAccount(self, chatUserId, epoch);
-    auto sendTask = self->_sendCreatedMessage(
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
+    auto sendTask = sendCreatedMessage(
         std::move(key), std::move(created), QStringLiteral("创建图片消息失败"), chatUserId, epoch, std::move(onUpdate));
     co_return co_await std::move(sendTask);
 }
 
-QCoro::Task<ImMessage> TencentImChatClient::sendFile(
+QCoro::Task<ImMessage> TencentImSender::sendFile(
     ImConversationKey key, ImBinarySource source, ImMediaSendUpdateCallback onUpdate)
 {
-    _ensureInitialized();
-    const QString chatUserId = _chatUserId();
-    const qint64 epoch = m_operationEpoch;
-    const QPointer<TencentImChatClient> self(this);
+    m_account.ensureInitialized();
+    const QString chatUserId = m_account.chatUserId();
+    const qint64 epoch = m_account.operationEpoch();
+    const QPointer<TencentImAccount> self(&m_account);
     validateImSendSource(source, QStringLiteral("文件"), kImSendMaxFileBytes);
-    auto createTask = m_sdk.createFileMessage(Text::trim(source.path), source.name);
+    auto createTask = m_account.sdk().createFileMessage(Text::trim(source.path), source.name);
     ImSdkResult<ImSdkMessageCreateResult> created = co_await std::move(createTask);
-    _ensureSameAccount(self, chatUserId, epoch);
-    auto sendTask = self->_sendCreatedMessage(
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
+    auto sendTask = sendCreatedMessage(
         std::move(key), std::move(created), QStringLiteral("创建文件消息失败"), chatUserId, epoch, std::move(onUpdate));
     co_return co_await std::move(sendTask);
 }
 
-QCoro::Task<ImMessage> TencentImChatClient::_sendCreatedMessage(ImConversationKey key,
+QCoro::Task<ImMessage> TencentImSender::sendCreatedMessage(ImConversationKey key,
     ImSdkResult<ImSdkMessageCreateResult> creation, QString failurePrefix, QString chatUserId, qint64 epoch,
     ImMediaSendUpdateCallback onUpdate)
 {
-    _ensureSameAccount(chatUserId, epoch);
+    m_account.ensureSameAccount(chatUserId, epoch);
     if (!creation.ok() || !imSendHasMessage(creation.data.message))
-        throw _operationError(failurePrefix, creation.code);
-    const QPointer<TencentImChatClient> self(this);
+        throw m_account.operationError(failurePrefix, creation.code);
+    const QPointer<TencentImAccount> self(&m_account);
     const ImSdkMessage message = creation.data.message;
 
     // Updates reach the caller only while the send's account and epoch are current.
     ImMediaSendUpdateCallback notify = [self, chatUserId, epoch, onUpdate](const ImMediaSendUpdate &update) {
-        if (!onUpdate || !self || self->m_disposed || self->m_loggedInUserId != chatUserId || self->m_operationEpoch != epoch)
+        if (!onUpdate || !self || self->isDisposed() || self->loggedInUserId() != chatUserId || self->operationEpoch() != epoch)
             return;
         onUpdate(update);
     };
@@ -245,17 +233,17 @@ QCoro::Task<ImMessage> TencentImChatClient::_sendCreatedMessage(ImConversationKe
     const auto closeTicket = qScopeGuard([ticket] { ticket->close(); });
 
     ticket->notify(ImMediaSendUpdate{message.msgId.isEmpty() ? message.localMsgId : message.msgId, std::nullopt});
-    const bool needReadReceipt = _readReceiptRequest(key);
+    const bool needReadReceipt = readReceiptRequest(key);
     ImSdkMessageIdCallback bind = [ticket](const QString &id) { ticket->bind(id); };
-    auto sendTask = _sendWithPushDiagnostics(key, message, needReadReceipt, std::move(bind), chatUserId);
+    auto sendTask = sendWithPushDiagnostics(key, message, needReadReceipt, std::move(bind), chatUserId);
     const ImSdkResult<ImSdkMessage> sent = co_await std::move(sendTask);
-    _ensureSameAccount(self, chatUserId, epoch);
+    TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
     if (sent.ok() && imSendHasMessage(sent.data))
-        co_return self->_mapAndRemember(sent.data, chatUserId);
-    std::rethrow_exception(classifyImSendError(self->_operationError(QStringLiteral("发送消息失败"), sent.code), sent.code));
+        co_return m_account.mapAndRemember(sent.data, chatUserId);
+    std::rethrow_exception(classifyImSendError(m_account.operationError(QStringLiteral("发送消息失败"), sent.code), sent.code));
 }
 
-QCoro::Task<ImSdkResult<ImSdkMessage>> TencentImChatClient::_sendWithPushDiagnostics(ImConversationKey key,
+QCoro::Task<ImSdkResult<ImSdkMessage>> TencentImSender::sendWithPushDiagnostics(ImConversationKey key,
     ImSdkMessage message, bool needReadReceipt, ImSdkMessageIdCallback onMessageId, QString senderImUserId,
     std::optional<QString> cloudCustomData)
 {
@@ -269,7 +257,7 @@ QCoro::Task<ImSdkResult<ImSdkMessage>> TencentImChatClient::_sendWithPushDiagnos
     params.needReadReceipt = needReadReceipt;
     params.offlinePushInfo = pushInfo;
     params.cloudCustomData = std::move(cloudCustomData);
-    ImSdk &sdk = m_sdk;
+    ImSdk &sdk = m_account.sdk();
     ImPushSendDiagnostics::Send send = [&sdk, params, onMessageId = std::move(onMessageId)]() {
         return sdk.sendMessage(params, onMessageId);
     };
