@@ -1,10 +1,26 @@
 #include "app/server_modules.h"
 
 #include "api/accounts_module.h"
+#include "api/activity_module.h"
+#include "api/announcement_module.h"
+#include "api/comment_module.h"
+#include "api/community_module.h"
+#include "api/creator_module.h"
+#include "api/feed_module.h"
+#include "api/home_module.h"
+#include "api/post_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
 {
     std::vector<std::unique_ptr<ServerModule>> modules;
     modules.push_back(std::make_unique<AccountsModule>());
+    modules.push_back(std::make_unique<CommunityModule>());
+    modules.push_back(std::make_unique<CreatorModule>());
+    modules.push_back(std::make_unique<PostModule>());
+    modules.push_back(std::make_unique<CommentModule>());
+    modules.push_back(std::make_unique<FeedModule>());
+    modules.push_back(std::make_unique<HomeModule>());
+    modules.push_back(std::make_unique<ActivityModule>());
+    modules.push_back(std::make_unique<AnnouncementModule>());
     return modules;
 }
