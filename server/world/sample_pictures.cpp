@@ -44,7 +44,7 @@ QString avatar(MediaStore &media, const QString &key, const QString &name)
     const QString relative = fileName(key);
     if (QFileInfo::exists(media.root() + QLatin1Char('/') + relative))
         return QStringLiteral("/media/") + relative;
-    return media.write(relative, painted(QStringLiteral("avatar|%1|%2").arg(key, name),
+    return media.writeRegenerable(relative, painted(QStringLiteral("avatar|%1|%2").arg(key, name),
         [&] { return picturePainter::avatar(name, seedOf(key)); }));
 }
 
@@ -56,7 +56,7 @@ QString scene(MediaStore &media, const QString &key, picturePainter::Scene scene
         return QStringLiteral("/media/") + relative;
     const QString identity
         = QStringLiteral("scene|%1|%2|%3x%4|%5").arg(key).arg(int(scene)).arg(width).arg(height).arg(caption);
-    return media.write(relative, painted(identity, [&] { return picturePainter::scene(scene, seedOf(key), width, height, caption); }));
+    return media.writeRegenerable(relative, painted(identity, [&] { return picturePainter::scene(scene, seedOf(key), width, height, caption); }));
 }
 
 } // namespace samplePictures
