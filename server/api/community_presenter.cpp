@@ -57,9 +57,9 @@ Json CommunityPresenter::present(const QList<qint64> &ids, qint64 viewerId) cons
         communities.insert(id, std::move(community));
     }
     for (const qint64 id : ids) {
-        const auto it = communities.constFind(id);
-        if (it != communities.constEnd())
-            items.push_back(*it);
+        const auto it = communities.find(id);
+        if (it != communities.end())
+            items.push_back(std::move(*it));
     }
     return items;
 }

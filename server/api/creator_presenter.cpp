@@ -101,9 +101,9 @@ Json CreatorPresenter::present(const QList<qint64> &ids, qint64 viewerId) const
         creators.insert(id, std::move(creator));
     }
     for (const qint64 id : ids) {
-        const auto it = creators.constFind(id);
-        if (it != creators.constEnd())
-            items.push_back(*it);
+        const auto it = creators.find(id);
+        if (it != creators.end())
+            items.push_back(std::move(*it));
     }
     return items;
 }

@@ -13,6 +13,7 @@ namespace {
 const QString kRecommend = QStringLiteral("recommend");
 constexpr int kFeaturedCreators = 8;
 constexpr int kNewCreatorPosts = 10;
+constexpr qsizetype kCachedAnswers = 1024;
 
 } // namespace
 
@@ -49,7 +50,7 @@ Json HomeResource::banners(const char *kind, const QString &category) const
     return items;
 }
 
-const Json &HomeResource::layout(const QString &category)
+const QByteArray &HomeResource::layout(const QString &category)
 {
     const auto cached = m_layouts.constFind(category);
     if (cached != m_layouts.constEnd())
@@ -65,7 +66,9 @@ const Json &HomeResource::layout(const QString &category)
     layout["categories"] = std::move(categories);
     layout["banners"] = banners("banner", QString());
     layout["category_operations"] = banners("operation", category);
-    return *m_layouts.insert(category, std::move(layout));
+    const QByteArray text = json::bytes(layout);
+    // Without the braces: the viewer's members follow.
+    return *m_layouts.insert(category, text.mid(1, text.size() - 2));
 }
 
 ApiReply HomeResource::home(ApiRequest &request)
@@ -73,11 +76,26 @@ ApiReply HomeResource::home(ApiRequest &request)
     QString category = request.query(QStringLiteral("category")).value_or(QString()).trimmed();
     if (category.isEmpty())
         category = kRecommend;
+    const qint64 revision = m_context.db.totalChanges();
+    const QPair<qint64, QString> key{request.userId(), category};
+    auto cached = m_answers.find(key);
+    if (cached == m_answers.end() || cached->revision != revision) {
+        if (m_answers.size() >= kCachedAnswers)
+            m_answers.clear();
+        cached = m_answers.insert(key, {revision, build(category, request.userId())});
+    }
+    // The envelope of ApiReply::ok around data that is already serialized.
+    ApiReply reply;
+    reply.body = R"({"code":0,"message":"ok","data":)" + cached->data + R"(,"trace_id":")" + nextTraceId().toLatin1() + "\"}";
+    return reply;
+}
+
+QByteArray HomeResource::build(const QString &category, qint64 viewerId)
+{
     Database &db = m_context.db;
     if (category != kRecommend && db.scalar(0, "SELECT COUNT(*) FROM home_categories WHERE code = ?", category) == 0)
         throw ApiError::notFound(QStringLiteral("分类不存在或已下线"));
     const bool all = category == kRecommend;
-    const qint64 viewer = request.userId();
 
     QList<qint64> creatorIds;
     for (const SqlRow &row : db.rows("SELECT c.id FROM creators c WHERE (? = 1 AND c.featured = 1) OR (? = 0 AND EXISTS"
@@ -89,9 +107,7 @@ ApiReply HomeResource::home(ApiRequest &request)
         ? postListing::newest(db, "p.creator_id IS NOT NULL", QString(), kNewCreatorPosts)
         : postListing::newest(db, "p.creator_id IS NOT NULL AND p.category = ?", QString(), kNewCreatorPosts, category);
 
-    Json data = layout(category);
-    data["featured_creators"] = m_creators.present(creatorIds, viewer);
-    data["new_creator_posts"] = m_posts.present(posts.ids, viewer);
-    data["comment_presentation"] = "v2";
-    return ApiReply::ok(std::move(data));
+    return '{' + layout(category) + R"(,"featured_creators":)" + json::bytes(m_creators.present(creatorIds, viewerId))
+        + R"(,"new_creator_posts":)" + json::bytes(m_posts.present(posts.ids, viewerId))
+        + R"(,"comment_presentation":"v2"})";
 }

@@ -2,7 +2,9 @@
 
 #include "core/json.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QPair>
 #include <QString>
 
 class ApiRequest;
@@ -13,7 +15,8 @@ struct ServerContext;
 
 // "/home": the content of one home category: the category tabs, the banners, the category's operation cards,
 // its featured creators and the latest posts of its creators. The parts that do not depend on the viewer are
-// built once per category.
+// built once per category, and a viewer's whole answer is kept until the next write to the database: the home is
+// the most read answer of the platform.
 class HomeResource final {
 public:
     HomeResource(ServerContext &context, CreatorPresenter &creators, PostPresenter &posts);
@@ -22,13 +25,21 @@ public:
 
 private:
     ApiReply home(ApiRequest &request);
-    // Categories, banners and operations of a category; the sample world's home layout does not change while the
-    // server runs.
-    [[nodiscard]] const Json &layout(const QString &category);
+    // The serialized data of a viewer's home in a category.
+    [[nodiscard]] QByteArray build(const QString &category, qint64 viewerId);
+    // Categories, banners and operations of a category as the serialized members of the data object; the sample
+    // world's home layout does not change while the server runs.
+    [[nodiscard]] const QByteArray &layout(const QString &category);
     [[nodiscard]] Json banners(const char *kind, const QString &category) const;
 
     ServerContext &m_context;
     CreatorPresenter &m_creators;
     PostPresenter &m_posts;
-    QHash<QString, Json> m_layouts;
+    QHash<QString, QByteArray> m_layouts;
+    struct Answer {
+        qint64 revision = -1;
+        QByteArray data;
+    };
+    // By viewer and category: the serialized data and the database revision it was built at.
+    QHash<QPair<qint64, QString>, Answer> m_answers;
 };

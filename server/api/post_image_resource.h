@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class ApiRequest;
 struct ApiReply;
 struct ServerContext;

@@ -15,6 +15,8 @@
 #include "store/database.h"
 #include "world/sample_pictures.h"
 
+#include <QSize>
+
 namespace {
 
 QSize pictureSize(const QString &shape)

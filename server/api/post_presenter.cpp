@@ -118,7 +118,9 @@ Json PostPresenter::present(const QList<qint64> &ids, qint64 viewerId) const
              " WHERE p.status = 'published' AND p.id IN (SELECT value FROM json_each(?))",
              list)) {
         const qint64 id = row.integer("id");
-        const Json pictures = assets.value(id, Json::array());
+        Json pictures = assets.take(id);
+        if (pictures.is_null())
+            pictures = Json::array();
         const QString content = row.text("content");
         Json post = Json::object();
         post["id"] = id;
@@ -130,9 +132,10 @@ Json PostPresenter::present(const QList<qint64> &ids, qint64 viewerId) const
         const std::string cover = pictures.empty() ? std::string() : pictures.front()["url"].get<std::string>();
         post["cover_url"] = cover;
         post["cover_display_url"] = cover;
-        post["assets"] = pictures;
         post["asset_count"] = pictures.size();
-        post["topics"] = topics.value(id, Json::array());
+        post["assets"] = std::move(pictures);
+        Json postTopics = topics.take(id);
+        post["topics"] = postTopics.is_null() ? Json::array() : std::move(postTopics);
         if (row.isNull("community_id")) {
             post["community"] = nullptr;
         } else {
@@ -157,9 +160,9 @@ Json PostPresenter::present(const QList<qint64> &ids, qint64 viewerId) const
         posts.insert(id, std::move(post));
     }
     for (const qint64 id : ids) {
-        const auto it = posts.constFind(id);
-        if (it != posts.constEnd())
-            items.push_back(*it);
+        const auto it = posts.find(id);
+        if (it != posts.end())
+            items.push_back(std::move(*it));
     }
     return items;
 }
