@@ -76,16 +76,14 @@ void AnnouncementModule::registerRoutes(ServerContext &context)
 
 ApiReply AnnouncementModule::list(ServerContext &context, ApiRequest &request) const
 {
-    const QList<qint64> after = pageCursor::decode(request.cursor(), 2);
+    const pageCursor::After after = pageCursor::after(request.cursor());
     const int limit = request.limit(20, 50);
-    const qint64 at = after.isEmpty() ? 0 : after.at(0);
-    const qint64 id = after.isEmpty() ? 0 : after.at(1);
     const std::vector<SqlRow> rows = context.db.rows(
         "SELECT a.id, a.published_at, a.title, a.summary, a.cover_path, a.announcement_type, a.lifecycle_state,"
         " a.is_available, EXISTS (SELECT 1 FROM announcement_reads r WHERE r.announcement_id = a.id AND r.user_id = ?)"
         " AS is_read FROM announcements a WHERE (? = 0 OR a.published_at < ? OR (a.published_at = ? AND a.id < ?))"
         " ORDER BY a.published_at DESC, a.id DESC LIMIT ?",
-        request.userId(), qint64(after.isEmpty() ? 0 : 1), at, at, id, qint64(limit) + 1);
+        request.userId(), after.given, after.at, after.at, after.id, qint64(limit) + 1);
     const IdPage page = pageCursor::keysetPage(rows, limit);
     Json items = Json::array();
     for (qsizetype i = 0; i < page.ids.size(); ++i) {
@@ -102,10 +100,7 @@ ApiReply AnnouncementModule::list(ServerContext &context, ApiRequest &request) c
         item["published_at"] = json::utf8(times::iso(row.integer("published_at")));
         items.push_back(std::move(item));
     }
-    Json data = Json::object();
-    data["items"] = std::move(items);
-    data["next_cursor"] = page.hasMore ? Json(json::utf8(page.nextCursor)) : Json(nullptr);
-    data["has_more"] = page.hasMore;
+    Json data = pageCursor::pageOf(std::move(items), page);
     data["unread_count"] = unreadCount(context.db, request.userId());
     return ApiReply::ok(data);
 }

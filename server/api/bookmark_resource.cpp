@@ -44,39 +44,36 @@ void BookmarkResource::registerRoutes()
     router.add("GET", v1(QStringLiteral("/me/bookmark-groups")), [this](ApiRequest &request) { return groups(request); });
 }
 
-ApiReply BookmarkResource::list(ApiRequest &request)
+std::vector<SqlRow> BookmarkResource::bookmarks(const ApiRequest &request, bool live, int limit) const
 {
     const GroupFilter filter = groupFilter(request);
-    const QList<qint64> after = pageCursor::decode(request.cursor(), 2);
+    const pageCursor::After after = pageCursor::after(request.cursor());
+    // The live bookmarks and those whose post is gone differ only in the post they join.
+    const char *sql = live
+        ? "SELECT b.post_id, b.created_at, b.group_id FROM post_bookmarks b JOIN posts p ON p.id = b.post_id"
+          " WHERE b.user_id = ? AND p.status = 'published'"
+          " AND (? = 0 OR (? = 1 AND b.group_id IS NULL) OR (? = 2 AND b.group_id = ?))"
+          " AND (? = 0 OR b.created_at < ? OR (b.created_at = ? AND b.post_id < ?))"
+          " ORDER BY b.created_at DESC, b.post_id DESC LIMIT ?"
+        : "SELECT b.post_id, b.created_at, b.group_id FROM post_bookmarks b LEFT JOIN posts p ON p.id = b.post_id"
+          " WHERE b.user_id = ? AND (p.id IS NULL OR p.status != 'published')"
+          " AND (? = 0 OR (? = 1 AND b.group_id IS NULL) OR (? = 2 AND b.group_id = ?))"
+          " AND (? = 0 OR b.created_at < ? OR (b.created_at = ? AND b.post_id < ?))"
+          " ORDER BY b.created_at DESC, b.post_id DESC LIMIT ?";
+    return m_context.db.rows(sql, request.userId(), filter.kind, filter.kind, filter.kind, filter.groupId, after.given,
+        after.at, after.at, after.id, qint64(limit) + 1);
+}
+
+ApiReply BookmarkResource::list(ApiRequest &request)
+{
     const int limit = request.limit(20, 50);
-    const qint64 at = after.isEmpty() ? 0 : after.at(0);
-    const qint64 id = after.isEmpty() ? 0 : after.at(1);
-    const std::vector<SqlRow> rows = m_context.db.rows(
-        "SELECT b.post_id, b.created_at FROM post_bookmarks b JOIN posts p ON p.id = b.post_id"
-        " WHERE b.user_id = ? AND p.status = 'published'"
-        " AND (? = 0 OR (? = 1 AND b.group_id IS NULL) OR (? = 2 AND b.group_id = ?))"
-        " AND (? = 0 OR b.created_at < ? OR (b.created_at = ? AND b.post_id < ?))"
-        " ORDER BY b.created_at DESC, b.post_id DESC LIMIT ?",
-        request.userId(), filter.kind, filter.kind, filter.kind, filter.groupId, qint64(after.isEmpty() ? 0 : 1), at, at,
-        id, qint64(limit) + 1);
-    return ApiReply::ok(m_presenter.page(pageCursor::keysetPage(rows, limit), request.userId()));
+    return ApiReply::ok(m_presenter.page(pageCursor::keysetPage(bookmarks(request, true, limit), limit), request.userId()));
 }
 
 ApiReply BookmarkResource::unavailable(ApiRequest &request)
 {
-    const GroupFilter filter = groupFilter(request);
-    const QList<qint64> after = pageCursor::decode(request.cursor(), 2);
     const int limit = request.limit(20, 50);
-    const qint64 at = after.isEmpty() ? 0 : after.at(0);
-    const qint64 id = after.isEmpty() ? 0 : after.at(1);
-    std::vector<SqlRow> rows = m_context.db.rows(
-        "SELECT b.post_id, b.created_at, b.group_id FROM post_bookmarks b LEFT JOIN posts p ON p.id = b.post_id"
-        " WHERE b.user_id = ? AND (p.id IS NULL OR p.status != 'published')"
-        " AND (? = 0 OR (? = 1 AND b.group_id IS NULL) OR (? = 2 AND b.group_id = ?))"
-        " AND (? = 0 OR b.created_at < ? OR (b.created_at = ? AND b.post_id < ?))"
-        " ORDER BY b.created_at DESC, b.post_id DESC LIMIT ?",
-        request.userId(), filter.kind, filter.kind, filter.kind, filter.groupId, qint64(after.isEmpty() ? 0 : 1), at, at,
-        id, qint64(limit) + 1);
+    const std::vector<SqlRow> rows = bookmarks(request, false, limit);
     const IdPage page = pageCursor::keysetPage(rows, limit);
     Json items = Json::array();
     for (qsizetype i = 0; i < page.ids.size(); ++i) {
@@ -87,10 +84,7 @@ ApiReply BookmarkResource::unavailable(ApiRequest &request)
         item["group_id"] = row.isNull("group_id") ? Json(nullptr) : Json(json::utf8(row.text("group_id")));
         items.push_back(std::move(item));
     }
-    Json data = Json::object();
-    data["items"] = std::move(items);
-    data["next_cursor"] = page.hasMore ? Json(json::utf8(page.nextCursor)) : Json(nullptr);
-    data["has_more"] = page.hasMore;
+    Json data = pageCursor::pageOf(std::move(items), page);
     data["comment_presentation"] = "v2";
     return ApiReply::ok(data);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "store/database.h"
+
+#include <vector>
+
 class ApiRequest;
 class PostPresenter;
 struct ApiReply;
@@ -18,6 +22,8 @@ private:
     ApiReply unavailable(ApiRequest &request);
     ApiReply status(ApiRequest &request);
     ApiReply groups(ApiRequest &request);
+    // A page (limit + 1 rows) of the viewer's bookmarks whose post is live, or gone; newest bookmark first.
+    [[nodiscard]] std::vector<SqlRow> bookmarks(const ApiRequest &request, bool live, int limit) const;
 
     ServerContext &m_context;
     PostPresenter &m_presenter;

@@ -49,10 +49,7 @@ ApiReply CommentResource::list(ApiRequest &request)
 {
     const qint64 postId = publishedPost(request);
     const int limit = request.limit(20, 50);
-    const QList<qint64> after = pageCursor::decode(request.cursor(), 2);
-    const qint64 hasCursor = after.isEmpty() ? 0 : 1;
-    const qint64 at = after.isEmpty() ? 0 : after.at(0);
-    const qint64 id = after.isEmpty() ? 0 : after.at(1);
+    const pageCursor::After after = pageCursor::after(request.cursor());
     Json data = Json::object();
     if (const std::optional<QString> parentText = request.query(QStringLiteral("parent_id")); parentText && !parentText->isEmpty()) {
         bool ok = false;
@@ -66,7 +63,7 @@ ApiReply CommentResource::list(ApiRequest &request)
         const QByteArray sql = QByteArray(CommentPresenter::kSelect)
             + " WHERE c.parent_id = ? AND c.state = 'published'"
               " AND (? = 0 OR c.created_at > ? OR (c.created_at = ? AND c.id > ?)) ORDER BY c.created_at, c.id LIMIT ?";
-        std::vector<SqlRow> rows = m_context.db.rows(sql.constData(), parentId, hasCursor, at, at, id, qint64(limit) + 1);
+        std::vector<SqlRow> rows = m_context.db.rows(sql.constData(), parentId, after.given, after.at, after.at, after.id, qint64(limit) + 1);
         const bool more = qsizetype(rows.size()) > limit;
         if (more)
             rows.resize(limit);
@@ -81,7 +78,7 @@ ApiReply CommentResource::list(ApiRequest &request)
             + " WHERE c.post_id = ? AND c.parent_id IS NULL AND (c.state = 'published' OR c.reply_count > 0)"
               " AND (? = 0 OR c.created_at < ? OR (c.created_at = ? AND c.id < ?))"
               " ORDER BY c.created_at DESC, c.id DESC LIMIT ?";
-        std::vector<SqlRow> rows = m_context.db.rows(sql.constData(), postId, hasCursor, at, at, id, qint64(limit) + 1);
+        std::vector<SqlRow> rows = m_context.db.rows(sql.constData(), postId, after.given, after.at, after.at, after.id, qint64(limit) + 1);
         const bool more = qsizetype(rows.size()) > limit;
         if (more)
             rows.resize(limit);

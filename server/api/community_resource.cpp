@@ -28,11 +28,7 @@ void CommunityResource::registerRoutes()
 
 Json CommunityResource::page(const IdPage &page, qint64 viewerId) const
 {
-    Json data = Json::object();
-    data["items"] = m_presenter.present(page.ids, viewerId);
-    data["next_cursor"] = page.hasMore ? Json(json::utf8(page.nextCursor)) : Json(nullptr);
-    data["has_more"] = page.hasMore;
-    return data;
+    return pageCursor::pageOf(m_presenter.present(page.ids, viewerId), page);
 }
 
 ApiReply CommunityResource::list(ApiRequest &request)
@@ -58,16 +54,14 @@ ApiReply CommunityResource::mine(ApiRequest &request)
     const QString scope = request.query(QStringLiteral("scope")).value_or(QString()).trimmed();
     if (scope != QLatin1String("joined") && scope != QLatin1String("created"))
         throw ApiError::badRequest(QStringLiteral("scope 参数无效"));
-    const QList<qint64> after = pageCursor::decode(request.cursor(), 2);
+    const pageCursor::After after = pageCursor::after(request.cursor());
     const int limit = request.limit(20, 50);
-    const qint64 at = after.isEmpty() ? 0 : after.at(0);
-    const qint64 id = after.isEmpty() ? 0 : after.at(1);
     // Newest membership first; "created" is the memberships of an owner.
     const std::vector<SqlRow> rows = m_context.db.rows(
         "SELECT community_id, joined_at FROM community_members WHERE user_id = ? AND (? = 0 OR role = 'owner')"
         " AND (? = 0 OR joined_at < ? OR (joined_at = ? AND community_id < ?))"
         " ORDER BY joined_at DESC, community_id DESC LIMIT ?",
-        request.userId(), qint64(scope == QLatin1String("created") ? 1 : 0), qint64(after.isEmpty() ? 0 : 1), at, at, id,
+        request.userId(), qint64(scope == QLatin1String("created") ? 1 : 0), after.given, after.at, after.at, after.id,
         qint64(limit) + 1);
     return ApiReply::ok(page(pageCursor::keysetPage(rows, limit), request.userId()));
 }

@@ -30,21 +30,15 @@ void CreatorFollowResource::registerRoutes()
 
 ApiReply CreatorFollowResource::list(ApiRequest &request)
 {
-    const QList<qint64> after = pageCursor::decode(request.cursor(), 2);
+    const pageCursor::After after = pageCursor::after(request.cursor());
     const int limit = request.limit(20, 50);
-    const qint64 at = after.isEmpty() ? 0 : after.at(0);
-    const qint64 id = after.isEmpty() ? 0 : after.at(1);
     const std::vector<SqlRow> rows = m_context.db.rows(
         "SELECT creator_id, created_at FROM creator_follows WHERE follower_id = ?"
         " AND (? = 0 OR created_at < ? OR (created_at = ? AND creator_id < ?))"
         " ORDER BY created_at DESC, creator_id DESC LIMIT ?",
-        request.userId(), qint64(after.isEmpty() ? 0 : 1), at, at, id, qint64(limit) + 1);
+        request.userId(), after.given, after.at, after.at, after.id, qint64(limit) + 1);
     const IdPage page = pageCursor::keysetPage(rows, limit);
-    Json data = Json::object();
-    data["items"] = m_creators.present(page.ids, request.userId());
-    data["next_cursor"] = page.hasMore ? Json(json::utf8(page.nextCursor)) : Json(nullptr);
-    data["has_more"] = page.hasMore;
-    return ApiReply::ok(data);
+    return ApiReply::ok(pageCursor::pageOf(m_creators.present(page.ids, request.userId()), page));
 }
 
 ApiReply CreatorFollowResource::setFollowing(ApiRequest &request, bool following)

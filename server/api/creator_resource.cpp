@@ -85,11 +85,7 @@ ApiReply CreatorResource::list(ApiRequest &request)
     const std::vector<SqlRow> rows = m_context.db.rows(sql.constData(), category, category, qint64(featured ? 1 : 0),
         minimum.value_or(-1), minimum.value_or(0), maximum.value_or(-1), maximum.value_or(0), qint64(limit) + 1, offset);
     const IdPage page = pageCursor::offsetPage(rows, offset, limit);
-    Json data = Json::object();
-    data["items"] = m_creators.present(page.ids, request.userId());
-    data["next_cursor"] = page.hasMore ? Json(json::utf8(page.nextCursor)) : Json(nullptr);
-    data["has_more"] = page.hasMore;
-    return ApiReply::ok(data);
+    return ApiReply::ok(pageCursor::pageOf(m_creators.present(page.ids, request.userId()), page));
 }
 
 ApiReply CreatorResource::detail(ApiRequest &request)

@@ -1,6 +1,7 @@
 #include "api/page_cursor.h"
 
 #include "http/api_error.h"
+#include "http/api_reply.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -39,6 +40,19 @@ QList<qint64> decode(const QString &cursor, int count)
         keys.append(key);
     }
     return keys;
+}
+
+After after(const QString &cursor)
+{
+    const QList<qint64> keys = decode(cursor, 2);
+    if (keys.isEmpty())
+        return {};
+    return {1, keys.at(0), keys.at(1)};
+}
+
+Json pageOf(Json items, const IdPage &page)
+{
+    return ApiReply::page(std::move(items), page.nextCursor, page.hasMore);
 }
 
 IdPage keysetPage(const std::vector<SqlRow> &rows, int limit)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "store/database.h"
 
 #include <QList>
@@ -22,6 +23,18 @@ namespace pageCursor {
 // The keys of a cursor, exactly `count` of them; empty for an empty cursor (the first page). A cursor that is not
 // one of ours is a 400 "分页游标无效".
 [[nodiscard]] QList<qint64> decode(const QString &cursor, int count);
+
+// Where a page sorted newest first goes on: whether a cursor was given, and the time and id it holds. The lists
+// bind them as "(? = 0 OR time < ? OR (time = ? AND id < ?))" with given, at, at, id.
+struct After {
+    qint64 given = 0;
+    qint64 at = 0;
+    qint64 id = 0;
+};
+[[nodiscard]] After after(const QString &cursor);
+
+// {"items","next_cursor","has_more"} of a page.
+[[nodiscard]] Json pageOf(Json items, const IdPage &page);
 
 // A page of rows fetched with limit + 1: ids in column 0; the cursor holds column 1 and the id of the last row.
 [[nodiscard]] IdPage keysetPage(const std::vector<SqlRow> &rows, int limit);

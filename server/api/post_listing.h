@@ -15,15 +15,13 @@ namespace postListing {
 template<class... Args>
 [[nodiscard]] IdPage newest(Database &db, const char *filter, const QString &cursor, int limit, const Args &...args)
 {
-    const QList<qint64> after = pageCursor::decode(cursor, 2);
-    const qint64 at = after.isEmpty() ? 0 : after.at(0);
-    const qint64 id = after.isEmpty() ? 0 : after.at(1);
+    const pageCursor::After after = pageCursor::after(cursor);
     const QByteArray sql = QByteArray("SELECT p.id, p.published_at FROM posts p WHERE p.status = 'published' AND (")
         + filter
         + ") AND (? = 0 OR p.published_at < ? OR (p.published_at = ? AND p.id < ?))"
           " ORDER BY p.published_at DESC, p.id DESC LIMIT ?";
-    return pageCursor::keysetPage(db.rows(sql.constData(), args..., qint64(after.isEmpty() ? 0 : 1), at, at, id, qint64(limit) + 1),
-        limit);
+    return pageCursor::keysetPage(
+        db.rows(sql.constData(), args..., after.given, after.at, after.at, after.id, qint64(limit) + 1), limit);
 }
 
 // Ranked by a constant ORDER BY (hot, featured ...); the cursor holds the offset of the next page.

@@ -177,10 +177,7 @@ std::optional<Json> PostPresenter::presentOne(qint64 id, qint64 viewerId) const
 
 Json PostPresenter::page(const IdPage &page, qint64 viewerId) const
 {
-    Json data = Json::object();
-    data["items"] = present(page.ids, viewerId);
-    data["next_cursor"] = page.hasMore ? Json(json::utf8(page.nextCursor)) : Json(nullptr);
-    data["has_more"] = page.hasMore;
+    Json data = pageCursor::pageOf(present(page.ids, viewerId), page);
     data["comment_presentation"] = "v2";
     return data;
 }
