@@ -7,6 +7,14 @@
 #include "api/me_module.h"
 #include "api/membership_module.h"
 #include "api/onboarding_module.h"
+#include "api/activity_module.h"
+#include "api/announcement_module.h"
+#include "api/comment_module.h"
+#include "api/community_module.h"
+#include "api/creator_module.h"
+#include "api/feed_module.h"
+#include "api/home_module.h"
+#include "api/post_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
 {
@@ -18,5 +26,13 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<MeModule>());
     modules.push_back(std::make_unique<MembershipModule>());
     modules.push_back(std::make_unique<CompanionModule>());
+    modules.push_back(std::make_unique<CommunityModule>());
+    modules.push_back(std::make_unique<CreatorModule>());
+    modules.push_back(std::make_unique<PostModule>());
+    modules.push_back(std::make_unique<CommentModule>());
+    modules.push_back(std::make_unique<FeedModule>());
+    modules.push_back(std::make_unique<HomeModule>());
+    modules.push_back(std::make_unique<ActivityModule>());
+    modules.push_back(std::make_unique<AnnouncementModule>());
     return modules;
 }

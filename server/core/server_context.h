@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class AccountStore;
 class ApiRouter;
 class ChatHub;
@@ -21,6 +23,9 @@ struct ServerContext final {
     QString origin;
     // The chat service, for the families that act in chat (friends, groups); set before routes are registered.
     ChatHub *chat = nullptr;
+    // How a viewer knows another user, for public profiles: "friend", "shared_group" or "none" (the viewer's own
+    // id is never asked). The friends family sets it; without it everybody is a stranger.
+    std::function<QString(qint64 viewerId, qint64 userId)> relationshipOf = {};
 
     // origin + path for a served path ("/media/..."); empty for an empty path; an absolute URL unchanged.
     [[nodiscard]] QString absoluteUrl(const QString &path) const;

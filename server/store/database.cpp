@@ -191,6 +191,11 @@ int Database::changes() const
     return sqlite3_changes(m_db);
 }
 
+qint64 Database::totalChanges() const
+{
+    return sqlite3_total_changes64(m_db);
+}
+
 void Database::transaction(const std::function<void()> &fn)
 {
     if (m_depth > 0) {

@@ -118,6 +118,9 @@ public:
     }
     [[nodiscard]] qint64 lastInsertId() const;
     [[nodiscard]] int changes() const;
+    // Rows changed through this database since it was opened: it moves with every write, so an answer built from
+    // the database stays current while it stands still.
+    [[nodiscard]] qint64 totalChanges() const;
 
     // Runs fn inside a transaction (nested calls join the outer one); rolls back when fn throws.
     void transaction(const std::function<void()> &fn);

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cstdio>
+
 MediaStore::MediaStore(QString root)
     : m_root(QDir(root).absolutePath())
 {
@@ -20,6 +22,21 @@ QString MediaStore::write(const QString &relativePath, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("cannot write media file");
+    return QStringLiteral("/media/") + relativePath;
+}
+
+QString MediaStore::writeRegenerable(const QString &relativePath, const QByteArray &bytes)
+{
+    const QString path = m_root + QLatin1Char('/') + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString partial = path + QStringLiteral(".part");
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write media file");
+    file.close();
+    // rename(2) replaces an existing file in one step, which QFile::rename does not.
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0)
         throw std::runtime_error("cannot write media file");
     return QStringLiteral("/media/") + relativePath;
 }

@@ -19,6 +19,9 @@ public:
     [[nodiscard]] const QString &root() const { return m_root; }
     // Writes bytes at a relative path ("avatars/u10001.png"); answers the served path ("/media/avatars/u10001.png").
     QString write(const QString &relativePath, const QByteArray &bytes);
+    // The same for a file that can be made again (the painted sample pictures): still replaced atomically, but
+    // without waiting for the disk, which a seed of a hundred pictures would otherwise do a hundred times.
+    QString writeRegenerable(const QString &relativePath, const QByteArray &bytes);
     // Stores an upload under "uploads/" with a fresh name and the extension its bytes call for.
     QString storeUpload(const QByteArray &bytes, const QString &extension);
     // The file at a served relative path, or nullopt for anything outside the folder or missing.
