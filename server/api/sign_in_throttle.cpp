@@ -15,5 +15,9 @@ bool SignInThrottle::blocked(const QString &phone, qint64 nowMs)
 
 void SignInThrottle::failed(const QString &phone, qint64 nowMs)
 {
+    // Guesses at many phones must not grow the table without end: past a bound, forget the quiet ones.
+    if (m_failures.size() >= kMaxPhones) {
+        m_failures.removeIf([nowMs](const auto &entry) { return entry.value().isEmpty() || nowMs - entry.value().last() >= kWindowMs; });
+    }
     m_failures[phone].append(nowMs);
 }

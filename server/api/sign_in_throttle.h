@@ -10,6 +10,7 @@ class SignInThrottle final {
 public:
     static constexpr int kMaxFailures = 5;
     static constexpr qint64 kWindowMs = 15LL * 60 * 1000;
+    static constexpr qsizetype kMaxPhones = 10000;
 
     [[nodiscard]] bool blocked(const QString &phone, qint64 nowMs);
     void failed(const QString &phone, qint64 nowMs);

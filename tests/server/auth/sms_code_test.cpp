@@ -75,3 +75,18 @@ TEST_F(SmsCodeTest, ScenesCheckTheStateOfThePhone)
 }
 
 } // namespace
+
+namespace {
+
+// Without a sink of its own the platform prints the code where whoever runs it reads it.
+TEST(SmsDeliveryTest, TheDefaultGatewayPrintsPhoneSceneAndCode)
+{
+    const smsDelivery::Sink kept = smsDelivery::setSink({});
+    testing::internal::CaptureStdout();
+    smsDelivery::deliver(QStringLiteral("13800000001"), QStringLiteral("sign_in"), QStringLiteral("123456"));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    smsDelivery::setSink(kept);
+    EXPECT_EQ(printed, "短信验证码 13800000001 sign_in: 123456\n");
+}
+
+} // namespace
