@@ -64,11 +64,13 @@ std::optional<SessionTokenStore::Issued> SessionTokenStore::refresh(const QStrin
         if (!requestId.isEmpty()) {
             const std::optional<SqlRow> earlier = m_db.row(
                 "SELECT t.session_id, t.access_expires_at, t.refresh_expires_at, t.access_token_sealed,"
-                " t.refresh_token_sealed, s.user_id, s.ended_at FROM session_tokens t JOIN sessions s ON s.id = t.session_id"
-                " WHERE t.replaced_refresh_digest = ? AND t.refresh_request_id = ?",
+                " t.refresh_token_sealed, t.spent, s.user_id, s.ended_at FROM session_tokens t"
+                " JOIN sessions s ON s.id = t.session_id WHERE t.replaced_refresh_digest = ? AND t.refresh_request_id = ?",
                 digest, requestId);
             if (earlier) {
-                if (!earlier->isNull("ended_at"))
+                // The pair that refresh made was itself refreshed since: the client moved on, and an old replay gets
+                // nothing rather than a spent pair.
+                if (!earlier->isNull("ended_at") || earlier->integer("spent") != 0)
                     return;
                 const QString key = refreshToken + QLatin1Char('|') + requestId;
                 Issued again;

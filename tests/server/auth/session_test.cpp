@@ -47,6 +47,12 @@ TEST_F(SessionTest, ARefreshIsRepeatableByItsRequestIdAndSpendsTheOldToken)
     EXPECT_EQ(old.status, 401);
     EXPECT_EQ(old.code(), 40101);
     EXPECT_EQ(refresh(nullptr, "rid-4").code(), 40001);
+
+    // Once the replayed pair was refreshed in its turn, the old request gets nothing: never a spent pair.
+    ASSERT_EQ(refresh(pair["refresh_token"], "rid-5").status, 200);
+    const Answer stale = refresh(session["refresh_token"], "rid-1");
+    EXPECT_EQ(stale.status, 401);
+    EXPECT_EQ(stale.code(), 40102);
 }
 
 TEST_F(SessionTest, SigningOutEndsOnlyTheCallingSession)
