@@ -223,6 +223,20 @@ QCoro::Task<void> ConversationPinsHolder::reportPinFailure(
     m_context.toast(text);
 }
 
+QCoro::Task<void> ConversationPinsHolder::finishPinChange(
+    std::exception_ptr failure, ConversationPageSessionScope scope, QString general)
+{
+    const QPointer<ConversationPinsHolder> self(this);
+    if (failure) {
+        auto reporting = reportPinFailure(failure, scope, general);
+        co_await std::move(reporting);
+        if (!self)
+            co_return;
+    }
+    if (m_context.isCurrentSessionScope(scope))
+        setChanging(false);
+}
+
 QCoro::Task<void> ConversationPinsHolder::toggleMessagePin(ImMessage message)
 {
     if (!canPinMessage(message) || !m_context.args().chatGroupId || !message.sequence)
@@ -289,14 +303,8 @@ QCoro::Task<void> ConversationPinsHolder::toggleMessagePin(ImMessage message)
     }
     if (!self)
         co_return;
-    if (failure) {
-        auto reporting = reportPinFailure(failure, *scope, ConversationPageTexts::kPinFailed);
-        co_await std::move(reporting);
-        if (!self)
-            co_return;
-    }
-    if (m_context.isCurrentSessionScope(*scope))
-        setChanging(false);
+    auto finishing = finishPinChange(failure, *scope, ConversationPageTexts::kPinFailed);
+    co_await std::move(finishing);
 }
 
 QCoro::Task<void> ConversationPinsHolder::unpinAll(GroupMessagePinState confirmed)
@@ -323,14 +331,8 @@ QCoro::Task<void> ConversationPinsHolder::unpinAll(GroupMessagePinState confirme
     }
     if (!self)
         co_return;
-    if (failure) {
-        auto reporting = reportPinFailure(failure, *scope, ConversationPageTexts::kUnpinAllFailed);
-        co_await std::move(reporting);
-        if (!self)
-            co_return;
-    }
-    if (m_context.isCurrentSessionScope(*scope))
-        setChanging(false);
+    auto finishing = finishPinChange(failure, *scope, ConversationPageTexts::kUnpinAllFailed);
+    co_await std::move(finishing);
 }
 
 QCoro::Task<void> ConversationPinsHolder::unpinPinnedEntry(GroupPinnedMessage pin)
@@ -361,14 +363,8 @@ QCoro::Task<void> ConversationPinsHolder::unpinPinnedEntry(GroupPinnedMessage pi
     }
     if (!self)
         co_return;
-    if (failure) {
-        auto reporting = reportPinFailure(failure, *scope, ConversationPageTexts::kUnpinFailed);
-        co_await std::move(reporting);
-        if (!self)
-            co_return;
-    }
-    if (m_context.isCurrentSessionScope(*scope))
-        setChanging(false);
+    auto finishing = finishPinChange(failure, *scope, ConversationPageTexts::kUnpinFailed);
+    co_await std::move(finishing);
 }
 
 std::optional<GroupPinnedMessage> ConversationPinsHolder::displayedPinnedMessage() const

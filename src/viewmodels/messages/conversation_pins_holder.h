@@ -76,6 +76,8 @@ private:
     void showPins(const GroupMessagePinState &pins, int index);
     void setChanging(bool changing);
     QCoro::Task<void> reportPinFailure(std::exception_ptr failure, ConversationPageSessionScope scope, QString general);
+    // Ends a pin change: a failure is reported, then the change is no longer in flight.
+    QCoro::Task<void> finishPinChange(std::exception_ptr failure, ConversationPageSessionScope scope, QString general);
     QCoro::Task<std::optional<GroupPinnedListChoice>> openPinnedMessageListOnce();
     QCoro::Task<void> confirmAndUnpinAllOnce();
 

@@ -77,9 +77,9 @@ ImC2cGuardSynchronizer::ImC2cGuardSynchronizer(Ref &ref, std::shared_ptr<ImChatC
 ImC2cGuardSynchronizer::~ImC2cGuardSynchronizer() = default;
 
 bool ImC2cGuardSynchronizer::stillCurrent(
-    const QPointer<ImC2cGuardSynchronizer> &self, const ImConversationSessionScope &scope) const
+    const QPointer<ImC2cGuardSynchronizer> &self, const ImConversationSessionScope &scope)
 {
-    return self && m_isCurrent(scope);
+    return self && self->m_isCurrent(scope);
 }
 
 void ImC2cGuardSynchronizer::reset()
@@ -124,7 +124,7 @@ QCoro::Task<void> ImC2cGuardSynchronizer::synchronize(ImConversationSessionScope
             co_await std::move(syncing);
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
-            if (owner && owner->stillCurrent(owner, started)) {
+            if (stillCurrent(owner, started)) {
                 owner->diagnostics()->record(C2cGuardDiagnostic::syncFailed);
                 owner->m_synchronized = false;
                 owner->m_ref.read(c2cGuardSyncReadyProvider.notifier())->set(false);

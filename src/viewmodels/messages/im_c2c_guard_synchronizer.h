@@ -66,8 +66,9 @@ private:
         quint64 serial = 0; // tells a mark from a newer one of the same peer
     };
 
-    [[nodiscard]] bool stillCurrent(
-        const QPointer<ImC2cGuardSynchronizer> &self, const ImConversationSessionScope &scope) const;
+    // The owner still exists and the scope is current: the check after every wait.
+    [[nodiscard]] static bool stillCurrent(
+        const QPointer<ImC2cGuardSynchronizer> &self, const ImConversationSessionScope &scope);
     [[nodiscard]] QCoro::Task<void> run(ImConversationSessionScope scope, bool reconcile);
     [[nodiscard]] QCoro::Task<void> persist(ImConversationSessionScope scope, C2cGuardSnapshot snapshot);
     [[nodiscard]] bool cleanupPaused();

@@ -26,6 +26,8 @@ ImConversationsController::ImConversationsController(Ref ref, std::shared_ptr<Im
     m_guards = new ImC2cGuardSynchronizer(
         m_ref, m_client, [this](const ImConversationSessionScope &scope) { return isCurrent(scope); },
         [this] { guardsPublished(); }, this);
+    m_governance = new ImGroupGovernanceRefresher(
+        m_ref, [this](const ImConversationSessionScope &scope) { return isCurrent(scope); }, this);
 }
 
 ImConversationsController::~ImConversationsController()

@@ -12,6 +12,7 @@
 #include "utils/json.h"
 #include "viewmodels/messages/im_c2c_guard_synchronizer.h"
 #include "viewmodels/messages/im_conversation_session_scope.h"
+#include "viewmodels/messages/im_group_governance_refresher.h"
 
 #include <QHash>
 #include <QList>
@@ -45,8 +46,8 @@ public:
     static constexpr int kGuardPageLimit = ImC2cGuardSynchronizer::kGuardPageLimit;
     static constexpr int kGuardPageBudget = ImC2cGuardSynchronizer::kGuardPageBudget;
     static constexpr int kCleanupPassesPerRecord = ImC2cGuardSynchronizer::kCleanupPassesPerRecord;
-    static constexpr int kGovernancePolls = 12;
-    static constexpr int kGovernancePollDelayMs = 1000;
+    static constexpr int kGovernancePolls = ImGroupGovernanceRefresher::kPolls;
+    static constexpr int kGovernancePollDelayMs = ImGroupGovernanceRefresher::kPollDelayMs;
 
     // `ref` is the provider build that made the controller; the controller is disposed with it.
     ImConversationsController(Ref ref, std::shared_ptr<ImChatClient> client);
@@ -125,7 +126,6 @@ private:
     void handleEvent(const ImEvent &event, const ImConversationSessionScope &scope);
     [[nodiscard]] QCoro::Task<void> runRefresh(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> resyncGuardsThenRefresh(ImConversationSessionScope scope);
-    [[nodiscard]] QCoro::Task<void> refreshGovernance(QString groupId, ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> reloadFriends();
     void protectRecalledConversation(const ImConversationKey &key, std::optional<Instant> sentAt);
     [[nodiscard]] List protectRecalledSummaries(const List &list);
@@ -165,5 +165,5 @@ private:
     std::optional<ScopedRun> m_refreshInFlight;
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_removalsInFlight;
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_relationshipChecksInFlight;
-    QSet<QString> m_governanceRefreshesInFlight;
+    ImGroupGovernanceRefresher *m_governance = nullptr; // a child of the controller
 };

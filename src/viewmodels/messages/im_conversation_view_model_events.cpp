@@ -36,7 +36,7 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
         [this, &scope](const auto &payload) {
             using Kind = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<Kind, ImGroupGovernanceChanged>) {
-                fireAndForget(refreshGovernance(payload.groupId, scope), [](std::exception_ptr) {});
+                fireAndForget(m_governance->refresh(payload.groupId, scope), [](std::exception_ptr) {});
             } else if constexpr (std::is_same_v<Kind, ImConversationUpdated>) {
                 const std::optional<List> list = currentList();
                 if (!list) {
