@@ -4,26 +4,27 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_popup_menu_button.h"
 #include "components/common/nuvo_spinner.h"
-#include "components/common/nuvo_elided_label.h"
+#include "components/messages/conversation_composer_attachments.h"
 #include "components/messages/conversation_composer_icons.h"
 #include "components/messages/conversation_composer_input.h"
+#include "components/messages/conversation_composer_reply_bar.h"
 #include "components/messages/conversation_composer_style.h"
 #include "components/messages/conversation_emoji_panel.h"
-#include "viewmodels/messages/conversation_mention_controller.h"
-#include "components/messages/desktop_attachment_preview.h"
 #include "constants/theme/nuvo_css.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/media/file_dialog_image_picker.h"
 #include "services/im/chat_outgoing_copies.h"
-#include "services/im/platform_im_attachment_picker.h"
 #include "services/im/native_im_voice_recorder.h"
+#include "services/im/platform_im_attachment_picker.h"
 #include "utils/im_emoji_editing.h"
-#include "utils/text.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
 
+#include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -33,6 +34,16 @@
 namespace {
 
 constexpr int kComposerKeyboardFallbackMs = 700;
+
+enum DesktopAttachmentAction { kDesktopGalleryAction = 0, kDesktopFileAction = 1 };
+
+const QString kComposerImageMenuLabel = QStringLiteral("图片");
+const QString kComposerFileMenuLabel = QStringLiteral("文件");
+
+QCoro::Task<void> noComposerPick()
+{
+    co_return;
+}
 
 // Runs the voice recorder's disposal after the composer is gone; the task owns the recorder.
 QCoro::Task<void> disposeComposerVoiceRecorder(std::unique_ptr<NativeImVoiceRecorder> recorder)
@@ -51,12 +62,11 @@ QCoro::Task<void> disposeComposerVoiceRecorder(std::unique_ptr<NativeImVoiceReco
 
 } // namespace
 
-ConversationComposer::ConversationComposer(ConversationMentionController *controller, Services services, QWidget *parent)
+ConversationComposer::ConversationComposer(
+    ConversationMentionController *controller, Services services, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_attachmentPicker(std::move(services.picker))
     , m_voiceRecorder(std::move(services.voiceRecorder))
-    , m_config(services.config)
 {
     const ConversationComposerStyle &style = ConversationComposerStyle::standard();
     setObjectName(QStringLiteral("conversation_composer"));
@@ -78,35 +88,21 @@ ConversationComposer::ConversationComposer(ConversationMentionController *contro
     previewLayout->setContentsMargins(0, 0, 0, 0);
     m_previewHost->hide();
     layout->addWidget(m_previewHost);
+    m_attachments
+        = new ConversationComposerAttachments(std::move(services.picker), services.config, this, m_previewHost);
+    connect(m_attachments, &ConversationComposerAttachments::messageRequested, this,
+        &ConversationComposer::messageRequested);
+    connect(m_attachments, &ConversationComposerAttachments::attachmentStaged, this, [this] {
+        m_panel = ImComposerPanel::none;
+        refresh();
+    });
+    connect(m_attachments, &ConversationComposerAttachments::cleared, this, &ConversationComposer::refresh);
+    connect(m_attachments, &ConversationComposerAttachments::previewCreated, this,
+        [this](QWidget *preview) { watchKeys(preview); });
 
-    m_replyBar = new QWidget(this);
-    m_replyBar->setObjectName(QStringLiteral("composer_reply_bar"));
-    m_replyBar->setAttribute(Qt::WA_StyledBackground);
-    m_replyBar->setStyleSheet(QStringLiteral("#composer_reply_bar { background: %1; border-left: %2px solid %3; }")
-                                  .arg(nuvoCssColor(style.replyBackground))
-                                  .arg(style.replyAccentWidth)
-                                  .arg(nuvoCssColor(style.replyAccent)));
-    auto *replyLayout = new QHBoxLayout(m_replyBar);
-    replyLayout->setContentsMargins(10, 4, 4, 4);
-    auto *replyTexts = new QVBoxLayout;
-    replyTexts->setSpacing(2);
-    m_replyTitle = new NuvoElidedLabel(m_replyBar);
-    m_replyTitle->setStyleSheet(style.replyTitle.styleSheet());
-    m_replyText = new NuvoElidedLabel(m_replyBar);
-    m_replyText->setStyleSheet(style.replyText.styleSheet());
-    replyTexts->addWidget(m_replyTitle);
-    replyTexts->addWidget(m_replyText);
-    replyLayout->addLayout(replyTexts, 1);
-    auto *cancelReply = new QToolButton(m_replyBar);
-    cancelReply->setObjectName(QStringLiteral("composer_cancel_reply"));
-    cancelReply->setAutoRaise(true);
-    cancelReply->setToolTip(QStringLiteral("取消回复"));
-    cancelReply->setAccessibleName(QStringLiteral("取消回复"));
-    cancelReply->setIcon(NuvoIcons::icon(NuvoIconShape::Close, style.icon, style.iconSize - 6));
-    cancelReply->setFixedSize(style.iconButtonSize - 4, style.iconButtonSize - 4);
-    connect(cancelReply, &QToolButton::clicked, this, &ConversationComposer::cancelReplyRequested);
-    replyLayout->addWidget(cancelReply, 0, Qt::AlignTop);
-    m_replyBar->hide();
+    m_replyBar = new ConversationComposerReplyBar(this);
+    connect(
+        m_replyBar, &ConversationComposerReplyBar::cancelRequested, this, &ConversationComposer::cancelReplyRequested);
     layout->addWidget(m_replyBar);
 
     buildInputRow();
@@ -158,11 +154,9 @@ ConversationComposer::~ConversationComposer()
     if (m_voiceRecorder)
         fireAndForget(disposeComposerVoiceRecorder(std::move(m_voiceRecorder)));
     Q_EMIT voiceRecordingChanged(false);
-    if (m_desktopAttachment) {
-        const DesktopAttachmentDraft draft = *m_desktopAttachment;
-        m_desktopAttachment.reset();
-        fireAndForget(draft.discard());
-    }
+    // Whatever is staged is released now, while the composer still exists.
+    delete m_attachments;
+    m_attachments = nullptr;
 }
 
 void ConversationComposer::buildInputRow()
@@ -223,6 +217,140 @@ void ConversationComposer::buildInputRow()
     rowLayout->addWidget(m_attachButton, 0, Qt::AlignBottom);
 }
 
+void ConversationComposer::buildAttachmentMenu()
+{
+    const ConversationComposerStyle &style = ConversationComposerStyle::standard();
+    m_attachButton = new NuvoPopupMenuButton(m_inputFrame->parentWidget());
+    m_attachButton->setObjectName(QStringLiteral("im_desktop_attachment_menu_button"));
+    m_attachButton->setToolTip(QStringLiteral("添加附件"));
+    m_attachButton->setAccessibleName(QStringLiteral("添加附件"));
+    m_attachButton->setIcon(
+        ConversationComposerIcons::icon(ComposerIconShape::Plus, style.icon, style.iconSize, style.iconDisabled));
+    m_attachButton->setIconSize(QSize(style.iconSize, style.iconSize));
+    m_attachButton->setFixedSize(style.attachButtonSize, style.attachButtonSize);
+    m_attachButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: %2px; background: %3; }")
+            .arg(style.inputBorder.name(), QString::number(style.attachButtonSize / 2), style.background.name()));
+    m_attachButton->setMenuMinimumWidth(style.attachmentMenuWidth);
+    m_attachButton->setMenuMaximumWidth(style.attachmentMenuWidth);
+    // The menu opens above the button: from its bottom-left corner up by the button, the gap and two rows.
+    const QPoint offset = style.attachmentMenuOffset;
+    m_attachButton->setMenuOffset(
+        QPoint(offset.x(), offset.y() - style.attachButtonSize - 2 * style.attachmentMenuRowHeight - 1));
+    m_attachButton->setItemBuilder([this] {
+        const ConversationComposerStyle &s = ConversationComposerStyle::standard();
+        return QList<NuvoPopupMenuButton::Entry> {
+            { kDesktopGalleryAction, kComposerImageMenuLabel,
+                NuvoIcons::icon(NuvoIconShape::Landscape, s.icon, s.iconSize), m_imagesEnabled },
+            { kDesktopFileAction, kComposerFileMenuLabel,
+                ConversationComposerIcons::icon(ComposerIconShape::Document, s.icon, s.iconSize), m_filesEnabled },
+        };
+    });
+    connect(m_attachButton, &NuvoPopupMenuButton::selected, this,
+        [this](const QVariant &value) { selectDesktopAttachment(value.toInt()); });
+}
+
+void ConversationComposer::selectDesktopAttachment(int action)
+{
+    if (action > kDesktopGalleryAction)
+        fireAndForget(pickFile());
+    else
+        fireAndForget(pickImage(ImImagePickSource::gallery));
+}
+
+QWidget *ConversationComposer::buildAttachmentPanel()
+{
+    const ConversationComposerStyle &style = ConversationComposerStyle::standard();
+    auto *panel = new QWidget(m_panelSlot);
+    panel->setObjectName(QStringLiteral("im_attachment_panel"));
+    auto *row = new QHBoxLayout(panel);
+    row->setSpacing(style.attachmentActionGap);
+    const auto addAction = [&](const char *key, const QString &label, const QIcon &icon, bool enabled, auto onClick) {
+        auto *button = new QToolButton(panel);
+        button->setObjectName(QString::fromLatin1(key));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setText(label);
+        button->setIcon(icon);
+        button->setIconSize(QSize(style.attachmentActionSize, style.attachmentActionSize));
+        button->setAutoRaise(true);
+        button->setEnabled(enabled);
+        button->setStyleSheet(style.attachmentActionLabel.styleSheet());
+        connect(button, &QToolButton::clicked, this, onClick);
+        row->addWidget(button, 1);
+    };
+    addAction("im_gallery_action", QStringLiteral("照片"),
+        NuvoIcons::icon(NuvoIconShape::Landscape, style.icon, style.attachmentActionSize), m_imagesEnabled,
+        [this] { fireAndForget(pickImage(ImImagePickSource::gallery)); });
+    addAction("im_camera_action", QStringLiteral("拍照"),
+        NuvoIcons::icon(NuvoIconShape::Camera, style.icon, style.attachmentActionSize), m_imagesEnabled,
+        [this] { fireAndForget(pickImage(ImImagePickSource::camera)); });
+    addAction("im_file_action", QStringLiteral("文件"),
+        ConversationComposerIcons::icon(ComposerIconShape::Document, style.icon, style.attachmentActionSize),
+        m_filesEnabled, [this] { fireAndForget(pickFile()); });
+    m_panelSlot->layout()->addWidget(panel);
+    watchKeys(panel);
+    return panel;
+}
+
+QCoro::Task<void> ConversationComposer::pickImage(ImImagePickSource source)
+{
+    if (!m_imagesEnabled)
+        return noComposerPick();
+    return m_attachments->pickImage(source);
+}
+
+QCoro::Task<void> ConversationComposer::pickFile()
+{
+    if (!m_filesEnabled)
+        return noComposerPick();
+    return m_attachments->pickFile();
+}
+
+void ConversationComposer::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_enabled || m_sending || !event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_dragging = true;
+    m_dropOverlay->setGeometry(rect());
+    m_dropOverlay->show();
+    m_dropOverlay->raise();
+}
+
+void ConversationComposer::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QWidget::dragLeaveEvent(event);
+    m_dragging = false;
+    m_dropOverlay->hide();
+}
+
+void ConversationComposer::dropEvent(QDropEvent *event)
+{
+    m_dragging = false;
+    m_dropOverlay->hide();
+    event->acceptProposedAction();
+    handleDesktopDrop(event->mimeData()->urls());
+}
+
+void ConversationComposer::handleDesktopDrop(const QList<QUrl> &urls)
+{
+    if (!m_enabled || m_sending)
+        return;
+    m_attachments->handleDrop(urls);
+}
+
+QCoro::Task<void> ConversationComposer::discardDesktopAttachment()
+{
+    return m_attachments->discard();
+}
+
+void ConversationComposer::sendDesktopAttachment()
+{
+    m_attachments->send();
+}
+
 ConversationComposer::Services::Services() = default;
 ConversationComposer::Services::~Services() = default;
 ConversationComposer::Services::Services(Services &&) noexcept = default;
@@ -268,7 +396,7 @@ bool ConversationComposer::handleDesktopKey(QKeyEvent *event)
     if (event->isAutoRepeat())
         return false;
     if (event->key() == Qt::Key_Escape) {
-        if (m_desktopAttachment)
+        if (m_attachments->staged())
             fireAndForget(discardDesktopAttachment());
         else if (m_panel != ImComposerPanel::none)
             dismissInput();
@@ -303,6 +431,7 @@ void ConversationComposer::setInputEnabled(bool enabled)
 void ConversationComposer::setSending(bool sending)
 {
     m_sending = sending;
+    m_attachments->setSending(sending);
     refresh();
 }
 
@@ -324,10 +453,19 @@ void ConversationComposer::setFilesEnabled(bool enabled)
     refresh();
 }
 
+void ConversationComposer::setSubmitMediaHandler(SubmitMedia handler)
+{
+    m_attachments->setSubmitMediaHandler(std::move(handler));
+}
+
+const std::optional<DesktopAttachmentDraft> &ConversationComposer::stagedAttachment() const
+{
+    return m_attachments->staged();
+}
+
 void ConversationComposer::setNameResolver(NameResolver resolver)
 {
-    m_nameResolver = std::move(resolver);
-    refreshReplyBar();
+    m_replyBar->setNameResolver(std::move(resolver));
 }
 
 void ConversationComposer::setReplyTo(const std::optional<ImMessage> &message)
@@ -343,22 +481,8 @@ void ConversationComposer::setReplyTo(const std::optional<ImMessage> &message)
                 m_input->setFocus(Qt::OtherFocusReason);
         });
     }
-    refreshReplyBar();
+    m_replyBar->setReplyTo(m_replyTo);
     refresh();
-}
-
-void ConversationComposer::refreshReplyBar()
-{
-    if (!m_replyTo) {
-        m_replyBar->hide();
-        return;
-    }
-    const QString senderName = m_replyTo->senderName ? Text::trim(*m_replyTo->senderName) : QString();
-    const QString fallback = senderName.isEmpty() ? m_replyTo->senderId : senderName;
-    const QString name = m_nameResolver ? m_nameResolver(m_replyTo->senderId, fallback) : fallback;
-    m_replyTitle->setFullText(QStringLiteral("回复 ") + name);
-    m_replyText->setFullText(m_replyTo->text);
-    m_replyBar->show();
 }
 
 void ConversationComposer::toggleEmojiPanel()
@@ -554,5 +678,5 @@ void ConversationComposer::refresh()
     if (m_attachmentPanel)
         m_attachmentPanel->setVisible(m_panel == ImComposerPanel::attachments);
     m_panelSlot->setFixedHeight(panelSlotHeight());
-    refreshAttachmentPreview();
+    m_attachments->refreshPreview();
 }

@@ -15,11 +15,11 @@
 #include <memory>
 #include <optional>
 
-class NuvoElidedLabel;
+class ConversationComposerAttachments;
 class ConversationComposerInput;
+class ConversationComposerReplyBar;
 class ConversationEmojiPanel;
 class ConversationMentionController;
-class DesktopAttachmentPreview;
 class ImAttachmentPicker;
 class ImMediaDraft;
 class NativeImVoiceRecorder;
@@ -74,13 +74,13 @@ public:
     void setImagesEnabled(bool enabled);
     void setFilesEnabled(bool enabled);
     void setReplyTo(const std::optional<ImMessage> &message);
-    void setSubmitMediaHandler(SubmitMedia handler) { m_submitMedia = std::move(handler); }
+    void setSubmitMediaHandler(SubmitMedia handler);
     void setNameResolver(NameResolver resolver);
     // The page asks the composer to close its panel (the user clicked the message list).
     void dismissInput();
 
     [[nodiscard]] ImComposerPanel panel() const { return m_panel; }
-    [[nodiscard]] const std::optional<DesktopAttachmentDraft> &stagedAttachment() const { return m_desktopAttachment; }
+    [[nodiscard]] const std::optional<DesktopAttachmentDraft> &stagedAttachment() const;
     [[nodiscard]] bool isDragging() const { return m_dragging; }
     [[nodiscard]] bool voiceBusy() const { return m_voicePhase != ImVoicePhase::idle; }
     [[nodiscard]] int panelSlotHeight() const;
@@ -120,27 +120,18 @@ private:
     void buildAttachmentMenu();
     [[nodiscard]] QWidget *buildAttachmentPanel();
     void selectDesktopAttachment(int action);
-    [[nodiscard]] bool acceptsSource(const ImBinarySource &source, bool isImage);
     bool handleDesktopKey(QKeyEvent *event);
     void watchKeys(QWidget *root);
     void showPanel(ImComposerPanel panel);
     void cancelPendingPanelTransition();
     void handleWindowMetricsChanged();
     void handleWentToBackground();
-    void stageDesktopAttachment(const ImBinarySource &source, bool isImage,
-        std::function<QCoro::Task<void>()> onDiscard = {});
     void refresh();
-    void refreshReplyBar();
-    void refreshAttachmentPreview();
     [[nodiscard]] int computedPanelHeight() const;
     [[nodiscard]] bool canEdit() const { return m_enabled && !m_sending && !voiceBusy(); }
 
     QPointer<ConversationMentionController> m_controller;
-    std::shared_ptr<ImAttachmentPicker> m_attachmentPicker;
     std::unique_ptr<NativeImVoiceRecorder> m_voiceRecorder;
-    ImMessageConfig m_config;
-    SubmitMedia m_submitMedia;
-    NameResolver m_nameResolver;
 
     bool m_enabled = true;
     bool m_sending = false;
@@ -158,15 +149,12 @@ private:
     QTimer *m_keyboardTimer = nullptr;
     ImVoicePhase m_voicePhase = ImVoicePhase::idle;
     int m_voiceGeneration = 0;
-    std::optional<DesktopAttachmentDraft> m_desktopAttachment;
     bool m_dragging = false;
 
     QLabel *m_voiceStrip = nullptr;
     QWidget *m_previewHost = nullptr;
-    DesktopAttachmentPreview *m_preview = nullptr;
-    QWidget *m_replyBar = nullptr;
-    NuvoElidedLabel *m_replyTitle = nullptr;
-    NuvoElidedLabel *m_replyText = nullptr;
+    ConversationComposerAttachments *m_attachments = nullptr;
+    ConversationComposerReplyBar *m_replyBar = nullptr;
     QWidget *m_inputFrame = nullptr;
     ConversationComposerInput *m_input = nullptr;
     QToolButton *m_emojiButton = nullptr;

@@ -5,8 +5,10 @@
 #include "components/messages/group_read_members_dialog.h"
 #include "stores/messages/user_display_name_context.h"
 #include "stores/messages/user_display_names.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
 #include "viewmodels/messages/conversation_page_state.h"
 #include "viewmodels/messages/conversation_page_texts.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ QCoro::Task<void> awaitGroupNotice(QPointer<NuvoAlertDialog> dialog, QPointer<Co
         co_await std::move(choosing);
     }
     if (state)
-        state->accessEndedNoticeClosed();
+        state->group().accessEndedNoticeClosed();
 }
 
 } // namespace
@@ -34,7 +36,7 @@ ConversationGroupDialogs::ConversationGroupDialogs(ConversationPageState *state,
 void ConversationGroupDialogs::showAccessEnded(const QString &text)
 {
     if (!m_anchor) {
-        m_state->accessEndedNoticeClosed();
+        m_state->group().accessEndedNoticeClosed();
         return;
     }
     auto *dialog = new NuvoAlertDialog(m_anchor);
@@ -44,14 +46,14 @@ void ConversationGroupDialogs::showAccessEnded(const QString &text)
     // The flag is cleared however the dialog ends, a failure to show it included.
     fireAndForget(awaitGroupNotice(dialog, m_state), [state = m_state](std::exception_ptr) {
         if (state)
-            state->accessEndedNoticeClosed();
+            state->group().accessEndedNoticeClosed();
     });
 }
 
 void ConversationGroupDialogs::showReadMembers(const ImMessage &message)
 {
     if (!m_anchor) {
-        m_state->readMembersClosed();
+        m_state->receipts().readMembersClosed();
         return;
     }
     const QPointer<QWidget> anchor = m_anchor;
@@ -59,12 +61,12 @@ void ConversationGroupDialogs::showReadMembers(const ImMessage &message)
     GroupReadMembersDialog::RemarkResolver remark = [anchor](const QString &imUserId) {
         return anchor ? UserDisplayNameContext::namesFor(anchor).byImUserId().value(imUserId.trimmed()) : QString();
     };
-    auto *dialog = new GroupReadMembersDialog(
-        m_anchor, message.id, &m_state->groupReadState(), m_state->readMembersSources(message), std::move(remark));
+    auto *dialog = new GroupReadMembersDialog(m_anchor, message.id, &m_state->receipts().groupReadState(),
+        m_state->receipts().readMembersSources(message), std::move(remark));
     // Closed however it ends: finished when it closes, destroyed when the page goes first.
     const auto closed = [state = m_state] {
         if (state)
-            state->readMembersClosed();
+            state->receipts().readMembersClosed();
     };
     connect(dialog, &QDialog::finished, m_state, closed);
     connect(dialog, &QObject::destroyed, m_state, closed);

@@ -1,7 +1,10 @@
 #include "pages/messages/conversation_group_timeline.h"
 
 #include "components/messages/message_timeline_input.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
 #include "viewmodels/messages/group_read_state.h"
 
 namespace {
@@ -28,15 +31,15 @@ void applyGroupContextToTimeline(const ConversationPageState &state, MessageTime
     if (!state.isGroup())
         return;
     input.isGroup = true;
-    input.viewerRole = timelineRoleOf(state.viewerGroupRole());
+    input.viewerRole = timelineRoleOf(state.group().viewerGroupRole());
     input.memberProfiles.clear();
-    const auto &profiles = state.fields().groupProfiles;
+    const auto &profiles = state.profiles().state().groupProfiles;
     for (auto it = profiles.constBegin(); it != profiles.constEnd(); ++it) {
         input.memberProfiles.insert(it.key().trimmed(),
             MessageTimelineSenderProfile { it->displayName, it->avatarUrl, timelineRoleOf(it->role) });
     }
     input.groupReadCounts.clear();
-    const auto receipts = state.groupReadState().state();
+    const auto receipts = state.receipts().groupReadState().state();
     for (auto it = receipts.constBegin(); it != receipts.constEnd(); ++it)
         input.groupReadCounts.insert(it.key(), it->readCount);
 }

@@ -1,5 +1,6 @@
 #include "pages/messages/conversation_page.h"
 
+#include "async/fire_and_forget.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/conversation_composer.h"
@@ -8,7 +9,6 @@
 #include "components/messages/conversation_frame_style.h"
 #include "components/messages/conversation_header.h"
 #include "components/messages/conversation_history_header.h"
-#include "viewmodels/messages/conversation_mention_controller.h"
 #include "components/messages/conversation_mention_panel.h"
 #include "components/messages/group_input_restriction_banner.h"
 #include "components/messages/group_notice_banner.h"
@@ -19,13 +19,18 @@
 #include "constants/theme/nuvo_theme.h"
 #include "models/im/im_media_draft.h"
 #include "platform/lifecycle/app_foreground.h"
-#include "viewmodels/messages/conversation_page_state.h"
-#include "viewmodels/messages/conversation_page_texts.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "services/im/chat_outgoing_copies.h"
 #include "stores/navigation/route_state.h"
-#include "async/fire_and_forget.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_mention_controller.h"
+#include "viewmodels/messages/conversation_page_context.h"
+#include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_page_texts.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -139,7 +144,7 @@ void ConversationPage::buildLayout()
     timelineColumn->setContentsMargins(0, 0, 0, 0);
     m_timeline = new MessageTimelineView(m_timelineHost);
     m_timeline->setObjectName(QStringLiteral("conversation_timeline"));
-    m_timeline->setPeerReadState(&m_state->peerReadState());
+    m_timeline->setPeerReadState(&m_state->receipts().peerReadState());
     timelineColumn->addWidget(m_timeline);
     m_historyHeader = new ConversationHistoryHeader;
     m_historyHeader->hide();
@@ -203,9 +208,10 @@ void ConversationPage::buildLayout()
     // Scaled copies of picked pictures wait in the signed-in user's private folder.
     const QPointer<const ConversationPageState> state(m_state.get());
     m_composer = new ConversationComposer(m_mentionController, ConversationComposer::platformServices([state] {
-        const auto scope = state ? state->currentSessionScope() : std::nullopt;
+        const auto scope = state ? state->context().currentSessionScope() : std::nullopt;
         return ChatOutgoingCopies().userDirectory(scope ? scope->userId : QString());
-    }), this);
+    }),
+        this);
     m_composer->setImagesEnabled(true);
     m_composer->setFilesEnabled(true);
     m_composer->setSubmitMediaHandler([this](const ImMediaDraft &draft) { return submitMedia(draft); });
@@ -222,11 +228,11 @@ void ConversationPage::connectState()
     // Scrolling to the end, voice and the message menu.
     connectVoiceAndActions();
     connect(m_mentionController, &ConversationMentionController::valueChanged, this,
-        [this] { m_state->handleInputChanged(m_mentionController->text()); });
+        [this] { m_state->sending().handleInputChanged(m_mentionController->text()); });
     connect(m_composer, &ConversationComposer::messageRequested, this,
         [this](const QString &text) { NuvoToast::show(this, text); });
     connect(m_composer, &ConversationComposer::cancelReplyRequested, this,
-        [this] { m_state->update([](ConversationPageFields &f) { f.replyTarget.reset(); }); });
+        [this] { m_state->sending().clearReplyTarget(); });
     connect(m_timeline, &MessageTimelineView::messageShown, this,
         [this](const QString &text) { NuvoToast::show(this, text); });
     connect(m_timeline, &MessageTimelineView::inputDismissRequested, this, [this] { m_state->dismissConversationInput(); });
@@ -236,18 +242,19 @@ void ConversationPage::connectState()
     });
     connect(m_timeline->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportScroll(); });
     connect(m_timeline->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { reportScroll(); });
-    connect(m_errorView, &ConversationError::retryRequested, this, [this] { fireAndForget(m_state->connectAndLoad()); });
+    connect(m_errorView, &ConversationError::retryRequested, this,
+        [this] { fireAndForget(m_state->load().connectAndLoad()); });
     connect(m_offlineRetry, &QPushButton::clicked, this, [this] {
-        if (!m_state->fields().loading)
-            fireAndForget(m_state->connectAndLoad());
+        if (!m_state->load().state().loading)
+            fireAndForget(m_state->load().connectAndLoad());
     });
-    connect(m_newMessagesButton, &QPushButton::clicked, this, [this] { m_state->scrollToBottom(true); });
+    connect(m_newMessagesButton, &QPushButton::clicked, this, [this] { m_state->history().scrollToBottom(true); });
     connect(m_header, &ConversationHeader::backRequested, this, [this] { fireAndForget(returnFromConversation()); });
     connect(m_header, &ConversationHeader::actionRequested, this, [this] {
         fireAndForget(m_state->isGroup() ? openGroupSettings() : openPrivateSettings());
     });
     connect(m_historyHeader, &ConversationHistoryHeader::loadOlderRequested, this,
-        [this] { fireAndForget(m_state->loadOlderMessages()); });
+        [this] { fireAndForget(m_state->history().loadOlderMessages()); });
     // Only a hidden or minimised application is away; switching windows or programs is not (see AppForeground).
     AppForeground &foreground = AppForeground::instance();
     connect(&foreground, &AppForeground::resumed, this, [this] { m_state->setAppResumed(true); });
@@ -285,7 +292,7 @@ void ConversationPage::hideEvent(QHideEvent *event)
 void ConversationPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_state->didChangeMetrics();
+    m_state->history().didChangeMetrics();
 }
 
 void ConversationPage::updateRouteCurrent()
@@ -318,9 +325,10 @@ void ConversationPage::reportScroll()
     const int value = bar->value();
     const bool towardsStart = value < m_lastScrollValue;
     m_lastScrollValue = value;
-    m_state->setScrollMetrics(ConversationScrollMetrics { double(value), double(bar->maximum()), double(value) });
+    m_state->history().setScrollMetrics(
+        ConversationScrollMetrics { double(value), double(bar->maximum()), double(value) });
     if (m_started)
-        m_state->handleMessageScroll(towardsStart);
+        m_state->history().handleMessageScroll(towardsStart);
 }
 
 void ConversationPage::placeNewMessagesButton()

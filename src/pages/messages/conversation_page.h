@@ -42,12 +42,12 @@ struct MessageTimelineInput;
 struct RouteState;
 
 // The one chat screen, for one-to-one and group conversations alike, on "/conversations/:conversation_kind/
-// :conversation_id". It owns one ConversationPageState and draws its fields: the header with the title, the
-// connection or presence line and the details entry; above the timeline a top slot (group notice, then any
-// banner a feature adds); the timeline, or a spinner while the first load runs, or the error view; below it
-// the restriction strip or offline notice, the slow-send line and the composer. It forwards its lifecycle to
-// the state: start when first shown, the route's top-most status, foreground changes, teardown when destroyed.
-// Floating menus go over overlayHost(); the timeline's and composer's signals are reachable through their
+// :conversation_id". It owns one ConversationPageState and draws the states of its section holders: the header
+// with the title, the connection or presence line and the details entry; above the timeline a top slot (group
+// notice, then any banner a feature adds); the timeline, or a spinner while the first load runs, or the error
+// view; below it the restriction strip or offline notice, the slow-send line and the composer. It forwards its
+// lifecycle to the state: start when first shown, the route's top-most status, foreground changes, teardown when
+// destroyed. Floating menus go over overlayHost(); the timeline's and composer's signals are reachable through their
 // getters.
 class ConversationPage final : public QWidget {
     Q_OBJECT

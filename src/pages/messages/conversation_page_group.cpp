@@ -4,8 +4,11 @@
 #include "components/messages/message_timeline_view.h"
 #include "pages/messages/conversation_group_dialogs.h"
 #include "routes/app_router.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
 #include "viewmodels/messages/conversation_route_actions.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
 #include "viewmodels/messages/group_read_state.h"
 
 void ConversationPage::connectGroupContext()
@@ -24,14 +27,14 @@ void ConversationPage::connectGroupContext()
         if (router)
             router->go(location);
     };
-    m_state->setRouteActions(std::move(actions));
+    m_state->context().setRouteActions(std::move(actions));
 
     new ConversationGroupDialogs(m_state.get(), this);
     connect(m_timeline, &MessageTimelineView::senderOpened, this,
-        [this](const ImMessage &message) { fireAndForget(m_state->openMessageProfile(message)); });
+        [this](const ImMessage &message) { fireAndForget(m_state->profiles().openMessageProfile(message)); });
     connect(m_timeline, &MessageTimelineView::readMembersRequested, this,
-        [this](const ImMessage &message) { m_state->showGroupReadMembers(message); });
+        [this](const ImMessage &message) { m_state->receipts().showGroupReadMembers(message); });
     // Read counts arrive beside the state's own changes.
-    connect(&m_state->groupReadState(), &StateHolderBase::stateChanged, this,
+    connect(&m_state->receipts().groupReadState(), &StateHolderBase::stateChanged, this,
         [this] { m_timeline->setInput(timelineInput()); });
 }

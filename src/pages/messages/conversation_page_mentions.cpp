@@ -2,6 +2,8 @@
 
 #include "components/messages/conversation_mention_panel.h"
 #include "utils/clock.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_mention_candidates.h"
 #include "viewmodels/messages/conversation_mention_search.h"
 #include "viewmodels/messages/conversation_page_state.h"
@@ -14,13 +16,13 @@ void ConversationPage::connectMentions(Clock *clock)
     m_mentionSearch = new ConversationMentionSearch(
         m_mentionController, clock ? *clock : Clock::system(), conversationMentionCandidateFetcher(m_container), this);
     m_mentionSearch->setRecentSpeakers(
-        [state] { return ConversationMentionSearch::recentSpeakersOf(state->fields().messages); });
+        [state] { return ConversationMentionSearch::recentSpeakersOf(state->history().state().messages); });
     const auto groupId = [state]() -> std::optional<qint64> {
         if (!state->isGroup())
             return std::nullopt;
         if (state->args().chatGroupId)
             return state->args().chatGroupId;
-        const std::optional<ChatGroupDetail> &detail = state->fields().groupDetail;
+        const std::optional<ChatGroupDetail> &detail = state->group().state().groupDetail;
         return detail ? std::optional<qint64>(detail->id) : std::nullopt;
     };
     m_mentionSearch->setGroupId(groupId());

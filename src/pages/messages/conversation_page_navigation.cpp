@@ -10,6 +10,10 @@
 #include "routes/app_router.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
 #include "viewmodels/messages/conversation_page_texts.h"
 
@@ -23,17 +27,17 @@ const QString kConversationMessagesLocation = QStringLiteral("/messages");
 
 QCoro::Task<void> ConversationPage::returnFromConversation()
 {
-    if (m_state->fields().returning)
+    if (m_state->state().returning)
         co_return;
     const QPointer<ConversationPage> self(this);
-    m_state->update([](ConversationPageFields &f) { f.returning = true; });
+    m_state->update([](ConversationPageFrameState &f) { f.returning = true; });
     m_state->dismissConversationInput();
     // The composer drops its focus and panels within the current frame first.
     auto frameEnd = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await std::move(frameEnd);
     if (!self)
         co_return;
-    const auto clearReturning = [this] { m_state->update([](ConversationPageFields &f) { f.returning = false; }); };
+    const auto clearReturning = [this] { m_state->update([](ConversationPageFrameState &f) { f.returning = false; }); };
     if (!m_router || !m_routeCurrent) {
         clearReturning();
         co_return;
@@ -48,20 +52,20 @@ QCoro::Task<void> ConversationPage::returnFromConversation()
 
 QCoro::Task<void> ConversationPage::openPrivateSettings()
 {
-    const std::optional<ConversationPageSessionScope> scope = m_state->currentSessionScope();
-    if (!scope || m_state->fields().openingPrivateSettings || m_state->isGroup())
+    const std::optional<ConversationPageSessionScope> scope = m_state->context().currentSessionScope();
+    if (!scope || m_state->state().openingPrivateSettings || m_state->isGroup())
         co_return;
     const QPointer<ConversationPage> self(this);
-    m_state->update([](ConversationPageFields &f) { f.openingPrivateSettings = true; });
-    if (m_state->isC2cTerminated() && m_container.read(c2cGuardSyncReadyProvider)) {
+    m_state->update([](ConversationPageFrameState &f) { f.openingPrivateSettings = true; });
+    if (m_state->context().isC2cTerminated() && m_container.read(c2cGuardSyncReadyProvider)) {
         NuvoToast::show(this, ConversationPageTexts::kSettingsC2cEnded);
     } else {
-        m_state->synchronizeC2cGuardInBackground();
+        m_state->load().synchronizeC2cGuardInBackground();
         auto navigating = navigatePrivateSettings(*scope);
         co_await std::move(navigating);
     }
     if (self)
-        m_state->update([](ConversationPageFields &f) { f.openingPrivateSettings = false; });
+        m_state->update([](ConversationPageFrameState &f) { f.openingPrivateSettings = false; });
 }
 
 std::optional<FriendSummary> ConversationPage::findConversationFriend(
@@ -98,7 +102,7 @@ QCoro::Task<void> ConversationPage::navigatePrivateSettings(ConversationPageSess
         }
     }
     following.close();
-    if (!self || !m_state->isCurrentSessionScope(scope))
+    if (!self || !m_state->context().isCurrentSessionScope(scope))
         co_return;
     if (!found || found->userId <= 0) {
         NuvoToast::show(this, ConversationPageTexts::kFriendSettingsUnavailable);
@@ -108,25 +112,25 @@ QCoro::Task<void> ConversationPage::navigatePrivateSettings(ConversationPageSess
         co_return;
     const std::optional<QString> nickname =
         found->nickname.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(found->nickname);
-    std::optional<QString> avatar = m_state->fields().avatarUrl;
+    std::optional<QString> avatar = m_state->load().state().avatarUrl;
     if (!avatar && !found->avatarUrl.trimmed().isEmpty())
         avatar = found->avatarUrl;
     const QPointer<AppRouter> router = m_router;
     auto pushing = router->push(AppRoutes::c2cChatSettingsPath(peer, found->userId, nickname, avatar), {});
     const QVariant result = co_await std::move(pushing);
     // The settings page closes with true after the friend was removed or blocked there.
-    if (self && router && result.toBool() && m_state->isCurrentSessionScope(scope))
+    if (self && router && result.toBool() && m_state->context().isCurrentSessionScope(scope))
         router->pop();
 }
 
 QCoro::Task<void> ConversationPage::openGroupSettings()
 {
     // The state explains an ended group, opens the settings and leaves or refreshes after them.
-    auto opening = m_state->openGroupSettings();
+    auto opening = m_state->group().openGroupSettings();
     co_await std::move(opening);
 }
 
 bool ConversationPage::submitMedia(const ImMediaDraft &draft)
 {
-    return m_state->submitMedia(draft);
+    return m_state->media().submitMedia(draft);
 }

@@ -8,7 +8,9 @@
 #include "components/messages/message_timeline_view.h"
 #include "providers/provider_container.h"
 #include "stores/messages/user_display_names.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_pins_holder.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,15 +29,15 @@ void ConversationPage::setUpPins()
     m_pinnedBanner->hide();
     m_topSlot->addWidget(m_pinnedBanner);
     ConversationPageState *state = m_state.get();
-    connect(m_pinnedBanner, &GroupPinnedMessageBanner::tapped, this, [state] { state->cyclePinnedMessage(); });
+    connect(m_pinnedBanner, &GroupPinnedMessageBanner::tapped, this, [state] { state->pins().cyclePinnedMessage(); });
     connect(m_pinnedBanner, &GroupPinnedMessageBanner::listRequested, this,
-        [state] { fireAndForget(state->openPinnedMessageList()); });
+        [state] { fireAndForget(state->pins().openPinnedMessageList()); });
     connect(state, &ConversationPageState::changed, this, &ConversationPage::renderPins);
     connect(state, &ConversationPageState::scrollToMessageRequested, this, [this](const QString &identity) {
         m_timeline->scrollToIdentity(identity, true);
     });
     const QPointer<ConversationPage> self(this);
-    state->setPinPresenters(
+    state->pins().setPinPresenters(
         [self](GroupMessagePinState pins, bool mayManage) -> QCoro::Task<std::optional<GroupPinnedListChoice>> {
             if (!self)
                 co_return std::nullopt;
@@ -53,16 +55,16 @@ void ConversationPage::setUpPins()
 
 void ConversationPage::renderPins()
 {
-    const std::optional<GroupPinnedMessage> pin = m_state->displayedPinnedMessage();
-    if (!pin || !m_state->fields().pinState) {
+    const ConversationPinsHolder &pins = m_state->pins();
+    const std::optional<GroupPinnedMessage> pin = pins.displayedPinnedMessage();
+    if (!pin || !pins.state().pinState) {
         m_pinnedBanner->hide();
         return;
     }
     const GroupPinnedMessageStyle &style = GroupPinnedMessageStyle::standard();
     // The group notice stands above the banner once the group's record is loaded.
-    const int topInset = m_state->fields().groupDetail ? style.topInsetBelowNotice : style.topInsetWithoutNotice;
-    m_pinnedBanner->setContent(
-        *pin, m_state->displayedPinPosition(), int(m_state->fields().pinState->items.size()), topInset);
+    const int topInset = m_state->group().state().groupDetail ? style.topInsetBelowNotice : style.topInsetWithoutNotice;
+    m_pinnedBanner->setContent(*pin, pins.displayedPinPosition(), int(pins.state().pinState->items.size()), topInset);
     m_pinnedBanner->show();
 }
 

@@ -22,8 +22,16 @@
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "stores/messages/user_display_names.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
 #include "viewmodels/messages/conversation_page_texts.h"
+#include "viewmodels/messages/conversation_recall_holder.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -96,9 +104,9 @@ QString ConversationPage::headerTitle() const
                 return *title;
         }
     }
-    if (const auto &title = m_state->fields().title)
+    if (const auto &title = m_state->load().state().title)
         return *title;
-    return m_state->defaultTitle();
+    return m_state->load().defaultTitle();
 }
 
 QString ConversationPage::headerStatus() const
@@ -107,7 +115,7 @@ QString ConversationPage::headerStatus() const
         return QString();
     const ImConnectionState connection = m_container.read(imConnectionStateProvider);
     if (connection != ImConnectionState::Connected)
-        return m_state->connectionLabel(connection);
+        return m_state->load().connectionLabel(connection);
     if (!m_presenceSubscription.isOpen())
         return QString();
     return imPresenceLabel(m_container.read(imPeerPresenceProvider(m_state->conversation().targetId)));
@@ -126,15 +134,16 @@ void ConversationPage::renderHeader()
 {
     m_header->setTitle(headerTitle());
     m_header->setStatus(headerStatus());
-    m_header->setActionBusy(m_state->fields().openingPrivateSettings);
+    m_header->setActionBusy(m_state->state().openingPrivateSettings);
 }
 
 void ConversationPage::renderBanners()
 {
-    const ConversationPageFields &f = m_state->fields();
-    m_imageScope->setDegraded(f.showingLocalRecords);
-    if (f.groupDetail && m_state->isGroup()) {
-        std::optional<QString> notice = f.groupDetail->pinnedNotice;
+    const ConversationLoadState &load = m_state->load().state();
+    const std::optional<ChatGroupDetail> &groupDetail = m_state->group().state().groupDetail;
+    m_imageScope->setDegraded(load.showingLocalRecords);
+    if (groupDetail && m_state->isGroup()) {
+        std::optional<QString> notice = groupDetail->pinnedNotice;
         if (const auto &chatGroupId = m_state->args().chatGroupId) {
             const QHash<qint64, QString> overrides = m_container.read(chatGroupNoticeOverridesProvider);
             if (overrides.contains(*chatGroupId))
@@ -147,35 +156,36 @@ void ConversationPage::renderBanners()
     }
 
     const std::optional<QString> restriction = m_state->inputNoticeText();
-    const bool offline = restriction && f.showingLocalRecords;
+    const bool offline = restriction && load.showingLocalRecords;
     m_offlineNotice->setVisible(offline);
-    m_offlineRetry->setEnabled(!f.loading);
+    m_offlineRetry->setEnabled(!load.loading);
     m_restrictionBanner->setVisible(restriction && !offline);
     if (restriction && !offline)
         m_restrictionBanner->setText(*restriction);
-    m_slowSendLine->setVisible(f.slowSendNotice);
+    m_slowSendLine->setVisible(m_state->sending().state().slowSendNotice);
 }
 
 void ConversationPage::renderBody()
 {
-    const ConversationPageFields &f = m_state->fields();
-    if (f.loading && f.messages.isEmpty()) {
+    const ConversationLoadState &load = m_state->load().state();
+    const ConversationHistoryState &f = m_state->history().state();
+    if (load.loading && f.messages.isEmpty()) {
         m_body->setCurrentWidget(m_loadingView);
-    } else if (f.error) {
-        m_errorView->setMessage(f.errorMessage().value_or(ConversationPageTexts::kServiceFailed));
-        m_errorView->retryButton()->setEnabled(!f.loading);
+    } else if (load.error) {
+        m_errorView->setMessage(load.errorMessage().value_or(ConversationPageTexts::kServiceFailed));
+        m_errorView->retryButton()->setEnabled(!load.loading);
         m_body->setCurrentWidget(m_errorView);
     } else {
         m_body->setCurrentWidget(m_timelineHost);
     }
-    if (!f.error) {
+    if (!load.error) {
         m_timeline->setInput(timelineInput());
         if (m_state->showsHistoryHeader()) {
             using Mode = ConversationHistoryHeader::Mode;
-            m_historyHeader->setMode(f.loading || f.loadingOlder ? Mode::Loading
-                    : f.noMoreHistory                           ? Mode::End
-                    : f.olderHistoryFailed                      ? Mode::Failed
-                                                                : Mode::Older);
+            m_historyHeader->setMode(load.loading || f.loadingOlder ? Mode::Loading
+                    : f.noMoreHistory                               ? Mode::End
+                    : f.olderHistoryFailed                          ? Mode::Failed
+                                                                    : Mode::Older);
             if (m_timeline->historyHeader() != m_historyHeader)
                 m_timeline->setHistoryHeader(m_historyHeader);
         } else if (m_timeline->historyHeader() == m_historyHeader) {
@@ -192,7 +202,7 @@ void ConversationPage::renderBody()
 
 void ConversationPage::renderComposer()
 {
-    const ConversationPageFields &f = m_state->fields();
+    const ConversationSendingState &f = m_state->sending().state();
     m_composer->setInputEnabled(m_state->composerEnabled());
     m_composer->setSending(f.sending);
     m_composer->setHasText(f.hasInputText);
@@ -201,24 +211,24 @@ void ConversationPage::renderComposer()
 
 MessageTimelineInput ConversationPage::timelineInput() const
 {
-    const ConversationPageFields &f = m_state->fields();
     MessageTimelineInput input;
-    input.messages = f.messages;
-    for (auto it = f.mediaDrafts.cbegin(); it != f.mediaDrafts.cend(); ++it) {
+    input.messages = m_state->history().state().messages;
+    const QHash<QString, std::shared_ptr<ImMediaDraft>> &drafts = m_state->media().state().mediaDrafts;
+    for (auto it = drafts.cbegin(); it != drafts.cend(); ++it) {
         if (it.value())
             input.mediaDrafts.emplace(it.key(), *it.value());
     }
-    input.peerAvatarUrl = f.avatarUrl;
+    input.peerAvatarUrl = m_state->load().state().avatarUrl;
     if (const std::optional<QNUser> user = m_container.read(qnCurrentUserProvider)) {
         input.myAvatarUrl = user->avatarUrl.value_or(QString());
         input.myNickname = user->nickname;
     }
-    input.currentUserId = m_state->currentUserId();
-    input.recallingIds = f.recallingMessageIds;
-    input.recalledIds = f.recalledMessageIds;
+    input.currentUserId = m_state->context().currentUserId();
+    input.recallingIds = m_state->recall().state().recallingMessageIds;
+    input.recalledIds = m_state->history().state().recalledMessageIds;
     input.friendRemarks = m_container.read(friendConversationRemarksProvider);
     input.isGroup = m_state->isGroup();
-    input.voicePlayback = m_state->voicePlaybackState();
+    input.voicePlayback = m_state->voice().voicePlaybackState();
     if (m_state->isGroup() && m_state->args().chatGroupId) {
         const AsyncValue<bool> nicknames = m_container.read(groupShowMemberNicknameProvider(*m_state->args().chatGroupId));
         input.showMemberNicknames = nicknames.maybeValue().value_or(true);

@@ -9,7 +9,10 @@
 #include "services/im/chat_attachment_saver.h"
 #include "services/im/im_message_config.h"
 #include "services/im/save_location_chooser.h"
+#include "viewmodels/messages/conversation_media_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
 #include "viewmodels/messages/conversation_sending_hooks.h"
 
 namespace {
@@ -64,27 +67,28 @@ void ConversationPage::connectSending()
 {
     const QPointer<QWidget> anchor(this);
     ConversationPageState *state = m_state.get();
-    state->setInputController(m_mentionController);
+    state->sending().setInputController(m_mentionController);
     ConversationSendingHooks hooks;
     hooks.showFailure = [anchor](QString body) { return showSendFailureDialog(anchor, std::move(body)); };
     hooks.showFileDetails
         = [anchor](ReceivedFileDetails details) { return showPageFileDialog(anchor, std::move(details)); };
     hooks.confirmOpenProgram = [anchor](QString name) { return confirmPageProgramOpen(anchor, std::move(name)); };
     hooks.saveAttachment = [anchor, state](ChatAttachmentSaveRequest request) {
-        const auto scope = state->currentSessionScope();
+        const auto scope = state->context().currentSessionScope();
         return savePageAttachment(anchor, scope ? scope->userId : QString(), std::move(request));
     };
     state->setSendingHooks(std::move(hooks));
     // The full-screen preview of a received picture offers "另存为图片" through the same save.
     m_timeline->setImageSaver([anchor, state](ChatAttachmentSaveRequest request) {
-        const auto scope = state->currentSessionScope();
+        const auto scope = state->context().currentSessionScope();
         return savePageAttachment(anchor, scope ? scope->userId : QString(), std::move(request));
     });
 
-    m_composer->setSubmitMediaHandler([state](const ImMediaDraft &draft) { return state->submitMedia(draft); });
-    connect(m_composer, &ConversationComposer::sendRequested, this, [state] { fireAndForget(state->send()); });
+    m_composer->setSubmitMediaHandler([state](const ImMediaDraft &draft) { return state->media().submitMedia(draft); });
+    connect(
+        m_composer, &ConversationComposer::sendRequested, this, [state] { fireAndForget(state->sending().send()); });
     connect(m_timeline, &MessageTimelineView::failureRequested, this,
-        [state](const ImMessage &message) { fireAndForget(state->showMessageFailure(message)); });
+        [state](const ImMessage &message) { fireAndForget(state->sending().showMessageFailure(message)); });
     connect(m_timeline, &MessageTimelineView::fileOpened, this,
-        [state](const ImMessage &message) { fireAndForget(state->showFileDetails(message)); });
+        [state](const ImMessage &message) { fireAndForget(state->media().showFileDetails(message)); });
 }

@@ -6,84 +6,131 @@
 #include "providers/provider_container.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_providers.h"
+#include "services/share/in_app_share_providers.h"
 #include "stores/groups/group_access_providers.h"
-#include "stores/groups/group_capture_coordinator.h"
-#include "stores/groups/group_capture_coordinator_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
-#include "utils/action_guard.h"
 #include "utils/clock.h"
-#include "viewmodels/messages/c2c_read_reporter.h"
-#include "viewmodels/messages/c2c_read_state.h"
-#include "viewmodels/messages/conversation_message_action_overlay_controller.h"
+#include "viewmodels/messages/conversation_capture_holder.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
+#include "viewmodels/messages/conversation_message_actions_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_texts.h"
-#include "viewmodels/messages/group_read_state.h"
+#include "viewmodels/messages/conversation_pins_holder.h"
+#include "viewmodels/messages/conversation_recall_holder.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
+#include "viewmodels/messages/conversation_sending_hooks.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include <QTimer>
-#include <QUuid>
 
-#include <cmath>
 #include <utility>
 
 namespace {
 
-std::optional<QString> normalizedPageText(const std::optional<QString> &value)
+QString accessEndedText(const GroupAccessEndRef &end)
 {
-    if (!value)
-        return std::nullopt;
-    const QString trimmed = value->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return end->dissolved ? ConversationPageTexts::kGroupDissolved : ConversationPageTexts::kGroupLeft;
 }
 
 } // namespace
 
-std::optional<QString> ConversationPageFields::errorMessage() const
-{
-    if (!error)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ImClientException &failure) {
-        return failure.message();
-    } catch (...) {
-        return ConversationPageTexts::kServiceFailed;
-    }
-}
-
 ConversationPageState::ConversationPageState(
     ProviderContainer &container, ConversationPageArgs args, Clock *clock, QObject *parent)
-    : QObject(parent)
-    , m_container(container)
-    , m_args(std::move(args))
-    , m_clock(clock ? *clock : Clock::system())
+    : ScreenStateHolder(
+        ConversationPageFrameState {}, [providers = &container] { return providers->read(sessionIdentityProvider); })
+    , m_context(std::make_unique<ConversationPageContext>(container, std::move(args), clock ? *clock : Clock::system()))
 {
-    m_layoutClock.start();
-    m_fields.captureSurfaceKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // Made with the state rather than at start, so that nothing reached before start() meets a missing one.
-    m_peerReadState = std::make_unique<C2cReadState>(m_args.conversation.targetId);
-    m_groupReadState = std::make_unique<GroupReadState>(m_args.conversation.targetId);
-    m_groupReadReporter = std::make_unique<C2cReadReporter>(
-        [this] { return canReportGroupRead(); }, [this] { return syncGroupReadReceipts(); }, m_clock);
-    m_readReporter = std::make_unique<C2cReadReporter>(
-        [this] { return canReportC2cRead(); }, [this] { return sendConversationRead(); }, m_clock);
-    m_actionOverlay = new ConversationMessageActionOverlayController(this);
-    connect(this, &ConversationPageState::messageMenuDismissRequested, m_actionOverlay,
-        &ConversationMessageActionOverlayController::dismiss);
-    m_copyLinkGuard = std::make_shared<ActionGuard>();
-    m_openLinkGuard = std::make_shared<ActionGuard>();
+    setParent(parent);
+    makeHolders();
+    relaySignals();
 }
 
 ConversationPageState::~ConversationPageState()
 {
-    if (m_attached)
+    if (m_context->isAttached())
         teardown();
 }
 
-void ConversationPageState::update(const std::function<void(ConversationPageFields &)> &change)
+template<class H> static H *own(std::vector<std::unique_ptr<StateHolderBase>> &owned, std::unique_ptr<H> holder)
 {
-    change(m_fields);
-    Q_EMIT changed();
+    H *raw = holder.get();
+    owned.push_back(std::move(holder));
+    return raw;
+}
+
+void ConversationPageState::makeHolders()
+{
+    ConversationPageContext &context = *m_context;
+    m_holders.history = own(m_owned, std::make_unique<ConversationHistoryHolder>(context, m_holders));
+    m_holders.load = own(m_owned, std::make_unique<ConversationLoadHolder>(context, m_holders));
+    m_holders.sending = own(m_owned, std::make_unique<ConversationSendingHolder>(context, m_holders));
+    m_holders.media = own(m_owned, std::make_unique<ConversationMediaHolder>(context, m_holders));
+    m_holders.recall = own(m_owned, std::make_unique<ConversationRecallHolder>(context, m_holders));
+    m_holders.pins = own(m_owned, std::make_unique<ConversationPinsHolder>(context, m_holders));
+    m_holders.group = own(m_owned, std::make_unique<ConversationGroupContextHolder>(context, m_holders));
+    m_holders.profiles = own(m_owned, std::make_unique<ConversationSenderProfilesHolder>(context, m_holders));
+    m_holders.capture = own(m_owned, std::make_unique<ConversationCaptureHolder>(context, m_holders));
+    m_holders.receipts = own(m_owned, std::make_unique<ConversationReceiptsHolder>(context, m_holders));
+    m_holders.voice = own(m_owned, std::make_unique<ConversationVoiceHolder>(context, m_holders));
+    m_holders.actions = own(m_owned, std::make_unique<ConversationMessageActionsHolder>(context, m_holders));
+}
+
+void ConversationPageState::relaySignals()
+{
+    for (const std::unique_ptr<StateHolderBase> &holder : m_owned)
+        connect(holder.get(), &StateHolderBase::stateChanged, this, &ConversationPageState::changed);
+    connect(this, &StateHolderBase::stateChanged, this, &ConversationPageState::changed);
+    connect(m_holders.voice, &ConversationVoiceHolder::playbackChanged, this, &ConversationPageState::changed);
+    connect(m_context.get(), &ConversationPageContext::toastRequested, this, &ConversationPageState::toastRequested);
+    connect(m_context.get(), &ConversationPageContext::messageMenuDismissRequested, this,
+        &ConversationPageState::messageMenuDismissRequested);
+    connect(m_holders.history, &ConversationHistoryHolder::scrollToBottomRequested, this,
+        &ConversationPageState::scrollToBottomRequested);
+    connect(m_holders.history, &ConversationHistoryHolder::scrollToMessageRequested, this,
+        &ConversationPageState::scrollToMessageRequested);
+    connect(m_holders.group, &ConversationGroupContextHolder::accessEndedNoticeRequested, this,
+        &ConversationPageState::accessEndedNoticeRequested);
+    connect(m_holders.receipts, &ConversationReceiptsHolder::groupReadMembersRequested, this,
+        &ConversationPageState::groupReadMembersRequested);
+    connect(m_holders.actions, &ConversationMessageActionsHolder::scrollToFractionRequested, this,
+        &ConversationPageState::scrollToFractionRequested);
+}
+
+const ConversationPageArgs &ConversationPageState::args() const
+{
+    return m_context->args();
+}
+
+const ImConversationKey &ConversationPageState::conversation() const
+{
+    return m_context->conversation();
+}
+
+bool ConversationPageState::isGroup() const
+{
+    return m_context->isGroup();
+}
+
+void ConversationPageState::update(const std::function<void(ConversationPageFrameState &)> &change)
+{
+    ConversationPageFrameState next = state();
+    change(next);
+    setState(std::move(next));
+}
+
+void ConversationPageState::showActionError(const QString &message)
+{
+    m_context->toast(message);
+}
+
+void ConversationPageState::setSendingHooks(ConversationSendingHooks hooks)
+{
+    m_holders.sending->setSendingHooks(std::make_shared<ConversationSendingHooks>(std::move(hooks)));
 }
 
 void ConversationPageState::start()
@@ -91,219 +138,252 @@ void ConversationPageState::start()
     if (m_started)
         return;
     m_started = true;
-    m_attached = true;
-    m_pageIdentity = m_container.read(sessionIdentityProvider);
-    m_fields.title = normalizedPageText(m_args.title);
-    m_fields.avatarUrl = normalizedPageText(m_args.avatarUrl);
-    if (isGroup())
-        m_captureCoordinator = m_container.read(groupCaptureCoordinatorProvider);
-    m_eventSubscription = chatClient()->events().subscribe(this, [this](const ImEvent &event) { onEvent(event); });
-    subscribeToReadCache();
+    m_context->attach();
+    m_holders.load->start();
+    m_holders.capture->start();
+    m_eventSubscription
+        = m_context->chatClient()->events().subscribe(this, [this](const ImEvent &event) { onEvent(event); });
+    m_holders.history->start();
     subscribeToInAppShares();
-    QTimer::singleShot(0, this, [this] { refreshFriendRemarks(); });
-    fireAndForget(connectAndLoad());
+    QTimer::singleShot(0, this, [this] { m_holders.load->refreshFriendRemarks(); });
+    fireAndForget(m_holders.load->connectAndLoad());
 }
 
 void ConversationPageState::setRouteCurrent(bool current)
 {
-    m_routeCurrent = current;
-    if (!m_attached)
+    m_context->setRouteCurrent(current);
+    if (!m_context->isAttached())
         return;
-    if (current) {
-        m_readReporter->wake();
-        if (!m_fields.routeWasCurrent) {
-            m_groupReadState->invalidateQueries();
-            m_groupReadReporter->request();
-        }
-    }
-    m_fields.routeWasCurrent = current;
-    if (current && !m_fields.captureRegistered)
-        fireAndForget(prepareCaptureContext());
-    captureSurfaceVisibilityChanged();
+    if (current)
+        m_holders.receipts->routeBecameCurrent(!m_routeWasCurrent);
+    m_routeWasCurrent = current;
+    if (current && !m_holders.capture->state().captureRegistered)
+        fireAndForget(m_holders.capture->prepareCaptureContext());
+    m_holders.capture->captureSurfaceVisibilityChanged();
 }
 
 void ConversationPageState::setAppResumed(bool resumed)
 {
-    m_appResumed = resumed;
-    if (m_attached && !resumed)
-        fireAndForget(stopVoicePlayback());
-    if (!m_attached || !resumed || m_fields.loading)
+    m_context->setAppResumed(resumed);
+    const bool attached = m_context->isAttached();
+    if (attached && !resumed)
+        fireAndForget(m_holders.voice->stopVoicePlayback());
+    if (!attached || !resumed || m_holders.load->state().loading)
         return;
-    m_readReporter->wake();
-    m_groupReadReporter->wake();
-    fireAndForget(refreshAfterRecovery());
+    m_holders.receipts->wake();
+    fireAndForget(m_holders.load->refreshAfterRecovery());
 }
 
 void ConversationPageState::teardown()
 {
-    if (!m_attached)
+    if (!m_context->isAttached())
         return;
-    m_attached = false;
-    m_layoutClock.invalidate();
-    if (m_sendWaitTimer)
-        m_sendWaitTimer->stop();
+    m_context->detach();
+    m_holders.history->teardown();
+    m_holders.sending->teardown();
     m_eventSubscription.disconnect();
-    disconnect(m_readCacheSubscription);
-    m_readReporter->dispose();
-    m_groupReadReporter->dispose();
-    endGroupWork();
-    ++m_fields.playbackRequest;
-    ++m_fields.recordingRequest;
-    m_actionOverlay->dismiss();
-    disposeVoice();
-    releaseIdleMediaSources();
+    m_holders.receipts->teardown();
+    m_holders.capture->teardown();
+    m_holders.group->stopMuteExpiry();
+    m_holders.actions->dismissMessageActions();
+    m_holders.voice->teardown();
+    m_holders.media->releaseIdleMediaSources();
 }
 
-void ConversationPageState::setScrollMetrics(std::optional<ConversationScrollMetrics> metrics)
+void ConversationPageState::subscribeToInAppShares()
 {
-    m_scrollMetrics = metrics;
+    // The stream of this session identity; a later session has its own, and this page is stale by then.
+    const std::shared_ptr<Broadcast<ImMessage>> sent = m_context->container().read(inAppShareSentMessagesProvider);
+    m_inAppShareSubscription = sent->subscribe(this, [this](const ImMessage &message) { showSharedMessage(message); });
 }
 
-void ConversationPageState::handleMessageScroll(bool towardsStart)
+void ConversationPageState::showSharedMessage(const ImMessage &message)
 {
-    if (m_scrollMetrics && !m_fields.loading && !m_fields.olderHistoryFailed && towardsStart
-        && m_scrollMetrics->extentBefore < kOlderHistoryThreshold)
-        fireAndForget(loadOlderMessages());
-    if (m_fields.newMessageCount > 0 && nearMessageBottom() && m_attached)
-        update([](ConversationPageFields &f) { f.newMessageCount = 0; });
+    // As if the chat service had delivered it: the same checks, the count of unseen messages and the scroll to
+    // the end as any arriving message.
+    onEvent(ImMessageReceived { message });
 }
 
-bool ConversationPageState::nearMessageBottom() const
+void ConversationPageState::onEvent(const ImEvent &event)
 {
-    if (!m_scrollMetrics)
-        return true;
-    double distance = m_scrollMetrics->maxExtent - m_scrollMetrics->offset;
-    if (std::isnan(distance))
-        return false;
-    if (distance < 0)
-        distance = 0;
-    return distance <= kNearBottomDistance;
-}
-
-void ConversationPageState::handleInputChanged(const QString &text)
-{
-    if (!m_attached)
+    const ConversationPageContext &context = *m_context;
+    if (!context.currentSessionScope())
         return;
-    const bool hasText = !text.trimmed().isEmpty();
-    if (hasText != m_fields.hasInputText)
-        update([hasText](ConversationPageFields &f) { f.hasInputText = hasText; });
-}
-
-void ConversationPageState::didChangeMetrics()
-{
-    m_fields.lastMetricsChangeMs = layoutClockMs();
-}
-
-qint64 ConversationPageState::layoutClockMs() const
-{
-    return m_layoutClock.isValid() ? m_layoutClock.elapsed() : 0;
-}
-
-void ConversationPageState::scrollToBottom(bool onOpen)
-{
-    if (m_fields.newMessageCount > 0)
-        update([](ConversationPageFields &f) { f.newMessageCount = 0; });
-    Q_EMIT scrollToBottomRequested(onOpen);
-}
-
-std::optional<ConversationPageSessionScope> ConversationPageState::currentSessionScope() const
-{
-    if (!m_attached)
-        return std::nullopt;
-    const SessionIdentity identity = m_container.read(sessionIdentityProvider);
-    if (!(identity == m_pageIdentity))
-        return std::nullopt;
-    const SessionState session = m_container.read(sessionStoreProvider);
-    if (!session.isAuthenticated())
-        return std::nullopt;
-    return ConversationPageSessionScope { session.userId.value_or(QString()).trimmed(), session.generation };
-}
-
-std::optional<qint64> ConversationPageState::currentSessionGeneration() const
-{
-    const auto scope = currentSessionScope();
-    if (!scope)
-        return std::nullopt;
-    return scope->generation;
-}
-
-bool ConversationPageState::isCurrentSessionScope(const ConversationPageSessionScope &scope) const
-{
-    const auto current = currentSessionScope();
-    return current && *current == scope;
-}
-
-void ConversationPageState::requireCurrentSessionGeneration(qint64 generation) const
-{
-    if (currentSessionGeneration() != generation)
-        throw ImClientException(ConversationPageTexts::kSessionChanged, std::nullopt, ImFailureKind::Unknown);
-}
-
-void ConversationPageState::requireCurrentSessionScope(
-    const ConversationPageSessionScope &scope, bool requireActiveC2c) const
-{
-    if (!isCurrentSessionScope(scope))
-        throw ImClientException(ConversationPageTexts::kSessionChanged, std::nullopt, ImFailureKind::Unknown);
-    if (requireActiveC2c)
-        this->requireActiveC2c();
-}
-
-void ConversationPageState::requireActiveC2c() const
-{
-    if (const GroupAccessEndRef end = groupAccessEnd()) {
-        throw ImClientException(
-            end->dissolved ? ConversationPageTexts::kGroupDissolved : ConversationPageTexts::kGroupLeft, std::nullopt,
-            ImFailureKind::Unknown);
+    if (const auto *receipt = std::get_if<ImC2cReadReceipt>(&event)) {
+        if (!context.isGroup() && !context.isC2cTerminated())
+            m_holders.receipts->applyReceipt(*receipt);
+        return;
     }
-    if (isGroup())
+    if (context.isC2cBlocked() || context.groupAccessEnd())
         return;
-    if (!m_fields.c2cGuardSynced || !guardSyncReady())
-        throw ImClientException(ConversationPageTexts::kGuardNotSynced, std::nullopt, ImFailureKind::Unknown);
-    if (isC2cTerminated())
-        throw ImClientException(ConversationPageTexts::kC2cEnded, std::nullopt, ImFailureKind::Unknown);
+    if (const auto *receipt = std::get_if<ImGroupReadReceipt>(&event)) {
+        m_holders.receipts->applyReceipt(*receipt);
+        return;
+    }
+    if (const auto *received = std::get_if<ImMessageReceived>(&event)) {
+        m_holders.history->receive(received->message);
+        return;
+    }
+    if (const auto *recalled = std::get_if<ImMessageRecalled>(&event))
+        m_holders.recall->handleRecalled(*recalled);
 }
 
-GroupAccessEndRef ConversationPageState::groupAccessEnd() const
+void ConversationPageState::clearLocalSendHistory()
 {
-    if (!isGroup())
-        return nullptr;
-    return m_container.read(groupAccessProvider).entry(m_args.conversation.targetId.trimmed());
+    m_holders.history->advanceEpoch();
+    m_holders.sending->clearHistory();
+    m_holders.media->clearHistory();
+    fireAndForget(m_holders.voice->stopVoicePlayback());
+    m_holders.media->releaseIdleMediaSources();
 }
 
-std::shared_ptr<ImChatClient> ConversationPageState::chatClient() const
+std::optional<QString> ConversationPageState::inputNoticeText() const
 {
-    return m_container.read(imChatClientProvider);
+    if (m_holders.load->state().showingLocalRecords)
+        return ConversationPageTexts::kOfflineReadOnly;
+    if (m_context->isC2cTerminated())
+        return ConversationPageTexts::kC2cEndedNoSend;
+    return m_holders.group->groupInputDisabledReason();
 }
 
-std::shared_ptr<ImConnectionController> ConversationPageState::connection() const
+bool ConversationPageState::composerEnabled() const
 {
-    return m_container.read(imConnectionStateProvider.notifier());
+    const ConversationLoadState &load = m_holders.load->state();
+    return !load.error && !load.loading && !inputNoticeText();
 }
 
-bool ConversationPageState::guardSyncReady() const
+bool ConversationPageState::showsHistoryHeader() const
 {
-    return m_container.read(c2cGuardSyncReadyProvider);
+    return m_context->usesReadCache() && !m_holders.load->state().showingLocalRecords
+        && !m_holders.history->state().noMoreHistory && !m_context->isC2cTerminated() && !m_context->groupAccessEnd();
 }
 
-bool ConversationPageState::isC2cTerminated() const
+void ConversationPageState::dismissConversationInput()
 {
-    if (isGroup())
-        return false;
-    if (!m_container.read(c2cGuardSnapshotProvider).canOpen(m_args.conversation))
-        return true;
-    return m_container.read(c2cTerminatedPeersProvider).contains(m_args.conversation.targetId);
+    const int requests = state().inputDismissSignal + 1;
+    update([requests](ConversationPageFrameState &f) { f.inputDismissSignal = requests; });
+    Q_EMIT inputDismissRequested(requests);
 }
 
-bool ConversationPageState::isC2cBlocked() const
+void ConversationPageState::listenToSharedState()
 {
-    if (isGroup())
-        return false;
-    if (!m_fields.c2cGuardSynced || !guardSyncReady())
-        return true;
-    return isC2cTerminated();
+    ProviderContainer &container = m_context->container();
+    container.listen(this, imConnectionStateProvider,
+        [this](const std::optional<ImConnectionState> &previous, const ImConnectionState &next) {
+            handleConnectionStateChanged(previous, next);
+        });
+    container.listen(this, c2cTerminatedPeersProvider,
+        [this](const std::optional<QSet<QString>> &previous, const QSet<QString> &next) {
+            handleTerminatedPeersChanged(previous, next);
+        });
+    container.listen(this, c2cGuardSnapshotProvider,
+        [this](const std::optional<C2cGuardSnapshot> &previous, const C2cGuardSnapshot &next) {
+            handleGuardSnapshotChanged(previous, next);
+        });
+    container.listen(this, c2cGuardSyncReadyProvider, [this](const bool &next) { handleGuardSyncReadyChanged(next); });
+    container.listen(this, groupAccessProvider,
+        [this](const std::optional<GroupAccessState> &previous, const GroupAccessState &next) {
+            handleGroupAccessChanged(previous, next);
+        });
+    container.listen(
+        this, sessionIdentityProvider, [this](const SessionIdentity &next) { handleSessionIdentityChanged(next); });
 }
 
-bool ConversationPageState::conversationClosed() const
+void ConversationPageState::handleConnectionStateChanged(
+    std::optional<ImConnectionState> previous, ImConnectionState next)
 {
-    return isC2cTerminated() || groupAccessEnd() != nullptr;
+    if (!m_context->isAttached() || m_holders.load->state().loading)
+        return;
+    if (previous && *previous != ImConnectionState::Connected && next == ImConnectionState::Connected)
+        fireAndForget(m_holders.load->refreshAfterRecovery());
+}
+
+void ConversationPageState::handleTerminatedPeersChanged(
+    const std::optional<QSet<QString>> &previous, const QSet<QString> &next)
+{
+    if (!m_context->isAttached() || isGroup())
+        return;
+    const QString peer = conversation().targetId;
+    if (previous && previous->contains(peer) && !next.contains(peer))
+        m_holders.load->reloadAfterGuardReopened();
+    if (m_context->isC2cTerminated())
+        endConversation(ConversationPageTexts::kC2cEnded);
+}
+
+void ConversationPageState::handleGuardSnapshotChanged(
+    const std::optional<C2cGuardSnapshot> &previous, const C2cGuardSnapshot &next)
+{
+    if (!m_context->isAttached() || isGroup())
+        return;
+    const ImConversationKey &key = conversation();
+    if (previous && !previous->canOpen(key) && next.canOpen(key))
+        m_holders.load->reloadAfterGuardReopened();
+    m_context->dismissMessageMenu();
+    fireAndForget(m_holders.voice->stopVoicePlayback());
+    m_holders.history->update([&next, &key](ConversationHistoryState &f) {
+        QList<ImMessage> kept;
+        kept.reserve(f.messages.size());
+        for (const ImMessage &message : std::as_const(f.messages)) {
+            if (next.permits(key, message.sentAt))
+                kept.append(message);
+        }
+        f.messages = kept;
+    });
+    m_holders.sending->clearReplyTargetIf(
+        [&next, &key](const ImMessage &target) { return !next.permits(key, target.sentAt); });
+    if (!next.canOpen(key))
+        m_holders.load->fail(ConversationPageTexts::kC2cEnded);
+}
+
+void ConversationPageState::handleGuardSyncReadyChanged(bool next)
+{
+    if (!m_context->isAttached() || isGroup())
+        return;
+    if (next) {
+        if (m_holders.load->state().error)
+            m_holders.load->reloadAfterGuardReopened();
+        return;
+    }
+    m_context->dismissMessageMenu();
+    fireAndForget(m_holders.voice->stopVoicePlayback());
+    m_holders.history->update([](ConversationHistoryState &f) { f.messages.clear(); });
+    m_holders.sending->clearReplyTarget();
+}
+
+void ConversationPageState::handleGroupAccessChanged(
+    const std::optional<GroupAccessState> &previous, const GroupAccessState &next)
+{
+    if (!m_context->isAttached() || !isGroup())
+        return;
+    const QString imGroupId = conversation().targetId.trimmed();
+    if (const GroupAccessEndRef end = next.entry(imGroupId)) {
+        endConversation(accessEndedText(end));
+        return;
+    }
+    const ConversationLoadState &load = m_holders.load->state();
+    if (previous && previous->contains(imGroupId) && !load.loading && !load.recovering)
+        fireAndForget(m_holders.load->connectAndLoad());
+}
+
+void ConversationPageState::handleSessionIdentityChanged(const SessionIdentity &next)
+{
+    if (!m_context->isAttached() || next == m_context->pageIdentity())
+        return;
+    m_context->dismissMessageMenu();
+    clearLocalSendHistory();
+    m_holders.history->update([](ConversationHistoryState &f) { f.messages.clear(); });
+    m_holders.sending->update([](ConversationSendingState &f) { f.failureCodes.clear(); });
+    m_holders.media->update([](ConversationMediaState &f) {
+        f.mediaDrafts.clear();
+        f.heldMediaEchoes.clear();
+    });
+}
+
+void ConversationPageState::endConversation(const QString &reason)
+{
+    m_context->dismissMessageMenu();
+    clearLocalSendHistory();
+    m_holders.history->update([](ConversationHistoryState &f) { f.messages.clear(); });
+    m_holders.sending->clearReplyTarget();
+    m_holders.load->fail(reason);
 }

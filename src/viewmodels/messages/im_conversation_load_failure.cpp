@@ -8,9 +8,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace {
-
-QString imConvFailureKindName(ImFailureKind kind)
+QString imFailureKindName(ImFailureKind kind)
 {
     switch (kind) {
     case ImFailureKind::Transient:
@@ -27,15 +25,13 @@ QString imConvFailureKindName(ImFailureKind kind)
     return QStringLiteral("unknown");
 }
 
-QString imConvTypeName(const std::type_info &type)
+QString imFailureTypeName(const std::type_info &type)
 {
     int status = 0;
     const std::unique_ptr<char, decltype(&std::free)> demangled(
         abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
     return QString::fromLatin1(status == 0 && demangled ? demangled.get() : type.name());
 }
-
-} // namespace
 
 QString imConversationLoadFailureSummary(std::exception_ptr failure)
 {
@@ -46,9 +42,9 @@ QString imConversationLoadFailureSummary(std::exception_ptr failure)
         // Subtypes of send rejections are written as the chat failure they are.
         return QStringLiteral("error=ImClientException, sdkCode=")
             + (error.code() ? QString::number(*error.code()) : QStringLiteral("null"))
-            + QStringLiteral(", kind=ImFailureKind.") + imConvFailureKindName(error.kind());
+            + QStringLiteral(", kind=ImFailureKind.") + imFailureKindName(error.kind());
     } catch (const std::exception &error) {
-        return QStringLiteral("error=") + imConvTypeName(typeid(error));
+        return QStringLiteral("error=") + imFailureTypeName(typeid(error));
     } catch (...) {
     }
     return QStringLiteral("error=unknown");

@@ -23,6 +23,11 @@ ImConversationsController::ImConversationsController(Ref ref, std::shared_ptr<Im
     , m_ref(std::move(ref))
     , m_client(std::move(client))
 {
+    m_guards = new ImC2cGuardSynchronizer(
+        m_ref, m_client, [this](const ImConversationSessionScope &scope) { return isCurrent(scope); },
+        [this] { guardsPublished(); }, this);
+    m_governance = new ImGroupGovernanceRefresher(
+        m_ref, [this](const ImConversationSessionScope &scope) { return isCurrent(scope); }, this);
 }
 
 ImConversationsController::~ImConversationsController()
@@ -104,12 +109,9 @@ void ImConversationsController::resetScope(const ImConversationSessionScope &sco
     m_recalledSummaries.clear();
     m_leftGroups.clear();
     m_restoredGroupKeys.clear();
-    m_guardTerminatedPeers.clear();
-    m_localC2cTerminations.clear();
     m_relationshipChecksInFlight.clear();
     m_removedEndedGroups.clear();
-    m_guardSnapshot = C2cGuardSnapshot();
-    m_guardsSynchronized = false;
+    m_guards->reset();
 }
 
 QCoro::Task<void> ImConversationsController::ensureConnected()
@@ -228,18 +230,51 @@ ImConversationsController::List ImConversationsController::withoutLeftGroups(con
 
 ImConversationsController::List ImConversationsController::withoutGuards(const List &list) const
 {
-    List kept;
-    for (const ImConversation &conversation : list) {
-        if (conversation.key.kind == ImConversationKind::Group) {
-            kept.append(conversation);
-            continue;
-        }
-        if (m_localC2cTerminations.contains(conversation.key.targetId) || !m_guardsSynchronized)
-            continue;
-        if (m_guardSnapshot.permits(conversation.key, conversation.lastMessageAt))
-            kept.append(conversation);
+    return m_guards->withoutGuards(list);
+}
+
+void ImConversationsController::guardsPublished()
+{
+    if (const std::optional<List> list = currentList(); list && !m_initializing)
+        replaceValue(withoutGuards(*list));
+}
+
+QCoro::Task<void> ImConversationsController::synchronizeGuards(bool reconcile)
+{
+    auto syncing = synchronizeC2cGuards(currentScope(), reconcile);
+    co_await std::move(syncing);
+}
+
+QCoro::Task<void> ImConversationsController::synchronizeC2cGuards(ImConversationSessionScope scope, bool reconcile)
+{
+    return m_guards->synchronize(std::move(scope), reconcile);
+}
+
+void ImConversationsController::markC2cTerminatedLocally(const ImConversationKey &key)
+{
+    if (key.kind != ImConversationKind::C2c || !isCurrent(currentScope()))
+        return;
+    m_guards->markTerminatedLocally(key);
+}
+
+QCoro::Task<void> ImConversationsController::settlePendingGuardSync()
+{
+    return m_guards->settlePending();
+}
+
+QCoro::Task<void> ImConversationsController::reconcileLocalTermination(GuardSync sync)
+{
+    const QPointer<ImConversationsController> self(this);
+    const ImConversationSessionScope scope = currentScope();
+    try {
+        auto settling = settlePendingGuardSync();
+        co_await std::move(settling);
+        if (!stillCurrent(self, scope) || !sync)
+            co_return;
+        auto syncing = sync();
+        co_await std::move(syncing);
+    } catch (...) {
     }
-    return kept;
 }
 
 std::optional<ImConversationsController::List> ImConversationsController::currentList() const

@@ -8,10 +8,11 @@
 #include "providers/ref.h"
 #include "providers/state_holder.h"
 #include "stores/groups/group_access_state.h"
-#include "stores/messages/c2c_guard_snapshot.h"
 #include "utils/instant.h"
 #include "utils/json.h"
+#include "viewmodels/messages/im_c2c_guard_synchronizer.h"
 #include "viewmodels/messages/im_conversation_session_scope.h"
+#include "viewmodels/messages/im_group_governance_refresher.h"
 
 #include <QHash>
 #include <QList>
@@ -25,16 +26,15 @@
 #include <memory>
 #include <optional>
 
-class C2cGuardDiagnostics;
 class ImChatClient;
 struct ChatGroupDetail;
 template<typename T> class SharedTask;
 
 // The signed-in user's conversation list: every C2C and group conversation the chat service knows, minus ended
 // groups, ended relationships and C2C messages at or before the peer's guard boundary, pinned first and newest
-// first. It is also the one place that brings the C2C guard snapshot up to date. One controller per session
-// identity and chat client (the provider builds a new one when either changes); every asynchronous step re-checks
-// its scope after each wait and drops its result once the scope is no longer current.
+// first. It is also the one place that brings the C2C guard snapshot up to date, through its guard synchronizer.
+// One controller per session identity and chat client (the provider builds a new one when either changes); every
+// asynchronous step re-checks its scope after each wait and drops its result once the scope is no longer current.
 class ImConversationsController final : public StateHolder<AsyncValue<QList<ImConversation>>> {
     Q_OBJECT
 
@@ -43,11 +43,11 @@ public:
     using GuardSync = std::function<QCoro::Task<void>()>;
 
     static constexpr int kReadRetryDelayMs = 300;
-    static constexpr int kGuardPageLimit = 100;
-    static constexpr int kGuardPageBudget = 1000;
-    static constexpr int kCleanupPassesPerRecord = 10;
-    static constexpr int kGovernancePolls = 12;
-    static constexpr int kGovernancePollDelayMs = 1000;
+    static constexpr int kGuardPageLimit = ImC2cGuardSynchronizer::kGuardPageLimit;
+    static constexpr int kGuardPageBudget = ImC2cGuardSynchronizer::kGuardPageBudget;
+    static constexpr int kCleanupPassesPerRecord = ImC2cGuardSynchronizer::kCleanupPassesPerRecord;
+    static constexpr int kGovernancePolls = ImGroupGovernanceRefresher::kPolls;
+    static constexpr int kGovernancePollDelayMs = ImGroupGovernanceRefresher::kPollDelayMs;
 
     // `ref` is the provider build that made the controller; the controller is disposed with it.
     ImConversationsController(Ref ref, std::shared_ptr<ImChatClient> client);
@@ -94,10 +94,6 @@ private:
     struct RecalledSummaryProtection {
         std::optional<Instant> sentAt;
     };
-    struct LocalC2cTermination {
-        qint64 guardCursor = 0;
-        quint64 serial = 0; // tells a mark from a newer one of the same peer
-    };
     struct ScopedRun {
         ImConversationSessionScope scope;
         std::shared_ptr<SharedTask<void>> run;
@@ -116,6 +112,8 @@ private:
     [[nodiscard]] QCoro::Task<void> ensureConnected();
     [[nodiscard]] List withoutLeftGroups(const List &list) const;
     [[nodiscard]] List withoutGuards(const List &list) const;
+    // The guard synchronizer published: the list filters itself again.
+    void guardsPublished();
     [[nodiscard]] std::optional<List> currentList() const;
     void setList(List list);
     // Replaces the list's value and keeps the state's kind (a running reload stays loading).
@@ -128,7 +126,6 @@ private:
     void handleEvent(const ImEvent &event, const ImConversationSessionScope &scope);
     [[nodiscard]] QCoro::Task<void> runRefresh(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> resyncGuardsThenRefresh(ImConversationSessionScope scope);
-    [[nodiscard]] QCoro::Task<void> refreshGovernance(QString groupId, ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> reloadFriends();
     void protectRecalledConversation(const ImConversationKey &key, std::optional<Instant> sentAt);
     [[nodiscard]] List protectRecalledSummaries(const List &list);
@@ -137,13 +134,7 @@ private:
     [[nodiscard]] QCoro::Task<void> refreshInboundC2cRelationship(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> runRemoveFromList(ImConversationKey key, ImConversationSessionScope scope);
 
-    // guard sync (im_conversation_view_model_guards.cpp)
     [[nodiscard]] QCoro::Task<void> synchronizeC2cGuards(ImConversationSessionScope scope, bool reconcile = false);
-    [[nodiscard]] QCoro::Task<void> doSynchronizeC2cGuards(ImConversationSessionScope scope, bool reconcile);
-    [[nodiscard]] QCoro::Task<void> persistGuards(ImConversationSessionScope scope, C2cGuardSnapshot snapshot);
-    [[nodiscard]] bool cleanupPaused();
-    [[nodiscard]] std::shared_ptr<C2cGuardDiagnostics> diagnostics() const;
-    void publishGuard(const C2cGuardSnapshot &snapshot, bool preserveLocalTermination = false);
 
     // groups (im_conversation_view_model_groups.cpp)
     void onGroupAccessChanged(const std::optional<GroupAccessState> &previous, const GroupAccessState &next);
@@ -164,11 +155,7 @@ private:
     bool m_initialLoadFinished = false;
     BroadcastConnection m_eventSubscription;
 
-    C2cGuardSnapshot m_guardSnapshot;
-    bool m_guardsSynchronized = false;
-    QSet<QString> m_guardTerminatedPeers;
-    QHash<QString, LocalC2cTermination> m_localC2cTerminations;
-    quint64 m_markSerial = 0;
+    ImC2cGuardSynchronizer *m_guards = nullptr; // a child of the controller
     QHash<QString, RecalledSummaryProtection> m_recalledSummaries;
     QHash<QString, std::shared_ptr<LeftGroup>> m_leftGroups;
     QSet<QString> m_restoredGroupKeys;
@@ -176,8 +163,7 @@ private:
     QList<GroupAccessEndRef> m_endedGroupRemovals;
     QList<GroupAccessEndRef> m_removedEndedGroups;
     std::optional<ScopedRun> m_refreshInFlight;
-    std::optional<ScopedRun> m_guardSyncInFlight;
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_removalsInFlight;
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_relationshipChecksInFlight;
-    QSet<QString> m_governanceRefreshesInFlight;
+    ImGroupGovernanceRefresher *m_governance = nullptr; // a child of the controller
 };

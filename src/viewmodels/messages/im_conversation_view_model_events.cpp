@@ -36,7 +36,7 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
         [this, &scope](const auto &payload) {
             using Kind = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<Kind, ImGroupGovernanceChanged>) {
-                fireAndForget(refreshGovernance(payload.groupId, scope), [](std::exception_ptr) {});
+                fireAndForget(m_governance->refresh(payload.groupId, scope), [](std::exception_ptr) {});
             } else if constexpr (std::is_same_v<Kind, ImConversationUpdated>) {
                 const std::optional<List> list = currentList();
                 if (!list) {
@@ -110,7 +110,7 @@ QCoro::Task<void> ImConversationsController::runRefresh(ImConversationSessionSco
         co_await std::move(connecting);
         if (!stillCurrent(self, scope))
             co_return;
-        if (!m_guardsSynchronized) {
+        if (!m_guards->isSynchronized()) {
             try {
                 auto syncing = synchronizeC2cGuards(scope);
                 co_await std::move(syncing);
@@ -226,7 +226,7 @@ void ImConversationsController::refreshRelationshipForUnknownInboundC2c(
             }
         }
     }
-    const bool terminated = m_guardTerminatedPeers.contains(peer) || m_guardSnapshot.terminatedPeers().contains(peer);
+    const bool terminated = m_guards->isTerminatedPeer(peer);
     if (friendKnown && !terminated)
         return;
     const QString jobKey = scope.identity() + QLatin1Char('|') + peer;

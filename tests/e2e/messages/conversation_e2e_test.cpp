@@ -53,7 +53,7 @@ TEST_F(ConversationEndToEndTest, AnAtInAGroupOffersTheMembersAndTheMentionPicked
     peerSendsText(QStringLiteral("周末去爬山吗"));
     ConversationPage *page = openGroupFromMessagesTab();
     ASSERT_TRUE(page);
-    ASSERT_FALSE(page->state().fields().error);
+    ASSERT_FALSE(page->state().load().state().error);
     ASSERT_TRUE(reached([&] { return !identityOfText(page, QStringLiteral("周末去爬山吗")).isEmpty(); }));
 
     // "@" at the start of the input searches at once, without a keyword.
@@ -204,7 +204,7 @@ TEST_F(ConversationEndToEndTest, APictureOpensFullScreenAndIsSavedWhereTheUserPi
     ASSERT_TRUE(page);
     QString identity;
     ASSERT_TRUE(reached([&] {
-        for (const ImMessage &message : page->state().fields().messages) {
+        for (const ImMessage &message : page->state().history().state().messages) {
             if (message.kind == ImMessageKind::Image)
                 identity = imMessageIdentity(message);
         }

@@ -23,7 +23,20 @@
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
 #include "services/im/im_connection_providers.h"
+#include "viewmodels/messages/conversation_capture_holder.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
+#include "viewmodels/messages/conversation_message_actions_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_pins_holder.h"
+#include "viewmodels/messages/conversation_recall_holder.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include "e2e/app_journey_test.h"
 
@@ -167,7 +180,7 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
         waitFor([&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; });
         auto *page = qobject_cast<ConversationPage *>(router()->currentPage());
-        waitFor([page] { return !page->state().fields().loading; });
+        waitFor([page] { return !page->state().load().state().loading; });
         return page;
     }
 
@@ -196,7 +209,7 @@ protected:
     // The identity of the newest loaded message whose text is this one; empty when there is none.
     [[nodiscard]] static QString identityOfText(ConversationPage *page, const QString &text)
     {
-        const QList<ImMessage> &messages = page->state().fields().messages;
+        const QList<ImMessage> &messages = page->state().history().state().messages;
         for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
             if (it->text == text)
                 return imMessageIdentity(*it);

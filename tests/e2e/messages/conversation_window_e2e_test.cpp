@@ -30,7 +30,7 @@ TEST_F(ConversationWindowEndToEndTest, AMinimisedWindowLeavesNewMessagesUnreadAn
     ASSERT_TRUE(reached([&] { return shows(page, QStringLiteral("周末去爬山吗")) && myUnread() == 0; }));
     bool recovered = false;
     QObject::connect(&page->state(), &ConversationPageState::changed, page,
-        [&recovered, page] { recovered |= page->state().fields().recovering; });
+        [&recovered, page] { recovered |= page->state().load().state().recovering; });
 
     // Another program takes the focus and gives it back: the chat stays as it is.
     for (const Qt::ApplicationState focus : { Qt::ApplicationInactive, Qt::ApplicationActive })
@@ -52,7 +52,7 @@ TEST_F(ConversationWindowEndToEndTest, AMinimisedWindowLeavesNewMessagesUnreadAn
     window->showNormal();
     ASSERT_TRUE(reached([] { return AppForeground::instance().isInForeground(); }));
     ASSERT_TRUE(reached([&] { return myUnread() == 0; }));
-    ASSERT_TRUE(reached([&] { return !page->state().fields().recovering; }));
+    ASSERT_TRUE(reached([&] { return !page->state().load().state().recovering; }));
 
     // Esc is the page's back: the messages tab again.
     QTest::keyClick(page, Qt::Key_Escape);

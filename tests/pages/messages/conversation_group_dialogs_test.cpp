@@ -42,16 +42,16 @@ TEST(ConversationGroupDialogsTest, TheEndedGroupNoticeShowsOnceAndLetsTheNextOne
     new ConversationGroupDialogs(f.page.get(), &window);
 
     f.container->read(groupAccessProvider.notifier())->end(kImGroup, false);
-    testsupport::runTask(f.page->openGroupSettings());
+    testsupport::runTask(f.page->group().openGroupSettings());
     QPushButton *acknowledge = nullptr;
     runUntil([&] { return (acknowledge = dialogButton(window, ConversationPageTexts::kAcknowledge)); });
     const auto *message = window.findChild<NuvoAlertDialog *>()->findChild<QLabel *>(QStringLiteral("nuvo-alert-message"));
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->text().contains(ConversationPageTexts::kGroupLeft));
-    EXPECT_TRUE(f.page->fields().accessEndedNoticeOpen);
+    EXPECT_TRUE(f.page->group().state().accessEndedNoticeOpen);
 
     QTest::mouseClick(acknowledge, Qt::LeftButton);
-    runUntil([&f] { return !f.page->fields().accessEndedNoticeOpen; });
+    runUntil([&f] { return !f.page->group().state().accessEndedNoticeOpen; });
 }
 
 TEST(ConversationGroupDialogsTest, TheReadMembersDialogOpensForTheMessageAndReleasesTheStateWhenClosed)
@@ -74,16 +74,16 @@ TEST(ConversationGroupDialogsTest, TheReadMembersDialogOpensForTheMessageAndRele
     window.show();
     new ConversationGroupDialogs(f.page.get(), &window);
 
-    f.page->showGroupReadMembers(own);
+    f.page->receipts().showGroupReadMembers(own);
     GroupReadMembersDialog *dialog = nullptr;
     drainEvents();
     dialog = window.findChild<GroupReadMembersDialog *>();
     ASSERT_NE(dialog, nullptr);
     runUntil([&] { return dialog->isVisible(); });
     runUntil([&f] { return f.client->callCount(QStringLiteral("loadGroupReadMembers")) == 1; });
-    EXPECT_TRUE(f.page->fields().showingReadMembers);
+    EXPECT_TRUE(f.page->receipts().state().showingReadMembers);
     dialog->finishWith(0);
-    runUntil([&f] { return !f.page->fields().showingReadMembers; });
+    runUntil([&f] { return !f.page->receipts().state().showingReadMembers; });
 }
 
 } // namespace

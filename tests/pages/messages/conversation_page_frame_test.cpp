@@ -52,9 +52,9 @@ TEST(ConversationPageFrameTest, GroupInputRestrictionReasons)
         detail.status = row.status;
         detail.membershipStatus = row.membership;
         detail.muteUntil = row.muteUntil;
-        EXPECT_EQ(ConversationPageState::groupInputDisabledReasonFor(detail, now), row.reason);
+        EXPECT_EQ(ConversationGroupContextHolder::groupInputDisabledReasonFor(detail, now), row.reason);
     }
-    EXPECT_EQ(ConversationPageState::formatMuteUntil(Instant::fromMillis(1'741'136'820'000)),
+    EXPECT_EQ(ConversationGroupContextHolder::formatMuteUntil(Instant::fromMillis(1'741'136'820'000)),
         QStringLiteral("2025-03-05 09:07"));
 }
 
@@ -73,18 +73,21 @@ TEST(ConversationPageFrameTest, TheRestrictionStripFollowsTheGroupRecordAndItsAc
     EXPECT_FALSE(f.isShown(strip));
     EXPECT_TRUE(f.composerEnabled(page));
 
-    page->state().update([](ConversationPageFields &fields) { fields.groupDetail->membershipStatus = QStringLiteral("removed"); });
+    page->state().group().update([](ConversationGroupContextState &fields) {
+        fields.groupDetail->membershipStatus = QStringLiteral("removed");
+    });
     EXPECT_TRUE(f.isShown(strip));
     EXPECT_EQ(strip->text(), QStringLiteral("你已不在该群聊，无法发送消息"));
     EXPECT_FALSE(f.composerEnabled(page));
 
-    page->state().update([](ConversationPageFields &fields) { fields.groupDetail->membershipStatus = QStringLiteral("active"); });
+    page->state().group().update(
+        [](ConversationGroupContextState &fields) { fields.groupDetail->membershipStatus = QStringLiteral("active"); });
     EXPECT_FALSE(f.isShown(strip));
 
     // The group's access ends: the timeline empties, the error view and the strip say why.
     f.container->read(groupAccessProvider.notifier())->end(kGroupId, true);
     drainEvents();
-    EXPECT_TRUE(page->state().fields().messages.isEmpty());
+    EXPECT_TRUE(page->state().history().state().messages.isEmpty());
     EXPECT_EQ(page->findChild<ConversationError *>()->message(), QStringLiteral("群聊已解散，无法继续查看或发送消息"));
     EXPECT_TRUE(f.isShown(page->findChild<ConversationError *>()));
     EXPECT_EQ(strip->text(), QStringLiteral("群聊已解散，无法继续查看或发送消息"));
@@ -111,7 +114,7 @@ TEST(ConversationPageFrameTest, TheSessionUserIdIsANumberOrAbsent)
         ConversationPageRouterFixture f(imconnectiontest::signedInAs(row.userId));
         auto page = std::make_unique<ConversationPage>(
             *f.container, ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) }, nullptr, &f.clock);
-        EXPECT_EQ(page->state().currentUserId(), row.parsed);
+        EXPECT_EQ(page->state().context().currentUserId(), row.parsed);
         EXPECT_EQ(page->timeline()->input().currentUserId, row.parsed);
     }
 }
@@ -154,26 +157,27 @@ TEST(ConversationPageFrameTest, ReactsToEndedChatsAndAnIdentitySwitch)
     f.startRouter();
     ConversationPage *page = f.open(QStringLiteral("/conversations/c2c/im-2"));
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->state().fields().messages.size(), 1);
+    ASSERT_EQ(page->state().history().state().messages.size(), 1);
 
     f.container->read(c2cTerminatedPeersProvider.notifier())->set({ QStringLiteral("im-2") });
     drainEvents();
-    EXPECT_TRUE(page->state().fields().messages.isEmpty());
+    EXPECT_TRUE(page->state().history().state().messages.isEmpty());
     EXPECT_EQ(page->findChild<ConversationError *>()->message(), QStringLiteral("该私聊已结束，无法继续查看或发送消息"));
     EXPECT_EQ(page->findChild<GroupInputRestrictionBanner *>()->text(), QStringLiteral("该私聊已结束，无法继续发送消息"));
 
     // The peer's chat reopens: the page loads again.
     f.container->read(c2cTerminatedPeersProvider.notifier())->set({});
-    runUntil([page] { return page->state().fields().messages.size() == 1 && !page->state().fields().error; });
+    runUntil(
+        [page] { return page->state().history().state().messages.size() == 1 && !page->state().load().state().error; });
 
     // A session identity change empties the page at once, before the router of the new identity replaces it.
     const QPointer<ConversationPage> guarded(page);
     page->state().handleSessionIdentityChanged(SessionIdentity { 99, QStringLiteral("2") });
-    EXPECT_TRUE(page->state().fields().messages.isEmpty());
+    EXPECT_TRUE(page->state().history().state().messages.isEmpty());
     EXPECT_TRUE(page->timeline()->input().messages.isEmpty());
     f.container->read(sessionStoreProvider.notifier())->clear();
     drainEvents();
-    EXPECT_TRUE(!guarded || guarded->state().fields().messages.isEmpty());
+    EXPECT_TRUE(!guarded || guarded->state().history().state().messages.isEmpty());
 }
 
 } // namespace
@@ -228,7 +232,7 @@ TEST(ConversationPageFrameTest, OpensTheChatDetailsOfTheFriend)
     page->header()->actionButton()->click();
     runUntil([] { return shownToast() == QStringLiteral("暂时无法获取该好友的聊天设置"); });
     EXPECT_EQ(f.router->currentPage(), page);
-    runUntil([page] { return !page->state().fields().openingPrivateSettings; });
+    runUntil([page] { return !page->state().state().openingPrivateSettings; });
 
     f.container->read(c2cTerminatedPeersProvider.notifier())->set({ QStringLiteral("im-2") });
     page->header()->actionButton()->click();

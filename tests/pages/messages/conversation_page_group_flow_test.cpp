@@ -33,14 +33,14 @@ TEST(ConversationPageGroupFlowTest, SenderProfilesAvatarsAndTheSettingsActionGoT
 
     ConversationPage *page = f.open(f.groupLocation());
     ASSERT_NE(page, nullptr);
-    ASSERT_FALSE(page->state().fields().error) << page->state().fields().errorMessage()->toStdString();
+    ASSERT_FALSE(page->state().load().state().error) << page->state().load().state().errorMessage()->toStdString();
     runUntil([page] { return page->timeline()->input().memberProfiles.contains(QStringLiteral("im-2")); });
     const MessageTimelineSenderProfile shown = page->timeline()->input().memberProfiles.value(QStringLiteral("im-2"));
     EXPECT_EQ(shown.displayName, QStringLiteral("二号在群里"));
     EXPECT_EQ(shown.role, MessageSenderRole::Admin);
     EXPECT_EQ(page->timeline()->input().viewerRole, MessageSenderRole::Member);
 
-    const ImMessage sent = page->state().fields().messages.last();
+    const ImMessage sent = page->state().history().state().messages.last();
     Q_EMIT page->timeline()->senderOpened(sent);
     runUntil([&f] { return f.router->currentLocation() == QStringLiteral("/users/2/profile?from=chat"); });
 

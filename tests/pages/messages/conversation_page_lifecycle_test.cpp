@@ -13,8 +13,21 @@
 #include "support/fake_voice_player.h"
 #include "support/quick_typing.h"
 #include "viewmodels/messages/c2c_read_reporter.h"
+#include "viewmodels/messages/conversation_capture_holder.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
+#include "viewmodels/messages/conversation_message_actions_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_pins_holder.h"
+#include "viewmodels/messages/conversation_recall_holder.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -37,7 +50,7 @@ ImSdkMessage sendPeerText(ConversationPageRouterFixture &f, const QString &text)
 
 bool shows(const ConversationPage *page, const QString &text)
 {
-    for (const ImMessage &message : page->state().fields().messages) {
+    for (const ImMessage &message : page->state().history().state().messages) {
         if (message.text == text)
             return true;
     }
@@ -56,9 +69,10 @@ TEST(ConversationPageLifecycleTest, AMinimisedWindowIsAwayAndAChangeOfFocusIsNot
     ConversationPage *page = f.open(QStringLiteral("/conversations/c2c/im-2"));
     ASSERT_NE(page, nullptr);
     ConversationPageState &state = page->state();
-    runUntil([&] { return state.fields().c2cGuardSynced; });
+    runUntil([&] { return state.context().c2cGuardSynced(); });
     bool recovered = false;
-    QObject::connect(&state, &ConversationPageState::changed, page, [&] { recovered |= state.fields().recovering; });
+    QObject::connect(
+        &state, &ConversationPageState::changed, page, [&] { recovered |= state.load().state().recovering; });
 
     f.sendFromPeer(QStringLiteral("在吗"));
     runUntil([&] { return shows(page, QStringLiteral("在吗")) && f.service->totalUnread(QStringLiteral("im-1")) == 0; });
@@ -69,11 +83,11 @@ TEST(ConversationPageLifecycleTest, AMinimisedWindowIsAwayAndAChangeOfFocusIsNot
     AppForeground::instance().update();
     drainEvents();
     EXPECT_FALSE(recovered);
-    EXPECT_TRUE(state.fields().c2cGuardSynced);
+    EXPECT_TRUE(state.context().c2cGuardSynced());
 
     // A voice message plays until the window is minimised.
     QPointer<testsupport::FakeVoicePlayer> player;
-    state.setVoicePlayback(std::make_unique<ImVoicePlaybackController>([&player] {
+    state.voice().setVoicePlayback(std::make_unique<ImVoicePlaybackController>([&player] {
         auto made = std::make_unique<testsupport::FakeVoicePlayer>();
         player = made.get();
         return made;
@@ -86,25 +100,27 @@ TEST(ConversationPageLifecycleTest, AMinimisedWindowIsAwayAndAChangeOfFocusIsNot
     voice.voice = ImVoiceContent {};
     voice.voice->durationSeconds = 3;
     voice.voice->localPath = QStringLiteral("/tmp/recording.m4a");
-    runTask(state.toggleVoicePlayback(voice));
-    ASSERT_EQ(state.voicePlaybackState().status, ImVoicePlaybackStatus::playing);
+    runTask(state.voice().toggleVoicePlayback(voice));
+    ASSERT_EQ(state.voice().voicePlaybackState().status, ImVoicePlaybackStatus::playing);
 
     QWidget *window = f.router->view()->window();
     window->showMinimized();
     runUntil([] { return !AppForeground::instance().isInForeground(); });
-    runUntil([&] { return state.voicePlaybackState().status == ImVoicePlaybackStatus::idle; });
+    runUntil([&] { return state.voice().voicePlaybackState().status == ImVoicePlaybackStatus::idle; });
 
     f.sendFromPeer(QStringLiteral("你好"));
     runUntil([&] { return shows(page, QStringLiteral("你好")); });
     // The report waits for the window: held back, not sent.
-    runUntil([&] { return state.readReporter().isPending() && !state.readReporter().isTimerRunning(); });
+    runUntil([&] {
+        return state.receipts().readReporter().isPending() && !state.receipts().readReporter().isTimerRunning();
+    });
     EXPECT_EQ(f.service->totalUnread(QStringLiteral("im-1")), 1);
     EXPECT_FALSE(recovered);
 
     window->showNormal();
     runUntil([] { return AppForeground::instance().isInForeground(); });
     runUntil([&] { return f.service->totalUnread(QStringLiteral("im-1")) == 0; });
-    runUntil([&] { return !state.fields().recovering && state.fields().c2cGuardSynced; });
+    runUntil([&] { return !state.load().state().recovering && state.context().c2cGuardSynced(); });
     EXPECT_TRUE(shows(page, QStringLiteral("你好")));
 }
 
@@ -118,17 +134,17 @@ TEST(ConversationPageLifecycleTest, RemarksNameThePeerInTheReplyBarAndTheRecalle
     f.startRouter();
     ConversationPage *page = f.open(QStringLiteral("/conversations/c2c/im-2"));
     ASSERT_NE(page, nullptr);
-    runUntil([&] { return page->state().fields().c2cGuardSynced; });
+    runUntil([&] { return page->state().context().c2cGuardSynced(); });
     ASSERT_TRUE(runTask(f.peer.sdk->revokeMessage(first)).ok());
-    runUntil([&] { return page->state().fields().recalledMessageIds.contains(first.msgId); });
+    runUntil([&] { return page->state().history().state().recalledMessageIds.contains(first.msgId); });
 
     ImMessage second;
-    for (const ImMessage &message : page->state().fields().messages) {
+    for (const ImMessage &message : page->state().history().state().messages) {
         if (message.text == QStringLiteral("第二条"))
             second = message;
     }
     ASSERT_FALSE(second.id.isEmpty());
-    page->state().replyToMessage(second);
+    page->state().actions().replyToMessage(second);
     drainEvents();
 
     const auto recalledLabel = [page, &first] {
@@ -177,11 +193,11 @@ TEST(ConversationPageLifecycleTest, QuickTypingIntoTheConversationKeepsEveryChar
     const QString typed = QStringLiteral("see you at 8, ok? 今天见");
     typeQuickly(input, typed);
     EXPECT_EQ(page->mentionController()->text(), typed);
-    EXPECT_TRUE(page->state().fields().hasInputText);
+    EXPECT_TRUE(page->state().sending().state().hasInputText);
     // Typing on while the first message is sent.
     QTest::keyClick(input, Qt::Key_Return);
     typeQuickly(input, QStringLiteral("再见"));
-    runUntil([page] { return !page->state().fields().sending; });
+    runUntil([page] { return !page->state().sending().state().sending; });
     EXPECT_TRUE(shows(page, typed));
     EXPECT_EQ(page->mentionController()->text(), QStringLiteral("再见"));
 }

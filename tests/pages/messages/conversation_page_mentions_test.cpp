@@ -62,7 +62,7 @@ TEST(ConversationPageMentionsTest, AnAtInAGroupOffersMembersAndThePickedMentionI
     f.startRouter();
     ConversationPage *page = f.open(f.groupLocation());
     ASSERT_TRUE(page);
-    ASSERT_FALSE(page->state().fields().error);
+    ASSERT_FALSE(page->state().load().state().error);
     ASSERT_TRUE(page->mentionSearch());
 
     ConversationComposerInput *input = page->composer()->input();
@@ -95,7 +95,7 @@ TEST(ConversationPageMentionsTest, AnAtInAGroupOffersMembersAndThePickedMentionI
     QTest::keyClick(input, Qt::Key_Return);
     // The user's own message, once the service took it (the service's clock may place it before the peer's).
     const auto mine = [page]() -> std::optional<ImMessage> {
-        for (const ImMessage &message : page->state().fields().messages) {
+        for (const ImMessage &message : page->state().history().state().messages) {
             if (message.isMine && message.deliveryState == ImMessageDeliveryState::Sent)
                 return message;
         }

@@ -35,8 +35,8 @@ TEST(ConversationPageMenuTest, RowMenuAndLinkClicksReachThePage)
     f.startRouter();
     ConversationPage *page = f.open(QStringLiteral("/conversations/c2c/im-2"));
     ASSERT_NE(page, nullptr);
-    ASSERT_FALSE(page->state().fields().messages.isEmpty());
-    const ImMessage message = page->state().fields().messages.last();
+    ASSERT_FALSE(page->state().history().state().messages.isEmpty());
+    const ImMessage message = page->state().history().state().messages.last();
 
     Q_EMIT page->timeline()->actionsRequested(message, page->mapToGlobal(QPoint(200, 500)));
     drainEvents();
@@ -49,8 +49,8 @@ TEST(ConversationPageMenuTest, RowMenuAndLinkClicksReachThePage)
 
     menu->panel()->findChildren<QToolButton *>().at(2)->click();
     drainEvents();
-    ASSERT_TRUE(page->state().fields().replyTarget);
-    EXPECT_EQ(page->state().fields().replyTarget->id, message.id);
+    ASSERT_TRUE(page->state().sending().state().replyTarget);
+    EXPECT_EQ(page->state().sending().state().replyTarget->id, message.id);
     EXPECT_EQ(page->window()->findChild<ConversationMessageActionMenu *>(), nullptr);
 
     // "举报" opens the report screen for the message.

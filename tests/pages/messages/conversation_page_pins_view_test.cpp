@@ -41,7 +41,7 @@ TEST(ConversationPagePinsViewTest, TheBannerShowsAboveTheGroupTimelineStepsAndOp
     ConversationPage *page = f.open(f.groupLocation());
     ASSERT_NE(page, nullptr);
     QHash<QString, ImMessage> messages; // by text
-    for (const ImMessage &message : page->state().fields().messages)
+    for (const ImMessage &message : page->state().history().state().messages)
         messages.insert(message.text, message);
     ASSERT_TRUE(messages.contains(QStringLiteral("群消息2")) && messages.contains(QStringLiteral("群消息9")));
     Json pins = Json { { "pin_version", 3 },
@@ -50,7 +50,7 @@ TEST(ConversationPagePinsViewTest, TheBannerShowsAboveTheGroupTimelineStepsAndOp
                            "这是一条很长的置顶消息，用来看横幅在窄窗口里会不会把文字截断并显示省略号，而不是挤掉右边的序号") }) } };
     f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42/message-pins"),
         [&pins](const testsupport::RecordedRequest &) { return FakeResponse::envelope(pins); });
-    runTask(page->state().refreshGroupMessagePin());
+    runTask(page->state().pins().refreshGroupMessagePin());
     drainEvents();
 
     GroupPinnedMessageBanner *banner = page->pinnedBanner();
@@ -62,7 +62,7 @@ TEST(ConversationPagePinsViewTest, TheBannerShowsAboveTheGroupTimelineStepsAndOp
 
     QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(60, banner->height() / 2));
     drainEvents(20ms);
-    EXPECT_EQ(page->state().fields().pinIndex, 1);
+    EXPECT_EQ(page->state().pins().state().pinIndex, 1);
     EXPECT_EQ(banner->findChild<QLabel *>(QStringLiteral("im_group_message_pin_count"))->text(), QStringLiteral("2/2"));
 
     f.router->view()->resize(1200, 844);
@@ -80,8 +80,8 @@ TEST(ConversationPagePinsViewTest, TheBannerShowsAboveTheGroupTimelineStepsAndOp
     auto *row = sheet->findChild<QWidget *>(QStringLiteral("im_group_message_pin_list_item_p-1"));
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, row->height() / 2));
-    runUntil([page] { return !page->state().fields().openingPinnedList; });
-    EXPECT_FALSE(page->state().fields().unpinningAll);
+    runUntil([page] { return !page->state().pins().state().openingPinnedList; });
+    EXPECT_FALSE(page->state().pins().state().unpinningAll);
 }
 
 } // namespace

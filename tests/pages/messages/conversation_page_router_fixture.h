@@ -19,7 +19,20 @@
 #include "stores/messages/c2c_guard_providers.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "viewmodels/messages/conversation_capture_holder.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
+#include "viewmodels/messages/conversation_message_actions_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_pins_holder.h"
+#include "viewmodels/messages/conversation_recall_holder.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -160,7 +173,7 @@ struct ConversationPageRouterFixture {
 
     void waitLoaded(ConversationPage *page)
     {
-        runUntil([page] { return !page->state().fields().loading; });
+        runUntil([page] { return !page->state().load().state().loading; });
         drainEvents();
     }
 

@@ -3,8 +3,21 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/messages/conversation_composer.h"
 #include "components/messages/message_timeline_view.h"
+#include "viewmodels/messages/conversation_capture_holder.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
+#include "viewmodels/messages/conversation_message_actions_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_pins_holder.h"
+#include "viewmodels/messages/conversation_recall_holder.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,19 +54,19 @@ TEST(ConversationPageSendingPageTest, SendsFromTheComposerAndExplainsAFailedCopy
     page->mentionController()->setText(QStringLiteral("你好，二号"));
     Q_EMIT page->composer()->sendRequested();
     runUntil([page] {
-        const auto &messages = page->state().fields().messages;
+        const auto &messages = page->state().history().state().messages;
         return !messages.isEmpty() && messages.last().deliveryState == ImMessageDeliveryState::Sent;
     });
-    EXPECT_EQ(page->state().fields().messages.last().text, QStringLiteral("你好，二号"));
+    EXPECT_EQ(page->state().history().state().messages.last().text, QStringLiteral("你好，二号"));
     EXPECT_TRUE(page->mentionController()->text().isEmpty());
     EXPECT_EQ(f.service->totalUnread(QStringLiteral("im-2")), 1);
 
     canSend = false;
     page->mentionController()->setText(QStringLiteral("还在吗"));
     Q_EMIT page->composer()->sendRequested();
-    runUntil([page] { return !page->state().fields().sending; });
+    runUntil([page] { return !page->state().sending().state().sending; });
     drainEvents();
-    const auto &messages = page->state().fields().messages;
+    const auto &messages = page->state().history().state().messages;
     ASSERT_GE(messages.size(), 3);
     EXPECT_EQ(messages.last().text, QStringLiteral("您不是对方好友，请添加后重试！"));
     ImMessage failed;
@@ -82,7 +95,7 @@ TEST(ConversationPageSendingPageTest, SendsFromTheComposerAndExplainsAFailedCopy
     }
     EXPECT_EQ(visible, 1);
     dialog->finishWith(NuvoAlertDialog::kConfirmed);
-    runUntil([page] { return !page->state().fields().showingFailure; });
+    runUntil([page] { return !page->state().sending().state().showingFailure; });
 }
 
 } // namespace

@@ -9,7 +9,20 @@
 #include "models/im/im_client_exception.h"
 #include "stores/groups/group_access_providers.h"
 #include "stores/groups/group_access_store.h"
+#include "viewmodels/messages/conversation_capture_holder.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
+#include "viewmodels/messages/conversation_message_actions_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_pins_holder.h"
+#include "viewmodels/messages/conversation_recall_holder.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -36,9 +49,9 @@ TEST(ConversationPageTest, OpensOneToOneAndGroupConversationsThroughTheRouter)
 
     ConversationPage *c2c = f.open(QStringLiteral("/conversations/c2c/im-2"));
     ASSERT_NE(c2c, nullptr);
-    ASSERT_FALSE(c2c->state().fields().error) << c2c->state().fields().errorMessage()->toStdString();
+    ASSERT_FALSE(c2c->state().load().state().error) << c2c->state().load().state().errorMessage()->toStdString();
     EXPECT_EQ(c2c->timeline()->input().messages.size(), 30);
-    EXPECT_EQ(c2c->state().fields().messages.last().text, QStringLiteral("第34条"));
+    EXPECT_EQ(c2c->state().history().state().messages.last().text, QStringLiteral("第34条"));
     EXPECT_EQ(c2c->header()->title(), QStringLiteral("二号"));
     EXPECT_EQ(c2c->header()->actionButton()->toolTip(), QStringLiteral("聊天详情"));
     EXPECT_FALSE(f.isShown(c2c->findChild<GroupNoticeBanner *>()));
@@ -46,7 +59,7 @@ TEST(ConversationPageTest, OpensOneToOneAndGroupConversationsThroughTheRouter)
 
     ConversationPage *group = f.open(f.groupLocation());
     ASSERT_NE(group, nullptr);
-    ASSERT_FALSE(group->state().fields().error) << group->state().fields().errorMessage()->toStdString();
+    ASSERT_FALSE(group->state().load().state().error) << group->state().load().state().errorMessage()->toStdString();
     EXPECT_EQ(group->timeline()->input().messages.size(), 30);
     EXPECT_EQ(group->header()->title(), QStringLiteral("周末读书会"));
     EXPECT_EQ(group->header()->actionButton()->toolTip(), QStringLiteral("群聊设置"));
@@ -121,7 +134,7 @@ TEST(ConversationPageTest, TheErrorViewShowsTheFailureAndRetries)
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
-        page->state().update([&row](ConversationPageFields &fields) { fields.error = row.failure; });
+        page->state().load().update([&row](ConversationLoadState &fields) { fields.error = row.failure; });
         EXPECT_TRUE(f.isShown(error));
         EXPECT_FALSE(f.isShown(page->timeline()));
         EXPECT_EQ(error->message(), row.shown);
@@ -130,9 +143,9 @@ TEST(ConversationPageTest, TheErrorViewShowsTheFailureAndRetries)
     }
     error->retryButton()->click();
     f.waitLoaded(page);
-    EXPECT_FALSE(page->state().fields().error);
+    EXPECT_FALSE(page->state().load().state().error);
     EXPECT_TRUE(f.isShown(page->timeline()));
-    EXPECT_EQ(page->state().fields().messages.size(), 1);
+    EXPECT_EQ(page->state().history().state().messages.size(), 1);
 }
 
 // Without a signed-in session the page shows "登录状态已失效，请重新登录" and never reaches the chat service.

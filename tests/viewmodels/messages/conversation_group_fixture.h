@@ -118,7 +118,7 @@ struct GroupPageFixture : ConversationPageFixture {
             return canPop;
         };
         actions.go = [this](QString location) { wentTo << location; };
-        page->setRouteActions(std::move(actions));
+        page->context().setRouteActions(std::move(actions));
     }
 
     [[nodiscard]] int detailRequests() const { return net.server.requestCount(QStringLiteral("GET"), kDetailPath); }

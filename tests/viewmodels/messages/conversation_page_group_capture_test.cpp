@@ -81,7 +81,7 @@ TEST(ConversationGroupCaptureTest, AVisibleGroupPageRegistersOnceAndReloadsTheLa
     runUntil([&f] { return f.loadLimits.size() == 2; });
     f.coordinator->gate.reset();
     EXPECT_EQ(f.coordinator->asked, QStringList { QStringLiteral("42/@TGS#1") });
-    EXPECT_EQ(f.coordinator->registered, QStringList { f.page->fields().captureSurfaceKey });
+    EXPECT_EQ(f.coordinator->registered, QStringList { f.page->capture().state().captureSurfaceKey });
     EXPECT_EQ(f.loadLimits.last(), 100);
     ASSERT_TRUE(f.coordinator->visible);
     EXPECT_TRUE(f.coordinator->visible());
@@ -95,11 +95,11 @@ TEST(ConversationGroupCaptureTest, AVisibleGroupPageRegistersOnceAndReloadsTheLa
     EXPECT_GT(f.coordinator->visibilityChanges, 0);
 
     // A recovery that ends well registers again and reloads again.
-    testsupport::runTask(f.page->refreshAfterRecovery());
+    testsupport::runTask(f.page->load().refreshAfterRecovery());
     runUntil([&f] { return f.coordinator->registered.size() == 2; });
     runUntil([&f] { return f.loadLimits.count(100) == 2; });
 
-    const QString key = f.page->fields().captureSurfaceKey;
+    const QString key = f.page->capture().state().captureSurfaceKey;
     f.page->teardown();
     EXPECT_EQ(f.coordinator->unregistered.last(), key);
 }
@@ -121,7 +121,7 @@ TEST(ConversationGroupCaptureTest, MissingContextsAreRetriedAfterOneTwoAndFourSe
         f.clock.advance(1ms);
         runUntil([&f, before] { return f.coordinator->asked.size() == before + 1; });
     }
-    EXPECT_FALSE(f.page->captureRetryArmed()) << "no fourth retry";
+    EXPECT_FALSE(f.page->capture().captureRetryArmed()) << "no fourth retry";
     EXPECT_TRUE(f.coordinator->registered.isEmpty());
 }
 

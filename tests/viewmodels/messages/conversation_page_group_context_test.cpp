@@ -38,13 +38,13 @@ TEST(ConversationGroupContextTest, VerifiesBothIdsTheGroupAndTheMembershipBefore
         f.openGroup(row.chatGroupId);
         f.waitLoaded();
         EXPECT_EQ(f.errorText(), row.expectedError);
-        EXPECT_EQ(f.page->groupAccessEnd() != nullptr, row.accessEnded);
+        EXPECT_EQ(f.page->context().groupAccessEnd() != nullptr, row.accessEnded);
         const auto titles = f.container->read(chatGroupTitleOverridesProvider);
         if (row.expectedError.isEmpty()) {
-            ASSERT_TRUE(f.page->fields().groupDetail.has_value());
+            ASSERT_TRUE(f.page->group().state().groupDetail.has_value());
             EXPECT_EQ(titles.value(QStringLiteral("provider:@TGS#1")), QStringLiteral("周末读书会"));
         } else {
-            EXPECT_FALSE(f.page->fields().groupDetail.has_value());
+            EXPECT_FALSE(f.page->group().state().groupDetail.has_value());
             EXPECT_TRUE(titles.isEmpty()) << "an unverified group names nothing";
         }
     }
@@ -70,11 +70,12 @@ TEST(ConversationGroupContextTest, TheViewersRoleGivesThePinRightOnlyInAnActiveG
         f.signInAndMarkGuardsReady();
         f.openGroup();
         f.waitLoaded();
-        EXPECT_EQ(f.page->viewerGroupRole(), row.expectedRole);
-        EXPECT_EQ(f.page->viewerCanManageMessagePins(), row.canManagePins);
+        EXPECT_EQ(f.page->group().viewerGroupRole(), row.expectedRole);
+        EXPECT_EQ(f.page->group().viewerCanManageMessagePins(), row.canManagePins);
         // A group found inactive on a later look takes the right away whatever the role.
-        f.page->update([](ConversationPageFields &fields) { fields.groupDetail->status = QStringLiteral("dissolved"); });
-        EXPECT_FALSE(f.page->viewerCanManageMessagePins());
+        f.page->group().update(
+            [](ConversationGroupContextState &fields) { fields.groupDetail->status = QStringLiteral("dissolved"); });
+        EXPECT_FALSE(f.page->group().viewerCanManageMessagePins());
     }
 }
 
@@ -90,17 +91,17 @@ TEST(ConversationGroupContextTest, AJustCreatedGroupOpensWithoutADetailRequestAn
     f.waitLoaded();
     EXPECT_EQ(f.errorText(), QString());
     EXPECT_EQ(f.detailRequests(), 0);
-    EXPECT_EQ(f.page->viewerGroupRole(), GroupMessageRole::owner);
-    EXPECT_TRUE(f.page->viewerCanManageMessagePins());
+    EXPECT_EQ(f.page->group().viewerGroupRole(), GroupMessageRole::owner);
+    EXPECT_TRUE(f.page->group().viewerCanManageMessagePins());
 
     // The recheck after a failed send always asks.
-    const ConversationGroupContext forced = testsupport::runTask(f.page->loadGroupContext(true));
+    const ConversationGroupContext forced = testsupport::runTask(f.page->group().loadGroupContext(true));
     EXPECT_TRUE(forced.detail.has_value());
     EXPECT_EQ(f.detailRequests(), 1);
 
     f.clock.advance(121s);
-    EXPECT_FALSE(f.page->hasFreshCreatedGroupReceipt(kChatGroupId));
-    const ConversationGroupContext later = testsupport::runTask(f.page->loadGroupContext());
+    EXPECT_FALSE(f.page->group().hasFreshCreatedGroupReceipt(kChatGroupId));
+    const ConversationGroupContext later = testsupport::runTask(f.page->group().loadGroupContext());
     EXPECT_TRUE(later.detail.has_value());
     EXPECT_EQ(f.detailRequests(), 2);
 }
@@ -131,26 +132,26 @@ TEST(ConversationGroupContextTest, AMuteEndingLaterArmsARedrawJustAfterItAndSett
     f.detail = groupDetail({ .muteUntil = f.clock.now() + 30s });
     f.openGroup();
     f.waitLoaded();
-    ASSERT_TRUE(f.page->muteExpiryArmed());
+    ASSERT_TRUE(f.page->group().muteExpiryArmed());
     QSignalSpy redraws(f.page.get(), &ConversationPageState::changed);
 
     f.clock.advance(20s);
     // Back from the settings with the same mute: armed again from now, 10.1 s ahead.
     f.pushResult = false;
-    testsupport::runTask(f.page->openGroupSettings());
+    testsupport::runTask(f.page->group().openGroupSettings());
     EXPECT_EQ(f.pushed, QStringList { QStringLiteral("/chat-groups/42/settings") });
     EXPECT_EQ(f.detailRequests(), 2);
     redraws.clear();
     f.clock.advance(10s);
-    EXPECT_TRUE(f.page->muteExpiryArmed());
+    EXPECT_TRUE(f.page->group().muteExpiryArmed());
     EXPECT_EQ(redraws.count(), 0);
     f.clock.advance(100ms);
-    EXPECT_FALSE(f.page->muteExpiryArmed());
+    EXPECT_FALSE(f.page->group().muteExpiryArmed());
     EXPECT_EQ(redraws.count(), 1);
 
     // A mute in the past arms nothing.
-    f.page->scheduleMuteExpiry(ChatGroupDetail::fromJson(groupDetail({ .muteUntil = f.clock.now() - 1s })));
-    EXPECT_FALSE(f.page->muteExpiryArmed());
+    f.page->group().scheduleMuteExpiry(ChatGroupDetail::fromJson(groupDetail({ .muteUntil = f.clock.now() - 1s })));
+    EXPECT_FALSE(f.page->group().muteExpiryArmed());
 }
 
 TEST(ConversationGroupContextTest, SettingsThatEndedTheMembershipLeaveTheConversation)
@@ -163,7 +164,7 @@ TEST(ConversationGroupContextTest, SettingsThatEndedTheMembershipLeaveTheConvers
         f.waitLoaded();
         f.pushResult = true;
         f.canPop = canPop;
-        testsupport::runTask(f.page->openGroupSettings());
+        testsupport::runTask(f.page->group().openGroupSettings());
         EXPECT_EQ(f.pops, 1);
         EXPECT_EQ(f.wentTo, canPop ? QStringList() : QStringList { QStringLiteral("/messages") });
         EXPECT_EQ(f.detailRequests(), 1) << "nothing is refreshed for a conversation that goes";
@@ -177,23 +178,23 @@ TEST(ConversationGroupContextTest, RefreshAfterSettingsUpdatesTheGroupAndForcesP
     f.latest = { groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-9")) };
     f.openGroup();
     f.waitLoaded();
-    runUntil([&f] { return f.page->fields().groupProfiles.contains(QStringLiteral("im-9")); });
+    runUntil([&f] { return f.page->profiles().state().groupProfiles.contains(QStringLiteral("im-9")); });
 
     Json renamed = groupDetail({ .role = "admin" });
     renamed["name"] = "新名字";
     f.detail = renamed;
-    testsupport::runTask(f.page->refreshGroupContextAfterSettings());
-    EXPECT_EQ(f.page->fields().title, QStringLiteral("新名字"));
-    EXPECT_EQ(f.page->viewerGroupRole(), GroupMessageRole::admin);
+    testsupport::runTask(f.page->group().refreshGroupContextAfterSettings());
+    EXPECT_EQ(f.page->load().state().title, QStringLiteral("新名字"));
+    EXPECT_EQ(f.page->group().viewerGroupRole(), GroupMessageRole::admin);
     runUntil([&f] { return f.profileRequests.size() == 2; });
     EXPECT_EQ(f.profileRequests.last(), QStringList { QStringLiteral("im-9") }) << "asked again although resolved";
 
     f.net.server.on(QStringLiteral("GET"), kDetailPath,
         testsupport::always(testsupport::FakeResponse::json(500, Json { { "code", 50000 }, { "message", "x" } })));
-    testsupport::runTask(f.page->refreshGroupContextAfterSettings());
+    testsupport::runTask(f.page->group().refreshGroupContextAfterSettings());
     EXPECT_EQ(f.toasts.last(), ConversationPageTexts::kGroupRefreshFailed);
-    ASSERT_TRUE(f.page->fields().groupDetail.has_value());
-    EXPECT_EQ(f.page->fields().groupDetail->name, QStringLiteral("新名字"));
+    ASSERT_TRUE(f.page->group().state().groupDetail.has_value());
+    EXPECT_EQ(f.page->group().state().groupDetail->name, QStringLiteral("新名字"));
 }
 
 TEST(ConversationGroupContextTest, TheSettingsButtonExplainsAnEndedGroupOnceAndNeedsAGroupId)
@@ -206,11 +207,11 @@ TEST(ConversationGroupContextTest, TheSettingsButtonExplainsAnEndedGroupOnceAndN
     QObject::connect(f.page.get(), &ConversationPageState::accessEndedNoticeRequested, f.page.get(),
         [&notices](const QString &text) { notices << text; });
     f.container->read(groupAccessProvider.notifier())->end(kImGroup, true);
-    testsupport::runTask(f.page->openGroupSettings());
-    testsupport::runTask(f.page->openGroupSettings());
+    testsupport::runTask(f.page->group().openGroupSettings());
+    testsupport::runTask(f.page->group().openGroupSettings());
     EXPECT_EQ(notices, QStringList { ConversationPageTexts::kGroupDissolved }) << "a second tap while it shows";
-    f.page->accessEndedNoticeClosed();
-    testsupport::runTask(f.page->openGroupSettings());
+    f.page->group().accessEndedNoticeClosed();
+    testsupport::runTask(f.page->group().openGroupSettings());
     EXPECT_EQ(notices.size(), 2);
     EXPECT_TRUE(f.pushed.isEmpty());
 
@@ -218,7 +219,7 @@ TEST(ConversationGroupContextTest, TheSettingsButtonExplainsAnEndedGroupOnceAndN
     g.signInAndMarkGuardsReady();
     g.openGroup(std::nullopt);
     g.waitLoaded();
-    testsupport::runTask(g.page->openGroupSettings());
+    testsupport::runTask(g.page->group().openGroupSettings());
     EXPECT_EQ(g.toasts.last(), ConversationPageTexts::kGroupSettingsIncomplete);
     EXPECT_TRUE(g.pushed.isEmpty());
 }

@@ -31,7 +31,7 @@ struct LoadedGroupPage : GroupPageFixture {
 
     void resolve(const QList<ImMessage> &messages, bool force = false)
     {
-        testsupport::runTask(page->resolveGroupProfiles(messages, std::nullopt, force));
+        testsupport::runTask(page->profiles().resolveGroupProfiles(messages, std::nullopt, force));
     }
 };
 
@@ -49,8 +49,9 @@ TEST(ConversationGroupProfilesTest, NewSendersAreAskedFiftyAtATimeAndOnlyOnce)
     EXPECT_EQ(f.profileRequests[1].size(), 50);
     EXPECT_EQ(f.profileRequests[2].size(), 20);
     EXPECT_EQ(f.profileRequests[0].first(), QStringLiteral("im-u0"));
-    EXPECT_EQ(f.page->fields().groupProfiles.size(), 120);
-    EXPECT_EQ(f.page->fields().groupProfiles.value(QStringLiteral("im-u7")).displayName, QStringLiteral("成员 im-u7"));
+    EXPECT_EQ(f.page->profiles().state().groupProfiles.size(), 120);
+    EXPECT_EQ(f.page->profiles().state().groupProfiles.value(QStringLiteral("im-u7")).displayName,
+        QStringLiteral("成员 im-u7"));
 
     f.resolve(messages);
     EXPECT_EQ(f.profileRequests.size(), 3) << "resolved ids are not asked again";
@@ -70,13 +71,14 @@ TEST(ConversationGroupProfilesTest, ASenderIsGivenUpAfterThreeFailuresUntilAForc
     for (int i = 0; i < 5; ++i)
         f.resolve(messages);
     EXPECT_EQ(f.profileRequests.size(), 3);
-    EXPECT_EQ(f.page->fields().profileFailureCounts.value(QStringLiteral("im-x")), 3);
+    EXPECT_EQ(f.page->profiles().state().profileFailureCounts.value(QStringLiteral("im-x")), 3);
 
     answer = true;
     f.resolve(messages, true);
     EXPECT_EQ(f.profileRequests.size(), 4);
-    EXPECT_EQ(f.page->fields().groupProfiles.value(QStringLiteral("im-x")).displayName, QStringLiteral("阿青"));
-    EXPECT_FALSE(f.page->fields().profileFailureCounts.contains(QStringLiteral("im-x")));
+    EXPECT_EQ(
+        f.page->profiles().state().groupProfiles.value(QStringLiteral("im-x")).displayName, QStringLiteral("阿青"));
+    EXPECT_FALSE(f.page->profiles().state().profileFailureCounts.contains(QStringLiteral("im-x")));
 }
 
 TEST(ConversationGroupProfilesTest, AnswersMergeByVersionAndAFailedForcedRefreshDropsStaleNames)
@@ -95,14 +97,14 @@ TEST(ConversationGroupProfilesTest, AnswersMergeByVersionAndAFailedForcedRefresh
     const QList<ImMessage> messages { groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-y")) };
     f.resolve(messages);
     f.resolve(messages, true);
-    const GroupMessageUserProfile merged = f.page->fields().groupProfiles.value(QStringLiteral("im-y"));
+    const GroupMessageUserProfile merged = f.page->profiles().state().groupProfiles.value(QStringLiteral("im-y"));
     EXPECT_EQ(merged.displayName, QStringLiteral("旧名"));
     EXPECT_EQ(merged.role, GroupMessageRole::admin);
     EXPECT_EQ(merged.profileVersion, 5);
     EXPECT_EQ(merged.membershipVersion, 2);
 
     f.resolve(messages, true);
-    EXPECT_FALSE(f.page->fields().groupProfiles.contains(QStringLiteral("im-y")));
+    EXPECT_FALSE(f.page->profiles().state().groupProfiles.contains(QStringLiteral("im-y")));
     EXPECT_TRUE(f.toasts.isEmpty()) << "lookups never show a message";
 }
 
@@ -114,19 +116,20 @@ TEST(ConversationGroupProfilesTest, AnAnswerForAnEarlierAccountChangesNothing)
                    Json { { "profiles", Json::array({ profileJson(ids.first(), QStringLiteral("甲")) }) } })
             .withDelay(300);
     };
-    auto resolving = f.page->resolveGroupProfiles({ groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-z")) });
+    auto resolving
+        = f.page->profiles().resolveGroupProfiles({ groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-z")) });
     runUntil([&f] { return f.profileRequests.size() == 1; });
     f.signIn(QStringLiteral("2"));
     testsupport::runTask(std::move(resolving));
-    EXPECT_TRUE(f.page->fields().groupProfiles.isEmpty());
-    EXPECT_FALSE(f.page->fields().pendingProfileIds.contains(QStringLiteral("im-z")));
+    EXPECT_TRUE(f.page->profiles().state().groupProfiles.isEmpty());
+    EXPECT_FALSE(f.page->profiles().state().pendingProfileIds.contains(QStringLiteral("im-z")));
 }
 
 TEST(ConversationGroupProfilesTest, AReceivedGroupMessageResolvesItsSender)
 {
     LoadedGroupPage f;
     f.receive(groupMessage(QStringLiteral("g-9"), 9, QStringLiteral("im-new")));
-    runUntil([&f] { return f.page->fields().groupProfiles.contains(QStringLiteral("im-new")); });
+    runUntil([&f] { return f.page->profiles().state().groupProfiles.contains(QStringLiteral("im-new")); });
     EXPECT_EQ(f.profileRequests, QList<QStringList> { QStringList { QStringLiteral("im-new") } });
 }
 
@@ -149,15 +152,15 @@ TEST(ConversationGroupReadMembersTest, OpensOnceOnlyForOwnGroupMessagesThatAskFo
     others.isMine = false;
     ImMessage withoutReceipt = own;
     withoutReceipt.needsReadReceipt = false;
-    f.page->showGroupReadMembers(others);
-    f.page->showGroupReadMembers(withoutReceipt);
+    f.page->receipts().showGroupReadMembers(others);
+    f.page->receipts().showGroupReadMembers(withoutReceipt);
     EXPECT_TRUE(opened.isEmpty());
 
-    f.page->showGroupReadMembers(own);
-    f.page->showGroupReadMembers(own);
+    f.page->receipts().showGroupReadMembers(own);
+    f.page->receipts().showGroupReadMembers(own);
     EXPECT_EQ(opened, QStringList { QStringLiteral("g-own") });
-    f.page->readMembersClosed();
-    f.page->showGroupReadMembers(own);
+    f.page->receipts().readMembersClosed();
+    f.page->receipts().showGroupReadMembers(own);
     EXPECT_EQ(opened.size(), 2);
 
     ConversationPageFixture c2c;
@@ -169,7 +172,7 @@ TEST(ConversationGroupReadMembersTest, OpensOnceOnlyForOwnGroupMessagesThatAskFo
         [&c2cOpened](const ImMessage &) { ++c2cOpened; });
     ImMessage c2cMessage = pageMessage(QStringLiteral("m-own"), 1, true);
     c2cMessage.needsReadReceipt = true;
-    c2c.page->showGroupReadMembers(c2cMessage);
+    c2c.page->receipts().showGroupReadMembers(c2cMessage);
     EXPECT_EQ(c2cOpened, 0);
 }
 
@@ -177,8 +180,8 @@ TEST(ConversationGroupReadMembersTest, TheDialogSourcesLoadPagesRefreshCountsAnd
 {
     const ImMessage own = ownReceiptMessage(QStringLiteral("g-own"));
     LoadedGroupPage f({ own });
-    f.page->showGroupReadMembers(own);
-    const GroupReadMembersController::Sources sources = f.page->readMembersSources(own);
+    f.page->receipts().showGroupReadMembers(own);
+    const GroupReadMembersController::Sources sources = f.page->receipts().readMembersSources(own);
 
     f.client->onLoadGroupReadMembers = [](ImMessage message, QString cursor, bool read)
         -> QCoro::Task<ImGroupReadMemberPage> {
@@ -203,10 +206,10 @@ TEST(ConversationGroupReadMembersTest, TheDialogSourcesLoadPagesRefreshCountsAnd
     }
     answer << ImGroupReadReceipt { kImGroup, QStringLiteral("g-own"), 4, 2 };
     testsupport::runTask(sources.refreshCounts());
-    EXPECT_EQ(f.page->groupReadState().state().value(QStringLiteral("g-own")).readCount, 4);
+    EXPECT_EQ(f.page->receipts().groupReadState().state().value(QStringLiteral("g-own")).readCount, 4);
 
     EXPECT_TRUE(sources.isActive());
-    f.page->confirmMessageRecalled(QStringLiteral("g-own"));
+    f.page->recall().confirmMessageRecalled(QStringLiteral("g-own"));
     EXPECT_FALSE(sources.isActive());
 }
 
@@ -214,8 +217,8 @@ TEST(ConversationGroupReadMembersTest, CountsAreNotRefreshedOnceTheGroupIsGone)
 {
     const ImMessage own = ownReceiptMessage(QStringLiteral("g-own"));
     LoadedGroupPage f({ own });
-    f.page->showGroupReadMembers(own);
-    const GroupReadMembersController::Sources sources = f.page->readMembersSources(own);
+    f.page->receipts().showGroupReadMembers(own);
+    const GroupReadMembersController::Sources sources = f.page->receipts().readMembersSources(own);
     f.container->read(groupAccessProvider.notifier())->end(kImGroup, false);
     EXPECT_FALSE(sources.isActive());
     try {
@@ -232,7 +235,7 @@ TEST(ConversationGroupReadMembersTest, LiveGroupReceiptsReachTheReadState)
     LoadedGroupPage f({ ownReceiptMessage(QStringLiteral("g-own")) });
     f.client->emitEvent(ImGroupReadReceipt { kImGroup, QStringLiteral("g-own"), 2, 5 });
     f.client->emitEvent(ImGroupReadReceipt { QStringLiteral("@TGS#2"), QStringLiteral("g-x"), 9, 0 });
-    const auto receipts = f.page->groupReadState().state();
+    const auto receipts = f.page->receipts().groupReadState().state();
     EXPECT_EQ(receipts.value(QStringLiteral("g-own")).readCount, 2);
     EXPECT_FALSE(receipts.contains(QStringLiteral("g-x")));
 }
@@ -246,11 +249,12 @@ using namespace conversationgrouptest;
 TEST(ConversationMessageProfileTest, MyAvatarOpensMyProfileFromTheChatWithoutARequest)
 {
     LoadedGroupPage f;
-    testsupport::runTask(f.page->openMessageProfile(groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-1"), true)));
+    testsupport::runTask(
+        f.page->profiles().openMessageProfile(groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-1"), true)));
     EXPECT_EQ(f.pushed, QStringList { QStringLiteral("/users/1/profile?from=chat") });
     EXPECT_EQ(f.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/friends")), 0);
     EXPECT_EQ(f.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42/mention-candidates")), 0);
-    EXPECT_FALSE(f.page->fields().openingProfile);
+    EXPECT_FALSE(f.page->profiles().state().openingProfile);
 }
 
 TEST(ConversationMessageProfileTest, ASecondTapWhileTheFirstLooksUpDoesNothing)
@@ -264,8 +268,8 @@ TEST(ConversationMessageProfileTest, ASecondTapWhileTheFirstLooksUpDoesNothing)
                 .withDelay(200);
         });
     const ImMessage message = groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-77"));
-    auto first = f.page->openMessageProfile(message);
-    testsupport::runTask(f.page->openMessageProfile(message));
+    auto first = f.page->profiles().openMessageProfile(message);
+    testsupport::runTask(f.page->profiles().openMessageProfile(message));
     testsupport::runTask(std::move(first));
     EXPECT_EQ(f.pushed, QStringList { QStringLiteral("/users/77/profile?from=chat") });
     EXPECT_EQ(f.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42/mention-candidates")), 1);
@@ -280,17 +284,17 @@ TEST(ConversationMessageProfileTest, SaysWhyWhenNobodyIsFoundOrALookupFailsAndNo
     f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/friends"),
         testsupport::always(testsupport::FakeResponse::envelope(emptyPage)));
     const ImMessage message = groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-stranger"));
-    testsupport::runTask(f.page->openMessageProfile(message));
+    testsupport::runTask(f.page->profiles().openMessageProfile(message));
     EXPECT_EQ(f.toasts, QStringList { ConversationPageTexts::kProfileUnavailable });
 
     f.net.server.on(QStringLiteral("GET"), membersPath,
         testsupport::always(testsupport::FakeResponse::json(500, Json { { "code", 50000 }, { "message", "x" } })));
-    testsupport::runTask(f.page->openMessageProfile(message));
+    testsupport::runTask(f.page->profiles().openMessageProfile(message));
     EXPECT_EQ(f.toasts.last(), ConversationPageTexts::kProfileLoadFailed);
 
     f.page->setRouteCurrent(false);
     const int requests = f.net.server.requestCount(QStringLiteral("GET"), membersPath);
-    testsupport::runTask(f.page->openMessageProfile(message));
+    testsupport::runTask(f.page->profiles().openMessageProfile(message));
     EXPECT_EQ(f.net.server.requestCount(QStringLiteral("GET"), membersPath), requests) << "a covered page looks nothing up";
     EXPECT_EQ(f.toasts.size(), 2);
     EXPECT_TRUE(f.pushed.isEmpty());

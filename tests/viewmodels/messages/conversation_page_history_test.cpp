@@ -55,11 +55,11 @@ TEST(ConversationPageHistoryTest, PagesOlderHistoryFromTheCacheThenTheServiceByC
     ASSERT_TRUE(f.page == nullptr);
     f.open();
     f.waitLoaded();
-    ASSERT_TRUE(f.page->usesReadCache());
-    EXPECT_EQ(f.page->fields().messages.size(), 40) << "the cached copy and the service's page merge";
-    EXPECT_EQ(f.page->fields().nextHistoryCursor, QStringLiteral("m-10"));
-    EXPECT_FALSE(f.page->fields().serviceHistoryExhausted);
-    EXPECT_FALSE(f.page->fields().showingLocalRecords);
+    ASSERT_TRUE(f.page->context().usesReadCache());
+    EXPECT_EQ(f.page->history().state().messages.size(), 40) << "the cached copy and the service's page merge";
+    EXPECT_EQ(f.page->history().state().nextHistoryCursor, QStringLiteral("m-10"));
+    EXPECT_FALSE(f.page->history().state().serviceHistoryExhausted);
+    EXPECT_FALSE(f.page->load().state().showingLocalRecords);
 
     // Nothing older in the cache: the service pages back from the cursor.
     f.olderPage = [](const std::optional<QString> &) {
@@ -68,21 +68,21 @@ TEST(ConversationPageHistoryTest, PagesOlderHistoryFromTheCacheThenTheServiceByC
             older.append(pageMessage(QStringLiteral("o-%1").arg(i), -10 + i));
         return ImHistoryPage { older, QStringLiteral("o-1") };
     };
-    runTask(f.page->loadOlderMessages());
+    runTask(f.page->history().loadOlderMessages());
     EXPECT_EQ(f.cursorsAsked.last(), QStringLiteral("m-10"));
     EXPECT_EQ(f.messageIds().first(), QStringLiteral("o-1"));
-    EXPECT_EQ(f.page->fields().nextHistoryCursor, QStringLiteral("o-1"));
-    EXPECT_FALSE(f.page->fields().loadingOlder);
+    EXPECT_EQ(f.page->history().state().nextHistoryCursor, QStringLiteral("o-1"));
+    EXPECT_FALSE(f.page->history().state().loadingOlder);
 
     // A cursor that does not advance fails and stays where it was.
     f.olderPage = [](const std::optional<QString> &before) { return ImHistoryPage { {}, before }; };
-    runTask(f.page->loadOlderMessages());
-    EXPECT_TRUE(f.page->fields().olderHistoryFailed);
-    EXPECT_EQ(f.page->fields().nextHistoryCursor, QStringLiteral("o-1"));
+    runTask(f.page->history().loadOlderMessages());
+    EXPECT_TRUE(f.page->history().state().olderHistoryFailed);
+    EXPECT_EQ(f.page->history().state().nextHistoryCursor, QStringLiteral("o-1"));
     // Scrolling to the top does not retry a failed load by itself.
     const int asked = static_cast<int>(f.cursorsAsked.size());
-    f.page->setScrollMetrics(ConversationScrollMetrics { 0, 3000, 0 });
-    f.page->handleMessageScroll(true);
+    f.page->history().setScrollMetrics(ConversationScrollMetrics { 0, 3000, 0 });
+    f.page->history().handleMessageScroll(true);
     drainEvents();
     EXPECT_EQ(f.cursorsAsked.size(), asked);
 
@@ -90,12 +90,12 @@ TEST(ConversationPageHistoryTest, PagesOlderHistoryFromTheCacheThenTheServiceByC
     f.olderPage = [](const std::optional<QString> &) {
         return ImHistoryPage { { pageMessage(QStringLiteral("o-0"), -10) }, std::nullopt };
     };
-    runTask(f.page->loadOlderMessages());
-    EXPECT_FALSE(f.page->fields().olderHistoryFailed);
-    EXPECT_TRUE(f.page->fields().serviceHistoryExhausted);
-    EXPECT_TRUE(f.page->fields().noMoreHistory);
+    runTask(f.page->history().loadOlderMessages());
+    EXPECT_FALSE(f.page->history().state().olderHistoryFailed);
+    EXPECT_TRUE(f.page->history().state().serviceHistoryExhausted);
+    EXPECT_TRUE(f.page->history().state().noMoreHistory);
     EXPECT_EQ(f.messageIds().first(), QStringLiteral("o-0"));
-    runTask(f.page->loadOlderMessages());
+    runTask(f.page->history().loadOlderMessages());
     EXPECT_EQ(f.cursorsAsked.size(), asked + 1);
 }
 

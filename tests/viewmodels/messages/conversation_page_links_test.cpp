@@ -39,7 +39,7 @@ struct LinksPage : ConversationPageFixture {
             = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(1); };
         open();
         waitLoaded();
-        page->setLinkHosts(
+        page->actions().setLinkHosts(
             [this](QUrl uri, std::function<bool()> stillActive,
                 std::function<QCoro::Task<ChatLinkOpenResult>()> onContinue) -> QCoro::Task<ChatLinkOpenResult> {
                 warned << uri;
@@ -60,7 +60,7 @@ struct LinksPage : ConversationPageFixture {
     {
         const ChatMessageLink link = parseChatMessageLinks(text).value(0);
         ASSERT_FALSE(link.text.isEmpty()) << text.toStdString();
-        fireAndForget(page->openChatLink(link, message));
+        fireAndForget(page->actions().openChatLink(link, message));
         drainEvents();
     }
 };
@@ -178,26 +178,26 @@ TEST(ConversationPageLinksTest, TheMenuOfALinkOffersOpeningAndCopyingFirst)
     ImMessage message = pageMessage(QStringLiteral("m-0"), 0);
     message.text = QStringLiteral("看看 https://www.marovane.com/about 这个");
     const ChatMessageLink link = parseChatMessageLinks(message.text).value(0);
-    f.page->showMessageActions(message, QPoint(50, 50), link);
-    const QStringList labels = f.page->actionOverlay().shownLabels();
+    f.page->actions().showMessageActions(message, QPoint(50, 50), link);
+    const QStringList labels = f.page->actions().actionOverlay().shownLabels();
     ASSERT_GE(labels.size(), 3);
     EXPECT_EQ(labels.mid(0, 3),
         (QStringList { QStringLiteral("打开链接"), QStringLiteral("复制链接"), QStringLiteral("复制") }));
 
-    f.page->actionOverlay().select(1);
+    f.page->actions().actionOverlay().select(1);
     drainEvents();
     EXPECT_EQ(AppClipboard::text(), QStringLiteral("https://www.marovane.com/about"));
     EXPECT_EQ(f.toasts, QStringList { QStringLiteral("链接已复制") });
     // A second copy within 500 ms is dropped.
-    fireAndForget(f.page->copyChatLink(link));
+    fireAndForget(f.page->actions().copyChatLink(link));
     drainEvents();
     EXPECT_EQ(f.toasts.size(), 1);
 
-    f.page->showMessageActions(message, QPoint(50, 50), link);
-    f.page->actionOverlay().select(0);
+    f.page->actions().showMessageActions(message, QPoint(50, 50), link);
+    f.page->actions().actionOverlay().select(0);
     drainEvents();
     EXPECT_EQ(f.launched.size(), 1);
-    EXPECT_FALSE(f.page->actionOverlay().isShowing());
+    EXPECT_FALSE(f.page->actions().actionOverlay().isShowing());
 }
 
 } // namespace

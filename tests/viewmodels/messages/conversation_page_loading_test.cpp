@@ -43,17 +43,17 @@ TEST(ConversationPageLoadingTest, OpensWithItsNewestThirtyMessagesTitleAndAvatar
         co_return QList<ImConversation> { other, mine };
     };
     f.open();
-    EXPECT_TRUE(f.page->fields().loading);
+    EXPECT_TRUE(f.page->load().state().loading);
     f.waitLoaded();
 
     EXPECT_EQ(askedLimit, 30);
-    EXPECT_EQ(f.page->fields().messages.size(), 30);
+    EXPECT_EQ(f.page->history().state().messages.size(), 30);
     EXPECT_EQ(f.messageIds().first(), QStringLiteral("m-0"));
     EXPECT_EQ(f.messageIds().last(), QStringLiteral("m-29"));
-    EXPECT_EQ(f.page->fields().title, QStringLiteral("小七"));
-    EXPECT_EQ(f.page->fields().avatarUrl, QStringLiteral("https://img.example/7.png"));
-    EXPECT_FALSE(f.page->fields().error);
-    EXPECT_TRUE(f.page->fields().c2cGuardSynced);
+    EXPECT_EQ(f.page->load().state().title, QStringLiteral("小七"));
+    EXPECT_EQ(f.page->load().state().avatarUrl, QStringLiteral("https://img.example/7.png"));
+    EXPECT_FALSE(f.page->load().state().error);
+    EXPECT_TRUE(f.page->context().c2cGuardSynced());
     EXPECT_GE(f.scrollsToBottom, 1);
     EXPECT_EQ(loadCalls(f.client->calls),
         (QStringList { QStringLiteral("loadMessages"), QStringLiteral("loadConversations") }));
@@ -76,9 +76,9 @@ TEST(ConversationPageLoadingTest, TitleFallsBackWhenTheListTitleIsThePeersIdAndR
     };
     f.open({ ImConversationKey::c2c(kPeer), std::nullopt, QStringLiteral("   "), QStringLiteral(" ") });
     f.waitLoaded();
-    EXPECT_FALSE(f.page->fields().title.has_value());
-    EXPECT_FALSE(f.page->fields().avatarUrl.has_value());
-    EXPECT_EQ(f.page->defaultTitle(), QStringLiteral("私信"));
+    EXPECT_FALSE(f.page->load().state().title.has_value());
+    EXPECT_FALSE(f.page->load().state().avatarUrl.has_value());
+    EXPECT_EQ(f.page->load().defaultTitle(), QStringLiteral("私信"));
 }
 
 TEST(ConversationPageLoadingTest, ShowsTheErrorTextOfEachFailedFirstLoad)
@@ -124,9 +124,9 @@ TEST(ConversationPageLoadingTest, ShowsTheErrorTextOfEachFailedFirstLoad)
         f.open(row.args);
         f.waitLoaded();
         EXPECT_EQ(f.errorText(), row.expected);
-        EXPECT_TRUE(f.page->fields().messages.isEmpty());
+        EXPECT_TRUE(f.page->history().state().messages.isEmpty());
         if (!row.signedIn)
-            EXPECT_FALSE(f.page->readReporter().isPending());
+            EXPECT_FALSE(f.page->receipts().readReporter().isPending());
     }
 }
 
@@ -142,11 +142,11 @@ TEST(ConversationPageLoadingTest, AFailedReloadOverShownMessagesOnlyRaisesTheToa
         throw ImClientException(QStringLiteral("加载失败"), 6012, ImFailureKind::Unknown);
         co_return QList<ImMessage> {};
     };
-    testsupport::runTask(f.page->connectAndLoad());
+    testsupport::runTask(f.page->load().connectAndLoad());
     EXPECT_EQ(f.toasts, QStringList { QStringLiteral("聊天内容刷新失败，请稍后重试") });
-    EXPECT_EQ(f.page->fields().messages.size(), 3);
-    EXPECT_FALSE(f.page->fields().error);
-    EXPECT_FALSE(f.page->fields().loading);
+    EXPECT_EQ(f.page->history().state().messages.size(), 3);
+    EXPECT_FALSE(f.page->load().state().error);
+    EXPECT_FALSE(f.page->load().state().loading);
 }
 
 TEST(ConversationPageLoadingTest, DropsWhatArrivesAfterAnAccountSwitch)
@@ -160,18 +160,18 @@ TEST(ConversationPageLoadingTest, DropsWhatArrivesAfterAnAccountSwitch)
     };
     f.open();
     runUntil([&f] { return f.client->callCount(QStringLiteral("loadMessages")) == 1; });
-    const ConversationPageSessionScope before = *f.page->currentSessionScope();
+    const ConversationPageSessionScope before = *f.page->context().currentSessionScope();
     EXPECT_EQ(before.userId, QStringLiteral("1"));
 
     f.signIn(QStringLiteral("2"));
-    EXPECT_FALSE(f.page->currentSessionScope().has_value());
-    EXPECT_FALSE(f.page->isCurrentSessionScope(before));
+    EXPECT_FALSE(f.page->context().currentSessionScope().has_value());
+    EXPECT_FALSE(f.page->context().isCurrentSessionScope(before));
     answer.complete(pageMessages(30));
     f.waitLoaded();
     f.advance(1s);
 
-    EXPECT_TRUE(f.page->fields().messages.isEmpty());
-    EXPECT_FALSE(f.page->fields().error);
+    EXPECT_TRUE(f.page->history().state().messages.isEmpty());
+    EXPECT_FALSE(f.page->load().state().error);
     EXPECT_TRUE(f.toasts.isEmpty());
     EXPECT_EQ(f.client->callCount(QStringLiteral("markConversationRead")), 0);
 }
@@ -190,8 +190,8 @@ TEST(ConversationPageLoadingTest, AHistoryClearedDuringTheLoadLeavesTheLoadedMes
     f.page->clearLocalSendHistory();
     answer.complete(pageMessages(5));
     f.waitLoaded();
-    EXPECT_TRUE(f.page->fields().messages.isEmpty());
-    EXPECT_FALSE(f.page->fields().error);
+    EXPECT_TRUE(f.page->history().state().messages.isEmpty());
+    EXPECT_FALSE(f.page->load().state().error);
 }
 
 TEST(ConversationPageLoadingTest, WithTheReadCacheOffOlderHistoryIsNeverLoaded)
@@ -202,13 +202,13 @@ TEST(ConversationPageLoadingTest, WithTheReadCacheOffOlderHistoryIsNeverLoaded)
         = [](ImConversationKey, qint64) -> QCoro::Task<QList<ImMessage>> { co_return pageMessages(30); };
     f.open();
     f.waitLoaded();
-    EXPECT_FALSE(f.page->usesReadCache());
-    f.page->setScrollMetrics(ConversationScrollMetrics { 10, 4000, 10 });
-    f.page->handleMessageScroll(true);
-    testsupport::runTask(f.page->loadOlderMessages());
+    EXPECT_FALSE(f.page->context().usesReadCache());
+    f.page->history().setScrollMetrics(ConversationScrollMetrics { 10, 4000, 10 });
+    f.page->history().handleMessageScroll(true);
+    testsupport::runTask(f.page->history().loadOlderMessages());
     EXPECT_EQ(f.client->callCount(QStringLiteral("loadHistoryPage")), 0);
-    EXPECT_FALSE(f.page->fields().loadingOlder);
-    EXPECT_EQ(f.page->fields().messages.size(), 30);
+    EXPECT_FALSE(f.page->history().state().loadingOlder);
+    EXPECT_EQ(f.page->history().state().messages.size(), 30);
 }
 
 } // namespace
@@ -257,10 +257,10 @@ TEST(ConversationPageGroupLoadingTest, VerifiesTheGroupBeforeShowingItsHistory)
         f.waitLoaded();
         EXPECT_EQ(f.errorText(), row.expectedError);
         if (row.expectedError.isEmpty()) {
-            EXPECT_EQ(f.page->fields().messages.size(), 2);
-            EXPECT_EQ(f.page->fields().title, QStringLiteral("周末读书会"));
-            ASSERT_TRUE(f.page->fields().groupDetail.has_value());
-            EXPECT_EQ(f.page->fields().groupDetail->id, 42);
+            EXPECT_EQ(f.page->history().state().messages.size(), 2);
+            EXPECT_EQ(f.page->load().state().title, QStringLiteral("周末读书会"));
+            ASSERT_TRUE(f.page->group().state().groupDetail.has_value());
+            EXPECT_EQ(f.page->group().state().groupDetail->id, 42);
         } else {
             EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), 0);
         }
@@ -290,7 +290,7 @@ TEST(ConversationPageGroupLoadingTest, ANewGroupMessageClearsTheUnreadCountAtOnc
     f.receive(message);
     runUntil([&f] { return f.client->callCount(QStringLiteral("markConversationRead")) == 2; });
     EXPECT_EQ(f.messageIds(), QStringList { QStringLiteral("g-1") });
-    EXPECT_TRUE(f.page->groupReadReporter().isPending()) << "its receipts wait until the page is seen";
+    EXPECT_TRUE(f.page->receipts().groupReadReporter().isPending()) << "its receipts wait until the page is seen";
 }
 
 } // namespace

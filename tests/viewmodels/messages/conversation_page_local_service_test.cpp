@@ -53,19 +53,19 @@ TEST(ConversationPageLocalServiceTest, ShowsHistoryFollowsLiveMessagesAndReports
         *container, ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) }, &clock);
     page->start();
     page->setRouteCurrent(true);
-    runUntil([&page] { return !page->fields().loading; });
-    ASSERT_FALSE(page->fields().error) << page->fields().errorMessage()->toStdString();
-    ASSERT_EQ(page->fields().messages.size(), 2);
-    EXPECT_EQ(page->fields().messages.first().text, QStringLiteral("在吗"));
-    EXPECT_EQ(page->fields().messages.last().text, QStringLiteral("明天见"));
+    runUntil([&page] { return !page->load().state().loading; });
+    ASSERT_FALSE(page->load().state().error) << page->load().state().errorMessage()->toStdString();
+    ASSERT_EQ(page->history().state().messages.size(), 2);
+    EXPECT_EQ(page->history().state().messages.first().text, QStringLiteral("在吗"));
+    EXPECT_EQ(page->history().state().messages.last().text, QStringLiteral("明天见"));
     EXPECT_EQ(service->totalUnread(QStringLiteral("im-1")), 2);
 
     clock.advance(150ms);
     runUntil([&service] { return service->totalUnread(QStringLiteral("im-1")) == 0; });
 
     sendFromOther(QStringLiteral("到了"));
-    runUntil([&page] { return page->fields().messages.size() == 3; });
-    EXPECT_EQ(page->fields().messages.last().text, QStringLiteral("到了"));
+    runUntil([&page] { return page->history().state().messages.size() == 3; });
+    EXPECT_EQ(page->history().state().messages.last().text, QStringLiteral("到了"));
     EXPECT_EQ(service->totalUnread(QStringLiteral("im-1")), 1);
     clock.advance(150ms);
     runUntil([&service] { return service->totalUnread(QStringLiteral("im-1")) == 0; });

@@ -46,7 +46,7 @@ struct MediaConversation : SendingConversation {
     QString submit(ImMessageKind kind)
     {
         service.emplace();
-        EXPECT_TRUE(page->submitMedia(draft(kind)));
+        EXPECT_TRUE(page->media().submitMedia(draft(kind)));
         const ImMessage *local = localCopy(QStringLiteral("local-media:"));
         EXPECT_NE(local, nullptr);
         drainEvents();
@@ -55,7 +55,7 @@ struct MediaConversation : SendingConversation {
 
     [[nodiscard]] std::shared_ptr<ImMediaDraft> drafted(const QString &localId) const
     {
-        return page->fields().mediaDrafts.value(localId);
+        return page->media().state().mediaDrafts.value(localId);
     }
 };
 
@@ -81,7 +81,7 @@ TEST(ConversationPageMediaTest, LabelsTheLocalCopyThroughItsPhasesAndRetiresItOn
     ASSERT_TRUE(draft);
     runUntil([&report] { return bool(report); });
     EXPECT_EQ(draft->label(), QStringLiteral("准备发送…"));
-    EXPECT_TRUE(f.page->fields().sending);
+    EXPECT_TRUE(f.page->sending().state().sending);
 
     int redraws = 0;
     QObject::connect(f.page.get(), &ConversationPageState::changed, f.page.get(), [&redraws] { ++redraws; });
@@ -97,11 +97,11 @@ TEST(ConversationPageMediaTest, LabelsTheLocalCopyThroughItsPhasesAndRetiresItOn
     EXPECT_EQ(redraws, 3); // the repeated 45% changes nothing
 
     f.service->complete(sentMedia(QStringLiteral("svc-m"), ImMessageKind::File));
-    runUntil([&f] { return !f.page->fields().sending; });
+    runUntil([&f] { return !f.page->sending().state().sending; });
     drainEvents();
     EXPECT_EQ(f.shown(localId), nullptr);
     EXPECT_NE(f.shown(QStringLiteral("svc-m")), nullptr);
-    EXPECT_FALSE(f.page->fields().mediaDrafts.contains(localId));
+    EXPECT_FALSE(f.page->media().state().mediaDrafts.contains(localId));
     EXPECT_EQ(draft->phase(), ImMediaPhase::sent);
     EXPECT_EQ(f.releases, 1);
 }
@@ -113,7 +113,7 @@ TEST(ConversationPageMediaTest, ASentVoiceKeepsItsRecordingWhileAnImageReleasesI
         MediaConversation f;
         f.submit(kind);
         f.service->complete(sentMedia(QStringLiteral("svc-v"), kind));
-        runUntil([&f] { return !f.page->fields().sending; });
+        runUntil([&f] { return !f.page->sending().state().sending; });
         drainEvents();
         EXPECT_EQ(f.releases, kind == ImMessageKind::Voice ? 0 : 1);
     }
@@ -130,29 +130,30 @@ TEST(ConversationPageMediaTest, AFailedDraftSaysWhetherItStartedAndCanBeRetriedO
     const QString localId = f.submit(ImMessageKind::Image);
     const std::shared_ptr<ImMediaDraft> draft = f.drafted(localId);
     f.service->fail(ImClientException(QStringLiteral("上传失败"), 7001, ImFailureKind::Transient));
-    runUntil([&f] { return !f.page->fields().sending; });
+    runUntil([&f] { return !f.page->sending().state().sending; });
     drainEvents();
     EXPECT_EQ(draft->label(), QStringLiteral("发送失败，长按可重试"));
     EXPECT_EQ(f.toasts, QStringList { QStringLiteral("上传失败") });
-    EXPECT_EQ(f.page->messageFailureText(localId), Texts::kFailureUnknown + QStringLiteral("\n\n错误码：7001"));
+    EXPECT_EQ(
+        f.page->sending().messageFailureText(localId), Texts::kFailureUnknown + QStringLiteral("\n\n错误码：7001"));
     EXPECT_EQ(f.releases, 0); // kept for a retry
     ASSERT_NE(f.shown(localId), nullptr);
 
     // The retry starts over under the same id and, having reported progress, ends unknown.
     reportFirst = true;
     f.service.emplace();
-    fireAndForget(f.page->runMediaSend(localId, draft));
+    fireAndForget(f.page->media().runMediaSend(localId, draft));
     runUntil([&draft] { return draft->progress() == 20; });
     f.service->fail(ImClientException(QStringLiteral("上传失败"), 7001, ImFailureKind::Transient));
-    runUntil([&f] { return !f.page->fields().sending; });
+    runUntil([&f] { return !f.page->sending().state().sending; });
     drainEvents();
     EXPECT_EQ(draft->label(), QStringLiteral("发送结果待确认"));
     EXPECT_EQ(f.releases, 0);
 
-    f.page->removeMediaDraft(localId);
+    f.page->media().removeMediaDraft(localId);
     drainEvents();
     EXPECT_EQ(f.shown(localId), nullptr);
-    EXPECT_FALSE(f.page->fields().mediaDrafts.contains(localId));
+    EXPECT_FALSE(f.page->media().state().mediaDrafts.contains(localId));
     EXPECT_EQ(f.releases, 1);
 }
 
@@ -160,11 +161,11 @@ TEST(ConversationPageMediaTest, RefusesMediaWhileOfflineOrWhileASendRuns)
 {
     MediaConversation f;
     f.submit(ImMessageKind::Image);
-    EXPECT_FALSE(f.page->submitMedia(f.draft(ImMessageKind::File)));
+    EXPECT_FALSE(f.page->media().submitMedia(f.draft(ImMessageKind::File)));
     f.service->complete(sentMedia(QStringLiteral("svc-i"), ImMessageKind::Image));
-    runUntil([&f] { return !f.page->fields().sending; });
-    f.page->update([](ConversationPageFields &fields) { fields.showingLocalRecords = true; });
-    EXPECT_FALSE(f.page->submitMedia(f.draft(ImMessageKind::File)));
+    runUntil([&f] { return !f.page->sending().state().sending; });
+    f.page->load().update([](ConversationLoadState &fields) { fields.showingLocalRecords = true; });
+    EXPECT_FALSE(f.page->media().submitMedia(f.draft(ImMessageKind::File)));
     EXPECT_EQ(f.toasts.last(), QStringLiteral("聊天尚未连接，请联网后发送"));
 }
 
@@ -180,25 +181,25 @@ ImMessage receivedFile(const std::optional<QString> &localPath, const QString &n
 TEST(ConversationPageMediaTest, TheFileDialogShowsNameAndSizeAndSavesOnceAtATime)
 {
     MediaConversation f;
-    runTask(f.page->showFileDetails(receivedFile(std::nullopt, QString(), 0)));
+    runTask(f.page->media().showFileDetails(receivedFile(std::nullopt, QString(), 0)));
     ASSERT_EQ(f.fileDialogs.size(), 1);
     EXPECT_EQ(f.fileDialogs[0].name, QStringLiteral("附件"));
     EXPECT_EQ(f.fileDialogs[0].sizeText, QStringLiteral("0.0 KB"));
 
     f.fileChoice = ReceivedFileChoice::save;
     f.heldSave.emplace();
-    fireAndForget(f.page->showFileDetails(receivedFile(std::nullopt)));
+    fireAndForget(f.page->media().showFileDetails(receivedFile(std::nullopt)));
     drainEvents();
     EXPECT_EQ(f.fileDialogs.last().sizeText, QStringLiteral("12.5 KB"));
     // A second save while the first runs is ignored.
-    fireAndForget(f.page->saveReceivedFile(receivedFile(std::nullopt)));
+    fireAndForget(f.page->media().saveReceivedFile(receivedFile(std::nullopt)));
     drainEvents();
     ASSERT_EQ(f.saves.size(), 1);
     EXPECT_EQ(f.saves[0].fileName, QStringLiteral("方案.docx"));
     EXPECT_EQ(f.saves[0].url, QUrl(QStringLiteral("https://files.example.com/f")));
     EXPECT_FALSE(f.saves[0].isImage);
     f.heldSave->complete(true);
-    runUntil([&f] { return !f.page->fields().savingAttachment; });
+    runUntil([&f] { return !f.page->media().state().savingAttachment; });
     EXPECT_EQ(f.toasts, (QStringList { Texts::kSavePreparing, Texts::kSaved }));
 
     // A cancelled save says nothing more; a failed one says why.
@@ -212,7 +213,7 @@ TEST(ConversationPageMediaTest, TheFileDialogShowsNameAndSizeAndSavesOnceAtATime
         };
         return hooks;
     }());
-    runTask(f.page->saveAttachment(receivedFile(std::nullopt), false));
+    runTask(f.page->media().saveAttachment(receivedFile(std::nullopt), false));
     EXPECT_EQ(f.toasts, (QStringList { Texts::kSavePreparing, Texts::kSaveFailed }));
 }
 
@@ -252,7 +253,7 @@ TEST(ConversationPageMediaTest, OpensPlainFilesAndAsksBeforeAnythingThatMayRun)
             MediaConversation f;
             f.openProgram = confirm;
             const QFile::Permissions before = QFile::permissions(row.path);
-            runTask(f.page->openReceivedFile(receivedFile(row.path)));
+            runTask(f.page->media().openReceivedFile(receivedFile(row.path)));
             EXPECT_EQ(f.programQuestions.size(), row.asks ? 1 : 0);
             const bool opens = !row.asks || confirm;
             EXPECT_EQ(f.opener->opened, opens ? QStringList { QFileInfo(row.path).absoluteFilePath() } : QStringList());
@@ -283,7 +284,7 @@ TEST(ConversationPageMediaTest, AFileThatCannotBeOpenedSaysSo)
         SCOPED_TRACE(row.name);
         MediaConversation f;
         f.opener->accepts = row.accepts;
-        runTask(f.page->openReceivedFile(receivedFile(row.path)));
+        runTask(f.page->media().openReceivedFile(receivedFile(row.path)));
         EXPECT_EQ(f.toasts, QStringList { Texts::kOpenFailed });
     }
 }

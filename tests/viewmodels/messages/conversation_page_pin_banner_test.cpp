@@ -27,7 +27,7 @@ struct PinBanner : PinnedGroupConversation {
 
     [[nodiscard]] QString identityOf(const QString &id) const
     {
-        for (const ImMessage &message : page->fields().messages) {
+        for (const ImMessage &message : page->history().state().messages) {
             if (message.id == id)
                 return imMessageIdentity(message);
         }
@@ -43,10 +43,10 @@ TEST(ConversationPagePinBannerTest, SteppingWrapsAndJumpsToEachLoadedPinWithoutA
     f.pins = pinStateJson(1,
         Json::array({ pinJson("p-1", "g-1", 2), pinJson("p-2", "g-2", 3), pinJson("p-3", "g-3", 4) }));
     f.refreshPins();
-    EXPECT_EQ(f.page->displayedPinPosition(), 0);
+    EXPECT_EQ(f.page->pins().displayedPinPosition(), 0);
     for (const int expected : { 1, 2, 0 }) {
-        f.page->cyclePinnedMessage();
-        EXPECT_EQ(f.page->fields().pinIndex, expected);
+        f.page->pins().cyclePinnedMessage();
+        EXPECT_EQ(f.page->pins().state().pinIndex, expected);
     }
     drainEvents();
     EXPECT_EQ(f.scrolledTo, (QStringList { f.identityOf("g-2"), f.identityOf("g-3"), f.identityOf("g-1") }));
@@ -55,22 +55,22 @@ TEST(ConversationPagePinBannerTest, SteppingWrapsAndJumpsToEachLoadedPinWithoutA
 
     // A refresh left two pins while the stored index points past them: the last shows, the next tap goes on
     // from the stored index.
-    f.page->update([](ConversationPageFields &fields) { fields.pinIndex = 5; });
+    f.page->pins().update([](ConversationPinsState &fields) { fields.pinIndex = 5; });
     f.pins = pinStateJson(2, Json::array({ pinJson("p-1", "g-1", 2), pinJson("p-2", "g-2", 3) }));
     f.refreshPins();
-    f.page->update([](ConversationPageFields &fields) { fields.pinIndex = 5; });
-    EXPECT_EQ(f.page->displayedPinnedMessage()->id, QStringLiteral("p-2"));
-    f.page->cyclePinnedMessage();
-    EXPECT_EQ(f.page->fields().pinIndex, 0);
+    f.page->pins().update([](ConversationPinsState &fields) { fields.pinIndex = 5; });
+    EXPECT_EQ(f.page->pins().displayedPinnedMessage()->id, QStringLiteral("p-2"));
+    f.page->pins().cyclePinnedMessage();
+    EXPECT_EQ(f.page->pins().state().pinIndex, 0);
 
     // With one pin each tap goes to it again.
     f.pins = pinStateJson(3, Json::array({ pinJson("p-2", "g-2", 3) }));
     f.refreshPins();
     f.scrolledTo.clear();
-    f.page->cyclePinnedMessage();
-    f.page->cyclePinnedMessage();
+    f.page->pins().cyclePinnedMessage();
+    f.page->pins().cyclePinnedMessage();
     drainEvents();
-    EXPECT_EQ(f.page->fields().pinIndex, 0);
+    EXPECT_EQ(f.page->pins().state().pinIndex, 0);
     EXPECT_EQ(f.scrolledTo, (QStringList { f.identityOf("g-2"), f.identityOf("g-2") }));
 }
 
@@ -86,8 +86,8 @@ TEST(ConversationPagePinBannerTest, FetchesAPinnedMessageThatIsNotLoadedOnceAndT
         co_return co_await std::move(held);
     };
     const GroupPinnedMessage pin = GroupPinnedMessage::fromJson(pinJson("p-9", "g-9", 10));
-    fireAndForget(f.page->locatePinnedMessage(pin));
-    fireAndForget(f.page->locatePinnedMessage(pin)); // a second click on the same row
+    fireAndForget(f.page->pins().locatePinnedMessage(pin));
+    fireAndForget(f.page->pins().locatePinnedMessage(pin)); // a second click on the same row
     runUntil([&asked] { return asked.size() == 1; });
     drainEvents(20ms);
     EXPECT_EQ(asked, (QList<QList<qint64>> { { 10 } }));
@@ -96,12 +96,12 @@ TEST(ConversationPagePinBannerTest, FetchesAPinnedMessageThatIsNotLoadedOnceAndT
     answer.complete(PinnedGroupConversation::groupMessages(f.page->conversation(), 2, 8));
     runUntil([&f] { return !f.scrolledTo.isEmpty(); });
     EXPECT_EQ(f.scrolledTo, QStringList { f.identityOf("g-9") });
-    EXPECT_EQ(f.page->fields().messages.size(), 6);
-    EXPECT_TRUE(f.page->fields().locatingPinIds.isEmpty());
+    EXPECT_EQ(f.page->history().state().messages.size(), 6);
+    EXPECT_TRUE(f.page->pins().state().locatingPinIds.isEmpty());
     EXPECT_TRUE(f.toasts.isEmpty());
 
     // Once loaded, the same pin is gone to without a request.
-    testsupport::runTask(f.page->locatePinnedMessage(pin));
+    testsupport::runTask(f.page->pins().locatePinnedMessage(pin));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(f.scrolledTo.size(), 2);
 }
@@ -152,11 +152,11 @@ TEST(ConversationPagePinBannerTest, SaysWhyAPinnedMessageCannotBeShown)
         SCOPED_TRACE(row.name);
         PinBanner f;
         f.client->onLoadGroupMessagesBySequence = row.load;
-        testsupport::runTask(f.page->locatePinnedMessage(GroupPinnedMessage::fromJson(row.pin)));
+        testsupport::runTask(f.page->pins().locatePinnedMessage(GroupPinnedMessage::fromJson(row.pin)));
         EXPECT_EQ(f.toasts, QStringList { row.toast });
         EXPECT_EQ(f.sequenceLoads(), row.asks ? 1 : 0);
-        EXPECT_EQ(f.page->fields().messages.size(), 4);
-        EXPECT_TRUE(f.page->fields().locatingPinIds.isEmpty());
+        EXPECT_EQ(f.page->history().state().messages.size(), 4);
+        EXPECT_TRUE(f.page->pins().state().locatingPinIds.isEmpty());
     }
 }
 
@@ -167,24 +167,25 @@ TEST(ConversationPagePinBannerTest, TheListOpensOnceAndItsUnpinKeepsThePreviewsS
     f.refreshPins();
     Completer<std::optional<GroupPinnedListChoice>> choice;
     QList<bool> opened; // whether the viewer could manage, per opening
-    f.page->setPinPresenters(
-        [&choice, &opened](GroupMessagePinState pins, bool mayManage)
-            -> QCoro::Task<std::optional<GroupPinnedListChoice>> {
+    f.page->pins().setPinPresenters(
+        [&choice, &opened](
+            GroupMessagePinState pins, bool mayManage) -> QCoro::Task<std::optional<GroupPinnedListChoice>> {
             EXPECT_EQ(pins.items.size(), 2);
             opened << mayManage;
             auto held = choice.future();
             co_return co_await std::move(held);
         },
         {});
-    fireAndForget(f.page->openPinnedMessageList());
-    fireAndForget(f.page->openPinnedMessageList());
+    fireAndForget(f.page->pins().openPinnedMessageList());
+    fireAndForget(f.page->pins().openPinnedMessageList());
     drainEvents();
     EXPECT_EQ(opened, QList<bool> { true });
 
     f.onWrite = [](const RecordedRequest &) {
         return FakeResponse::envelope(pinStateJson(5, Json::array({ pinJson("p-1", "g-1", 2, "服务端摘要") })));
     };
-    choice.complete(GroupPinnedListChoice { GroupPinnedListChoice::Action::Unpin, f.page->fields().pinState->items[1] });
+    choice.complete(
+        GroupPinnedListChoice { GroupPinnedListChoice::Action::Unpin, f.page->pins().state().pinState->items[1] });
     runUntil([&f] { return !f.toasts.isEmpty(); });
     const QList<RecordedRequest> deletes = f.pinRequests(QStringLiteral("DELETE"));
     ASSERT_EQ(deletes.size(), 1);
@@ -192,12 +193,12 @@ TEST(ConversationPagePinBannerTest, TheListOpensOnceAndItsUnpinKeepsThePreviewsS
     EXPECT_EQ(deletes[0].header("If-Match"), QByteArray("\"4\""));
     EXPECT_EQ(f.toasts, QStringList { QStringLiteral("已取消置顶") });
     EXPECT_EQ(f.shownPinIds(), QStringList { QStringLiteral("p-1") });
-    EXPECT_EQ(f.page->fields().pinState->items[0].previewText, QStringLiteral("页面摘要"));
-    EXPECT_FALSE(f.page->fields().openingPinnedList);
-    EXPECT_FALSE(f.page->fields().unpinningAll);
+    EXPECT_EQ(f.page->pins().state().pinState->items[0].previewText, QStringLiteral("页面摘要"));
+    EXPECT_FALSE(f.page->pins().state().openingPinnedList);
+    EXPECT_FALSE(f.page->pins().state().unpinningAll);
 
     // A pin a refresh removed while the list was open: nothing is sent, nothing is said.
-    testsupport::runTask(f.page->unpinPinnedEntry(GroupPinnedMessage::fromJson(pinJson("p-2", "g-2", 3))));
+    testsupport::runTask(f.page->pins().unpinPinnedEntry(GroupPinnedMessage::fromJson(pinJson("p-2", "g-2", 3))));
     EXPECT_EQ(f.pinRequests(QStringLiteral("DELETE")).size(), 1);
     EXPECT_EQ(f.toasts.size(), 1);
 }
@@ -209,24 +210,24 @@ TEST(ConversationPagePinBannerTest, UnpinningAllAsksFirstAndSendsTheVersionConfi
     f.refreshPins();
     QStringList asked;
     bool answer = false;
-    f.page->setPinPresenters({}, [&asked, &answer](QString title, QString message) -> QCoro::Task<bool> {
+    f.page->pins().setPinPresenters({}, [&asked, &answer](QString title, QString message) -> QCoro::Task<bool> {
         asked << title << message;
         co_return answer;
     });
-    testsupport::runTask(f.page->confirmAndUnpinAll());
+    testsupport::runTask(f.page->pins().confirmAndUnpinAll());
     EXPECT_EQ(asked, (QStringList { QStringLiteral("取消全部置顶？"), QStringLiteral("将取消当前 2 条置顶消息。") }));
     EXPECT_TRUE(f.pinRequests(QStringLiteral("DELETE")).isEmpty()) << "declined";
 
     answer = true;
     f.onWrite = [](const RecordedRequest &) { return FakeResponse::envelope(pinStateJson(5, Json::array())); };
-    testsupport::runTask(f.page->confirmAndUnpinAll());
+    testsupport::runTask(f.page->pins().confirmAndUnpinAll());
     const QList<RecordedRequest> deletes = f.pinRequests(QStringLiteral("DELETE"));
     ASSERT_EQ(deletes.size(), 1);
     EXPECT_EQ(deletes[0].path, kPinsPath);
     EXPECT_EQ(deletes[0].header("If-Match"), QByteArray("\"4\""));
     EXPECT_EQ(f.toasts, QStringList { QStringLiteral("已取消全部置顶") });
-    EXPECT_EQ(f.page->displayedPinnedMessage(), std::nullopt);
-    EXPECT_FALSE(f.page->fields().confirmingUnpinAll);
+    EXPECT_EQ(f.page->pins().displayedPinnedMessage(), std::nullopt);
+    EXPECT_FALSE(f.page->pins().state().confirmingUnpinAll);
 }
 
 TEST(ConversationPagePinBannerTest, MembersSeeTheListButCannotUnpin)
@@ -236,7 +237,7 @@ TEST(ConversationPagePinBannerTest, MembersSeeTheListButCannotUnpin)
     f.refreshPins();
     bool asked = false;
     std::optional<bool> mayManage;
-    f.page->setPinPresenters(
+    f.page->pins().setPinPresenters(
         [&mayManage](GroupMessagePinState, bool manage) -> QCoro::Task<std::optional<GroupPinnedListChoice>> {
             mayManage = manage;
             co_return GroupPinnedListChoice { GroupPinnedListChoice::Action::UnpinAll, {} };
@@ -245,11 +246,11 @@ TEST(ConversationPagePinBannerTest, MembersSeeTheListButCannotUnpin)
             asked = true;
             co_return true;
         });
-    testsupport::runTask(f.page->openPinnedMessageList());
+    testsupport::runTask(f.page->pins().openPinnedMessageList());
     drainEvents(20ms);
     EXPECT_EQ(mayManage, false);
     EXPECT_FALSE(asked);
-    testsupport::runTask(f.page->unpinPinnedEntry(f.page->fields().pinState->items[0]));
+    testsupport::runTask(f.page->pins().unpinPinnedEntry(f.page->pins().state().pinState->items[0]));
     EXPECT_TRUE(f.pinRequests(QStringLiteral("DELETE")).isEmpty());
 }
 

@@ -54,7 +54,7 @@ struct PinnedGroupConversation : ConversationPageFixture {
         args.chatGroupId = 42;
         open(args);
         waitLoaded();
-        page->setScrollMetrics(ConversationScrollMetrics { 0, 600, 0 });
+        page->history().setScrollMetrics(ConversationScrollMetrics { 0, 600, 0 });
     }
 
     // The handlers read this fixture's members, which go before the server does: a request still in flight
@@ -79,12 +79,9 @@ struct PinnedGroupConversation : ConversationPageFixture {
         return messages;
     }
 
-    [[nodiscard]] ImMessage shown(int index) const { return page->fields().messages.at(index); }
+    [[nodiscard]] ImMessage shown(int index) const { return page->history().state().messages.at(index); }
 
-    void refreshPins()
-    {
-        testsupport::runTask(page->refreshGroupMessagePin());
-    }
+    void refreshPins() { testsupport::runTask(page->pins().refreshGroupMessagePin()); }
 
     [[nodiscard]] QList<testsupport::RecordedRequest> pinRequests(const QString &method) const
     {
@@ -99,8 +96,8 @@ struct PinnedGroupConversation : ConversationPageFixture {
     [[nodiscard]] QStringList shownPinIds() const
     {
         QStringList ids;
-        if (page->fields().pinState) {
-            for (const GroupPinnedMessage &pin : page->fields().pinState->items)
+        if (page->pins().state().pinState) {
+            for (const GroupPinnedMessage &pin : page->pins().state().pinState->items)
                 ids << pin.id;
         }
         return ids;

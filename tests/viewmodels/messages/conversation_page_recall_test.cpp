@@ -25,7 +25,7 @@ struct RecallConversation : ConversationPageFixture {
         };
         open();
         waitLoaded();
-        runUntil([this] { return page->fields().c2cGuardSynced; });
+        runUntil([this] { return page->context().c2cGuardSynced(); });
         loadLimits.clear();
     }
 
@@ -38,7 +38,7 @@ struct RecallConversation : ConversationPageFixture {
 
     [[nodiscard]] const ImMessage &shown(const QString &id) const
     {
-        for (const ImMessage &message : page->fields().messages) {
+        for (const ImMessage &message : page->history().state().messages) {
             if (message.id == id)
                 return message;
         }
@@ -64,7 +64,7 @@ struct RecallConversation : ConversationPageFixture {
         runUntil([this] { return loadLimits.size() == 2; });
         drainEvents(20ms); // the wait before the next read starts
         advance(750ms);
-        runUntil([this] { return page->fields().recallingMessageIds.isEmpty(); });
+        runUntil([this] { return page->recall().state().recallingMessageIds.isEmpty(); });
     }
 };
 
@@ -77,19 +77,19 @@ TEST(ConversationPageRecallTest, RecallsWithinTheWindowOnceAndRefusesPastIt)
         co_await std::move(held);
     };
     const ImMessage mine = f.shown(QStringLiteral("mine-1"));
-    fireAndForget(f.page->revokeMessage(mine));
-    fireAndForget(f.page->revokeMessage(mine)); // a second click while the first runs
+    fireAndForget(f.page->recall().revokeMessage(mine));
+    fireAndForget(f.page->recall().revokeMessage(mine)); // a second click while the first runs
     runUntil([&f] { return f.revokes() == 1; });
-    EXPECT_TRUE(f.page->fields().recallingMessageIds.contains(QStringLiteral("mine-1")));
+    EXPECT_TRUE(f.page->recall().state().recallingMessageIds.contains(QStringLiteral("mine-1")));
     answer.complete();
-    runUntil([&f] { return f.page->fields().recallingMessageIds.isEmpty(); });
+    runUntil([&f] { return f.page->recall().state().recallingMessageIds.isEmpty(); });
     EXPECT_EQ(f.revokes(), 1);
     EXPECT_EQ(f.shown(QStringLiteral("mine-1")).visibility, ImMessageVisibility::Recalled);
     EXPECT_TRUE(f.toasts.isEmpty());
 
     // A message sent 121 s ago is past the window: no request, the service's own text.
     ImMessage old = f.ownRecent(QStringLiteral("mine-2"), 121s);
-    testsupport::runTask(f.page->revokeMessage(old));
+    testsupport::runTask(f.page->recall().revokeMessage(old));
     EXPECT_EQ(f.revokes(), 1);
     EXPECT_EQ(f.toasts, QStringList { QStringLiteral("已超过消息可撤回时间") });
 }
@@ -114,9 +114,9 @@ TEST(ConversationPageRecallTest, ReportsFailuresOnlyWhileTheSessionIsTheSame)
             std::rethrow_exception(row.failure);
             co_return;
         };
-        testsupport::runTask(f.page->revokeMessage(f.shown(QStringLiteral("mine-1"))));
+        testsupport::runTask(f.page->recall().revokeMessage(f.shown(QStringLiteral("mine-1"))));
         EXPECT_EQ(f.toasts, QStringList { row.toast });
-        EXPECT_TRUE(f.page->fields().recallingMessageIds.isEmpty());
+        EXPECT_TRUE(f.page->recall().state().recallingMessageIds.isEmpty());
         EXPECT_EQ(f.shown(QStringLiteral("mine-1")).visibility, ImMessageVisibility::Normal);
     }
 
@@ -127,7 +127,7 @@ TEST(ConversationPageRecallTest, ReportsFailuresOnlyWhileTheSessionIsTheSame)
         auto held = answer.future();
         co_await std::move(held);
     };
-    fireAndForget(f.page->revokeMessage(f.shown(QStringLiteral("mine-1"))));
+    fireAndForget(f.page->recall().revokeMessage(f.shown(QStringLiteral("mine-1"))));
     runUntil([&f] { return f.revokes() == 1; });
     f.signIn(QStringLiteral("2"));
     answer.fail(ImClientException(QStringLiteral("聊天账号已切换，请重试"), std::nullopt, ImFailureKind::Unknown));
@@ -137,7 +137,7 @@ TEST(ConversationPageRecallTest, ReportsFailuresOnlyWhileTheSessionIsTheSame)
     // No session at the start.
     RecallConversation signedOut;
     signedOut.signIn(QStringLiteral("3"));
-    testsupport::runTask(signedOut.page->revokeMessage(signedOut.shown(QStringLiteral("mine-1"))));
+    testsupport::runTask(signedOut.page->recall().revokeMessage(signedOut.shown(QStringLiteral("mine-1"))));
     EXPECT_EQ(signedOut.toasts, QStringList { QStringLiteral("登录状态已失效，请重新登录") });
     EXPECT_EQ(signedOut.revokes(), 0);
 }
@@ -153,13 +153,13 @@ TEST(ConversationPageRecallTest, AnUnknownOutcomeIsReadBackAndNeverSentAgain)
             f.loadLimits << limit;
             co_return QList<ImMessage>(f.loadLimits.size() >= 2 ? recalledCopy : f.serviceCopy);
         };
-        fireAndForget(f.page->revokeMessage(f.shown(QStringLiteral("mine-1"))));
+        fireAndForget(f.page->recall().revokeMessage(f.shown(QStringLiteral("mine-1"))));
         runUntil([&f] { return f.loadLimits.size() == 1; });
         drainEvents(20ms); // the wait before the next read starts
         f.advance(249ms);
         EXPECT_EQ(f.loadLimits.size(), 1) << "the second read waits 250 ms";
         f.advance(1ms);
-        runUntil([&f] { return f.page->fields().recallingMessageIds.isEmpty(); });
+        runUntil([&f] { return f.page->recall().state().recallingMessageIds.isEmpty(); });
         EXPECT_EQ(f.loadLimits, (QList<qint64> { 100, 100 }));
         EXPECT_EQ(f.shown(QStringLiteral("mine-1")).visibility, ImMessageVisibility::Recalled);
         EXPECT_EQ(f.revokes(), 1);
@@ -169,13 +169,13 @@ TEST(ConversationPageRecallTest, AnUnknownOutcomeIsReadBackAndNeverSentAgain)
     {
         RecallConversation f;
         f.failRevokeWithUnknownOutcome();
-        fireAndForget(f.page->revokeMessage(f.shown(QStringLiteral("mine-1"))));
+        fireAndForget(f.page->recall().revokeMessage(f.shown(QStringLiteral("mine-1"))));
         f.runReadBacks();
         EXPECT_EQ(f.loadLimits.size(), 3);
         EXPECT_EQ(f.revokes(), 1);
         EXPECT_EQ(f.toasts, QStringList { QStringLiteral("撤回结果暂未确认，请稍后刷新聊天记录") });
         EXPECT_EQ(f.shown(QStringLiteral("mine-1")).visibility, ImMessageVisibility::Normal);
-        EXPECT_FALSE(f.page->fields().recalledMessageIds.contains(QStringLiteral("mine-1")));
+        EXPECT_FALSE(f.page->history().state().recalledMessageIds.contains(QStringLiteral("mine-1")));
         // A recall event arriving later still confirms it.
         f.client->emitEvent(ImMessageRecalled { QStringLiteral("mine-1"), ImConversationKey::c2c(kPeer), std::nullopt });
         EXPECT_EQ(f.shown(QStringLiteral("mine-1")).visibility, ImMessageVisibility::Recalled);
@@ -186,33 +186,34 @@ TEST(ConversationPageRecallTest, ARecallEventDuringTheReadBackConfirmsAtOnceAndE
 {
     RecallConversation f;
     f.failRevokeWithUnknownOutcome();
-    f.page->update([&f](ConversationPageFields &fields) { fields.replyTarget = f.shown(QStringLiteral("mine-1")); });
-    fireAndForget(f.page->revokeMessage(f.shown(QStringLiteral("mine-1"))));
+    f.page->sending().update(
+        [&f](ConversationSendingState &fields) { fields.replyTarget = f.shown(QStringLiteral("mine-1")); });
+    fireAndForget(f.page->recall().revokeMessage(f.shown(QStringLiteral("mine-1"))));
     runUntil([&f] { return f.loadLimits.size() == 1; });
         drainEvents(20ms); // the wait before the next read starts
     drainEvents();
     f.client->emitEvent(ImMessageRecalled { QStringLiteral("mine-1"), ImConversationKey::c2c(kPeer), std::nullopt });
     EXPECT_EQ(f.shown(QStringLiteral("mine-1")).visibility, ImMessageVisibility::Recalled);
-    EXPECT_FALSE(f.page->fields().replyTarget.has_value()) << "the quote of a recalled message goes";
+    EXPECT_FALSE(f.page->sending().state().replyTarget.has_value()) << "the quote of a recalled message goes";
     f.advance(250ms);
     drainEvents(20ms);
     EXPECT_EQ(f.loadLimits.size(), 1) << "the next attempt answers without loading";
     EXPECT_TRUE(f.toasts.isEmpty());
-    EXPECT_EQ(f.page->fields().recalledMessageOrder, QList<QString> { QStringLiteral("mine-1") });
+    EXPECT_EQ(f.page->history().state().recalledMessageOrder, QList<QString> { QStringLiteral("mine-1") });
 }
 
 TEST(ConversationPageRecallTest, KeepsTheNewest128RecalledIds)
 {
     RecallConversation f;
     for (int i = 0; i < 128; ++i)
-        f.page->confirmMessageRecalled(QStringLiteral("r-%1").arg(i));
-    f.page->confirmMessageRecalled(QStringLiteral("r-5")); // held already: nothing dropped
-    EXPECT_EQ(f.page->fields().recalledMessageIds.size(), 128);
-    EXPECT_TRUE(f.page->fields().recalledMessageIds.contains(QStringLiteral("r-0")));
-    f.page->confirmMessageRecalled(QStringLiteral("r-new"));
-    EXPECT_EQ(f.page->fields().recalledMessageIds.size(), 128);
-    EXPECT_FALSE(f.page->fields().recalledMessageIds.contains(QStringLiteral("r-0")));
-    EXPECT_TRUE(f.page->fields().recalledMessageIds.contains(QStringLiteral("r-new")));
+        f.page->recall().confirmMessageRecalled(QStringLiteral("r-%1").arg(i));
+    f.page->recall().confirmMessageRecalled(QStringLiteral("r-5")); // held already: nothing dropped
+    EXPECT_EQ(f.page->history().state().recalledMessageIds.size(), 128);
+    EXPECT_TRUE(f.page->history().state().recalledMessageIds.contains(QStringLiteral("r-0")));
+    f.page->recall().confirmMessageRecalled(QStringLiteral("r-new"));
+    EXPECT_EQ(f.page->history().state().recalledMessageIds.size(), 128);
+    EXPECT_FALSE(f.page->history().state().recalledMessageIds.contains(QStringLiteral("r-0")));
+    EXPECT_TRUE(f.page->history().state().recalledMessageIds.contains(QStringLiteral("r-new")));
 }
 
 } // namespace

@@ -51,21 +51,21 @@ TEST(ConversationPageSendLocalServiceTest, SendsTheTypedTextToThePeerEndToEnd)
     auto page = std::make_unique<ConversationPageState>(
         *container, ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) }, &clock);
     ConversationMentionController input;
-    page->setInputController(&input);
+    page->sending().setInputController(&input);
     page->start();
     page->setRouteCurrent(true);
-    runUntil([&page] { return !page->fields().loading; });
-    ASSERT_FALSE(page->fields().error) << page->fields().errorMessage()->toStdString();
+    runUntil([&page] { return !page->load().state().loading; });
+    ASSERT_FALSE(page->load().state().error) << page->load().state().errorMessage()->toStdString();
 
     input.setText(QStringLiteral(" 明天见 "));
-    runTask(page->send());
+    runTask(page->sending().send());
 
-    ASSERT_FALSE(page->fields().messages.isEmpty());
-    const ImMessage &shown = page->fields().messages.last();
+    ASSERT_FALSE(page->history().state().messages.isEmpty());
+    const ImMessage &shown = page->history().state().messages.last();
     EXPECT_FALSE(shown.id.startsWith(QStringLiteral("local-text:"))) << shown.id.toStdString();
     EXPECT_EQ(shown.text, QStringLiteral("明天见"));
     EXPECT_EQ(shown.deliveryState, ImMessageDeliveryState::Sent);
-    EXPECT_EQ(page->fields().messages.size(), 1);
+    EXPECT_EQ(page->history().state().messages.size(), 1);
     // The peer's copy arrived: one unread message, with the text the page showed.
     EXPECT_EQ(service->totalUnread(QStringLiteral("im-2")), 1);
     const auto delivered = service->messageFor(QStringLiteral("im-2"), shown.id);

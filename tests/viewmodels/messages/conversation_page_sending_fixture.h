@@ -52,10 +52,10 @@ struct SendingConversation : ConversationPageFixture {
             co_return pageMessages(2);
         };
         open(std::move(args));
-        page->setInputController(&input);
+        page->sending().setInputController(&input);
         page->setSendingHooks(hooks());
         waitLoaded();
-        runUntil([this] { return page->fields().c2cGuardSynced || isGroupPage(); });
+        runUntil([this] { return page->context().c2cGuardSynced() || isGroupPage(); });
     }
 
     [[nodiscard]] bool isGroupPage() const { return page->isGroup(); }
@@ -87,7 +87,7 @@ struct SendingConversation : ConversationPageFixture {
 
     [[nodiscard]] const ImMessage *shown(const QString &id) const
     {
-        for (const ImMessage &message : page->fields().messages) {
+        for (const ImMessage &message : page->history().state().messages) {
             if (message.id == id)
                 return &message;
         }
@@ -97,7 +97,7 @@ struct SendingConversation : ConversationPageFixture {
     // The one local copy of a send (its id starts with the prefix), or null.
     [[nodiscard]] const ImMessage *localCopy(const QString &prefix = QStringLiteral("local-text:")) const
     {
-        for (const ImMessage &message : page->fields().messages) {
+        for (const ImMessage &message : page->history().state().messages) {
             if (message.id.startsWith(prefix))
                 return &message;
         }
@@ -109,13 +109,13 @@ struct SendingConversation : ConversationPageFixture {
     // Starts a send and lets it run until it waits on something.
     void startSend(std::optional<ImMessage> retry = std::nullopt)
     {
-        fireAndForget(page->send(std::move(retry)));
+        fireAndForget(page->sending().send(std::move(retry)));
         drainEvents();
     }
 
     void waitSendSettled()
     {
-        runUntil([this] { return !page->fields().sending; });
+        runUntil([this] { return !page->sending().state().sending; });
         drainEvents();
     }
 };

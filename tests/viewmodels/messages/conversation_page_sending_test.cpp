@@ -14,7 +14,8 @@ namespace Texts = ConversationPageTexts;
 TEST(ConversationPageSendingTest, ShowsTheLocalCopyAtOnceThenTheServiceCopyInItsPlace)
 {
     SendingConversation f;
-    f.page->update([](ConversationPageFields &fields) { fields.replyTarget = pageMessage(QStringLiteral("m-1"), 1); });
+    f.page->sending().update(
+        [](ConversationSendingState &fields) { fields.replyTarget = pageMessage(QStringLiteral("m-1"), 1); });
     Completer<ImMessage> service;
     QString sentText;
     ImSendOptions sentOptions;
@@ -31,8 +32,8 @@ TEST(ConversationPageSendingTest, ShowsTheLocalCopyAtOnceThenTheServiceCopyInIts
     f.startSend();
     // With the page cache off, the input and the reply go before any network step.
     EXPECT_TRUE(f.input.text().isEmpty());
-    EXPECT_FALSE(f.page->fields().replyTarget);
-    EXPECT_TRUE(f.page->fields().sending);
+    EXPECT_FALSE(f.page->sending().state().replyTarget);
+    EXPECT_TRUE(f.page->sending().state().sending);
     const ImMessage *local = f.localCopy();
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->text, QStringLiteral("你好"));
@@ -44,19 +45,19 @@ TEST(ConversationPageSendingTest, ShowsTheLocalCopyAtOnceThenTheServiceCopyInIts
     EXPECT_EQ(sentText, QStringLiteral("你好"));
     ASSERT_TRUE(sentOptions.replyTo);
     EXPECT_EQ(sentOptions.replyTo->providerMessageId, QStringLiteral("m-1"));
-    EXPECT_TRUE(f.page->fields().textSendMessageIds.value(localId).contains(QStringLiteral("svc-9")));
+    EXPECT_TRUE(f.page->sending().state().textSendMessageIds.value(localId).contains(QStringLiteral("svc-9")));
 
     // The service's echo arriving during the send is held back and merged once the send settled.
     ImMessage echo = sentCopy(QStringLiteral("svc-9"), QStringLiteral("你好"));
-    runUntil([&f] { return f.page->fields().c2cGuardSynced; }); // events wait for the guard the send rechecked
+    runUntil([&f] { return f.page->context().c2cGuardSynced(); }); // events wait for the guard the send rechecked
     f.receive(echo);
-    EXPECT_EQ(f.page->fields().heldTextEchoes.size(), 1);
+    EXPECT_EQ(f.page->sending().state().heldTextEchoes.size(), 1);
     service.complete(echo);
     f.waitSendSettled();
     EXPECT_EQ(f.shown(localId), nullptr);
     ASSERT_NE(f.shown(QStringLiteral("svc-9")), nullptr);
     EXPECT_EQ(f.messageIds().count(QStringLiteral("svc-9")), 1);
-    EXPECT_FALSE(f.page->fields().textSendMessageIds.contains(localId));
+    EXPECT_FALSE(f.page->sending().state().textSendMessageIds.contains(localId));
     EXPECT_TRUE(f.toasts.isEmpty());
 }
 
@@ -73,18 +74,18 @@ TEST(ConversationPageSendingTest, ShowsTheWaitLineAfterThirtySecondsUntilTheSend
     f.startSend();
     runUntil([&] { return f.client->callCount(QStringLiteral("sendTrackedText")) == 1; });
     f.advance(29s);
-    EXPECT_FALSE(f.page->fields().slowSendNotice);
+    EXPECT_FALSE(f.page->sending().state().slowSendNotice);
     // A second send meanwhile is ignored and starts no wait of its own.
     f.type(QStringLiteral("再来"));
     f.startSend();
     EXPECT_EQ(f.input.text(), QStringLiteral("再来"));
     f.advance(1s);
-    EXPECT_TRUE(f.page->fields().slowSendNotice);
+    EXPECT_TRUE(f.page->sending().state().slowSendNotice);
     service.complete(sentCopy(QStringLiteral("svc-1"), QStringLiteral("慢")));
     f.waitSendSettled();
-    EXPECT_FALSE(f.page->fields().slowSendNotice);
+    EXPECT_FALSE(f.page->sending().state().slowSendNotice);
     f.advance(31s);
-    EXPECT_FALSE(f.page->fields().slowSendNotice);
+    EXPECT_FALSE(f.page->sending().state().slowSendNotice);
 }
 
 // Clearing the send history (the chat ended, the account changed) also ends the wait of the send still running:
@@ -99,7 +100,8 @@ TEST(ConversationPageSendingTest, ClearingTheSendHistoryEndsTheWaitOfARunningSen
         { "the chat ended", [](SendingConversation &f) { f.terminatePeer(); }, true },
         { "the account changed",
             [](SendingConversation &f) {
-                f.page->handleSessionIdentityChanged(SessionIdentity { f.page->pageIdentity().generation + 1, QStringLiteral("2") });
+                f.page->handleSessionIdentityChanged(
+                    SessionIdentity { f.page->context().pageIdentity().generation + 1, QStringLiteral("2") });
             },
             false },
     };
@@ -119,12 +121,12 @@ TEST(ConversationPageSendingTest, ClearingTheSendHistoryEndsTheWaitOfARunningSen
         f.advance(10s);
         c.clear(f);
         drainEvents();
-        EXPECT_EQ(bool(f.page->fields().error), c.showsError);
+        EXPECT_EQ(bool(f.page->load().state().error), c.showsError);
         f.advance(31s);
-        EXPECT_FALSE(f.page->fields().slowSendNotice);
+        EXPECT_FALSE(f.page->sending().state().slowSendNotice);
         service.complete(sentCopy(QStringLiteral("svc-1"), QStringLiteral("慢")));
         f.waitSendSettled();
-        EXPECT_FALSE(f.page->fields().slowSendNotice);
+        EXPECT_FALSE(f.page->sending().state().slowSendNotice);
     }
 }
 
@@ -176,7 +178,7 @@ TEST(ConversationPageSendingTest, ReportsEachFailureOnTheLocalCopyWithItsToastAn
         // The page cache is off, so a connection failure keeps the copy rather than handing the text back.
         EXPECT_TRUE(f.input.text().isEmpty());
         EXPECT_EQ(f.toasts, row.toast.isEmpty() ? QStringList() : QStringList { row.toast });
-        runTask(f.page->showMessageFailure(*local));
+        runTask(f.page->sending().showMessageFailure(*local));
         EXPECT_EQ(f.failureDialogs, QStringList { row.dialog });
     }
 }
@@ -211,7 +213,7 @@ TEST(ConversationPageSendingTest, ARefusedPeerGetsTheRedNoticeAndAnEndedOneTheTo
     }
     {
         SendingConversation f;
-        f.page->update([](ConversationPageFields &fields) { fields.showingLocalRecords = true; });
+        f.page->load().update([](ConversationLoadState &fields) { fields.showingLocalRecords = true; });
         f.type(QStringLiteral("在吗"));
         f.startSend();
         EXPECT_EQ(f.toasts, QStringList { Texts::kSendOffline });
@@ -239,7 +241,8 @@ TEST(ConversationPageSendingTest, ARetryKeepsItsIdAndTimeAndLeavesTheInputAlone)
 
     f.advance(5s);
     f.type(QStringLiteral("草稿"));
-    f.page->update([](ConversationPageFields &fields) { fields.replyTarget = pageMessage(QStringLiteral("m-0"), 0); });
+    f.page->sending().update(
+        [](ConversationSendingState &fields) { fields.replyTarget = pageMessage(QStringLiteral("m-0"), 0); });
     Completer<void> gate;
     f.client->onSendTrackedText = [&](ImConversationKey, QString text, ImMediaSendUpdateCallback,
                                       ImSendOptions) -> QCoro::Task<ImMessage> {
@@ -258,7 +261,7 @@ TEST(ConversationPageSendingTest, ARetryKeepsItsIdAndTimeAndLeavesTheInputAlone)
     EXPECT_EQ(f.shown(failed.id), nullptr);
     EXPECT_NE(f.shown(QStringLiteral("svc-2")), nullptr);
     EXPECT_EQ(f.input.text(), QStringLiteral("草稿"));
-    EXPECT_TRUE(f.page->fields().replyTarget);
+    EXPECT_TRUE(f.page->sending().state().replyTarget);
 }
 
 TEST(ConversationPageSendingTest, ASessionChangeDuringTheSendDropsItsResultSilently)
@@ -278,7 +281,7 @@ TEST(ConversationPageSendingTest, ASessionChangeDuringTheSendDropsItsResultSilen
     service.fail(ImClientException(QStringLiteral("聊天账号已切换，请重试"), std::nullopt, ImFailureKind::Unknown));
     f.waitSendSettled();
     EXPECT_TRUE(f.toasts.isEmpty());
-    EXPECT_TRUE(f.page->fields().heldTextEchoes.isEmpty());
+    EXPECT_TRUE(f.page->sending().state().heldTextEchoes.isEmpty());
     EXPECT_EQ(f.shown(QStringLiteral("svc-echo")), nullptr);
 }
 
@@ -319,9 +322,9 @@ TEST(ConversationPageSendingTest, AGroupSendReadsTheGroupsSettingOrSaysWhyItCann
         f.open(ConversationPageArgs { ImConversationKey::group(QStringLiteral("@TGS#1")), row.chatGroupId });
         f.waitLoaded();
         ConversationMentionController input;
-        f.page->setInputController(&input);
+        f.page->sending().setInputController(&input);
         input.setText(QStringLiteral("大家好"));
-        runTask(f.page->send());
+        runTask(f.page->sending().send());
         if (!row.reason) {
             EXPECT_EQ(f.client->groupReadReceiptSwitches.value(QStringLiteral("@TGS#1"), true), false);
             EXPECT_EQ(f.client->callCount(QStringLiteral("sendTrackedText")), 1);
@@ -329,8 +332,8 @@ TEST(ConversationPageSendingTest, AGroupSendReadsTheGroupsSettingOrSaysWhyItCann
         }
         EXPECT_EQ(f.client->callCount(QStringLiteral("sendTrackedText")), 0);
         EXPECT_EQ(f.toasts.value(0), *row.reason);
-        ASSERT_FALSE(f.page->fields().messages.isEmpty());
-        EXPECT_EQ(f.page->fields().messages.last().deliveryState, ImMessageDeliveryState::Failed);
+        ASSERT_FALSE(f.page->history().state().messages.isEmpty());
+        EXPECT_EQ(f.page->history().state().messages.last().deliveryState, ImMessageDeliveryState::Failed);
     }
 }
 

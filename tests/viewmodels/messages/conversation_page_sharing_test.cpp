@@ -44,7 +44,7 @@ TEST(ConversationPageSharingTest, AShareIsHandledAsAnArrivingMessage)
         f.signInAndMarkGuardsReady();
         f.open();
         f.waitLoaded();
-        f.page->setScrollMetrics(c.scroll);
+        f.page->history().setScrollMetrics(c.scroll);
         const int scrollsBefore = f.scrollsToBottom;
         const std::shared_ptr<Broadcast<ImMessage>> sent = f.container->read(inAppShareSentMessagesProvider);
         ImMessage shared = pageMessage(QStringLiteral("share-1"), 40, true);
@@ -54,7 +54,7 @@ TEST(ConversationPageSharingTest, AShareIsHandledAsAnArrivingMessage)
         drainEvents();
         EXPECT_EQ(f.messageIds().count(QStringLiteral("share-1")), 1);
         EXPECT_EQ(f.scrollsToBottom - scrollsBefore, c.scrolls);
-        EXPECT_EQ(f.page->fields().newMessageCount, c.newMessages);
+        EXPECT_EQ(f.page->history().state().newMessageCount, c.newMessages);
     }
 }
 

@@ -4,7 +4,20 @@
 #include "stores/messages/c2c_guard_providers.h"
 #include "viewmodels/messages/c2c_read_reporter.h"
 #include "viewmodels/messages/c2c_read_state.h"
+#include "viewmodels/messages/conversation_capture_holder.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
+#include "viewmodels/messages/conversation_message_actions_holder.h"
+#include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_pins_holder.h"
+#include "viewmodels/messages/conversation_recall_holder.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include <QSignalSpy>
 
@@ -39,6 +52,14 @@ inline QList<ImMessage> pageMessages(int count, int first = 0)
     for (int i = first; i < first + count; ++i)
         messages.append(pageMessage(QStringLiteral("m-%1").arg(i), i));
     return messages;
+}
+
+inline ConversationPageArgs conversationArgs(ImConversationKey key, std::optional<qint64> chatGroupId = std::nullopt)
+{
+    ConversationPageArgs args;
+    args.conversation = std::move(key);
+    args.chatGroupId = chatGroupId;
+    return args;
 }
 
 // A conversation screen's state over the fake chat client, with the connection controller logging in against the
@@ -88,25 +109,22 @@ struct ConversationPageFixture : imconnectiontest::ImConnectionFixture {
 
     void waitLoaded()
     {
-        runUntil([this] { return !page->fields().loading; });
+        runUntil([this] { return !page->load().state().loading; });
         drainEvents();
     }
 
     [[nodiscard]] QStringList messageIds() const
     {
         QStringList ids;
-        for (const ImMessage &message : page->fields().messages)
+        for (const ImMessage &message : page->history().state().messages)
             ids << message.id;
         return ids;
     }
 
-    [[nodiscard]] QString errorText() const { return page->fields().errorMessage().value_or(QString()); }
+    [[nodiscard]] QString errorText() const { return page->load().state().errorMessage().value_or(QString()); }
 
     // Runs a merge the way every producer does: inside one update.
-    void merge(const QList<ImMessage> &incoming)
-    {
-        page->update([this, &incoming](ConversationPageFields &f) { f.messages = page->mergeMessages(incoming); });
-    }
+    void merge(const QList<ImMessage> &incoming) { page->history().mergeIn(incoming); }
 
     void receive(const ImMessage &message) { client->emitEvent(ImMessageReceived { message }); }
 };

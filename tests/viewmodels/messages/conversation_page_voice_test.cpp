@@ -52,8 +52,8 @@ struct VoicePage : ConversationPageFixture {
         };
         open();
         waitLoaded();
-        page->setAudioGuard(guard);
-        page->setVoicePlayback(std::make_unique<ImVoicePlaybackController>([this] {
+        page->voice().setAudioGuard(guard);
+        page->voice().setVoicePlayback(std::make_unique<ImVoicePlaybackController>([this] {
             auto made = std::make_unique<FakeVoicePlayer>();
             player = made.get();
             return made;
@@ -62,12 +62,12 @@ struct VoicePage : ConversationPageFixture {
 
     void toggle(const ImMessage &message)
     {
-        fireAndForget(page->toggleVoicePlayback(message));
+        fireAndForget(page->voice().toggleVoicePlayback(message));
         drainEvents();
     }
 
-    [[nodiscard]] ImVoicePlaybackStatus status() const { return page->voicePlaybackState().status; }
-    [[nodiscard]] std::optional<QString> playingId() const { return page->voicePlaybackState().id; }
+    [[nodiscard]] ImVoicePlaybackStatus status() const { return page->voice().voicePlaybackState().status; }
+    [[nodiscard]] std::optional<QString> playingId() const { return page->voice().voicePlaybackState().id; }
 };
 
 TEST(ConversationPageVoiceTest, PlaysPausesAndResumesUnderOneLeaseWithoutResolvingAgain)
@@ -169,7 +169,7 @@ TEST(ConversationPageVoiceTest, FailuresToastByKindAndGiveTheLeaseBack)
 TEST(ConversationPageVoiceTest, FailureSummariesNameTheFailureWithoutItsText)
 {
     const auto summary = [](auto error) {
-        return ConversationPageState::voicePlaybackFailureSummary(std::make_exception_ptr(error));
+        return ConversationVoiceHolder::voicePlaybackFailureSummary(std::make_exception_ptr(error));
     };
     EXPECT_EQ(summary(ImVoicePlaybackException({ QStringLiteral("source=file,error=PlayerException,code=3") })),
         QStringLiteral("error=ImVoicePlaybackException, source=file,error=PlayerException,code=3"));
@@ -185,8 +185,8 @@ TEST(ConversationPageVoiceTest, RecordingRefusesPlaybackStopsItAndHoldsItsOwnLea
     f.toggle(voice);
     ASSERT_EQ(f.status(), ImVoicePlaybackStatus::playing);
 
-    f.page->handleVoiceRecordingChanged(true);
-    fireAndForget(f.page->prepareVoiceRecording());
+    f.page->voice().handleVoiceRecordingChanged(true);
+    fireAndForget(f.page->voice().prepareVoiceRecording());
     drainEvents();
     EXPECT_EQ(f.status(), ImVoicePlaybackStatus::idle);
     EXPECT_EQ(f.guard.activeLeases(), 1) << "the recording's lease alone";
@@ -195,7 +195,7 @@ TEST(ConversationPageVoiceTest, RecordingRefusesPlaybackStopsItAndHoldsItsOwnLea
     EXPECT_EQ(f.toasts.last(), QStringLiteral("请先结束录音"));
     EXPECT_EQ(f.status(), ImVoicePlaybackStatus::idle);
 
-    f.page->handleVoiceRecordingChanged(false);
+    f.page->voice().handleVoiceRecordingChanged(false);
     EXPECT_EQ(f.guard.activeLeases(), 0);
 
     // A recording that ended while its lease was still being acquired drops the lease when it arrives.
@@ -203,10 +203,10 @@ TEST(ConversationPageVoiceTest, RecordingRefusesPlaybackStopsItAndHoldsItsOwnLea
     QStringList calls;
     QObject sound;
     f.guard.registerAudioUser(&sound, [&] { return voiceTestWaitFor(soundStopped, &calls); });
-    f.page->handleVoiceRecordingChanged(true);
-    fireAndForget(f.page->prepareVoiceRecording());
+    f.page->voice().handleVoiceRecordingChanged(true);
+    fireAndForget(f.page->voice().prepareVoiceRecording());
     drainEvents();
-    f.page->handleVoiceRecordingChanged(false);
+    f.page->voice().handleVoiceRecordingChanged(false);
     soundStopped.complete();
     drainEvents();
     EXPECT_EQ(f.guard.activeLeases(), 0);
@@ -236,12 +236,12 @@ TEST(ConversationPageVoiceTest, LeavingTheForegroundOrThePageStopsPlaybackAndRel
 TEST(ConversationPageVoiceTest, ScrollingGlidesOnlyOnceTheWindowIsStill)
 {
     VoicePage f;
-    f.page->didChangeMetrics();
-    EXPECT_FALSE(f.page->bottomScrollAnimates());
+    f.page->history().didChangeMetrics();
+    EXPECT_FALSE(f.page->history().bottomScrollAnimates());
     QElapsedTimer waited;
     waited.start();
     runUntil([&] { return waited.elapsed() >= 260; });
-    EXPECT_TRUE(f.page->bottomScrollAnimates());
+    EXPECT_TRUE(f.page->history().bottomScrollAnimates());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "viewmodels/messages/im_conversation_view_model.h"
+#include "viewmodels/messages/im_group_governance_refresher.h"
 
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
@@ -15,12 +15,27 @@
 
 #include <chrono>
 
-QCoro::Task<void> ImConversationsController::refreshGovernance(QString groupId, ImConversationSessionScope scope)
+ImGroupGovernanceRefresher::ImGroupGovernanceRefresher(Ref &ref, ScopeCheck isCurrent, QObject *parent)
+    : QObject(parent)
+    , m_ref(ref)
+    , m_isCurrent(std::move(isCurrent))
 {
-    if (m_governanceRefreshesInFlight.contains(groupId))
+}
+
+ImGroupGovernanceRefresher::~ImGroupGovernanceRefresher() = default;
+
+bool ImGroupGovernanceRefresher::stillCurrent(
+    const QPointer<ImGroupGovernanceRefresher> &self, const ImConversationSessionScope &scope)
+{
+    return self && self->m_isCurrent(scope);
+}
+
+QCoro::Task<void> ImGroupGovernanceRefresher::refresh(QString groupId, ImConversationSessionScope scope)
+{
+    if (m_inFlight.contains(groupId))
         co_return;
-    m_governanceRefreshesInFlight.insert(groupId);
-    const QPointer<ImConversationsController> self(this);
+    m_inFlight.insert(groupId);
+    const QPointer<ImGroupGovernanceRefresher> self(this);
     const std::shared_ptr<ChatGroupRepository> groups = m_ref.read(chatGroupRepositoryProvider);
     const std::shared_ptr<GroupGovernanceRepository> governance = m_ref.read(groupGovernanceRepositoryProvider);
     try {
@@ -32,7 +47,7 @@ QCoro::Task<void> ImConversationsController::refreshGovernance(QString groupId, 
         if (stillCurrent(self, scope) && page.items.size() == 1) {
             const qint64 number = page.items.first().id;
             bool current = true;
-            for (int poll = 1; poll <= kGovernancePolls; ++poll) {
+            for (int poll = 1; poll <= kPolls; ++poll) {
                 if (!stillCurrent(self, scope)) {
                     current = false;
                     break;
@@ -46,8 +61,8 @@ QCoro::Task<void> ImConversationsController::refreshGovernance(QString groupId, 
                 const auto status = answer.find("status");
                 if (status != answer.end() && status->is_string() && status->get<std::string>() == "idle")
                     break;
-                if (poll < kGovernancePolls) {
-                    auto pause = QCoro::sleepFor(std::chrono::milliseconds(kGovernancePollDelayMs));
+                if (poll < kPolls) {
+                    auto pause = QCoro::sleepFor(std::chrono::milliseconds(kPollDelayMs));
                     co_await std::move(pause);
                 }
             }
@@ -66,5 +81,5 @@ QCoro::Task<void> ImConversationsController::refreshGovernance(QString groupId, 
         // a governance refresh ends silently
     }
     if (self)
-        self->m_governanceRefreshesInFlight.remove(groupId);
+        self->m_inFlight.remove(groupId);
 }

@@ -1,4 +1,4 @@
-#include "viewmodels/messages/im_conversation_view_model.h"
+#include "viewmodels/messages/im_c2c_guard_synchronizer.h"
 
 #include "api/im/c2c_conversation_guard_repository.h"
 #include "api/im/c2c_repository_providers.h"
@@ -64,49 +64,105 @@ std::optional<C2cGuardRecord> imConvRecordOf(const C2cGuardSnapshot &snapshot, q
 
 } // namespace
 
-QCoro::Task<void> ImConversationsController::synchronizeGuards(bool reconcile)
+ImC2cGuardSynchronizer::ImC2cGuardSynchronizer(Ref &ref, std::shared_ptr<ImChatClient> client, ScopeCheck isCurrent,
+    std::function<void()> published, QObject *parent)
+    : QObject(parent)
+    , m_ref(ref)
+    , m_client(std::move(client))
+    , m_isCurrent(std::move(isCurrent))
+    , m_published(std::move(published))
 {
-    auto syncing = synchronizeC2cGuards(currentScope(), reconcile);
-    co_await std::move(syncing);
 }
 
-QCoro::Task<void> ImConversationsController::synchronizeC2cGuards(ImConversationSessionScope scope, bool reconcile)
-{
-    if (m_guardSyncInFlight && m_guardSyncInFlight->scope == scope)
-        return m_guardSyncInFlight->run->wait();
+ImC2cGuardSynchronizer::~ImC2cGuardSynchronizer() = default;
 
-    const QPointer<ImConversationsController> self(this);
-    auto guarded = [](QPointer<ImConversationsController> owner, ImConversationSessionScope started,
+bool ImC2cGuardSynchronizer::stillCurrent(
+    const QPointer<ImC2cGuardSynchronizer> &self, const ImConversationSessionScope &scope)
+{
+    return self && self->m_isCurrent(scope);
+}
+
+void ImC2cGuardSynchronizer::reset()
+{
+    m_terminatedPeers.clear();
+    m_localTerminations.clear();
+    m_snapshot = C2cGuardSnapshot();
+    m_synchronized = false;
+}
+
+bool ImC2cGuardSynchronizer::isTerminatedPeer(const QString &peer) const
+{
+    return m_terminatedPeers.contains(peer) || m_snapshot.terminatedPeers().contains(peer);
+}
+
+QList<ImConversation> ImC2cGuardSynchronizer::withoutGuards(const QList<ImConversation> &list) const
+{
+    QList<ImConversation> kept;
+    for (const ImConversation &conversation : list) {
+        if (conversation.key.kind == ImConversationKind::Group) {
+            kept.append(conversation);
+            continue;
+        }
+        if (m_localTerminations.contains(conversation.key.targetId) || !m_synchronized)
+            continue;
+        if (m_snapshot.permits(conversation.key, conversation.lastMessageAt))
+            kept.append(conversation);
+    }
+    return kept;
+}
+
+QCoro::Task<void> ImC2cGuardSynchronizer::synchronize(ImConversationSessionScope scope, bool reconcile)
+{
+    if (m_inFlight && m_inFlightScope == scope)
+        return m_inFlight->wait();
+
+    const QPointer<ImC2cGuardSynchronizer> self(this);
+    auto guarded = [](QPointer<ImC2cGuardSynchronizer> owner, ImConversationSessionScope started,
                        bool fromStart) -> QCoro::Task<void> {
-        auto syncing = owner->doSynchronizeC2cGuards(started, fromStart);
+        auto syncing = owner->run(started, fromStart);
         try {
             co_await std::move(syncing);
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             if (stillCurrent(owner, started)) {
                 owner->diagnostics()->record(C2cGuardDiagnostic::syncFailed);
-                owner->m_guardsSynchronized = false;
+                owner->m_synchronized = false;
                 owner->m_ref.read(c2cGuardSyncReadyProvider.notifier())->set(false);
-                owner->publishGuard(owner->m_guardSnapshot, true);
+                owner->publish(owner->m_snapshot, true);
             }
             std::rethrow_exception(failure);
         }
     };
     auto shared = std::make_shared<SharedTask<void>>(guarded(self, scope, reconcile));
-    m_guardSyncInFlight = ScopedRun { scope, shared };
-    forgetWhenDone(shared, [](ImConversationsController &owner, const std::shared_ptr<SharedTask<void>> &run) {
-        if (owner.m_guardSyncInFlight && owner.m_guardSyncInFlight->run == run)
-            owner.m_guardSyncInFlight.reset();
-    });
+    m_inFlightScope = scope;
+    m_inFlight = shared;
+    forgetWhenDone(shared);
     return shared->wait();
 }
 
-QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversationSessionScope scope, bool reconcile)
+void ImC2cGuardSynchronizer::forgetWhenDone(std::shared_ptr<SharedTask<void>> run)
 {
-    if (scope.userId.isEmpty() || !isCurrent(scope))
+    auto forgetting
+        = [](QPointer<ImC2cGuardSynchronizer> owner, std::shared_ptr<SharedTask<void>> finished) -> QCoro::Task<void> {
+        auto waiting = finished->wait();
+        try {
+            co_await std::move(waiting);
+        } catch (...) {
+        }
+        if (owner && owner->m_inFlight == finished) {
+            owner->m_inFlight.reset();
+            owner->m_inFlightScope.reset();
+        }
+    };
+    fireAndForget(forgetting(QPointer<ImC2cGuardSynchronizer>(this), std::move(run)), [](std::exception_ptr) {});
+}
+
+QCoro::Task<void> ImC2cGuardSynchronizer::run(ImConversationSessionScope scope, bool reconcile)
+{
+    if (scope.userId.isEmpty() || !m_isCurrent(scope))
         co_return;
-    const QPointer<ImConversationsController> self(this);
-    const QHash<QString, LocalC2cTermination> marksAtStart = m_localC2cTerminations;
+    const QPointer<ImC2cGuardSynchronizer> self(this);
+    const QHash<QString, LocalTermination> marksAtStart = m_localTerminations;
     const std::shared_ptr<C2cConversationGuardStore> store = m_ref.read(c2cConversationGuardStoreProvider);
     const std::shared_ptr<C2cConversationGuardRepository> repository
         = m_ref.read(c2cConversationGuardRepositoryProvider);
@@ -127,10 +183,10 @@ QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversati
         snapshot = C2cGuardSnapshot();
         reconcile = true;
         diagnostics()->record(C2cGuardDiagnostic::cacheRebuilt);
-        m_guardsSynchronized = false;
+        m_synchronized = false;
         m_ref.read(c2cGuardSyncReadyProvider.notifier())->set(false);
     }
-    publishGuard(snapshot, true);
+    publish(snapshot, true);
 
     qint64 cursor = (reconcile || snapshot.hasUnmapped() || !snapshot.legacyPeers().isEmpty()) ? 0 : snapshot.afterId();
     for (int page = 1;; ++page) {
@@ -160,30 +216,30 @@ QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversati
                 snapshot = snapshot.mark(record.event.peerUserId, C2cCleanupStage::history, std::nullopt);
         }
     }
-    auto saving = persistGuards(scope, snapshot);
+    auto saving = persist(scope, snapshot);
     co_await std::move(saving);
     if (!stillCurrent(self, scope))
         co_return;
-    m_guardsSynchronized = true;
+    m_synchronized = true;
     m_ref.read(c2cGuardSyncReadyProvider.notifier())->set(true);
 
     // Settle the marks the server has spoken about since the user acted; a mark made during this sync only moves.
-    const QStringList markedPeers = m_localC2cTerminations.keys();
+    const QStringList markedPeers = m_localTerminations.keys();
     for (const QString &peer : markedPeers) {
         for (const C2cGuardRecord &record : snapshot.records()) {
-            const auto mark = m_localC2cTerminations.find(peer);
-            if (mark == m_localC2cTerminations.end())
+            const auto mark = m_localTerminations.find(peer);
+            if (mark == m_localTerminations.end())
                 break;
             if (record.event.peerImUserId != peer || record.event.id <= mark->guardCursor)
                 continue;
             const auto started = marksAtStart.constFind(peer);
             if (started != marksAtStart.constEnd() && started->serial == mark->serial)
-                m_localC2cTerminations.erase(mark);
+                m_localTerminations.erase(mark);
             else
                 mark->guardCursor = record.event.id;
         }
     }
-    publishGuard(snapshot);
+    publish(snapshot);
     diagnostics()->record(C2cGuardDiagnostic::syncSucceeded);
     if (cleanupPaused())
         co_return;
@@ -217,7 +273,7 @@ QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversati
                     result.completed ? C2cCleanupStage::conversation : C2cCleanupStage::history, result.nextCursor);
                 bool saved = true;
                 try {
-                    auto saving = persistGuards(scope, working);
+                    auto saving = persist(scope, working);
                     co_await std::move(saving);
                 } catch (...) {
                     saved = false;
@@ -226,7 +282,7 @@ QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversati
                     throw ImConvGuardSaveFailed("C2C guard save failed");
                 if (!stillCurrent(self, scope))
                     co_return;
-                publishGuard(working);
+                publish(working);
             }
             const std::optional<C2cGuardRecord> record = imConvRecordOf(working, peerUserId);
             if (record && record->stage == C2cCleanupStage::conversation) {
@@ -242,7 +298,7 @@ QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversati
                 working = working.mark(peerUserId, C2cCleanupStage::complete);
                 bool saved = true;
                 try {
-                    auto saving = persistGuards(scope, working);
+                    auto saving = persist(scope, working);
                     co_await std::move(saving);
                 } catch (...) {
                     saved = false;
@@ -251,7 +307,7 @@ QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversati
                     throw ImConvGuardSaveFailed("C2C guard save failed");
                 if (!stillCurrent(self, scope))
                     co_return;
-                publishGuard(working);
+                publish(working);
                 diagnostics()->record(C2cGuardDiagnostic::cleanupCompleted);
             }
         } catch (const ImConvGuardSaveFailed &) {
@@ -264,9 +320,9 @@ QCoro::Task<void> ImConversationsController::doSynchronizeC2cGuards(ImConversati
     }
 }
 
-QCoro::Task<void> ImConversationsController::persistGuards(ImConversationSessionScope scope, C2cGuardSnapshot snapshot)
+QCoro::Task<void> ImC2cGuardSynchronizer::persist(ImConversationSessionScope scope, C2cGuardSnapshot snapshot)
 {
-    const QPointer<ImConversationsController> self(this);
+    const QPointer<ImC2cGuardSynchronizer> self(this);
     const std::shared_ptr<C2cConversationGuardStore> store = m_ref.read(c2cConversationGuardStoreProvider);
     const std::shared_ptr<C2cGuardDiagnostics> counters = diagnostics();
     try {
@@ -280,7 +336,7 @@ QCoro::Task<void> ImConversationsController::persistGuards(ImConversationSession
     }
 }
 
-bool ImConversationsController::cleanupPaused()
+bool ImC2cGuardSynchronizer::cleanupPaused()
 {
     if (!m_ref.read(c2cGuardLocalCleanupPausedProvider))
         return false;
@@ -288,16 +344,16 @@ bool ImConversationsController::cleanupPaused()
     return true;
 }
 
-std::shared_ptr<C2cGuardDiagnostics> ImConversationsController::diagnostics() const
+std::shared_ptr<C2cGuardDiagnostics> ImC2cGuardSynchronizer::diagnostics() const
 {
     return m_ref.read(c2cGuardDiagnosticsProvider);
 }
 
-void ImConversationsController::publishGuard(const C2cGuardSnapshot &snapshot, bool preserveLocalTermination)
+void ImC2cGuardSynchronizer::publish(const C2cGuardSnapshot &snapshot, bool preserveLocalTermination)
 {
     bool newEvents = false;
     for (const C2cGuardRecord &record : snapshot.records()) {
-        const std::optional<C2cGuardRecord> known = m_guardSnapshot.recordFor(record.event.peerUserId);
+        const std::optional<C2cGuardRecord> known = m_snapshot.recordFor(record.event.peerUserId);
         if (!known || known->event.id != record.event.id) {
             newEvents = true;
             break;
@@ -305,52 +361,35 @@ void ImConversationsController::publishGuard(const C2cGuardSnapshot &snapshot, b
     }
     if (newEvents)
         m_ref.invalidate(friendsProvider);
-    m_guardSnapshot = snapshot;
+    m_snapshot = snapshot;
     diagnostics()->updatePending(imConvPendingGuardJobs(snapshot));
-    m_guardTerminatedPeers = snapshot.terminatedPeers();
+    m_terminatedPeers = snapshot.terminatedPeers();
     m_ref.read(c2cGuardSnapshotProvider.notifier())->set(snapshot);
 
     const std::shared_ptr<C2cGuardStateValue<QSet<QString>>> peers = m_ref.read(c2cTerminatedPeersProvider.notifier());
     QSet<QString> terminated = preserveLocalTermination ? peers->state() : QSet<QString> {};
-    for (auto it = m_localC2cTerminations.cbegin(); it != m_localC2cTerminations.cend(); ++it)
+    for (auto it = m_localTerminations.cbegin(); it != m_localTerminations.cend(); ++it)
         terminated.insert(it.key());
-    terminated.unite(m_guardTerminatedPeers);
+    terminated.unite(m_terminatedPeers);
     peers->set(std::move(terminated));
 
-    if (const std::optional<List> list = currentList(); list && !m_initializing)
-        replaceValue(withoutGuards(*list));
+    if (m_published)
+        m_published();
 }
 
-void ImConversationsController::markC2cTerminatedLocally(const ImConversationKey &key)
+void ImC2cGuardSynchronizer::markTerminatedLocally(const ImConversationKey &key)
 {
-    if (key.kind != ImConversationKind::C2c || !isCurrent(currentScope()))
-        return;
-    m_localC2cTerminations.insert(key.targetId, LocalC2cTermination { m_guardSnapshot.afterId(), ++m_markSerial });
-    publishGuard(m_guardSnapshot, true);
+    m_localTerminations.insert(key.targetId, LocalTermination { m_snapshot.afterId(), ++m_markSerial });
+    publish(m_snapshot, true);
 }
 
-QCoro::Task<void> ImConversationsController::settlePendingGuardSync()
+QCoro::Task<void> ImC2cGuardSynchronizer::settlePending()
 {
-    if (!m_guardSyncInFlight)
+    if (!m_inFlight)
         co_return;
-    auto waiting = m_guardSyncInFlight->run->wait();
+    auto waiting = m_inFlight->wait();
     try {
         co_await std::move(waiting);
-    } catch (...) {
-    }
-}
-
-QCoro::Task<void> ImConversationsController::reconcileLocalTermination(GuardSync sync)
-{
-    const QPointer<ImConversationsController> self(this);
-    const ImConversationSessionScope scope = currentScope();
-    try {
-        auto settling = settlePendingGuardSync();
-        co_await std::move(settling);
-        if (!stillCurrent(self, scope) || !sync)
-            co_return;
-        auto syncing = sync();
-        co_await std::move(syncing);
     } catch (...) {
     }
 }

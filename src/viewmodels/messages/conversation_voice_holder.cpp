@@ -1,53 +1,24 @@
-#include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include "models/im/im_client_exception.h"
 #include "models/im/im_voice_exceptions.h"
 #include "platform/logging/named_log.h"
-#include "providers/provider_container.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_message_config.h"
 #include "services/im/im_message_sound_audio_guard.h"
 #include "services/im/im_voice_playback_controller.h"
 #include "services/im/im_voice_playback_sources.h"
 #include "viewmodels/messages/conversation_page_texts.h"
+#include "viewmodels/messages/im_conversation_load_failure.h"
 
 #include <QLoggingCategory>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
 const QString kLocalMediaVoicePrefix = QStringLiteral("local-media:");
-constexpr qint64 kBottomGlideStillMs = 249;
-
-QString voiceFailureKindName(ImFailureKind kind)
-{
-    switch (kind) {
-    case ImFailureKind::Transient:
-        return QStringLiteral("transient");
-    case ImFailureKind::CredentialExpired:
-        return QStringLiteral("credentialExpired");
-    case ImFailureKind::Configuration:
-        return QStringLiteral("configuration");
-    case ImFailureKind::AccountRejected:
-        return QStringLiteral("accountRejected");
-    case ImFailureKind::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
-}
-
-QString voiceFailureTypeName(const std::type_info &type)
-{
-    int status = 0;
-    char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : type.name());
-    std::free(demangled);
-    return name;
-}
 
 bool isVoiceActive(ImVoicePlaybackStatus status)
 {
@@ -56,7 +27,15 @@ bool isVoiceActive(ImVoicePlaybackStatus status)
 
 } // namespace
 
-void ConversationPageState::setVoicePlayback(std::unique_ptr<ImVoicePlaybackController> playback)
+ConversationVoiceHolder::ConversationVoiceHolder(
+    ConversationPageContext &context, const ConversationPageHolders &holders)
+    : ConversationSectionHolder(ConversationVoiceState {}, context, holders)
+{
+}
+
+ConversationVoiceHolder::~ConversationVoiceHolder() = default;
+
+void ConversationVoiceHolder::setVoicePlayback(std::unique_ptr<ImVoicePlaybackController> playback)
 {
     if (m_voicePlayback) {
         m_voicePlayback->dispose();
@@ -68,46 +47,51 @@ void ConversationPageState::setVoicePlayback(std::unique_ptr<ImVoicePlaybackCont
     m_voicePlayback->setParent(this);
     connect(m_voicePlayback, &ImVoicePlaybackController::stateChanged, this, [this] {
         handleVoicePlaybackAudioState();
-        if (m_attached)
-            Q_EMIT changed();
+        if (m_context.isAttached())
+            Q_EMIT playbackChanged();
     });
 }
 
-ImVoicePlaybackController &ConversationPageState::ensureVoicePlayback()
+ImVoicePlaybackController &ConversationVoiceHolder::ensureVoicePlayback()
 {
     if (!m_voicePlayback) {
         // Remote voices are kept in the signed-in user's private attachment folder.
         setVoicePlayback(ImVoicePlaybackController::forUser(
-            m_pageIdentity.userId.value_or(QString()), ImMessageConfig::fromMap()));
+            m_context.pageIdentity().userId.value_or(QString()), ImMessageConfig::fromMap()));
     }
     return *m_voicePlayback;
 }
 
-ImVoicePlaybackState ConversationPageState::voicePlaybackState() const
+ImMessageSoundAudioGuard &ConversationVoiceHolder::audioGuard() const
+{
+    return m_audioGuard ? *m_audioGuard : ImMessageSoundAudioGuard::shared();
+}
+
+ImVoicePlaybackState ConversationVoiceHolder::voicePlaybackState() const
 {
     return m_voicePlayback ? m_voicePlayback->state() : ImVoicePlaybackState::idle();
 }
 
-void ConversationPageState::setAudioGuard(ImMessageSoundAudioGuard &guard)
+void ConversationVoiceHolder::setAudioGuard(ImMessageSoundAudioGuard &guard)
 {
     m_audioGuard = &guard;
 }
 
-QCoro::Task<void> ConversationPageState::toggleVoicePlayback(ImMessage message)
+QCoro::Task<void> ConversationVoiceHolder::toggleVoicePlayback(ImMessage message)
 {
-    const QPointer<ConversationPageState> self(this);
-    const auto scope = currentSessionScope();
+    const QPointer<ConversationVoiceHolder> self(this);
+    const auto scope = m_context.currentSessionScope();
     if (!scope)
         co_return;
-    const int request = ++m_fields.playbackRequest;
-    if (m_fields.recording) {
-        Q_EMIT toastRequested(ConversationPageTexts::kVoiceStopRecordingFirst);
+    const int request = ++m_playbackRequest;
+    if (state().recording) {
+        m_context.toast(ConversationPageTexts::kVoiceStopRecordingFirst);
         co_return;
     }
     const auto stillWanted = [this, request, &scope] {
-        return !m_fields.recording && request == m_fields.playbackRequest && isCurrentSessionScope(*scope);
+        return !state().recording && request == m_playbackRequest && m_context.isCurrentSessionScope(*scope);
     };
-    ImMessageSoundAudioGuard &guard = m_audioGuard ? *m_audioGuard : ImMessageSoundAudioGuard::shared();
+    ImMessageSoundAudioGuard &guard = audioGuard();
     QString stage = QStringLiteral("source");
     std::optional<ImMessageSoundAudioLease> lease;
     std::exception_ptr failure;
@@ -133,7 +117,7 @@ QCoro::Task<void> ConversationPageState::toggleVoicePlayback(ImMessage message)
             } else {
                 std::optional<ImVoiceContent> content = message.voice;
                 if (!message.id.startsWith(kLocalMediaVoicePrefix)) {
-                    auto resolving = chatClient()->resolveVoicePlaybackSource(message);
+                    auto resolving = m_context.chatClient()->resolveVoicePlaybackSource(message);
                     content = co_await std::move(resolving);
                     if (!self)
                         co_return;
@@ -153,9 +137,9 @@ QCoro::Task<void> ConversationPageState::toggleVoicePlayback(ImMessage message)
     }
     if (!self)
         co_return;
-    if (failure && request == m_fields.playbackRequest && isCurrentSessionScope(*scope)) {
-        qCDebug(NamedLog::im().category()).noquote()
-            << QStringLiteral("IM voice playback failed: stage=%1, %2").arg(stage, voicePlaybackFailureSummary(failure));
+    if (failure && request == m_playbackRequest && m_context.isCurrentSessionScope(*scope)) {
+        qCDebug(NamedLog::im().category()).noquote() << QStringLiteral("IM voice playback failed: stage=%1, %2")
+                                                            .arg(stage, voicePlaybackFailureSummary(failure));
         bool damaged = false;
         try {
             std::rethrow_exception(failure);
@@ -163,18 +147,19 @@ QCoro::Task<void> ConversationPageState::toggleVoicePlayback(ImMessage message)
             damaged = true;
         } catch (...) {
         }
-        if (m_attached)
-            Q_EMIT toastRequested(damaged ? ConversationPageTexts::kVoiceFileDamaged : ConversationPageTexts::kVoiceUnavailableNow);
+        if (m_context.isAttached())
+            m_context.toast(
+                damaged ? ConversationPageTexts::kVoiceFileDamaged : ConversationPageTexts::kVoiceUnavailableNow);
     }
-    if (m_attached)
+    if (m_context.isAttached())
         handleVoicePlaybackAudioState();
     if (lease && !(m_claimedPlaybackLease && *m_claimedPlaybackLease == *lease))
         releaseVoicePlaybackAudio(*lease);
 }
 
-QCoro::Task<void> ConversationPageState::stopVoicePlayback()
+QCoro::Task<void> ConversationVoiceHolder::stopVoicePlayback()
 {
-    ++m_fields.playbackRequest;
+    ++m_playbackRequest;
     const QList<ImMessageSoundAudioLease> leases = m_voicePlaybackLeases;
     std::exception_ptr failure;
     try {
@@ -190,7 +175,7 @@ QCoro::Task<void> ConversationPageState::stopVoicePlayback()
     co_return;
 }
 
-void ConversationPageState::releaseVoicePlaybackAudio(ImMessageSoundAudioLease lease)
+void ConversationVoiceHolder::releaseVoicePlaybackAudio(ImMessageSoundAudioLease lease)
 {
     m_voicePlaybackLeases.removeAll(lease);
     if (m_claimedPlaybackLease && *m_claimedPlaybackLease == lease)
@@ -198,14 +183,14 @@ void ConversationPageState::releaseVoicePlaybackAudio(ImMessageSoundAudioLease l
     lease.release();
 }
 
-void ConversationPageState::claimVoicePlaybackAudio(ImMessageSoundAudioLease lease)
+void ConversationVoiceHolder::claimVoicePlaybackAudio(ImMessageSoundAudioLease lease)
 {
     const std::optional<ImMessageSoundAudioLease> previous = std::exchange(m_claimedPlaybackLease, lease);
     if (previous && !(*previous == lease))
         releaseVoicePlaybackAudio(*previous);
 }
 
-void ConversationPageState::handleVoicePlaybackAudioState()
+void ConversationVoiceHolder::handleVoicePlaybackAudioState()
 {
     if (!m_voicePlayback || !m_claimedPlaybackLease)
         return;
@@ -214,7 +199,7 @@ void ConversationPageState::handleVoicePlaybackAudioState()
         releaseVoicePlaybackAudio(*m_claimedPlaybackLease);
 }
 
-QString ConversationPageState::voicePlaybackFailureSummary(const std::exception_ptr &error)
+QString ConversationVoiceHolder::voicePlaybackFailureSummary(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -222,22 +207,21 @@ QString ConversationPageState::voicePlaybackFailureSummary(const std::exception_
         return QStringLiteral("error=ImVoicePlaybackException, ") + playback.diagnostic();
     } catch (const ImClientException &chat) {
         return QStringLiteral("error=ImClientException, sdkCode=%1, kind=%2")
-            .arg(chat.code() ? QString::number(*chat.code()) : QStringLiteral("null"), voiceFailureKindName(chat.kind()));
+            .arg(chat.code() ? QString::number(*chat.code()) : QStringLiteral("null"), imFailureKindName(chat.kind()));
     } catch (const std::exception &other) {
-        return QStringLiteral("error=") + voiceFailureTypeName(typeid(other));
+        return QStringLiteral("error=") + imFailureTypeName(typeid(other));
     } catch (...) {
         return QStringLiteral("error=unknown");
     }
 }
 
-QCoro::Task<void> ConversationPageState::prepareVoiceRecording()
+QCoro::Task<void> ConversationVoiceHolder::prepareVoiceRecording()
 {
-    const QPointer<ConversationPageState> self(this);
-    const int request = ++m_fields.recordingRequest;
-    ImMessageSoundAudioGuard &guard = m_audioGuard ? *m_audioGuard : ImMessageSoundAudioGuard::shared();
-    auto acquiring = guard.acquire();
+    const QPointer<ConversationVoiceHolder> self(this);
+    const int request = ++m_recordingRequest;
+    auto acquiring = audioGuard().acquire();
     ImMessageSoundAudioLease lease = co_await std::move(acquiring);
-    if (!self || !m_attached || !m_fields.recording || request != m_fields.recordingRequest) {
+    if (!self || !m_context.isAttached() || !state().recording || request != m_recordingRequest) {
         lease.release();
         co_return;
     }
@@ -248,25 +232,28 @@ QCoro::Task<void> ConversationPageState::prepareVoiceRecording()
     co_await std::move(stopping);
 }
 
-void ConversationPageState::handleVoiceRecordingChanged(bool recording)
+void ConversationVoiceHolder::handleVoiceRecordingChanged(bool recording)
 {
-    m_fields.recording = recording;
+    if (state().recording != recording)
+        update([recording](ConversationVoiceState &f) { f.recording = recording; });
     if (recording)
         return;
     // A recording lease still being acquired is dropped when it arrives.
-    ++m_fields.recordingRequest;
+    ++m_recordingRequest;
     releaseVoiceRecordingAudio();
 }
 
-void ConversationPageState::releaseVoiceRecordingAudio()
+void ConversationVoiceHolder::releaseVoiceRecordingAudio()
 {
     std::optional<ImMessageSoundAudioLease> lease = std::exchange(m_recordingLease, std::nullopt);
     if (lease)
         lease->release();
 }
 
-void ConversationPageState::disposeVoice()
+void ConversationVoiceHolder::teardown()
 {
+    ++m_playbackRequest;
+    ++m_recordingRequest;
     if (m_voicePlayback)
         m_voicePlayback->dispose();
     const QList<ImMessageSoundAudioLease> leases = std::exchange(m_voicePlaybackLeases, {});
@@ -274,11 +261,6 @@ void ConversationPageState::disposeVoice()
         lease.release();
     m_claimedPlaybackLease.reset();
     // While recording the composer's own teardown reports its end, which releases the lease.
-    if (!m_fields.recording)
+    if (!state().recording)
         releaseVoiceRecordingAudio();
-}
-
-bool ConversationPageState::bottomScrollAnimates() const
-{
-    return layoutClockMs() - m_fields.lastMetricsChangeMs > kBottomGlideStillMs;
 }

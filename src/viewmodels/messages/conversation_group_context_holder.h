@@ -1,0 +1,76 @@
+#pragma once
+
+#include "models/chat/chat_group_detail.h"
+#include "models/chat/group_message_role.h"
+#include "models/im/im_message.h"
+#include "utils/instant.h"
+#include "viewmodels/messages/conversation_section_holder.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class ClockTimer;
+
+// The group record a load verified; none on one-to-one pages and for a freshly created group.
+struct ConversationGroupContext final {
+    std::optional<ChatGroupDetail> detail;
+};
+
+// The group a conversation screen shows and the dialogs it opens about it.
+struct ConversationGroupContextState final {
+    std::optional<ChatGroupDetail> groupDetail;
+    bool accessEndedNoticeOpen = false;
+    bool openingGroupSettings = false;
+};
+
+// The group context of a conversation screen: verifying the group the route names (both of its ids, the viewer
+// an active member who may enter; a group this user just created is trusted for a while), the viewer's role,
+// why the composer is closed (ended access, a group not active, the viewer muted, reopened once the mute ends)
+// and the header's "群聊设置" action with the context reloaded after it.
+class ConversationGroupContextHolder final : public ConversationSectionHolder<ConversationGroupContextState> {
+    Q_OBJECT
+
+public:
+    ConversationGroupContextHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    ~ConversationGroupContextHolder() override;
+
+    QCoro::Task<ConversationGroupContext> loadGroupContext(bool forceVerify = false);
+    [[nodiscard]] bool isVerifiedGroupDetail(const ChatGroupDetail &detail, qint64 chatGroupId) const;
+    [[nodiscard]] bool hasFreshCreatedGroupReceipt(qint64 chatGroupId) const;
+    // Shows the detail a load verified (none for a one-to-one page or a freshly created group).
+    void showDetail(const std::optional<ChatGroupDetail> &detail);
+    [[nodiscard]] std::optional<GroupMessageRole> viewerGroupRole() const;
+    [[nodiscard]] bool viewerCanManageMessagePins() const;
+
+    // After a load: sender profiles and pins of the loaded messages, and the mute expiry.
+    void finishGroupLoad(const ConversationGroupContext &context, const QList<ImMessage> &loaded, qint64 generation);
+    // Sender profiles and pins of loaded messages, together.
+    QCoro::Task<void> loadGroupMessageContext(QList<ImMessage> messages, qint64 generation);
+    // Redraws once the viewer's mute in the detail has ended (plus 100 ms), so the composer opens again.
+    void scheduleMuteExpiry(const std::optional<ChatGroupDetail> &detail);
+    [[nodiscard]] bool muteExpiryArmed() const;
+    void stopMuteExpiry();
+
+    // The header's "群聊设置" action, and the group context reloaded after it.
+    QCoro::Task<void> openGroupSettings();
+    QCoro::Task<void> refreshGroupContextAfterSettings();
+    void accessEndedNoticeClosed();
+
+    // Why the composer is closed for this group, if it is.
+    [[nodiscard]] std::optional<QString> groupInputDisabledReason() const;
+    [[nodiscard]] static std::optional<QString> groupInputDisabledReasonFor(const ChatGroupDetail &detail, Instant now);
+    // Local time as year-month-day hour:minute, the year unpadded.
+    [[nodiscard]] static QString formatMuteUntil(Instant time);
+
+Q_SIGNALS:
+    // The page shows the notice and reports back when it closed (accessEndedNoticeClosed()).
+    void accessEndedNoticeRequested(const QString &text);
+
+private:
+    std::unique_ptr<ClockTimer> m_muteExpiryTimer;
+};

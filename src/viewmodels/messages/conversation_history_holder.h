@@ -1,0 +1,116 @@
+#pragma once
+
+#include "models/im/im_history_page.h"
+#include "models/im/im_message.h"
+#include "viewmodels/messages/conversation_section_holder.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMetaObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+// The timeline of a conversation screen: the messages shown, oldest first, and what the screen knows about the
+// history behind them. Counters and the history epoch only grow; work remembers the value it started with and
+// drops its result when it moved on.
+struct ConversationHistoryState final {
+    QList<ImMessage> messages; // oldest first
+    std::optional<QString> nextHistoryCursor;
+    bool loadingOlder = false;
+    bool serviceHistoryExhausted = false;
+    bool noMoreHistory = false;
+    bool olderHistoryFailed = false;
+    int olderLoadRequest = 0;
+    int newMessageCount = 0; // shown as the count followed by " 条新消息"
+    // Raised whenever the local send history is discarded; sends and loads compare it.
+    qint64 historyEpoch = 0;
+    // Never shown again on this page: recalled ids (at most 128, the oldest dropped first) and hidden identities.
+    QSet<QString> recalledMessageIds;
+    QList<QString> recalledMessageOrder; // insertion order of recalledMessageIds
+    QSet<QString> hiddenMessageIdentities;
+};
+
+// Where the timeline's scroll position stands, in logical pixels.
+struct ConversationScrollMetrics final {
+    double offset = 0;
+    double maxExtent = 0;
+    double extentBefore = 0; // above the viewport
+};
+
+// History and scrolling of a conversation screen: merging what arrives into the timeline (local copies of sends
+// give way to their echoes; recalled, hidden and guarded messages stay out), older history from the read cache
+// and the chat service, the cache's changes of shown messages, arriving messages, and where the timeline is
+// scrolled to.
+class ConversationHistoryHolder final : public ConversationSectionHolder<ConversationHistoryState> {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kHistoryPageSize = 30;
+    static constexpr double kOlderHistoryThreshold = 80;
+    static constexpr double kNearBottomDistance = 48;
+    static constexpr qsizetype kRecalledMessageIdLimit = 128;
+
+    ConversationHistoryHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    ~ConversationHistoryHolder() override;
+
+    void start();
+    void teardown();
+
+    // Merging. merged() works on next, a state being updated: it drops the local copies that incoming answers
+    // and gives the list to show; the caller stores it in next.messages.
+    [[nodiscard]] QList<ImMessage> merged(ConversationHistoryState &next, const QList<ImMessage> &incoming);
+    // Merges incoming into the timeline in one update.
+    void mergeIn(const QList<ImMessage> &incoming);
+    // A message that arrived from the chat service (or was shared into this conversation from here).
+    void receive(const ImMessage &message);
+    // Removes the local copy with exactly this id.
+    void removeLocalCopy(const QString &localId);
+    // Shows the message as recalled and remembers its id.
+    void showRecalled(const QString &messageId);
+    // Hides the message with this identity on this page for good.
+    void hideForPage(const QString &identity);
+    [[nodiscard]] bool showsMessageWithId(const QString &messageId) const;
+    // Discards the local send history: the epoch moves on.
+    void advanceEpoch();
+
+    // Reading the chat service.
+    [[nodiscard]] QCoro::Task<QList<ImMessage>> readLatestMessages(qint64 limit);
+    // The newest page of the service: with its cursor while the read cache pages older history, else the newest
+    // messages alone.
+    [[nodiscard]] QCoro::Task<ImHistoryPage> readLatestPage(bool paged);
+    QCoro::Task<void> loadOlderMessages();
+    QCoro::Task<void> refreshReadCache();
+
+    // Scrolling.
+    void setScrollMetrics(std::optional<ConversationScrollMetrics> metrics);
+    [[nodiscard]] bool hasScrollMetrics() const { return m_scrollMetrics.has_value(); }
+    void handleMessageScroll(bool towardsStart);
+    [[nodiscard]] bool nearMessageBottom() const;
+    void scrollToBottom(bool onOpen = false);
+    // Brings a loaded message into view; false when it is not loaded or the timeline has no position yet.
+    bool scrollToLoadedMessage(const QString &messageId);
+    // The window's metrics changed: scrolling to the bottom jumps rather than animates for a while.
+    void didChangeMetrics();
+    [[nodiscard]] qint64 layoutClockMs() const;
+    // Whether a scroll to the end may glide: only once the window's metrics have been still for 250 ms.
+    [[nodiscard]] bool bottomScrollAnimates() const;
+
+Q_SIGNALS:
+    // The timeline should go to its end: jump at once when opening, else animate.
+    void scrollToBottomRequested(bool onOpen);
+    // Bring a loaded message into view.
+    void scrollToMessageRequested(const QString &identity);
+
+private:
+    void subscribeToReadCache();
+
+    std::optional<ConversationScrollMetrics> m_scrollMetrics;
+    QElapsedTimer m_layoutClock;
+    qint64 m_lastMetricsChangeMs = -1000;
+    QMetaObject::Connection m_readCacheSubscription;
+};

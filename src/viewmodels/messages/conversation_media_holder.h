@@ -1,0 +1,67 @@
+#pragma once
+
+#include "models/im/im_message.h"
+#include "viewmodels/messages/conversation_section_holder.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class ImMediaDraft;
+
+// The outgoing media of a conversation screen and the received files it is handling.
+struct ConversationMediaState final {
+    QHash<QString, std::shared_ptr<ImMediaDraft>> mediaDrafts; // by local id
+    QList<std::shared_ptr<ImMediaDraft>> heldMediaSources; // drafts whose source is still held
+    QList<ImMessage> heldMediaEchoes; // own media messages that arrived while a media send runs
+    std::optional<QString> pendingMediaSendId; // local id of the media message being sent
+    bool savingAttachment = false;
+    bool showingFileDetails = false;
+};
+
+// Sending media and handling received files on a conversation screen: a draft's local copy shown at once, its
+// send under the same permission checks as text, the echo that replaces the copy, the draft's source freed once
+// nothing needs it (a failed draft keeps it for a retry, a sent voice for playback); the received-file dialog,
+// saving an image or file, and opening a file (a program only after the user said so).
+class ConversationMediaHolder final : public ConversationSectionHolder<ConversationMediaState> {
+    Q_OBJECT
+
+public:
+    ConversationMediaHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    ~ConversationMediaHolder() override;
+
+    // Shows the draft's local copy at once and sends it; false when the draft was refused.
+    bool submitMedia(const ImMediaDraft &draft);
+    QCoro::Task<void> runMediaSend(QString localId, std::shared_ptr<ImMediaDraft> draft);
+    // Sends the failed draft of this local copy again.
+    void retry(const QString &localId);
+    // Removes a failed or unknown media copy with its draft and frees the draft's source.
+    void removeMediaDraft(const QString &localId);
+    // Forgets the draft of a local copy the user removed; its source is freed by the caller.
+    void forgetDraft(const QString &localId);
+
+    QCoro::Task<void> showFileDetails(ImMessage message);
+    QCoro::Task<void> saveAttachment(ImMessage message, bool isImage);
+    QCoro::Task<void> saveReceivedFile(ImMessage message);
+    QCoro::Task<void> openReceivedFile(ImMessage message);
+
+    // Merging: a sent echo confirms the draft that reported its id and replaces its local copy in messages.
+    void reconcileEcho(const ImMessage &message, QList<ImMessage> &messages);
+    // Holds an own media echo while a media send runs; true when held.
+    bool holdEcho(const ImMessage &message);
+    QCoro::Task<void> releaseMedia(std::shared_ptr<ImMediaDraft> draft);
+    void releaseIdleMediaSources();
+    // The local send history is discarded.
+    void clearHistory();
+
+private:
+    QCoro::Task<void> finishMediaSend(
+        ConversationPageSessionScope scope, qint64 epoch, std::shared_ptr<ImMediaDraft> draft);
+    QCoro::Task<void> showFileDetailsOnce(ImMessage message);
+    [[nodiscard]] qint64 historyEpoch() const;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+class ConversationCaptureHolder;
+class ConversationGroupContextHolder;
+class ConversationHistoryHolder;
+class ConversationLoadHolder;
+class ConversationMediaHolder;
+class ConversationMessageActionsHolder;
+class ConversationPinsHolder;
+class ConversationReceiptsHolder;
+class ConversationRecallHolder;
+class ConversationSenderProfilesHolder;
+class ConversationSendingHolder;
+class ConversationVoiceHolder;
+
+// The holders one conversation screen is composed of, made and owned by ConversationPageState. A holder reaches
+// its neighbours through this only from its actions, never while it is being built.
+struct ConversationPageHolders final {
+    ConversationHistoryHolder *history = nullptr;
+    ConversationLoadHolder *load = nullptr;
+    ConversationSendingHolder *sending = nullptr;
+    ConversationMediaHolder *media = nullptr;
+    ConversationRecallHolder *recall = nullptr;
+    ConversationPinsHolder *pins = nullptr;
+    ConversationGroupContextHolder *group = nullptr;
+    ConversationSenderProfilesHolder *profiles = nullptr;
+    ConversationCaptureHolder *capture = nullptr;
+    ConversationReceiptsHolder *receipts = nullptr;
+    ConversationVoiceHolder *voice = nullptr;
+    ConversationMessageActionsHolder *actions = nullptr;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "models/im/im_event.h"
+#include "models/im/im_message.h"
+#include "viewmodels/messages/conversation_section_holder.h"
+
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// The recalls a conversation screen has in flight.
+struct ConversationRecallState final {
+    QSet<QString> recallingMessageIds;
+};
+
+// Recall on a conversation screen: recalling an own message for everybody (or saying why not), reading an
+// unknown outcome back up to three times instead of recalling again, and showing a message as recalled, whether
+// this user or the chat service recalled it.
+class ConversationRecallHolder final : public ConversationSectionHolder<ConversationRecallState> {
+    Q_OBJECT
+
+public:
+    static constexpr int kRecallReconcileAttempts = 3;
+    static constexpr qint64 kRecallReconcileLoadLimit = 100;
+
+    ConversationRecallHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    ~ConversationRecallHolder() override;
+
+    // Recalls an own message for everybody, or says why not; an unknown outcome is read back, never resent.
+    QCoro::Task<void> revokeMessage(ImMessage message);
+    // Reads the conversation back up to three times; true once the recall is known to have taken effect.
+    QCoro::Task<bool> reconcileUnknownRecall(QString messageId, ConversationPageSessionScope scope);
+    // Shows the message as recalled and remembers its id (the newest 128 ids).
+    void confirmMessageRecalled(const QString &messageId);
+    // The chat service says a message was recalled: confirmed when it names this conversation, or when the
+    // message (or its pin) is shown here.
+    void handleRecalled(const ImMessageRecalled &recalled);
+};
