@@ -71,9 +71,11 @@ ChatUpload ChatUploads::store(const Ticket &ticket, const QByteArray &bytes)
     upload.height = size.height();
     upload.path = m_context.media.storeUpload(bytes, extension);
     if (size.width() > kChatThumbSide || size.height() > kChatThumbSide) {
-        buffer.seek(0);
-        reader.setScaledSize(size.scaled(kChatThumbSide, kChatThumbSide, Qt::KeepAspectRatio));
-        const QImage thumb = reader.read();
+        QBuffer again;
+        again.setData(bytes);
+        QImageReader thumbReader(&again);
+        thumbReader.setScaledSize(size.scaled(kChatThumbSide, kChatThumbSide, Qt::KeepAspectRatio));
+        const QImage thumb = thumbReader.read();
         QByteArray encoded;
         QBuffer out(&encoded);
         if (!thumb.isNull() && out.open(QIODevice::WriteOnly) && thumb.save(&out, "PNG")) {
