@@ -38,8 +38,17 @@ ChatResult ChatUploads::begin(const QString &userId, const QString &kind, const 
     if (kind != QLatin1String("image") && kind != QLatin1String("file"))
         return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("kind is image or file"));
     const qint64 now = m_nowMs();
-    for (auto it = m_tickets.begin(); it != m_tickets.end();)
-        it = it->expiresAtMs < now ? m_tickets.erase(it) : std::next(it);
+    int open = 0;
+    for (auto it = m_tickets.begin(); it != m_tickets.end();) {
+        if (it->expiresAtMs < now) {
+            it = m_tickets.erase(it);
+            continue;
+        }
+        open += it->userId == userId ? 1 : 0;
+        ++it;
+    }
+    if (open >= kMaxOpenTickets)
+        return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("too many uploads at once"));
     const QString token = secrets::randomToken(24);
     m_tickets.insert(secrets::digest(token), {userId, kind, fileName.trimmed(), now + kTicketLifetimeMs});
     return ChatResult::success(Json{{"upload_url", json::utf8(m_context.absoluteUrl(QStringLiteral("/im/uploads")))},

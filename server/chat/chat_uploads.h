@@ -19,6 +19,8 @@ public:
     static constexpr qint64 kMaxImageBytes = 28LL * 1024 * 1024;
     static constexpr qint64 kMaxFileBytes = 100LL * 1024 * 1024;
     static constexpr qint64 kTicketLifetimeMs = 10LL * 60 * 1000;
+    // Unused tickets a user may hold at once.
+    static constexpr int kMaxOpenTickets = 16;
 
     ChatUploads(ServerContext &context, ChatStore &store, std::function<qint64()> nowMs);
 

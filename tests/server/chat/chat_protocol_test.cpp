@@ -102,6 +102,18 @@ TEST(ChatProtocolTest, BadFramesAreAnsweredWithAnErrorFrameAndChangeNothing)
     EXPECT_EQ(total.value("data", Json()), 4); // the sample world's badges, untouched by the refusals
 }
 
+// A frame past the service's bound closes that socket only.
+TEST(ChatProtocolTest, AnOversizedFrameClosesItsSocketOnly)
+{
+    PlatformHarness harness;
+    ChatTestSocket greedy(harness.origin());
+    ChatTestSocket other(harness.origin());
+    ASSERT_EQ(chatCodeOf(other.login(harness.platform(), 10002)), 0);
+    greedy.socket().sendTextMessage(QString(2 * 1024 * 1024, QLatin1Char('x')));
+    EXPECT_TRUE(servertest::waitUntil([&] { return !greedy.isOpen(); }));
+    EXPECT_EQ(chatCodeOf(other.call(QStringLiteral("getTotalUnreadMessageCount"))), 0);
+}
+
 TEST(ChatProtocolTest, SocketsOnOtherPathsAreClosed)
 {
     PlatformHarness harness;

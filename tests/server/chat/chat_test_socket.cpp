@@ -69,12 +69,11 @@ Json ChatTestSocket::login(LocalPlatform &platform, qint64 userId)
         {"user_sig", json::utf8(chat.issueUserSig(userId, 3600))}, {"sdk_app_id", chat.sdkAppId()}});
 }
 
-Json ChatTestSocket::waitPush(const QString &op, const std::function<bool(const Json &)> &match, int from)
+Json ChatTestSocket::waitPush(const QString &op, const std::function<bool(const Json &)> &match)
 {
     Json found;
     waitUntil([&] {
-        for (qsizetype i = from; i < m_pushes.size(); ++i) {
-            const Json &push = m_pushes.at(i);
+        for (const Json &push : std::as_const(m_pushes)) {
             if (json::string(push, "op") == op && (!match || match(push.value("data", Json::object())))) {
                 found = push.value("data", Json::object());
                 return true;

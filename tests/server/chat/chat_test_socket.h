@@ -30,8 +30,8 @@ public:
     Json login(LocalPlatform &platform, qint64 userId);
 
     [[nodiscard]] const QList<Json> &pushes() const { return m_pushes; }
-    // The first push of this op (after `from`) for which match holds, waiting for it; null when none came.
-    Json waitPush(const QString &op, const std::function<bool(const Json &data)> &match = {}, int from = 0);
+    // The data of the first push of this op for which match holds, waiting for it; null when none came.
+    Json waitPush(const QString &op, const std::function<bool(const Json &data)> &match = {});
     [[nodiscard]] int pushCount(const QString &op) const;
     void clearPushes() { m_pushes.clear(); }
 
