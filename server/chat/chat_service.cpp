@@ -73,12 +73,7 @@ Json ChatService::viewFor(const ChatMessage &message, const QString &viewer) con
 Json ChatService::memberInfo(const QString &userId, const QString &groupId) const
 {
     const auto account = m_store.account(userId);
-    QString nameCard;
-    if (!groupId.isEmpty())
-        if (const auto group = m_store.group(groupId))
-            for (const auto &member : group->members)
-                if (member.userId == userId)
-                    nameCard = member.nameCard;
+    const QString nameCard = m_store.nameCard(groupId, userId);
     return Json{{"member_user_id", json::utf8(userId)},
         {"member_nick_name", json::utf8(account ? account->nickName : QString())},
         {"member_name_card", json::utf8(nameCard)},

@@ -89,12 +89,7 @@ ChatMessage ChatService::stamp(const QString &sender, const QString &receiver, c
     const qint64 tinyId = account ? account->tinyId : 0;
     const quint32 random = QRandomGenerator::system()->bounded(1u, 1u << 30);
     message.msgId = QStringLiteral("%1-%2-%3").arg(tinyId).arg(sentAtMs / 1000).arg(random, 8, 16, QLatin1Char('0'));
-    QString nameCard;
-    if (!groupId.isEmpty())
-        if (const auto group = m_store.group(groupId))
-            for (const auto &member : group->members)
-                if (member.userId == sender)
-                    nameCard = member.nameCard;
+    const QString nameCard = m_store.nameCard(groupId, sender);
     Json atList = Json::array();
     if (!groupId.isEmpty())
         if (const auto list = clientMessage.find("message_group_at_user_array"); list != clientMessage.end() && list->is_array())

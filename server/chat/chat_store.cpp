@@ -201,6 +201,14 @@ int ChatStore::roleOf(const QString &groupId, const QString &userId) const
         m_db.scalar(0, "SELECT role FROM im_group_members WHERE group_id = ? AND user_id = ?", groupId, userId));
 }
 
+QString ChatStore::nameCard(const QString &groupId, const QString &userId) const
+{
+    if (groupId.isEmpty())
+        return {};
+    const auto row = m_db.row("SELECT name_card FROM im_group_members WHERE group_id = ? AND user_id = ?", groupId, userId);
+    return row ? row->text("name_card") : QString();
+}
+
 qint64 ChatStore::nextSeq(const QString &thread) const
 {
     return m_db.scalar(0, "SELECT COALESCE(MAX(seq), 0) FROM im_messages WHERE thread = ?", thread) + 1;

@@ -44,6 +44,8 @@ public:
     void saveGroup(const ChatGroup &group);
     void deleteGroup(const QString &groupId);
     [[nodiscard]] int roleOf(const QString &groupId, const QString &userId) const;
+    // A member's name card in the group; empty for none, or outside any group.
+    [[nodiscard]] QString nameCard(const QString &groupId, const QString &userId) const;
 
     [[nodiscard]] qint64 nextSeq(const QString &thread) const;
     void insertMessage(const ChatMessage &message);
