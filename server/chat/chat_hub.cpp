@@ -1,31 +1,99 @@
 #include "chat/chat_hub.h"
 
+#include "chat/chat_operations.h"
+#include "chat/chat_responder.h"
+#include "chat/chat_service.h"
+#include "chat/chat_sessions.h"
+#include "chat/chat_store.h"
+#include "chat/chat_uploads.h"
+#include "core/secrets.h"
+#include "core/server_context.h"
+#include "core/times.h"
+#include "http/api_error.h"
+#include "http/api_router.h"
+
 #include <QWebSocket>
 
-// The service itself lands with its protocol; until then every socket is closed and every call refuses.
+namespace {
+
+constexpr qint64 kChatSdkAppId = 1400000001;
+constexpr qint64 kChatUserSigValiditySeconds = 7LL * 24 * 3600;
+
+QStringList chatUserIds(const QList<qint64> &userIds)
+{
+    QStringList ids;
+    for (const qint64 id : userIds)
+        ids.append(ChatHub::imUserId(id));
+    return ids;
+}
+
+} // namespace
 
 ChatHub::ChatHub(ServerContext &context)
     : m_context(context)
+    , m_nowMs([] { return times::nowMs(); })
+    , m_store(std::make_unique<ChatStore>(context))
+    , m_service(std::make_unique<ChatService>(*m_store))
 {
+    const auto now = [this] { return m_nowMs(); };
+    m_service->setClock(now);
+    m_uploads = std::make_unique<ChatUploads>(context, *m_store, now);
+    m_operations = std::make_unique<ChatOperations>(*m_service, *m_uploads);
+    m_sessions = std::make_unique<ChatSessions>(*m_service, *m_store, *m_operations, kChatSdkAppId);
+    m_responder = std::make_unique<ChatResponder>(*m_service, imUserId(10003), imGroupId(302));
+    m_service->setPush([this](const QString &userId, const QString &op, const Json &data) { m_sessions->push(userId, op, data); });
+    m_service->setOnline([this](const QString &userId) { return m_sessions->isOnline(userId); });
+    m_service->setDeliveryObserver([this](const ChatMessage &message) { m_responder->onDelivered(message); });
 }
 
-ChatHub::~ChatHub() = default;
+ChatHub::~ChatHub()
+{
+    // The sockets go first: nothing they do may reach the service after it went.
+    m_sessions.reset();
+}
+
+void ChatHub::setClock(std::function<qint64()> nowMs)
+{
+    m_nowMs = std::move(nowMs);
+}
+
+void ChatHub::setResponderDelayMs(int ms)
+{
+    m_responder->setDelayMs(ms);
+}
+
+int ChatHub::socketCount() const
+{
+    return m_sessions->socketCount();
+}
 
 void ChatHub::createSchema()
 {
-}
-
-void ChatHub::seed(const Json &)
-{
+    m_store->createSchema();
 }
 
 void ChatHub::registerRoutes()
 {
+    m_context.router.add("POST", v1(QStringLiteral("/im/session")), [this](ApiRequest &request) {
+        const QString sig = issueUserSig(request.userId(), kChatUserSigValiditySeconds);
+        if (sig.isEmpty())
+            throw ApiError::notFound(QStringLiteral("用户不存在"));
+        const qint64 expiresAt = m_nowMs() + kChatUserSigValiditySeconds * 1000;
+        return ApiReply::ok(Json{{"sdk_app_id", sdkAppId()}, {"im_user_id", json::utf8(imUserId(request.userId()))},
+            {"user_sig", json::utf8(sig)}, {"expires_at", json::utf8(times::iso(expiresAt))}, {"environment", "local"},
+            {"account_status", "active"}, {"retry_after_seconds", 0}});
+    }, {RouteAccess::User});
+    m_uploads->registerRoutes();
 }
 
 void ChatHub::accept(std::unique_ptr<QWebSocket> socket)
 {
-    socket->close();
+    if (socket->requestUrl().path() != QLatin1String("/im/socket")) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown path"));
+        socket.release()->deleteLater();
+        return;
+    }
+    m_sessions->accept(std::move(socket));
 }
 
 QString ChatHub::imUserId(qint64 userId)
@@ -39,7 +107,8 @@ qint64 ChatHub::userIdOf(const QString &imUserId)
         return 0;
     bool ok = false;
     const qint64 id = imUserId.mid(1).toLongLong(&ok);
-    return ok && id > 0 ? id : 0;
+    // Only the one spelling names the user ("u010001" or "u+1" would be a second account of the same person).
+    return ok && id > 0 && ChatHub::imUserId(id) == imUserId ? id : 0;
 }
 
 QString ChatHub::imGroupId(qint64 chatGroupId)
@@ -47,62 +116,106 @@ QString ChatHub::imGroupId(qint64 chatGroupId)
     return QStringLiteral("@TGS#%1").arg(chatGroupId);
 }
 
-QString ChatHub::issueUserSig(qint64, qint64)
+QString ChatHub::issueUserSig(qint64 userId, qint64 validitySeconds)
 {
-    return {};
+    const QString chatUser = imUserId(userId);
+    if (!m_store->account(chatUser))
+        return {};
+    const qint64 now = m_nowMs();
+    m_store->dropExpiredUserSigs(now);
+    const QString sig = QStringLiteral("lpsig_") + secrets::randomToken(32);
+    m_store->saveUserSig(secrets::digest(sig), chatUser, now + validitySeconds * 1000);
+    return sig;
 }
 
 qint64 ChatHub::sdkAppId() const
 {
-    return 1400000001;
+    return kChatSdkAppId;
 }
 
-bool ChatHub::createGroup(const QString &, const QString &, const QString &, const QString &, qint64, const QList<qint64> &)
+bool ChatHub::createGroup(const QString &imGroupId, const QString &groupType, const QString &name, const QString &faceUrl,
+    qint64 ownerId, const QList<qint64> &memberIds)
 {
-    return false;
+    ChatGroupRequest request;
+    request.groupId = imGroupId;
+    request.groupType = groupType;
+    request.name = name;
+    request.faceUrl = faceUrl;
+    request.members.append({imUserId(ownerId), chatCode::kRoleOwner, {}});
+    for (const qint64 id : memberIds)
+        request.members.append({imUserId(id), chatCode::kRoleMember, {}});
+    bool created = false;
+    m_store->transaction([&] { created = m_service->createGroup({}, request).ok(); });
+    return created;
 }
 
-bool ChatHub::addGroupMembers(const QString &, const QList<qint64> &)
+bool ChatHub::addGroupMembers(const QString &imGroupId, const QList<qint64> &userIds)
 {
-    return false;
+    bool done = false;
+    m_store->transaction([&] { done = m_service->addMembers(imGroupId, chatUserIds(userIds)); });
+    return done;
 }
 
-bool ChatHub::removeGroupMembers(const QString &, qint64, const QList<qint64> &)
+bool ChatHub::removeGroupMembers(const QString &imGroupId, qint64 operatorId, const QList<qint64> &userIds)
 {
-    return false;
+    bool done = false;
+    m_store->transaction([&] { done = m_service->kickMembers(imGroupId, imUserId(operatorId), chatUserIds(userIds)); });
+    return done;
 }
 
-bool ChatHub::quitGroup(const QString &, qint64)
+bool ChatHub::quitGroup(const QString &imGroupId, qint64 userId)
 {
-    return false;
+    bool done = false;
+    m_store->transaction([&] { done = m_service->quitGroup(imGroupId, imUserId(userId)); });
+    return done;
 }
 
-bool ChatHub::dismissGroup(const QString &, qint64)
+bool ChatHub::dismissGroup(const QString &imGroupId, qint64 operatorId)
 {
-    return false;
+    bool done = false;
+    m_store->transaction([&] { done = m_service->dismissGroup(imGroupId, imUserId(operatorId)); });
+    return done;
 }
 
-bool ChatHub::setGroupAdministrator(const QString &, qint64, qint64, bool)
+bool ChatHub::setGroupAdministrator(const QString &imGroupId, qint64 operatorId, qint64 userId, bool admin)
 {
-    return false;
+    bool done = false;
+    m_store->transaction([&] { done = m_service->setAdministrator(imGroupId, imUserId(operatorId), imUserId(userId), admin); });
+    return done;
 }
 
-bool ChatHub::transferGroupOwner(const QString &, qint64, qint64)
+bool ChatHub::transferGroupOwner(const QString &imGroupId, qint64 operatorId, qint64 newOwnerId)
 {
-    return false;
+    bool done = false;
+    m_store->transaction([&] { done = m_service->transferOwner(imGroupId, imUserId(operatorId), imUserId(newOwnerId)); });
+    return done;
 }
 
-bool ChatHub::setGroupProfile(const QString &, const QString &, const QString &, const QString &, const QString &)
+bool ChatHub::setGroupProfile(const QString &imGroupId, const QString &name, const QString &introduction,
+    const QString &notification, const QString &faceUrl)
 {
-    return false;
+    bool done = false;
+    m_store->transaction([&] { done = m_service->setGroupProfile(imGroupId, name, introduction, notification, faceUrl); });
+    return done;
 }
 
-QList<qint64> ChatHub::groupMemberIds(const QString &) const
+QList<qint64> ChatHub::groupMemberIds(const QString &imGroupId) const
 {
-    return {};
+    QList<qint64> ids;
+    for (const auto &member : m_service->groupMemberIds(imGroupId))
+        if (const qint64 id = userIdOf(member); id > 0)
+            ids.append(id);
+    return ids;
 }
 
-bool ChatHub::sendC2cText(qint64, qint64, const QString &)
+bool ChatHub::sendC2cText(qint64 fromUserId, qint64 toUserId, const QString &text)
 {
-    return false;
+    bool done = false;
+    m_store->transaction([&] {
+        done = m_service
+                   ->import(imUserId(fromUserId), imUserId(toUserId), {},
+                       Json{{"elem_type", chatCode::kElemText}, {"text_elem_content", json::utf8(text)}}, m_nowMs(), true)
+                   .has_value();
+    });
+    return done;
 }

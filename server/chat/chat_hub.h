@@ -5,8 +5,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class ChatOperations;
+class ChatResponder;
+class ChatService;
+class ChatSessions;
+class ChatStore;
+class ChatUploads;
 class QWebSocket;
 struct ServerContext;
 
@@ -46,12 +53,30 @@ public:
     bool dismissGroup(const QString &imGroupId, qint64 operatorId);
     bool setGroupAdministrator(const QString &imGroupId, qint64 operatorId, qint64 userId, bool admin);
     bool transferGroupOwner(const QString &imGroupId, qint64 operatorId, qint64 newOwnerId);
+    // A null text leaves its field as it is.
     bool setGroupProfile(const QString &imGroupId, const QString &name, const QString &introduction,
         const QString &notification, const QString &faceUrl);
     [[nodiscard]] QList<qint64> groupMemberIds(const QString &imGroupId) const;
     // A text from one user to another, as if the sender had typed it (greetings of a new friendship).
     bool sendC2cText(qint64 fromUserId, qint64 toUserId, const QString &text);
 
+    // For the server's own tests: the service's clock (milliseconds since the epoch), the answering account's
+    // delay, and the service itself.
+    void setClock(std::function<qint64()> nowMs);
+    void setResponderDelayMs(int ms);
+    [[nodiscard]] ChatService &service() { return *m_service; }
+    [[nodiscard]] int socketCount() const;
+
 private:
-    [[maybe_unused]] ServerContext &m_context;
+    void seedGroup(const Json &group, qint64 nowMs);
+    void seedThread(const QString &receiver, const QString &groupId, const Json &messages, qint64 nowMs);
+
+    ServerContext &m_context;
+    std::function<qint64()> m_nowMs;
+    std::unique_ptr<ChatStore> m_store;
+    std::unique_ptr<ChatService> m_service;
+    std::unique_ptr<ChatUploads> m_uploads;
+    std::unique_ptr<ChatOperations> m_operations;
+    std::unique_ptr<ChatSessions> m_sessions;
+    std::unique_ptr<ChatResponder> m_responder;
 };

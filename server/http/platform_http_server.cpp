@@ -149,6 +149,10 @@ void PlatformHttpServer::setSocketHandler(SocketHandler handler)
 
 bool PlatformHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // Qt asks first whether to take a WebSocket upgrade: true, with nothing written, hands the socket on to the
+    // socket handler (an answer written here would end the handshake).
+    if (request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0)
+        return static_cast<bool>(m_socketHandler);
     QElapsedTimer elapsed;
     elapsed.start();
     ApiRequest apiRequest(methodName(request.method()), decodedPath(request.url()), decodedQuery(request.url()),

@@ -50,6 +50,7 @@ AppConfig buildConfig()
         AppConfig::parseNetworkTimeout(QStringLiteral(MAROVANE_BUILD_NETWORK_TIMEOUT)),
         QStringLiteral(MAROVANE_BUILD_NUMBER).trimmed(),
         QStringLiteral("service@marovane.com"),
+        QStringLiteral(MAROVANE_BUILD_IM_ENDPOINT).trimmed(),
     };
 }
 

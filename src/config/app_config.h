@@ -19,6 +19,8 @@ struct AppConfig final {
     // Where users write when the app cannot send their feedback (signed out, appeals against a ban). It shows in
     // the help answers the FAQ search looks through, so it should not contain words users search for.
     QString supportEmail;
+    // The chat service's WebSocket ("wss://127.0.0.1:18443/im/socket"); empty runs the in-process chat service.
+    QString imEndpoint;
 
     // "1.0.0 (42)", or the version alone without a build number; empty without a version.
     [[nodiscard]] QString versionLabel() const;

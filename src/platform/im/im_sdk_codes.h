@@ -9,6 +9,7 @@ inline constexpr int kOk = 0;
 inline constexpr int kInvalidParameters = 6017;
 inline constexpr int kTimeout = 6012;
 inline constexpr int kSdkNotInitialized = 6013;
+inline constexpr int kNetworkUnavailable = 6200; // no connection to the service (a call on a closed socket)
 inline constexpr int kNotLoggedIn = 6014; // also every call of a client that was kicked offline
 inline constexpr int kUserSigExpired = 70001;
 inline constexpr int kUserSigInvalid = 70003;

@@ -1,7 +1,9 @@
 #include "services/im/im_connection_providers.h"
 
+#include "config/app_config.h"
 #include "platform/im/local_im_sdk.h"
 #include "platform/im/local_im_service.h"
+#include "platform/im/remote_im_sdk.h"
 #include "utils/clock.h"
 
 using namespace std::chrono_literals;
@@ -18,6 +20,9 @@ const Provider<std::shared_ptr<LocalImService>> localImServiceProvider("localImS
 });
 
 const Provider<std::shared_ptr<ImSdk>> imSdkProvider("imSdkProvider", [](Ref &ref) -> std::shared_ptr<ImSdk> {
+    // A build with a chat endpoint talks to that service; without one, to the process's own.
+    if (const QString endpoint = AppConfig::current().imEndpoint; !endpoint.isEmpty())
+        return std::make_shared<RemoteImSdk>(QUrl(endpoint));
     const std::shared_ptr<LocalImService> service = ref.watch(localImServiceProvider);
     // The SDK points into the service: keep the service alive as long as the SDK.
     return std::shared_ptr<LocalImSdk>(new LocalImSdk(*service, *ref.read(imConnectionClockProvider)),

@@ -33,6 +33,7 @@ protected:
         config.version = QStringLiteral("1.0.0");
         config.platform = QStringLiteral("windows");
         config.networkTimeout = 15000;
+        config.imEndpoint = platform.chatEndpoint();
         return config;
     }
 

@@ -1,0 +1,67 @@
+#include "chat/chat_frames.h"
+
+namespace chatFrames {
+
+namespace {
+
+QString chatFrameText(const Json &frame)
+{
+    // Replacement instead of an exception for text that is not UTF-8 (it only echoes what a client sent).
+    return QString::fromStdString(frame.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+} // namespace
+
+Decoded decode(const QString &text)
+{
+    Decoded decoded;
+    const std::optional<Json> frame = json::parse(text.toUtf8());
+    if (!frame || !frame->is_object()) {
+        decoded.code = chatCode::kInvalidParameters;
+        decoded.desc = QStringLiteral("frame is not a JSON object");
+        return decoded;
+    }
+    const auto seqValue = frame->find("seq");
+    if (seqValue == frame->end() || !seqValue->is_number_integer() || seqValue->get<qint64>() <= 0) {
+        decoded.code = chatCode::kInvalidParameters;
+        decoded.desc = QStringLiteral("seq must be a positive integer");
+        return decoded;
+    }
+    decoded.seq = seqValue->get<qint64>();
+    const std::optional<QString> op = json::string(*frame, "op");
+    if (!op || op->isEmpty()) {
+        decoded.code = chatCode::kInvalidParameters;
+        decoded.desc = QStringLiteral("op must be a text");
+        return decoded;
+    }
+    Json data = Json::object();
+    if (const auto given = frame->find("data"); given != frame->end() && !given->is_null()) {
+        if (!given->is_object()) {
+            decoded.code = chatCode::kInvalidParameters;
+            decoded.desc = QStringLiteral("data must be an object");
+            return decoded;
+        }
+        data = *given;
+    }
+    decoded.request = Request{*op, *decoded.seq, std::move(data)};
+    return decoded;
+}
+
+QString answer(const Request &request, const ChatResult &result)
+{
+    return chatFrameText(Json{{"op", json::utf8(request.op)}, {"seq", request.seq}, {"code", result.code},
+        {"desc", json::utf8(result.desc)}, {"data", result.data}});
+}
+
+QString push(const QString &op, const Json &data)
+{
+    return chatFrameText(Json{{"op", json::utf8(op)}, {"data", data}});
+}
+
+QString error(std::optional<qint64> seq, int code, const QString &desc)
+{
+    return chatFrameText(Json{{"op", "error"}, {"seq", seq ? Json(*seq) : Json(nullptr)}, {"code", code},
+        {"desc", json::utf8(desc)}, {"data", nullptr}});
+}
+
+} // namespace chatFrames

@@ -1,0 +1,163 @@
+#include "chat/chat_sessions.h"
+
+#include "chat/chat_operations.h"
+#include "chat/chat_service.h"
+#include "chat/chat_store.h"
+#include "core/secrets.h"
+
+#include <QTimer>
+#include <QWebSocket>
+
+#include <limits>
+
+ChatSessions::ChatSessions(ChatService &service, ChatStore &store, ChatOperations &operations, qint64 sdkAppId, QObject *parent)
+    : QObject(parent)
+    , m_service(service)
+    , m_store(store)
+    , m_operations(operations)
+    , m_sdkAppId(sdkAppId)
+{
+}
+
+ChatSessions::~ChatSessions()
+{
+    // The sockets are children; they go without a word to the service, which goes with us.
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        it.key()->disconnect(this);
+}
+
+void ChatSessions::accept(std::unique_ptr<QWebSocket> owned)
+{
+    QWebSocket *socket = owned.release();
+    socket->setParent(this);
+    socket->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
+    m_connections.insert(socket, {});
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) { onText(socket, text); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &) {
+        send(socket, chatFrames::error(std::nullopt, chatCode::kInvalidParameters, QStringLiteral("binary frames are not read")));
+    });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] { onClosed(socket); });
+}
+
+void ChatSessions::send(QWebSocket *socket, const QString &frame)
+{
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->sendTextMessage(frame);
+}
+
+void ChatSessions::push(const QString &userId, const QString &op, const Json &data)
+{
+    if (QWebSocket *socket = m_byUser.value(userId))
+        send(socket, chatFrames::push(op, data));
+}
+
+void ChatSessions::onText(QWebSocket *socket, const QString &text)
+{
+    if (!m_connections.contains(socket))
+        return;
+    const chatFrames::Decoded decoded = chatFrames::decode(text);
+    if (!decoded.request) {
+        send(socket, chatFrames::error(decoded.seq, decoded.code, decoded.desc));
+        return;
+    }
+    const chatFrames::Request &request = *decoded.request;
+    ChatResult result;
+    try {
+        if (request.op == QLatin1String("login")) {
+            result = login(socket, request.data);
+        } else if (request.op == QLatin1String("logout")) {
+            endLogin(socket);
+        } else if (const QString userId = m_connections.value(socket).userId; userId.isEmpty()) {
+            result = ChatResult::failure(chatCode::kNotLoggedIn, QStringLiteral("not logged in"));
+        } else {
+            // One operation's writes land together or not at all.
+            m_store.transaction([&] { result = m_operations.run(userId, request.op, request.data); });
+        }
+    } catch (const ChatRefusal &refusal) {
+        result = ChatResult::failure(refusal.code, refusal.desc);
+    } catch (const std::exception &) {
+        result = ChatResult::failure(chatCode::kServiceError, QStringLiteral("the service failed"));
+    }
+    // The socket may have been closed by what the operation did.
+    if (m_connections.contains(socket))
+        send(socket, chatFrames::answer(request, result));
+}
+
+ChatResult ChatSessions::login(QWebSocket *socket, const Json &data)
+{
+    const QString userId = json::string(data, "user_id").value_or(QString());
+    const QString userSig = json::string(data, "user_sig").value_or(QString());
+    const std::optional<qint64> appId = json::integer(data, "sdk_app_id");
+    if (userId.isEmpty() || userSig.isEmpty() || !appId)
+        return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("user_id, user_sig and sdk_app_id are required"));
+    if (*appId != m_sdkAppId)
+        return ChatResult::failure(chatCode::kSdkAppIdMismatch, QStringLiteral("app id does not match the service"));
+    if (!m_store.account(userId))
+        return ChatResult::failure(chatCode::kAccountNotFound, QStringLiteral("account not found"));
+    const auto sig = m_store.userSig(secrets::digest(userSig));
+    if (!sig || sig->userId != userId)
+        return ChatResult::failure(chatCode::kUserSigInvalid, QStringLiteral("user signature invalid"));
+    const qint64 now = m_service.nowMs();
+    if (now >= sig->expiresAtMs)
+        return ChatResult::failure(chatCode::kUserSigExpired, QStringLiteral("user signature expired"));
+
+    Connection &connection = m_connections[socket];
+    if (!connection.userId.isEmpty() && connection.userId != userId)
+        endLogin(socket);
+    QWebSocket *previous = m_byUser.value(userId);
+    if (previous && previous != socket) {
+        // The earlier device is kicked out; it stays connected, logged out.
+        send(previous, chatFrames::push(QStringLiteral("kickedOffline"), Json::object()));
+        Connection &old = m_connections[previous];
+        dropTimer(old);
+        old.userId.clear();
+    }
+    const bool wasOnline = m_byUser.contains(userId);
+    connection.userId = userId;
+    m_byUser.insert(userId, socket);
+    dropTimer(connection);
+    connection.sigTimer = new QTimer(socket);
+    connection.sigTimer->setSingleShot(true);
+    // A QTimer holds at most about 24.8 days; a signature lives far less, but clamp all the same.
+    connection.sigTimer->start(static_cast<int>(std::min<qint64>(sig->expiresAtMs - now, std::numeric_limits<int>::max())));
+    connect(connection.sigTimer, &QTimer::timeout, this, [this, socket] {
+        endLogin(socket);
+        send(socket, chatFrames::push(QStringLiteral("userSigExpired"), Json::object()));
+    });
+    if (!wasOnline)
+        m_service.statusChanged(userId);
+    return ChatResult::success(Json{{"user_id", json::utf8(userId)}, {"user_sig_expires_at", sig->expiresAtMs}});
+}
+
+void ChatSessions::endLogin(QWebSocket *socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end() || found->userId.isEmpty())
+        return;
+    const QString userId = found->userId;
+    dropTimer(*found);
+    found->userId.clear();
+    if (m_byUser.value(userId) == socket) {
+        m_byUser.remove(userId);
+        m_service.dropSubscriptions(userId);
+        m_service.statusChanged(userId);
+    }
+}
+
+void ChatSessions::dropTimer(Connection &connection)
+{
+    // May run inside the timer's own timeout.
+    if (connection.sigTimer) {
+        connection.sigTimer->stop();
+        connection.sigTimer->deleteLater();
+        connection.sigTimer = nullptr;
+    }
+}
+
+void ChatSessions::onClosed(QWebSocket *socket)
+{
+    endLogin(socket);
+    m_connections.remove(socket);
+    socket->deleteLater();
+}

@@ -1,0 +1,85 @@
+#include "platform/im/remote_im_transfers.h"
+
+#include "platform/im/im_sdk_codes.h"
+#include "utils/json_read.h"
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace {
+
+RemoteImAnswer remoteImTransferFailure(int code, const char *desc)
+{
+    return {code, QString::fromLatin1(desc), Json()};
+}
+
+} // namespace
+
+RemoteImTransfers::RemoteImTransfers(QObject *parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+{
+}
+
+QCoro::Task<RemoteImAnswer> RemoteImTransfers::upload(QUrl url, QString token, QString localPath, Progress progress)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return remoteImTransferFailure(ImSdkCode::kFileNotFound, "file not readable");
+    const QByteArray bytes = file.readAll();
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    request.setRawHeader("X-Im-Upload-Token", token.toUtf8());
+    QPointer<QNetworkReply> reply = m_network->post(request, bytes);
+    if (progress)
+        connect(reply, &QNetworkReply::uploadProgress, reply, [progress](qint64 sent, qint64 total) {
+            if (total > 0)
+                progress(sent, total);
+        });
+    const QPointer<RemoteImTransfers> self(this);
+    co_await qCoro(reply.data()).waitForFinished();
+    if (!self || !reply)
+        co_return remoteImTransferFailure(ImSdkCode::kNetworkUnavailable, "upload abandoned");
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const Json envelope = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    if (status == 0 || envelope.is_discarded() || !envelope.is_object())
+        co_return remoteImTransferFailure(ImSdkCode::kNetworkUnavailable, "no answer from the chat service");
+    const int code = static_cast<int>(JsonRead::lenientInt(envelope, "code", ImSdkCode::kNetworkUnavailable));
+    co_return RemoteImAnswer{code, JsonRead::lenientString(envelope, "message"), JsonRead::lenientObject(envelope, "data")};
+}
+
+QCoro::Task<RemoteImAnswer> RemoteImTransfers::download(QUrl url, QString targetPath, Progress progress)
+{
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        co_return remoteImTransferFailure(ImSdkCode::kMessageNotFound, "no media to download");
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QPointer<QNetworkReply> reply = m_network->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, progress](qint64 received, qint64 total) {
+        if (received > kMaxDownloadBytes || total > kMaxDownloadBytes)
+            reply->abort();
+        else if (progress && total > 0)
+            progress(received, total);
+    });
+    const QPointer<RemoteImTransfers> self(this);
+    co_await qCoro(reply.data()).waitForFinished();
+    if (!self || !reply)
+        co_return remoteImTransferFailure(ImSdkCode::kNetworkUnavailable, "download abandoned");
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200)
+        co_return remoteImTransferFailure(status == 404 ? ImSdkCode::kMessageNotFound : ImSdkCode::kNetworkUnavailable,
+            "download failed");
+    const QByteArray bytes = reply->readAll();
+    QSaveFile file(targetPath);
+    if (targetPath.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        co_return remoteImTransferFailure(ImSdkCode::kFileNotFound, "target not writable");
+    co_return RemoteImAnswer{0, {}, Json{{"size", bytes.size()}}};
+}

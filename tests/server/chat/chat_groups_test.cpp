@@ -1,0 +1,117 @@
+#include "chat/chat_hub.h"
+#include "chat/chat_test_socket.h"
+#include "core/server_context.h"
+#include "support/platform_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using servertest::ChatTestSocket;
+using servertest::chatCodeOf;
+using servertest::chatMessageText;
+using servertest::PlatformHarness;
+
+namespace {
+
+// What the platform's own families do in chat (a new group and its members, roles, profile, a greeting), heard
+// by the members on their sockets.
+class ChatGroupsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness = std::make_unique<PlatformHarness>();
+        for (const qint64 user : {10001, 10002, 10005}) {
+            sockets[user] = std::make_unique<ChatTestSocket>(harness->origin());
+            ASSERT_EQ(chatCodeOf(sockets[user]->login(harness->platform(), user)), 0);
+        }
+    }
+
+    ChatHub &chat() { return *harness->platform().context().chat; }
+    ChatTestSocket &as(qint64 user) { return *sockets.at(user); }
+
+    std::unique_ptr<PlatformHarness> harness;
+    std::map<qint64, std::unique_ptr<ChatTestSocket>> sockets;
+};
+
+TEST_F(ChatGroupsTest, ThePlatformManagesAGroupAndItsMembersHearIt)
+{
+    const QString group = ChatHub::imGroupId(311);
+    EXPECT_FALSE(chat().createGroup(group, QStringLiteral("Public"), QStringLiteral("新群"), {}, 10001, {99999}));
+    ASSERT_TRUE(chat().createGroup(group, QStringLiteral("Public"), QStringLiteral("新群"), {}, 10001, {10002}));
+    EXPECT_FALSE(chat().createGroup(group, QStringLiteral("Public"), QStringLiteral("又一个"), {}, 10001, {}));
+    const Json invited = as(10002).waitPush(QStringLiteral("newMessage"));
+    EXPECT_EQ(invited["message"]["message_elem_array"][0]["tips_type"], 2);
+    EXPECT_EQ(invited["message"]["message_elem_array"][0]["tips_member_list"][0]["member_user_id"], "u10002");
+    EXPECT_FALSE(as(10002).waitPush(QStringLiteral("newConversation")).is_null());
+
+    ASSERT_TRUE(chat().addGroupMembers(group, {10005, 10002}));
+    EXPECT_EQ(chat().groupMemberIds(group), (QList<qint64>{10001, 10002, 10005}));
+    EXPECT_EQ(as(10005).waitPush(QStringLiteral("newMessage"))["message"]["message_elem_array"][0]["tips_type"], 1);
+
+    EXPECT_FALSE(chat().setGroupAdministrator(group, 10002, 10005, true)); // only the owner names administrators
+    ASSERT_TRUE(chat().setGroupAdministrator(group, 10001, 10002, true));
+    EXPECT_EQ(as(10005).waitPush(QStringLiteral("grantAdministrator"))["members"][0]["member_user_id"], "u10002");
+
+    ASSERT_TRUE(chat().transferGroupOwner(group, 10001, 10002));
+    const Json owner = as(10001).waitPush(QStringLiteral("groupInfoChanged"));
+    EXPECT_EQ(owner["changes"][0], (Json{{"change_type", 5}, {"change_value", "u10002"}}));
+
+    ASSERT_TRUE(chat().setGroupProfile(group, QStringLiteral("周末骑行"), QString(), QStringLiteral("周六早上八点集合"), QString()));
+    const Json renamed = as(10005).waitPush(
+        QStringLiteral("groupInfoChanged"), [](const Json &data) { return data["changes"][0]["change_type"] == 1; });
+    ASSERT_EQ(renamed["changes"].size(), 2u);
+    EXPECT_EQ(renamed["changes"][0], (Json{{"change_type", 1}, {"change_value", "周末骑行"}}));
+    EXPECT_EQ(renamed["changes"][1]["change_type"], 3);
+    const Json page = as(10005).call(QStringLiteral("getConversationList"))["data"]["conversation_list"];
+    EXPECT_EQ(page[0]["show_name"], "周末骑行");
+
+    EXPECT_FALSE(chat().removeGroupMembers(group, 10005, {10001})); // a member may not remove anyone
+    ASSERT_TRUE(chat().removeGroupMembers(group, 10002, {10005}));
+    EXPECT_EQ(as(10005).waitPush(QStringLiteral("memberKicked"))["members"][0]["member_user_id"], "u10005");
+    EXPECT_EQ(chatCodeOf(as(10005).call(QStringLiteral("getHistoryMessageList"), Json{{"count", 5}, {"group_id", json::utf8(group)}})),
+        10007);
+
+    ASSERT_TRUE(chat().quitGroup(group, 10001));
+    EXPECT_FALSE(as(10001).waitPush(QStringLiteral("quitFromGroup")).is_null());
+    EXPECT_EQ(as(10002).waitPush(QStringLiteral("memberLeave"))["member"]["member_user_id"], "u10001");
+
+    EXPECT_FALSE(chat().dismissGroup(group, 10001));
+    ASSERT_TRUE(chat().dismissGroup(group, 10002));
+    EXPECT_FALSE(as(10002).waitPush(QStringLiteral("groupDismissed")).is_null());
+    EXPECT_EQ(chatCodeOf(as(10002).call(QStringLiteral("sendMessage"),
+                  Json{{"group_id", json::utf8(group)},
+                      {"message", Json{{"message_elem_array", Json::array({Json{{"elem_type", 1}, {"text_elem_content", "x"}}})}}}})),
+        10010);
+    EXPECT_TRUE(chat().groupMemberIds(group).isEmpty());
+}
+
+TEST_F(ChatGroupsTest, AGreetingOfTheFriendsFamilyAndAMutedPeer)
+{
+    ASSERT_TRUE(chat().sendC2cText(10005, 10001, QStringLiteral("我们已经是好友啦")));
+    const Json greeting = as(10001).waitPush(QStringLiteral("newMessage"));
+    EXPECT_EQ(chatMessageText(greeting["message"]), QStringLiteral("我们已经是好友啦"));
+    EXPECT_FALSE(chat().sendC2cText(10005, 99999, QStringLiteral("x")));
+
+    // A peer whose messages 10001 chose not to receive is neither heard nor counted.
+    ASSERT_EQ(chatCodeOf(as(10001).call(QStringLiteral("setC2cReceiveMessageOpt"),
+                  Json{{"user_ids", Json::array({"u10002"})}, {"opt", 1}})),
+        0);
+    const Json before = as(10001).call(QStringLiteral("getTotalUnreadMessageCount"))["data"];
+    ASSERT_EQ(chatCodeOf(as(10002).call(QStringLiteral("sendMessage"),
+                  Json{{"receiver", "u10001"},
+                      {"message", Json{{"message_elem_array", Json::array({Json{{"elem_type", 1}, {"text_elem_content", "在吗"}}})}}}})),
+        0);
+    ASSERT_EQ(chatCodeOf(as(10005).call(QStringLiteral("sendMessage"),
+                  Json{{"receiver", "u10001"},
+                      {"message", Json{{"message_elem_array", Json::array({Json{{"elem_type", 1}, {"text_elem_content", "收到吗"}}})}}}})),
+        0);
+    const Json heard = as(10001).waitPush(QStringLiteral("newMessage"),
+        [](const Json &data) { return chatMessageText(data["message"]) == QStringLiteral("收到吗"); });
+    EXPECT_TRUE(heard.is_object());
+    EXPECT_EQ(as(10001).pushCount(QStringLiteral("newMessage")), 2);
+    EXPECT_EQ(as(10001).call(QStringLiteral("getTotalUnreadMessageCount"))["data"], before.get<qint64>() + 1);
+}
+
+} // namespace
