@@ -1,3 +1,5 @@
+#include "config/app_config.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MaroVaneTests"));
     QApplication::setOrganizationName(QStringLiteral("MaroVane"));
+    // Tests chat through the in-process chat service, whose codes and delays they script; a journey against the
+    // local platform names the platform's chat endpoint itself.
+    AppConfig config = AppConfig::current();
+    config.imEndpoint.clear();
+    AppConfig::overrideCurrent(config);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
