@@ -40,7 +40,8 @@ void HomeModule::seed(ServerContext &context, const Json &world)
             const bool wide = QLatin1String(kind) == QLatin1String("banners");
             const QString coverPath = samplePictures::scene(context.media, QStringLiteral("home-%1").arg(id),
                 picturePainter::sceneNamed(json::string(cover, "scene").value_or(QString())), wide ? 1200 : 640,
-                wide ? 500 : 360, json::string(cover, "caption").value_or(title));
+                // The client writes a banner's title over its lower left corner: a banner's picture carries no caption.
+                wide ? 500 : 360, json::string(cover, "caption").value_or(wide ? QString() : title));
             db.run("INSERT INTO home_banners (id, kind, category, title, cover_path, target_type, target_value, creator_id,"
                    " activity_id, sort_order) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 id, wide ? QStringLiteral("banner") : QStringLiteral("operation"), json::string(banner, "category"), title,
