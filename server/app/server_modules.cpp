@@ -13,7 +13,9 @@
 #include "api/community_module.h"
 #include "api/creator_module.h"
 #include "api/feed_module.h"
+#include "api/friend_module.h"
 #include "api/home_module.h"
+#include "api/notification_module.h"
 #include "api/post_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
@@ -23,6 +25,7 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<LegalModule>());
     modules.push_back(std::make_unique<AuthModule>());
     modules.push_back(std::make_unique<OnboardingModule>());
+    modules.push_back(std::make_unique<NotificationModule>());
     modules.push_back(std::make_unique<MeModule>());
     modules.push_back(std::make_unique<MembershipModule>());
     modules.push_back(std::make_unique<CompanionModule>());
@@ -34,5 +37,6 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<HomeModule>());
     modules.push_back(std::make_unique<ActivityModule>());
     modules.push_back(std::make_unique<AnnouncementModule>());
+    modules.push_back(std::make_unique<FriendModule>());
     return modules;
 }
