@@ -219,6 +219,11 @@ ApiReply NotificationModule::summary(ServerContext &context, ApiRequest &request
     data["incoming_friend_request_count"]
         = db.scalar(0, "SELECT COUNT(*) FROM friend_requests WHERE receiver_id = ? AND status = 'pending' AND created_at > ?",
             userId, times::nowMs() - FriendGraph::kRequestLifetimeMs);
-    data["group_notification_count"] = 0;
+    // The join applications waiting in the groups the user owns or administers.
+    data["group_notification_count"] = db.scalar(0,
+        "SELECT COUNT(*) FROM chat_group_applications a JOIN chat_group_members m ON m.group_id = a.group_id"
+        " JOIN chat_groups g ON g.id = a.group_id WHERE m.user_id = ? AND m.status = 'active'"
+        " AND m.role IN ('owner', 'admin') AND a.status = 'pending' AND g.status = 'active'",
+        userId);
     return ApiReply::ok(data);
 }
