@@ -18,6 +18,8 @@
 #include "api/home_module.h"
 #include "api/notification_module.h"
 #include "api/post_module.h"
+#include "api/report_module.h"
+#include "api/share_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
 {
@@ -40,5 +42,7 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<AnnouncementModule>());
     modules.push_back(std::make_unique<FriendModule>());
     modules.push_back(std::make_unique<ChatGroupModule>());
+    modules.push_back(std::make_unique<ShareModule>());
+    modules.push_back(std::make_unique<ReportModule>());
     return modules;
 }
