@@ -17,7 +17,14 @@ void FriendGraph::createSchema()
               "CREATE TABLE IF NOT EXISTS friend_requests (id INTEGER PRIMARY KEY AUTOINCREMENT,"
               " requester_id INTEGER NOT NULL, receiver_id INTEGER NOT NULL, message TEXT NOT NULL DEFAULT '',"
               " status TEXT NOT NULL DEFAULT 'pending', created_at INTEGER NOT NULL, decided_at INTEGER);"
-              "CREATE INDEX IF NOT EXISTS friend_requests_receiver ON friend_requests (receiver_id, status);");
+              "CREATE INDEX IF NOT EXISTS friend_requests_receiver ON friend_requests (receiver_id, status);"
+              "CREATE TABLE IF NOT EXISTS c2c_guards (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
+              " peer_id INTEGER NOT NULL, relation_epoch INTEGER NOT NULL, event_type TEXT NOT NULL,"
+              " not_before INTEGER NOT NULL, created_at INTEGER NOT NULL);"
+              "CREATE INDEX IF NOT EXISTS c2c_guards_user ON c2c_guards (user_id, id);"
+              "CREATE TABLE IF NOT EXISTS c2c_preferences (user_id INTEGER NOT NULL, friend_id INTEGER NOT NULL,"
+              " mute_notifications INTEGER NOT NULL DEFAULT 0, pinned_at INTEGER, remark TEXT,"
+              " version INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (user_id, friend_id));");
 }
 
 bool FriendGraph::areFriends(qint64 a, qint64 b) const
@@ -32,16 +39,34 @@ bool FriendGraph::befriend(qint64 a, qint64 b, qint64 atMs)
     m_db.transaction([&] {
         m_db.run("INSERT OR IGNORE INTO friendships (user_id, friend_id, created_at) VALUES (?, ?, ?)", a, b, atMs);
         m_db.run("INSERT OR IGNORE INTO friendships (user_id, friend_id, created_at) VALUES (?, ?, ?)", b, a, atMs);
+        const qint64 ended = m_db.scalar(0,
+            "SELECT COUNT(*) FROM c2c_guards WHERE user_id = ? AND peer_id = ? AND event_type = 'terminated'", a, b);
+        if (ended > 0)
+            guard(a, b, ended + 1, QStringLiteral("relationship_reopened"), atMs);
     });
     return true;
 }
 
-bool FriendGraph::unfriend(qint64 a, qint64 b)
+bool FriendGraph::unfriend(qint64 a, qint64 b, qint64 atMs)
 {
     if (!areFriends(a, b))
         return false;
-    m_db.run("DELETE FROM friendships WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)", a, b, b, a);
+    m_db.transaction([&] {
+        m_db.run("DELETE FROM friendships WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)", a, b, b, a);
+        const qint64 epoch = 1
+            + m_db.scalar(0, "SELECT COUNT(*) FROM c2c_guards WHERE user_id = ? AND peer_id = ? AND event_type = 'terminated'",
+                a, b);
+        guard(a, b, epoch, QStringLiteral("terminated"), atMs);
+    });
     return true;
+}
+
+void FriendGraph::guard(qint64 a, qint64 b, qint64 epoch, const QString &eventType, qint64 atMs)
+{
+    for (const auto &[user, peer] : {std::pair{a, b}, std::pair{b, a}})
+        m_db.run("INSERT INTO c2c_guards (user_id, peer_id, relation_epoch, event_type, not_before, created_at)"
+                 " VALUES (?, ?, ?, ?, ?, ?)",
+            user, peer, epoch, eventType, atMs, atMs);
 }
 
 QList<qint64> FriendGraph::friendsOf(qint64 userId) const

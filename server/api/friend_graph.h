@@ -17,10 +17,12 @@ public:
     void createSchema();
 
     [[nodiscard]] bool areFriends(qint64 a, qint64 b) const;
-    // Both directions in one step; false when they already were friends.
+    // Both directions in one step; false when they already were friends. A friendship that ended before is
+    // reopened: both sides get a "relationship_reopened" conversation guard.
     bool befriend(qint64 a, qint64 b, qint64 atMs);
-    // False when they were no friends.
-    bool unfriend(qint64 a, qint64 b);
+    // False when they were no friends. Both sides get a "terminated" conversation guard: their direct chat's
+    // history before now is to go.
+    bool unfriend(qint64 a, qint64 b, qint64 atMs);
     [[nodiscard]] QList<qint64> friendsOf(qint64 userId) const;
 
     // Whether blocker blocked blocked; either way round with eitherBlocks.
@@ -35,5 +37,8 @@ public:
     [[nodiscard]] QString relationship(qint64 viewer, qint64 user) const;
 
 private:
+    // One guard event for each side of the pair.
+    void guard(qint64 a, qint64 b, qint64 epoch, const QString &eventType, qint64 atMs);
+
     Database &m_db;
 };

@@ -94,7 +94,7 @@ ApiReply FriendListResource::friends(ApiRequest &request)
 ApiReply FriendListResource::removeFriend(ApiRequest &request)
 {
     const qint64 friendId = request.idParam(QStringLiteral("friend_user_id"));
-    if (!m_graph.unfriend(request.userId(), friendId))
+    if (!m_graph.unfriend(request.userId(), friendId, times::nowMs()))
         throw ApiError::notFound(QStringLiteral("对方不是你的好友"));
     Json data = Json::object();
     data["friend_user_id"] = friendId;
@@ -167,7 +167,7 @@ ApiReply FriendListResource::block(ApiRequest &request)
     m_context.db.transaction([&] {
         data["changed"] = m_graph.block(request.userId(), userId, times::nowMs());
         // A block ends the friendship and every request between the two.
-        m_graph.unfriend(request.userId(), userId);
+        m_graph.unfriend(request.userId(), userId, times::nowMs());
         m_context.db.run("UPDATE friend_requests SET status = 'canceled', decided_at = ? WHERE status = 'pending'"
                          " AND ((requester_id = ? AND receiver_id = ?) OR (requester_id = ? AND receiver_id = ?))",
             times::nowMs(), request.userId(), userId, userId, request.userId());

@@ -1,5 +1,6 @@
 #include "api/friend_module.h"
 
+#include "api/friend_conversation_resource.h"
 #include "api/friend_graph.h"
 #include "api/friend_list_resource.h"
 #include "api/friend_presenter.h"
@@ -74,4 +75,6 @@ void FriendModule::registerRoutes(ServerContext &context)
     m_list->registerRoutes();
     m_requests = std::make_unique<FriendRequestResource>(context, *m_graph, *m_presenter);
     m_requests->registerRoutes();
+    m_conversations = std::make_unique<FriendConversationResource>(context, *m_graph);
+    m_conversations->registerRoutes();
 }

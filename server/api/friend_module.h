@@ -4,13 +4,15 @@
 
 #include <memory>
 
+class FriendConversationResource;
 class FriendGraph;
 class FriendListResource;
 class FriendPresenter;
 class FriendRequestResource;
 
-// Friends: the friend list, friend requests and their decisions, people to add, the block list, and whether a
-// direct chat may be sent; it tells the public profiles how two users know each other.
+// Friends: the friend list, friend requests and their decisions, people to add, the block list, whether a
+// direct chat may be sent, and the settings and guards of direct chats; it tells the public profiles how two
+// users know each other.
 class FriendModule final : public ServerModule {
 public:
     FriendModule();
@@ -26,4 +28,5 @@ private:
     std::unique_ptr<FriendPresenter> m_presenter;
     std::unique_ptr<FriendListResource> m_list;
     std::unique_ptr<FriendRequestResource> m_requests;
+    std::unique_ptr<FriendConversationResource> m_conversations;
 };

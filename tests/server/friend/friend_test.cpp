@@ -211,6 +211,66 @@ TEST_F(FriendTest, RecommendationsLeaveOutFriendsAndPendingPeopleAndSearchFindsB
     }
 }
 
+TEST_F(FriendTest, DirectChatSettingsFollowTheirVersionAndEndingAFriendshipGuardsTheChat)
+{
+    const QString path = QStringLiteral("/me/friends/10003/conversation_preferences");
+    const auto ifMatch = [](qint64 version) {
+        return QList<QPair<QByteArray, QByteArray>>{{"If-Match", '"' + QByteArray::number(version) + '"'}};
+    };
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1") + path, nullptr, xiaoyu).data()["version"], 0);
+    const Answer saved = harness.call("PUT", QStringLiteral("/api/v1") + path,
+        Json{{"mute_notifications", true}, {"pinned", true}, {"conversation_remark", " 漫漫老师 "}}, xiaoyu, ifMatch(0));
+    ASSERT_EQ(saved.code(), 0) << saved.body.constData();
+    EXPECT_EQ(saved.data()["conversation_remark"], "漫漫老师");
+    EXPECT_EQ(saved.data()["pinned"], true);
+    EXPECT_EQ(saved.data()["version"], 1);
+    EXPECT_EQ(harness.call("PUT", QStringLiteral("/api/v1") + path, Json{{"pinned", false}}, xiaoyu, ifMatch(0)).code(), 40904);
+    EXPECT_EQ(harness.call("PUT", QStringLiteral("/api/v1") + path, Json{{"pinned", false}}, xiaoyu).status, 428);
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/me/friends/10007/conversation_preferences"), nullptr, xiaoyu).status,
+        404);
+
+    const Json c2c = harness.call("GET", QStringLiteral("/api/v1/me/conversation-preferences?conversation_type=c2c&limit=100"),
+                            nullptr, xiaoyu)
+                         .data();
+    QList<qint64> ids;
+    for (const Json &item : c2c["items"])
+        ids.append(QString::fromStdString(item["friend_user_id"]).toLongLong());
+    EXPECT_EQ(ids, (QList<qint64>{10002, 10003, 10004, 10010, 10011}));
+    EXPECT_EQ(c2c["items"][1]["has_preference"], true);
+    EXPECT_EQ(c2c["items"][1]["mute_notifications"], true);
+    EXPECT_EQ(c2c["items"][0]["has_preference"], false);
+    const Json paged = harness.call("GET", QStringLiteral("/api/v1/me/conversation-preferences?conversation_type=chat_group&limit=2"),
+                              nullptr, xiaoyu)
+                           .data();
+    EXPECT_EQ(paged["next_cursor"], "302");
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/me/conversation-preferences?conversation_type=chat_group&cursor=302"),
+                  nullptr, xiaoyu)
+                  .data()["items"][0]["chat_group_id"],
+        "303");
+
+    // Removing a friend ends the direct chat for both; a new friendship reopens it in a new period.
+    ASSERT_EQ(write("DELETE", QStringLiteral("/friends/10011"), nullptr, xiaoyu, "end").code(), 0);
+    const QString nanfeng = harness.tokenFor(10011);
+    const qint64 request = write("POST", QStringLiteral("/friend_requests"), Json{{"user_id", 10001}}, nanfeng, "again").data()["id"];
+    ASSERT_EQ(write("POST", QStringLiteral("/friend_requests/%1/decisions").arg(request), Json{{"decision", "accept"}}, xiaoyu, "ok")
+                  .code(),
+        0);
+    for (const QString &token : {xiaoyu, nanfeng}) {
+        const Json guards = harness.call("GET", QStringLiteral("/api/v1/me/c2c-conversation-guards?after_id=0&limit=100"), nullptr, token).data();
+        ASSERT_EQ(guards["items"].size(), 2u);
+        EXPECT_EQ(guards["items"][0]["event_type"], "terminated");
+        EXPECT_EQ(guards["items"][0]["relation_epoch"], 1);
+        EXPECT_EQ(guards["items"][1]["event_type"], "relationship_reopened");
+        EXPECT_EQ(guards["items"][1]["relation_epoch"], 2);
+        EXPECT_EQ(guards["has_more"], false);
+        const qint64 last = guards["next_after_id"];
+        EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/me/c2c-conversation-guards?after_id=%1").arg(last), nullptr, token)
+                      .data()["items"]
+                      .size(),
+            0u);
+    }
+}
+
 // Malformed friend requests get the API's envelope and change nothing.
 TEST_F(FriendTest, MalformedRequestsAreRefusedWithTheEnvelope)
 {
@@ -241,6 +301,12 @@ TEST_F(FriendTest, MalformedRequestsAreRefusedWithTheEnvelope)
         {"block self", "PUT", QStringLiteral("/users/10001/block"), Json::object(), 422, 42201},
         {"block nobody", "PUT", QStringLiteral("/users/99999/block"), Json::object(), 404, 40401},
         {"not a chat id", "GET", QStringLiteral("/me/c2c_send_authorizations/x1"), nullptr, 404, 40401},
+        {"preference type", "GET", QStringLiteral("/me/conversation-preferences?conversation_type=dm"), nullptr, 400, 40001},
+        {"preference cursor", "GET", QStringLiteral("/me/conversation-preferences?conversation_type=c2c&cursor=-4"), nullptr, 400,
+            40001},
+        {"guard cursor", "GET", QStringLiteral("/me/c2c-conversation-guards?after_id=x"), nullptr, 400, 40001},
+        {"remark not text", "PUT", QStringLiteral("/me/friends/10003/conversation_preferences"), Json{{"conversation_remark", 3}},
+            400, 40001},
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);
