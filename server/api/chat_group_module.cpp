@@ -2,6 +2,7 @@
 
 #include "api/chat_group_admin_resource.h"
 #include "api/chat_group_membership_resource.h"
+#include "api/chat_group_pin_resource.h"
 #include "api/chat_group_presenter.h"
 #include "api/chat_group_resource.h"
 #include "api/chat_group_store.h"
@@ -17,6 +18,8 @@ void ChatGroupModule::createSchema(ServerContext &context)
     m_store = std::make_unique<ChatGroupStore>(context.db);
     m_store->createSchema();
     m_presenter = std::make_unique<ChatGroupPresenter>(context, *m_store);
+    m_pins = std::make_unique<ChatGroupPinResource>(context, *m_store);
+    m_pins->createSchema();
 }
 
 void ChatGroupModule::seed(ServerContext &context, const Json &)
@@ -32,4 +35,5 @@ void ChatGroupModule::registerRoutes(ServerContext &context)
     m_membership->registerRoutes();
     m_admin = std::make_unique<ChatGroupAdminResource>(context, *m_store, *m_presenter);
     m_admin->registerRoutes();
+    m_pins->registerRoutes();
 }

@@ -6,12 +6,13 @@
 
 class ChatGroupAdminResource;
 class ChatGroupMembershipResource;
+class ChatGroupPinResource;
 class ChatGroupPresenter;
 class ChatGroupResource;
 class ChatGroupStore;
 
 // Chat groups over REST: the groups of the sample chat world with their members, joining, applications,
-// management and the viewer's preferences, kept in step with the chat service's groups.
+// management, pinned messages and the viewer's preferences, kept in step with the chat service's groups.
 class ChatGroupModule final : public ServerModule {
 public:
     ChatGroupModule();
@@ -29,4 +30,5 @@ private:
     std::unique_ptr<ChatGroupResource> m_reads;
     std::unique_ptr<ChatGroupMembershipResource> m_membership;
     std::unique_ptr<ChatGroupAdminResource> m_admin;
+    std::unique_ptr<ChatGroupPinResource> m_pins;
 };

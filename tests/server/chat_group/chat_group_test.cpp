@@ -168,6 +168,44 @@ TEST_F(ChatGroupTest, TheOwnerDissolvesTheGroupWithTheTokenOfItsLatestVersion)
     EXPECT_EQ(call("PUT", QStringLiteral("/chat-groups/305/membership"), xiaoyu, Json::object()).status, 404);
 }
 
+TEST_F(ChatGroupTest, ManagersPinUpToTenMessagesUnderOneVersion)
+{
+    // She administers 302 (周末约饭); 10005 is a plain member there.
+    const QString path = QStringLiteral("/chat-groups/302/message-pins");
+    const auto pinBody = [](int n) {
+        return Json{{"provider_group_id", "@TGS#302"}, {"provider_message_id", "m-" + std::to_string(n)},
+            {"provider_message_sequence", n}, {"sender_im_user_id", "u10002"}, {"message_kind", "text"},
+            {"preview_text", "第 " + std::to_string(n) + " 条"}, {"sent_at", "2026-12-17T01:00:00Z"}};
+    };
+    const auto at = [](qint64 version) {
+        return QList<QPair<QByteArray, QByteArray>>{{"If-Match", '"' + QByteArray::number(version) + '"'}};
+    };
+    const Json empty = call("GET", path, harness.tokenFor(10005)).data();
+    EXPECT_EQ(empty["pin_version"], 0);
+    EXPECT_EQ(empty["items"], Json::array());
+    EXPECT_EQ(call("POST", path, harness.tokenFor(10005), pinBody(1), at(0)).status, 403);
+    EXPECT_EQ(call("GET", path, harness.tokenFor(10004)).status, 403);
+
+    for (int n = 1; n <= 10; ++n) {
+        const Answer pinned = call("POST", path, xiaoyu, pinBody(n), at(n - 1));
+        ASSERT_EQ(pinned.code(), 0) << n << pinned.body.constData();
+        EXPECT_EQ(pinned.data()["pin_version"], n);
+    }
+    EXPECT_EQ(call("POST", path, xiaoyu, pinBody(11), at(10)).code(), 40931);
+    EXPECT_EQ(call("POST", path, xiaoyu, pinBody(11), at(3)).code(), 40904);
+    const Json state = call("GET", path, xiaoyu).data();
+    ASSERT_EQ(state["items"].size(), 10u);
+    EXPECT_EQ(state["items"][0]["sender_display_name"], "陈一舟");
+    const std::string first = state["items"][0]["id"];
+    const Answer unpinned = call("DELETE", path + QStringLiteral("/") + QString::fromStdString(first), xiaoyu, nullptr, at(10));
+    ASSERT_EQ(unpinned.code(), 0) << unpinned.body.constData();
+    EXPECT_EQ(unpinned.data()["items"].size(), 9u);
+    EXPECT_EQ(call("DELETE", path + QStringLiteral("/") + QString::fromStdString(first), xiaoyu, nullptr, at(11)).status, 404);
+    const Answer cleared = call("DELETE", path, xiaoyu, nullptr, at(11));
+    EXPECT_EQ(cleared.data()["items"].size(), 0u);
+    EXPECT_EQ(cleared.data()["pin_version"], 12);
+}
+
 TEST_F(ChatGroupTest, MalformedRequestsAreRefusedWithTheEnvelope)
 {
     const QString owner = harness.tokenFor(10004);
@@ -202,6 +240,12 @@ TEST_F(ChatGroupTest, MalformedRequestsAreRefusedWithTheEnvelope)
             Json{{"conversation_remark", 5}}, {{"If-Match", "\"0\""}}, 400},
         {"ids not a list", "POST", QStringLiteral("/im/user-profiles/resolve"),
             Json{{"chat_group_id", "301"}, {"provider_group_id", "@TGS#301"}, {"im_user_ids", "u1"}}, {}, 400},
+        {"pin without message", "POST", QStringLiteral("/chat-groups/301/message-pins"),
+            Json{{"provider_group_id", "@TGS#301"}, {"sender_im_user_id", "u1"}, {"message_kind", "text"}}, {{"If-Match", "\"0\""}}, 400},
+        {"pin bad time", "POST", QStringLiteral("/chat-groups/301/message-pins"),
+            Json{{"provider_group_id", "@TGS#301"}, {"provider_message_id", "m"}, {"provider_message_sequence", 1},
+                {"sender_im_user_id", "u1"}, {"message_kind", "text"}, {"sent_at", "noon"}},
+            {{"If-Match", "\"0\""}}, 400},
         {"long message", "PUT", QStringLiteral("/chat-groups/304/membership"),
             Json{{"application_message", std::string(400, 'a')}}, {}, 400},
     };
