@@ -1,6 +1,7 @@
 #include "api/chat_group_module.h"
 
 #include "api/chat_group_admin_resource.h"
+#include "api/chat_group_governance_resource.h"
 #include "api/chat_group_membership_resource.h"
 #include "api/chat_group_pin_resource.h"
 #include "api/chat_group_presenter.h"
@@ -20,6 +21,8 @@ void ChatGroupModule::createSchema(ServerContext &context)
     m_presenter = std::make_unique<ChatGroupPresenter>(context, *m_store);
     m_pins = std::make_unique<ChatGroupPinResource>(context, *m_store);
     m_pins->createSchema();
+    m_governance = std::make_unique<ChatGroupGovernanceResource>(context, *m_store);
+    m_governance->createSchema();
 }
 
 void ChatGroupModule::seed(ServerContext &context, const Json &)
@@ -36,4 +39,5 @@ void ChatGroupModule::registerRoutes(ServerContext &context)
     m_admin = std::make_unique<ChatGroupAdminResource>(context, *m_store, *m_presenter);
     m_admin->registerRoutes();
     m_pins->registerRoutes();
+    m_governance->registerRoutes();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class ChatGroupAdminResource;
+class ChatGroupGovernanceResource;
 class ChatGroupMembershipResource;
 class ChatGroupPinResource;
 class ChatGroupPresenter;
@@ -31,4 +32,5 @@ private:
     std::unique_ptr<ChatGroupMembershipResource> m_membership;
     std::unique_ptr<ChatGroupAdminResource> m_admin;
     std::unique_ptr<ChatGroupPinResource> m_pins;
+    std::unique_ptr<ChatGroupGovernanceResource> m_governance;
 };

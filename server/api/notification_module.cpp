@@ -1,6 +1,7 @@
 #include "api/notification_module.h"
 
 #include "api/friend_graph.h"
+#include "api/notification_preference_resource.h"
 #include "api/page_cursor.h"
 #include "core/server_context.h"
 #include "core/times.h"
@@ -89,6 +90,8 @@ void NotificationModule::createSchema(ServerContext &context)
     m_inbox = std::make_unique<NotificationInbox>(context.db);
     m_inbox->createSchema();
     context.notifications = m_inbox.get();
+    m_preferences = std::make_unique<NotificationPreferenceResource>(context);
+    m_preferences->createSchema();
 }
 
 void NotificationModule::seed(ServerContext &, const Json &world)
@@ -132,6 +135,7 @@ void NotificationModule::registerRoutes(ServerContext &context)
         [this, &context](ApiRequest &request) { return markRead(context, request); });
     router.add("GET", v1(QStringLiteral("/message-center/summary")),
         [this, &context](ApiRequest &request) { return summary(context, request); });
+    m_preferences->registerRoutes();
 }
 
 ApiReply NotificationModule::list(ServerContext &context, ApiRequest &request) const

@@ -6,10 +6,11 @@
 
 class ApiRequest;
 class NotificationInbox;
+class NotificationPreferenceResource;
 struct ApiReply;
 
 // The notification center: the user's system notifications (sample ones and those the other families deliver),
-// their read marks, and the message center's summary of unread counts.
+// their read marks, the message center's summary of unread counts, and the notification settings.
 class NotificationModule final : public ServerModule {
 public:
     NotificationModule();
@@ -27,4 +28,5 @@ private:
     ApiReply summary(ServerContext &context, ApiRequest &request) const;
 
     std::unique_ptr<NotificationInbox> m_inbox;
+    std::unique_ptr<NotificationPreferenceResource> m_preferences;
 };

@@ -206,6 +206,42 @@ TEST_F(ChatGroupTest, ManagersPinUpToTenMessagesUnderOneVersion)
     EXPECT_EQ(cleared.data()["pin_version"], 12);
 }
 
+TEST_F(ChatGroupTest, TheOwnerHandsTheGroupOverAndManagersInviteByCode)
+{
+    const QString owner = harness.tokenFor(10011);
+    const QString changes = QStringLiteral("/chat-groups/303/management-changes");
+    EXPECT_EQ(call("POST", changes, harness.tokenFor(10012), Json{{"target_user_id", 10001}, {"member_version", 1}, {"action", "admin"}})
+                  .status,
+        403);
+    EXPECT_EQ(call("POST", changes, owner, Json{{"target_user_id", 10001}, {"member_version", 9}, {"action", "admin"}}).code(), 40904);
+    const Answer named = call("POST", changes, owner, Json{{"target_user_id", 10001}, {"member_version", 1}, {"action", "admin"}});
+    ASSERT_EQ(named.code(), 0) << named.body.constData();
+    EXPECT_EQ(named.data()["status"], "completed");
+    EXPECT_EQ(call("GET", changes + QStringLiteral("/pending"), owner).data()["status"], "idle");
+    const Answer handed = call("POST", changes, owner, Json{{"target_user_id", 10012}, {"member_version", 1}, {"action", "transfer"}});
+    ASSERT_EQ(handed.code(), 0) << handed.body.constData();
+    EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/303"), harness.tokenFor(10012)).data()["membership"]["role"], "owner");
+    EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/303"), owner).data()["membership"]["role"], "member");
+    EXPECT_EQ(ids(QStringLiteral("/chat-groups/303/members?role=admin"), xiaoyu, "user_id"), QList<qint64>{10001});
+
+    // A code from the owner of 304 admits her without the group's approval step.
+    const Answer code = call("POST", QStringLiteral("/chat_groups/304/invite_codes"), harness.tokenFor(10007),
+        Json{{"expires_in_seconds", 86400}, {"max_uses", 1}});
+    ASSERT_EQ(code.code(), 0) << code.body.constData();
+    const std::string inviteCode = code.data()["invite_code"];
+    EXPECT_EQ(call("POST", QStringLiteral("/chat_groups/304/invite_codes"), xiaoyu, Json::object()).status, 403);
+    EXPECT_EQ(call("POST", QStringLiteral("/chat_group_invite_codes/redemptions"), xiaoyu, Json{{"invite_code", "00000000"}}).status,
+        404);
+    const Answer redeemed
+        = call("POST", QStringLiteral("/chat_group_invite_codes/redemptions"), xiaoyu, Json{{"invite_code", inviteCode}});
+    ASSERT_EQ(redeemed.code(), 0) << redeemed.body.constData();
+    EXPECT_EQ(redeemed.data()["membership_status"], "active");
+    EXPECT_TRUE(chatMembers(304).contains(10001));
+    EXPECT_EQ(call("POST", QStringLiteral("/chat_group_invite_codes/redemptions"), harness.tokenFor(10003), Json{{"invite_code", inviteCode}})
+                  .code(),
+        40932);
+}
+
 TEST_F(ChatGroupTest, MalformedRequestsAreRefusedWithTheEnvelope)
 {
     const QString owner = harness.tokenFor(10004);
@@ -246,6 +282,13 @@ TEST_F(ChatGroupTest, MalformedRequestsAreRefusedWithTheEnvelope)
             Json{{"provider_group_id", "@TGS#301"}, {"provider_message_id", "m"}, {"provider_message_sequence", 1},
                 {"sender_im_user_id", "u1"}, {"message_kind", "text"}, {"sent_at", "noon"}},
             {{"If-Match", "\"0\""}}, 400},
+        {"bad change", "POST", QStringLiteral("/chat-groups/301/management-changes"),
+            Json{{"target_user_id", 10001}, {"member_version", 1}, {"action", "crown"}}, {}, 400},
+        {"change without version", "POST", QStringLiteral("/chat-groups/301/management-changes"),
+            Json{{"target_user_id", 10001}, {"action", "admin"}}, {}, 400},
+        {"notice ids", "POST", QStringLiteral("/me/group-management-notices/read"), Json{{"ids", {1}}}, {}, 400},
+        {"code lifetime", "POST", QStringLiteral("/chat_groups/301/invite_codes"), Json{{"expires_in_seconds", -1}}, {}, 400},
+        {"no code", "POST", QStringLiteral("/chat_group_invite_codes/redemptions"), Json::object(), {}, 400},
         {"long message", "PUT", QStringLiteral("/chat-groups/304/membership"),
             Json{{"application_message", std::string(400, 'a')}}, {}, 400},
     };

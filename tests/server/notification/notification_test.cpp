@@ -124,6 +124,35 @@ TEST_F(NotificationTest, LikesCommentsRepliesAndFollowsReachTheirOwner)
     EXPECT_EQ(page()["items"][0]["id"], before);
 }
 
+TEST_F(NotificationTest, SettingsAreWrittenAgainstTheVersionLastRead)
+{
+    const auto at = [](const QByteArray &version) { return QList<QPair<QByteArray, QByteArray>>{{"If-Match", version}}; };
+    const Json kinds = harness.call("GET", QStringLiteral("/api/v1/me/notification-preferences"), nullptr, xiaoyu).data();
+    ASSERT_EQ(kinds["preferences"].size(), 6u);
+    EXPECT_EQ(kinds["preferences"][5]["key"], "interaction_like");
+    EXPECT_EQ(kinds["preferences"][0]["enabled"], true);
+    // Quoted and bare versions are both understood.
+    const QString like = QStringLiteral("/api/v1/me/notification-preferences/interaction_like");
+    EXPECT_EQ(harness.call("PUT", like, Json{{"enabled", false}}, xiaoyu, at("0")).data()["version"], 1);
+    EXPECT_EQ(harness.call("PUT", like, Json{{"enabled", true}}, xiaoyu, at("\"1\"")).data()["enabled"], true);
+    EXPECT_EQ(harness.call("PUT", like, Json{{"enabled", false}}, xiaoyu, at("1")).code(), 40904);
+
+    const Json push = harness.call("GET", QStringLiteral("/api/v1/me/push-preferences"), nullptr, xiaoyu).data();
+    EXPECT_EQ(push["quiet_mode"], "disabled");
+    EXPECT_EQ(push["friend_request_notifications_enabled"], true);
+    const Answer quiet = harness.call("PUT", QStringLiteral("/api/v1/me/push-preferences"),
+        Json{{"quiet_mode", "scheduled"}, {"quiet_start", "22:00"}, {"quiet_end", "07:30"},
+            {"group_message_notifications_enabled", false}, {"timezone", "Asia/Shanghai"}, {"account_security_push_enabled", false}},
+        xiaoyu, at("\"0\""));
+    ASSERT_EQ(quiet.code(), 0) << quiet.body.constData();
+    EXPECT_EQ(quiet.data()["quiet_start_minute"], 1320);
+    EXPECT_EQ(quiet.data()["quiet_end_minute"], 450);
+    EXPECT_EQ(quiet.data()["group_message_notifications_enabled"], false);
+    EXPECT_EQ(quiet.data()["account_security_push_enabled"], false);
+    EXPECT_EQ(quiet.data()["announcement_activity_push_enabled"], true);
+    EXPECT_EQ(quiet.data()["version"], 1);
+}
+
 TEST_F(NotificationTest, MalformedRequestsAreRefusedWithTheEnvelope)
 {
     struct Case {
@@ -143,6 +172,14 @@ TEST_F(NotificationTest, MalformedRequestsAreRefusedWithTheEnvelope)
         {"no body", "PATCH", QStringLiteral("/me/notifications/read-state"), nullptr, 400},
         {"bad cursor", "GET", QStringLiteral("/me/notifications?cursor=zz%21"), nullptr, 400},
         {"bad id", "GET", QStringLiteral("/me/notifications/abc"), nullptr, 404},
+        {"unknown kind", "PUT", QStringLiteral("/me/notification-preferences/everything"), Json{{"enabled", true}}, 400},
+        {"kind without flag", "PUT", QStringLiteral("/me/notification-preferences/community_update"), Json{{"enabled", "yes"}}, 400},
+        {"kind without version", "PUT", QStringLiteral("/me/notification-preferences/community_update"), Json{{"enabled", true}}, 428},
+        {"quiet mode", "PUT", QStringLiteral("/me/push-preferences"), Json{{"quiet_mode", "night"}}, 400},
+        {"quiet start", "PUT", QStringLiteral("/me/push-preferences"),
+            Json{{"quiet_mode", "scheduled"}, {"quiet_start", "25:00"}, {"quiet_end", "07:00"}, {"group_message_notifications_enabled", true}},
+            400},
+        {"push switch", "PUT", QStringLiteral("/me/push-preferences"), Json{{"quiet_mode", "all_day"}}, 400},
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);
