@@ -1,5 +1,6 @@
 #include "api/comment_like_resource.h"
 
+#include "api/social_notices.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -35,6 +36,8 @@ ApiReply CommentLikeResource::setLiked(ApiRequest &request, bool liked)
         if (changed)
             db.run("UPDATE comments SET like_count = (SELECT COUNT(*) FROM comment_likes WHERE comment_id = ?) WHERE id = ?",
                 commentId, commentId);
+        if (changed && liked)
+            socialNotices::commentLiked(m_context, commentId, request.userId());
     });
     Json data = Json::object();
     data["comment_id"] = commentId;

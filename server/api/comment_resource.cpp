@@ -2,6 +2,7 @@
 
 #include "api/comment_presenter.h"
 #include "api/page_cursor.h"
+#include "api/social_notices.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -121,6 +122,7 @@ ApiReply CommentResource::create(ApiRequest &request)
         if (parentId)
             db.run("UPDATE comments SET reply_count = reply_count + 1 WHERE id = ?", *parentId);
         db.run("UPDATE posts SET comment_count = comment_count + 1 WHERE id = ?", postId);
+        socialNotices::commented(m_context, postId, commentId, request.userId(), parentId, replyTo, content);
     });
     const QByteArray sql = QByteArray(CommentPresenter::kSelect) + " WHERE c.id = ?";
     return ApiReply::ok(m_presenter.present(db.rows(sql.constData(), commentId), request.userId()).front());

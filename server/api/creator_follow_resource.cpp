@@ -3,6 +3,7 @@
 #include "api/community_membership.h"
 #include "api/creator_presenter.h"
 #include "api/page_cursor.h"
+#include "api/social_notices.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -61,6 +62,8 @@ ApiReply CreatorFollowResource::setFollowing(ApiRequest &request, bool following
             db.run("UPDATE creators SET follower_count = base_followers"
                    " + (SELECT COUNT(*) FROM creator_follows f WHERE f.creator_id = creators.id) WHERE id = ?",
                 creatorId);
+        if (changed && following)
+            socialNotices::followed(m_context, creatorId, request.userId());
     });
     Json data = Json::object();
     data["creator_id"] = creatorId;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kNicknameMax = 20;
+constexpr int kOnboardingNicknameMax = 20;
 constexpr int kMaxInterests = 30;
 
 Json interestIds(const ApiRequest &request, const InterestCatalog &catalog)
@@ -37,8 +37,8 @@ void OnboardingResource::registerRoutes(ServerContext &context, const InterestCa
 {
     context.router.add("PUT", v1(QStringLiteral("/me/onboarding")), [&context, &interests, &assets](ApiRequest &request) {
         const QString nickname = request.requireText("nickname", QStringLiteral("请输入昵称"));
-        if (nickname.size() > kNicknameMax)
-            throw ApiError::badRequest(QStringLiteral("昵称最多%1个字符").arg(kNicknameMax));
+        if (nickname.size() > kOnboardingNicknameMax)
+            throw ApiError::badRequest(QStringLiteral("昵称最多%1个字符").arg(kOnboardingNicknameMax));
         const Json ids = interestIds(request, interests);
         const QString assetId = request.optionalText("avatar_asset_id").value_or(QString());
         Account account;

@@ -6,6 +6,7 @@
 #include "core/secrets.h"
 #include "core/server_context.h"
 #include "core/times.h"
+#include "http/api_error.h"
 #include "http/api_router.h"
 #include "store/account_store.h"
 #include "store/database.h"

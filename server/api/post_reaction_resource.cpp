@@ -1,5 +1,6 @@
 #include "api/post_reaction_resource.h"
 
+#include "api/social_notices.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -54,6 +55,8 @@ ApiReply PostReactionResource::setLiked(ApiRequest &request, bool liked)
         if (changed)
             db.run("UPDATE posts SET like_count = (SELECT COUNT(*) FROM post_likes WHERE post_id = ?) WHERE id = ?", postId,
                 postId);
+        if (changed && liked)
+            socialNotices::postLiked(m_context, postId, request.userId());
     });
     Json data = Json::object();
     data["post_id"] = postId;

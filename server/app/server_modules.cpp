@@ -9,12 +9,17 @@
 #include "api/onboarding_module.h"
 #include "api/activity_module.h"
 #include "api/announcement_module.h"
+#include "api/chat_group_module.h"
 #include "api/comment_module.h"
 #include "api/community_module.h"
 #include "api/creator_module.h"
 #include "api/feed_module.h"
+#include "api/friend_module.h"
 #include "api/home_module.h"
+#include "api/notification_module.h"
 #include "api/post_module.h"
+#include "api/report_module.h"
+#include "api/share_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
 {
@@ -23,6 +28,7 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<LegalModule>());
     modules.push_back(std::make_unique<AuthModule>());
     modules.push_back(std::make_unique<OnboardingModule>());
+    modules.push_back(std::make_unique<NotificationModule>());
     modules.push_back(std::make_unique<MeModule>());
     modules.push_back(std::make_unique<MembershipModule>());
     modules.push_back(std::make_unique<CompanionModule>());
@@ -34,5 +40,9 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<HomeModule>());
     modules.push_back(std::make_unique<ActivityModule>());
     modules.push_back(std::make_unique<AnnouncementModule>());
+    modules.push_back(std::make_unique<FriendModule>());
+    modules.push_back(std::make_unique<ChatGroupModule>());
+    modules.push_back(std::make_unique<ShareModule>());
+    modules.push_back(std::make_unique<ReportModule>());
     return modules;
 }

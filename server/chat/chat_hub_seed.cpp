@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+
 // The sample chat world (world/data/chat.json): groups with their members and a short history each, and C2C
 // histories, written as if sent the given number of minutes before the platform was seeded.
 
@@ -66,9 +68,13 @@ void ChatHub::seedGroup(const Json &group, qint64 nowMs)
         chatSeedText(group, "notification"),
         m_context.absoluteUrl(samplePictures::avatar(m_context.media, QStringLiteral("group-%1").arg(id), name)), {}};
     record.members.append({imUserId(json::integer(group, "owner").value_or(0)), chatCode::kRoleOwner, {}});
+    const Json admins = group.value("admins", Json::array());
     for (const Json &member : group.value("members", Json::array()))
-        if (member.is_number_integer())
-            record.members.append({imUserId(member.get<qint64>()), chatCode::kRoleMember, {}});
+        if (member.is_number_integer()) {
+            const bool admin = std::find(admins.begin(), admins.end(), member) != admins.end();
+            record.members.append(
+                {imUserId(member.get<qint64>()), admin ? chatCode::kRoleAdmin : chatCode::kRoleMember, {}});
+        }
     m_store->saveGroup(record);
     for (const auto &member : std::as_const(record.members)) {
         const QString conversationId = QStringLiteral("group_") + record.groupId;

@@ -9,6 +9,7 @@ class ApiRouter;
 class ChatHub;
 class Database;
 class MediaStore;
+class NotificationInbox;
 class SessionTokenStore;
 
 // What every endpoint family is given: the database, the router to register on, the shared stores, and the
@@ -23,6 +24,9 @@ struct ServerContext final {
     QString origin;
     // The chat service, for the families that act in chat (friends, groups); set before routes are registered.
     ChatHub *chat = nullptr;
+    // Where the families deliver the notifications their actions produce (a like, a comment, a follow, a friend
+    // request); the notifications family sets it when its schema is made, so it is there before any route runs.
+    NotificationInbox *notifications = nullptr;
     // How a viewer knows another user, for public profiles: "friend", "shared_group" or "none" (the viewer's own
     // id is never asked). The friends family sets it; without it everybody is a stranger.
     std::function<QString(qint64 viewerId, qint64 userId)> relationshipOf = {};

@@ -137,7 +137,8 @@ TEST_F(CreatorTest, APublicProfileSaysHowTheViewerKnowsTheUser)
     const auto profile = [this](qint64 userId, const QString &token) {
         return harness.call("GET", QStringLiteral("/api/v1/users/%1/profile").arg(userId), nullptr, token);
     };
-    const Json stranger = profile(10001, reader).data();
+    // 10008 is neither a friend of 10001 nor in a group with them.
+    const Json stranger = profile(10001, harness.tokenFor(10008)).data();
     EXPECT_EQ(stranger["nickname"], "林小雨");
     EXPECT_EQ(stranger["public_user_code"], "xiaoyu");
     EXPECT_EQ(stranger["creator_id"], nullptr);

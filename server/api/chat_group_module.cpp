@@ -1,0 +1,43 @@
+#include "api/chat_group_module.h"
+
+#include "api/chat_group_admin_resource.h"
+#include "api/chat_group_governance_resource.h"
+#include "api/chat_group_membership_resource.h"
+#include "api/chat_group_pin_resource.h"
+#include "api/chat_group_presenter.h"
+#include "api/chat_group_resource.h"
+#include "api/chat_group_store.h"
+#include "core/sample_world.h"
+#include "core/server_context.h"
+#include "core/times.h"
+
+ChatGroupModule::ChatGroupModule() = default;
+ChatGroupModule::~ChatGroupModule() = default;
+
+void ChatGroupModule::createSchema(ServerContext &context)
+{
+    m_store = std::make_unique<ChatGroupStore>(context.db);
+    m_store->createSchema();
+    m_presenter = std::make_unique<ChatGroupPresenter>(context, *m_store);
+    m_pins = std::make_unique<ChatGroupPinResource>(context, *m_store);
+    m_pins->createSchema();
+    m_governance = std::make_unique<ChatGroupGovernanceResource>(context, *m_store);
+    m_governance->createSchema();
+}
+
+void ChatGroupModule::seed(ServerContext &context, const Json &)
+{
+    m_store->seed(context.media, sampleWorld::document(QStringLiteral("chat")), times::nowMs());
+}
+
+void ChatGroupModule::registerRoutes(ServerContext &context)
+{
+    m_reads = std::make_unique<ChatGroupResource>(context, *m_store, *m_presenter);
+    m_reads->registerRoutes();
+    m_membership = std::make_unique<ChatGroupMembershipResource>(context, *m_store, *m_presenter);
+    m_membership->registerRoutes();
+    m_admin = std::make_unique<ChatGroupAdminResource>(context, *m_store, *m_presenter);
+    m_admin->registerRoutes();
+    m_pins->registerRoutes();
+    m_governance->registerRoutes();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class Database;
+
+// Who is whose friend, who blocked whom, and the friend requests between users: the one place the friend,
+// profile and chat families ask about a relationship.
+class FriendGraph final {
+public:
+    explicit FriendGraph(Database &db);
+
+    // A friend request waits this long for an answer, then counts as expired.
+    static constexpr qint64 kRequestLifetimeMs = 7LL * 24 * 3600 * 1000;
+
+    void createSchema();
+
+    [[nodiscard]] bool areFriends(qint64 a, qint64 b) const;
+    // Both directions in one step; false when they already were friends. A friendship that ended before is
+    // reopened: both sides get a "relationship_reopened" conversation guard.
+    bool befriend(qint64 a, qint64 b, qint64 atMs);
+    // False when they were no friends. Both sides get a "terminated" conversation guard: their direct chat's
+    // history before now is to go.
+    bool unfriend(qint64 a, qint64 b, qint64 atMs);
+    [[nodiscard]] QList<qint64> friendsOf(qint64 userId) const;
+
+    // Whether blocker blocked blocked; either way round with eitherBlocks.
+    [[nodiscard]] bool blocks(qint64 blocker, qint64 blocked) const;
+    [[nodiscard]] bool eitherBlocks(qint64 a, qint64 b) const;
+    bool block(qint64 blocker, qint64 blocked, qint64 atMs);
+    bool unblock(qint64 blocker, qint64 blocked);
+
+    // The pending request from one user to another that has not expired, or 0.
+    [[nodiscard]] qint64 pendingRequest(qint64 from, qint64 to) const;
+    // How viewer stands to user: "friend", "outgoing_pending", "incoming_pending" or "none".
+    [[nodiscard]] QString relationship(qint64 viewer, qint64 user) const;
+
+private:
+    // One guard event for each side of the pair.
+    void guard(qint64 a, qint64 b, qint64 epoch, const QString &eventType, qint64 atMs);
+
+    Database &m_db;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+class ApiRequest;
+struct ApiReply;
+struct ServerContext;
+
+// The signed-in user's notification settings: one switch per kind of in-app notification (likes among them) and
+// the push settings with quiet hours, each written against the version last read.
+class NotificationPreferenceResource final {
+public:
+    explicit NotificationPreferenceResource(ServerContext &context);
+
+    void createSchema();
+    void registerRoutes();
+
+private:
+    ApiReply preferences(ApiRequest &request);
+    ApiReply updatePreference(ApiRequest &request);
+    ApiReply push(ApiRequest &request);
+    ApiReply updatePush(ApiRequest &request);
+
+    ServerContext &m_context;
+};
