@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <chrono>
 #include <limits>
@@ -67,12 +68,16 @@ TEST(WithTimeoutTest, WorkThatEndsFirstGivesItsOutcome)
 
     Completer<int> failing;
     const auto error = observe(withTimeout(failing.future(), 30ms));
+    // Started after the limits' timers with the same interval, so it fires after any of them would have.
+    bool limitPassed = false;
+    QTimer::singleShot(30ms, [&limitPassed] { limitPassed = true; });
     failing.fail(std::invalid_argument("bad reply"));
     runUntil([&] { return error->done; }, 1s);
     EXPECT_TRUE(error->failedWith<std::invalid_argument>());
 
     // The timers are gone with their waits: nothing fires afterwards.
-    drainEvents(40ms);
+    runUntil([&] { return limitPassed; }, 1s);
+    testsupport::runUntilIdle();
     EXPECT_EQ(value->value, 3);
     EXPECT_TRUE(error->failedWith<std::invalid_argument>());
 }

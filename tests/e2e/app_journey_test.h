@@ -161,7 +161,7 @@ protected:
     void stop()
     {
         window.reset();
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
     }
 
     [[nodiscard]] QByteArray preferencesText() const

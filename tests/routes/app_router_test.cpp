@@ -184,7 +184,7 @@ TEST_F(AppRouterTest, NavigationWaitsForTheCompanionStatusAndADisposedRouterShow
     router->go(QStringLiteral("/companion/delegates"));
     router->dispose();
     env.pendingStatus->complete(RouterCompanionFlags { true, true, true });
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(router->currentLocation(), "/companion/bookings");
     EXPECT_FALSE(env.hasCompanionLink());
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/http/http_transfer.h"
+
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <qcoro/qcorotask.h>
 
@@ -90,6 +94,75 @@ inline void runUntil(const std::function<bool()> &predicate, std::chrono::millis
             throw TimedOut("condition not reached in time");
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
+}
+
+namespace runtask {
+
+// Counts the events the main thread delivers (posted events, queued calls, zero-interval timers, socket activity,
+// deferred deletes), so a pass of the event loop can tell whether it handled anything. A timer with an interval
+// (an animation's tick, a blinking cursor) is not work waiting to run; what its handler posts is counted.
+class EventCounter final : public QObject {
+public:
+    EventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    [[nodiscard]] quint64 count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer && hasInterval(watched, static_cast<QTimerEvent *>(event)->timerId()))
+            return false;
+        ++m_count;
+        return false;
+    }
+
+private:
+    static bool hasInterval(QObject *watched, int timerId)
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        if (!dispatcher || !watched)
+            return false;
+        for (const QAbstractEventDispatcher::TimerInfo &timer : dispatcher->registeredTimers(watched))
+            if (timer.timerId == timerId)
+                return timer.interval > 0;
+        return false;
+    }
+
+    quint64 m_count = 0;
+};
+
+} // namespace runtask
+
+// Processes events until the event loop is idle (two passes in a row deliver nothing) and the predicate holds.
+// Idle means what was posted, queued or due has run, with all it posted in turn; timers not yet due and bytes
+// still on their way are not waited for. A test that checks that something did NOT happen first waits for the
+// sign that the work is over (a reply served, a signal, the fake clock advanced, nothing in flight), then
+// settles here before it looks. Throws TimedOut when the loop never goes quiet.
+inline void runUntilIdle(const std::function<bool()> &predicate = {}, std::chrono::milliseconds timeout = 10s)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const runtask::EventCounter counter;
+    int quietPasses = 0;
+    while (quietPasses < 2 || (predicate && !predicate())) {
+        if (elapsed.elapsed() > timeout.count())
+            throw TimedOut("event loop did not settle in time");
+        const quint64 before = counter.count();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->processEvents(QEventLoop::AllEvents);
+        quietPasses = counter.count() == before ? quietPasses + 1 : 0;
+        if (quietPasses >= 2 && predicate && !predicate())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+// Runs until the event loop is idle and no HTTP request of the process is in flight: whatever was sent has been
+// answered (delayed answers included) and its answer handled. The sign that a test's network work is over.
+inline void runUntilSettled(std::chrono::milliseconds timeout = 10s)
+{
+    runUntilIdle([] { return HttpTransfer::liveCount() == 0; }, timeout);
 }
 
 // Processes the events that are pending now, and those they post, for a short while.

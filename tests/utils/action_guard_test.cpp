@@ -1,12 +1,12 @@
 #include "utils/action_guard.h"
 
+#include "async/event_loop.h"
 #include "support/run_task.h"
 
 #include <QFuture>
 #include <QPromise>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST(ActionGuardTest, FailurePassesOnAndFreesTheGuard)
 
     f.now += 500;
     auto failing = f.guard.run([]() -> QCoro::Task<int> {
-        co_await QCoro::sleepFor(1ms);
+        co_await afterCurrentEvent();
         throw std::logic_error("async");
     });
     EXPECT_THROW(testsupport::runTask(std::move(failing)), std::logic_error);

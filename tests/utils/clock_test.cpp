@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,9 @@ TEST(SystemClockTest, ShortTimersAndStop)
 
     timer->start(10ms, true);
     timer->stop();
-    testsupport::drainEvents(40ms);
+    ASSERT_NE(timer->findChild<QTimer *>(), nullptr);
+    EXPECT_FALSE(timer->findChild<QTimer *>()->isActive()) << "nothing is left armed to fire";
+    testsupport::runUntilIdle();
     EXPECT_EQ(fired, 1);
 }
 
@@ -195,7 +198,9 @@ TEST(SystemClockTest, LongIntervalIsReArmedAndFiresOnTime)
     testsupport::runUntil([&] { return fired > 0; }, 2s);
     EXPECT_GE(firedAfter, 70);
     EXPECT_FALSE(timer.isActive());
-    testsupport::drainEvents(60ms);
+    ASSERT_NE(timer.findChild<QTimer *>(), nullptr);
+    EXPECT_FALSE(timer.findChild<QTimer *>()->isActive()) << "no further chunk is armed";
+    testsupport::runUntilIdle();
     EXPECT_EQ(fired, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "utils/guarded_navigation.h"
 
+#include "async/event_loop.h"
 #include "support/run_task.h"
 
 #include <QFuture>
@@ -7,7 +8,6 @@
 #include <QStringList>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ TEST(GuardedNavigationTest, FailingModalFreesTheGuard)
 {
     FakeNavigator navigator;
     auto failing = GuardedNavigation::runGuardedModal(&navigator, []() -> QCoro::Task<int> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_await afterCurrentEvent();
         throw std::runtime_error("dialog failed");
     });
     EXPECT_THROW(testsupport::runTask(std::move(failing)), std::runtime_error);

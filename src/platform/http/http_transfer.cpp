@@ -2,7 +2,11 @@
 
 #include <QNetworkAccessManager>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<int> g_liveTransfers { 0 };
 
 QString limitText(const std::optional<std::chrono::milliseconds> &limit)
 {
@@ -31,11 +35,18 @@ HttpTransfer::HttpTransfer(QNetworkAccessManager *network, EncodedRequest reques
     connect(&m_receiveTimer, &QTimer::timeout, this, [this]() {
         abort(HttpErrorKind::receiveTimeout, QStringLiteral("接收超时（") + limitText(m_limits.receive) + u'）');
     });
+    ++g_liveTransfers;
 }
 
 HttpTransfer::~HttpTransfer()
 {
     releaseReply();
+    --g_liveTransfers;
+}
+
+int HttpTransfer::liveCount()
+{
+    return g_liveTransfers.load();
 }
 
 void HttpTransfer::start()

@@ -54,6 +54,10 @@ public:
         ProgressCallback onSendProgress, ProgressCallback onReceiveProgress, QObject *parent = nullptr);
     ~HttpTransfer() override;
 
+    // Transfers alive in the process, from creation until their request's outcome has been read: a process
+    // with none has no request in flight.
+    [[nodiscard]] static int liveCount();
+
     void start();
     // Ends the transfer with this kind and message unless it already ended.
     void abort(HttpErrorKind kind, const QString &message);

@@ -31,6 +31,8 @@ public:
     // Reads the application state and its windows again; every change Qt reports calls it once the changes
     // have settled for kSettleTime.
     void update();
+    // Whether window changes are still resting before they are read.
+    [[nodiscard]] bool isSettling() const { return m_settle.isActive(); }
 
 Q_SIGNALS:
     // Back from the background (hidden, suspended or minimised); never for a mere change of focus.

@@ -15,6 +15,7 @@ struct InMemorySecureStore::State {
     QList<Call> calls;
     QList<FailureRule> failures;
     std::chrono::milliseconds latency { 0 };
+    int running = 0;
 
     // Logs the call and returns the failure it must end with, if any.
     std::optional<SecureStoreError> begin(Operation operation, const QString &key, const QString &value = {})
@@ -35,6 +36,25 @@ struct InMemorySecureStore::State {
     }
 };
 
+namespace {
+
+// Counts a call as running from its start until it completes, however it ends.
+struct RunningCall {
+    explicit RunningCall(int &count)
+        : m_count(count)
+    {
+        ++m_count;
+    }
+    ~RunningCall() { --m_count; }
+    RunningCall(const RunningCall &) = delete;
+    RunningCall &operator=(const RunningCall &) = delete;
+
+private:
+    int &m_count;
+};
+
+} // namespace
+
 InMemorySecureStore::InMemorySecureStore()
     : m_state(std::make_shared<State>())
 {
@@ -46,6 +66,7 @@ QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key)
 {
     const auto state = m_state;
     const auto failure = state->begin(Operation::Read, key);
+    const RunningCall running(state->running);
     // Always suspends, as the real keychain does, so callers meet the same interleavings.
     co_await QCoro::sleepFor(state->latency);
     if (failure)
@@ -58,6 +79,7 @@ QCoro::Task<void> InMemorySecureStore::write(QString key, QString value)
 {
     const auto state = m_state;
     const auto failure = state->begin(Operation::Write, key, value);
+    const RunningCall running(state->running);
     co_await QCoro::sleepFor(state->latency);
     if (failure)
         throw *failure;
@@ -68,6 +90,7 @@ QCoro::Task<void> InMemorySecureStore::remove(QString key)
 {
     const auto state = m_state;
     const auto failure = state->begin(Operation::Remove, key);
+    const RunningCall running(state->running);
     co_await QCoro::sleepFor(state->latency);
     if (failure)
         throw *failure;
@@ -102,6 +125,11 @@ std::optional<QString> InMemorySecureStore::value(const QString &key) const
 QMap<QString, QString> InMemorySecureStore::values() const
 {
     return m_state->values;
+}
+
+int InMemorySecureStore::runningCount() const
+{
+    return m_state->running;
 }
 
 QList<InMemorySecureStore::Call> InMemorySecureStore::calls() const

@@ -42,6 +42,8 @@ public:
     [[nodiscard]] QMap<QString, QString> values() const;
 
     [[nodiscard]] QList<Call> calls() const;
+    // Calls started and not yet completed (waiting out the latency).
+    [[nodiscard]] int runningCount() const;
     [[nodiscard]] int callCount(Operation operation) const;
     void clearCalls();
 

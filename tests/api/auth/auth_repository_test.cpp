@@ -245,7 +245,8 @@ TEST_F(AuthRepositoryTest, AnonymousSignInIsNeverRefreshed)
         EXPECT_EQ(error.type(), ApiExceptionType::unauthorized);
         EXPECT_EQ(error.code(), 40101);
     }
-    drainEvents(20ms);
+    // The failure is the end of the call: anything it would send again has been queued by now.
+    testsupport::runUntilSettled();
     ASSERT_EQ(f.server().requests().size(), 1);
     EXPECT_FALSE(f.server().requests().first().hasHeader("Authorization"));
     ASSERT_TRUE(f.tokens->tokens);

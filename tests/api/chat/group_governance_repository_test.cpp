@@ -63,10 +63,11 @@ QString governanceFailure(GovernanceFixture &f, Json change, std::function<bool(
 {
     Completer<Json> waiting;
     waiting.completeFrom(f.repository.waitFor(3, std::move(change), std::move(isCurrent)));
+    // Each poll waits a second on the clock; the clock moves once the poll is waiting again.
     for (int i = 0; i < 14 && !waiting.isCompleted(); ++i) {
-        testsupport::drainEvents(20ms);
-        f.clock.advance(1s);
-        testsupport::drainEvents(20ms);
+        testsupport::runUntil([&] { return waiting.isCompleted() || f.clock.pendingTimerCount() == 1; });
+        if (!waiting.isCompleted())
+            f.clock.advance(1s);
     }
     try {
         (void)testsupport::runTask(waiting.future());

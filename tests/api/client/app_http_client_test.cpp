@@ -4,13 +4,12 @@
 #include "api/client/companion_request_guard.h"
 #include "api/client/safe_network_log_interceptor.h"
 #include "api/companion/companion_status.h"
+#include "async/event_loop.h"
 #include "platform/http/http_client.h"
 #include "services/diagnostics/diagnostic_errors.h"
 #include "support/run_task.h"
 
 #include <QRegularExpression>
-
-#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -131,7 +130,7 @@ struct FakeSession {
 
 QCoro::Task<CompanionStatus> statusAfter(FakeSession *session, CompanionStatus status, int newGeneration)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_await afterCurrentEvent();
     if (newGeneration)
         session->generation = newGeneration;
     co_return status;
@@ -183,7 +182,7 @@ TEST(CompanionRequestGuardTest, StatusReadFailurePropagates)
 
 QCoro::Task<QString> statementAfter(FakeSession *session, int newGeneration)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_await afterCurrentEvent();
     if (newGeneration)
         session->generation = newGeneration;
     co_return QStringLiteral("a.b.c");

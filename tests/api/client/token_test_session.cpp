@@ -1,8 +1,7 @@
 #include "token_test_session.h"
 
+#include "async/event_loop.h"
 #include "platform/crypto/crypto.h"
-
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -47,7 +46,7 @@ bool FakeSession::matches(const AuthTokenSnapshot &expected) const
 // Both wait a moment, as the session store's persistence chain does, so the session can move meanwhile.
 QCoro::Task<std::optional<QString>> FakeSession::prepare(AuthTokenSnapshot snapshot)
 {
-    co_await QCoro::sleepFor(1ms);
+    co_await afterCurrentEvent();
     if (!matches(snapshot))
         co_return std::nullopt;
     if (!persistedRequestIds.contains(snapshot.refreshToken))
@@ -57,7 +56,7 @@ QCoro::Task<std::optional<QString>> FakeSession::prepare(AuthTokenSnapshot snaps
 
 QCoro::Task<bool> FakeSession::commit(AuthTokenSnapshot expected, AuthTokenSnapshot next)
 {
-    co_await QCoro::sleepFor(1ms);
+    co_await afterCurrentEvent();
     ++commitCount;
     if (!matches(expected))
         co_return false;

@@ -1,10 +1,13 @@
 #include "api/client/network_client_fixture.h"
 #include "api/feed/content_policy_endpoint.h"
 #include "api/feed/network_feed_repository.h"
+#include "support/fixture_file.h"
 #include "support/run_task.h"
 #include "utils/invalid_argument_error.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace testsupport;
 
@@ -62,6 +65,97 @@ TEST_F(NetworkFeedRepositoryTest, FeedReadsSendTheirQueryInOrder)
         EXPECT_EQ(last().rawQuery, QLatin1String(c.query));
         EXPECT_TRUE(last().body.isEmpty());
     }
+}
+
+// The local platform's whole answer to the first discovery page for 林小雨, recorded in
+// fixtures/discovery_page_reply.json.
+TEST_F(NetworkFeedRepositoryTest, TheLocalPlatformsRecordedDiscoveryPageDecodesWhole)
+{
+    const QByteArray reply = fixtureFile(__FILE__, QStringLiteral("fixtures/discovery_page_reply.json"));
+    ASSERT_FALSE(reply.isEmpty());
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/feeds/discovery"),
+        FakeResponse::raw(200, reply, QByteArrayLiteral("application/json; charset=utf-8")));
+    const CursorPage<FeedPost> page = runTask(repository.fetchDiscovery(std::nullopt));
+    EXPECT_EQ(page.nextCursor, QStringLiteral("YzE6MTc5NzQ3MzE5MDg5Mzox"));
+    EXPECT_TRUE(page.hasMore);
+    EXPECT_EQ(page.commentCount, std::nullopt);
+    const QString media = QStringLiteral("http://127.0.0.1:47391/media/sample/");
+    const auto images = [&](qint64 post, int count) {
+        QStringList urls;
+        for (int i = 0; i < count; ++i)
+            urls << media + QStringLiteral("post-%1-%2.png").arg(post).arg(i);
+        return urls;
+    };
+
+    struct Expected {
+        qint64 id;
+        const char *type;
+        qint64 author;
+        const char *name;
+        const char *title;
+        int images;
+        QList<ContentTopic> topics;
+        std::optional<FeedCommunity> community;
+        std::optional<QString> location;
+        const char *publishedAt;
+        qint64 views;
+        qint64 likes;
+        qint64 comments;
+        bool liked;
+        bool bookmarked;
+        bool following;
+    };
+    const std::vector<Expected> posts = {
+        { 32, "community", 10010, "团子的猫日记", "团子今天学会了开柜门", 2,
+            { ContentTopic { 11, QStringLiteral("猫咪日常") } }, FeedCommunity { 206, QStringLiteral("猫咪星球") },
+            std::nullopt, "2026-12-17T04:06:30.893Z", 4290, 4, 3, false, false, false },
+        { 18, "community", 10007, "插画师墨白", "每日一画 Day 87：窗边的猫", 1,
+            { ContentTopic { 7, QStringLiteral("每日一画") } }, FeedCommunity { 204, QStringLiteral("插画练习室") },
+            std::nullopt, "2026-12-17T03:06:30.893Z", 1980, 6, 3, true, false, true },
+        { 1, "personal", 10004, "山野阿青", "四姑娘山的清晨，等了三个小时的日照金山", 3,
+            { ContentTopic { 1, QStringLiteral("风光摄影") }, ContentTopic { 14, QStringLiteral("夏日随手拍") } },
+            std::nullopt, QStringLiteral("四川·四姑娘山"), "2026-12-17T02:06:30.893Z", 4820, 4, 5, true, true, true },
+    };
+    ASSERT_EQ(page.items.size(), qsizetype(posts.size()));
+    for (qsizetype i = 0; i < page.items.size(); ++i) {
+        const FeedPost &post = page.items[i];
+        const Expected &expected = posts[size_t(i)];
+        SCOPED_TRACE(expected.id);
+        EXPECT_EQ(post.id, expected.id);
+        EXPECT_EQ(post.postType, QLatin1String(expected.type));
+        EXPECT_EQ(post.author.id, expected.author);
+        EXPECT_EQ(post.author.displayName, QString::fromUtf8(expected.name));
+        EXPECT_EQ(post.author.avatarUrl, media + QStringLiteral("avatar-%1.png").arg(expected.author));
+        EXPECT_FALSE(post.author.isDeletedUser);
+        EXPECT_EQ(post.title, QString::fromUtf8(expected.title));
+        EXPECT_FALSE(post.contentPreview.isEmpty());
+        EXPECT_FALSE(post.content.isEmpty());
+        EXPECT_EQ(post.coverUrl, media + QStringLiteral("post-%1-0.png").arg(expected.id));
+        EXPECT_EQ(post.assets, images(expected.id, expected.images));
+        EXPECT_EQ(post.assetCount, expected.images);
+        EXPECT_EQ(post.topics, expected.topics);
+        EXPECT_EQ(post.community, expected.community);
+        EXPECT_EQ(post.creatorId, expected.author);
+        EXPECT_EQ(post.locationText, expected.location);
+        EXPECT_EQ(post.showLocation, expected.location.has_value());
+        ASSERT_TRUE(post.publishedAt);
+        EXPECT_EQ(post.publishedAt->toIsoUtc(), QString::fromLatin1(expected.publishedAt));
+        EXPECT_EQ(post.viewCount, expected.views);
+        EXPECT_EQ(post.likeCount, expected.likes);
+        EXPECT_EQ(post.commentCount, expected.comments);
+        EXPECT_EQ(post.isLiked, expected.liked);
+        EXPECT_EQ(post.isBookmarked, expected.bookmarked);
+        EXPECT_EQ(post.isFollowing, expected.following);
+    }
+    const FeedPost &first = page.items.front();
+    EXPECT_EQ(first.contentPreview,
+        QStringLiteral(
+            "下班回家，发现零食柜的门开着，团子坐在旁边一脸无辜。 调了监控才发现，它是用爪子勾住门缝一点点拉开的。"
+            "现在柜门已经加了儿童锁。"));
+    EXPECT_EQ(first.content,
+        QStringLiteral(
+            "下班回家，发现零食柜的门开着，团子坐在旁边一脸无辜。\n\n调了监控才发现，它是用爪子勾住门缝一点点拉开的。"
+            "现在柜门已经加了儿童锁。"));
 }
 
 TEST_F(NetworkFeedRepositoryTest, PostAndCommentReadsGoToVersionTwo)

@@ -160,8 +160,9 @@ TEST_F(NetworkImSessionRepositoryTest, ProvisioningWaitsTheSuggestedSecondsClamp
         runUntil([this] { return requests() == 1; });
         runUntil([this] { return f.clock.pendingTimerCount() == 1; });
         f.clock.advance(c.wait - 1ms);
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
         EXPECT_EQ(requests(), 1);
+        EXPECT_EQ(f.clock.pendingTimerCount(), 1) << "the retry still waits";
         f.clock.advance(1ms);
         EXPECT_EQ(pending.value().userSig, QStringLiteral("ready"));
         EXPECT_EQ(requests(), 2);
@@ -184,7 +185,7 @@ TEST_F(NetworkImSessionRepositoryTest, StillProvisioningAfterFiveRequestsFailsWi
     EXPECT_EQ(error.statusCode(), 503);
     EXPECT_EQ(error.message(), QStringLiteral("聊天账号仍在初始化，请稍后重试"));
     f.clock.advance(10s);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(requests(), 5);
 }
 
@@ -248,7 +249,7 @@ TEST_F(NetworkImSessionRepositoryTest, DisposingEndsAWaitingFetchAndRefusesLater
     PendingImTicket later(repository->createSession(true));
     EXPECT_EQ(later.error().message(), QStringLiteral("聊天登录会话已变更"));
     f.clock.advance(10s);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(requests(), 1);
 }
 

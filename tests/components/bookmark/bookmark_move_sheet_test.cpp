@@ -3,6 +3,7 @@
 #include "api/bookmark/bookmark_snapshot_json.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
+#include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "constants/theme/nuvo_theme.h"
@@ -22,9 +23,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <qcoro/qcorotimer.h>
-
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -40,7 +41,8 @@ protected:
     Json groups = testsupport::bookmarkSnapshotJson(3, true, 5);
     // The benefits switch the capabilities answer with, once released.
     bool benefits = true;
-    bool capabilitiesReleased = true;
+    // When set, the capabilities answer waits for it.
+    std::optional<Completer<void>> capabilitiesGate;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> host;
     QPointer<BookmarkMoveSheet> sheet;
@@ -55,8 +57,10 @@ protected:
                 QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }),
             networkClientProvider.overrideWithValue(net.client()),
             membershipModuleCapabilitiesProvider.overrideWith([this](Ref) -> QCoro::Task<MembershipModuleCapabilities> {
-                while (!capabilitiesReleased)
-                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                if (capabilitiesGate) {
+                    auto released = capabilitiesGate->future();
+                    co_await std::move(released);
+                }
                 const bool enabled = benefits;
                 MembershipModuleCapabilities capabilities;
                 capabilities.moduleEnabled = true;
@@ -264,12 +268,12 @@ TEST_F(BookmarkMoveSheetTest, GatedChoiceWaitsForTheBenefitsSwitch)
             count += request.path == kSheetGroupsPath ? 1 : 0;
         return count;
     };
-    capabilitiesReleased = false;
+    capabilitiesGate.emplace();
     open({ BookmarkRelation { QStringLiteral("p1"), true, std::nullopt }, false, true, true });
     // Still loading: no choice yet.
     EXPECT_TRUE(sheet->visibleTexts().contains(QStringLiteral("收藏已保留，分组功能暂不可用")));
     EXPECT_FALSE(sheet->rowButtons().at(1)->isEnabled());
-    capabilitiesReleased = true;
+    capabilitiesGate->complete();
     testsupport::runUntil([this] { return sheet->rowButtons().at(1)->isEnabled(); });
     EXPECT_FALSE(sheet->visibleTexts().contains(QStringLiteral("收藏已保留，分组功能暂不可用")));
     const int reads = groupReads();
@@ -282,7 +286,7 @@ TEST_F(BookmarkMoveSheetTest, GatedChoiceWaitsForTheBenefitsSwitch)
     container->invalidate(membershipModuleCapabilitiesProvider);
     open({ BookmarkRelation { QStringLiteral("p1"), true, QStringLiteral("g1") }, false, true, false });
     testsupport::runUntil([this] { return !container->read(membershipModuleCapabilitiesProvider).isLoading(); });
-    testsupport::drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
     saveShot("bookmarks-gated-off");
     EXPECT_TRUE(sheet->visibleTexts().contains(QStringLiteral("收藏已保留，分组功能暂不可用")));
     for (QPushButton *row : sheet->rowButtons())
@@ -290,7 +294,7 @@ TEST_F(BookmarkMoveSheetTest, GatedChoiceWaitsForTheBenefitsSwitch)
     EXPECT_FALSE(sheet->mainButton()->isEnabled());
     const int readsOff = groupReads();
     Q_EMIT AppForeground::instance().resumed();
-    testsupport::drainEvents(std::chrono::milliseconds(50));
+    testsupport::runUntilSettled();
     EXPECT_EQ(groupReads(), readsOff);
 }
 

@@ -259,7 +259,7 @@ TEST_F(NuvoNetworkImageTest, ThumbnailWithOneAddressKeepsTheRetryTileAndReloadsO
     thumb.show();
     thumb.setUrls(url, url);
     testsupport::runUntil([&] { return thumb.findChild<NuvoRetryTile *>() != nullptr; }, 3s);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_FALSE(thumb.usesFullImage());
     NuvoRetryTile *tile = thumb.findChild<NuvoRetryTile *>();
     ASSERT_TRUE(tile);

@@ -10,12 +10,15 @@
 
 #include "support/run_task.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -152,8 +155,16 @@ TEST(NuvoSlidingTabStripTest, ManyTabsScrollToRevealTheSelectedOne)
     strip.show();
     ASSERT_TRUE(strip.currentLayout().scrolls());
     strip.setSelectedIndex(8);
-    testsupport::runUntil([&] { return strip.scrollOffset() > 0; }, 2s);
-    testsupport::drainEvents(260ms);
+    // The scroll animates; once it has ended the tab is in the middle.
+    testsupport::runUntil(
+        [&] {
+            const QList<QAbstractAnimation *> animations = strip.findChildren<QAbstractAnimation *>();
+            return strip.scrollOffset() > 0
+                && std::all_of(animations.cbegin(), animations.cend(),
+                    [](const QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Stopped; });
+        },
+        2s);
+    testsupport::runUntilIdle();
     const QAbstractButton *tab = strip.tab(8);
     const int centre = tab->mapTo(&strip, tab->rect().center()).x();
     EXPECT_NEAR(centre, 100, 2);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,9 @@ TEST_F(NuvoToastTest, SecondToastReplacesTheFirstAndKeepsItsFullDuration)
 {
     NuvoToast::show(&m_window, QStringLiteral("第一条"), std::nullopt, 30ms);
     QPointer<NuvoToastMessage> first = NuvoToast::current();
+    // Started after the first toast's timer with its duration, so it fires after that timer would have.
+    bool firstTimerPassed = false;
+    QTimer::singleShot(30ms, [&firstTimerPassed] { firstTimerPassed = true; });
     NuvoToast::show(&m_window, QStringLiteral("第二条"), std::nullopt, 150ms);
     QPointer<NuvoToastMessage> second = NuvoToast::current();
     ASSERT_TRUE(second);
@@ -96,8 +100,9 @@ TEST_F(NuvoToastTest, SecondToastReplacesTheFirstAndKeepsItsFullDuration)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    // Well past the first toast's timer: the second is still the one on screen.
-    testsupport::drainEvents(60ms);
+    // Past the first toast's timer: the second is still the one on screen.
+    testsupport::runUntil([&] { return firstTimerPassed; }, 2s);
+    testsupport::runUntilIdle();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(NuvoToast::current(), second.data());
     testsupport::runUntil([&] { return second.isNull(); }, 2s);
@@ -117,7 +122,7 @@ TEST_F(NuvoToastTest, KickedOutNoticeRemovesTheToastAndDropsNewOnes)
     EXPECT_EQ(NuvoToast::current(), nullptr);
     // Dropped, not queued: nothing appears once the notice is gone.
     NuvoToast::setSystemNoticeActive(false);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(NuvoToast::current(), nullptr);
     EXPECT_TRUE(m_window.findChildren<NuvoToastMessage *>().isEmpty()
         || !m_window.findChildren<NuvoToastMessage *>().first()->isVisible());

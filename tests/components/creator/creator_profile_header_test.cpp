@@ -217,7 +217,7 @@ TEST_F(CreatorProfileHeaderFixture, TheMoreButtonSharesThroughItsMenu)
         if (menu->isVisible())
             QCoreApplication::sendEvent(menu, &escape);
     runUntil([&] { return !entry(); });
-    drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
     EXPECT_EQ(shared.size(), 1) << "closing the menu shares nothing";
 }
 
@@ -226,7 +226,7 @@ TEST_F(CreatorProfileHeaderFixture, PillsThatDoNotFitBesideTheAvatarWrap)
     CreatorDetailViewState state = creatorHeaderState();
     state.detail.entryCommunity = EntryCommunity { 3, QStringLiteral("山城"), false };
     header.setContent(CreatorProfileHeaderContent::of(state, true, false, false));
-    drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
     QWidget *community = header.communityButton();
     QWidget *edit = header.editButton();
     EXPECT_EQ(community->y(), edit->y());
@@ -234,7 +234,7 @@ TEST_F(CreatorProfileHeaderFixture, PillsThatDoNotFitBesideTheAvatarWrap)
     EXPECT_EQ(edit->geometry().right(), community->parentWidget()->width() - 1) << "aligned right";
 
     header.resize(200, 420);
-    drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
     EXPECT_EQ(edit->y(), community->geometry().bottom() + 1 + 8) << "the edit pill wraps onto a second row";
     EXPECT_GE(community->mapTo(&header, QPoint()).x(), 16 + 80) << "the avatar's room stays free";
 }

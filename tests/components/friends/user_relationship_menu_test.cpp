@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         window.close();
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
     }
 
     static QStringList labels(const UserRelationshipMenu &menu)
@@ -113,7 +113,7 @@ TEST_F(UserRelationshipMenuTest, ACancelledConfirmationLeavesTheMenuEnabledAndSe
     NuvoAlertDialog *dialog = nullptr;
     runUntil([&] { return (dialog = window.findChild<NuvoAlertDialog *>()) && dialog->isVisible(); });
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOT_DIR"); !folder.isEmpty()) {
-        drainEvents(300ms);
+        testsupport::runUntilSettled();
         window.grab().save(folder + QStringLiteral("/relationship-remove-confirm.png"));
     }
     dialog->finishWith(NuvoAlertDialog::kCancelled);
@@ -140,7 +140,7 @@ TEST_F(UserRelationshipMenuTest, TheAddFriendBarOffersTheRequestForAStrangerAndN
     EXPECT_FALSE(stranger->bar()->isEnabled());
     runUntil([&] { return self->bar()->isHidden(); });
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOT_DIR"); !folder.isEmpty()) {
-        drainEvents(300ms);
+        testsupport::runUntilSettled();
         window.grab().save(folder + QStringLiteral("/relationship-friend-bar.png"));
     }
 }

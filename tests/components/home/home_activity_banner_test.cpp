@@ -53,7 +53,7 @@ TEST_F(HomeActivityBannerTest, OneBannerArmsNoTimerAndCountsOneOfOne)
     EXPECT_FALSE(banner.isAutoAdvanceArmed());
     EXPECT_EQ(banner.counterText(), QStringLiteral("1/1"));
     clock.advance(20s);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(reported.isEmpty());
 }
 
@@ -91,7 +91,7 @@ TEST_F(HomeActivityBannerTest, ADragStopsAutoAdvanceUntilItsScrollHasSettled)
     EXPECT_EQ(reported, QList<int> { 1 });
     waitForArmedTimer();
     clock.advance(4999ms);
-    testsupport::drainEvents(10ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(banner.currentPage(), 1);
     clock.advance(1ms);
     testsupport::runUntil([&] { return reported.size() == 2; });

@@ -95,7 +95,7 @@ TEST(LegalHtmlView, LoadsNoResourceOfAnyKind)
                  int(QTextDocument::HtmlResource) })
             EXPECT_FALSE(view.loadResource(type, url).isValid());
     }
-    testsupport::drainEvents(std::chrono::milliseconds(30));
+    testsupport::runUntilSettled();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(view.document()->resource(QTextDocument::ImageResource, urls.at(0)).isValid());
 }

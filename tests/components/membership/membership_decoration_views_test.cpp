@@ -52,7 +52,7 @@ TEST(MembershipProfileBadgeTest, ShowsWhileTheDecorationAsksForIt)
     MembershipProfileBadge other(std::make_shared<MembershipDecorationViewModel>(container, 8), &host);
     EXPECT_FALSE(member.isShown());
     runUntil([&] { return member.isShown(); });
-    drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
     EXPECT_FALSE(other.isShown());
     EXPECT_EQ(net.server.requests().size(), 2);
 }
@@ -195,7 +195,7 @@ TEST_F(MembershipDecorationViewsFixture, TheUserAndOthersWearTheirPublishedDecor
     runUntil([&] {
         return own->frameId() && other->frameId() && net.server.requestCount(QStringLiteral("GET"), decorationPath(8)) == 1;
     });
-    drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
 
     EXPECT_EQ(own->frameId(), QStringLiteral("member_frame_03"));
     EXPECT_EQ(own->frameImage()->objectName(), QStringLiteral("membership-effective-frame"));

@@ -113,7 +113,7 @@ TEST(ConversationDeleteSwipeTest, AFailedDeleteFreesTheRowAndASuccessfulOneKeeps
 
     fireAndForget(swipe.activateDelete());
     recorder.pending->complete(true);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(swipe.isDeleting()) << "the row is expected to go away";
 }
 

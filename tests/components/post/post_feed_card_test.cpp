@@ -227,7 +227,7 @@ protected:
     void TearDown() override
     {
         window.close();
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
     }
 
     QModelIndex rowOf(qsizetype item) const { return list->model()->index(list->model()->rowOfItem(item), 0); }
@@ -236,7 +236,7 @@ protected:
     {
         const QModelIndex index = rowOf(item);
         list->listView()->scrollTo(index);
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
         const QRect row = list->listView()->visualRect(index);
         const PostFeedCardLayout l = cards->delegate()->layoutFor(index, row.width()).value();
         return ((l.*part).translated(row.topLeft())).center();
@@ -247,9 +247,9 @@ protected:
     void letImagesArrive()
     {
         clock.advance(16ms);
-        drainEvents(100ms);
+        testsupport::runUntilSettled();
         clock.advance(50ms);
-        drainEvents(200ms);
+        testsupport::runUntilSettled();
     }
 };
 
@@ -306,7 +306,7 @@ TEST_F(PostFeedCardListTest, AFixedPageOfCardsIsDrawnForALook)
 {
     letImagesArrive();
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOT_DIR"); !folder.isEmpty()) {
-        drainEvents(300ms);
+        testsupport::runUntilSettled();
         const QString suffix = feedCardShotWidth() == 390 ? QString() : QStringLiteral("-wide");
         window.grab().save(folder + QStringLiteral("/feed-cards") + suffix + QStringLiteral(".png"));
     }

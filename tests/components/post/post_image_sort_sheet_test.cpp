@@ -42,7 +42,8 @@ protected:
         window.resize(sortShotWidth(), 844);
         window.show();
         fireAndForget(runSheet(this, count));
-        drainEvents(50ms);
+        runUntil([] { return PostImageSortSheet::current() != nullptr; });
+        testsupport::runUntilIdle();
         return PostImageSortSheet::current();
     }
 

@@ -79,7 +79,7 @@ protected:
     void TearDown() override
     {
         window.close();
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
     }
 
     static PostMediaGridContent content(qint64 postId, int assetCount)
@@ -108,13 +108,13 @@ protected:
         for (const qint64 id : repository->calls.back().postIds)
             sets.append(FakePostMediaRepository::setFor(id, id == loneImagePost ? 1 : imagesPerPost));
         repository->calls.back().answer.complete(sets);
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
     }
 
     void saveShot(QWidget &shown, const QString &name)
     {
         if (const QString folder = qEnvironmentVariable("MAROVANE_SHOT_DIR"); !folder.isEmpty()) {
-            drainEvents(300ms);
+            testsupport::runUntilSettled();
             const QString suffix = postShotWidth() == 390 ? QString() : QStringLiteral("-wide");
             shown.grab().save(folder + QStringLiteral("/media-") + name + suffix + QStringLiteral(".png"));
         }
@@ -136,7 +136,7 @@ TEST_F(PostMediaGridTest, AGridHoldsItsPostOnlyWhileItOverlapsTheViewportChecked
     layout->addWidget(block);
     area->setWidget(column);
     window.show();
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     const auto loader = container->read(postMediaLoaderProvider);
     // Built below the fold: never asked.
     EXPECT_EQ(loader->holderCount(1), 0);
@@ -168,11 +168,11 @@ TEST_F(PostMediaGridTest, TheCompatibilityStatusLineRetriesAndTheUnavailableButt
     layout->addWidget(block);
     layout->addStretch();
     window.show();
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     clock.advance(16ms);
     ASSERT_EQ(repository->calls.size(), 1);
     repository->calls.back().answer.fail(ApiException(ApiExceptionType::unknown, QStringLiteral("x"), {}, {}, 404));
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(block->tiles().size(), 2);
     ASSERT_TRUE(block->statusButton()->isVisible());
     EXPECT_EQ(block->statusButton()->text(), QStringLiteral("兼容显示 · 共5张，点击重试"));
@@ -183,7 +183,7 @@ TEST_F(PostMediaGridTest, TheCompatibilityStatusLineRetriesAndTheUnavailableButt
     clock.advance(16ms);
     ASSERT_EQ(repository->calls.size(), 2);
     repository->calls.back().answer.fail(ApiException(ApiExceptionType::unknown, QStringLiteral("x"), {}, {}, 403));
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(block->tiles().isEmpty());
     EXPECT_TRUE(block->unavailableButton()->isVisible());
     EXPECT_EQ(block->unavailableButton()->text(), QStringLiteral("图片暂不可用，点击重试"));
@@ -201,9 +201,9 @@ TEST_F(PostMediaGridTest, ATileOpensTheAlbumWhichClosesWhenTheSessionChanges)
     layout->addWidget(single);
     layout->addStretch();
     window.show();
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     answerPending(9, 3);
-    drainEvents(100ms);
+    testsupport::runUntilSettled();
     ASSERT_EQ(block->tiles().size(), 9);
     ASSERT_EQ(single->tiles().size(), 1);
     saveShot(window, QStringLiteral("grid"));
@@ -227,7 +227,7 @@ TEST_F(PostMediaGridTest, ATileOpensTheAlbumWhichClosesWhenTheSessionChanges)
     container->invalidate(postGridIdentitySource);
     (void)container->read(sessionIdentityProvider);
     runUntil([&] { return !block->controller()->isOpening(); });
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_FALSE(open);
 }
 

@@ -247,7 +247,7 @@ TEST(PostWatermarkSheetTest, ASessionChangeClosesTheSheetWithoutAResultAndDropsA
     drainEvents();
     f.signIn(QStringLiteral("78"));
     EXPECT_EQ(runTask(std::move(opening)), std::nullopt);
-    drainEvents(400ms);
+    runUntil([&] { return sheet.isNull(); });
     EXPECT_TRUE(sheet.isNull());
 
     // Signing out while it is open closes it the same way.
@@ -282,7 +282,7 @@ TEST(PostWatermarkSheetTest, ButtonsStackOnANarrowSheetAndEveryPartShowsAtEachSi
         qApp->setStyleSheet(buildNuvoStyleSheet(NuvoTheme::light()));
     for (const QSize size : { QSize(390, 844), QSize(1440, 900), QSize(300, 640) }) {
         f.host.resize(size);
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
         EXPECT_EQ(sheet->buttonsSideBySide(), size.width() >= 320) << size.width();
         EXPECT_GT(sheet->preview()->height(), 0);
         EXPECT_EQ(sheet->preview()->height(), sheet->preview()->width() * 3 / 4);

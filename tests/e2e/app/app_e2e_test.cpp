@@ -135,7 +135,7 @@ TEST_F(AppEndToEndTest, TheDiscoverTabOfTheShellShowsTheSquareFeed)
         for (const auto &[size, name] : { std::pair { window->size(), "discover-app-default.png" },
                  std::pair { QSize(1440, 900), "discover-app-wide.png" } }) {
             window->resize(size);
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled();
             window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
         }
     }

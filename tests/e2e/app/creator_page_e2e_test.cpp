@@ -200,7 +200,7 @@ TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
         creatorE2eExpectFollowWhole(window.get(), creatorE2eButton(page->header(), QStringLiteral("已关注")));
         if (!shots.isEmpty()) {
             // Lets pictures and decorations arrive before the grab.
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled();
             window->grab().save(shots + QStringLiteral("/creator-app-%1.png").arg(size.width()));
         }
     }
@@ -221,14 +221,14 @@ TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
         creatorE2eExpectBarAtTheBottom(page);
         creatorE2eExpectFollowWhole(window.get(), creatorE2eButton(page->header(), QStringLiteral("已关注")));
         if (!shots.isEmpty()) {
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled();
             window->grab().save(shots + QStringLiteral("/creator-app-second-visit-%1.png").arg(size.width()));
         }
     }
     creatorE2eClick(creatorE2eNamed(page->header(), QStringLiteral("creator-profile-back")));
     creatorE2eWait([&] { return qobject_cast<HomePage *>(router->currentPage()) != nullptr; });
     window.reset();
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
 }
 
 } // namespace

@@ -115,7 +115,7 @@ TEST_F(DiscoverJourneyTest, APublishFromMyCommunitiesComesBackToThatTabLoadedAnd
         for (const auto &[width, name] : { std::pair { 440, "discover-communities-440.png" },
                  std::pair { 1440, "discover-communities-1440.png" } }) {
             window->resize(width, 900);
-            testsupport::drainEvents(std::chrono::milliseconds(300));
+            testsupport::runUntilSettled();
             window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
         }
     }

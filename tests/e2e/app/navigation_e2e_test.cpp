@@ -109,7 +109,7 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
         for (const auto &[width, name] :
             { std::pair { 440, "placeholder-440.png" }, std::pair { 1440, "placeholder-1440.png" } }) {
             window->resize(width, 900);
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled();
             window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
         }
     }

@@ -138,10 +138,10 @@ TEST_F(HomeEndToEndTest, SigningInShowsTheHomeTabAndTheNextStartDrawsItFromTheCa
     // For a look at the window: MAROVANE_SHOTS_DIR names the folder, at the default size and 1440 px wide.
     const QString shots = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
     if (!shots.isEmpty()) {
-        testsupport::drainEvents(300ms);
+        testsupport::runUntilSettled();
         window->grab().save(QDir(shots).filePath(QStringLiteral("homepage-default.png")));
         window->resize(1440, 900);
-        testsupport::drainEvents(300ms);
+        testsupport::runUntilSettled();
         window->grab().save(QDir(shots).filePath(QStringLiteral("homepage-1440.png")));
     }
 }
@@ -184,13 +184,13 @@ TEST_F(HomeEndToEndTest, TheCompanionEntryShowsRefreshesAndOpensTheNewestBooking
 
     const QString shots = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
     if (!shots.isEmpty()) {
-        testsupport::drainEvents(300ms);
+        testsupport::runUntilSettled();
         window->grab().save(QDir(shots).filePath(QStringLiteral("companion-home-default.png")));
         window->resize(1440, 900);
-        testsupport::drainEvents(300ms);
+        testsupport::runUntilSettled();
         window->grab().save(QDir(shots).filePath(QStringLiteral("companion-home-1440.png")));
         window->resize(380, 800);
-        testsupport::drainEvents(300ms);
+        testsupport::runUntilSettled();
         window->grab().save(QDir(shots).filePath(QStringLiteral("companion-home-narrow.png")));
     }
 

@@ -68,7 +68,7 @@ TEST_F(ConversationEndToEndTest, AnAtInAGroupOffersTheMembersAndTheMentionPicked
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR"); !folder.isEmpty()) {
         for (const int width : { 1440, 440 }) {
             window->resize(width, 800);
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled();
             window->grab().save(folder + QStringLiteral("/conversation-mention-panel-%1.png").arg(width));
         }
     }
@@ -123,7 +123,7 @@ TEST_F(ConversationEndToEndTest, AWebLinkInAMessageShowsTheCardOfItsPage)
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR"); !folder.isEmpty()) {
         for (const int width : { 440, 1440 }) {
             window->resize(width, 800);
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled();
             window->grab().save(folder + QStringLiteral("/conversation-web-card-%1.png").arg(width));
         }
     }
@@ -172,11 +172,11 @@ TEST_F(ConversationEndToEndTest, TappingAShareCardOpensTheSharedPost)
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR"); !folder.isEmpty()) {
         for (const int width : { 440, 1440 }) {
             window->resize(width, 800);
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled();
             window->grab().save(folder + QStringLiteral("/conversation-share-card-%1.png").arg(width));
         }
         window->resize(440, 800);
-        testsupport::drainEvents(300ms);
+        testsupport::runUntilSettled();
     }
 
     QTest::mouseClick(page->timeline()->viewport(), Qt::LeftButton, {}, pointIn(page, identity, &MessageRowLayout::share));
@@ -232,7 +232,7 @@ TEST_F(ConversationEndToEndTest, APictureOpensFullScreenAndIsSavedWhereTheUserPi
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR"); !folder.isEmpty()) {
         for (const int width : { 1440, 440 }) {
             window->resize(width, 800);
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled();
             window->grab().save(folder + QStringLiteral("/conversation-image-preview-%1.png").arg(width));
         }
     }

@@ -119,7 +119,7 @@ TEST_F(PostEndToEndTest, AMegabytePostOpensFromTheHomeFeedAndBackTwiceWithinOneW
     start();
     signInToHome();
     waitFor([&] { return homeWithPost() != nullptr; });
-    testsupport::drainEvents(100ms);
+    testsupport::runUntilSettled();
     saveShot(QStringLiteral("post-e2e-home.png"));
 
     const QDeadlineTimer deadline(kStep);
@@ -136,7 +136,7 @@ TEST_F(PostEndToEndTest, AMegabytePostOpensFromTheHomeFeedAndBackTwiceWithinOneW
         EXPECT_TRUE(text->moreButton()->isVisible());
         click(text->moreButton());
         EXPECT_EQ(text->chunks().size(), 2);
-        testsupport::drainEvents(50ms);
+        testsupport::runUntilSettled();
         if (round == 0)
             saveShot(QStringLiteral("post-e2e-detail.png"));
 

@@ -81,7 +81,7 @@ protected:
         const QSize before = window->size();
         for (const int width : { 440, 1440 }) {
             window->resize(width, 900);
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled();
             window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(QLatin1String(name)).arg(width));
         }
         window->resize(before);

@@ -380,7 +380,7 @@ TEST_F(SessionEndToEndTest, ARestartWithoutACachedUserAsksForTheCompanionStatusO
             true);
         const auto settled = [](const auto &value) { return value && value->hasValue() && !value->isLoading(); };
         runUntil([&] { return settled(bootstrapped) && settled(status); });
-        testsupport::drainEvents(150ms);
+        testsupport::runUntilSettled();
 
         EXPECT_TRUE(status->value().enabled);
         EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/me")).size(), 1);

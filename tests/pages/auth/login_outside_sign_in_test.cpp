@@ -126,7 +126,7 @@ TEST_F(LoginOutsideSignInTest, UntickingCancelsAnAuthorizationButNotAnExchange)
     EXPECT_EQ(page->authorizingNotice(), nullptr);
     // A late WeChat answer of the cancelled attempt reaches nobody.
     wechat->answer(QStringLiteral("late"));
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(f.server().requests().isEmpty());
 
     answerSessionsWith(Json { { "authentication_status", "phone_binding_required" }, { "state_token", "st-2" }, { "provider", "weixin" } }, 40);
@@ -139,7 +139,7 @@ TEST_F(LoginOutsideSignInTest, UntickingCancelsAnAuthorizationButNotAnExchange)
     AuthPageFixture::waitFor([&] { return !page->providerPhase(); });
     EXPECT_EQ(f.requests(QStringLiteral("/auth/sessions")), 1);
     // The answer arrived after the box was unticked: no binding page.
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(f.navigator.routes->pushes.empty());
 }
 

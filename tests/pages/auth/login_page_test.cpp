@@ -102,7 +102,7 @@ TEST_F(LoginPageTest, TheCodeButtonCountsDownOnTheClockAfterTheServerTookTheRequ
     f.clock.advance(1s);
     EXPECT_EQ(page->smsButton()->text(), QStringLiteral("获取验证码"));
     EXPECT_TRUE(page->smsButton()->isEnabled());
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.server().requests().size(), 1);
 }
 
@@ -170,7 +170,7 @@ TEST_F(LoginPageTest, ASetupRequestOpensTheSetupPageAndKeepsTheButtonBusyUntilIt
     const auto args = push->extra.value<PasswordSetupArgs>();
     EXPECT_EQ(args.setupToken, QStringLiteral("pst-1"));
     EXPECT_EQ(args.expiresAt, Instant::parseIso(QStringLiteral("2030-01-01T00:00:00Z")));
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(page->loginButton()->loading());
     push->closed.complete(QVariant());
     AuthPageFixture::waitFor([&] { return !page->submitting(); });
@@ -277,12 +277,12 @@ TEST_F(LoginPageLegalTest, RecoveryWaitsForABlockingUpdateToBeAccepted)
     RemoteLegalUpdatePage *update = nullptr;
     AuthPageFixture::waitFor(
         [&] { return (update = page->window()->findChild<RemoteLegalUpdatePage *>()) != nullptr; });
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(f.navigator.routes->pushes.empty());
 
     update->content()->acceptButton()->click();
     // The accepted page goes by deferred deletion, which only a drained loop delivers.
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     AuthPageFixture::waitFor([&] { return !f.navigator.routes->pushes.empty(); });
     EXPECT_FALSE(state->blocking());
     EXPECT_EQ(f.navigator.routes->locations(), QStringList { QStringLiteral("/find-password") });

@@ -121,7 +121,7 @@ TEST_F(ProviderPhoneBindingPageTest, ARegisteredPhoneOffersAnotherNumberOrTheSig
         EXPECT_EQ(change->text(), QStringLiteral("更换手机号"));
         EXPECT_EQ(login->text(), QStringLiteral("去登录"));
         dialog->findChild<QPushButton *>(key)->click();
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
         EXPECT_EQ(openDialog(), nullptr);
         EXPECT_EQ(page->phoneField()->text(), kPhone) << "the page keeps what was typed";
     }

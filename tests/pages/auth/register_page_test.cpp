@@ -213,7 +213,7 @@ TEST_F(RegisterPageTest, ARegisteredPhoneOffersToSignInInstead)
         ASSERT_NE(actionLabelled(dialog, action), nullptr);
         actionLabelled(dialog, action)->click();
         AuthPageFixture::waitFor([&] { return !page->sendingCode(); });
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
         EXPECT_EQ(openDialog(), nullptr);
         // A refused request leaves no countdown behind.
         EXPECT_EQ(page->countdown(), 0);

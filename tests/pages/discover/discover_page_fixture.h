@@ -59,11 +59,11 @@ inline void saveDiscoverShot(QWidget *window, const QString &name)
     for (const auto &[size, suffix] : { std::pair { QSize(390, 844), QStringLiteral("default") },
              std::pair { QSize(1440, 900), QStringLiteral("wide") } }) {
         window->resize(size);
-        testsupport::drainEvents(std::chrono::milliseconds(300));
+        testsupport::runUntilSettled();
         window->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
     }
     window->resize(was);
-    testsupport::drainEvents(std::chrono::milliseconds(50));
+    testsupport::runUntilSettled();
 }
 
 class DiscoverPageFixture : public ::testing::Test {

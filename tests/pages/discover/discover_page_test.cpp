@@ -62,7 +62,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
     }
 
     DiscoverPage *open(QSize size = QSize(420, 860))

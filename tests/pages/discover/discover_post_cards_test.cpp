@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
     }
 
     ScriptedImageLoader images;

@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
     }
 
     void answer(Json featured, Json newest, int delayMs = 0)
@@ -156,7 +156,7 @@ TEST_F(TreasureCreatorsPageTest, TheFollowButtonOfATileFollowsAndTheStarCardFoll
 
     // A click on the tile's text does not follow; one on its button does.
     page->clickGridAt(tilePoint(2, false));
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(sent(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/2")), 0);
     page->clickGridAt(tilePoint(2, true));
     runUntil([&] { return page->gridModel()->creators().at(0).isFollowing; });

@@ -101,7 +101,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
     }
 
     void waitFor(const std::function<bool()> &condition) const { testsupport::runUntil(condition, 15s); }

@@ -60,7 +60,7 @@ protected:
         router->start();
         router->view()->resize(390, 844);
         router->view()->show();
-        drainEvents(20ms);
+        testsupport::runUntilSettled();
     }
 
     // What the last page queued (the publish page starts its holder on the next turn) runs while the container

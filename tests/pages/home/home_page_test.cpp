@@ -60,7 +60,7 @@ protected:
         page->show();
         runUntil([&] { return page->pageState()->state().hasContent() && page->postList()->isVisible(); });
         // The cards' heights settle after their first layout.
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
         return page;
     }
 

@@ -63,7 +63,7 @@ TEST(LegalHistoryPage, SignedOutRequestsNothing)
     harness.open();
     EXPECT_EQ(harness.page->appBar()->title(), QStringLiteral("协议同意记录"));
     EXPECT_EQ(noticeText(harness.page->bodyView()), QStringLiteral("登录后可查看当前账号的记录"));
-    testsupport::drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
     EXPECT_TRUE(harness.server.requests().isEmpty());
 }
 
@@ -146,7 +146,7 @@ TEST(LegalHistoryPage, AnotherAccountLoadsItsOwnRecordsAndSignOutStops)
 
     harness.signOut();
     runUntil([&] { return noticeText(harness.page->bodyView()) == QStringLiteral("登录后可查看当前账号的记录"); });
-    testsupport::drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
     EXPECT_EQ(harness.server.requests().size(), 2);
 }
 

@@ -163,7 +163,7 @@ TEST(RemoteLegalHost, OptionalUpdateCoversTheRunningApplication)
     runUntil([&] { return (asked = harness.host->window()->findChild<RemoteLegalUpdatePage *>()) != nullptr; });
     asked->content()->declineButton()->click();
     QPointer<RemoteLegalUpdatePage> watched(asked);
-    testsupport::drainEvents(std::chrono::milliseconds(50));
+    testsupport::runUntilSettled();
     ASSERT_TRUE(watched.isNull());
     EXPECT_FALSE(testsupport::runTask(std::move(ensuring)));
     auto feedback = ensureRemoteLegalScope(application, harness.legal, QStringLiteral("diagnostic_feedback"));

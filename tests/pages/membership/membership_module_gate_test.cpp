@@ -155,11 +155,11 @@ TEST_F(MembershipModuleGatePageTest, TheClosedModuleKeepsTheServiceEntriesReacha
     gate.show();
     runUntil([&gate] { return gate.servicePage() && shownRowTitles(gate.servicePage()).size() == 7; });
     EXPECT_EQ(gate.child(), nullptr);
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(gate.servicePage()->column()->width(), gate.servicePage()->scrollArea()->viewport()->width());
     saveShot(gate, QStringLiteral("membership-gate-narrow.png"));
     gate.resize(1400, 900);
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_LE(gate.servicePage()->column()->width(), 720);
     saveShot(gate, QStringLiteral("membership-gate-wide.png"));
 

@@ -61,20 +61,20 @@ TEST(ConversationPagePinsViewTest, TheBannerShowsAboveTheGroupTimelineStepsAndOp
     saveShot(f.router->view()->window(), QStringLiteral("recallpins-banner-390.png"));
 
     QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(60, banner->height() / 2));
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(page->state().pins().state().pinIndex, 1);
     EXPECT_EQ(banner->findChild<QLabel *>(QStringLiteral("im_group_message_pin_count"))->text(), QStringLiteral("2/2"));
 
     f.router->view()->resize(1200, 844);
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     saveShot(f.router->view()->window(), QStringLiteral("recallpins-banner-1200.png"));
     f.router->view()->resize(390, 844);
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
 
     banner->findChild<QToolButton *>(QStringLiteral("im_group_message_pin_list_button"))->click();
     runUntil([page] { return page->window()->findChild<GroupPinnedMessageListSheet *>() != nullptr; });
     auto *sheet = page->window()->findChild<GroupPinnedMessageListSheet *>();
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(sheet->findChild<QWidget *>(QStringLiteral("im_group_message_pin_unpin_all")));
     saveShot(f.router->view()->window(), QStringLiteral("recallpins-sheet-390.png"));
     auto *row = sheet->findChild<QWidget *>(QStringLiteral("im_group_message_pin_list_item_p-1"));

@@ -86,7 +86,7 @@ protected:
     }
     void settle()
     {
-        drainEvents(20ms);
+        testsupport::runUntilSettled();
         drainEvents();
     }
     [[nodiscard]] QStringList shownKeys() const

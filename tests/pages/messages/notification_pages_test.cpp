@@ -38,7 +38,7 @@ void saveShot(QWidget &page, const QString &name)
     NuvoTheme::light().apply(&page);
     for (const QSize size : {QSize(390, 844), QSize(1200, 900)}) {
         page.resize(size);
-        testsupport::drainEvents(std::chrono::milliseconds(150));
+        testsupport::runUntilSettled();
         page.grab().save(folder + QStringLiteral("/notif-%1-%2.png").arg(name).arg(size.width()));
     }
     page.resize(390, 844);
@@ -77,7 +77,7 @@ TEST_F(NotificationPagesTest, TheCenterListsNoticesWithTheLoadButtonAndTheMarkAl
     page.resize(390, 844);
     page.show();
     runUntil([&page] { return page.viewModel()->state().firstPage == NotificationCenterState::FirstPage::Loaded; });
-    testsupport::drainEvents(std::chrono::milliseconds(50));
+    testsupport::runUntilSettled();
     EXPECT_EQ(page.listView()->model()->rowCount(), 3);
     EXPECT_TRUE(page.loadMoreButton()->isVisibleTo(&page));
     EXPECT_EQ(page.loadMoreButton()->text(), QStringLiteral("加载更多"));
@@ -136,7 +136,7 @@ TEST_F(NotificationPagesTest, TheAnnouncementListShowsCardsAndOpensOne)
     page.show();
     runUntil([&page] { return page.listView()->model()->rowCount() == 2; });
     EXPECT_TRUE(page.loadMoreButton()->isVisibleTo(&page));
-    testsupport::drainEvents(std::chrono::milliseconds(50));
+    testsupport::runUntilSettled();
     const QModelIndex second = page.listView()->model()->index(1, 0);
     Q_EMIT page.listView()->clicked(second);
     EXPECT_EQ(opened, QList<qint64>{12});

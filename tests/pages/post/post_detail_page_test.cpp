@@ -124,7 +124,7 @@ TEST_F(PostDetailPageTest, TheRoutedPageShowsThePostAndFocusesTheComment)
     ASSERT_EQ(page->state()->args().postId, 1);
     ASSERT_EQ(page->state()->args().commentId, 5);
     runUntil([&] { return page->state()->comments()->state().highlightedCommentId == 5; });
-    testsupport::drainEvents(100ms);
+    testsupport::runUntilSettled();
 
     EXPECT_EQ(page->currentBody(), page->commentList());
     EXPECT_EQ(page->body()->commentHeader()->text(), QStringLiteral("全部评论 (7)"));
@@ -140,13 +140,13 @@ TEST_F(PostDetailPageTest, TheRoutedPageShowsThePostAndFocusesTheComment)
         << "only a missing post asks for its moderation case";
     PostMediaGrid *grid = page->body()->mediaGrid();
     runUntil([&] { return grid->tiles().size() == 3; });
-    testsupport::drainEvents(100ms);
+    testsupport::runUntilSettled();
     expectGridLaidOut(page);
     savePostDetailShot(window, QStringLiteral("postdetail-default.png"));
     // A wide window keeps the post in its column, and the grid's height follows its width there too.
     window->resize(1440, 900);
     runUntil([&] { return page->contentColumn()->width() == 720; });
-    testsupport::drainEvents(100ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(page->contentColumn()->x(), (page->width() - 720) / 2);
     expectGridLaidOut(page);
     savePostDetailShot(window, QStringLiteral("postdetail-wide.png"));
@@ -180,7 +180,7 @@ TEST_F(PostDetailPageTest, AMissingPostShowsItsModerationCaseOrTheFailureWithIts
         EXPECT_FALSE(page.moreButton()->isVisible());
         ASSERT_TRUE(page.dispositionView());
         runUntil([&] { return !sent(QStringLiteral("GET"), QStringLiteral("/api/v1/me/content-dispositions")).isEmpty(); });
-        testsupport::drainEvents(50ms);
+        testsupport::runUntilSettled();
         EXPECT_EQ(page.currentBody(), page.dispositionView());
         EXPECT_FALSE(page.dispositionView()->body());
         EXPECT_TRUE(page.dispositionView()->fallback()->isVisible()) << "no case: the error view with its retry";
@@ -194,7 +194,7 @@ TEST_F(PostDetailPageTest, AMissingPostShowsItsModerationCaseOrTheFailureWithIts
     page.resize(390, 844);
     page.show();
     runUntil([&] { return page.dispositionView() && page.dispositionView()->body(); });
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(page.dispositionView()->body()->headline()->text(), QStringLiteral("内容暂时隐藏，等待平台审核"));
     EXPECT_FALSE(page.dispositionView()->fallback()->isVisible());
     savePostDetailShot(&page, QStringLiteral("postdetail-moderated.png"));

@@ -107,7 +107,7 @@ TEST_F(PostDetailReadingTest, AMegabyteBodyShowsItsFirstChunkAndReadsOnWhileTheP
     ASSERT_EQ(text->chunks().size(), 1);
     EXPECT_EQ(readingShownText(*page), full.left(text->shownLength()));
     ASSERT_TRUE(text->moreButton()->isVisible());
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     saveReadingShot(page.get(), QStringLiteral("postdetail-long-440.png"));
 
     // The page answers: a like, the comment composer and reading on all work while the body is this long.
@@ -119,17 +119,17 @@ TEST_F(PostDetailReadingTest, AMegabyteBodyShowsItsFirstChunkAndReadsOnWhileTheP
     EXPECT_EQ(page->composer()->field()->toPlainText(), QStringLiteral("hello"));
     EXPECT_TRUE(page->composer()->sendButton()->isEnabled());
     page->resize(1440, 900);
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(text->chunks().size(), 2) << "a new width keeps what was read";
     saveReadingShot(page.get(), QStringLiteral("postdetail-long-1440.png"));
     // Where the shown text ends: the button that reads on.
     page->commentList()->verticalScrollBar()->setValue(text->moreButton()->mapTo(page->body(), QPoint()).y() - 300);
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     saveReadingShot(page.get(), QStringLiteral("postdetail-long-read-on-1440.png"));
     // The comments under the body are still reached by scrolling the one list.
     PostCommentListView *list = page->commentList();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(list->visualRect(list->commentModel()->index(list->commentModel()->rowOfComment(3))).intersects(list->viewport()->rect()));
 }
 
@@ -166,7 +166,7 @@ TEST_F(PostDetailReadingTest, TheErrorViewAndTheComposerShowNoStrayScrollBars)
         net.server.on(QStringLiteral("GET"), commentsPath(7), FakeResponse::envelope(pageJson(Json::array())));
         std::unique_ptr<PostDetailPage> failed = open({7, std::nullopt, false}, width);
         runUntil([&] { return failed->state()->state().status == PostDetailSnapshot::Status::failed; });
-        testsupport::drainEvents(50ms);
+        testsupport::runUntilSettled();
         EXPECT_EQ(failed->currentBody(), failed->errorView());
         EXPECT_TRUE(visibleScrollBars(failed->errorView()).isEmpty());
         QPushButton *reload = failed->errorView()->findChild<QPushButton *>(QStringLiteral("post-detail-reload"));
@@ -177,7 +177,7 @@ TEST_F(PostDetailReadingTest, TheErrorViewAndTheComposerShowNoStrayScrollBars)
         serve(postJson(8), pageJson(Json::array({commentJson(3, 10)})));
         std::unique_ptr<PostDetailPage> page = open({8, std::nullopt, false}, width);
         runUntil([&] { return loaded(*page); });
-        testsupport::drainEvents(50ms);
+        testsupport::runUntilSettled();
         QPlainTextEdit *field = page->composer()->field();
         EXPECT_TRUE(visibleScrollBars(page->composer()).isEmpty()) << "empty";
         saveReadingShot(page.get(), QStringLiteral("postdetail-composer-%1.png").arg(width));
@@ -188,15 +188,15 @@ TEST_F(PostDetailReadingTest, TheErrorViewAndTheComposerShowNoStrayScrollBars)
             for (int i = 0; i < lines; ++i)
                 rows << QStringLiteral("第%1行").arg(i + 1);
             field->setPlainText(rows.join(QLatin1Char('\n')));
-            testsupport::drainEvents(20ms);
+            testsupport::runUntilSettled();
             EXPECT_TRUE(visibleScrollBars(page->composer()).isEmpty());
             EXPECT_EQ(field->verticalScrollBar()->maximum(), 0) << "nothing hidden";
         }
         field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6"));
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
         EXPECT_TRUE(field->verticalScrollBar()->isVisible()) << "a text past the limit scrolls";
         field->clear();
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
         EXPECT_TRUE(visibleScrollBars(page->composer()).isEmpty()) << "emptied again";
     }
 }

@@ -70,7 +70,7 @@ TEST(PublishPostPageTest, TheRouterOpensTheEditorAndLeavingSavesTheDraft)
     const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
     PublishPostPage::registerPages(*router, container);
     router->start();
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     const QString below = router->currentLocation();
 
     auto pushed = router->push(QStringLiteral(
@@ -127,7 +127,7 @@ void publishPageShot(QWidget *window, const QString &name)
     const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
     if (folder.isEmpty())
         return;
-    drainEvents(300ms);
+    testsupport::runUntilSettled();
     window->grab().save(folder + QStringLiteral("/publishflow-") + name + QStringLiteral(".png"));
 }
 
@@ -165,7 +165,7 @@ TEST(PublishPostPageTest, TheImageGridShowsEachUploadAndTheCommunityIsChosenFrom
     const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
     PublishPostPage::registerPages(*router, container);
     router->start();
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     auto pushed = router->push(QStringLiteral("/publish"));
     ASSERT_TRUE(publishPageWaitFor([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; }));
     QPointer<PublishPostPage> page = qobject_cast<PublishPostPage *>(router->currentPage());
@@ -191,7 +191,7 @@ TEST(PublishPostPageTest, TheImageGridShowsEachUploadAndTheCommunityIsChosenFrom
         return images.size() == 3 && images[0].status == PublishPickedImage::Status::Uploaded
             && images[2].status == PublishPickedImage::Status::Failed;
     }));
-    drainEvents(20ms);
+    testsupport::runUntilIdle(); // the second upload never ends
     EXPECT_EQ(page->imageGrid()->countLabel()->text(), QStringLiteral("3/9"));
     EXPECT_TRUE(page->imageGrid()->sortButton()->isVisible());
     EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("post-image-1-uploaded")));
@@ -271,7 +271,7 @@ struct PublishPageHarness {
         router = container->read(routerRefProvider);
         PublishPostPage::registerPages(*router, *container);
         router->start();
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
     }
 
     bool open(const QString &location)

@@ -49,7 +49,7 @@ TEST_F(ReportTargetPageTest, TheFormFilesAReportAndThePageAnswersTrue)
     ASSERT_EQ(form->reasonButtons().size(), 7);
     EXPECT_EQ(form->reasonButtons().at(5)->text(), QStringLiteral("违法违规内容"));
     testsupport::runUntil([&] { return sent(kCapabilitiesPath).size() == 1; });
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_FALSE(page->recordsAction()->isVisibleTo(page));
     EXPECT_FALSE(form->submitButton()->isEnabled());
 

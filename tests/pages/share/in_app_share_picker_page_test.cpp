@@ -3,6 +3,7 @@
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
+#include "async/completer.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 
 using namespace std::chrono_literals;
 
@@ -170,6 +170,8 @@ TEST(InAppSharePickerPageTest, ListsChatsAndFriendsAndSearchesThem)
 TEST(InAppSharePickerPageTest, ConfirmedSendsEndSentFailedOrUnknown)
 {
     SharePickerFixture f;
+    // Answers only once every case has been checked: well past the sender's 200 ms limit.
+    Completer<void> late;
     const struct {
         const char *name;
         std::function<QCoro::Task<ImMessage>()> delivery;
@@ -177,14 +179,22 @@ TEST(InAppSharePickerPageTest, ConfirmedSendsEndSentFailedOrUnknown)
         bool unknownView;
         QString toast;
     } cases[] = {
-        { "sent", [] { return []() -> QCoro::Task<ImMessage> { co_return shareDelivered(ImMessageDeliveryState::Sent); }(); },
+        { "sent",
+            [] { return []() -> QCoro::Task<ImMessage> { co_return shareDelivered(ImMessageDeliveryState::Sent); }(); },
             true, false, QStringLiteral("已发送") },
-        { "failed", [] { return []() -> QCoro::Task<ImMessage> { co_return shareDelivered(ImMessageDeliveryState::Failed); }(); },
+        { "failed",
+            [] {
+                return []() -> QCoro::Task<ImMessage> { co_return shareDelivered(ImMessageDeliveryState::Failed); }();
+            },
             false, false, QStringLiteral("消息未发送，请稍后重试") },
-        { "past the time limit", [] { return []() -> QCoro::Task<ImMessage> {
-              co_await QCoro::sleepFor(1s);
-              co_return shareDelivered(ImMessageDeliveryState::Sent);
-          }(); },
+        { "past the time limit",
+            [late] {
+                return [](Completer<void> gate) -> QCoro::Task<ImMessage> {
+                    auto answered = gate.future();
+                    co_await std::move(answered);
+                    co_return shareDelivered(ImMessageDeliveryState::Sent);
+                }(late);
+            },
             false, true, QString() },
     };
     for (const auto &c : cases) {
@@ -214,8 +224,10 @@ TEST(InAppSharePickerPageTest, ConfirmedSendsEndSentFailedOrUnknown)
             EXPECT_FALSE(page->sending());
             delete page.data();
         }
-        testsupport::drainEvents(1100ms);
+        testsupport::runUntilIdle();
     }
+    late.complete();
+    testsupport::runUntilIdle();
 }
 
 TEST(InAppSharePickerPageTest, SigningOutCancelsAnOpenConfirmationAndARestrictedLinkHidesItsSummary)

@@ -192,7 +192,7 @@ TEST_F(ShareOptionsFixture, AChoiceAfterTheSessionChangedCreatesNothing)
     NuvoToast::show(&window, QStringLiteral("旧提示"));
     choose(ShareChoice::copy);
     testsupport::runUntil([&] { return *done; });
-    testsupport::drainEvents(std::chrono::milliseconds(30));
+    testsupport::runUntilSettled();
     EXPECT_EQ(linkRequests(), 0);
     EXPECT_EQ(AppClipboard::text(), "before");
     EXPECT_EQ(toast(), "旧提示");
@@ -231,7 +231,7 @@ TEST_F(ShareOptionsFixture, WechatFailuresShowTheBridgesMessage)
     ASSERT_EQ(bridge->links.size(), 1);
     EXPECT_EQ(bridge->links[0].webpageUrl, "https://m.example/s/tok");
     EXPECT_EQ(toast(), "当前平台不支持原生微信分享，请保存图片后手动分享");
-    testsupport::drainEvents(std::chrono::milliseconds(30));
+    testsupport::runUntilSettled();
     EXPECT_EQ(net.server.requests().size(), 1); // no share event
 }
 
@@ -256,7 +256,7 @@ TEST_F(ShareOptionsFixture, TheSheetIsAtMost560WideOnTheBottomEdge)
         testsupport::drainEvents();
         auto done = open({ QStringLiteral("creator"), 5 });
         ASSERT_NE(sheet(), nullptr);
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
         QWidget *surface = sheet()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->width(), std::min(size.width(), 560));

@@ -224,7 +224,7 @@ TEST(SharePosterViewModelTest, WechatFollowsTheCapabilityTheBridgeAndItsTimeLimi
     testsupport::runUntil([&] { return !f.viewModel->state().busy; });
     EXPECT_EQ(f.viewModel->state().status, QStringLiteral("微信未接受分享请求，请先保存海报后手动分享"));
     EXPECT_FALSE(f.viewModel->state().wechatPending);
-    testsupport::drainEvents(30ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(f.events().isEmpty()); // nothing was accepted
 }
 
@@ -237,7 +237,7 @@ TEST(SharePosterViewModelTest, AnotherSessionStopsActionsAndLateAnswers)
     const SharePosterViewState before = f.viewModel->state();
     f.identity = SessionIdentity { 2, QStringLiteral("88") };
     f.bridge->release();
-    testsupport::drainEvents(30ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.viewModel->state(), before);
     EXPECT_FALSE(f.viewModel->isCurrent());
     const int renders = f.rendered;
@@ -285,7 +285,7 @@ struct PosterPageFixture {
         auto *page = new SharePosterPreviewPage(*container, link, &window);
         page->resize(size);
         page->show();
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
         return page;
     }
 

@@ -202,7 +202,7 @@ TEST_F(HttpClientTest, RefusesHeadersThatWouldSplitTheRequest)
     const auto error = failureOf(client().request(QStringLiteral("/x"), QStringLiteral("GET"), {}, {}, overrides));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), HttpErrorKind::unknown);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle([&] { return client().inFlightCount() == 0; });
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -307,11 +307,15 @@ TEST_F(HttpClientTest, CancelBeforeAndDuringTheRequest)
     ASSERT_TRUE(before);
     EXPECT_EQ(before->kind(), HttpErrorKind::cancel);
     EXPECT_EQ(before->message(), QStringLiteral("请求已取消"));
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle([&] { return client().inFlightCount() == 0; });
     EXPECT_TRUE(server.requests().isEmpty());
 
+    // Cancelled once the request has reached the server, which would answer only after 3 s.
     auto token = CancelToken::create();
-    QTimer::singleShot(50ms, [token] { token->cancel(QStringLiteral("页面已关闭")); });
+    server.on("GET", "/api/v1/slow", [token](const testsupport::RecordedRequest &) {
+        token->cancel(QStringLiteral("页面已关闭"));
+        return FakeResponse::envelope(nullptr).withDelay(3000);
+    });
     QElapsedTimer elapsed;
     elapsed.start();
     const auto during = failureOf(client().request(QStringLiteral("/slow"), QStringLiteral("GET"), {}, {}, {}, token));

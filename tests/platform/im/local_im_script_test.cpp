@@ -36,7 +36,7 @@ TEST_F(LocalImScriptTest, DelayedAnswerWaitsForTheClockAndReportsLoggingIn)
         done = true;
     };
     auto watcher = watch();
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle();
     EXPECT_FALSE(done);
     EXPECT_EQ(await(alice->sdk->getLoginStatus()).data, static_cast<int>(ImSdkLoginStatusCode::LoggingIn));
     clock.advance(5s);
@@ -61,7 +61,7 @@ TEST_F(LocalImScriptTest, DroppedCallIsNeverAnsweredUntilTheSdkGoes)
         done = true;
     };
     auto watcher = watch();
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle();
     EXPECT_FALSE(done);
     EXPECT_EQ(alice->sdk->pendingDroppedCalls(), 1);
     EXPECT_EQ(await(alice->sdk->getConversationList(QStringLiteral("0"))).code, 0);

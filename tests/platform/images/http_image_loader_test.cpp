@@ -142,7 +142,7 @@ TEST_F(HttpImageLoaderTest, TheTransferStopsOnlyWhenTheLastWaiterCancels)
 
     first->cancel();
     EXPECT_THROW(testsupport::runTask(std::move(a), 3s), CancelledError);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle();
     EXPECT_EQ(m_client->inFlightCount(), 1) << "the other caller still waits";
 
     second->cancel();

@@ -124,7 +124,7 @@ TEST_F(ChatReadCacheTest, SwitchedOffTouchesNeitherDiskNorSecureStore)
     runTask(cache.clearBefore(kCachePeer, kBase));
     cache.configure(std::nullopt, -1);
     runTask(cache.close());
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle([this] { return m_store.runningCount() == 0; });
 
     EXPECT_FALSE(cache.isAvailable());
     EXPECT_TRUE(m_store.calls().isEmpty());
@@ -388,7 +388,8 @@ TEST_F(ChatReadCacheTest, DestroyedWhileWorkIsQueued)
     auto pendingRead = cache.read(kCachePeer);
     m_cache.reset();
     EXPECT_TRUE(runTask(std::move(pendingRead)).isEmpty());
-    testsupport::drainEvents(50ms);
+    // The queued work runs to its end with the cache gone.
+    testsupport::runUntilIdle([this] { return m_store.runningCount() == 0; });
 }
 
 } // namespace

@@ -12,9 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -150,7 +151,13 @@ TEST_F(ChatAttachmentFilesTest, EmptyAndErrorAnswersLeaveNothing)
 
 TEST_F(ChatAttachmentFilesTest, InactiveScreenOrCancelTokenStopsAHangingDownload)
 {
-    m_server.on(QStringLiteral("GET"), QStringLiteral("/hang"), FakeResponse::never());
+    // What happens once a download has reached the server, which never answers it.
+    std::function<void()> onHang;
+    m_server.on(QStringLiteral("GET"), QStringLiteral("/hang"), [&onHang](const testsupport::RecordedRequest &) {
+        if (onHang)
+            onHang();
+        return FakeResponse::never();
+    });
 
     ChatAttachmentDownload inactive = download(QStringLiteral("/hang"));
     inactive.isActive = [] { return false; };
@@ -160,16 +167,17 @@ TEST_F(ChatAttachmentFilesTest, InactiveScreenOrCancelTokenStopsAHangingDownload
     bool active = true;
     ChatAttachmentDownload closing = download(QStringLiteral("/hang"));
     closing.isActive = [&active] { return active; };
-    QTimer::singleShot(150, [&active] { active = false; });
+    onHang = [&active] { active = false; };
     EXPECT_EQ(failureOf(closing), QStringLiteral("保存已取消"));
 
     ChatAttachmentDownload cancelled = download(QStringLiteral("/hang"));
     cancelled.cancelToken = CancelToken::create();
-    QTimer::singleShot(50, [token = cancelled.cancelToken] { token->cancel(QStringLiteral("page closed")); });
+    onHang = [token = cancelled.cancelToken] { token->cancel(QStringLiteral("page closed")); };
     EXPECT_THROW((void)runTask(downloadChatAttachmentFile(cancelled)), CancelledError);
 
     ChatAttachmentDownload slow = download(QStringLiteral("/hang"));
     slow.totalTimeout = std::chrono::milliseconds(100);
+    onHang = {};
     try {
         (void)runTask(downloadChatAttachmentFile(slow));
         ADD_FAILURE() << "expected a time-out";

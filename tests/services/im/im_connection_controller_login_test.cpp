@@ -39,7 +39,7 @@ TEST(ImConnectionControllerLoginTest, SignedInAtStartConnectsByItself)
 
     ImConnectionFixture signedOut;
     signedOut.start(std::nullopt);
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(signedOut.controller->state(), ImConnectionState::Idle);
     EXPECT_EQ(connectFailure(*signedOut.controller).message(), QStringLiteral("登录会话已变更，请重新进入聊天"));
     EXPECT_EQ(signedOut.ticketRequests(), 0);
@@ -51,7 +51,7 @@ TEST(ImConnectionControllerLoginTest, OnboardingKeepsChatOffUntilItEnds)
     AuthTokenSnapshot onboarding = signedInAs(QStringLiteral("1"));
     onboarding.nextStep = QStringLiteral("complete_profile");
     f.start(onboarding);
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(connectFailure(*f.controller).message(), QStringLiteral("登录会话已变更，请重新进入聊天"));
     EXPECT_EQ(f.ticketRequests(), 0);
 
@@ -211,7 +211,7 @@ TEST(ImConnectionControllerLoginTest, ATokenRefreshKeepsTheConnectionAndANewSign
     // Same subject and generation: nothing changes.
     f.session().setSession(accessTokenFor(QStringLiteral("1"), QStringLiteral("refreshed")),
         QStringLiteral("entry_home"), QStringLiteral("r2"), { .persist = false });
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(f.states.empty());
     EXPECT_EQ(f.client->callCount(QStringLiteral("logout")), 0);
 
@@ -237,7 +237,8 @@ TEST(ImConnectionControllerLoginTest, AnAccountSwitchDropsTheOldAccountsTicket)
     runUntil([&f] { return f.ticketsIssued == 1; });
     f.signIn(QStringLiteral("2"));
     f.waitForState(ImConnectionState::Connected);
-    testsupport::drainEvents(400ms);
+    // The first ticket's late answer has arrived by then.
+    testsupport::runUntilSettled();
 
     EXPECT_EQ(f.controller->state(), ImConnectionState::Connected);
     EXPECT_EQ(f.client->callCount(QStringLiteral("initialize")), 1);
@@ -258,7 +259,7 @@ TEST(ImConnectionControllerLoginTest, DisconnectDuringALoginDropsItAndLogsOutAft
     auto outcome = std::make_shared<testsupport::runtask::TaskOutcome<void>>();
     auto driver = testsupport::runtask::drive<void>(f.controller->disconnect(), outcome);
     EXPECT_EQ(f.controller->state(), ImConnectionState::Disconnected);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle();
     EXPECT_EQ(f.client->callCount(QStringLiteral("logout")), 0); // queued behind the login
 
     loginAnswer.complete();

@@ -96,7 +96,7 @@ TEST(ImConnectionControllerRecoveryTest, TheTransportProbeDecidesBetweenWaitingR
     f.client->onGetLoginStatus = []() -> QCoro::Task<ImSdkLoginStatus> { co_return ImSdkLoginStatus::Unknown; };
     f.client->emitEvent(ImConnectionFailed { 6014, ImFailureKind::Transient });
     runUntil([&f] { return f.client->callCount(QStringLiteral("getLoginStatus")) == 1; });
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.client->callCount(QStringLiteral("resetAndLogin")), 0);
     f.advance(1s);
     runUntil([&f] { return f.client->callCount(QStringLiteral("resetAndLogin")) == 1; });
@@ -237,7 +237,8 @@ TEST(ImConnectionControllerRecoveryTest, AFocusLossDoesNotPauseButMinimisingDoes
     runTask(f.controller->ensureConnected());
     for (const Qt::ApplicationState state : { Qt::ApplicationInactive, Qt::ApplicationActive, Qt::ApplicationInactive })
         Q_EMIT qGuiApp->applicationStateChanged(state);
-    testsupport::drainEvents(AppForeground::kSettleTime * 2);
+    runUntil([&lifecycle] { return !lifecycle.isSettling(); });
+    testsupport::runUntilSettled();
     runTask(f.controller->ensureConnected());
     EXPECT_EQ(f.client->callCount(QStringLiteral("getLoginStatus")), 0);
 

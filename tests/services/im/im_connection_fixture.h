@@ -114,11 +114,11 @@ struct ImConnectionFixture {
         testsupport::runUntil([this, wanted] { return controller->state() == wanted; });
     }
 
-    // Moves the fake clock and lets what it woke run.
+    // Moves the fake clock and lets what it woke run, requests it sent included.
     void advance(std::chrono::milliseconds step)
     {
         clock.advance(step);
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
     }
 
     [[nodiscard]] int logCount(const QString &phase) const

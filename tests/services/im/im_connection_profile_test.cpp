@@ -54,7 +54,7 @@ TEST(ImConnectionProfileTest, TheOwnProfileIsPushedOncePerChange)
 
     // A reconnect of the same generation pushes nothing new.
     p.f.client->emitState(ImConnectionState::Connected);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(p.pushedNicknames.size(), 1);
 
     // Changes during a running push lead to exactly one more push, with the latest profile.
@@ -72,7 +72,7 @@ TEST(ImConnectionProfileTest, TheOwnProfileIsPushedOncePerChange)
     runTask(p.manager.updateUser(profileUser(QStringLiteral("1"), QStringLiteral("小李"), 4)));
     release.complete();
     runUntil([&p] { return p.pushedNicknames.size() == 3; });
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(p.pushedNicknames,
         (QStringList { QStringLiteral("小明"), QStringLiteral("小红"), QStringLiteral("小李") }));
 }
@@ -85,7 +85,7 @@ TEST(ImConnectionProfileTest, NothingIsPushedWhenTheTokensSubjectIsAnotherUser)
     tokens.accessToken = accessTokenFor(QStringLiteral("2"));
     p.f.start(tokens, { qnUserManagerProvider.overrideWithValue(&p.manager) });
     runTask(p.f.controller->ensureConnected());
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(p.pushedNicknames.isEmpty());
 }
 

@@ -76,7 +76,7 @@ TEST(ImMessageSoundAudioGuardTest, EveryRegisteredUserIsStoppedAtOnceAndAwaitedA
     EXPECT_EQ(guard.activeLeases(), 1); // counted before the stops end
     EXPECT_TRUE(calls.contains(QStringLiteral("voice:start")));
     EXPECT_TRUE(calls.contains(QStringLiteral("late:start")));
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle();
     EXPECT_FALSE(leased);
 
     voiceStopped.complete();

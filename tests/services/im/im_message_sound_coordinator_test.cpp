@@ -181,7 +181,7 @@ TEST(ImMessageSoundCoordinatorTest, EachMessagePlaysOnceAndTheConversationIsPart
     f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m1")));
     f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m1")));
     testsupport::runUntil([&] { return f.recorded(QStringLiteral("playbackRequested")); });
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle();
     EXPECT_EQ(f.sound->plays, 1);
     f.receive(incoming(QStringLiteral("other"), QStringLiteral("m1")));
     testsupport::runUntil([&] { return f.sound->plays >= 2; });
@@ -195,7 +195,7 @@ TEST(ImMessageSoundCoordinatorTest, EachMessagePlaysOnceAndTheConversationIsPart
     f.receive(mine);
     f.receive(recalled);
     f.receive(system);
-    testsupport::drainEvents(30ms);
+    testsupport::runUntilIdle();
     EXPECT_EQ(f.sound->plays, 2);
 }
 
@@ -223,11 +223,11 @@ TEST(ImMessageSoundCoordinatorTest, SwitchingTheSoundOffWhileAMuteLookupWaitsAba
     SoundFixture f;
     f.mutes->gate.emplace();
     f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m1")));
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle();
     testsupport::runTask(f.container->read(messageSoundPreferenceProvider.notifier())->setEnabled(false));
     testsupport::runTask(f.container->read(messageSoundPreferenceProvider.notifier())->setEnabled(true));
     f.mutes->gate->complete();
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilIdle();
     EXPECT_EQ(f.sound->plays, 0);
     EXPECT_FALSE(f.recorded(QStringLiteral("playbackRequested")));
 }
@@ -246,7 +246,7 @@ TEST(ImMessageSoundCoordinatorTest, FailedQuietHoursForceOneReloadPerTenSeconds)
 
     f.clock.advance(5s);
     f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m2")));
-    testsupport::drainEvents(30ms);
+    testsupport::runUntilIdle();
     EXPECT_EQ(f.push->fetches, before + 1);
 
     f.clock.advance(5s);

@@ -208,7 +208,7 @@ TEST(ImNotificationPreferenceSynchronizerTest, BrokenPagingFailsThePassAndIsRetr
     });
     h.net.clock.advance(10s);
     testsupport::runUntil([&h] { return h.pushPreferenceReads() == 3 && h.phases().size() == 6; });
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(h.net.clock.pendingTimerCount(), 0);
     EXPECT_EQ(h.phases().at(2), QStringLiteral("start/retry"));
 
@@ -264,7 +264,7 @@ TEST(ImNotificationPreferenceSynchronizerTest, PinSubmissionsAreQueuedAndTheWrit
 
     auto waited = std::make_shared<TaskOutcome<void>>();
     auto waitDriver = testsupport::runtask::drive<void>(h.synchronizer()->lastSdkWrite(), waited);
-    testsupport::drainEvents(10ms);
+    testsupport::runUntilIdle();
     EXPECT_FALSE(waited->done);
     write.fail(ImClientException(QStringLiteral("同步聊天置顶失败（错误码：10007）"), 10007, ImFailureKind::Unknown));
     testsupport::runUntil([&] { return waited->done && submitted->done; });

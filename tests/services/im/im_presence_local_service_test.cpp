@@ -80,7 +80,7 @@ TEST_F(ImPresenceLocalServiceTest, ADisposedTransportHearsNoMorePushes)
     EXPECT_EQ(await(std::move(querying)), ImUserPresence::Unknown);
     transport->dispose();
     await(bob->sdk->logout());
-    drainEvents(20ms);
+    testsupport::runUntilIdle();
     EXPECT_EQ(pushes, 0);
 }
 

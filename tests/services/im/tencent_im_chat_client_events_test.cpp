@@ -234,7 +234,7 @@ TEST_F(TencentImChatClientReadCacheTest, ReceivedMessagesReachTheCacheOnlyUnderT
     bindCache(QStringLiteral("u2"), 2);
     bobSends(QStringLiteral("two"));
     testsupport::runUntil([this] { return eventsOf<ImMessageReceived>().size() == 2; });
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilIdle();
     EXPECT_TRUE(cachedFromBob().isEmpty());
 
     // The next login accepts the new epoch.

@@ -325,7 +325,8 @@ TEST_F(LegalConsentRetryTest, WhileRefusedOnlyAReturnFromTheBackgroundRetriesNot
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     }
-    drainEvents(50ms);
+    runUntil([] { return !AppForeground::instance().isSettling(); }, 5s);
+    testsupport::runUntilSettled();
     EXPECT_EQ(server.requests().size(), 1);
 
     // Minimised and restored: back in the foreground, the refused proof is sent again.

@@ -44,7 +44,7 @@ protected:
     {
         m_client.reset();
         m_cache.reset();
-        testsupport::drainEvents(5ms);
+        testsupport::runUntilIdle([this] { return m_secure.runningCount() == 0; });
     }
 
     QCoro::Task<int> getJoined()

@@ -16,7 +16,10 @@ class RememberedPrimaryTabTest : public ::testing::Test {
 protected:
     void SetUp() override { m_cache.configure(QStringLiteral("u1"), 1); }
     // Queued store work may still be running: let it end before the stores go.
-    void TearDown() override { testsupport::drainEvents(std::chrono::milliseconds(5)); }
+    void TearDown() override
+    {
+        testsupport::runUntilIdle([this] { return m_secure.runningCount() == 0; });
+    }
 
     testsupport::FakeClock m_clock;
     InMemoryPreferencesStore m_preferences;

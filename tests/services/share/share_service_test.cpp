@@ -97,7 +97,7 @@ TEST(ShareServiceTest, RecordsIntentsWithoutWaitingAndDropsTheirFailures)
         testsupport::always(FakeResponse::json(500, Json { { "code", 50000 } })));
     f.service.recordIntent(f.link, ShareService::kPosterSaveEvent, ShareService::kPosterMode);
     testsupport::runUntil([&] { return f.events().size() == 2; });
-    testsupport::drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
 }
 
 TEST(ShareServiceTest, PlatformSharesRecordTheirIntentOnlyOnceTheBridgeAccepted)
@@ -122,7 +122,7 @@ TEST(ShareServiceTest, PlatformSharesRecordTheirIntentOnlyOnceTheBridgeAccepted)
     EXPECT_EQ(shareFailureText(f.service.sharePoster(
                   f.link, QByteArray("png"), QString(), SharePlatform::wechat, WechatShareTarget::friends)),
         "微信未接受分享请求");
-    testsupport::drainEvents(std::chrono::milliseconds(50));
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.events().size(), 2);
 }
 

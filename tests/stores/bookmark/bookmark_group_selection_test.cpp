@@ -1,12 +1,11 @@
 #include "stores/bookmark/bookmark_group_selection.h"
 
+#include "async/event_loop.h"
 #include "providers/provider_container.h"
 #include "stores/membership/membership_capabilities_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
-
-#include <qcoro/qcorotimer.h>
 
 #include <stdexcept>
 
@@ -25,7 +24,7 @@ TEST(BookmarkGroupSelectionTest, OnlyLoadedCapabilitiesWithTheBenefitsSwitchAllo
         SCOPED_TRACE(static_cast<int>(answer));
         ProviderContainer container({ membershipModuleCapabilitiesProvider.overrideWith(
             [answer = answer](Ref) -> QCoro::Task<MembershipModuleCapabilities> {
-                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_await afterCurrentEvent();
                 if (answer == CapabilityAnswer::failure)
                     throw std::runtime_error("capabilities unavailable");
                 MembershipModuleCapabilities capabilities;

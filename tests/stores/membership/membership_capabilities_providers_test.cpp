@@ -189,7 +189,7 @@ TEST_F(MembershipProvidersFixture, TheStoreBelongsToOneSessionIdentity)
 
     const int before = net.server.requestCount(QStringLiteral("GET"), kMembershipStatusPath);
     clock.advance(10min);
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), kMembershipStatusPath), before)
         << "the old store's boundary timer must not fire";
 }

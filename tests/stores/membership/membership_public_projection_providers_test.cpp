@@ -83,7 +83,7 @@ TEST_F(MembershipProjectionFixture, TheOwnDecorationDisappearsWhenItExpires)
 
     clock.advance(30s);
     runUntil([this] { return !current(42).badgeVisible; });
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(current(42), MembershipPublicProjection::empty());
     EXPECT_EQ(requests(42), 1) << "an expired own decoration waits for the store's next read";
 }

@@ -179,7 +179,7 @@ TEST(UserDisplayNameScopeTest, LoadsOncePerSessionStartAndFullyAgainOnReturnToTh
     EXPECT_EQ(UserDisplayNameContext::userName(child, QStringLiteral("昵称"), { .userId = 7 }), QStringLiteral("阿七"));
 
     // Loaded: the next session event asks the store, which has nothing to do.
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle();
     EXPECT_EQ(f.preferences->cursors.size(), 1);
 
     const int friendFetches = f.friends->fetches;
@@ -203,7 +203,7 @@ TEST(UserDisplayNameScopeTest, AViewWithoutAScopeGetsTheFallbackAndAFailedLoadIs
     };
     UserDisplayNameScope scope(new QLabel, f.container);
     testsupport::runUntil([&] { return f.preferences->cursors.size() == 1; });
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilIdle();
     EXPECT_TRUE(scope.names().byImUserId().isEmpty());
 }
 

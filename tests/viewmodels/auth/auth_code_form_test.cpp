@@ -99,7 +99,7 @@ TEST_F(AuthCodeFormTest, ASecondTapWhileARequestRunsOrWithin500MsSendsNothing)
     EXPECT_EQ(sentPhones.size(), 1);
     answer(false);
     request();
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(sentPhones.size(), 1);
     clock.advance(500ms);
     request();
@@ -174,7 +174,7 @@ TEST_F(AuthCodeFormTest, AFormGoneWhileAStepWaitsCallsNoFurtherStep)
     request();
     form.reset();
     prepared->complete(true);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(sentPhones.isEmpty());
 
     // Gone during the send: the answer is dropped without touching the form.
@@ -183,7 +183,7 @@ TEST_F(AuthCodeFormTest, AFormGoneWhileAStepWaitsCallsNoFurtherStep)
     request();
     form.reset();
     verdict.complete(true);
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(sentPhones.size(), 1);
 }
 
@@ -195,7 +195,7 @@ TEST_F(AuthCodeFormTest, AFailingSendClearsTheSendingFlag)
         co_return true;
     };
     form->requestCode(kCodeFormPhone, std::move(failing));
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_FALSE(form->sending());
     EXPECT_EQ(form->countdown(), 0);
 }

@@ -91,7 +91,7 @@ TEST_F(LoginViewModelTest, OpeningADocumentDuringACodeRequestKeepsASuccessAndSil
         const quint64 serial = screen->state().messageSerial;
         screen->readAgreement(QStringLiteral("/legal/user-policy"));
         AuthPageFixture::waitFor([&] { return !screen->state().sendingSms; });
-        testsupport::drainEvents(20ms);
+        testsupport::runUntilSettled();
         EXPECT_EQ(screen->state().smsCountdown, refused ? 0 : 60);
         EXPECT_EQ(screen->state().messageSerial, serial);
         EXPECT_FALSE(screen->state().showFeedbackLink);
@@ -107,7 +107,7 @@ TEST_F(LoginViewModelTest, ASecondCodeTapWithinTheGuardIntervalSendsNothing)
     holder->sendSms();
     AuthPageFixture::waitFor([&] { return !holder->state().sendingSms && !f.server().requests().isEmpty(); });
     holder->sendSms();
-    testsupport::drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.server().requests().size(), 1);
     f.clock.advance(500ms);
     holder->sendSms();
@@ -144,7 +144,7 @@ TEST_F(LoginViewModelTest, AHolderGoneDuringASignInIsLeftAlone)
     EXPECT_TRUE(holder->state().submitting);
     AuthPageFixture::waitFor([&] { return !f.server().requests().isEmpty(); });
     holder.reset();
-    testsupport::drainEvents(80ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(f.navigator.routes->pushes.empty());
 }
 

@@ -354,7 +354,7 @@ TEST_F(CreatorDetailViewModelTest, AnswersOfAnEndedSessionNeverBecomeTheState)
     } catch (const ApiException &failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("登录会话已结束"));
     }
-    drainEvents(150ms);
+    testsupport::runUntilSettled();
     EXPECT_FALSE(holder->state().hasValue()) << "the late answer of the first build is dropped";
 }
 

@@ -52,7 +52,7 @@ TEST_F(AnnouncementDetailViewModelTest, AnUnreadAnnouncementIsMarkedOnceHoweverO
     runUntil([this] { return refreshes == 1; });
     runTask(viewModel->load());
     runTask(viewModel->load());
-    testsupport::drainEvents(std::chrono::milliseconds(30));
+    testsupport::runUntilSettled();
     EXPECT_EQ(readMarks(), 1);
     EXPECT_EQ(decrements, 1);
     EXPECT_EQ(refreshes, 1);
@@ -68,7 +68,7 @@ TEST_F(AnnouncementDetailViewModelTest, ReadOrTerminalAnnouncementsSendNothing)
     runTask(terminal->load());
     EXPECT_FALSE(terminal->state().detail->isAvailable);
     EXPECT_EQ(terminal->state().detail->lifecycleState, QStringLiteral("withdrawn"));
-    testsupport::drainEvents(std::chrono::milliseconds(30));
+    testsupport::runUntilSettled();
     EXPECT_EQ(readMarks(), 0);
     EXPECT_FALSE(terminal->readMarkHandled());
 }
@@ -80,7 +80,7 @@ TEST_F(AnnouncementDetailViewModelTest, TheBadgeDropsOnlyForTheSameSessionAndAFa
     runTask(viewModel->load());
     runUntil([this] { return readMarks() == 1; });
     key.generation = 2;
-    testsupport::drainEvents(std::chrono::milliseconds(120));
+    testsupport::runUntilSettled();
     EXPECT_EQ(decrements, 0);
 
     key.generation = 1;
@@ -88,7 +88,7 @@ TEST_F(AnnouncementDetailViewModelTest, TheBadgeDropsOnlyForTheSameSessionAndAFa
     auto failing = makeViewModel();
     runTask(failing->load());
     runUntil([this] { return readMarks() == 2; });
-    testsupport::drainEvents(std::chrono::milliseconds(30));
+    testsupport::runUntilSettled();
     EXPECT_EQ(decrements, 0);
     EXPECT_EQ(failing->state().status, AnnouncementDetailState::Status::Loaded);
 
@@ -98,7 +98,7 @@ TEST_F(AnnouncementDetailViewModelTest, TheBadgeDropsOnlyForTheSameSessionAndAFa
     runTask(closing->load());
     runUntil([this] { return readMarks() == 3; });
     closing.reset();
-    testsupport::drainEvents(std::chrono::milliseconds(120));
+    testsupport::runUntilSettled();
     EXPECT_EQ(decrements, 0);
 }
 

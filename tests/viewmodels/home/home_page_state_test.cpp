@@ -116,7 +116,7 @@ TEST_F(HomePageStateTest, TwoPullsInARowRunOneRefreshAndATabRequestRefreshesTheH
     runUntil([&] { return homeRequests() == 3; });
     EXPECT_FALSE(page.state().status.isRefreshing);
     container.read(primaryTabRefreshProvider)->requestRefresh(PrimaryTabRefresh::discover);
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(homeRequests(), 3) << "another tab's request is not the home tab's";
 }
 
@@ -129,7 +129,7 @@ TEST_F(HomePageStateTest, ChoosingAChipWithoutContentDoesNothing)
     EXPECT_EQ(page.state().errorTitle, QStringLiteral("首页暂时开了个小差"));
     const int before = int(f.server.requests().size());
     page.selectCategory(1);
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(int(f.server.requests().size()), before);
 }
 

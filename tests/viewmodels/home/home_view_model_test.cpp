@@ -331,7 +331,7 @@ TEST_F(HomeViewModelTest, TheRouterPreloadActsOnHomeOnlyAndNotDuringASignOut)
     preloadHomeForRoute(container, QStringLiteral("/home/hall-of-fame"));
     container.read(sessionTerminationBarrierProvider.notifier())->raise();
     preloadHomeForRoute(container, QStringLiteral("/home"));
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(homeRequests(), 0);
     container.read(sessionTerminationBarrierProvider.notifier())->lower();
     preloadHomeForRoute(container, QStringLiteral("/home"));

@@ -155,11 +155,11 @@ TEST(ChatGroupConversationProfileLookupTest, DisposalDuringAPauseEndsTheLookup)
         testsupport::runUntil([&] { return f.clock.pendingTimerCount() == 1; });
         f.clock.advance(1s);
         testsupport::runUntil([&] { return f.directRequests == 2; });
-        testsupport::drainEvents(50ms);
+        testsupport::runUntilSettled();
     }
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     f.clock.advance(5s);
-    testsupport::drainEvents(100ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.directRequests, 2);
 }
 
@@ -176,7 +176,7 @@ TEST(ChatGroupConversationProfileLookupTest, RowsLookingUpTogetherShareOneRefetc
             [](const auto &) {}));
     }
     testsupport::runUntil([&] { return f.directRequests == 10; });
-    testsupport::drainEvents(700ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.mapRequests, 2);
 }
 

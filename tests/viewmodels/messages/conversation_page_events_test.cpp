@@ -179,7 +179,7 @@ TEST(ConversationPageEventsTest, TheForegroundDuringARecoveryStartsNoSecondOne)
     EXPECT_TRUE(f.page->load().state().recovering);
     f.page->setAppResumed(false);
     f.page->setAppResumed(true);
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.client->callCount(QStringLiteral("loadMessages")), loadsBefore + 1);
     answer.complete(pageMessages(3));
     runUntil([&f] { return !f.page->load().state().recovering; });

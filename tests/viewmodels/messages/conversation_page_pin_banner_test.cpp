@@ -89,7 +89,7 @@ TEST(ConversationPagePinBannerTest, FetchesAPinnedMessageThatIsNotLoadedOnceAndT
     fireAndForget(f.page->pins().locatePinnedMessage(pin));
     fireAndForget(f.page->pins().locatePinnedMessage(pin)); // a second click on the same row
     runUntil([&asked] { return asked.size() == 1; });
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(asked, (QList<QList<qint64>> { { 10 } }));
     EXPECT_TRUE(f.scrolledTo.isEmpty());
 
@@ -247,7 +247,7 @@ TEST(ConversationPagePinBannerTest, MembersSeeTheListButCannotUnpin)
             co_return true;
         });
     testsupport::runTask(f.page->pins().openPinnedMessageList());
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(mayManage, false);
     EXPECT_FALSE(asked);
     testsupport::runTask(f.page->pins().unpinPinnedEntry(f.page->pins().state().pinState->items[0]));

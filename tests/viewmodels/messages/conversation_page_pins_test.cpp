@@ -234,7 +234,7 @@ TEST(ConversationPagePinsTest, RefreshesKeepTheNewestVersionTheShownPinAndNoReca
     f.client->emitEvent(ImMessageRecalled { QStringLiteral("g-3"), ImConversationKey::group(kPinGroup), std::nullopt });
     EXPECT_EQ(f.shownPinIds(), QStringList { QStringLiteral("p-2") });
     runUntil([&f] { return f.pinRequests(QStringLiteral("GET")).size() == 4; }); // the reload after the recall
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.shownPinIds(), QStringList { QStringLiteral("p-2") });
     EXPECT_EQ(f.page->pins().state().pinState->pinVersion, 7);
 

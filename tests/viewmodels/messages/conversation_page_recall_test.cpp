@@ -59,10 +59,10 @@ struct RecallConversation : ConversationPageFixture {
     void runReadBacks()
     {
         runUntil([this] { return loadLimits.size() == 1; });
-        drainEvents(20ms); // the wait before the next read starts
+        testsupport::runUntilSettled(); // the wait before the next read starts
         advance(250ms);
         runUntil([this] { return loadLimits.size() == 2; });
-        drainEvents(20ms); // the wait before the next read starts
+        testsupport::runUntilSettled(); // the wait before the next read starts
         advance(750ms);
         runUntil([this] { return page->recall().state().recallingMessageIds.isEmpty(); });
     }
@@ -131,7 +131,7 @@ TEST(ConversationPageRecallTest, ReportsFailuresOnlyWhileTheSessionIsTheSame)
     runUntil([&f] { return f.revokes() == 1; });
     f.signIn(QStringLiteral("2"));
     answer.fail(ImClientException(QStringLiteral("聊天账号已切换，请重试"), std::nullopt, ImFailureKind::Unknown));
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(f.toasts.isEmpty());
 
     // No session at the start.
@@ -155,7 +155,7 @@ TEST(ConversationPageRecallTest, AnUnknownOutcomeIsReadBackAndNeverSentAgain)
         };
         fireAndForget(f.page->recall().revokeMessage(f.shown(QStringLiteral("mine-1"))));
         runUntil([&f] { return f.loadLimits.size() == 1; });
-        drainEvents(20ms); // the wait before the next read starts
+        testsupport::runUntilSettled(); // the wait before the next read starts
         f.advance(249ms);
         EXPECT_EQ(f.loadLimits.size(), 1) << "the second read waits 250 ms";
         f.advance(1ms);
@@ -190,13 +190,13 @@ TEST(ConversationPageRecallTest, ARecallEventDuringTheReadBackConfirmsAtOnceAndE
         [&f](ConversationSendingState &fields) { fields.replyTarget = f.shown(QStringLiteral("mine-1")); });
     fireAndForget(f.page->recall().revokeMessage(f.shown(QStringLiteral("mine-1"))));
     runUntil([&f] { return f.loadLimits.size() == 1; });
-        drainEvents(20ms); // the wait before the next read starts
+    testsupport::runUntilSettled(); // the wait before the next read starts
     drainEvents();
     f.client->emitEvent(ImMessageRecalled { QStringLiteral("mine-1"), ImConversationKey::c2c(kPeer), std::nullopt });
     EXPECT_EQ(f.shown(QStringLiteral("mine-1")).visibility, ImMessageVisibility::Recalled);
     EXPECT_FALSE(f.page->sending().state().replyTarget.has_value()) << "the quote of a recalled message goes";
     f.advance(250ms);
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.loadLimits.size(), 1) << "the next attempt answers without loading";
     EXPECT_TRUE(f.toasts.isEmpty());
     EXPECT_EQ(f.page->history().state().recalledMessageOrder, QList<QString> { QStringLiteral("mine-1") });

@@ -1,10 +1,9 @@
 #include "im_conversation_fixture.h"
 
 #include "api/chat/group_governance_providers.h"
+#include "async/event_loop.h"
 #include "stores/friends/friend_list_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -49,19 +48,19 @@ struct LoadedList : ConversationListFixture {
     void answerLater()
     {
         im.client->onLoadConversations = [this]() -> QCoro::Task<QList<ImConversation>> {
-            auto later = QCoro::sleepFor(5ms);
+            auto later = afterCurrentEvent();
             co_await std::move(later);
             QList<ImConversation> listed = conversations;
             co_return listed;
         };
         im.client->onRemoveConversationFromList = [](ImConversationKey) -> QCoro::Task<void> {
-            auto later = QCoro::sleepFor(5ms);
+            auto later = afterCurrentEvent();
             co_await std::move(later);
         };
     }
     void settleRefreshes()
     {
-        testsupport::drainEvents(50ms);
+        testsupport::runUntilSettled();
         waitSettled();
     }
 };
@@ -80,7 +79,7 @@ TEST(ImConversationEventsTest, UpdatesMergeAndDeletionsRemoveWithoutAReload)
     f.im.client->emitEvent(ImConversationsDeleted { { ImConversationKey::c2c(QStringLiteral("b")) } });
     EXPECT_EQ(
         f.shownKeys(), QStringList({ QStringLiteral("c2c:a"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.reads(), reads);
 }
 

@@ -49,7 +49,7 @@ TEST(ImConversationGroupsTest, LeavingHidesTheGroupAtOnceAndCleansTheServiceList
     EXPECT_TRUE(f.container().read(groupAccessProvider).contains(QStringLiteral("g")));
     testsupport::runUntil([&f] { return f.removals() == 1; });
     // The access end is not removed a second time for the same record.
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.removals(), 1);
 }
 
@@ -90,7 +90,7 @@ TEST(ImConversationGroupsTest, ALeftGroupReturnsOnlyWhenTheServerConfirmsTheMemb
             // The first deletion event after the rejoin is ignored (and reloads), a second one removes it.
             f.im.client->emitEvent(ImConversationsDeleted { { ImConversationKey::group(QStringLiteral("g")) } });
             EXPECT_TRUE(f.shownKeys().contains(QStringLiteral("group:g")));
-            testsupport::drainEvents(50ms);
+            testsupport::runUntilSettled();
             f.waitSettled();
             f.im.client->emitEvent(ImConversationsDeleted { { ImConversationKey::group(QStringLiteral("g")) } });
             EXPECT_FALSE(f.shownKeys().contains(QStringLiteral("group:g")));
@@ -156,7 +156,7 @@ TEST(ImConversationGroupsTest, AnEndedGroupLeavesTheServiceListOncePerAccessReco
     EXPECT_EQ(f.shownKeys(), QStringList({ QStringLiteral("group:g") }));
     testsupport::runUntil([&f] { return f.removals() == 1; });
     testsupport::runTask(f.controller()->refresh());
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.removals(), 1);
     access->end(QStringLiteral("other"), true); // a new record
     testsupport::runUntil([&f] { return f.removals() == 2; });

@@ -68,7 +68,7 @@ TEST(ImConversationProvidersTest, TheGuardSyncFunctionWaitsForTheFirstLoadAndSto
     f.im.session().clear();
     held->complete();
     testsupport::runTask(std::move(syncing));
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.guardRequests(), guards);
 }
 
@@ -160,7 +160,7 @@ TEST(ImConversationProvidersTest, TheLifecycleRunsTheGuardRefreshInOrderOncePerS
     const std::shared_ptr<C2cGuardLifecycle> second = f.container().read(c2cGuardLifecycleProvider);
     EXPECT_NE(first, second);
     EXPECT_TRUE(first->isDisposed());
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_FALSE(second->isRunning());
 }
 

@@ -75,7 +75,7 @@ TEST_F(MessageCenterSummaryProvidersTest, TheVisibleCountsFollowTheSessionKey)
     container->read(sessionStoreProvider.notifier())->clear();
     EXPECT_EQ(visible(), MessageCenterSummary{});
     EXPECT_EQ(container->read(messageTabBadgeCountProvider), 103);
-    testsupport::drainEvents(std::chrono::milliseconds(20));
+    testsupport::runUntilSettled();
     EXPECT_EQ(requests(), 3);
 }
 

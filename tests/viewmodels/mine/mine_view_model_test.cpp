@@ -160,7 +160,7 @@ TEST_F(MineViewModelTest, StaysLoadingWithoutARequestWhileSignedOutOrOnboarding)
     signIn(QStringLiteral("42"), QStringLiteral("profile_completion"));
     (void)viewModel();
     runTask(viewModel()->refresh());
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(state().isLoading());
     EXPECT_TRUE(f.server.requests().isEmpty()) << "neither the profile nor the membership is read";
 

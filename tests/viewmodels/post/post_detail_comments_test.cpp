@@ -66,7 +66,7 @@ TEST_F(PostDetailCommentsTest, PagesContinueByThemselvesWhileTheListEndIsNear)
     EXPECT_EQ(commentIds(shown().comments), (QList<qint64> {3, 2, 1, 0}));
     EXPECT_EQ(shown().commentCountOverride, 42);
     EXPECT_FALSE(shown().moreError);
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     const QList<RecordedRequest> reads = sent(QStringLiteral("GET"), commentsPath(5));
     ASSERT_EQ(reads.size(), 3) << "paging stops after the last page";
     EXPECT_EQ(reads.at(1).rawQuery, QStringLiteral("cursor=c1"));
@@ -92,7 +92,7 @@ TEST_F(PostDetailCommentsTest, APageThatDoesNotAdvanceStopsPagingUntilRetried)
     open({5, std::nullopt, false}, 0);
     runUntil([this] { return shown().moreError.has_value(); });
     EXPECT_EQ(*shown().moreError, QStringLiteral("评论分页游标没有向前推进"));
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(further, 1) << "a stuck page blocks automatic paging";
 
     runTask(comments()->retryMoreComments());

@@ -74,12 +74,12 @@ TEST_F(PostDetailPageStateTest, TheViewIsRecordedOncePerPageAndNeverFromTheSheet
     open();
     runTask(page->refresh());
     runUntil([this] { return !sent(QStringLiteral("POST"), kPostView).isEmpty(); });
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(sent(QStringLiteral("POST"), kPostView).size(), 1);
     page.reset();
     net.server.clear();
     open(true);
-    testsupport::drainEvents(50ms);
+    testsupport::runUntilSettled();
     EXPECT_TRUE(sent(QStringLiteral("POST"), kPostView).isEmpty());
 }
 

@@ -63,7 +63,7 @@ protected:
         clock.advance(16ms);
         ASSERT_FALSE(repository->calls.isEmpty());
         repository->calls.back().answer.complete(sets);
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(PostMediaGridControllerTest, OnlyABlockOnScreenHoldsItsPostAndOneBackWith
 
     clock.advance(30s);
     block->setOnScreen(true);
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     clock.advance(16ms);
     EXPECT_EQ(repository->calls.size(), 1);
     EXPECT_FALSE(block->state().tiles.front().address.isEmpty());
@@ -148,7 +148,7 @@ TEST_F(PostMediaGridControllerTest, AMissingEndpointShowsTheFeedAddressesUntilTh
     block->setOnScreen(true);
     clock.advance(16ms);
     repository->calls.back().answer.fail(ApiException(ApiExceptionType::unknown, QStringLiteral("x"), {}, {}, 404));
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     const PostMediaGridView &view = block->state();
     ASSERT_EQ(view.tileCount(), 2);
     EXPECT_EQ(view.tiles.at(1).address, QStringLiteral("https://cdn.example/feed/1.png"));
@@ -188,7 +188,7 @@ TEST_F(PostMediaGridControllerTest, FailuresChooseBetweenFallbackStatusOnlyAndTh
         block->setOnScreen(true);
         clock.advance(16ms);
         repository->calls.back().answer.fail(c.error);
-        drainEvents(50ms);
+        testsupport::runUntilSettled();
         EXPECT_EQ(block->state().kind, c.kind);
         EXPECT_EQ(block->state().tileCount(), c.tiles);
         if (c.kind == PostMediaGridView::Kind::Tiles)
@@ -313,7 +313,7 @@ TEST_F(PostMediaGridControllerTest, WithoutTheMediaEndpointTheAlbumOpensFromTheP
     block->setOnScreen(true);
     clock.advance(16ms);
     repository->calls.back().answer.fail(ApiException(ApiExceptionType::unknown, QStringLiteral("x"), {}, {}, 404));
-    drainEvents(50ms);
+    testsupport::runUntilSettled();
     ASSERT_EQ(block->state().tileCount(), 2);
     repository->onFetch = [](const QList<qint64> &) -> QList<PostMediaSet> {
         throw ApiException(ApiExceptionType::unknown, QStringLiteral("x"), {}, {}, 404);

@@ -122,7 +122,7 @@ TEST(PublishImageQueueTest, ThreeUploadsRunAtOnceAndADeletedOneMakesRoomForTheNe
     // Leaving stops every upload; nothing of an old upload comes back afterwards.
     page->requestExit();
     page.reset();
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
 }
 
 TEST(PublishImageQueueTest, ProgressIsThinnedAndAFailedUploadIsRetried)
@@ -245,7 +245,7 @@ TEST(PublishImageQueueTest, ChangesDuringAPreparationLeadToOneMoreForTheLatestIn
     page->images().applyOrder({ 3, 2 });
     EXPECT_EQ(page->images().watermarkNotice(), QStringLiteral("正在生成发布图片预览…"));
     runUntil([&] { return page->state().prepared.has_value() && !page->state().preparing; });
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     const QList<RecordedRequest> sent = f.requestsTo(kPublishPreparePath);
     ASSERT_EQ(sent.size(), 2);
     // The answer for three images was dropped; the preview is the one of the latest input.
@@ -321,7 +321,7 @@ TEST(PublishImageQueueTest, AChangeOfAccountStopsTheUploadsAndStartsNothingMore)
     f.signIn(QStringLiteral("2002"));
     ASSERT_TRUE(page->state().sessionChanged);
     runUntil([&] { return page->state().activeUploads == 0; });
-    drainEvents(20ms);
+    testsupport::runUntilSettled();
     EXPECT_EQ(f.requestsTo(kPublishUploadPath).size(), 3);
     EXPECT_TRUE(f.requestsTo(kPublishPreparePath).isEmpty());
     EXPECT_EQ(page->images().watermarkNotice(), QStringLiteral("账号已切换，请重新进入发布页"));
