@@ -212,7 +212,9 @@ QByteArray scene(Scene kind, quint32 seed, int width, int height, const QString 
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(QColor(0, 0, 0, 90));
-        const QRect area(height / 20 + 2, 0, width, height - height / 20 + 2);
+        // Inside the centred square too: lists show a picture cropped to its middle square.
+        const int inset = qMax(0, width - height) / 2 + height / 20;
+        const QRect area(inset + 2, 0, width - inset, height - height / 20 + 2);
         painter.drawText(area, Qt::AlignLeft | Qt::AlignBottom, caption);
         painter.setPen(QColor(255, 255, 255));
         painter.drawText(area.translated(-2, -2), Qt::AlignLeft | Qt::AlignBottom, caption);
