@@ -1,18 +1,17 @@
 #include "api/community/community_json.h"
 
-#include "api/feed/feed_json.h"
 #include "utils/json_read.h"
 
 namespace CommunityJson {
 
 qint64 integer(const Json &object, std::string_view key)
 {
-    return FeedJson::integer(object, key);
+    return JsonRead::lenientParsedInt(object, key);
 }
 
 bool flag(const Json &object, std::string_view key)
 {
-    return FeedJson::flag(object, key);
+    return JsonRead::lenientTrueOrOneText(object, key);
 }
 
 QString text(const Json &object, std::string_view key, const QString &fallback)

@@ -1,23 +1,22 @@
 #include "api/creator/creator_json.h"
 
-#include "api/feed/feed_json.h"
 #include "utils/json_read.h"
 
 namespace CreatorJson {
 
 qint64 integer(const Json &object, std::string_view key, qint64 fallback)
 {
-    return FeedJson::optionalInteger(object, key).value_or(fallback);
+    return JsonRead::toParsedInt(object, key).value_or(fallback);
 }
 
 std::optional<qint64> optionalInteger(const Json &object, std::string_view key)
 {
-    return FeedJson::optionalInteger(object, key);
+    return JsonRead::toParsedInt(object, key);
 }
 
 bool flag(const Json &object, std::string_view key)
 {
-    return FeedJson::flag(object, key);
+    return JsonRead::lenientTrueOrOneText(object, key);
 }
 
 QString text(const Json &object, std::string_view key, const QString &fallback)

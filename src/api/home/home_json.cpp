@@ -1,6 +1,5 @@
 #include "api/home/home_json.h"
 
-#include "api/feed/feed_json.h"
 #include "utils/json_read.h"
 
 #include <chrono>
@@ -10,7 +9,7 @@ std::optional<qint64> HomeJson::optionalInteger(const Json &object, std::string_
     const Json *value = JsonRead::find(object, key);
     if (!value || value->is_null() || value->is_boolean())
         return std::nullopt;
-    return FeedJson::parseInteger(JsonRead::textForm(*value));
+    return JsonRead::toParsedInt(*value);
 }
 
 qint64 HomeJson::integer(const Json &object, std::string_view key)
