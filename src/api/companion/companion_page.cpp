@@ -4,7 +4,7 @@
 
 const Json &companionPageItems(const Json &json)
 {
-    const Json &items = companionField(json, "items");
+    const Json &items = JsonRead::fieldOrNull(json, "items");
     if (!items.is_array())
         throw JsonFormatError("服务列表格式异常");
     return items;
