@@ -311,7 +311,8 @@ TEST(JsonReadTest, LenientRulesSideBySide)
         { "\"4.2\"", 0, 0, std::nullopt, false, QStringLiteral("4.2"), false, false, false, false },
         { "\"0x1F\"", 0, 0, 31, false, QStringLiteral("0x1F"), false, false, false, false },
         { "\"-0x10\"", 0, 0, -16, false, QStringLiteral("-0x10"), false, false, false, false },
-        { "\"\\ufeff7\"", 7, 7, 7, false, QStringLiteral("\uFEFF7"), false, false, false, false },
+        // U+FEFF is trimmed by every integer rule; the text decoder drops a leading one as a byte order mark.
+        { "\"\\ufeff7\"", 7, 7, 7, false, QStringLiteral("7"), false, false, false, false },
         { "\"1\"", 1, 1, 1, false, QStringLiteral("1"), false, false, false, true },
         { "\"-9223372036854775808\"", kMin, kMin, kMin, false, QStringLiteral("-9223372036854775808"), false,
             false, false, false },
@@ -370,7 +371,8 @@ TEST(JsonReadTest, TextRulesSideBySide)
     EXPECT_EQ(JsonRead::lenientObjectView(record, "object"), Json({ { "a", 1 } }));
     EXPECT_EQ(JsonRead::lenientObjectView(record, "list"), Json::object());
     EXPECT_EQ(JsonRead::firstPresent(record, { "absent", "null", "number" }), &record["number"]);
-    EXPECT_TRUE(JsonRead::fieldOrNull(Json::array(), "number").is_null());
+    const Json notObject = Json::array();
+    EXPECT_TRUE(JsonRead::fieldOrNull(notObject, "number").is_null());
     EXPECT_TRUE(JsonRead::lenientInstant(record, "at"));
     EXPECT_FALSE(JsonRead::lenientInstant(record, "padded"));
     EXPECT_TRUE(JsonRead::lenientTrimmedInstant(record["padded"]));

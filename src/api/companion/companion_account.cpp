@@ -1,6 +1,7 @@
 #include "api/companion/companion_account.h"
 
 #include "api/companion/companion_values.h"
+#include "utils/json_read.h"
 
 CompanionAccount CompanionAccount::fromJson(const Json &json)
 {

@@ -1,6 +1,7 @@
 #include "api/companion/companion_page.h"
 
 #include "utils/json_format_error.h"
+#include "utils/json_read.h"
 
 const Json &companionPageItems(const Json &json)
 {

@@ -1,6 +1,7 @@
 #include "api/companion/companion_product.h"
 
 #include "api/companion/companion_values.h"
+#include "utils/json_read.h"
 
 CompanionProduct CompanionProduct::fromJson(const Json &json)
 {

@@ -6,6 +6,7 @@
 #include "api/companion/companion_values.h"
 #include "components/companion/companion_formats.h"
 #include "utils/json_format_error.h"
+#include "utils/json_read.h"
 #include "utils/json_type_error.h"
 
 #include <gtest/gtest.h>
