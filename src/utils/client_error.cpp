@@ -72,3 +72,33 @@ ClientError ClientError::mediaFormat(const QString &message)
 {
     return ClientError(Domain::Media, Kind::Format, message, true);
 }
+
+ClientError ClientError::chat(Kind kind, const QString &message)
+{
+    return ClientError(Domain::Chat, kind, message, false);
+}
+
+ClientError ClientError::posts(Kind kind, const QString &message)
+{
+    return ClientError(Domain::Posts, kind, message, false);
+}
+
+ClientError ClientError::membershipState(const QString &message)
+{
+    return ClientError(Domain::Membership, Kind::State, message, false);
+}
+
+ClientError ClientError::companionStorage(const QString &message)
+{
+    return ClientError(Domain::Companion, Kind::Storage, message, false);
+}
+
+ClientError ClientError::chatShown(Kind kind, const QString &message)
+{
+    return ClientError(Domain::Chat, kind, message, true);
+}
+
+ClientError ClientError::bookmarkNameFormat(const QString &message)
+{
+    return ClientError(Domain::Bookmarks, Kind::Format, message, true);
+}

@@ -21,6 +21,11 @@ public:
         PageCache, // the offline page cache
         ChatCache, // the encrypted chat read cache
         PostDraft, // the post drafts kept on this device
+        Chat, // chat rules kept by the client: conversation mapping, guards, the message sound switch
+        Posts, // preparing and publishing posts and their images
+        Membership, // the signed-in user's membership reads
+        Bookmarks, // bookmark groups and their name rules
+        Companion, // the companion service's local records
     };
     enum class Kind {
         State, // cannot go on in the current state
@@ -50,11 +55,17 @@ public:
     [[nodiscard]] static ClientError chatCache(Kind kind, const QString &message);
     // Chinese for the format and state texts the publish page shows, English for storage failures.
     [[nodiscard]] static ClientError postDraft(Kind kind, const QString &message);
+    [[nodiscard]] static ClientError chat(Kind kind, const QString &message);
+    [[nodiscard]] static ClientError posts(Kind kind, const QString &message);
+    [[nodiscard]] static ClientError membershipState(const QString &message);
+    [[nodiscard]] static ClientError companionStorage(const QString &message);
 
     // Chinese messages, shown as they are.
     [[nodiscard]] static ClientError onboardingState(const QString &message);
     [[nodiscard]] static ClientError thirdPartyAuth(const QString &message);
     [[nodiscard]] static ClientError mediaFormat(const QString &message);
+    [[nodiscard]] static ClientError chatShown(Kind kind, const QString &message);
+    [[nodiscard]] static ClientError bookmarkNameFormat(const QString &message);
 
 private:
     Domain m_domain;

@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class Instant;
 
 // Readers for decoded JSON. The server's fields are loosely typed ("7", 7 and 7.0 all occur), so the
 // lenient readers accept every reasonable spelling with a fixed fallback; the strict readers are for
@@ -23,6 +26,16 @@ namespace JsonRead {
 // The field, or nullptr when `object` is not an object or lacks the key (or holds a discarded value).
 [[nodiscard]] const Json *find(const Json &object, std::string_view key);
 const Json *find(const Json &&object, std::string_view key) = delete;
+
+// The field when it is present and not null, else nullptr.
+[[nodiscard]] const Json *findPresent(const Json &object, std::string_view key);
+const Json *findPresent(const Json &&object, std::string_view key) = delete;
+// The first of the keys whose value is present and not null, or nullptr.
+[[nodiscard]] const Json *firstPresent(const Json &object, std::initializer_list<std::string_view> keys);
+const Json *firstPresent(const Json &&object, std::initializer_list<std::string_view> keys) = delete;
+// The field, or a JSON null when `object` is not an object or lacks the key.
+[[nodiscard]] const Json &fieldOrNull(const Json &object, std::string_view key);
+const Json &fieldOrNull(const Json &&object, std::string_view key) = delete;
 
 // An integer as it is; any other number truncated toward zero (none when not finite or outside
 // 64 bits); anything else the decimal integer of its text form, surrounding white space ignored.
@@ -100,6 +113,58 @@ const Json &requireArray(const Json &&object, std::string_view key) = delete;
 [[nodiscard]] qint64 typedTruncatedInt(const Json &object, std::string_view key);
 // An array of strings only; any other element throws.
 [[nodiscard]] QStringList typedStringList(const Json &object, std::string_view key);
+
+// Integers spelt as text the way the server's runtime parses them: the text form, white space around it ignored,
+// an optional sign, then decimal digits or "0x" and hexadecimal digits, within 64 bits. A fraction is no integer
+// (12.5, 12.0 and "12.0" fail), nor is a boolean, null or any other word.
+[[nodiscard]] std::optional<qint64> toParsedInt(const Json &value);
+[[nodiscard]] std::optional<qint64> toParsedInt(const Json &object, std::string_view key);
+[[nodiscard]] qint64 lenientParsedInt(const Json &value, qint64 fallback = 0);
+[[nodiscard]] qint64 lenientParsedInt(const Json &object, std::string_view key, qint64 fallback = 0);
+// None for null; otherwise lenientParsedInt (so "abc" is 0, not none).
+[[nodiscard]] std::optional<qint64> optionalParsedInt(const Json &value);
+// lenientIntRefusingFloats of a value: the text form of anything but null as a whole decimal integer.
+[[nodiscard]] qint64 lenientIntRefusingFloats(const Json &value, qint64 fallback = 0);
+
+// Flags, each with its own rule; an absent field is false.
+// True only for the JSON true.
+[[nodiscard]] bool lenientTrueOnly(const Json &value);
+[[nodiscard]] bool lenientTrueOnly(const Json &object, std::string_view key);
+// The JSON boolean as it is, or a number equal to 1 (1 and 1.0); texts are false.
+[[nodiscard]] bool lenientTrueOrOne(const Json &object, std::string_view key);
+// As lenientTrueOrOne, or a value whose text form is "1"; the text "true" is false.
+[[nodiscard]] bool lenientTrueOrOneText(const Json &value);
+[[nodiscard]] bool lenientTrueOrOneText(const Json &object, std::string_view key);
+
+// Texts, each with its own rule.
+// None for null; otherwise the text form.
+[[nodiscard]] std::optional<QString> optionalText(const Json &value);
+// The text form; "" (or the fallback of a field) for an absent or null value.
+[[nodiscard]] QString lenientText(const Json &value);
+[[nodiscard]] QString lenientText(const Json &object, std::string_view key, const QString &fallback = {});
+// The text form, or none when it is absent, null or empty (white space alone is text).
+[[nodiscard]] std::optional<QString> nonEmptyText(const Json &value);
+[[nodiscard]] std::optional<QString> nonEmptyText(const Json &object, std::string_view key);
+// The first key whose lenientString, trimmed, is not empty, trimmed; "" when none is.
+[[nodiscard]] QString firstTrimmedString(const Json &object, std::initializer_list<std::string_view> keys);
+// The JSON strings of an array, in order; other elements are skipped and a non-array is empty.
+[[nodiscard]] QStringList lenientStringElements(const Json &value);
+
+// The value when it is an object, else an empty object, so every key read from it is absent.
+[[nodiscard]] const Json &lenientObjectView(const Json &value);
+const Json &lenientObjectView(const Json &&value) = delete;
+[[nodiscard]] const Json &lenientObjectView(const Json &object, std::string_view key);
+const Json &lenientObjectView(const Json &&object, std::string_view key) = delete;
+
+// Instants: the text form parsed as ISO-8601 (a time without an offset is local); none when absent, null or
+// unparsable. The trimmed variant drops white space around the text first.
+[[nodiscard]] std::optional<Instant> lenientInstant(const Json &value);
+[[nodiscard]] std::optional<Instant> lenientInstant(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<Instant> lenientTrimmedInstant(const Json &value);
+
+// Strict readers that fail with a fixed text of their caller: a JSON boolean; a non-empty JSON string.
+[[nodiscard]] bool requireBool(const Json &object, std::string_view key, const char *message);
+[[nodiscard]] QString requireNonEmptyString(const Json &object, std::string_view key, const char *message);
 
 // Parses a JSON text; throws JsonFormatError (without echoing the input) when it is not valid JSON.
 [[nodiscard]] Json parse(QByteArrayView bytes);

@@ -1,5 +1,7 @@
 #include "utils/json_read.h"
 
+#include "utils/instant.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -293,36 +295,55 @@ TEST(JsonReadTest, LenientRulesSideBySide)
         const char *json;
         qint64 lenientInt;
         qint64 refusingFloats;
+        std::optional<qint64> parsedInt;
         bool trueFlag;
         std::optional<QString> stringOnly;
         bool equalsOne;
+        bool trueOnly;
+        bool trueOrOne;
+        bool trueOrOneText;
     } cases[] = {
-        { "1", 1, 1, false, std::nullopt, true },
-        { "1.0", 1, 0, false, std::nullopt, true },
-        { "42.9", 42, 0, false, std::nullopt, false },
-        { "\"42\"", 42, 42, false, QStringLiteral("42"), false },
-        { "\" 42 \"", 42, 42, false, QStringLiteral(" 42 "), false },
-        { "\"4.2\"", 0, 0, false, QStringLiteral("4.2"), false },
-        { "\"1\"", 1, 1, false, QStringLiteral("1"), false },
-        { "18446744073709551615", 0, 0, false, std::nullopt, false },
-        { "true", 0, 0, true, std::nullopt, false },
-        { "\"true\"", 0, 0, true, QStringLiteral("true"), false },
-        { "\"TRUE\"", 0, 0, true, QStringLiteral("TRUE"), false },
-        { "\"yes\"", 0, 0, false, QStringLiteral("yes"), false },
-        { "false", 0, 0, false, std::nullopt, false },
-        { "null", 0, 0, false, std::nullopt, false },
-        { "[1]", 0, 0, false, std::nullopt, false },
-        { "{}", 0, 0, false, std::nullopt, false },
+        { "1", 1, 1, 1, false, std::nullopt, true, false, true, true },
+        { "1.0", 1, 0, std::nullopt, false, std::nullopt, true, false, true, true },
+        { "42.9", 42, 0, std::nullopt, false, std::nullopt, false, false, false, false },
+        { "\"42\"", 42, 42, 42, false, QStringLiteral("42"), false, false, false, false },
+        { "\" 42 \"", 42, 42, 42, false, QStringLiteral(" 42 "), false, false, false, false },
+        { "\"4.2\"", 0, 0, std::nullopt, false, QStringLiteral("4.2"), false, false, false, false },
+        { "\"0x1F\"", 0, 0, 31, false, QStringLiteral("0x1F"), false, false, false, false },
+        { "\"-0x10\"", 0, 0, -16, false, QStringLiteral("-0x10"), false, false, false, false },
+        // U+FEFF is trimmed by every integer rule; the text decoder drops a leading one as a byte order mark.
+        { "\"\\ufeff7\"", 7, 7, 7, false, QStringLiteral("7"), false, false, false, false },
+        { "\"1\"", 1, 1, 1, false, QStringLiteral("1"), false, false, false, true },
+        { "\"-9223372036854775808\"", kMin, kMin, kMin, false, QStringLiteral("-9223372036854775808"), false,
+            false, false, false },
+        { "18446744073709551615", 0, 0, std::nullopt, false, std::nullopt, false, false, false, false },
+        { "true", 0, 0, std::nullopt, true, std::nullopt, false, true, true, true },
+        { "\"true\"", 0, 0, std::nullopt, true, QStringLiteral("true"), false, false, false, false },
+        { "\"TRUE\"", 0, 0, std::nullopt, true, QStringLiteral("TRUE"), false, false, false, false },
+        { "\"yes\"", 0, 0, std::nullopt, false, QStringLiteral("yes"), false, false, false, false },
+        { "false", 0, 0, std::nullopt, false, std::nullopt, false, false, false, false },
+        { "null", 0, 0, std::nullopt, false, std::nullopt, false, false, false, false },
+        { "[1]", 0, 0, std::nullopt, false, std::nullopt, false, false, false, false },
+        { "{}", 0, 0, std::nullopt, false, std::nullopt, false, false, false, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
         const Json record = { { "k", Json::parse(c.json) } };
         EXPECT_EQ(JsonRead::lenientInt(record, "k"), c.lenientInt);
         EXPECT_EQ(JsonRead::lenientIntRefusingFloats(record, "k"), c.refusingFloats);
+        EXPECT_EQ(JsonRead::lenientIntRefusingFloats(record["k"]), c.refusingFloats);
+        EXPECT_EQ(JsonRead::toParsedInt(record, "k"), c.parsedInt);
+        EXPECT_EQ(JsonRead::lenientParsedInt(record["k"], -1), c.parsedInt.value_or(-1));
         EXPECT_EQ(JsonRead::trueOrTrueText(record, "k"), c.trueFlag);
         EXPECT_EQ(JsonRead::stringOrNone(record, "k"), c.stringOnly);
         EXPECT_EQ(JsonRead::numberEquals(record, "k", 1), c.equalsOne);
+        EXPECT_EQ(JsonRead::lenientTrueOnly(record, "k"), c.trueOnly);
+        EXPECT_EQ(JsonRead::lenientTrueOrOne(record, "k"), c.trueOrOne);
+        EXPECT_EQ(JsonRead::lenientTrueOrOneText(record, "k"), c.trueOrOneText);
     }
+    // None only for null: a value that does not parse reads as 0.
+    EXPECT_EQ(JsonRead::optionalParsedInt(Json("abc")), 0);
+    EXPECT_EQ(JsonRead::optionalParsedInt(Json()), std::nullopt);
 
     const Json empty = Json::object();
     EXPECT_EQ(JsonRead::lenientIntRefusingFloats(empty, "k", -1), -1);
@@ -331,6 +352,35 @@ TEST(JsonReadTest, LenientRulesSideBySide)
     EXPECT_FALSE(JsonRead::numberEquals(Json::parse(R"({"k": -1})"), "k", 1));
     EXPECT_TRUE(JsonRead::numberEquals(Json::parse(R"({"k": -1})"), "k", -1));
     EXPECT_FALSE(JsonRead::numberEquals(Json::parse(R"({"k": 18446744073709551615})"), "k", -1));
+}
+
+// Absent, null and empty are told apart differently by each text rule.
+TEST(JsonReadTest, TextRulesSideBySide)
+{
+    const Json record = Json::parse(R"({"empty": "", "blank": " ", "number": 7, "list": [1], "null": null,
+        "url": "  https://a/b.png ", "object": {"a": 1}, "at": "2025-03-01T01:30:00Z", "padded": " 2025-03-01T01:30:00Z"})");
+    EXPECT_EQ(JsonRead::lenientText(record, "null", QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_EQ(JsonRead::lenientText(record, "list"), QStringLiteral("[1]"));
+    EXPECT_EQ(JsonRead::lenientText(record["number"]), QStringLiteral("7"));
+    EXPECT_EQ(JsonRead::lenientText(record["null"]), QString());
+    EXPECT_EQ(JsonRead::nonEmptyText(record, "empty"), std::nullopt);
+    EXPECT_EQ(JsonRead::nonEmptyText(record, "blank"), QStringLiteral(" "));
+    EXPECT_EQ(JsonRead::nonEmptyText(record, "null"), std::nullopt);
+    EXPECT_EQ(JsonRead::firstTrimmedString(record, { "blank", "list", "url" }), QStringLiteral("https://a/b.png"));
+    EXPECT_EQ(JsonRead::firstTrimmedString(record, { "blank", "absent" }), QString());
+    EXPECT_EQ(JsonRead::lenientObjectView(record, "object"), Json({ { "a", 1 } }));
+    EXPECT_EQ(JsonRead::lenientObjectView(record, "list"), Json::object());
+    EXPECT_EQ(JsonRead::firstPresent(record, { "absent", "null", "number" }), &record["number"]);
+    const Json notObject = Json::array();
+    EXPECT_TRUE(JsonRead::fieldOrNull(notObject, "number").is_null());
+    EXPECT_TRUE(JsonRead::lenientInstant(record, "at"));
+    EXPECT_FALSE(JsonRead::lenientInstant(record, "padded"));
+    EXPECT_TRUE(JsonRead::lenientTrimmedInstant(record["padded"]));
+    EXPECT_FALSE(JsonRead::lenientInstant(record, "empty"));
+    EXPECT_EQ(JsonRead::lenientStringElements(Json::array({ "pay", 3, "cancel" })), QStringList({ "pay", "cancel" }));
+    EXPECT_THROW((void)JsonRead::requireBool(record, "number", "布尔"), JsonFormatError);
+    EXPECT_THROW((void)JsonRead::requireNonEmptyString(record, "empty", "标识"), JsonFormatError);
+    EXPECT_EQ(JsonRead::requireNonEmptyString(record, "url", "标识"), QStringLiteral("  https://a/b.png "));
 }
 
 TEST(JsonReadTest, LenientArrays)

@@ -1,7 +1,6 @@
 #include "api/activity/activity_detail.h"
 
 #include "api/client/api_decoders.h"
-#include "api/feed/feed_json.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 
@@ -9,17 +8,9 @@
 
 namespace {
 
-std::optional<qint64> activityWholeNumber(const Json &object, std::string_view key)
-{
-    const Json *value = JsonRead::find(object, key);
-    if (!value || value->is_null() || value->is_boolean())
-        return std::nullopt;
-    return FeedJson::parseInteger(JsonRead::textForm(*value));
-}
-
 qint64 activityRequiredId(const Json &object)
 {
-    const std::optional<qint64> id = activityWholeNumber(object, "id");
+    const std::optional<qint64> id = JsonRead::toParsedInt(object, "id");
     if (!id)
         throw JsonFormatError("activity: missing or invalid id");
     return *id;
@@ -49,7 +40,7 @@ ActivityTopic ActivityTopic::fromJson(const Json &json)
     ActivityTopic topic;
     topic.id = activityRequiredId(json);
     topic.name = activityText(json, "name");
-    topic.sortOrder = activityWholeNumber(json, "sort_order").value_or(0);
+    topic.sortOrder = JsonRead::toParsedInt(json, "sort_order").value_or(0);
     topic.role = JsonRead::optionalText(json, "role").value_or(QStringLiteral("participation"));
     return topic;
 }
@@ -90,7 +81,7 @@ ActivityDetail ActivityDetail::fromJson(const Json &json)
     }
     const Json *can = JsonRead::find(json, "can_participate");
     detail.canParticipate = can && can->is_boolean() && can->get<bool>();
-    detail.currentEntryPostId = activityWholeNumber(json, "current_entry_post_id");
+    detail.currentEntryPostId = JsonRead::toParsedInt(json, "current_entry_post_id");
     detail.participationBlockReason = JsonRead::optionalText(json, "participation_block_reason");
     return detail;
 }

@@ -1,6 +1,7 @@
 #include "api/bookmark/bookmark_group_name.h"
 
 #include "utils/bookmark_group_name_tables.h"
+#include "utils/client_error.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -47,11 +48,11 @@ CodePoints bookmarkNameCodePoints(const QString &text)
         const char16_t unit = text.at(i).unicode();
         if (QChar::isHighSurrogate(unit)) {
             if (i + 1 >= text.size() || !QChar::isLowSurrogate(text.at(i + 1).unicode()))
-                throw BookmarkGroupNameFormatError(bookmarkNameText("名称包含无效字符"));
+                throw ClientError::bookmarkNameFormat(bookmarkNameText("名称包含无效字符"));
             out.push_back(QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
             ++i;
         } else if (QChar::isLowSurrogate(unit)) {
-            throw BookmarkGroupNameFormatError(bookmarkNameText("名称包含无效字符"));
+            throw ClientError::bookmarkNameFormat(bookmarkNameText("名称包含无效字符"));
         } else {
             out.push_back(unit);
         }
@@ -290,12 +291,6 @@ CodePoints bookmarkNamePrepared(const QString &text)
 
 } // namespace
 
-BookmarkGroupNameFormatError::BookmarkGroupNameFormatError(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
-
 BookmarkGroupName::BookmarkGroupName(QString value, QString comparisonKey)
     : m_value(std::move(value))
     , m_comparisonKey(std::move(comparisonKey))
@@ -306,18 +301,18 @@ BookmarkGroupName BookmarkGroupName::parse(const QString &text)
 {
     const CodePoints value = bookmarkNamePrepared(text);
     if (value.empty())
-        throw BookmarkGroupNameFormatError(bookmarkNameText("请输入分组名称"));
+        throw ClientError::bookmarkNameFormat(bookmarkNameText("请输入分组名称"));
     if (std::any_of(value.begin(), value.end(), isBookmarkNameForbidden))
-        throw BookmarkGroupNameFormatError(bookmarkNameText("名称不能包含控制字符或换行"));
+        throw ClientError::bookmarkNameFormat(bookmarkNameText("名称不能包含控制字符或换行"));
     if (bookmarkNameClusters(value) > kMaxGraphemes)
-        throw BookmarkGroupNameFormatError(bookmarkNameText("名称最多 20 个字符"));
+        throw ClientError::bookmarkNameFormat(bookmarkNameText("名称最多 20 个字符"));
     const CodePoints key = bookmarkNameNfc(bookmarkNameFolded(value));
     QString valueText = bookmarkNameString(value);
     QString keyText = bookmarkNameString(key);
     if (valueText.toUtf8().size() > kMaxUtf8Bytes || keyText.toUtf8().size() > kMaxUtf8Bytes)
-        throw BookmarkGroupNameFormatError(bookmarkNameText("名称组合字符过多，请简化后重试"));
+        throw ClientError::bookmarkNameFormat(bookmarkNameText("名称组合字符过多，请简化后重试"));
     if (keyText == bookmarkNameText("全部收藏") || keyText == bookmarkNameText("未分组"))
-        throw BookmarkGroupNameFormatError(bookmarkNameText("请勿使用系统分组名称"));
+        throw ClientError::bookmarkNameFormat(bookmarkNameText("请勿使用系统分组名称"));
     return BookmarkGroupName(std::move(valueText), std::move(keyText));
 }
 

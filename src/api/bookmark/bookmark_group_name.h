@@ -2,18 +2,6 @@
 
 #include <QString>
 
-#include <stdexcept>
-
-// A name that breaks a bookmark group name rule; message() is the user text shown under the name field.
-class BookmarkGroupNameFormatError final : public std::runtime_error {
-public:
-    explicit BookmarkGroupNameFormatError(const QString &message);
-
-    [[nodiscard]] const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // A bookmark group name as the service stores it: trimmed and in NFC. Two names are the same group name exactly
 // when their comparison keys (the NFC of the full case folding) are equal. Counting and folding follow Unicode 13.0
@@ -24,10 +12,11 @@ public:
     static constexpr int kMaxGraphemes = 20;
     static constexpr int kMaxUtf8Bytes = 2048;
 
-    // Throws BookmarkGroupNameFormatError.
+    // A name that breaks a rule throws a bookmarks format ClientError whose message is the user text shown under the
+    // name field.
     [[nodiscard]] static BookmarkGroupName parse(const QString &text);
     // User-visible characters (extended grapheme clusters) of the trimmed NFC text; 0 for an empty or blank text.
-    // Throws BookmarkGroupNameFormatError for an unpaired surrogate.
+    // Throws the same error for an unpaired surrogate.
     [[nodiscard]] static int countGraphemes(const QString &text);
 
     [[nodiscard]] const QString &value() const { return m_value; }

@@ -1,6 +1,7 @@
 #include "api/bookmark/bookmark_group_operation.h"
 
-#include "api/bookmark/bookmark_json.h"
+#include "api/bookmark/bookmark_decoding.h"
+#include "utils/json_read.h"
 #include "api/client/api_decoders.h"
 #include "utils/json_format_error.h"
 
@@ -32,12 +33,12 @@ BookmarkGroupOperation BookmarkGroupOperation::fromJson(const Json &json)
 {
     const Json &object = ApiDecoders::object(json);
     BookmarkGroupOperation operation;
-    operation.operationId = BookmarkJson::requireId(object, "operation_id");
-    operation.kind = BookmarkJson::optionalString(object, "kind").value_or(QString());
-    operation.state = bookmarkOperationStateOf(BookmarkJson::field(object, "state"));
-    const Json &result = BookmarkJson::field(object, "result");
+    operation.operationId = JsonRead::requireNonEmptyString(object, "operation_id", BookmarkDecoding::kMissingIdOrName);
+    operation.kind = JsonRead::typedOptionalString(object, "kind").value_or(QString());
+    operation.state = bookmarkOperationStateOf(JsonRead::fieldOrNull(object, "state"));
+    const Json &result = JsonRead::fieldOrNull(object, "result");
     if (!result.is_null())
         operation.result = BookmarkGroupsSnapshot::fromJson(result);
-    operation.errorSymbol = BookmarkJson::optionalString(object, "error_symbol");
+    operation.errorSymbol = JsonRead::typedOptionalString(object, "error_symbol");
     return operation;
 }

@@ -1,6 +1,7 @@
 #include "api/bookmark/bookmark_groups_snapshot.h"
 
-#include "api/bookmark/bookmark_json.h"
+#include "api/bookmark/bookmark_decoding.h"
+#include "utils/json_read.h"
 #include "api/client/api_decoders.h"
 #include "utils/json_format_error.h"
 #include "utils/json_type_error.h"
@@ -14,6 +15,15 @@ namespace {
 constexpr int kBookmarkSnapshotMaxGroups = 20;
 constexpr int kBookmarkMemberGroupLimit = 20;
 constexpr int kBookmarkFreeGroupLimit = 3;
+
+// Absent or null is none; anything else must be the integer decoder's value.
+std::optional<qint64> bookmarkOptionalInteger(const Json &object, std::string_view key)
+{
+    const Json &value = JsonRead::fieldOrNull(object, key);
+    if (value.is_null())
+        return std::nullopt;
+    return ApiDecoders::integer(value);
+}
 
 [[noreturn]] void failIncompleteBookmarkSnapshot()
 {
@@ -38,7 +48,7 @@ void checkBookmarkSnapshotConsistency(const BookmarkGroupsSnapshot &snapshot, co
         if (!ids.contains(id))
             failIncompleteBookmarkSnapshot();
     }
-    if (ApiDecoders::integer(BookmarkJson::field(json, "total_count")) != snapshot.groups.size())
+    if (ApiDecoders::integer(JsonRead::fieldOrNull(json, "total_count")) != snapshot.groups.size())
         failIncompleteBookmarkSnapshot();
     for (const BookmarkGroup &group : snapshot.groups) {
         if (group.editable != snapshot.editableGroupIds.contains(group.id))
@@ -60,10 +70,10 @@ BookmarkGroup BookmarkGroup::fromJson(const Json &json)
 {
     const Json &object = ApiDecoders::object(json);
     BookmarkGroup group;
-    group.id = BookmarkJson::requireId(object, "id");
-    group.name = BookmarkJson::requireId(object, "name");
-    group.editable = BookmarkJson::requireBool(object, "editable");
-    group.count = BookmarkJson::optionalInteger(object, "count");
+    group.id = JsonRead::requireNonEmptyString(object, "id", BookmarkDecoding::kMissingIdOrName);
+    group.name = JsonRead::requireNonEmptyString(object, "name", BookmarkDecoding::kMissingIdOrName);
+    group.editable = JsonRead::requireBool(object, "editable", BookmarkDecoding::kNotBoolean);
+    group.count = bookmarkOptionalInteger(object, "count");
     return group;
 }
 
@@ -71,24 +81,24 @@ BookmarkGroupsSnapshot BookmarkGroupsSnapshot::fromJson(const Json &json)
 {
     const Json &object = ApiDecoders::object(json);
     BookmarkGroupsSnapshot snapshot;
-    snapshot.groups = ApiDecoders::list<BookmarkGroup>(BookmarkJson::field(object, "groups"), &BookmarkGroup::fromJson);
+    snapshot.groups = ApiDecoders::list<BookmarkGroup>(JsonRead::fieldOrNull(object, "groups"), &BookmarkGroup::fromJson);
 
-    const Json &editable = BookmarkJson::field(object, "editable_group_ids");
+    const Json &editable = JsonRead::fieldOrNull(object, "editable_group_ids");
     if (!editable.is_array())
         throw JsonFormatError("列表缺失");
     for (const Json &id : editable) {
         if (!id.is_string() || id.get_ref<const std::string &>().empty())
-            throw JsonFormatError("必需标识或名称缺失");
+            throw JsonFormatError(BookmarkDecoding::kMissingIdOrName);
         snapshot.editableGroupIds.insert(QString::fromStdString(id.get<std::string>()));
     }
 
-    snapshot.revision = ApiDecoders::integer(BookmarkJson::field(object, "revision"));
-    snapshot.memberActive = BookmarkJson::requireBool(object, "member_active");
-    snapshot.groupLimit = ApiDecoders::integer(BookmarkJson::field(object, "group_limit"));
-    snapshot.needsEditableSelection = BookmarkJson::requireBool(object, "needs_editable_selection");
-    snapshot.canReorder = BookmarkJson::requireBool(object, "can_reorder");
-    (void)BookmarkJson::optionalString(object, "management_notice");
-    snapshot.ungroupedCount = BookmarkJson::optionalInteger(object, "ungrouped_count");
+    snapshot.revision = ApiDecoders::integer(JsonRead::fieldOrNull(object, "revision"));
+    snapshot.memberActive = JsonRead::requireBool(object, "member_active", BookmarkDecoding::kNotBoolean);
+    snapshot.groupLimit = ApiDecoders::integer(JsonRead::fieldOrNull(object, "group_limit"));
+    snapshot.needsEditableSelection = JsonRead::requireBool(object, "needs_editable_selection", BookmarkDecoding::kNotBoolean);
+    snapshot.canReorder = JsonRead::requireBool(object, "can_reorder", BookmarkDecoding::kNotBoolean);
+    (void)JsonRead::typedOptionalString(object, "management_notice");
+    snapshot.ungroupedCount = bookmarkOptionalInteger(object, "ungrouped_count");
     checkBookmarkSnapshotConsistency(snapshot, object);
     return snapshot;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "api/bookmark/bookmark_json.h"
+#include "api/bookmark/bookmark_decoding.h"
+#include "utils/json_read.h"
 #include "api/client/api_decoders.h"
 #include "models/common/cursor_page.h"
 #include "utils/json.h"
@@ -12,10 +13,10 @@ template<typename Item, typename Decoder> CursorPage<Item> bookmarkPageFromJson(
 {
     const Json &object = ApiDecoders::object(json);
     CursorPage<Item> page;
-    page.hasMore = BookmarkJson::requireBool(object, "has_more");
-    page.nextCursor = BookmarkJson::optionalString(object, "next_cursor");
+    page.hasMore = JsonRead::requireBool(object, "has_more", BookmarkDecoding::kNotBoolean);
+    page.nextCursor = JsonRead::typedOptionalString(object, "next_cursor");
     if (page.hasMore && (!page.nextCursor || page.nextCursor->isEmpty()))
         throw JsonFormatError("分页游标缺失");
-    page.items = ApiDecoders::list<Item>(BookmarkJson::field(object, "items"), decodeItem);
+    page.items = ApiDecoders::list<Item>(JsonRead::fieldOrNull(object, "items"), decodeItem);
     return page;
 }

@@ -3,7 +3,8 @@
 #include "api/bookmark/bookmark_group_command.h"
 #include "api/bookmark/bookmark_group_operation.h"
 #include "api/bookmark/bookmark_groups_snapshot.h"
-#include "api/bookmark/bookmark_json.h"
+#include "api/bookmark/bookmark_decoding.h"
+#include "utils/json_read.h"
 #include "api/bookmark/bookmark_page.h"
 #include "api/bookmark/bookmark_relation.h"
 #include "api/bookmark/unavailable_bookmark.h"
@@ -104,7 +105,7 @@ QCoro::Task<bool> NetworkBookmarkGroupRepository::unfavorite(QString postId)
     const auto client = m_client;
     auto request = client->deleteRequest<bool>(
         QStringLiteral("/posts/") + pathSegment(postId) + QStringLiteral("/bookmark"), [](const Json &data) {
-            return !BookmarkJson::requireBool(ApiDecoders::object(data), "is_bookmarked");
+            return !JsonRead::requireBool(ApiDecoders::object(data), "is_bookmarked", BookmarkDecoding::kNotBoolean);
         });
     co_return co_await std::move(request);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "api/client/api_decoders.h"
-#include "models/chat/chat_group_json.h"
 #include "models/common/cursor_page.h"
 #include "utils/json_read.h"
 
@@ -21,14 +20,14 @@ template<typename T> CursorPage<T> chatGroupCursorPage(const Json &data, T (*dec
                 result.items.append(decode(item));
         }
     }
-    const Json *next = ChatGroupJson::firstPresent(page, { "next_cursor", "nextCursor" });
+    const Json *next = JsonRead::firstPresent(page, { "next_cursor", "nextCursor" });
     if (next)
-        result.nextCursor = ChatGroupJson::stringOrNull(*next);
-    const Json *more = ChatGroupJson::firstPresent(page, { "has_more", "hasMore" });
+        result.nextCursor = JsonRead::nonEmptyText(*next);
+    const Json *more = JsonRead::firstPresent(page, { "has_more", "hasMore" });
     result.hasMore = more
         && ((more->is_boolean() && more->get<bool>()) || (more->is_number() && more->get<double>() == 1.0)
             || (more->is_string() && more->get<std::string>() == "1"));
-    if (const Json *count = ChatGroupJson::firstPresent(page, { "comment_count", "commentCount" })) {
+    if (const Json *count = JsonRead::firstPresent(page, { "comment_count", "commentCount" })) {
         if (const std::optional<qint64> value = JsonRead::toInt(*count))
             result.commentCount = static_cast<int>(*value);
     }

@@ -8,7 +8,6 @@
 #include "models/chat/chat_group_invitation_summary.h"
 #include "models/chat/chat_group_invite_code.h"
 #include "models/chat/chat_group_join_application.h"
-#include "models/chat/chat_group_json.h"
 #include "models/chat/chat_group_member.h"
 #include "models/chat/chat_group_summary.h"
 #include "utils/json_read.h"

@@ -1,16 +1,16 @@
 #include "api/community/community_summary.h"
 
-#include "api/community/community_json.h"
+#include "utils/json_read.h"
 
 CommunityViewer CommunityViewer::fromJson(const Json &json)
 {
     CommunityViewer viewer;
-    viewer.isJoined = CommunityJson::flag(json, "is_joined");
-    viewer.role = CommunityJson::text(json, "role", QStringLiteral("member"));
-    viewer.canPost = CommunityJson::flag(json, "can_post");
-    viewer.canComment = CommunityJson::flag(json, "can_comment");
-    viewer.canManageContent = CommunityJson::flag(json, "can_manage_content");
-    viewer.canLeave = CommunityJson::flag(json, "can_leave");
+    viewer.isJoined = JsonRead::lenientTrueOrOneText(json, "is_joined");
+    viewer.role = JsonRead::lenientText(json, "role", QStringLiteral("member"));
+    viewer.canPost = JsonRead::lenientTrueOrOneText(json, "can_post");
+    viewer.canComment = JsonRead::lenientTrueOrOneText(json, "can_comment");
+    viewer.canManageContent = JsonRead::lenientTrueOrOneText(json, "can_manage_content");
+    viewer.canLeave = JsonRead::lenientTrueOrOneText(json, "can_leave");
     return viewer;
 }
 
@@ -29,23 +29,23 @@ CommunityViewer CommunityViewer::copyWith(const Changes &changes) const
 CommunityCreator CommunityCreator::fromJson(const Json &json)
 {
     CommunityCreator creator;
-    creator.id = CommunityJson::integer(json, "id");
-    creator.displayName = CommunityJson::text(json, "display_name", QStringLiteral("UP 主"));
+    creator.id = JsonRead::lenientParsedInt(json, "id");
+    creator.displayName = JsonRead::lenientText(json, "display_name", QStringLiteral("UP 主"));
     return creator;
 }
 
 CommunitySummary CommunitySummary::fromJson(const Json &json)
 {
     CommunitySummary summary;
-    summary.id = CommunityJson::integer(json, "id");
-    summary.name = CommunityJson::text(json, "name", QStringLiteral("社区"));
-    summary.description = CommunityJson::text(json, "description");
-    summary.coverUrl = CommunityJson::text(json, "cover_url");
-    summary.memberCount = CommunityJson::integer(json, "member_count");
-    summary.postCount = CommunityJson::integer(json, "post_count");
-    summary.version = CommunityJson::integer(json, "version");
-    summary.creator = CommunityCreator::fromJson(CommunityJson::object(json, "creator"));
-    summary.viewer = CommunityViewer::fromJson(CommunityJson::object(json, "viewer"));
+    summary.id = JsonRead::lenientParsedInt(json, "id");
+    summary.name = JsonRead::lenientText(json, "name", QStringLiteral("社区"));
+    summary.description = JsonRead::lenientText(json, "description");
+    summary.coverUrl = JsonRead::lenientText(json, "cover_url");
+    summary.memberCount = JsonRead::lenientParsedInt(json, "member_count");
+    summary.postCount = JsonRead::lenientParsedInt(json, "post_count");
+    summary.version = JsonRead::lenientParsedInt(json, "version");
+    summary.creator = CommunityCreator::fromJson(JsonRead::lenientObject(json, "creator"));
+    summary.viewer = CommunityViewer::fromJson(JsonRead::lenientObject(json, "viewer"));
     return summary;
 }
 

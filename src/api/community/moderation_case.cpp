@@ -1,6 +1,5 @@
 #include "api/community/moderation_case.h"
 
-#include "api/community/community_json.h"
 #include "utils/json_read.h"
 
 namespace {
@@ -28,21 +27,21 @@ bool presentAndNotNull(const Json &object, std::string_view key)
 ModerationCase ModerationCase::fromJson(const Json &json)
 {
     ModerationCase result;
-    result.id = CommunityJson::integer(json, "id");
-    result.targetId = CommunityJson::integer(json, "target_id");
-    result.targetType = CommunityJson::text(json, "target_type", QStringLiteral("post"));
-    result.status = CommunityJson::text(json, "status");
-    result.title = CommunityJson::text(json, "title");
-    result.contentPreview = CommunityJson::text(json, "content_preview");
-    result.reasonCode = CommunityJson::text(json, "reason_code");
-    result.reasonNote = CommunityJson::text(json, "reason_note");
+    result.id = JsonRead::lenientParsedInt(json, "id");
+    result.targetId = JsonRead::lenientParsedInt(json, "target_id");
+    result.targetType = JsonRead::lenientText(json, "target_type", QStringLiteral("post"));
+    result.status = JsonRead::lenientText(json, "status");
+    result.title = JsonRead::lenientText(json, "title");
+    result.contentPreview = JsonRead::lenientText(json, "content_preview");
+    result.reasonCode = JsonRead::lenientText(json, "reason_code");
+    result.reasonNote = JsonRead::lenientText(json, "reason_note");
     // The note stands in only when the reason itself is absent or null; an empty reason wins.
-    result.decisionReason = presentAndNotNull(json, "decision_reason") ? CommunityJson::text(json, "decision_reason")
-                                                                       : CommunityJson::text(json, "decision_reason_note");
-    result.ruleBasis = CommunityJson::text(json, "rule_basis");
+    result.decisionReason = presentAndNotNull(json, "decision_reason") ? JsonRead::lenientText(json, "decision_reason")
+                                                                       : JsonRead::lenientText(json, "decision_reason_note");
+    result.ruleBasis = JsonRead::lenientText(json, "rule_basis");
     result.restored = moderationFlag(json, "restored");
     result.hidden = presentAndNotNull(json, "hold_moderation_id")
-        || CommunityJson::text(json, "submission_action") == QStringLiteral("hide");
+        || JsonRead::lenientText(json, "submission_action") == QStringLiteral("hide");
     result.submitAllowed = moderationFlag(json, "can_submit");
     result.createdAt = moderationInstant(json, "created_at");
     result.submittedAt = moderationInstant(json, "submitted_at");

@@ -2,7 +2,6 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
-#include "api/community/community_json.h"
 #include "api/community/community_summary.h"
 #include "api/feed/feed_cursor_page.h"
 #include "api/feed/feed_post.h"
@@ -98,7 +97,7 @@ QCoro::Task<CommunitySummary> NetworkCommunityRepository::setMembership(Communit
 {
     const QString path = communityPath(community.id, QStringLiteral("/membership"));
     const NetworkClient::Decoder<bool> decoder
-        = [](const Json &data) { return CommunityJson::flag(ApiDecoders::object(data), "joined"); };
+        = [](const Json &data) { return JsonRead::lenientTrueOrOneText(ApiDecoders::object(data), "joined"); };
     std::shared_ptr<NetworkClient> client = m_client;
     bool nowJoined = false;
     if (joined) {

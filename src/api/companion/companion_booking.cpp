@@ -2,6 +2,7 @@
 
 #include "api/companion/companion_labels.h"
 #include "api/companion/companion_values.h"
+#include "utils/json_read.h"
 
 #include <algorithm>
 
@@ -9,17 +10,17 @@ namespace {
 
 QString bookingText(const Json &json, std::string_view key)
 {
-    return companionText(companionField(json, key));
+    return JsonRead::lenientText(json, key);
 }
 
 qint64 bookingInt(const Json &json, std::string_view key)
 {
-    return companionInt(companionField(json, key));
+    return JsonRead::lenientParsedInt(json, key);
 }
 
 std::optional<Instant> bookingDate(const Json &json, std::string_view key)
 {
-    return companionDate(companionField(json, key));
+    return JsonRead::lenientTrimmedInstant(JsonRead::fieldOrNull(json, key));
 }
 
 } // namespace
@@ -58,24 +59,24 @@ CompanionBooking CompanionBooking::fromJson(const Json &json)
     booking.productId = bookingText(json, "product_id");
     booking.viewerRole = bookingText(json, "viewer_role");
     booking.providerName = bookingText(json, "provider_name");
-    booking.providerUserId = companionOptionalText(companionField(json, "provider_user_id"));
-    booking.delegateGrantId = companionOptionalText(companionField(json, "delegate_grant_id"));
+    booking.providerUserId = JsonRead::optionalText(json, "provider_user_id");
+    booking.delegateGrantId = JsonRead::optionalText(json, "delegate_grant_id");
     booking.delegateGrantVersion = bookingInt(json, "delegate_grant_version");
     booking.startAt = bookingDate(json, "start_at");
     booking.endAt = bookingDate(json, "end_at");
     booking.holdExpiresAt = bookingDate(json, "hold_expires_at");
     booking.quoteExpiresAt = bookingDate(json, "quote_expires_at");
-    booking.quoteExpired = companionBool(companionField(json, "quote_expired"));
-    booking.holdExpired = companionBool(companionField(json, "hold_expired"));
-    booking.openDisputeFlag = companionBool(companionField(json, "has_open_dispute"));
+    booking.quoteExpired = JsonRead::lenientTrueOnly(json, "quote_expired");
+    booking.holdExpired = JsonRead::lenientTrueOnly(json, "hold_expired");
+    booking.openDisputeFlag = JsonRead::lenientTrueOnly(json, "has_open_dispute");
     booking.statusReason = bookingText(json, "status_reason");
     booking.cancellationReason = bookingText(json, "cancellation_reason");
     booking.serviceStartedAt = bookingDate(json, "service_started_at");
     booking.serviceEndedAt = bookingDate(json, "service_ended_at");
     booking.completedAt = bookingDate(json, "completed_at");
-    booking.refundedMinor = companionOptionalInt(companionField(json, "refunded_minor"));
-    booking.pendingRefundMinor = companionOptionalInt(companionField(json, "pending_refund_minor"));
-    booking.paidMinor = companionOptionalInt(companionField(json, "paid_minor"));
+    booking.refundedMinor = JsonRead::optionalParsedInt(JsonRead::fieldOrNull(json, "refunded_minor"));
+    booking.pendingRefundMinor = JsonRead::optionalParsedInt(JsonRead::fieldOrNull(json, "pending_refund_minor"));
+    booking.paidMinor = JsonRead::optionalParsedInt(JsonRead::fieldOrNull(json, "paid_minor"));
     booking.adults = bookingInt(json, "adults");
     booking.children = bookingInt(json, "children");
     booking.totalMinor = bookingInt(json, "total_minor");
@@ -90,9 +91,9 @@ CompanionBooking CompanionBooking::fromJson(const Json &json)
     booking.contactName = bookingText(json, "contact_name");
     booking.contactPhone = bookingText(json, "contact_phone");
     booking.allowedActions = companionOrderActions(json);
-    if (const Json &profile = companionField(json, "provider_profile"); profile.is_object())
+    if (const Json &profile = JsonRead::fieldOrNull(json, "provider_profile"); profile.is_object())
         booking.providerProfile = CompanionProviderSummary::fromJson(profile);
-    if (const Json &review = companionField(json, "review"); review.is_object())
+    if (const Json &review = JsonRead::fieldOrNull(json, "review"); review.is_object())
         booking.review = CompanionReview::fromJson(review);
     booking.disputes = companionList(json, "disputes", &CompanionDispute::fromJson);
     booking.paymentAttempts = companionList(json, "payment_attempts", &CompanionPayment::fromJson);

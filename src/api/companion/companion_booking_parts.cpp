@@ -8,18 +8,18 @@ namespace {
 
 QString bookingPartText(const Json &json, std::string_view key)
 {
-    return companionText(companionField(json, key));
+    return JsonRead::lenientText(json, key);
 }
 
 std::optional<Instant> bookingPartDate(const Json &json, std::string_view key)
 {
-    return companionDate(companionField(json, key));
+    return JsonRead::lenientTrimmedInstant(JsonRead::fieldOrNull(json, key));
 }
 
 QString joinedLanguages(const Json &value)
 {
     if (!value.is_array())
-        return companionText(value);
+        return JsonRead::lenientText(value);
     QStringList texts;
     for (const Json &element : value) {
         if (element.is_string())
@@ -34,7 +34,7 @@ CompanionReview CompanionReview::fromJson(const Json &json)
 {
     (void)companionId(json);
     CompanionReview review;
-    review.rating = companionInt(companionField(json, "rating"));
+    review.rating = JsonRead::lenientParsedInt(json, "rating");
     review.content = bookingPartText(json, "content");
     review.createdAt = bookingPartDate(json, "created_at");
     return review;
@@ -46,11 +46,11 @@ CompanionProviderSummary CompanionProviderSummary::fromJson(const Json &json)
     summary.avatarUrl = bookingPartText(json, "avatar_url");
     summary.displayName = bookingPartText(json, "display_name");
     summary.introduction = bookingPartText(json, "introduction");
-    summary.languages = joinedLanguages(companionField(json, "languages"));
+    summary.languages = joinedLanguages(JsonRead::fieldOrNull(json, "languages"));
     summary.qualificationMode = bookingPartText(json, "qualification_mode");
     summary.validUntil = bookingPartDate(json, "valid_until");
-    summary.reviewCount = companionOptionalInt(companionField(json, "review_count"));
-    const Json &rating = companionField(json, "rating_average");
+    summary.reviewCount = JsonRead::optionalParsedInt(JsonRead::fieldOrNull(json, "review_count"));
+    const Json &rating = JsonRead::fieldOrNull(json, "rating_average");
     if (!rating.is_null())
         summary.ratingAverage = JsonRead::toDouble(rating);
     summary.recentReviews = companionList(json, "recent_reviews", &CompanionReview::fromJson);
@@ -67,7 +67,7 @@ CompanionPaymentParameters CompanionPaymentParameters::fromJson(const Json &json
     parameters.nonceStr = bookingPartText(json, "nonce_str");
     parameters.sign = bookingPartText(json, "sign");
     parameters.orderString = bookingPartText(json, "order_string");
-    parameters.timestamp = companionInt(companionField(json, "timestamp"));
+    parameters.timestamp = JsonRead::lenientParsedInt(json, "timestamp");
     return parameters;
 }
 
@@ -77,13 +77,13 @@ CompanionPayment CompanionPayment::fromJson(const Json &json)
     payment.id = companionId(json);
     payment.status = bookingPartText(json, "status");
     payment.channel = bookingPartText(json, "channel");
-    payment.amountMinor = companionInt(companionField(json, "amount_minor"));
+    payment.amountMinor = JsonRead::lenientParsedInt(json, "amount_minor");
     payment.expiresAt = bookingPartDate(json, "expires_at");
-    payment.changeId = companionOptionalText(companionField(json, "change_id"));
+    payment.changeId = JsonRead::optionalText(json, "change_id");
     payment.createdAt = bookingPartDate(json, "created_at");
     payment.paidAt = bookingPartDate(json, "paid_at");
     payment.updatedAt = bookingPartDate(json, "updated_at");
-    const Json &launch = companionField(json, "launch_parameters");
+    const Json &launch = JsonRead::fieldOrNull(json, "launch_parameters");
     payment.launchParameters = CompanionPaymentParameters::fromJson(launch.is_object() ? launch : Json::object());
     return payment;
 }
@@ -93,10 +93,10 @@ CompanionRefund CompanionRefund::fromJson(const Json &json)
     CompanionRefund refund;
     refund.id = companionId(json);
     refund.status = bookingPartText(json, "status");
-    refund.amountMinor = companionInt(companionField(json, "amount_minor"));
+    refund.amountMinor = JsonRead::lenientParsedInt(json, "amount_minor");
     refund.reason = bookingPartText(json, "reason");
-    refund.paymentId = companionOptionalText(companionField(json, "payment_id"));
-    refund.channel = companionOptionalText(companionField(json, "channel"));
+    refund.paymentId = JsonRead::optionalText(json, "payment_id");
+    refund.channel = JsonRead::optionalText(json, "channel");
     refund.createdAt = bookingPartDate(json, "created_at");
     refund.updatedAt = bookingPartDate(json, "updated_at");
     return refund;
@@ -127,7 +127,7 @@ CompanionDispute CompanionDispute::fromJson(const Json &json)
     dispute.status = bookingPartText(json, "status");
     dispute.reason = bookingPartText(json, "reason");
     dispute.resolutionText = bookingPartText(json, "resolution_text");
-    dispute.refundMinor = companionOptionalInt(companionField(json, "refund_minor"));
+    dispute.refundMinor = JsonRead::optionalParsedInt(JsonRead::fieldOrNull(json, "refund_minor"));
     dispute.createdAt = bookingPartDate(json, "created_at");
     dispute.updatedAt = bookingPartDate(json, "updated_at");
     return dispute;
@@ -137,17 +137,17 @@ CompanionTimelineEvent CompanionTimelineEvent::fromJson(const Json &json)
 {
     CompanionTimelineEvent event;
     event.createdAt = bookingPartDate(json, "created_at");
-    const Json &description = companionField(json, "description");
+    const Json &description = JsonRead::fieldOrNull(json, "description");
     if (!description.is_null()) {
-        event.text = companionText(description);
+        event.text = JsonRead::lenientText(description);
         return event;
     }
     QString code;
     for (const std::string_view key :
         { std::string_view("action"), std::string_view("type"), std::string_view("event_type") }) {
-        const Json &value = companionField(json, key);
+        const Json &value = JsonRead::fieldOrNull(json, key);
         if (!value.is_null()) {
-            code = companionText(value);
+            code = JsonRead::lenientText(value);
             break;
         }
     }

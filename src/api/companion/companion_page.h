@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/companion/companion_values.h"
+#include "utils/json_read.h"
 #include "utils/json.h"
 
 #include <QList>
@@ -31,6 +32,6 @@ CompanionPage<T> CompanionPage<T>::fromJson(const Json &json, Reader reader)
     page.items.reserve(qsizetype(items.size()));
     for (const Json &element : items)
         page.items.append(reader(companionObjectElement(element)));
-    page.nextCursor = companionOptionalText(companionField(json, "next_cursor"));
+    page.nextCursor = JsonRead::optionalText(json, "next_cursor");
     return page;
 }

@@ -1,11 +1,12 @@
 #include "api/companion/companion_product.h"
 
 #include "api/companion/companion_values.h"
+#include "utils/json_read.h"
 
 CompanionProduct CompanionProduct::fromJson(const Json &json)
 {
-    const auto text = [&json](std::string_view key) { return companionText(companionField(json, key)); };
-    const auto integer = [&json](std::string_view key) { return companionInt(companionField(json, key)); };
+    const auto text = [&json](std::string_view key) { return JsonRead::lenientText(json, key); };
+    const auto integer = [&json](std::string_view key) { return JsonRead::lenientParsedInt(json, key); };
     CompanionProduct product;
     product.id = companionId(json);
     product.serviceType = companionServiceType(json);
@@ -24,6 +25,6 @@ CompanionProduct CompanionProduct::fromJson(const Json &json)
     product.maxAdults = integer("max_adults");
     product.maxChildren = integer("max_children");
     product.advanceMinutes = integer("advance_minutes");
-    product.admissionVerifiedUntil = companionDate(companionField(json, "admission_verified_until"));
+    product.admissionVerifiedUntil = JsonRead::lenientTrimmedInstant(JsonRead::fieldOrNull(json, "admission_verified_until"));
     return product;
 }

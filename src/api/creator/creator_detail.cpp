@@ -1,6 +1,5 @@
 #include "api/creator/creator_detail.h"
 
-#include "api/creator/creator_json.h"
 #include "utils/json_read.h"
 
 namespace {
@@ -10,7 +9,7 @@ const QString kCreatorDefaultCommunityName = QStringLiteral("社区");
 QList<CreatorPinnedWork> creatorPinnedWorks(const Json &json)
 {
     QList<CreatorPinnedWork> works;
-    for (const Json &element : CreatorJson::objects(json, "pinned_works")) {
+    for (const Json &element : JsonRead::lenientObjectList(json, "pinned_works")) {
         CreatorPinnedWork work = CreatorPinnedWork::fromJson(element);
         if (work.postId <= 0)
             continue;
@@ -26,30 +25,30 @@ QList<CreatorPinnedWork> creatorPinnedWorks(const Json &json)
 EntryCommunity EntryCommunity::fromJson(const Json &json)
 {
     EntryCommunity community;
-    community.id = CreatorJson::integer(json, "id");
-    community.name = CreatorJson::text(json, "name", kCreatorDefaultCommunityName);
-    community.isJoined = CreatorJson::flag(json, "is_joined");
+    community.id = JsonRead::lenientParsedInt(json, "id");
+    community.name = JsonRead::lenientText(json, "name", kCreatorDefaultCommunityName);
+    community.isJoined = JsonRead::lenientTrueOrOneText(json, "is_joined");
     return community;
 }
 
 CreatorPinnedWork CreatorPinnedWork::fromJson(const Json &json)
 {
     CreatorPinnedWork work;
-    work.postId = CreatorJson::integer(json, "post_id");
-    work.title = CreatorJson::text(json, "title");
-    work.coverUrl = CreatorJson::text(json, "cover_url");
-    work.viewCount = CreatorJson::integer(json, "view_count");
-    work.likeCount = CreatorJson::integer(json, "like_count");
+    work.postId = JsonRead::lenientParsedInt(json, "post_id");
+    work.title = JsonRead::lenientText(json, "title");
+    work.coverUrl = JsonRead::lenientText(json, "cover_url");
+    work.viewCount = JsonRead::lenientParsedInt(json, "view_count");
+    work.likeCount = JsonRead::lenientParsedInt(json, "like_count");
     return work;
 }
 
 CreatorCommunity CreatorCommunity::fromJson(const Json &json)
 {
     CreatorCommunity community;
-    community.id = CreatorJson::integer(json, "id");
-    community.name = CreatorJson::text(json, "name", kCreatorDefaultCommunityName);
-    community.memberCount = CreatorJson::integer(json, "member_count");
-    community.postCount = CreatorJson::integer(json, "post_count");
+    community.id = JsonRead::lenientParsedInt(json, "id");
+    community.name = JsonRead::lenientText(json, "name", kCreatorDefaultCommunityName);
+    community.memberCount = JsonRead::lenientParsedInt(json, "member_count");
+    community.postCount = JsonRead::lenientParsedInt(json, "post_count");
     return community;
 }
 
@@ -59,16 +58,16 @@ CreatorDetail CreatorDetail::fromJson(const Json &json)
     detail.summary = CreatorSummary::fromJson(json);
     if (const Json *entry = JsonRead::find(json, "entry_community"); entry && !entry->is_null())
         detail.entryCommunity = EntryCommunity::fromJson(entry->is_object() ? *entry : Json::object());
-    for (const Json &element : CreatorJson::objects(json, "communities"))
+    for (const Json &element : JsonRead::lenientObjectList(json, "communities"))
         detail.communities.append(CreatorCommunity::fromJson(element));
-    for (qsizetype i = 0, n = CreatorJson::objects(json, "chat_groups").size(); i < n; ++i)
+    for (qsizetype i = 0, n = JsonRead::lenientObjectList(json, "chat_groups").size(); i < n; ++i)
         detail.chatGroups.append(CreatorChatGroup {});
-    const Json directChat = CreatorJson::object(json, "direct_chat");
-    detail.canStartDirectChat = CreatorJson::flag(directChat, "can_start");
-    detail.imUserId = CreatorJson::optionalText(CreatorJson::object(directChat, "target"), "im_user_id");
+    const Json directChat = JsonRead::lenientObject(json, "direct_chat");
+    detail.canStartDirectChat = JsonRead::lenientTrueOrOneText(directChat, "can_start");
+    detail.imUserId = JsonRead::optionalText(JsonRead::lenientObject(directChat, "target"), "im_user_id");
     detail.pinnedWorks = creatorPinnedWorks(json);
-    detail.userId = CreatorJson::optionalInteger(json, "user_id");
-    detail.isOwner = CreatorJson::flag(json, "is_owner");
+    detail.userId = JsonRead::toParsedInt(json, "user_id");
+    detail.isOwner = JsonRead::lenientTrueOrOneText(json, "is_owner");
     return detail;
 }
 

@@ -1,6 +1,6 @@
 #include "api/creator/creator_summary.h"
 
-#include "api/creator/creator_json.h"
+#include "utils/json_read.h"
 #include "utils/text.h"
 
 namespace {
@@ -8,7 +8,7 @@ namespace {
 QList<CreatorTaxonomyItem> creatorTaxonomy(const Json &json, std::string_view key)
 {
     QList<CreatorTaxonomyItem> items;
-    for (const Json &element : CreatorJson::objects(json, key))
+    for (const Json &element : JsonRead::lenientObjectList(json, key))
         items.append(CreatorTaxonomyItem::fromJson(element));
     return items;
 }
@@ -17,15 +17,15 @@ QList<CreatorTaxonomyItem> creatorTaxonomy(const Json &json, std::string_view ke
 
 CreatorTaxonomyItem CreatorTaxonomyItem::fromJson(const Json &json)
 {
-    return CreatorTaxonomyItem { CreatorJson::text(json, "name") };
+    return CreatorTaxonomyItem { JsonRead::lenientText(json, "name") };
 }
 
 CreatorContacts CreatorContacts::fromJson(const Json &json)
 {
     CreatorContacts contacts;
-    contacts.weibo = CreatorJson::text(json, "weibo");
-    contacts.xiaohongshu = CreatorJson::text(json, "xiaohongshu");
-    contacts.bilibili = CreatorJson::text(json, "bilibili");
+    contacts.weibo = JsonRead::lenientText(json, "weibo");
+    contacts.xiaohongshu = JsonRead::lenientText(json, "xiaohongshu");
+    contacts.bilibili = JsonRead::lenientText(json, "bilibili");
     return contacts;
 }
 
@@ -37,20 +37,20 @@ bool CreatorContacts::hasAny() const
 CreatorSummary CreatorSummary::fromJson(const Json &json)
 {
     CreatorSummary summary;
-    summary.id = CreatorJson::integer(json, "id");
-    summary.displayName = CreatorJson::text(json, "display_name", QString::fromUtf16(kUnnamedCreator));
-    summary.avatarUrl = CreatorJson::text(json, "avatar_url");
-    summary.intro = CreatorJson::text(json, "intro");
-    summary.followerCount = CreatorJson::integer(json, "follower_count");
-    summary.likeCount = CreatorJson::integer(json, "like_count");
-    summary.postCount = CreatorJson::integer(json, "post_count");
-    summary.communityCount = CreatorJson::integer(json, "community_count");
-    summary.startedAt = CreatorJson::dateTime(json, "started_at");
-    summary.featuredCount = CreatorJson::integer(json, "featured_count");
-    summary.contacts = CreatorContacts::fromJson(CreatorJson::object(json, "contacts"));
-    summary.isFollowing = CreatorJson::flag(json, "is_following");
-    summary.isSelf = CreatorJson::flag(json, "is_self");
-    summary.coverUrl = CreatorJson::text(json, "cover_url");
+    summary.id = JsonRead::lenientParsedInt(json, "id");
+    summary.displayName = JsonRead::lenientText(json, "display_name", QString::fromUtf16(kUnnamedCreator));
+    summary.avatarUrl = JsonRead::lenientText(json, "avatar_url");
+    summary.intro = JsonRead::lenientText(json, "intro");
+    summary.followerCount = JsonRead::lenientParsedInt(json, "follower_count");
+    summary.likeCount = JsonRead::lenientParsedInt(json, "like_count");
+    summary.postCount = JsonRead::lenientParsedInt(json, "post_count");
+    summary.communityCount = JsonRead::lenientParsedInt(json, "community_count");
+    summary.startedAt = JsonRead::lenientInstant(json, "started_at");
+    summary.featuredCount = JsonRead::lenientParsedInt(json, "featured_count");
+    summary.contacts = CreatorContacts::fromJson(JsonRead::lenientObject(json, "contacts"));
+    summary.isFollowing = JsonRead::lenientTrueOrOneText(json, "is_following");
+    summary.isSelf = JsonRead::lenientTrueOrOneText(json, "is_self");
+    summary.coverUrl = JsonRead::lenientText(json, "cover_url");
     summary.mainInterests = creatorTaxonomy(json, "main_interests");
     summary.categories = creatorTaxonomy(json, "categories");
     return summary;

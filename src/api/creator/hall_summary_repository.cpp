@@ -3,7 +3,6 @@
 #include "api/client/api_decoders.h"
 #include "api/client/api_exception.h"
 #include "api/client/network_client.h"
-#include "api/feed/feed_json.h"
 #include "async/cancel_token.h"
 #include "utils/json_read.h"
 
@@ -35,7 +34,7 @@ std::optional<HallActivity> hallActivityFromJson(const Json &json)
     activity.latestPostState = *state;
     const Json *latest = JsonRead::find(json, "latest_post");
     if (latest && latest->is_object() && *state == QLatin1String("available")) {
-        activity.latestPostId = FeedJson::optionalInteger(*latest, "id");
+        activity.latestPostId = JsonRead::toParsedInt(*latest, "id");
         activity.latestPostTitle = JsonRead::optionalText(*latest, "title");
     }
     return activity;
@@ -64,7 +63,7 @@ HallSummary HallSummary::fromJson(const Json &json)
     if (const Json *activity = JsonRead::find(json, "activity"))
         summary.activity = hallActivityFromJson(*activity);
     if (const Json *creator = JsonRead::find(json, "creator_id"))
-        summary.creatorId = FeedJson::parseInteger(JsonRead::textForm(*creator)).value_or(0);
+        summary.creatorId = JsonRead::lenientParsedInt(*creator);
     // A validity without a label is of no use, and a label without validity must never show.
     if (!summary.recentLoginLabel || summary.recentLoginValidFor < std::chrono::microseconds(1)) {
         summary.recentLoginLabel.reset();

@@ -5,7 +5,6 @@
 #include "api/client/network_client.h"
 #include "api/creator/creator_detail.h"
 #include "api/creator/creator_follow_mutation_result.h"
-#include "api/creator/creator_json.h"
 #include "api/creator/creator_summary.h"
 #include "api/feed/feed_cursor_page.h"
 #include "api/feed/feed_post.h"
@@ -129,7 +128,7 @@ QCoro::Task<EntryCommunity> NetworkCreatorRepository::enterEntryCommunity(qint64
     args.options.headers.set(QStringLiteral("Idempotency-Key"), RequestIds::next());
     std::shared_ptr<NetworkClient> client = m_client;
     auto request = client->post<EntryCommunity>(creatorPath(creatorId, QStringLiteral("/entry-community-memberships")),
-        [](const Json &data) { return EntryCommunity::fromJson(CreatorJson::object(ApiDecoders::object(data), "community")); },
+        [](const Json &data) { return EntryCommunity::fromJson(JsonRead::lenientObject(ApiDecoders::object(data), "community")); },
         std::move(args));
     co_return co_await std::move(request);
 }

@@ -1,17 +1,17 @@
 #include "api/feed/comment_context.h"
 
-#include "api/feed/feed_json.h"
+#include "utils/json_read.h"
 
 CommentContext CommentContext::fromJson(const Json &json)
 {
-    const Json &object = FeedJson::objectView(json);
+    const Json &object = JsonRead::lenientObjectView(json);
     CommentContext context;
-    context.available = FeedJson::flag(object, "available");
+    context.available = JsonRead::lenientTrueOrOneText(object, "available");
     if (!context.available)
         return context;
-    if (const Json *root = FeedJson::present(object, "root_comment"); root && root->is_object())
+    if (const Json *root = JsonRead::findPresent(object, "root_comment"); root && root->is_object())
         context.rootComment = CommentItem::fromJson(*root);
-    if (const Json *target = FeedJson::present(object, "target_comment"); target && target->is_object())
+    if (const Json *target = JsonRead::findPresent(object, "target_comment"); target && target->is_object())
         context.targetComment = CommentItem::fromJson(*target);
     return context;
 }

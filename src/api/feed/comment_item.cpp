@@ -1,6 +1,5 @@
 #include "api/feed/comment_item.h"
 
-#include "api/feed/feed_json.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"
 #include "utils/post_response_time.h"
@@ -9,11 +8,11 @@ namespace {
 
 bool commentItemIsDeleted(const Json &object)
 {
-    if (const Json *status = FeedJson::present(object, "status"); status && JsonRead::textForm(*status) == "deleted")
+    if (const Json *status = JsonRead::findPresent(object, "status"); status && JsonRead::textForm(*status) == "deleted")
         return true;
-    if (FeedJson::flag(object, "is_deleted"))
+    if (JsonRead::lenientTrueOrOneText(object, "is_deleted"))
         return true;
-    if (const Json *state = FeedJson::present(object, "presentation_state"))
+    if (const Json *state = JsonRead::findPresent(object, "presentation_state"))
         return !(state->is_string() && state->get<std::string>() == "published");
     return false;
 }
@@ -21,7 +20,7 @@ bool commentItemIsDeleted(const Json &object)
 QList<CommentItem> commentItemReplies(const Json &object)
 {
     QList<CommentItem> replies;
-    const Json *value = FeedJson::present(object, "replies");
+    const Json *value = JsonRead::findPresent(object, "replies");
     if (!value)
         return replies;
     if (!value->is_array())
@@ -37,28 +36,28 @@ QList<CommentItem> commentItemReplies(const Json &object)
 
 CommentItem CommentItem::fromJson(const Json &json)
 {
-    const Json &object = FeedJson::objectView(json);
+    const Json &object = JsonRead::lenientObjectView(json);
     CommentItem comment;
-    comment.id = FeedJson::integer(object, "id");
-    comment.author = FeedAuthor::fromJson(FeedJson::objectField(object, "author"));
-    comment.content = FeedJson::text(object, "content", QStringLiteral("该评论已删除"));
-    comment.likeCount = FeedJson::integer(object, "like_count");
-    comment.replyCount = FeedJson::integer(object, "reply_count");
-    if (const Json *viewerLiked = FeedJson::present(FeedJson::objectField(object, "viewer"), "is_liked"))
-        comment.isLiked = FeedJson::flag(*viewerLiked);
+    comment.id = JsonRead::lenientParsedInt(object, "id");
+    comment.author = FeedAuthor::fromJson(JsonRead::lenientObjectView(object, "author"));
+    comment.content = JsonRead::lenientString(object, "content", QStringLiteral("该评论已删除"));
+    comment.likeCount = JsonRead::lenientParsedInt(object, "like_count");
+    comment.replyCount = JsonRead::lenientParsedInt(object, "reply_count");
+    if (const Json *viewerLiked = JsonRead::findPresent(JsonRead::lenientObjectView(object, "viewer"), "is_liked"))
+        comment.isLiked = JsonRead::lenientTrueOrOneText(*viewerLiked);
     else
-        comment.isLiked = FeedJson::flag(object, "is_liked");
+        comment.isLiked = JsonRead::lenientTrueOrOneText(object, "is_liked");
     comment.createdAt = postResponseTime(object, "created_at");
     comment.isDeleted = commentItemIsDeleted(object);
-    if (const Json *state = FeedJson::present(object, "presentation_state"))
+    if (const Json *state = JsonRead::findPresent(object, "presentation_state"))
         comment.presentationState = JsonRead::textForm(*state);
-    comment.parentId = FeedJson::optionalInteger(object, "parent_id");
-    comment.replyToCommentId = FeedJson::optionalInteger(object, "reply_to_comment_id");
-    if (const Json *replyTo = FeedJson::present(object, "reply_to_author"); replyTo && replyTo->is_object())
+    comment.parentId = JsonRead::toParsedInt(object, "parent_id");
+    comment.replyToCommentId = JsonRead::toParsedInt(object, "reply_to_comment_id");
+    if (const Json *replyTo = JsonRead::findPresent(object, "reply_to_author"); replyTo && replyTo->is_object())
         comment.replyToAuthor = FeedAuthor::fromJson(*replyTo);
     comment.replies = commentItemReplies(object);
-    comment.repliesNextCursor = FeedJson::optionalText(object, "replies_next_cursor");
-    comment.repliesHasMore = FeedJson::flag(object, "replies_has_more");
+    comment.repliesNextCursor = JsonRead::nonEmptyText(object, "replies_next_cursor");
+    comment.repliesHasMore = JsonRead::lenientTrueOrOneText(object, "replies_has_more");
     return comment;
 }
 

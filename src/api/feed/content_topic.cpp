@@ -1,12 +1,12 @@
 #include "api/feed/content_topic.h"
 
-#include "api/feed/feed_json.h"
+#include "utils/json_read.h"
 
 ContentTopic ContentTopic::fromJson(const Json &json)
 {
-    const Json &object = FeedJson::objectView(json);
+    const Json &object = JsonRead::lenientObjectView(json);
     ContentTopic topic;
-    topic.id = FeedJson::integer(object, "id");
-    topic.name = FeedJson::text(object, "name");
+    topic.id = JsonRead::lenientParsedInt(object, "id");
+    topic.name = JsonRead::lenientString(object, "name");
     return topic;
 }

@@ -1,12 +1,12 @@
 #include "api/feed/feed_community.h"
 
-#include "api/feed/feed_json.h"
+#include "utils/json_read.h"
 
 FeedCommunity FeedCommunity::fromJson(const Json &json)
 {
-    const Json &object = FeedJson::objectView(json);
+    const Json &object = JsonRead::lenientObjectView(json);
     FeedCommunity community;
-    community.id = FeedJson::integer(object, "id");
-    community.name = FeedJson::text(object, "name", QStringLiteral("社区"));
+    community.id = JsonRead::lenientParsedInt(object, "id");
+    community.name = JsonRead::lenientString(object, "name", QStringLiteral("社区"));
     return community;
 }

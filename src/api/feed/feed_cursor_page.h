@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/feed/feed_json.h"
+#include "utils/json_read.h"
 #include "models/common/cursor_page.h"
 #include "utils/json.h"
 
@@ -15,22 +15,22 @@ template<typename Decoder> auto cursorPageFromJson(const Json &json, Decoder &&i
     -> CursorPage<std::decay_t<decltype(itemDecoder(std::declval<const Json &>()))>>
 {
     using Item = std::decay_t<decltype(itemDecoder(std::declval<const Json &>()))>;
-    const Json &object = FeedJson::objectView(json);
+    const Json &object = JsonRead::lenientObjectView(json);
     CursorPage<Item> page;
-    const Json *items = FeedJson::present(object, "items");
+    const Json *items = JsonRead::findPresent(object, "items");
     if (!items)
-        items = FeedJson::present(object, "list");
+        items = JsonRead::findPresent(object, "list");
     if (items && items->is_array()) {
         for (const Json &element : *items) {
             if (element.is_object())
                 page.items.append(itemDecoder(element));
         }
     }
-    if (const Json *next = FeedJson::firstPresent(object, { "next_cursor", "nextCursor" }))
-        page.nextCursor = FeedJson::optionalText(*next);
-    if (const Json *more = FeedJson::firstPresent(object, { "has_more", "hasMore" }))
-        page.hasMore = FeedJson::flag(*more);
-    if (const Json *count = FeedJson::firstPresent(object, { "comment_count", "commentCount" }))
-        page.commentCount = FeedJson::optionalInteger(*count);
+    if (const Json *next = JsonRead::firstPresent(object, { "next_cursor", "nextCursor" }))
+        page.nextCursor = JsonRead::nonEmptyText(*next);
+    if (const Json *more = JsonRead::firstPresent(object, { "has_more", "hasMore" }))
+        page.hasMore = JsonRead::lenientTrueOrOneText(*more);
+    if (const Json *count = JsonRead::firstPresent(object, { "comment_count", "commentCount" }))
+        page.commentCount = JsonRead::toParsedInt(*count);
     return page;
 }

@@ -1,6 +1,6 @@
 #include "api/feed/feed_post.h"
 
-#include "api/feed/feed_json.h"
+#include "utils/json_read.h"
 #include "utils/post_response_time.h"
 
 namespace {
@@ -8,12 +8,12 @@ namespace {
 QStringList feedPostAssets(const Json &object)
 {
     QStringList assets;
-    const Json *value = FeedJson::present(object, "assets");
+    const Json *value = JsonRead::findPresent(object, "assets");
     if (!value || !value->is_array())
         return assets;
     for (const Json &element : *value) {
         const QString url
-            = FeedJson::firstImageUrl(FeedJson::objectView(element), { "display_url", "url", "asset_url" });
+            = JsonRead::firstTrimmedString(JsonRead::lenientObjectView(element), { "display_url", "url", "asset_url" });
         if (!url.isEmpty())
             assets.append(url);
     }
@@ -23,7 +23,7 @@ QStringList feedPostAssets(const Json &object)
 QList<ContentTopic> feedPostTopics(const Json &object)
 {
     QList<ContentTopic> topics;
-    const Json *value = FeedJson::present(object, "topics");
+    const Json *value = JsonRead::findPresent(object, "topics");
     if (!value || !value->is_array())
         return topics;
     for (const Json &element : *value) {
@@ -40,31 +40,31 @@ QList<ContentTopic> feedPostTopics(const Json &object)
 
 FeedPost FeedPost::fromJson(const Json &json)
 {
-    const Json &object = FeedJson::objectView(json);
+    const Json &object = JsonRead::lenientObjectView(json);
     FeedPost post;
-    post.id = FeedJson::integer(object, "id");
-    post.postType = FeedJson::text(object, "post_type", QStringLiteral("personal"));
-    post.author = FeedAuthor::fromJson(FeedJson::objectField(object, "author"));
-    post.title = FeedJson::text(object, "title");
-    post.contentPreview = FeedJson::text(object, "content_preview");
-    post.content = FeedJson::text(object, "content");
-    post.coverUrl = FeedJson::firstImageUrl(object, { "cover_display_url", "cover_url" });
+    post.id = JsonRead::lenientParsedInt(object, "id");
+    post.postType = JsonRead::lenientString(object, "post_type", QStringLiteral("personal"));
+    post.author = FeedAuthor::fromJson(JsonRead::lenientObjectView(object, "author"));
+    post.title = JsonRead::lenientString(object, "title");
+    post.contentPreview = JsonRead::lenientString(object, "content_preview");
+    post.content = JsonRead::lenientString(object, "content");
+    post.coverUrl = JsonRead::firstTrimmedString(object, { "cover_display_url", "cover_url" });
     post.assets = feedPostAssets(object);
-    post.assetCount = FeedJson::integer(object, "asset_count");
+    post.assetCount = JsonRead::lenientParsedInt(object, "asset_count");
     post.topics = feedPostTopics(object);
-    if (const Json *community = FeedJson::present(object, "community"))
+    if (const Json *community = JsonRead::findPresent(object, "community"))
         post.community = FeedCommunity::fromJson(*community);
-    post.creatorId = FeedJson::optionalInteger(object, "creator_id");
-    post.locationText = FeedJson::optionalText(object, "location_text");
-    post.showLocation = FeedJson::flag(object, "show_location");
+    post.creatorId = JsonRead::toParsedInt(object, "creator_id");
+    post.locationText = JsonRead::nonEmptyText(object, "location_text");
+    post.showLocation = JsonRead::lenientTrueOrOneText(object, "show_location");
     post.publishedAt = postResponseTime(object, "published_at");
-    post.viewCount = FeedJson::integer(object, "view_count");
-    post.likeCount = FeedJson::integer(object, "like_count");
-    post.commentCount = FeedJson::integer(object, "comment_count");
-    const Json &viewer = FeedJson::objectField(object, "viewer");
-    post.isLiked = FeedJson::flag(viewer, "is_liked");
-    post.isBookmarked = FeedJson::flag(viewer, "is_bookmarked");
-    post.isFollowing = FeedJson::flag(object, "is_following");
+    post.viewCount = JsonRead::lenientParsedInt(object, "view_count");
+    post.likeCount = JsonRead::lenientParsedInt(object, "like_count");
+    post.commentCount = JsonRead::lenientParsedInt(object, "comment_count");
+    const Json &viewer = JsonRead::lenientObjectView(object, "viewer");
+    post.isLiked = JsonRead::lenientTrueOrOneText(viewer, "is_liked");
+    post.isBookmarked = JsonRead::lenientTrueOrOneText(viewer, "is_bookmarked");
+    post.isFollowing = JsonRead::lenientTrueOrOneText(object, "is_following");
     return post;
 }
 

@@ -4,7 +4,6 @@
 #include "api/client/network_client.h"
 #include "api/feed/content_policy_endpoint.h"
 #include "api/feed/feed_cursor_page.h"
-#include "api/feed/feed_json.h"
 #include "utils/invalid_argument_error.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
@@ -167,14 +166,14 @@ QCoro::Task<CommentContext> NetworkFeedRepository::fetchCommentContext(qint64 po
 
 qint64 NetworkFeedRepository::likeCountAfter(const Json &answer, bool wasLiked, qint64 count)
 {
-    const bool isLiked = FeedJson::flag(answer, "is_liked");
+    const bool isLiked = JsonRead::lenientTrueOrOneText(answer, "is_liked");
     qint64 result = count;
-    if (FeedJson::flag(answer, "changed") && isLiked != wasLiked)
+    if (JsonRead::lenientTrueOrOneText(answer, "changed") && isLiked != wasLiked)
         result = isLiked ? count + 1 : count - 1;
     const Json *pending = JsonRead::find(answer, "projection_pending");
     const Json *serverCount = JsonRead::find(answer, "like_count");
     if (pending && pending->is_boolean() && !pending->get<bool>() && serverCount && serverCount->is_number())
-        result = FeedJson::integer(*serverCount);
+        result = JsonRead::lenientParsedInt(*serverCount);
     // A count is never shown below zero, whoever computed it.
     return std::max<qint64>(result, 0);
 }
@@ -185,7 +184,7 @@ QCoro::Task<FeedPost> NetworkFeedRepository::setPostLiked(FeedPost post, bool li
     NetworkClient::Decoder<FeedPost> decoder = [post](const Json &data) {
         const Json &answer = ApiDecoders::object(data);
         return post.copyWith({ .likeCount = likeCountAfter(answer, post.isLiked, post.likeCount),
-            .isLiked = FeedJson::flag(answer, "is_liked") });
+            .isLiked = JsonRead::lenientTrueOrOneText(answer, "is_liked") });
     };
     auto request = liked ? m_client->put<FeedPost>(path, std::move(decoder))
                          : m_client->deleteRequest<FeedPost>(path, std::move(decoder));
@@ -196,7 +195,7 @@ QCoro::Task<FeedPost> NetworkFeedRepository::setPostBookmarked(FeedPost post, bo
 {
     const QString path = feedPostPath(post.id, "/bookmark");
     NetworkClient::Decoder<FeedPost> decoder = [post](const Json &data) {
-        return post.copyWith({ .isBookmarked = FeedJson::flag(ApiDecoders::object(data), "is_bookmarked") });
+        return post.copyWith({ .isBookmarked = JsonRead::lenientTrueOrOneText(ApiDecoders::object(data), "is_bookmarked") });
     };
     auto request = bookmarked ? m_client->put<FeedPost>(path, std::move(decoder))
                               : m_client->deleteRequest<FeedPost>(path, std::move(decoder));
@@ -208,7 +207,7 @@ QCoro::Task<CommentItem> NetworkFeedRepository::setCommentLiked(CommentItem comm
     const QString path = QStringLiteral("/comments/") + QString::number(comment.id) + QStringLiteral("/like");
     NetworkClient::Decoder<CommentItem> decoder = [comment](const Json &data) {
         const Json &answer = ApiDecoders::object(data);
-        return comment.copyWith({ .isLiked = FeedJson::flag(answer, "is_liked"),
+        return comment.copyWith({ .isLiked = JsonRead::lenientTrueOrOneText(answer, "is_liked"),
             .likeCount = likeCountAfter(answer, comment.isLiked, comment.likeCount) });
     };
     auto request = liked ? m_client->put<CommentItem>(path, std::move(decoder))

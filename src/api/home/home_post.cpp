@@ -2,10 +2,11 @@
 
 #include "api/feed/feed_post.h"
 #include "api/home/home_assets.h"
-#include "api/home/home_json.h"
 #include "utils/json_read.h"
 #include "utils/post_response_time.h"
 #include "utils/text.h"
+
+#include <chrono>
 
 HomePost HomePost::fromServerJson(const Json &json, Instant now)
 {
@@ -18,24 +19,24 @@ HomePost HomePost::fromServerJson(const Json &json, Instant now)
     HomePost post;
     if (const std::optional<Instant> at = postResponseTime(json, "published_at"))
         post.publishedAt = Instant::fromMillis(at->toMillis()).toIsoUtc();
-    post.id = HomeJson::integer(json, "id");
-    post.creatorId = HomeJson::integer(json, "creator_id");
-    post.creatorName = HomeJson::text(author, "display_name", QStringLiteral("已注销用户"));
-    post.joinedLabel = HomeJson::publishedLabel(post.publishedAt, now);
-    post.title = HomeJson::text(json, "title");
-    post.content = HomeJson::text(json, "content_preview");
-    post.avatarUrl = Text::trim(HomeJson::text(author, "avatar_url"));
+    post.id = JsonRead::lenientParsedInt(json, "id");
+    post.creatorId = JsonRead::lenientParsedInt(json, "creator_id");
+    post.creatorName = JsonRead::lenientText(author, "display_name", QStringLiteral("已注销用户"));
+    post.joinedLabel = publishedLabel(post.publishedAt, now);
+    post.title = JsonRead::lenientText(json, "title");
+    post.content = JsonRead::lenientText(json, "content_preview");
+    post.avatarUrl = Text::trim(JsonRead::lenientText(author, "avatar_url"));
     if (post.avatarUrl.isEmpty())
         post.avatarUrl = HomeAssets::avatar();
-    post.coverUrl = Text::trim(HomeJson::text(json, "cover_url"));
+    post.coverUrl = Text::trim(JsonRead::lenientText(json, "cover_url"));
     post.verified = true;
-    post.isFollowing = HomeJson::flag(json, "is_following");
-    post.authorId = HomeJson::integer(author, "id");
-    post.postType = HomeJson::text(json, "post_type", QStringLiteral("creator"));
-    post.likeCount = HomeJson::integer(json, "like_count");
-    post.commentCount = HomeJson::integer(json, "comment_count");
-    post.isLiked = HomeJson::flag(viewer, "is_liked");
-    post.isBookmarked = HomeJson::flag(viewer, "is_bookmarked");
+    post.isFollowing = JsonRead::lenientTrueOrOne(json, "is_following");
+    post.authorId = JsonRead::lenientParsedInt(author, "id");
+    post.postType = JsonRead::lenientText(json, "post_type", QStringLiteral("creator"));
+    post.likeCount = JsonRead::lenientParsedInt(json, "like_count");
+    post.commentCount = JsonRead::lenientParsedInt(json, "comment_count");
+    post.isLiked = JsonRead::lenientTrueOrOne(viewer, "is_liked");
+    post.isBookmarked = JsonRead::lenientTrueOrOne(viewer, "is_bookmarked");
     return post;
 }
 
@@ -56,4 +57,22 @@ FeedPost HomePost::interactionPost() const
     json["is_following"] = isFollowing;
     json["viewer"] = Json { { "is_liked", isLiked }, { "is_bookmarked", isBookmarked } };
     return FeedPost::fromJson(json);
+}
+
+QString HomePost::publishedLabel(const std::optional<QString> &publishedAt, Instant now)
+{
+    const QString justNow = QStringLiteral("刚刚发布");
+    if (!publishedAt)
+        return justNow;
+    const std::optional<Instant> at = Instant::parseIso(*publishedAt);
+    if (!at)
+        return justNow;
+    const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(now - *at).count();
+    if (minutes < 1)
+        return justNow;
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral("分钟前");
+    if (minutes < 24 * 60)
+        return QString::number(minutes / 60) + QStringLiteral("小时前");
+    return QString::number(minutes / (24 * 60)) + QStringLiteral("天前");
 }

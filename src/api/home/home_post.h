@@ -36,6 +36,9 @@ struct HomePost final {
     // The app-wide post record, so the post takes part in the shared like, bookmark and comment overlay. The
     // label and the verified mark are not carried over.
     [[nodiscard]] FeedPost interactionPost() const;
+    // "刚刚发布", "N分钟前", "N小时前" or "N天前" for the time since `publishedAt`; an absent, unparsable or future
+    // time is "刚刚发布".
+    [[nodiscard]] static QString publishedLabel(const std::optional<QString> &publishedAt, Instant now);
 
     friend bool operator==(const HomePost &, const HomePost &) = default;
 };

@@ -2,7 +2,6 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
-#include "api/home/home_json.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
 
@@ -32,12 +31,12 @@ QCoro::Task<HomeFollowState> NetworkHomeRepository::setCreatorFollow(qint64 crea
     auto decoder = [creatorId](const Json &value) {
         const Json &data = ApiDecoders::object(value);
         HomeFollowState state;
-        const qint64 answered = HomeJson::integer(data, "creator_id");
+        const qint64 answered = JsonRead::lenientParsedInt(data, "creator_id");
         state.creatorId = answered != 0 ? answered : creatorId;
-        state.isFollowing = HomeJson::flag(data, "is_following");
-        state.followerCount = HomeJson::integer(data, "follower_count");
-        state.changed = HomeJson::flag(data, "changed");
-        state.projectionPending = HomeJson::flag(data, "projection_pending");
+        state.isFollowing = JsonRead::lenientTrueOrOne(data, "is_following");
+        state.followerCount = JsonRead::lenientParsedInt(data, "follower_count");
+        state.changed = JsonRead::lenientTrueOrOne(data, "changed");
+        state.projectionPending = JsonRead::lenientTrueOrOne(data, "projection_pending");
         return state;
     };
     if (following) {

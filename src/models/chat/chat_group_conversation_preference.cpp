@@ -1,15 +1,14 @@
 #include "models/chat/chat_group_conversation_preference.h"
 
-#include "models/chat/chat_group_json.h"
 #include "utils/json_read.h"
 
 ChatGroupConversationPreference ChatGroupConversationPreference::fromJson(const Json &object)
 {
     ChatGroupConversationPreference preference;
-    preference.muteNotifications = ChatGroupJson::trueOnly(object, "mute_notifications");
+    preference.muteNotifications = JsonRead::lenientTrueOnly(object, "mute_notifications");
     const Json *pinnedAt = JsonRead::find(object, "pinned_at");
-    preference.pinned = ChatGroupJson::trueOnly(object, "pinned") || (pinnedAt && !pinnedAt->is_null());
-    preference.conversationRemark = ChatGroupJson::stringOrNull(object, "conversation_remark");
-    preference.version = ChatGroupJson::integer(object, "version");
+    preference.pinned = JsonRead::lenientTrueOnly(object, "pinned") || (pinnedAt && !pinnedAt->is_null());
+    preference.conversationRemark = JsonRead::nonEmptyText(object, "conversation_remark");
+    preference.version = JsonRead::lenientParsedInt(object, "version");
     return preference;
 }

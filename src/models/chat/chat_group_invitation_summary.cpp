@@ -1,6 +1,5 @@
 #include "models/chat/chat_group_invitation_summary.h"
 
-#include "models/chat/chat_group_json.h"
 #include "utils/json_read.h"
 
 namespace {
@@ -18,7 +17,7 @@ qint64 invitationInteger(std::initializer_list<const Json *> candidates)
 {
     for (const Json *value : candidates) {
         if (value && !value->is_null())
-            return ChatGroupJson::integer(*value);
+            return JsonRead::lenientParsedInt(*value);
     }
     return 0;
 }
@@ -45,8 +44,8 @@ ChatGroupInvitationSummary ChatGroupInvitationSummary::fromJson(const Json &obje
         {});
     invitation.status
         = invitationText({ find(object, "membership_status"), find(object, "status") }, QStringLiteral("pending"));
-    invitation.createdAt = ChatGroupJson::time(object, "created_at");
-    invitation.inviterUserId = ChatGroupJson::integer(object, "inviter_user_id");
+    invitation.createdAt = JsonRead::lenientInstant(object, "created_at");
+    invitation.inviterUserId = JsonRead::lenientParsedInt(object, "inviter_user_id");
     invitation.inviteeUserId = invitationInteger({ find(object, "invitee_user_id"), find(object, "user_id") });
     const Json *application = find(object, "application_id");
     invitation.isLegacy = !application || application->is_null();

@@ -1,16 +1,15 @@
 #include "models/chat/chat_group_join_application.h"
 
-#include "models/chat/chat_group_json.h"
+#include "utils/json_read.h"
 
 ChatGroupJoinApplication ChatGroupJoinApplication::fromJson(const Json &object)
 {
-    using namespace ChatGroupJson;
     ChatGroupJoinApplication application;
-    application.id = integer(object, "id");
-    application.userId = integer(object, "user_id");
-    application.nickname = text(object, "nickname", QStringLiteral("申请人"));
-    application.applicationMessage = text(object, "application_message");
-    application.status = text(object, "status", QStringLiteral("pending"));
-    application.requestSource = text(object, "request_source", QStringLiteral("self"));
+    application.id = JsonRead::lenientParsedInt(object, "id");
+    application.userId = JsonRead::lenientParsedInt(object, "user_id");
+    application.nickname = JsonRead::lenientText(object, "nickname", QStringLiteral("申请人"));
+    application.applicationMessage = JsonRead::lenientText(object, "application_message");
+    application.status = JsonRead::lenientText(object, "status", QStringLiteral("pending"));
+    application.requestSource = JsonRead::lenientText(object, "request_source", QStringLiteral("self"));
     return application;
 }

@@ -1,23 +1,22 @@
 #include "models/chat/chat_group_member.h"
 
-#include "models/chat/chat_group_json.h"
+#include "utils/json_read.h"
 #include "utils/clock.h"
 
 #include <QHashFunctions>
 
 ChatGroupMember ChatGroupMember::fromJson(const Json &object)
 {
-    using namespace ChatGroupJson;
     ChatGroupMember member;
-    member.userId = integer(object, "user_id");
-    member.nickname = text(object, "nickname", QStringLiteral("社群成员"));
-    member.role = text(object, "role", QStringLiteral("member"));
-    member.status = text(object, "status", QStringLiteral("active"));
-    member.version = integer(object, "version");
-    member.avatarUrl = text(object, "avatar_url");
-    member.nicknameSortKey = text(object, "nickname_sort_key");
-    member.imUserId = text(object, "im_user_id");
-    member.muteUntil = time(object, "mute_until");
+    member.userId = JsonRead::lenientParsedInt(object, "user_id");
+    member.nickname = JsonRead::lenientText(object, "nickname", QStringLiteral("社群成员"));
+    member.role = JsonRead::lenientText(object, "role", QStringLiteral("member"));
+    member.status = JsonRead::lenientText(object, "status", QStringLiteral("active"));
+    member.version = JsonRead::lenientParsedInt(object, "version");
+    member.avatarUrl = JsonRead::lenientText(object, "avatar_url");
+    member.nicknameSortKey = JsonRead::lenientText(object, "nickname_sort_key");
+    member.imUserId = JsonRead::lenientText(object, "im_user_id");
+    member.muteUntil = JsonRead::lenientInstant(object, "mute_until");
     return member;
 }
 

@@ -1,6 +1,5 @@
 #include "models/chat/group_message_pin_state.h"
 
-#include "models/chat/chat_group_json.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
@@ -8,12 +7,12 @@ namespace {
 
 QString groupPinText(const Json &object, std::string_view key)
 {
-    return Text::trim(ChatGroupJson::text(object, key));
+    return Text::trim(JsonRead::lenientText(object, key));
 }
 
 std::optional<Instant> groupPinTime(const Json &object, std::string_view key)
 {
-    return ChatGroupJson::time(object, key); // an Instant carries no zone: it is UTC already
+    return JsonRead::lenientInstant(object, key); // an Instant carries no zone: it is UTC already
 }
 
 } // namespace

@@ -1,15 +1,14 @@
 #include "models/chat/group_message_profiles_resolution.h"
 
-#include "models/chat/chat_group_json.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
 GroupMessageUserProfile GroupMessageUserProfile::fromJson(const Json &object)
 {
     GroupMessageUserProfile profile;
-    profile.imUserId = Text::trim(ChatGroupJson::text(object, "im_user_id"));
-    profile.displayName = Text::trim(ChatGroupJson::text(object, "display_name"));
-    profile.avatarUrl = Text::trim(ChatGroupJson::text(object, "avatar_url"));
+    profile.imUserId = Text::trim(JsonRead::lenientText(object, "im_user_id"));
+    profile.displayName = Text::trim(JsonRead::lenientText(object, "display_name"));
+    profile.avatarUrl = Text::trim(JsonRead::lenientText(object, "avatar_url"));
     profile.role = GroupMessageRoles::tryParse(JsonRead::find(object, "role"));
     profile.profileVersion = JsonRead::toInt(object, "profile_version").value_or(0);
     profile.membershipVersion = JsonRead::toInt(object, "membership_version").value_or(0);

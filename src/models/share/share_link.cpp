@@ -1,15 +1,15 @@
 #include "models/share/share_link.h"
 
-#include "models/share/share_json.h"
+#include "utils/json_read.h"
 
 ShareLink ShareLink::fromJson(const Json &object)
 {
     ShareLink link;
-    link.shareId = ShareJson::integer(object, "share_id");
-    link.shareUrl = ShareJson::text(object, "share_url");
-    link.disclosureMode = ShareJson::text(object, "disclosure_mode");
-    link.presentation = SharePresentation::fromJson(ShareJson::object(object, "presentation"));
-    link.target = ShareTarget::fromJson(ShareJson::object(object, "app_target"));
+    link.shareId = JsonRead::lenientIntRefusingFloats(object, "share_id");
+    link.shareUrl = JsonRead::lenientText(object, "share_url");
+    link.disclosureMode = JsonRead::lenientText(object, "disclosure_mode");
+    link.presentation = SharePresentation::fromJson(JsonRead::lenientObject(object, "presentation"));
+    link.target = ShareTarget::fromJson(JsonRead::lenientObject(object, "app_target"));
     if (link.restricted()) {
         SharePresentation kept;
         kept.title = link.presentation.title;

@@ -1,11 +1,11 @@
 #include "models/share/share_target.h"
 
-#include "models/share/share_json.h"
+#include "utils/json_read.h"
 
 ShareTarget ShareTarget::fromJson(const Json &object)
 {
     ShareTarget target;
-    target.type = ShareJson::text(object, "type");
-    target.id = ShareJson::integer(object, "id");
+    target.type = JsonRead::lenientText(object, "type");
+    target.id = JsonRead::lenientIntRefusingFloats(object, "id");
     return target;
 }

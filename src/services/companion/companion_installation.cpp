@@ -2,9 +2,8 @@
 
 #include "platform/crypto/crypto.h"
 #include "platform/storage/preferences_store.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
-
-#include <stdexcept>
 
 QCoro::Task<CompanionInstallation> CompanionInstallation::observe(PreferencesStore &preferences, Clock &clock)
 {
@@ -15,8 +14,8 @@ QCoro::Task<CompanionInstallation> CompanionInstallation::observe(PreferencesSto
 
     CompanionInstallation fresh {Crypto::uuidV4(), clock.now()};
     if (!preferences.setString(kIdKey, fresh.installationId))
-        throw std::runtime_error("Unable to store the companion installation id");
+        throw ClientError::companionStorage(QStringLiteral("Unable to store the companion installation id"));
     if (!preferences.setString(kFirstObservedKey, fresh.firstOpenAt.toIsoUtc()))
-        throw std::runtime_error("Unable to store the companion installation time");
+        throw ClientError::companionStorage(QStringLiteral("Unable to store the companion installation time"));
     co_return fresh;
 }

@@ -7,6 +7,7 @@
 #include "platform/logging/named_log.h"
 #include "services/im/tencent_im_content.h"
 #include "stores/groups/group_capture_trust_store.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/text.h"
 
@@ -20,12 +21,6 @@ namespace {
 
 constexpr int kMapperMaxMentionedIds = 30;
 const QString kImSystemConversationId = QStringLiteral("@TIM#SYSTEM");
-
-// A conversation the mapping refuses (unknown type, no target id); logged under its type name.
-class ImConversationRejected final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 bool sdkHasStatus(const ImSdkMessage &message, ImSdkMessageStatus status)
 {
@@ -83,9 +78,12 @@ std::optional<int> sdkGroupReportType(const ImSdkMessage &message)
     return message.groupReportElem ? message.groupReportElem->reportType : std::nullopt;
 }
 
+// A conversation the mapping refuses (unknown type, no target id) is a chat format ClientError, logged under the
+// name the log has always used for it.
 QString rejectionTypeName(const std::exception &error)
 {
-    if (dynamic_cast<const ImConversationRejected *>(&error))
+    if (const auto *client = dynamic_cast<const ClientError *>(&error);
+        client && client->is(ClientError::Domain::Chat, ClientError::Kind::Format))
         return QStringLiteral("ImConversationRejected");
     return QString::fromLatin1(typeid(error).name());
 }
@@ -189,9 +187,9 @@ std::optional<ImConversation> TencentImModelMapper::conversation(const ImSdkConv
         else if (sdk.type == static_cast<int>(ImSdkConversationType::Group))
             key = ImConversationKey::group(Text::trim(sdk.groupId));
         else
-            throw ImConversationRejected("unknown conversation type");
+            throw ClientError::chat(ClientError::Kind::Format, QStringLiteral("unknown conversation type"));
         if (key.targetId.isEmpty())
-            throw ImConversationRejected("conversation without a target id");
+            throw ClientError::chat(ClientError::Kind::Format, QStringLiteral("conversation without a target id"));
 
         ImConversation conversation;
         conversation.key = key;

@@ -2,6 +2,7 @@
 
 #include "api/bookmark/bookmark_group_name.h"
 #include "api/bookmark/bookmark_groups_snapshot.h"
+#include "utils/client_error.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ int bookmarkGroupNameLength(const QString &text)
 {
     try {
         return BookmarkGroupName::countGraphemes(text);
-    } catch (const BookmarkGroupNameFormatError &) {
+    } catch (const ClientError &error) {
+        if (!error.is(ClientError::Domain::Bookmarks, ClientError::Kind::Format))
+            throw;
         return 0;
     }
 }
@@ -35,7 +38,9 @@ std::optional<QString> bookmarkGroupNameError(
                 return QStringLiteral("已有同名分组，请换个名称");
         }
         return std::nullopt;
-    } catch (const BookmarkGroupNameFormatError &error) {
+    } catch (const ClientError &error) {
+        if (!error.is(ClientError::Domain::Bookmarks, ClientError::Kind::Format))
+            throw;
         return error.message();
     }
 }

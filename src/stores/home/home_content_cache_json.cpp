@@ -1,6 +1,5 @@
 #include "stores/home/home_content_cache_json.h"
 
-#include "api/home/home_json.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
@@ -77,7 +76,7 @@ std::optional<qint64> homeCacheOptionalIntOf(const Json &object, std::string_vie
 
 QString homeCacheText(const Json &object, std::string_view key)
 {
-    return HomeJson::text(object, key);
+    return JsonRead::lenientText(object, key);
 }
 
 std::optional<QString> homeCacheTrimmedText(const Json &object, std::string_view key)
@@ -183,18 +182,18 @@ Json HomeContentCacheJson::encode(const HomeContent &content)
 HomeContent HomeContentCacheJson::decode(const Json &json)
 {
     HomeContent content;
-    for (const Json &category : HomeJson::objectList(json, "categories")) {
+    for (const Json &category : JsonRead::lenientObjectList(json, "categories")) {
         HomeCategory entry { homeCacheText(category, "key"), homeCacheText(category, "name") };
         if (!entry.key.isEmpty())
             content.categories.append(entry);
     }
-    for (const Json &banner : HomeJson::objectList(json, "banners"))
+    for (const Json &banner : JsonRead::lenientObjectList(json, "banners"))
         content.banners.append(homeCacheReadBanner(banner));
-    for (const Json &operation : HomeJson::objectList(json, "category_operations"))
+    for (const Json &operation : JsonRead::lenientObjectList(json, "category_operations"))
         content.categoryOperations.append(homeCacheReadBanner(operation));
-    for (const Json &creator : HomeJson::objectList(json, "featured_creators"))
+    for (const Json &creator : JsonRead::lenientObjectList(json, "featured_creators"))
         content.featuredCreators.append(homeCacheReadCreator(creator));
-    for (const Json &post : HomeJson::objectList(json, "new_creator_posts"))
+    for (const Json &post : JsonRead::lenientObjectList(json, "new_creator_posts"))
         content.newCreatorPosts.append(homeCacheReadPost(post));
     return content;
 }

@@ -1,6 +1,7 @@
 #include "stores/membership/membership_refresh_task_base.h"
 
 #include "async/completer.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ using MembershipTaskState = MembershipRefreshTaskBase::State;
 
 std::exception_ptr membershipReadInvalidated()
 {
-    return std::make_exception_ptr(MembershipReadStateError("Membership read invalidated"));
+    return std::make_exception_ptr(ClientError::membershipState(QStringLiteral("Membership read invalidated")));
 }
 
 void failMembershipRead(MembershipTaskState &state, qint64 generation, Completer<MembershipRefreshTaskBase::Value> &result,
@@ -136,7 +137,7 @@ QCoro::Task<MembershipRefreshTaskBase::Value> MembershipRefreshTaskBase::readVal
     State &state = *m_state;
     if (!state.live()) {
         Completer<Value> refused;
-        refused.fail(MembershipReadStateError("Membership session changed"));
+        refused.fail(ClientError::membershipState(QStringLiteral("Membership session changed")));
         return refused.future();
     }
     if (state.inFlight) {

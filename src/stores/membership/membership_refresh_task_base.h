@@ -13,17 +13,11 @@
 
 class Clock;
 
-// A read refused or dropped because the session it belonged to is over: "Membership session changed" (asked for
-// too late) or "Membership read invalidated" (answered too late). Never shown to the user.
-class MembershipReadStateError final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The untyped core of MembershipRefreshTask<T>: one membership resource of the signed-in user. Keeps the last
 // value (as an object whose identity is what "the same value" means without a comparison), serves it from memory
 // while it is fresh, lets one read run at a time and drops whatever arrives for a session that is no longer
-// current or after invalidate(). Listeners are called synchronously, in registration order, when a stored value
+// current or after invalidate() (a membership state ClientError, "Membership session changed" when asked for too late
+// or "Membership read invalidated" when answered too late, never shown). Listeners are called synchronously, in registration order, when a stored value
 // changes or the task is invalidated or marked stale.
 class MembershipRefreshTaskBase {
 public:

@@ -5,6 +5,7 @@
 #include "platform/storage/in_memory_preferences_store.h"
 #include "stores/messages/message_sound_preference_persistence.h"
 #include "stores/messages/shared_preferences_message_sound_preference_persistence.h"
+#include "utils/client_error.h"
 
 #include <optional>
 
@@ -73,7 +74,7 @@ QCoro::Task<void> MessageSoundPreferenceController::setEnabled(bool enabled)
     const SessionIdentity identity = m_ref.read(sessionIdentityProvider);
     const QString userId = messageSoundUserIdOf(identity);
     if (userId.isEmpty())
-        throw MessageSoundPreferenceError(kSignedOutMessage);
+        throw ClientError::chatShown(ClientError::Kind::State, kSignedOutMessage);
     const qint64 generation = m_work->generation;
     const std::shared_ptr<MessageSoundPreferencePersistence> persistence = m_persistence;
 

@@ -5,9 +5,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-#include <stdexcept>
 
-// Where the per-account message sound switch is kept.
+// Where the per-account message sound switch is kept. A refused save fails with a chat storage ClientError whose
+// message is the Chinese text the settings screen shows.
 class MessageSoundPreferencePersistence {
 public:
     virtual ~MessageSoundPreferencePersistence() = default;
@@ -15,15 +15,4 @@ public:
     // None when nothing is stored for the account.
     [[nodiscard]] virtual QCoro::Task<std::optional<bool>> read(QString userId) = 0;
     [[nodiscard]] virtual QCoro::Task<void> write(QString userId, bool enabled) = 0;
-};
-
-// A refused save or a change without a signed-in account; the message is the Chinese text the settings screen shows.
-class MessageSoundPreferenceError final : public std::runtime_error {
-public:
-    explicit MessageSoundPreferenceError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-
-    [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
 };

@@ -1,6 +1,7 @@
 #include "stores/messages/shared_preferences_message_sound_preference_persistence.h"
 
 #include "platform/storage/preferences_store.h"
+#include "utils/client_error.h"
 
 #include <QUrl>
 
@@ -24,6 +25,6 @@ QCoro::Task<std::optional<bool>> SharedPreferencesMessageSoundPreferencePersiste
 QCoro::Task<void> SharedPreferencesMessageSoundPreferencePersistence::write(QString userId, bool enabled)
 {
     if (!m_preferences->setBool(keyFor(userId), enabled))
-        throw MessageSoundPreferenceError(kSaveFailedMessage);
+        throw ClientError::chatShown(ClientError::Kind::Storage, kSaveFailedMessage);
     co_return;
 }

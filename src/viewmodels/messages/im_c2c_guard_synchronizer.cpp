@@ -14,24 +14,13 @@
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/c2c_conversation_guard_store.h"
 #include "stores/messages/c2c_guard_providers.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_type_error.h"
 
 #include <stdexcept>
 
 namespace {
-
-// Raised inside one record's clean-up; never leaves the sync.
-class ImConvCleanupStateError final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A failed save inside the clean-up: already recorded by persist, so not counted again as a clean-up failure.
-class ImConvGuardSaveFailed final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 int imConvPendingGuardJobs(const C2cGuardSnapshot &snapshot)
 {
@@ -256,6 +245,9 @@ QCoro::Task<void> ImC2cGuardSynchronizer::run(ImConversationSessionScope scope, 
         const ImConversationKey key = ImConversationKey::c2c(peer);
         const qint64 peerUserId = original.event.peerUserId;
         bool historyStep = true;
+        // A failed save inside the clean-up is already recorded by persist, so it is not counted again as a
+        // clean-up failure.
+        bool unsaved = false;
         try {
             for (int pass = 0; pass < kCleanupPassesPerRecord; ++pass) {
                 const std::optional<C2cGuardRecord> record = imConvRecordOf(working, peerUserId);
@@ -268,7 +260,7 @@ QCoro::Task<void> ImC2cGuardSynchronizer::run(ImConversationSessionScope scope, 
                 if (!stillCurrent(self, scope))
                     co_return;
                 if (!result.completed && (!result.nextCursor || result.nextCursor == record->cleanupCursor))
-                    throw ImConvCleanupStateError("Local C2C cursor did not advance");
+                    throw ClientError::chat(ClientError::Kind::State, QStringLiteral("Local C2C cursor did not advance"));
                 working = working.mark(peerUserId,
                     result.completed ? C2cCleanupStage::conversation : C2cCleanupStage::history, result.nextCursor);
                 bool saved = true;
@@ -278,8 +270,10 @@ QCoro::Task<void> ImC2cGuardSynchronizer::run(ImConversationSessionScope scope, 
                 } catch (...) {
                     saved = false;
                 }
-                if (!saved)
-                    throw ImConvGuardSaveFailed("C2C guard save failed");
+                if (!saved) {
+                    unsaved = true;
+                    throw ClientError::chat(ClientError::Kind::Storage, QStringLiteral("C2C guard save failed"));
+                }
                 if (!stillCurrent(self, scope))
                     co_return;
                 publish(working);
@@ -303,17 +297,18 @@ QCoro::Task<void> ImC2cGuardSynchronizer::run(ImConversationSessionScope scope, 
                 } catch (...) {
                     saved = false;
                 }
-                if (!saved)
-                    throw ImConvGuardSaveFailed("C2C guard save failed");
+                if (!saved) {
+                    unsaved = true;
+                    throw ClientError::chat(ClientError::Kind::Storage, QStringLiteral("C2C guard save failed"));
+                }
                 if (!stillCurrent(self, scope))
                     co_return;
                 publish(working);
                 diagnostics()->record(C2cGuardDiagnostic::cleanupCompleted);
             }
-        } catch (const ImConvGuardSaveFailed &) {
-            // recorded by persist; the working snapshot keeps the unsaved mark for the next save
         } catch (...) {
-            if (stillCurrent(self, scope))
+            // After a failed save the working snapshot keeps the unsaved mark for the next save.
+            if (!unsaved && stillCurrent(self, scope))
                 diagnostics()->record(historyStep ? C2cGuardDiagnostic::cleanupHistoryFailed
                                                   : C2cGuardDiagnostic::cleanupConversationFailed);
         }

@@ -4,6 +4,7 @@
 #include "api/media/post_media_loader.h"
 #include "api/media/post_media_repository.h"
 #include "async/fire_and_forget.h"
+#include "utils/client_error.h"
 #include "utils/image_urls.h"
 #include "utils/text.h"
 #include "viewmodels/post/post_media_fresh_read.h"
@@ -41,11 +42,6 @@ bool postGridFallbackAllowed(std::exception_ptr error)
     return type == ApiExceptionType::connection || type == ApiExceptionType::timeout
         || type == ApiExceptionType::server || api->statusCode() == 404 || api->statusCode() == 405;
 }
-
-// Why an album opening failed; its text is never shown, the user reads the one toast.
-struct PostAlbumRefused final : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // The grid went away or the session changed meanwhile: the opening ends without a word.
 struct PostAlbumAbandoned final { };
@@ -347,7 +343,7 @@ QCoro::Task<void> PostMediaGridController::openAlbum(int tileIndex)
             m_unavailable = true;
             if (m_loader)
                 m_loader->invalidate(postId);
-            throw PostAlbumRefused("暂无权限查看图片");
+            throw ClientError::posts(ClientError::Kind::State, QStringLiteral("暂无权限查看图片"));
         }
         if (!fresh.complete) {
             auto detail = repository->fetchDetail(postId);
@@ -356,7 +352,7 @@ QCoro::Task<void> PostMediaGridController::openAlbum(int tileIndex)
                 throw PostAlbumAbandoned {};
         }
         if (!fresh.complete || fresh.images.isEmpty())
-            throw PostAlbumRefused("图片未能完整加载");
+            throw ClientError::posts(ClientError::Kind::State, QStringLiteral("图片未能完整加载"));
         std::optional<QString> wanted;
         if (gridSet && position >= 0 && position < gridSet->images.size())
             wanted = gridSet->images.at(position).assetId;
@@ -375,7 +371,7 @@ QCoro::Task<void> PostMediaGridController::openAlbum(int tileIndex)
         }
         album.imageTotal = int(album.images.size());
         if (!found)
-            throw PostAlbumRefused("图片已变化，请重试");
+            throw ClientError::posts(ClientError::Kind::State, QStringLiteral("图片已变化，请重试"));
         if (sameSession() && m_environment.repository() == repository) {
             auto showing = m_environment.showAlbum(PostAlbumArgs { postId, album, *wanted, repository, identity });
             co_await std::move(showing);
@@ -383,10 +379,9 @@ QCoro::Task<void> PostMediaGridController::openAlbum(int tileIndex)
                 retry();
         }
     } catch (const PostAlbumAbandoned &) {
-    } catch (const PostAlbumRefused &) {
-        if (sameSession())
-            self->m_environment.showToast(kAlbumFailedToast);
     } catch (...) {
+        // A refused opening (a posts ClientError whose text is never shown) and any other failure alike end in the
+        // one toast; only the API's "gone" answers also mark the post's images unavailable.
         if (sameSession()) {
             const std::optional<ApiException> api = postGridApiError(std::current_exception());
             if (api && (api->statusCode() == 403 || api->statusCode() == 404)) {

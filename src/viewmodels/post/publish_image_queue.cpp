@@ -10,6 +10,7 @@
 #include "platform/http/request_ids.h"
 #include "providers/provider_container.h"
 #include "stores/post/post_draft.h"
+#include "utils/client_error.h"
 #include "utils/json.h"
 #include "utils/json_read.h"
 #include "viewmodels/post/publish_image_picker.h"
@@ -31,15 +32,11 @@ using ImageStatus = PublishPickedImage::Status;
 const QString kPublishImagePurpose = QStringLiteral("post_source_image_v2");
 constexpr double kPublishProgressStep = 0.02;
 
-// Thrown inside a preparation for a failure that carries its own message.
-struct PublishPreparationFailure final : std::runtime_error {
-    explicit PublishPreparationFailure(QString text)
-        : std::runtime_error("preparation failed")
-        , message(std::move(text))
-    {
-    }
-    QString message;
-};
+// A preparation failure that carries its own message for the user.
+ClientError publishPreparationFailure(const QString &message)
+{
+    return ClientError(ClientError::Domain::Posts, ClientError::Kind::State, message, true);
+}
 
 // The picked file's bytes, or nothing when it cannot be read, is empty or is larger than the upload limit. The
 // size is checked before reading so an oversized file is never held in memory.
@@ -433,7 +430,7 @@ QCoro::Task<bool> PublishImageQueue::prepareImages()
         if (current()) {
             self->update([&](PublishPostPageFields &next) { next.policy = policy; });
             if (!policy.available)
-                throw PublishPreparationFailure(QStringLiteral("图片水印服务暂不可用，请稍后重试"));
+                throw publishPreparationFailure(QStringLiteral("图片水印服务暂不可用，请稍后重试"));
             const QString key = fingerprint(ids, scope, communityId, policy.token);
             if (self->state().prepared && self->state().preparedKey == key) {
                 complete = true;
@@ -449,7 +446,7 @@ QCoro::Task<bool> PublishImageQueue::prepareImages()
                 const PreparedPostImages prepared = co_await std::move(preparing);
                 if (current()) {
                     if (prepared.state != QLatin1String("ready") || prepared.imageUrls.size() != ids.size())
-                        throw PublishPreparationFailure(QStringLiteral("图片处理失败，请重试"));
+                        throw publishPreparationFailure(QStringLiteral("图片处理失败，请重试"));
                     self->update([&](PublishPostPageFields &next) {
                         next.prepared = prepared;
                         next.preparedKey = key;
@@ -460,8 +457,9 @@ QCoro::Task<bool> PublishImageQueue::prepareImages()
         }
     } catch (const ApiException &error) {
         failure = error.message();
-    } catch (const PublishPreparationFailure &error) {
-        failure = error.message;
+    } catch (const ClientError &error) {
+        failure = error.is(ClientError::Domain::Posts, ClientError::Kind::State) ? error.message()
+                                                                                   : QStringLiteral("图片处理失败，请重试");
     } catch (...) {
         failure = QStringLiteral("图片处理失败，请重试");
     }

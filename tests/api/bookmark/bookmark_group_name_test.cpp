@@ -1,6 +1,7 @@
 #include "api/bookmark/bookmark_group_name.h"
 #include "api/bookmark/bookmark_groups_snapshot.h"
 #include "stores/bookmark/bookmark_group_rules.h"
+#include "support/client_error_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,10 @@ TEST(BookmarkGroupNameTest, ParsesOrRefusesByTheRulesInTheirOrder)
             const BookmarkGroupName name = BookmarkGroupName::parse(row.text);
             ASSERT_TRUE(row.value) << name.value().toStdString();
             EXPECT_EQ(name.value(), *row.value);
-        } catch (const BookmarkGroupNameFormatError &error) {
+        } catch (const ClientError &error) {
             ASSERT_TRUE(row.error) << error.what();
+            EXPECT_TRUE(error.is(ClientError::Domain::Bookmarks, ClientError::Kind::Format));
+            EXPECT_TRUE(error.isUserFacing());
             EXPECT_EQ(error.message(), *row.error);
         }
     }
@@ -92,7 +95,8 @@ TEST(BookmarkGroupNameTest, CountsUserVisibleCharacters)
         EXPECT_EQ(bookmarkGroupNameLength(text), expected);
     }
     EXPECT_EQ(bookmarkGroupNameLength(QString(QChar(0xD800))), 0);
-    EXPECT_THROW((void)BookmarkGroupName::countGraphemes(QString(QChar(0xD800))), BookmarkGroupNameFormatError);
+    EXPECT_TRUE(testsupport::throwsClientError(ClientError::Domain::Bookmarks, ClientError::Kind::Format,
+        [] { (void)BookmarkGroupName::countGraphemes(QString(QChar(0xD800))); }));
 }
 
 TEST(BookmarkGroupNameTest, KeysFoldCaseAndNormalisation)

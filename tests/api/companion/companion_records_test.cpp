@@ -6,6 +6,7 @@
 #include "api/companion/companion_values.h"
 #include "components/companion/companion_formats.h"
 #include "utils/json_format_error.h"
+#include "utils/json_read.h"
 #include "utils/json_type_error.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,11 @@ TEST(CompanionValuesTest, IntegersTextsAndDates)
               { 12.5, -1 }, { "12.0", -1 }, { "abc", -1 }, { nullptr, -1 }, { true, -1 }, { "", -1 }, { "1 2", -1 } };
     for (const auto &[value, expected] : ints) {
         SCOPED_TRACE(value.dump());
-        EXPECT_EQ(companionInt(value, -1), expected);
+        EXPECT_EQ(JsonRead::lenientParsedInt(value, -1), expected);
     }
-    EXPECT_EQ(companionText(nullptr), QString());
-    EXPECT_EQ(companionText(7), QStringLiteral("7"));
-    EXPECT_EQ(companionText(true), QStringLiteral("true"));
+    EXPECT_EQ(JsonRead::lenientText(nullptr), QString());
+    EXPECT_EQ(JsonRead::lenientText(7), QStringLiteral("7"));
+    EXPECT_EQ(JsonRead::lenientText(true), QStringLiteral("true"));
     EXPECT_EQ(companionId(Json { { "id", 7 } }), QStringLiteral("7"));
     for (const Json &bad : { Json::object(), Json { { "id", "" } }, Json { { "id", nullptr } } }) {
         try {
@@ -41,11 +42,11 @@ TEST(CompanionValuesTest, IntegersTextsAndDates)
             EXPECT_STREQ(error.what(), "服务数据缺少标识");
         }
     }
-    EXPECT_EQ(companionDate("2025-03-01T01:30:00Z")->toIsoUtc(), QStringLiteral("2025-03-01T01:30:00.000Z"));
-    EXPECT_FALSE(companionDate("soon"));
-    EXPECT_FALSE(companionDate(nullptr));
-    EXPECT_EQ(companionActions(Json::array({ "pay", 3, "cancel" })), (QStringList { "pay", "cancel" }));
-    EXPECT_TRUE(companionActions("pay").isEmpty());
+    EXPECT_EQ(JsonRead::lenientTrimmedInstant("2025-03-01T01:30:00Z")->toIsoUtc(), QStringLiteral("2025-03-01T01:30:00.000Z"));
+    EXPECT_FALSE(JsonRead::lenientTrimmedInstant("soon"));
+    EXPECT_FALSE(JsonRead::lenientTrimmedInstant(nullptr));
+    EXPECT_EQ(JsonRead::lenientStringElements(Json::array({ "pay", 3, "cancel" })), (QStringList { "pay", "cancel" }));
+    EXPECT_TRUE(JsonRead::lenientStringElements("pay").isEmpty());
 }
 
 TEST(CompanionBookingTest, DecodesLeniently)

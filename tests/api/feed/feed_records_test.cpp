@@ -1,7 +1,7 @@
 #include "api/feed/comment_context.h"
 #include "api/feed/comment_item.h"
 #include "api/feed/feed_cursor_page.h"
-#include "api/feed/feed_json.h"
+#include "utils/json_read.h"
 #include "api/feed/feed_post.h"
 #include "utils/json_type_error.h"
 
@@ -14,7 +14,7 @@ Json feedRecordsParse(const char *text)
     return Json::parse(text);
 }
 
-TEST(FeedJsonTest, FlagsAndIntegersFollowTheFeedRules)
+TEST(FeedRecordRulesTest, FlagsAndIntegersFollowTheFeedRules)
 {
     struct Case {
         const char *value;
@@ -48,12 +48,12 @@ TEST(FeedJsonTest, FlagsAndIntegersFollowTheFeedRules)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
         const Json object = Json { { "k", Json::parse(c.value) } };
-        EXPECT_EQ(FeedJson::flag(object, "k"), c.flag);
-        EXPECT_EQ(FeedJson::optionalInteger(object, "k"), c.integer);
-        EXPECT_EQ(FeedJson::integer(object, "k"), c.integer.value_or(0));
+        EXPECT_EQ(JsonRead::lenientTrueOrOneText(object, "k"), c.flag);
+        EXPECT_EQ(JsonRead::toParsedInt(object, "k"), c.integer);
+        EXPECT_EQ(JsonRead::lenientParsedInt(object, "k"), c.integer.value_or(0));
     }
-    EXPECT_FALSE(FeedJson::flag(Json::object(), "k"));
-    EXPECT_EQ(FeedJson::integer(Json::array(), "k"), 0);
+    EXPECT_FALSE(JsonRead::lenientTrueOrOneText(Json::object(), "k"));
+    EXPECT_EQ(JsonRead::lenientParsedInt(Json::array(), "k"), 0);
 }
 
 TEST(FeedCursorPageTest, ItemsListAndPagingKeys)

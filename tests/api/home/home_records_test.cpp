@@ -1,6 +1,7 @@
 #include "api/feed/feed_post.h"
 #include "api/home/home_content.h"
-#include "api/home/home_json.h"
+#include "api/home/home_post.h"
+#include "utils/json_read.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,9 @@ TEST(HomeRecordsTest, ValueRulesOfTheHomeFamily)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
         const Json json = Json::parse(c.json);
-        EXPECT_EQ(HomeJson::optionalInteger(json, "v"), c.integer);
-        EXPECT_EQ(HomeJson::integer(json, "v"), c.integer.value_or(0));
-        EXPECT_EQ(HomeJson::flag(json, "v"), c.flag);
+        EXPECT_EQ(JsonRead::toParsedInt(json, "v"), c.integer);
+        EXPECT_EQ(JsonRead::lenientParsedInt(json, "v"), c.integer.value_or(0));
+        EXPECT_EQ(JsonRead::lenientTrueOrOne(json, "v"), c.flag);
     }
 }
 
@@ -169,10 +170,10 @@ TEST(HomeRecordsTest, PublishedLabel)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         const QString at = (kHomeTestNow - c.ago).toIsoUtc();
-        EXPECT_EQ(HomeJson::publishedLabel(at, kHomeTestNow), QString::fromUtf8(c.label));
+        EXPECT_EQ(HomePost::publishedLabel(at, kHomeTestNow), QString::fromUtf8(c.label));
     }
-    EXPECT_EQ(HomeJson::publishedLabel(QStringLiteral("不是时间"), kHomeTestNow), QStringLiteral("刚刚发布"));
-    EXPECT_EQ(HomeJson::publishedLabel(std::nullopt, kHomeTestNow), QStringLiteral("刚刚发布"));
+    EXPECT_EQ(HomePost::publishedLabel(QStringLiteral("不是时间"), kHomeTestNow), QStringLiteral("刚刚发布"));
+    EXPECT_EQ(HomePost::publishedLabel(std::nullopt, kHomeTestNow), QStringLiteral("刚刚发布"));
 }
 
 TEST(HomeRecordsTest, EqualityFollowsListOrder)

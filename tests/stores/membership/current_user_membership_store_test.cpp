@@ -2,6 +2,7 @@
 #include "async/completer.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "stores/membership/same_membership.h"
+#include "support/client_error_expect.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -207,7 +208,8 @@ TEST_F(MembershipStoreFixture, DenyDropsARunningReadAndAnswersFromTheGivenError)
     try {
         runTask(std::move(running));
         ADD_FAILURE() << "the dropped read succeeded";
-    } catch (const MembershipReadStateError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Membership, ClientError::Kind::State));
         EXPECT_STREQ(error.what(), "Membership read invalidated");
     }
     EXPECT_EQ(store->membership().value(), nullptr);
@@ -234,7 +236,7 @@ TEST_F(MembershipStoreFixture, ADisposedStoreStopsItsTimerAndRefusesReads)
     store->dispose();
     clock.advance(10min);
     EXPECT_EQ(statusRequests, 1);
-    EXPECT_THROW(runTask(store->refresh()), MembershipReadStateError);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Membership, ClientError::Kind::State, [&] { runTask(store->refresh()); }));
 }
 
 TEST(SameMembershipTest, ComparesTheMembershipAndNotTheClock)

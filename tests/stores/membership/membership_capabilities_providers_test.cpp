@@ -7,6 +7,7 @@
 #include "providers/provider_container.h"
 #include "stores/membership/membership_capabilities_providers.h"
 #include "stores/membership/membership_store_providers.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ TEST_F(MembershipProvidersFixture, TheStoreBelongsToOneSessionIdentity)
     EXPECT_NE(signedOut.get(), first.get());
     EXPECT_TRUE(first->isDisposed());
     EXPECT_EQ(manager->membershipStore(), signedOut.get());
-    EXPECT_THROW(runTask(signedOut->refresh()), MembershipReadStateError);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::Membership, ClientError::Kind::State, [&] { runTask(signedOut->refresh()); }));
 
     const int before = net.server.requestCount(QStringLiteral("GET"), kMembershipStatusPath);
     clock.advance(10min);

@@ -6,6 +6,7 @@
 #include "providers/provider_container.h"
 #include "stores/messages/message_sound_preference_persistence.h"
 #include "stores/messages/shared_preferences_message_sound_preference_persistence.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
 
 #include "friend_remark_test_support.h"
@@ -106,7 +107,9 @@ TEST(MessageSoundPreferenceTest, OnWhenNothingIsStoredOrSignedOutAndSavesUnderTh
     EXPECT_EQ(signedOut.state().maybeValue(), true);
     EXPECT_FALSE(signedOut.state().isLoading());
     EXPECT_TRUE(signedOut.persistence->calls.isEmpty());
-    EXPECT_THROW(testsupport::runTask(signedOut.controller()->setEnabled(false)), MessageSoundPreferenceError);
+    EXPECT_EQ(testsupport::clientFailureOf(ClientError::Domain::Chat, ClientError::Kind::State,
+                  [&] { testsupport::runTask(signedOut.controller()->setEnabled(false)); }),
+        QStringLiteral("当前账号未登录"));
 
     SoundPreferenceFixture f(QStringLiteral("a:b"));
     f.settle();
@@ -149,7 +152,8 @@ TEST(MessageSoundPreferenceTest, ARefusedSaveRestoresTheOldValueAndFailsWithItsM
     try {
         testsupport::runTask(f.controller()->setEnabled(false));
         FAIL() << "the save should fail";
-    } catch (const MessageSoundPreferenceError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.is(ClientError::Domain::Chat, ClientError::Kind::Storage));
         EXPECT_EQ(error.message(), QStringLiteral("新消息提示音设置保存失败"));
     }
     EXPECT_EQ(f.state(), AsyncValue<bool>::data(true));
