@@ -8,7 +8,10 @@
 #include "platform/session/session_providers.h"
 #include "platform/session/session_state.h"
 #include "providers/selection.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_membership_change.h"
 #include "stores/creator/creator_follow_providers.h"
+#include "stores/post/post_interaction_change.h"
 #include "stores/post/post_interaction_providers.h"
 
 const Provider<DiscoverSessionKey> discoverSessionKeyProvider("discoverSessionKeyProvider", [](Ref &ref) {
@@ -32,6 +35,17 @@ const NotifierProvider<DiscoverViewModel> discoverViewModelProvider("discoverVie
     listenToCreatorFollowEvents(ref, [weak](const CreatorFollowEvent &event) {
         if (const auto built = weak.lock())
             built->creatorFollowChanged(event);
+    });
+    // A community joined elsewhere: the communities tab reads its lists again.
+    listenToEntityChanges(ref, [weak, self](const EntityChange &change) {
+        if (CommunityMembershipChange::matches(change)) {
+            if (self.mounted())
+                self.invalidateSelf();
+            return;
+        }
+        const std::optional<FeedPost> post = PostInteractionChange::postOf(change);
+        if (const auto built = weak.lock(); built && post)
+            built->postInteractionsChanged(*post);
     });
     return viewModel;
 });
