@@ -36,9 +36,9 @@ const NotifierProvider<DiscoverViewModel> discoverViewModelProvider("discoverVie
         if (const auto built = weak.lock())
             built->creatorFollowChanged(event);
     });
-    // A community joined elsewhere: the communities tab reads its lists again.
+    // A community joined or a post deleted elsewhere: the tabs read their lists again.
     listenToEntityChanges(ref, [weak, self](const EntityChange &change) {
-        if (CommunityMembershipChange::matches(change)) {
+        if (CommunityMembershipChange::matches(change) || change.is(EntityChange::kPost, EntityChange::kRemoved)) {
             if (self.mounted())
                 self.invalidateSelf();
             return;

@@ -29,8 +29,6 @@
 #include "stores/post/post_interaction_providers.h"
 #include "utils/text.h"
 #include "viewmodels/common/screen_action_runner.h"
-#include "viewmodels/discover/discover_providers.h"
-#include "viewmodels/discover/discover_view_model.h"
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_prompts.h"
 #include "viewmodels/post/post_detail_providers.h"
@@ -447,8 +445,8 @@ QCoro::Task<void> PostDetailPageState::deletePost()
             auto deleting = m_container.read(contentOwnerRepositoryProvider)->deleteContent(OwnedContentType::post, postId);
             co_await std::move(deleting);
             if (self && identity() == session) {
-                m_container.invalidate(discoverViewModelProvider);
-                m_container.invalidate(postDetailProvider(postId));
+                m_container.read(entityChangeBusProvider)
+                    ->publish(EntityChange { EntityChange::kPost, QString::number(postId), EntityChange::kRemoved, {} });
                 m_prompts.toast(QStringLiteral("动态已删除"), PostDetailToastType::success);
                 m_prompts.close(true);
             }

@@ -3,13 +3,22 @@
 #include "api/feed/feed_repository.h"
 #include "api/feed/feed_repository_providers.h"
 #include "platform/session/session_providers.h"
+#include "models/common/entity_change.h"
 #include "providers/ref.h"
+#include "stores/changes/entity_change_providers.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
 
 const AsyncProviderFamily<FeedPost, qint64> postDetailProvider = AsyncProviderFamily<FeedPost, qint64>::autoDispose(
     "postDetailProvider", [](Ref ref, qint64 postId) -> QCoro::Task<FeedPost> {
         (void)ref.watch(sessionIdentityProvider);
+        // A deleted post is read again, so whoever shows it learns it is gone.
+        const QString id = QString::number(postId);
+        const Ref self = ref;
+        listenToEntityChanges(ref, [self, id](const EntityChange &change) {
+            if (change.is(EntityChange::kPost, EntityChange::kRemoved) && change.id == id && self.mounted())
+                self.invalidateSelf();
+        });
         const std::shared_ptr<FeedRepository> repository = ref.watch(feedRepositoryProvider);
         const std::shared_ptr<PostInteractionCoordinator> coordinator
             = ref.read(postInteractionCoordinatorProvider.notifier());
