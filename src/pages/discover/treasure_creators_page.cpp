@@ -2,10 +2,11 @@
 
 #include "api/creator/creator_summary.h"
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/creator/creator_discovery_header.h"
 #include "components/discover/treasure_creator_grid_delegate.h"
 #include "components/discover/treasure_creator_grid_model.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,26 +55,17 @@ TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointe
     });
     layout->addWidget(m_header);
 
-    auto *body = new QWidget(this);
-    m_stack = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new NuvoSpinner(28, 3, theme.colors().accent, m_loading), 0, Qt::AlignCenter);
-    m_stack->addWidget(m_loading);
-
-    m_failure = new QWidget(body);
-    auto *failureLayout = new QVBoxLayout(m_failure);
-    m_reload = new QPushButton(kReloadText, m_failure);
+    // A failed load shows only the reload button.
+    AsyncBody::Options options;
+    options.retryLabel = kReloadText;
+    options.filledRetry = true;
+    m_body = new AsyncBody(options, this);
+    m_reload = m_body->messageView()->actionButton();
     m_reload->setObjectName(QStringLiteral("treasure-creators-reload"));
     m_reload->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, theme.colors().onAccent, 18));
-    NuvoTheme::setButtonKind(m_reload, NuvoButtonKind::Filled);
-    m_reload->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_reload->setMinimumWidth(160);
-    connect(m_reload, &QPushButton::clicked, this, &TreasureCreatorsPage::reload);
-    failureLayout->addWidget(m_reload, 0, Qt::AlignCenter);
-    m_stack->addWidget(m_failure);
+    connect(m_body, &AsyncBody::retryRequested, this, &TreasureCreatorsPage::reload);
 
-    m_grid = new NuvoListView(body);
+    m_grid = new NuvoListView(m_body);
     m_grid->setObjectName(QStringLiteral("treasure-creators-grid"));
     m_grid->setFrameShape(QFrame::NoFrame);
     m_model = new TreasureCreatorGridModel(this);
@@ -117,8 +108,9 @@ TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointe
     m_empty->setMinimumHeight(240);
     headerLayout->addWidget(m_empty);
     m_grid->setHeaderWidget(m_gridHeader);
-    m_stack->addWidget(m_grid);
-    layout->addWidget(body, 1);
+    m_body->showContent(m_grid);
+    m_body->showLoading();
+    layout->addWidget(m_body, 1);
 
     // A new session or repository builds a new view model: the page follows it.
     m_container.listen(this, treasureCreatorsViewModelProvider.notifier(),
@@ -165,7 +157,17 @@ QWidget *TreasureCreatorsPage::contentView() const
 
 QWidget *TreasureCreatorsPage::currentView() const
 {
-    return m_stack->currentWidget();
+    return m_body->currentView();
+}
+
+QWidget *TreasureCreatorsPage::loadingView() const
+{
+    return m_body->loadingView();
+}
+
+QWidget *TreasureCreatorsPage::failureView() const
+{
+    return m_body->messageView();
 }
 
 void TreasureCreatorsPage::render()
@@ -177,15 +179,15 @@ void TreasureCreatorsPage::render()
     const AsyncValue<TreasureCreatorsState> &value = m_viewModel->state();
     // A reload keeps the lists shown; a failed one replaces them with the reload button.
     if (value.hasError()) {
-        m_stack->setCurrentWidget(m_failure);
+        m_body->showError(QString());
         return;
     }
     if (!value.hasValue()) {
-        m_stack->setCurrentWidget(m_loading);
+        m_body->showLoading();
         return;
     }
     showState(*value.maybeValue());
-    m_stack->setCurrentWidget(m_grid);
+    m_body->showContent(m_grid);
 }
 
 void TreasureCreatorsPage::showState(const TreasureCreatorsState &state)

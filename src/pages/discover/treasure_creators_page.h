@@ -6,13 +6,13 @@
 #include <memory>
 
 class AppRouter;
+class AsyncBody;
 class CreatorDiscoveryHeader;
 class MessageTimelineImages;
 class NuvoListView;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 class TreasureCreatorGridDelegate;
 class TreasureCreatorGridModel;
@@ -53,8 +53,8 @@ public:
     [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
     // The view shown now: the spinner, the reload button or the lists.
     [[nodiscard]] QWidget *currentView() const;
-    [[nodiscard]] QWidget *loadingView() const { return m_loading; }
-    [[nodiscard]] QWidget *failureView() const { return m_failure; }
+    [[nodiscard]] QWidget *loadingView() const;
+    [[nodiscard]] QWidget *failureView() const;
     [[nodiscard]] QWidget *contentView() const;
 
     // What a click at a point of the grid's viewport does (tile or its follow button); the page's own mouse
@@ -82,9 +82,7 @@ private:
     QMetaObject::Connection m_stateConnection;
     qreal m_textScale = 1;
     CreatorDiscoveryHeader *m_header = nullptr;
-    QStackedLayout *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_failure = nullptr;
+    AsyncBody *m_body = nullptr;
     QPushButton *m_reload = nullptr;
     NuvoListView *m_grid = nullptr;
     QWidget *m_gridHeader = nullptr;

@@ -2,6 +2,8 @@
 
 #include "api/interests/interest_catalog_providers.h"
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/common/nuvo_toast.h"
@@ -29,7 +31,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,9 +91,18 @@ HallOfFamePage::HallOfFamePage(
     tabsLayout->addWidget(m_tabs);
     root->addWidget(tabsBox);
 
-    m_body = new QStackedLayout;
-    m_skeleton = hallCentredText(QStringLiteral("正在加载…"), s.notice);
-    m_error = buildInitialError();
+    AsyncBody::Options bodyOptions;
+    bodyOptions.loadingText = QStringLiteral("正在加载…");
+    bodyOptions.retryLabel = QStringLiteral("再试一次");
+    m_body = new AsyncBody(bodyOptions);
+    if (QPushButton *retry = m_body->messageView()->actionButton())
+        retry->setObjectName(QStringLiteral("hall-retry"));
+    connect(m_body, &AsyncBody::retryRequested, this, [this] {
+        if (!m_categoriesLoaded && m_categoriesFailed)
+            m_container.invalidate(interestCategoriesProvider);
+        else
+            refresh();
+    });
     m_listBox = new QWidget;
     auto *listLayout = new QVBoxLayout(m_listBox);
     listLayout->setContentsMargins(0, s.cardGap, 0, 0);
@@ -120,10 +130,9 @@ HallOfFamePage::HallOfFamePage(
     listLayout->addWidget(m_empty, 1);
     listLayout->addWidget(m_list, 1);
     listLayout->addWidget(m_loadingMore);
-    m_body->addWidget(m_skeleton);
-    m_body->addWidget(m_error);
-    m_body->addWidget(m_listBox);
-    root->addLayout(m_body, 1);
+    m_body->showContent(m_listBox);
+    m_body->showLoading();
+    root->addWidget(m_body, 1);
 
     connect(m_images, &MessageTimelineImages::pictureReady, m_list->viewport(), qOverload<>(&QWidget::update));
     connect(m_delegate, &HallRankingDelegate::creatorClicked, this,
@@ -216,32 +225,6 @@ void HallOfFamePage::resizeEvent(QResizeEvent *event)
     scheduleVisible();
 }
 
-QWidget *HallOfFamePage::buildInitialError()
-{
-    const HallRankingStyle &s = HallRankingStyle::standard();
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("hall-initial-error"));
-    auto *layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    auto *icon = new QLabel;
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::CloudOff, s.notice.color, 40).pixmap(40, 40));
-    layout->addWidget(icon);
-    layout->addWidget(hallCentredText(QStringLiteral("名人堂暂时没有加载出来"), s.notice));
-    auto *retry = new QPushButton(QStringLiteral("再试一次"));
-    retry->setObjectName(QStringLiteral("hall-retry"));
-    NuvoTheme::setButtonKind(retry, NuvoButtonKind::Outlined);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        if (!m_categoriesLoaded && m_categoriesFailed)
-            m_container.invalidate(interestCategoriesProvider);
-        else
-            refresh();
-    });
-    layout->addWidget(retry, 0, Qt::AlignHCenter);
-    layout->addStretch(2);
-    return box;
-}
-
 QList<std::optional<QString>> HallOfFamePage::categoryKeys() const
 {
     QList<std::optional<QString>> keys { std::nullopt };
@@ -301,19 +284,22 @@ void HallOfFamePage::render()
     }
 
     if (selected < 0 && !m_categoriesLoaded) {
-        m_body->setCurrentWidget(m_categoriesFailed ? m_error : m_skeleton);
+        if (m_categoriesFailed)
+            m_body->showError(kInitialErrorText);
+        else
+            m_body->showLoading();
         return;
     }
     const std::optional<HallOfFameState> page = hall ? hall->pageFor(category) : std::nullopt;
     if ((!page && !value.hasError()) || (page && !page->hasLoaded && page->isRefreshing)) {
-        m_body->setCurrentWidget(m_skeleton);
+        m_body->showLoading();
         return;
     }
     if (!page || !page->hasLoaded) {
-        m_body->setCurrentWidget(m_error);
+        m_body->showError(kInitialErrorText);
         return;
     }
-    m_body->setCurrentWidget(m_listBox);
+    m_body->showContent(m_listBox);
     m_notice->setVisible(page->message.has_value());
     m_notice->setText(page->message.value_or(QString()));
     m_empty->setVisible(page->items.isEmpty());

@@ -14,6 +14,7 @@
 #include <optional>
 
 class AppRouter;
+class AsyncBody;
 class HallRankingDelegate;
 class HallRankingListModel;
 class HallRelabelTicker;
@@ -25,7 +26,6 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QScrollArea;
-class QStackedLayout;
 class QTimer;
 struct InterestCategory;
 
@@ -37,6 +37,8 @@ class HallOfFamePage final : public QWidget {
     Q_OBJECT
 
 public:
+    static inline const QString kInitialErrorText = QStringLiteral("名人堂暂时没有加载出来");
+
     HallOfFamePage(ProviderContainer &container, std::optional<QString> category, QPointer<RouteNavigator> navigator,
         QWidget *parent = nullptr);
     ~HallOfFamePage() override;
@@ -63,7 +65,6 @@ protected:
 
 private:
     QWidget *buildQuickSorts();
-    QWidget *buildInitialError();
     void render();
     void renderCategories();
     void selectIndex(int index);
@@ -90,9 +91,8 @@ private:
     QScrollArea *m_quickScroll = nullptr;
     QWidget *m_quickRow = nullptr;
     NuvoSlidingTabStrip *m_tabs = nullptr;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_skeleton = nullptr;
-    QWidget *m_error = nullptr;
+    // Loading, the first failure with its retry, or the list.
+    AsyncBody *m_body = nullptr;
     QWidget *m_listBox = nullptr;
     QLabel *m_empty = nullptr;
     QLabel *m_notice = nullptr;

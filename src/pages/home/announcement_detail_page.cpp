@@ -2,9 +2,10 @@
 
 #include "api/notification/notification_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/notification/local_notification_visual.h"
 #include "components/notification/notification_style.h"
 #include "constants/theme/nuvo_theme.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -165,7 +165,6 @@ AnnouncementDetailPage::AnnouncementDetailPage(AnnouncementDetailViewModel *view
 {
     m_viewModel->setParent(this);
     setObjectName(QStringLiteral("announcement-detail-page"));
-    const NotificationStyle &style = NotificationStyle::standard();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -175,17 +174,14 @@ AnnouncementDetailPage::AnnouncementDetailPage(AnnouncementDetailViewModel *view
             m_back();
     });
     layout->addWidget(bar);
-    auto *body = new QWidget;
-    m_body = new QStackedLayout(body);
-    auto *loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new NuvoSpinner(28, 3, style.accentGreen), 0, Qt::AlignCenter);
-    m_loading = loading;
-    m_failure = NotificationCenterViews::errorState(
-        QStringLiteral("公告暂时加载失败"), [this] { reload(); }, LocalNotificationIconKind::announcement);
-    m_body->addWidget(m_loading);
-    m_body->addWidget(m_failure);
-    layout->addWidget(body, 1);
+    AsyncBody::Options options;
+    options.retryLabel = QStringLiteral("重新加载");
+    options.filledRetry = true;
+    m_body = new AsyncBody(options);
+    if (QPushButton *retry = m_body->messageView()->actionButton())
+        retry->setObjectName(QStringLiteral("notification-retry"));
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { reload(); });
+    layout->addWidget(m_body, 1);
     m_viewModel->subscribe(this, [this](const AnnouncementDetailState &state) { render(state); });
 }
 
@@ -225,23 +221,16 @@ void AnnouncementDetailPage::render(const AnnouncementDetailState &state)
 {
     using Status = AnnouncementDetailState::Status;
     if (state.status == Status::Loading && !state.reloading) {
-        m_body->setCurrentWidget(m_loading);
+        m_body->showLoading();
         return;
     }
     if (state.status == Status::Failed) {
-        m_body->setCurrentWidget(m_failure);
+        m_body->showError(kFailureText);
         return;
     }
     if (state.reloading || !state.detail)
         return; // a reload keeps what is shown
-    QWidget *next = state.detail->isAvailable ? announcementContent(*state.detail) : announcementTerminal(*state.detail);
-    m_body->addWidget(next);
-    m_body->setCurrentWidget(next);
-    if (m_shown) {
-        m_body->removeWidget(m_shown);
-        m_shown->deleteLater();
-    }
-    m_shown = next;
+    m_body->showContent(state.detail->isAvailable ? announcementContent(*state.detail) : announcementTerminal(*state.detail));
 }
 
 void AnnouncementDetailPage::registerPages(AppRouter &router, ProviderContainer &container)

@@ -8,10 +8,10 @@
 #include <optional>
 
 class AnnouncementDetailViewModel;
+class AsyncBody;
 class AppRouter;
 class ProviderContainer;
 class QLabel;
-class QStackedLayout;
 class QVBoxLayout;
 struct AnnouncementDetailState;
 
@@ -21,6 +21,8 @@ class AnnouncementDetailPage final : public QWidget {
     Q_OBJECT
 
 public:
+    static inline const QString kFailureText = QStringLiteral("公告暂时加载失败");
+
     explicit AnnouncementDetailPage(AnnouncementDetailViewModel *viewModel, QWidget *parent = nullptr);
     ~AnnouncementDetailPage() override;
 
@@ -42,10 +44,8 @@ private:
     void reload();
 
     AnnouncementDetailViewModel *m_viewModel;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_failure = nullptr;
-    QWidget *m_shown = nullptr; // the content or terminal view now shown, rebuilt for each result
+    // The content or terminal view, rebuilt for each result.
+    AsyncBody *m_body = nullptr;
     std::function<void()> m_back;
     bool m_started = false;
 };

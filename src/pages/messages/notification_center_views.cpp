@@ -87,26 +87,6 @@ QWidget *NotificationCenterViews::emptyState(const QString &title, const QString
     return view;
 }
 
-QWidget *NotificationCenterViews::errorState(
-    const QString &message, std::function<void()> onRetry, LocalNotificationIconKind kind)
-{
-    const NotificationStyle &style = NotificationStyle::standard();
-    const NuvoTheme theme = NuvoTheme::light();
-    auto *view = new QWidget;
-    auto *layout = new QVBoxLayout(view);
-    layout->addStretch();
-    LocalNotificationVisual visual{kind, QColor(Qt::transparent), style.muted, message};
-    layout->addWidget(kindIcon(visual, style.errorIcon, style.errorIcon), 0, Qt::AlignHCenter);
-    layout->addWidget(centredNoticeLabel(message, theme.text(NuvoTextRole::TitleMedium).font, style.title));
-    auto *retry = new QPushButton(QStringLiteral("重新加载"));
-    retry->setObjectName(QStringLiteral("notification-retry"));
-    NuvoTheme::setButtonKind(retry, NuvoButtonKind::Filled);
-    QObject::connect(retry, &QPushButton::clicked, view, [onRetry = std::move(onRetry)] { onRetry(); });
-    layout->addWidget(retry);
-    layout->addStretch();
-    return view;
-}
-
 QWidget *NotificationCenterViews::detailsContent(const NotificationItem &item, std::function<void()> onClose)
 {
     const NotificationStyle &style = NotificationStyle::standard();

@@ -6,26 +6,20 @@
 #include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "stores/activity/activity_entry_change.h"
-#include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
-
-#include <QObject>
 
 const AsyncProviderFamily<ActivityDetail, qint64> activityDetailProvider(
     "activityDetailProvider", [](Ref ref, qint64 activityId) -> QCoro::Task<ActivityDetail> {
         (void)ref.watch(sessionIdentityProvider);
         const std::shared_ptr<ActivityRepository> repository = ref.watch(activityRepositoryProvider);
         // An entry published to this activity changes the user's own entry and participation state.
-        const std::shared_ptr<EntityChangeBus> bus = ref.read(entityChangeBusProvider);
-        auto subscriber = std::make_shared<QObject>();
         const QString id = QString::number(activityId);
         const Ref self = ref;
-        bus->subscribe(subscriber.get(), [self, id](const EntityChange &change) {
+        listenToEntityChanges(ref, [self, id](const EntityChange &change) {
             if (change.is(ActivityEntryChange::kActivity, ActivityEntryChange::kEntryPublished) && change.id == id
                 && self.mounted())
                 self.invalidateSelf();
         });
-        ref.onDispose([subscriber]() mutable { subscriber.reset(); });
         auto loading = repository->fetchDetail(activityId);
         co_return co_await std::move(loading);
     });

@@ -1,9 +1,13 @@
 #include "stores/creator/creator_follow_coordinator.h"
 
+#include "stores/changes/entity_change_bus.h"
+#include "stores/creator/creator_follow_change.h"
+
 CreatorFollowCoordinator::CreatorFollowCoordinator(
-    SessionIdentity session, std::function<SessionIdentity()> currentSession)
+    SessionIdentity session, std::function<SessionIdentity()> currentSession, std::shared_ptr<EntityChangeBus> bus)
     : StateHolder(CreatorFollowCoordinatorState { std::move(session), 0, std::nullopt })
     , m_currentSession(std::move(currentSession))
+    , m_bus(std::move(bus))
 {
 }
 
@@ -23,5 +27,7 @@ bool CreatorFollowCoordinator::publish(
     event.session = session;
     event.revision = state().revision + 1;
     setState(CreatorFollowCoordinatorState { session, event.revision, event });
+    if (m_bus)
+        m_bus->publish(CreatorFollowChange::of(event));
     return true;
 }

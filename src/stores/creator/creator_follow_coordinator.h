@@ -5,7 +5,10 @@
 #include "stores/creator/creator_follow_event.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class EntityChangeBus;
 
 struct CreatorFollowCoordinatorState final {
     // The identity the coordinator was built for.
@@ -17,13 +20,16 @@ struct CreatorFollowCoordinatorState final {
 
 // The one app-wide source of creator follow changes. Whoever completes a follow publishes it once; every list
 // that shows the creator listens and applies it, also to what a load in flight brings back later (lists compare
-// the revision they read before loading). Built anew for every session identity, so the revision starts over and
-// no event of an earlier account reaches a list of the current one. Keeps only the latest event.
+// the revision they read before loading). Each event travels on the change bus (see CreatorFollowChange). Built
+// anew for every session identity, so the revision starts over and no event of an earlier account reaches a list
+// of the current one. Keeps only the latest event.
 class CreatorFollowCoordinator final : public StateHolder<CreatorFollowCoordinatorState> {
     Q_OBJECT
 
 public:
-    CreatorFollowCoordinator(SessionIdentity session, std::function<SessionIdentity()> currentSession);
+    // bus carries each published event; none keeps the events in the state alone.
+    CreatorFollowCoordinator(SessionIdentity session, std::function<SessionIdentity()> currentSession,
+        std::shared_ptr<EntityChangeBus> bus = nullptr);
 
     // `session` is the identity the caller captured when its follow request began. Refused (false, nothing
     // changes) for a creator id of 0 or less, or when that identity is no longer the live one or not the one
@@ -33,4 +39,5 @@ public:
 
 private:
     std::function<SessionIdentity()> m_currentSession;
+    std::shared_ptr<EntityChangeBus> m_bus;
 };

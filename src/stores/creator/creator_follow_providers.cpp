@@ -4,6 +4,9 @@
 #include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/creator/creator_follow_change.h"
 
 const NotifierProvider<CreatorFollowCoordinator> creatorFollowCoordinatorProvider(
     "creatorFollowCoordinatorProvider", [](Ref &ref) {
@@ -12,7 +15,7 @@ const NotifierProvider<CreatorFollowCoordinator> creatorFollowCoordinatorProvide
         return std::make_shared<CreatorFollowCoordinator>(session, [self] {
             // A retired coordinator answers with an identity no caller can hold.
             return self.mounted() ? self.read(sessionIdentityProvider) : SessionIdentity { -1, std::nullopt };
-        });
+        }, ref.read(entityChangeBusProvider));
     });
 
 const ProviderFamily<CreatorSummary, CreatorSummaryRef> creatorDisplayProfileProvider
@@ -34,8 +37,8 @@ const ProviderFamily<CreatorSummary, CreatorSummaryRef> creatorDisplayProfilePro
 
 void listenToCreatorFollowEvents(Ref &ref, std::function<void(const CreatorFollowEvent &)> receive)
 {
-    ref.listen(creatorFollowCoordinatorProvider, [receive = std::move(receive)](const CreatorFollowCoordinatorState &next) {
-        if (next.lastEvent)
-            receive(*next.lastEvent);
+    listenToEntityChanges(ref, [receive = std::move(receive)](const EntityChange &change) {
+        if (const std::optional<CreatorFollowEvent> event = CreatorFollowChange::eventOf(change))
+            receive(*event);
     });
 }

@@ -26,6 +26,6 @@ extern const NotifierProvider<CreatorFollowCoordinator> creatorFollowCoordinator
 // record.
 extern const ProviderFamily<CreatorSummary, CreatorSummaryRef> creatorDisplayProfileProvider;
 
-// Hands every follow event the coordinator publishes, from now on, to `receive` while the provider behind `ref`
-// lives: how a holder of creator cards keeps them in step with follows made elsewhere.
+// Hands every follow event the coordinator publishes on the change bus, from now on, to `receive` while the
+// provider behind `ref` lives: how a holder of creator cards keeps them in step with follows made elsewhere.
 void listenToCreatorFollowEvents(Ref &ref, std::function<void(const CreatorFollowEvent &)> receive);

@@ -11,10 +11,11 @@
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_membership_change.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/post/post_interaction_providers.h"
-#include "viewmodels/discover/discover_providers.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
 
 namespace {
 
@@ -55,11 +56,8 @@ const ProviderFamily<std::shared_ptr<CreatorDetailViewModel>, qint64> creatorDet
             container->invalidate(creatorDetailViewModelProvider(creatorId));
             (void)container->read(creatorDetailViewModelProvider(creatorId).notifier());
         };
-        // The mine tab shows the number of followed creators and joined communities.
-        services.followed = [container] { container->invalidate(mineViewModelProvider); };
-        services.joined = [container] {
-            container->invalidate(discoverViewModelProvider);
-            container->invalidate(mineViewModelProvider);
+        services.joined = [container](const EntryCommunity &community) {
+            CommunityMembershipChange::publish(*container->read(entityChangeBusProvider), community.id, true);
         };
         return std::make_shared<CreatorDetailViewModel>(creatorId, std::move(services));
     });
@@ -88,9 +86,9 @@ const NotifierProviderFamily<CreatorDetailViewModel, qint64> creatorDetailViewMo
         build.communityRepository = ref.watch(communityRepositoryProvider);
         // Follow events from now on; the build applies the latest one that arrived while it read.
         const std::weak_ptr<CreatorDetailViewModel> weak = viewModel;
-        ref.listen(creatorFollowCoordinatorProvider, [weak](const CreatorFollowCoordinatorState &next) {
+        listenToCreatorFollowEvents(ref, [weak](const CreatorFollowEvent &event) {
             if (const auto holder = weak.lock())
-                holder->followStateChanged(next);
+                holder->followEventArrived(event);
         });
         // Watched as a future: a new read of the detail builds this again, its arrival does not.
         auto detail = std::make_shared<QCoro::Task<CreatorDetail>>(ref.future(creatorPublicDetailProvider(creatorId)));

@@ -158,11 +158,8 @@ CreatorDetailViewState CreatorDetailViewModel::withFollowEvent(
     return creatorStateWithSummary(value, creatorWithFollow(summary, event.isFollowing, count));
 }
 
-void CreatorDetailViewModel::followStateChanged(const CreatorFollowCoordinatorState &coordinator)
+void CreatorDetailViewModel::followEventArrived(const CreatorFollowEvent &event)
 {
-    if (!coordinator.lastEvent)
-        return;
-    const CreatorFollowEvent &event = *coordinator.lastEvent;
     if (event.session != m_session || event.creatorId != m_creatorId)
         return;
     m_pendingFollowEvent = event;
@@ -330,8 +327,6 @@ QCoro::Task<void> CreatorDetailViewModel::toggleFollow()
         }
         throw;
     }
-    if (m_services.followed)
-        m_services.followed();
 }
 
 QCoro::Task<EntryCommunity> CreatorDetailViewModel::enterCommunity()
@@ -342,7 +337,7 @@ QCoro::Task<EntryCommunity> CreatorDetailViewModel::enterCommunity()
     const EntryCommunity community = co_await std::move(entering);
     if (self) {
         if (m_services.joined)
-            m_services.joined();
+            m_services.joined(community);
         if (m_services.reload)
             m_services.reload();
     }

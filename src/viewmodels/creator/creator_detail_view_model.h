@@ -17,7 +17,6 @@ class CommunityRepository;
 class CreatorFollowCoordinator;
 class CreatorRepository;
 class PostInteractionCoordinator;
-struct CreatorFollowCoordinatorState;
 
 // The state behind one creator's page: the creator's detail, the first and further pages of the creator's posts
 // and of the posts of the creator's community, an optimistic follow rolled back on failure, and joining the
@@ -46,18 +45,16 @@ public:
         std::function<std::shared_ptr<CreatorFollowCoordinator>()> follows;
         // Reads the detail afresh and builds this holder again (synchronously).
         std::function<void()> reload;
-        // After a follow change: whatever shows the number of followed creators reads it again.
-        std::function<void()> followed;
-        // After joining the entry community: the lists of the user's communities read again.
-        std::function<void()> joined;
+        // After joining the entry community: tells the lists of the user's communities (a change on the bus).
+        std::function<void(const EntryCommunity &community)> joined;
     };
 
     CreatorDetailViewModel(qint64 creatorId, Services services, QObject *parent = nullptr);
 
     // Starts a build; the state shows loading (with the last value while the identity stays the same).
     void build(Build build);
-    // Applies a follow event of the coordinator: only this creator's, of this build's identity.
-    void followStateChanged(const CreatorFollowCoordinatorState &state);
+    // Applies a follow event from the change bus: only this creator's, of this build's identity.
+    void followEventArrived(const CreatorFollowEvent &event);
 
     // Reads everything again; completes after the new build. A failure is rethrown after the previous value
     // came back (when there was one and the identity is unchanged).

@@ -7,8 +7,12 @@
 #include "api/feed/feed_repository_providers.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_state.h"
+#include "providers/ref.h"
 #include "providers/selection.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_membership_change.h"
 #include "stores/creator/creator_follow_providers.h"
+#include "stores/post/post_interaction_change.h"
 #include "stores/post/post_interaction_providers.h"
 
 const Provider<DiscoverSessionKey> discoverSessionKeyProvider("discoverSessionKeyProvider", [](Ref &ref) {
@@ -33,12 +37,40 @@ const NotifierProvider<DiscoverViewModel> discoverViewModelProvider("discoverVie
         if (const auto built = weak.lock())
             built->creatorFollowChanged(event);
     });
+    // A community joined, a post published or deleted elsewhere: the tabs read their lists again.
+    listenToEntityChanges(ref, [weak, self](const EntityChange &change) {
+        if (CommunityMembershipChange::matches(change) || change.is(EntityChange::kPost, EntityChange::kRemoved)
+            || change.is(EntityChange::kPost, EntityChange::kUpdated)) {
+            if (self.mounted())
+                self.invalidateSelf();
+            return;
+        }
+        const std::optional<FeedPost> post = PostInteractionChange::postOf(change);
+        if (const auto built = weak.lock(); built && post)
+            built->postInteractionsChanged(*post);
+    });
     return viewModel;
 });
+
+namespace {
+
+// A post published into the community changes what the community shows: its value is read again.
+void reloadOnCommunityUpdate(Ref &ref, qint64 communityId)
+{
+    const QString id = QString::number(communityId);
+    const Ref self = ref;
+    listenToEntityChanges(ref, [self, id](const EntityChange &change) {
+        if (change.is(CommunityMembershipChange::kCommunity, EntityChange::kUpdated) && change.id == id && self.mounted())
+            self.invalidateSelf();
+    });
+}
+
+} // namespace
 
 const AsyncProviderFamily<CommunitySummary, qint64> communityDetailProvider
     = AsyncProviderFamily<CommunitySummary, qint64>::autoDispose(
         "communityDetailProvider", [](Ref ref, qint64 communityId) -> QCoro::Task<CommunitySummary> {
+            reloadOnCommunityUpdate(ref, communityId);
             const std::shared_ptr<CommunityRepository> repository = ref.watch(communityRepositoryProvider);
             QCoro::Task<CommunitySummary> fetching = repository->fetchCommunity(communityId);
             co_return co_await std::move(fetching);
@@ -47,6 +79,7 @@ const AsyncProviderFamily<CommunitySummary, qint64> communityDetailProvider
 const AsyncProviderFamily<CursorPage<FeedPost>, qint64> communityPostsProvider
     = AsyncProviderFamily<CursorPage<FeedPost>, qint64>::autoDispose(
         "communityPostsProvider", [](Ref ref, qint64 communityId) -> QCoro::Task<CursorPage<FeedPost>> {
+            reloadOnCommunityUpdate(ref, communityId);
             const std::shared_ptr<CommunityRepository> repository = ref.watch(communityRepositoryProvider);
             QCoro::Task<CursorPage<FeedPost>> fetching
                 = repository->fetchCommunityPosts(communityId, QStringLiteral("latest"), std::nullopt);

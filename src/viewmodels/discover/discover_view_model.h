@@ -39,10 +39,10 @@ public:
     [[nodiscard]] QCoro::Task<void> selectTab(int index);
     [[nodiscard]] QCoro::Task<void> loadMore();
     [[nodiscard]] QCoro::Task<void> toggleCommunityMembership(qint64 communityId);
-    // A post freshly read or changed on its detail page: its counts and flags win in every tab, also over a
-    // feed page that was already in flight.
-    void syncPostInteractions(const FeedPost &post);
-    // An event of the follow coordinator; events of another account are ignored.
+    // A post freshly read or changed on its detail page (a change on the bus): its counts and flags win in every
+    // tab, also over a feed page that was already in flight.
+    void postInteractionsChanged(const FeedPost &post);
+    // A follow event from the change bus; events of another account are ignored.
     void creatorFollowChanged(const CreatorFollowEvent &event);
 
     // Ends this build: every later answer is dropped.

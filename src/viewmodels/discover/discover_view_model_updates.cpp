@@ -1,5 +1,5 @@
-// The discover view model's answers to changes made elsewhere: late post counts, follow events and community
-// membership.
+// The discover view model's answers to changes made elsewhere (post interactions and follow events from the change
+// bus) and its community membership.
 #include "viewmodels/discover/discover_view_model.h"
 
 #include "api/community/community_repository.h"
@@ -12,10 +12,8 @@
 
 #include <utility>
 
-void DiscoverViewModel::syncPostInteractions(const FeedPost &post)
+void DiscoverViewModel::postInteractionsChanged(const FeedPost &post)
 {
-    if (const std::shared_ptr<PostInteractionCoordinator> coordinator = m_coordinator ? m_coordinator() : nullptr)
-        coordinator->refreshed(post);
     ++m_lateRevision;
     m_latePosts.insert(post.id, LatePost { post, m_lateRevision });
     DiscoverViewState next = state();

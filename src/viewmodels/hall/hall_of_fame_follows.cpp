@@ -102,11 +102,10 @@ QCoro::Task<bool> HallOfFameViewModel::toggleFollowing(qint64 creatorId)
     co_return true;
 }
 
-void HallOfFameViewModel::followCoordinatorChanged(const CreatorFollowCoordinatorState &coordinatorState)
+void HallOfFameViewModel::followEventArrived(const CreatorFollowEvent &event)
 {
-    if (!coordinatorState.lastEvent || coordinatorState.lastEvent->session != m_session)
+    if (event.session != m_session)
         return;
-    const CreatorFollowEvent &event = *coordinatorState.lastEvent;
     m_followEvents.insert(event.creatorId, event);
     const std::optional<CreatorSummary> creator = findCreator(event.creatorId);
     if (!creator)

@@ -30,9 +30,9 @@ const NotifierProviderFamily<HallOfFameViewModel, HallOfFameProviderKey> hallOfF
             if (const auto built = weak.lock())
                 built->sessionChanged(identity);
         });
-        ref.listen(creatorFollowCoordinatorProvider, [weak](const CreatorFollowCoordinatorState &state) {
+        listenToCreatorFollowEvents(ref, [weak](const CreatorFollowEvent &event) {
             if (const auto built = weak.lock())
-                built->followCoordinatorChanged(state);
+                built->followEventArrived(event);
         });
         // Rebuilt after a session change (its repository changed), a hall of the old identity must not read the
         // new account's creators.

@@ -19,7 +19,6 @@
 
 class CreatorFollowCoordinator;
 class CreatorRepository;
-struct CreatorFollowCoordinatorState;
 
 // The ranked creators of the hall of fame, one query (sort, category, follower range) at a time. Remembers the
 // last state of every query shown under the current filter, so that returning to a category shows it at once.
@@ -54,7 +53,8 @@ public:
 
     // A new identity ends this view model's session for good: the shown list empties, every answer is dropped.
     void sessionChanged(const SessionIdentity &identity);
-    void followCoordinatorChanged(const CreatorFollowCoordinatorState &state);
+    // A follow event from the change bus; events of another identity are ignored.
+    void followEventArrived(const CreatorFollowEvent &event);
     // Ends this build.
     void dispose();
 

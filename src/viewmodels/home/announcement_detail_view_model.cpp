@@ -8,10 +8,12 @@
 
 AnnouncementDetailViewModel::AnnouncementDetailViewModel(
     qint64 announcementId, Dependencies dependencies, QObject *parent)
-    : StateHolder<AnnouncementDetailState>(AnnouncementDetailState{}, parent)
+    : ScreenStateHolder(AnnouncementDetailState{}, {}, ActionGuard::kDefaultInterval, {}, parent)
     , m_announcementId(announcementId)
     , m_deps(std::move(dependencies))
 {
+    // The read mark belongs to the message-center session it was sent in.
+    setActionScope(ScreenAction::scopeOf<MessageCenterSessionKey>(m_deps.sessionKey));
 }
 
 AnnouncementDetailViewModel::~AnnouncementDetailViewModel() = default;
@@ -48,28 +50,24 @@ void AnnouncementDetailViewModel::markReadOnce(bool isRead)
     m_readMarkHandled = true;
     if (isRead)
         return;
-    const MessageCenterSessionKey key = m_deps.sessionKey();
     const QPointer<AnnouncementDetailViewModel> self(this);
-    QTimer::singleShot(0, this, [self, key] {
+    QTimer::singleShot(0, this, [self] {
         if (self)
-            fireAndForget(self->sendReadMark(key));
+            fireAndForget(self->sendReadMark());
     });
 }
 
-QCoro::Task<void> AnnouncementDetailViewModel::sendReadMark(MessageCenterSessionKey key)
+QCoro::Task<void> AnnouncementDetailViewModel::sendReadMark()
 {
-    const QPointer<AnnouncementDetailViewModel> self(this);
-    try {
-        auto marking = m_deps.repository()->markAnnouncementRead(m_announcementId);
-        co_await std::move(marking);
-    } catch (...) {
-        // Silent by design: the announcement stays unread and the badge keeps its count.
-        co_return;
-    }
-    if (!self || m_deps.sessionKey() != key)
-        co_return;
-    if (m_deps.decrementAnnouncementUnreadCount)
-        m_deps.decrementAnnouncementUnreadCount();
-    if (m_deps.refreshSummary)
-        m_deps.refreshSummary();
+    // Silent by design on failure: the announcement stays unread and the badge keeps its count.
+    auto marking = runSideAction(
+        [this](ScreenAction &action) -> QCoro::Task<void> {
+            co_await action.wait(m_deps.repository()->markAnnouncementRead(m_announcementId));
+            if (m_deps.decrementAnnouncementUnreadCount)
+                m_deps.decrementAnnouncementUnreadCount();
+            if (m_deps.refreshSummary)
+                m_deps.refreshSummary();
+        },
+        [](const ScreenActionFailure &) {});
+    (void)co_await std::move(marking);
 }

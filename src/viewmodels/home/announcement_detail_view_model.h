@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/notification/notification_records.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/message_center_session_key.h"
 
 #include <qcoro/qcorotask.h>
@@ -25,7 +25,7 @@ struct AnnouncementDetailState final {
 // The read mark is sent at most once per screen, only for an available, unread announcement; after it succeeds,
 // while the screen lives and the message-center session key is unchanged, the announcement badge drops by one and
 // the counts refresh silently. A failed mark is swallowed.
-class AnnouncementDetailViewModel final : public StateHolder<AnnouncementDetailState> {
+class AnnouncementDetailViewModel final : public ScreenStateHolder<AnnouncementDetailState> {
     Q_OBJECT
 
 public:
@@ -44,9 +44,13 @@ public:
     [[nodiscard]] QCoro::Task<void> load();
     [[nodiscard]] bool readMarkHandled() const { return m_readMarkHandled; }
 
+protected:
+    // Nothing of the screen's one side action (the read mark) is shown: a failure leaves the badge as it was.
+    void showActionError(const QString &) override {}
+
 private:
     void markReadOnce(bool isRead);
-    [[nodiscard]] QCoro::Task<void> sendReadMark(MessageCenterSessionKey key);
+    [[nodiscard]] QCoro::Task<void> sendReadMark();
 
     qint64 m_announcementId;
     Dependencies m_deps;

@@ -7,6 +7,9 @@
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_membership_change.h"
+#include "stores/creator/creator_follow_change.h"
 #include "utils/clock.h"
 
 #include <utility>
@@ -37,6 +40,13 @@ const NotifierProvider<MineViewModel> mineViewModelProvider("mineViewModelProvid
     ref.onDispose([weak] {
         if (const auto holder = weak.lock())
             holder->dispose();
+    });
+    // The tab shows the numbers of followed creators and joined communities: a follow or a join made anywhere
+    // reads them again.
+    const Ref self = ref;
+    listenToEntityChanges(ref, [self](const EntityChange &change) {
+        if ((CreatorFollowChange::eventOf(change) || CommunityMembershipChange::matches(change)) && self.mounted())
+            self.invalidateSelf();
     });
     viewModel->build(std::move(build));
     return viewModel;

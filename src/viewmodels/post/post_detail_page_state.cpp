@@ -19,14 +19,16 @@
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/bookmark/bookmark_group_controller_providers.h"
 #include "stores/bookmark/bookmark_group_selection.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/creator/creator_follow_change.h"
 #include "stores/creator/creator_follow_coordinator.h"
 #include "stores/creator/creator_follow_providers.h"
+#include "stores/post/post_interaction_change.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
 #include "utils/text.h"
 #include "viewmodels/common/screen_action_runner.h"
-#include "viewmodels/discover/discover_providers.h"
-#include "viewmodels/discover/discover_view_model.h"
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_prompts.h"
 #include "viewmodels/post/post_detail_providers.h"
@@ -83,10 +85,8 @@ PostDetailPageState::PostDetailPageState(
             if (previous && *previous != next)
                 onSessionChanged();
         });
-    m_container.listen(this, creatorFollowCoordinatorProvider, [this](const CreatorFollowCoordinatorState &follows) {
-        if (follows.lastEvent)
-            applyFollowChange(follows.lastEvent->creatorId, follows.lastEvent->isFollowing, follows.lastEvent->session);
-    });
+    CreatorFollowChange::subscribe(*m_container.read(entityChangeBusProvider), this,
+        [this](const CreatorFollowEvent &event) { applyFollowChange(event.creatorId, event.isFollowing, event.session); });
     // The full page keeps the membership capabilities loaded: they decide whether bookmark groups are offered.
     if (!m_args.commentsOnly)
         listenBookmarkGroupSelection(this, m_container, [this] { recompute(); });
@@ -217,7 +217,7 @@ QCoro::Task<void> PostDetailPageState::refresh()
         co_return;
     m_ownCopy = resolved(*answer);
     recompute();
-    syncDiscover(*m_ownCopy);
+    shareInteractions(*m_ownCopy);
     auto reloading = m_comments->loadComments(true);
     co_await std::move(reloading);
 }
@@ -237,7 +237,7 @@ QCoro::Task<void> PostDetailPageState::toggleLike()
             co_return;
         m_ownCopy = resolved(m_ownCopy.value_or(post));
         ++m_localChangeCount;
-        syncDiscover(*m_ownCopy);
+        shareInteractions(*m_ownCopy);
     } catch (...) {
         if (!self || identity() != session)
             co_return;
@@ -265,7 +265,7 @@ QCoro::Task<void> PostDetailPageState::toggleBookmark()
         changed = resolved(m_ownCopy.value_or(post));
         ++m_localChangeCount;
         m_ownCopy = changed;
-        syncDiscover(*changed);
+        shareInteractions(*changed);
     } catch (...) {
         if (!self || identity() != session)
             co_return;
@@ -445,8 +445,8 @@ QCoro::Task<void> PostDetailPageState::deletePost()
             auto deleting = m_container.read(contentOwnerRepositoryProvider)->deleteContent(OwnedContentType::post, postId);
             co_await std::move(deleting);
             if (self && identity() == session) {
-                m_container.invalidate(discoverViewModelProvider);
-                m_container.invalidate(postDetailProvider(postId));
+                m_container.read(entityChangeBusProvider)
+                    ->publish(EntityChange { EntityChange::kPost, QString::number(postId), EntityChange::kRemoved, {} });
                 m_prompts.toast(QStringLiteral("动态已删除"), PostDetailToastType::success);
                 m_prompts.close(true);
             }
@@ -507,12 +507,13 @@ void PostDetailPageState::onCommentCreated()
     m_container.read(postInteractionCoordinatorProvider.notifier())->commentCreated(*post);
     m_ownCopy = resolved(*post);
     recompute();
-    syncDiscover(*m_ownCopy);
+    shareInteractions(*m_ownCopy);
 }
 
-void PostDetailPageState::syncDiscover(const FeedPost &post)
+void PostDetailPageState::shareInteractions(const FeedPost &post)
 {
-    m_container.read(discoverViewModelProvider.notifier())->syncPostInteractions(post);
+    m_container.read(postInteractionCoordinatorProvider.notifier())->refreshed(post);
+    PostInteractionChange::publish(*m_container.read(entityChangeBusProvider), post);
 }
 
 void PostDetailPageState::onSessionChanged()

@@ -76,7 +76,7 @@ private:
     QCoro::Task<void> runBookmarkGroups(FeedPost post, bool newBookmark);
     [[nodiscard]] bool bookmarkGroupsStillValid(const FeedPost &post, const SessionIdentity &session) const;
     // Every screen that lists the post takes its new like, bookmark and comment state.
-    void syncDiscover(const FeedPost &post);
+    void shareInteractions(const FeedPost &post);
     void applyFollowChange(qint64 creatorId, bool isFollowing, const SessionIdentity &session);
     [[nodiscard]] std::optional<FeedPost> basePost() const;
     [[nodiscard]] FeedPost resolved(const FeedPost &post) const;

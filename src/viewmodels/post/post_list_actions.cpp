@@ -6,7 +6,6 @@
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
 #include "utils/action_guard.h"
-#include "viewmodels/common/screen_action_runner.h"
 
 #include <QPointer>
 
@@ -24,7 +23,8 @@ struct PostListActions::Guards final {
 };
 
 PostListActions::PostListActions(ProviderContainer &container, PostListActionsHost host, QObject *parent)
-    : StateHolder<PostListActionsState>({}, parent)
+    : ScreenStateHolder({}, [providers = &container] { return providers->read(sessionIdentityProvider); },
+        ActionGuard::kDefaultInterval, {}, parent)
     , m_container(container)
     , m_host(std::move(host))
 {
@@ -66,23 +66,22 @@ std::shared_ptr<PostListActions::Guards> PostListActions::guardsOf(qint64 postId
     return guards;
 }
 
+void PostListActions::showActionError(const QString &message)
+{
+    if (m_host.toast)
+        m_host.toast(message, true);
+}
+
 QCoro::Task<void> PostListActions::toggleLike(FeedPost post)
 {
     if (isLikePending(post.id))
         co_return;
-    const QPointer<PostListActions> self(this);
-    const SessionIdentity session = m_container.read(sessionIdentityProvider);
-    std::exception_ptr failure;
-    try {
-        auto liking = m_container.read(postInteractionCoordinatorProvider.notifier())->toggleLike(post);
-        co_await std::move(liking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !self || m_container.read(sessionIdentityProvider) != session)
-        co_return;
-    if (m_host.toast)
-        m_host.toast(ScreenActionRunner::messageOf(failure, kActionFailedText), true);
+    auto running = runKeyedAction(QStringLiteral("like:%1").arg(post.id),
+        [this, post](ScreenAction &action) -> QCoro::Task<void> {
+            co_await action.wait(m_container.read(postInteractionCoordinatorProvider.notifier())->toggleLike(post));
+        },
+        kActionFailedText);
+    (void)co_await std::move(running);
 }
 
 QCoro::Task<void> PostListActions::openComments(qint64 postId)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/feed/feed_post.h"
-#include "providers/state_holder.h"
 #include "stores/post/post_interaction_state.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QHash>
 #include <QString>
@@ -43,9 +43,9 @@ struct PostListActionsHost final {
 // The actions under every post of a list (like, comment, share): one holder per list, whatever the number of
 // rows. Likes go through the app-wide post interaction coordinator and are shown only once the server answered
 // (the row draws resolve(post) and a pending mark from the state); the comment and share actions of each post
-// are kept from running twice by a 500 ms guard per post. A like answered after the session changed, or after
-// the list went away, shows nothing.
-class PostListActions final : public StateHolder<PostListActionsState> {
+// are kept from running twice by a 500 ms guard per post. A like is one action per post on the screen base: one
+// answered after the session changed, or after the list went away, shows nothing.
+class PostListActions final : public ScreenStateHolder<PostListActionsState> {
     Q_OBJECT
 
 public:
@@ -75,6 +75,10 @@ public:
     // The count under an action: the number below 10,000, else tens of thousands with one decimal below
     // 100,000 and none from there on, followed by "万".
     [[nodiscard]] static QString countText(qint64 count);
+
+protected:
+    // A failed like: an error toast.
+    void showActionError(const QString &message) override;
 
 private:
     struct Guards;

@@ -6,6 +6,9 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 
+#include <QPointer>
+
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -35,11 +38,14 @@ PostWatermarkSheetState openedWatermarkSheet(PostWatermarkPolicy policy)
 
 PostWatermarkSheetViewModel::PostWatermarkSheetViewModel(
     ProviderContainer &container, PostWatermarkPolicy initial, bool fromPublisher)
-    : StateHolder(openedWatermarkSheet(std::move(initial)))
+    // A save may be tried again at once after a failure.
+    : ScreenStateHolder(openedWatermarkSheet(std::move(initial)), {}, std::chrono::milliseconds(0))
     , m_container(container)
     , m_fromPublisher(fromPublisher)
 {
     m_session = sessionKey(container);
+    // A save belongs to the sheet while it is shown and to the session it opened in.
+    setActionScope([this] { return std::function<bool()>([this] { return !state().closed && sameSession(); }); });
     container.listen(this, sessionStoreProvider, [this](const SessionState &) { handleSessionChanged(); });
 }
 
@@ -163,6 +169,13 @@ void PostWatermarkSheetViewModel::adopt(const PostWatermarkPolicy &policy, std::
     setState(std::move(next));
 }
 
+void PostWatermarkSheetViewModel::showActionError(const QString &message)
+{
+    PostWatermarkSheetState next = state();
+    next.error = message;
+    setState(std::move(next));
+}
+
 QCoro::Task<void> PostWatermarkSheetViewModel::save()
 {
     if (state().saving || state().closed || !sameSession())
@@ -178,58 +191,35 @@ QCoro::Task<void> PostWatermarkSheetViewModel::save()
     saving.error.reset();
     setState(saving);
 
-    QPointer<PostWatermarkSheetViewModel> self(this);
-    const std::shared_ptr<PostPublicationRepository> repository = m_container.read(postPublicationRepositoryProvider);
-    // Still shown and in the session it opened in.
-    const auto current = [self] { return self && !self->state().closed && self->sameSession(); };
-    const auto endSaving = [self](std::optional<QString> error) {
-        if (!self || self->state().closed)
-            return;
-        PostWatermarkSheetState next = self->state();
-        next.saving = false;
-        if (error)
-            next.error = std::move(error);
-        self->setState(std::move(next));
-    };
-
-    std::optional<PostWatermarkPolicy> saved;
-    std::optional<ApiException> apiError;
-    try {
-        auto request = repository->savePolicy(saving.current, saving.enabled, saving.scopes);
-        saved = co_await std::move(request);
-    } catch (const ApiException &error) {
-        apiError = error;
-    } catch (...) {
-    }
-    if (!current()) {
-        endSaving(std::nullopt);
+    const QPointer<PostWatermarkSheetViewModel> self(this);
+    auto running = runAction(
+        [this, saving](ScreenAction &action) -> QCoro::Task<void> {
+            const std::shared_ptr<PostPublicationRepository> repository
+                = m_container.read(postPublicationRepositoryProvider);
+            try {
+                auto request = repository->savePolicy(saving.current, saving.enabled, saving.scopes);
+                PostWatermarkPolicy saved = co_await action.wait(std::move(request));
+                m_container.invalidate(postWatermarkPolicyProvider);
+                finish(std::move(saved));
+                co_return;
+            } catch (const ApiException &error) {
+                if (error.code() != kWatermarkStaleVersionCode)
+                    throw;
+            }
+            action.ensureCurrent();
+            // Changed elsewhere: show the server's policy and let the user confirm it; a failing reload keeps the
+            // edits.
+            const std::optional<PostWatermarkPolicy> fresh = co_await action.attempt(repository->readPolicy());
+            if (fresh)
+                adopt(*fresh, std::nullopt);
+            showActionError(QStringLiteral("设置已更新，请确认后保存"));
+        },
+        QStringLiteral("保存失败，请重试"));
+    (void)co_await std::move(running);
+    // Whichever way the save ended, a sheet still shown takes input again.
+    if (!self || state().closed)
         co_return;
-    }
-    if (saved) {
-        m_container.invalidate(postWatermarkPolicyProvider);
-        finish(std::move(saved));
-        co_return;
-    }
-    if (!apiError) {
-        endSaving(QStringLiteral("保存失败，请重试"));
-        co_return;
-    }
-    if (apiError->code() != kWatermarkStaleVersionCode) {
-        endSaving(apiError->message());
-        co_return;
-    }
-    // Changed elsewhere: show the server's policy and let the user confirm it; a failing reload keeps the edits.
-    std::optional<PostWatermarkPolicy> fresh;
-    try {
-        auto reading = repository->readPolicy();
-        fresh = co_await std::move(reading);
-    } catch (...) {
-    }
-    if (!current()) {
-        endSaving(std::nullopt);
-        co_return;
-    }
-    if (fresh)
-        adopt(*fresh, std::nullopt);
-    endSaving(QStringLiteral("设置已更新，请确认后保存"));
+    PostWatermarkSheetState next = state();
+    next.saving = false;
+    setState(std::move(next));
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "api/post/post_watermark_policy.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +31,7 @@ struct PostWatermarkSheetState final {
 // The watermark editor's state and actions. It remembers the session (user id and generation) it opened in,
 // closes itself without a result when that changes, and drops every late answer of another session. Nothing is
 // written before save(); a stale version (40904) reloads the policy and asks the user to review it.
-class PostWatermarkSheetViewModel final : public StateHolder<PostWatermarkSheetState> {
+class PostWatermarkSheetViewModel final : public ScreenStateHolder<PostWatermarkSheetState> {
     Q_OBJECT
 
 public:
@@ -62,6 +61,10 @@ public:
     // Ignored while saving (cancel and back alike).
     void cancel();
     [[nodiscard]] QCoro::Task<void> save();
+
+protected:
+    // A failed save: its message under the buttons, the sheet open for another try.
+    void showActionError(const QString &message) override;
 
 private:
     void handleSessionChanged();

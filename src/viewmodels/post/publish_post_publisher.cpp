@@ -11,12 +11,13 @@
 #include "platform/http/request_ids.h"
 #include "providers/provider_container.h"
 #include "stores/activity/activity_entry_change.h"
+#include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_membership_change.h"
 #include "stores/post/post_draft.h"
 #include "stores/post/post_draft_store.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
-#include "viewmodels/discover/discover_providers.h"
 #include "viewmodels/post/post_detail_providers.h"
 #include "viewmodels/post/publish_image_queue.h"
 #include "viewmodels/post/publish_pending_post_request.h"
@@ -420,18 +421,16 @@ std::optional<qint64> PublishPostPublisher::handleFailure(const std::exception_p
 void PublishPostPublisher::invalidatePublishedPostSources(const FeedPost &post)
 {
     ProviderContainer &container = m_page.m_container;
-    container.invalidate(discoverViewModelProvider);
-    container.invalidate(postDetailProvider(post.id));
-    container.invalidate(postCommentsProvider(post.id));
+    EntityChangeBus &bus = *container.read(entityChangeBusProvider);
+    // Whoever shows the post, its comments or its community reads them again.
+    bus.publish(EntityChange { EntityChange::kPost, QString::number(post.id), EntityChange::kUpdated, QVariant::fromValue(post) });
     std::optional<qint64> community = m_page.state().communityId;
     if (!community && post.community)
         community = post.community->id;
-    if (community) {
-        container.invalidate(communityDetailProvider(*community));
-        container.invalidate(communityPostsProvider(*community));
-    }
+    if (community)
+        bus.publish(EntityChange { CommunityMembershipChange::kCommunity, QString::number(*community), EntityChange::kUpdated, {} });
     if (const std::optional<qint64> activity = m_page.route().activityId)
-        ActivityEntryChange::publish(*container.read(entityChangeBusProvider), *activity, post.id);
+        ActivityEntryChange::publish(bus, *activity, post.id);
 }
 
 QCoro::Task<void> PublishPostPublisher::openPublishedPost(qint64 postId)

@@ -2,7 +2,13 @@
 
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/creator/creator_follow_change.h"
 #include "stores/creator/creator_follow_providers.h"
+
+#include <QList>
+#include <QObject>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +79,26 @@ TEST_F(CreatorFollowCoordinatorTest, RefusesNonPositiveIdsAndIdentitiesThatAreNo
     EXPECT_EQ(state.session, identity());
     EXPECT_TRUE(coordinator()->publish(9, identity(), 2, false));
     EXPECT_EQ(container.read(creatorFollowCoordinatorProvider).revision, 1);
+}
+
+TEST_F(CreatorFollowCoordinatorTest, EveryAcceptedEventTravelsOnTheChangeBusAndNothingElseReadsAsOne)
+{
+    const SessionIdentity session = identity();
+    EntityChangeBus &bus = *container.read(entityChangeBusProvider);
+    QObject context;
+    QList<CreatorFollowEvent> received;
+    CreatorFollowChange::subscribe(bus, &context, [&received](const CreatorFollowEvent &event) { received.append(event); });
+
+    ASSERT_TRUE(coordinator()->publish(9, session, 11, true));
+    EXPECT_FALSE(coordinator()->publish(0, session, 1, true));
+    EXPECT_FALSE(coordinator()->publish(9, SessionIdentity { session.generation + 1, session.userId }, 1, false));
+    // A change of another kind, or a follow change without the event, is not a follow event.
+    bus.publish(EntityChange { EntityChange::kUser, QStringLiteral("9"), EntityChange::kFollowed, true });
+    bus.publish(EntityChange { CreatorFollowChange::kCreator, QStringLiteral("9"), EntityChange::kFollowed, true });
+
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0], (CreatorFollowEvent { 9, true, 11, session, 1 }));
+    EXPECT_EQ(CreatorFollowChange::of(received[0]).id, QStringLiteral("9"));
 }
 
 TEST_F(CreatorFollowCoordinatorTest, ASignOutStartsOverAndRefusesTheSignedOutAccountsRequests)

@@ -7,6 +7,9 @@
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_membership_change.h"
 #include "support/run_task.h"
 #include "viewmodels/discover/discover_providers.h"
 
@@ -84,6 +87,25 @@ TEST_F(DiscoverProvidersTest, CommunityFamiliesReadOneCommunityAndItsLatestPosts
         if (request.path == QStringLiteral("/api/v1/communities/5/posts"))
             EXPECT_EQ(request.rawQuery, QStringLiteral("sort=latest&comment_presentation=v2"));
     }
+}
+
+TEST_F(DiscoverProvidersTest, APostPublishedIntoACommunityReloadsThatCommunityAlone)
+{
+    for (const int id : { 5, 6 }) {
+        f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/%1/posts").arg(id),
+            FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false }, { "comment_presentation", "v2" } }));
+    }
+    const auto reads = [this](int id) {
+        return f.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/%1/posts").arg(id));
+    };
+    const auto five = container.listen(communityPostsProvider(5), [](const AsyncValue<CursorPage<FeedPost>> &) {});
+    const auto six = container.listen(communityPostsProvider(6), [](const AsyncValue<CursorPage<FeedPost>> &) {});
+    runUntil([&] { return container.read(communityPostsProvider(5)).hasValue() && container.read(communityPostsProvider(6)).hasValue(); });
+
+    EntityChangeBus &bus = *container.read(entityChangeBusProvider);
+    bus.publish(EntityChange { CommunityMembershipChange::kCommunity, QStringLiteral("6"), EntityChange::kUpdated, {} });
+    runUntil([&] { return reads(6) == 2 && container.read(communityPostsProvider(6)).hasValue(); });
+    EXPECT_EQ(reads(5), 1);
 }
 
 } // namespace

@@ -57,6 +57,13 @@ protected:
         DiscoverSessionKey { 3, QStringLiteral(" 42 ") } };
 
     DiscoverTabState tab(int index) const { return viewModel.state().tab(index); }
+    // What a post's detail screen does after a read or one of its actions: the overlay takes the post, and the
+    // change reaches the lists on the bus.
+    void shareInteractions(const FeedPost &post)
+    {
+        coordinator->refreshed(post);
+        viewModel.postInteractionsChanged(post);
+    }
     QList<RecordedRequest> requestsTo(const QString &path) const
     {
         QList<RecordedRequest> found;
@@ -212,7 +219,7 @@ TEST_F(DiscoverViewModelTest, SyncedCountsReplaceThePostInEveryTabAndWinOverAPag
     FeedPost before;
     before.id = 5;
     before.likeCount = 40;
-    viewModel.syncPostInteractions(before);
+    shareInteractions(before);
 
     const QCoro::Task<void> selecting = viewModel.selectTab(0);
     (void)selecting;
@@ -224,7 +231,7 @@ TEST_F(DiscoverViewModelTest, SyncedCountsReplaceThePostInEveryTabAndWinOverAPag
     synced.isLiked = true;
     synced.isBookmarked = true;
     synced.title = QStringLiteral("别的标题");
-    viewModel.syncPostInteractions(synced);
+    shareInteractions(synced);
     EXPECT_EQ(tab(1).posts[0].likeCount, 99) << "a loaded tab changes at once";
     EXPECT_EQ(tab(1).posts[0].title, QStringLiteral("帖子7")) << "only the counts and flags are taken";
 

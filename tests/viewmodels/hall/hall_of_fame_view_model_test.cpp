@@ -309,7 +309,8 @@ TEST_F(HallOfFameViewModelTest, FollowEventsNewerThanAFetchOverrideIt)
     const auto viewModel = started();
     QObject context;
     coordinator->subscribe(&context, [&viewModel](const CreatorFollowCoordinatorState &state) {
-        viewModel->followCoordinatorChanged(state);
+        if (state.lastEvent)
+            viewModel->followEventArrived(*state.lastEvent);
     });
     // Applied in place to a listed creator, the count moved by one when the event has none.
     coordinator->publish(1, kHallTestSession, std::nullopt, true);

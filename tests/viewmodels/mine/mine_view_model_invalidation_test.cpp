@@ -6,6 +6,8 @@
 #include "stores/auth/session_cleanup_registry.h"
 #include "stores/auth/session_termination_providers.h"
 #include "support/run_task.h"
+#include "stores/creator/creator_follow_coordinator.h"
+#include "stores/creator/creator_follow_providers.h"
 #include "viewmodels/creator/creator_detail_providers.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
 
@@ -108,6 +110,17 @@ TEST_F(MineViewModelInvalidationTest, FollowingACreatorAndJoiningItsCommunityRel
     runUntil([&] { return reads == 2 && container->read(mineViewModelProvider).hasValue() && followingShown() == 2; });
     (void)runTask(creator->enterCommunity());
     runUntil([&] { return reads == 3 && container->read(mineViewModelProvider).hasValue() && followingShown() == 3; });
+}
+
+TEST_F(MineViewModelInvalidationTest, AFollowMadeOnAnyScreenReloadsTheOwnProfileAndARefusedOneDoesNot)
+{
+    build();
+    const auto follows = container->read(creatorFollowCoordinatorProvider.notifier());
+    const SessionIdentity session = container->read(sessionIdentityProvider);
+    ASSERT_FALSE(follows->publish(9, SessionIdentity { session.generation + 1, session.userId }, 1, true));
+    ASSERT_TRUE(follows->publish(9, session, 1, true));
+    runUntil([&] { return reads == 2 && container->read(mineViewModelProvider).hasValue() && followingShown() == 2; });
+    EXPECT_EQ(f.server.requestCount(QStringLiteral("GET"), kMineReloadPath), 2);
 }
 
 } // namespace
