@@ -1,19 +1,87 @@
 #!/usr/bin/env bash
-# Measures the client's first-window time and idle memory side by side with a bare Qt Widgets window.
+# Measures the client's first-window time and idle resident memory side by side with a bare Qt Widgets window,
+# for the developer build (build/) and the packaged build (build-release/, configured here when missing).
 #   scripts/startup-benchmark.sh [runs]
-# Needs the probe at ../shared/tools (beside the clone) and a built client (scripts/dev.sh run or test).
+#   MAROVANE_STARTUP_BUILDS="develop release"   the build types to measure (default both)
+#   MAROVANE_BUILD_DIR, MAROVANE_RELEASE_BUILD_DIR   their folders; MAROVANE_BUILD_JOBS   compile jobs (default 2)
+# Needs the probe at ../shared/tools (beside the clone). Each build folder builds only the executable here.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tools="$root/../shared/tools"
 runs="${1:-7}"
-build="${MAROVANE_BUILD_DIR:-$root/build}"
+jobs="${MAROVANE_BUILD_JOBS:-2}"
+builds="${MAROVANE_STARTUP_BUILDS:-develop release}"
 floor_build="${TMPDIR:-/tmp}/marovane-qt-floor"
+cxx="$(command -v "${MAROVANE_CXX:-clang++}")"
+goal=1.5
+
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/marovane-ccache}"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+export CCACHE_NOHASHDIR=true
+
+build_dir() {
+  case "$1" in
+    develop) echo "${MAROVANE_BUILD_DIR:-$root/build}" ;;
+    release) echo "${MAROVANE_RELEASE_BUILD_DIR:-$root/build-release}" ;;
+    *) echo "unknown build type: $1" >&2; exit 2 ;;
+  esac
+}
+
+# Configures a folder that has no build yet (the developer folder as scripts/dev.sh does), then builds the client.
+prepare() {
+  local type="$1" dir
+  dir="$(build_dir "$type")"
+  if [ ! -f "$dir/build.ninja" ]; then
+    if [ "$type" = develop ]; then
+      cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Develop -DCMAKE_CXX_COMPILER="$cxx" \
+        -DMAROVANE_SANITIZE=OFF >/dev/null
+    else
+      cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
+        -DMAROVANE_BUILD_TESTS=OFF >/dev/null
+    fi
+  fi
+  cmake --build "$dir" --parallel "$jobs" --target marovane >/dev/null
+}
 
 cmake -S "$tools/qt-floor" -B "$floor_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$floor_build" >/dev/null
+for type in $builds; do prepare "$type"; done
 
-# Alternate the two programs so drift on the machine affects both alike.
+results="$(mktemp)"
+trap 'rm -f "$results"' EXIT
+# Alternate the programs so drift on the machine affects all of them alike.
 for round in 1 2; do
-  bash "$tools/startup-probe.sh" qt-floor "$runs" -- "$floor_build/qt-floor" | tail -1
-  bash "$tools/startup-probe.sh" marovane "$runs" -- "$build/src/app/marovane" | tail -1
+  bash "$tools/startup-probe.sh" qt-floor "$runs" -- "$floor_build/qt-floor" | tail -1 | tee -a "$results"
+  for type in $builds; do
+    bash "$tools/startup-probe.sh" "$type" "$runs" -- "$(build_dir "$type")/src/app/marovane" | tail -1 |
+      tee -a "$results"
+  done
 done
+
+# One line per build type: its medians over both rounds beside the floor's, and the memory ratio against the goal.
+awk -v goal="$goal" '
+  function median(list, n,   sorted, i, j, t) {
+    for (i = 1; i <= n; i++) sorted[i] = list[i]
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
+      t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t
+    }
+    return n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
+  }
+  {
+    name = $1; sub(/.*=/, "", $2); sub(/.*=/, "", $3)
+    count[name]++; ms[name, count[name]] = $2; rss[name, count[name]] = $3
+    if (!(name in seen)) { seen[name] = 1; order[++names] = name }
+  }
+  END {
+    for (k = 1; k <= count["qt-floor"]; k++) { fm[k] = ms["qt-floor", k]; fr[k] = rss["qt-floor", k] }
+    floor_ms = median(fm, count["qt-floor"]); floor_rss = median(fr, count["qt-floor"])
+    printf "%-9s first_window_ms=%d rss_mib=%d\n", "qt-floor", floor_ms, floor_rss
+    for (i = 1; i <= names; i++) {
+      name = order[i]; if (name == "qt-floor") continue
+      for (k = 1; k <= count[name]; k++) { m[k] = ms[name, k]; r[k] = rss[name, k] }
+      own_ms = median(m, count[name]); own_rss = median(r, count[name])
+      printf "%-9s first_window_ms=%d (%.2fx floor) rss_mib=%d (%.2fx floor, goal at most %.1fx = %d MiB)\n",
+        name, own_ms, own_ms / floor_ms, own_rss, own_rss / floor_rss, goal, goal * floor_rss
+    }
+  }' "$results"

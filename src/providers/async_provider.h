@@ -48,19 +48,19 @@ public:
     using AsyncFactory = std::function<QCoro::Task<T>(Ref)>;
 
     template<class F>
-    AsyncProvider(std::string name, F &&factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
-        : Provider<AsyncValue<T>>(std::move(name), wrap(std::forward<F>(factory)), lifetime)
+    constexpr AsyncProvider(ProviderName name, F &&factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
+        : Provider<AsyncValue<T>>(name, wrap(std::forward<F>(factory)), lifetime)
     {
     }
 
-    template<class F> [[nodiscard]] static AsyncProvider autoDispose(std::string name, F &&factory)
+    template<class F> [[nodiscard]] static constexpr AsyncProvider autoDispose(ProviderName name, F &&factory)
     {
-        return AsyncProvider(std::move(name), std::forward<F>(factory), ProviderLifetime::AutoDispose);
+        return AsyncProvider(name, std::forward<F>(factory), ProviderLifetime::AutoDispose);
     }
 
     template<class F> [[nodiscard]] ProviderOverride overrideWith(F &&factory) const
     {
-        return Provider<AsyncValue<T>>::overrideWith(wrap(std::forward<F>(factory)));
+        return Provider<AsyncValue<T>>::overrideWith(wrapOwned(std::forward<F>(factory)));
     }
 
     // The value is data at once.
@@ -71,13 +71,29 @@ public:
     }
 
 private:
-    template<class F> static typename Provider<AsyncValue<T>>::Factory wrap(F &&factory)
+    template<class F> static constexpr auto wrap(F &&factory)
     {
         static_assert(detail::kCoroutineByValue<F>,
             "an async factory takes Ref by value (a coroutine's reference "
             "parameters dangle after its first co_await)");
+        if constexpr (detail::kStatelessFactory<std::decay_t<F>>)
+            return detail::FactoryCall<AsyncValue<T>> { &buildStateless<std::decay_t<F>> };
+        else
+            return wrapOwned(std::forward<F>(factory));
+    }
+
+    template<class F> static typename Provider<AsyncValue<T>>::Factory wrapOwned(F &&factory)
+    {
+        static_assert(detail::kCoroutineByValue<F>, "an async factory takes Ref by value");
         auto shared = std::make_shared<const AsyncFactory>(std::forward<F>(factory));
         return [shared](Ref &ref) { return detail::startAsyncBuild<T>(ref, shared, [&] { return (*shared)(ref); }); };
+    }
+
+    // The coroutine of a factory that captures nothing reads no state of its closure, which lives for good.
+    template<class F> static AsyncValue<T> buildStateless(const void *, Ref &ref)
+    {
+        static constexpr F factory {};
+        return detail::startAsyncBuild<T>(ref, nullptr, [&] { return factory(ref); });
     }
 };
 
@@ -87,31 +103,47 @@ public:
     using AsyncFactory = std::function<QCoro::Task<T>(Ref, Arg)>;
 
     template<class F>
-    AsyncProviderFamily(std::string name, F &&factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
-        : ProviderFamily<AsyncValue<T>, Arg>(std::move(name), wrap(std::forward<F>(factory)), lifetime)
+    constexpr AsyncProviderFamily(
+        ProviderName name, F &&factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
+        : ProviderFamily<AsyncValue<T>, Arg>(name, wrap(std::forward<F>(factory)), lifetime)
     {
     }
 
-    template<class F> [[nodiscard]] static AsyncProviderFamily autoDispose(std::string name, F &&factory)
+    template<class F> [[nodiscard]] static constexpr AsyncProviderFamily autoDispose(ProviderName name, F &&factory)
     {
-        return AsyncProviderFamily(std::move(name), std::forward<F>(factory), ProviderLifetime::AutoDispose);
+        return AsyncProviderFamily(name, std::forward<F>(factory), ProviderLifetime::AutoDispose);
     }
 
     template<class F> [[nodiscard]] ProviderOverride overrideWith(F &&factory) const
     {
-        return ProviderFamily<AsyncValue<T>, Arg>::overrideWith(wrap(std::forward<F>(factory)));
+        return ProviderFamily<AsyncValue<T>, Arg>::overrideWith(wrapOwned(std::forward<F>(factory)));
     }
 
 private:
-    template<class F> static typename ProviderFamily<AsyncValue<T>, Arg>::Factory wrap(F &&factory)
+    template<class F> static constexpr auto wrap(F &&factory)
     {
         static_assert(detail::kCoroutineByValue<F>,
             "an async family factory takes Ref and the argument by value "
             "(a coroutine's reference parameters dangle after its first "
             "co_await)");
+        if constexpr (detail::kStatelessFactory<std::decay_t<F>>)
+            return detail::FactoryCall<AsyncValue<T>, Arg> { &buildStateless<std::decay_t<F>> };
+        else
+            return wrapOwned(std::forward<F>(factory));
+    }
+
+    template<class F> static typename ProviderFamily<AsyncValue<T>, Arg>::Factory wrapOwned(F &&factory)
+    {
+        static_assert(detail::kCoroutineByValue<F>, "an async family factory takes Ref and the argument by value");
         auto shared = std::make_shared<const AsyncFactory>(std::forward<F>(factory));
         return [shared](Ref &ref, const Arg &argument) {
             return detail::startAsyncBuild<T>(ref, shared, [&] { return (*shared)(ref, argument); });
         };
+    }
+
+    template<class F> static AsyncValue<T> buildStateless(const void *, Ref &ref, const Arg &argument)
+    {
+        static constexpr F factory {};
+        return detail::startAsyncBuild<T>(ref, nullptr, [&] { return factory(ref, argument); });
     }
 };

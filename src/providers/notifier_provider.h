@@ -47,20 +47,20 @@ public:
     using Factory = std::function<std::shared_ptr<N>(Ref &)>;
     static constexpr bool kIsProviderSource = true;
 
-    NotifierProvider(std::string name, Factory factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
-        : m_notifier(name + ".notifier", std::move(factory), lifetime)
-        , m_state(
-              std::move(name), [this](Ref &ref) { return detail::holderState<N>(ref, m_notifier); }, lifetime)
+    template<class F>
+    constexpr NotifierProvider(ProviderName name, F factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
+        : m_notifier(ProviderName(name.base, ".notifier"), std::move(factory), lifetime)
+        , m_state(name, detail::FactoryCall<Value> { &stateOf, this }, lifetime)
     {
     }
 
-    [[nodiscard]] static NotifierProvider autoDispose(std::string name, Factory factory)
+    template<class F> [[nodiscard]] static constexpr NotifierProvider autoDispose(ProviderName name, F factory)
     {
-        return NotifierProvider(std::move(name), std::move(factory), ProviderLifetime::AutoDispose);
+        return NotifierProvider(name, std::move(factory), ProviderLifetime::AutoDispose);
     }
 
     [[nodiscard]] const Provider<std::shared_ptr<N>> &notifier() const { return m_notifier; }
-    [[nodiscard]] const std::string &name() const { return m_state.name(); }
+    [[nodiscard]] std::string name() const { return m_state.name(); }
 
     // Replaces the holder (a test double deriving from N, say).
     [[nodiscard]] ProviderOverride overrideWith(Factory factory) const
@@ -78,6 +78,11 @@ private:
     detail::ProviderElement<Value> *lookup(ProviderContainer &container, bool create) const
     {
         return detail::SourceAccess::lookup(m_state, container, create);
+    }
+
+    static Value stateOf(const void *self, Ref &ref)
+    {
+        return detail::holderState<N>(ref, static_cast<const NotifierProvider *>(self)->m_notifier);
     }
 
     Provider<std::shared_ptr<N>> m_notifier;
@@ -119,18 +124,17 @@ public:
     using State = typename N::State;
     using Factory = std::function<std::shared_ptr<N>(Ref &, const Arg &)>;
 
-    NotifierProviderFamily(std::string name, Factory factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
-        : m_notifiers(name + ".notifier", std::move(factory), lifetime)
-        , m_states(
-              std::move(name),
-              [this](Ref &ref, const Arg &argument) { return detail::holderState<N>(ref, m_notifiers(argument)); },
-              lifetime)
+    template<class F>
+    constexpr NotifierProviderFamily(
+        ProviderName name, F factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
+        : m_notifiers(ProviderName(name.base, ".notifier"), std::move(factory), lifetime)
+        , m_states(name, detail::FactoryCall<State, Arg> { &stateOf, this }, lifetime)
     {
     }
 
-    [[nodiscard]] static NotifierProviderFamily autoDispose(std::string name, Factory factory)
+    template<class F> [[nodiscard]] static constexpr NotifierProviderFamily autoDispose(ProviderName name, F factory)
     {
-        return NotifierProviderFamily(std::move(name), std::move(factory), ProviderLifetime::AutoDispose);
+        return NotifierProviderFamily(name, std::move(factory), ProviderLifetime::AutoDispose);
     }
 
     [[nodiscard]] NotifierFamilyProvider<N, Arg> operator()(const Arg &argument) const
@@ -145,9 +149,14 @@ public:
 
     // Invalidating the family recreates every holder.
     [[nodiscard]] const void *familyKey() const { return m_notifiers.familyKey(); }
-    [[nodiscard]] const std::string &name() const { return m_states.name(); }
+    [[nodiscard]] std::string name() const { return m_states.name(); }
 
 private:
+    static State stateOf(const void *self, Ref &ref, const Arg &argument)
+    {
+        return detail::holderState<N>(ref, static_cast<const NotifierProviderFamily *>(self)->m_notifiers(argument));
+    }
+
     ProviderFamily<std::shared_ptr<N>, Arg> m_notifiers;
     ProviderFamily<State, Arg> m_states;
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 // A provider of one value of T (any copyable type; objects as std::shared_ptr<X>). Declare it in a
 // header and define it in a .cpp:
@@ -14,22 +15,36 @@
 //         "networkClientProvider", [](Ref &ref) { return std::make_shared<NetworkClient>(...); });
 //     const auto draftProvider = Provider<QString>::autoDispose("draftProvider", ...);
 //
-// The factory runs on first read and again after an invalidation or a change of what it watched.
+// The factory runs on first read and again after an invalidation or a change of what it watched. A factory
+// that captures nothing makes the descriptor a constant the compiler lays out: defining one costs nothing at
+// start-up.
 template<class T> class Provider : public ProviderBase {
 public:
     using Value = T;
     using Factory = std::function<T(Ref &)>;
     static constexpr bool kIsProviderSource = true;
 
-    Provider(std::string name, Factory factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
-        : ProviderBase(std::move(name), lifetime)
-        , m_factory(std::move(factory))
+    template<class F>
+    requires std::is_invocable_r_v<T, const F &, Ref &>
+    constexpr Provider(ProviderName name, F factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
+        : ProviderBase(name, lifetime)
+    {
+        if constexpr (detail::kStatelessFactory<F>)
+            m_call.function = &detail::callStateless<T, F>;
+        else
+            m_owned = std::make_shared<const Factory>(std::move(factory));
+    }
+
+    // A factory bound to the compound descriptor this one is part of.
+    constexpr Provider(ProviderName name, detail::FactoryCall<T> call, ProviderLifetime lifetime)
+        : ProviderBase(name, lifetime)
+        , m_call(call)
     {
     }
 
-    [[nodiscard]] static Provider autoDispose(std::string name, Factory factory)
+    template<class F> [[nodiscard]] static constexpr Provider autoDispose(ProviderName name, F factory)
     {
-        return Provider(std::move(name), std::move(factory), ProviderLifetime::AutoDispose);
+        return Provider(name, std::move(factory), ProviderLifetime::AutoDispose);
     }
 
     [[nodiscard]] ProviderOverride overrideWith(Factory factory) const
@@ -53,11 +68,19 @@ private:
             return nullptr;
         const auto replacement = std::static_pointer_cast<const Factory>(detail::findOverride(container, this));
         auto element = std::make_shared<detail::ProviderElement<T>>(
-            container, name(), isAutoDispose(), replacement ? *replacement : m_factory);
+            container, name(), isAutoDispose(), replacement ? *replacement : factory());
         auto *raw = element.get();
         detail::insertElement(container, this, std::move(element));
         return raw;
     }
 
-    Factory m_factory;
+    [[nodiscard]] Factory factory() const
+    {
+        if (m_owned)
+            return *m_owned;
+        return [call = m_call](Ref &ref) { return call.function(call.context, ref); };
+    }
+
+    detail::FactoryCall<T> m_call;
+    std::shared_ptr<const Factory> m_owned;
 };

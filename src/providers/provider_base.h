@@ -4,32 +4,47 @@
 
 #include <concepts>
 #include <string>
+#include <type_traits>
 
 enum class ProviderLifetime {
     KeepAlive, // lives until the container goes, rebuilt when invalidated or a dependency changes
     AutoDispose, // disposed after the event in which its last watcher, listener or keep-alive link went
 };
 
+// A descriptor's debug name: a literal, and a suffix for the parts of a compound descriptor (".notifier").
+// Only pointers are kept, so the texts must outlive the descriptor (string literals do).
+struct ProviderName {
+    constexpr ProviderName(const char *base, const char *suffix = "")
+        : base(base)
+        , suffix(suffix)
+    {
+    }
+
+    const char *base;
+    const char *suffix;
+};
+
 // What every descriptor shares: a debug name and its lifetime. Descriptors are global constants whose
-// address is their identity, so they can be neither copied nor moved.
+// address is their identity, so they can be neither copied nor moved. They are built by the compiler, not
+// at start-up: nothing of a descriptor allocates or runs before the first read of it.
 class ProviderBase {
 public:
     ProviderBase(const ProviderBase &) = delete;
     ProviderBase &operator=(const ProviderBase &) = delete;
 
-    [[nodiscard]] const std::string &name() const { return m_name; }
+    [[nodiscard]] std::string name() const { return std::string(m_name.base) + m_name.suffix; }
     [[nodiscard]] bool isAutoDispose() const { return m_lifetime == ProviderLifetime::AutoDispose; }
 
 protected:
-    ProviderBase(std::string name, ProviderLifetime lifetime)
-        : m_name(std::move(name))
+    constexpr ProviderBase(ProviderName name, ProviderLifetime lifetime)
+        : m_name(name)
         , m_lifetime(lifetime)
     {
     }
     ~ProviderBase() = default;
 
 private:
-    std::string m_name;
+    ProviderName m_name;
     ProviderLifetime m_lifetime;
 };
 
@@ -43,6 +58,25 @@ struct SourceAccess {
         return source.lookup(container, create);
     }
 };
+
+// A factory without state (a lambda that captures nothing) is called through a plain function, made once per
+// lambda type, so the descriptor holding it is a constant. A factory with state (a test's capturing lambda)
+// is kept as a std::function.
+template<class F>
+inline constexpr bool kStatelessFactory
+    = std::is_class_v<F> && std::is_empty_v<F> && std::is_default_constructible_v<F> && std::is_trivially_copyable_v<F>;
+
+// A descriptor's factory as a function and what it is bound to (the compound descriptor a part belongs to).
+template<class T, class... A> struct FactoryCall {
+    T (*function)(const void *context, Ref &ref, const A &...arguments) = nullptr;
+    const void *context = nullptr;
+};
+
+template<class T, class F, class... A> T callStateless(const void *, Ref &ref, const A &...arguments)
+{
+    static constexpr F factory {};
+    return factory(ref, arguments...);
+}
 
 } // namespace detail
 

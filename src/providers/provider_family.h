@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 template<class V, class Arg> class ProviderFamily;
 
@@ -40,22 +41,35 @@ private:
 
 // Providers keyed by an argument, one value per distinct argument. Arg must be copyable, compare with
 // == and have qHash(const Arg &, size_t seed) (QString, qint64 and int do; give a record both).
-// Overrides apply to every argument.
+// Overrides apply to every argument. As with Provider, a factory that captures nothing makes the family a
+// constant.
 template<class V, class Arg> class ProviderFamily : public ProviderBase {
 public:
     using FamilyValue = V;
     using Argument = Arg;
     using Factory = std::function<V(Ref &, const Arg &)>;
 
-    ProviderFamily(std::string name, Factory factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
-        : ProviderBase(std::move(name), lifetime)
-        , m_factory(std::make_shared<const Factory>(std::move(factory)))
+    template<class F>
+    requires std::is_invocable_r_v<V, const F &, Ref &, const Arg &>
+    constexpr ProviderFamily(ProviderName name, F factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
+        : ProviderBase(name, lifetime)
+    {
+        if constexpr (detail::kStatelessFactory<F>)
+            m_call.function = &detail::callStateless<V, F, Arg>;
+        else
+            m_owned = std::make_shared<const Factory>(std::move(factory));
+    }
+
+    // A factory bound to the compound descriptor this family is part of.
+    constexpr ProviderFamily(ProviderName name, detail::FactoryCall<V, Arg> call, ProviderLifetime lifetime)
+        : ProviderBase(name, lifetime)
+        , m_call(call)
     {
     }
 
-    [[nodiscard]] static ProviderFamily autoDispose(std::string name, Factory factory)
+    template<class F> [[nodiscard]] static constexpr ProviderFamily autoDispose(ProviderName name, F factory)
     {
-        return ProviderFamily(std::move(name), std::move(factory), ProviderLifetime::AutoDispose);
+        return ProviderFamily(name, std::move(factory), ProviderLifetime::AutoDispose);
     }
 
     [[nodiscard]] FamilyProvider<V, Arg> operator()(Arg argument) const
@@ -105,14 +119,20 @@ private:
             table = &static_cast<Table &>(detail::insertFamilyTable(container, this, std::make_unique<Table>()));
         auto factory = std::static_pointer_cast<const Factory>(detail::findOverride(container, this));
         if (!factory)
-            factory = m_factory;
-        auto element = std::make_shared<detail::ProviderElement<V>>(
-            container, name(), isAutoDispose(), [factory, argument](Ref &ref) { return (*factory)(ref, argument); });
+            factory = m_owned;
+        typename detail::ProviderElement<V>::Factory build;
+        if (factory)
+            build = [factory, argument](Ref &ref) { return (*factory)(ref, argument); };
+        else
+            build = [call = m_call, argument](Ref &ref) { return call.function(call.context, ref, argument); };
+        auto element
+            = std::make_shared<detail::ProviderElement<V>>(container, name(), isAutoDispose(), std::move(build));
         auto *raw = element.get();
         table->elements.insert(argument, element);
         detail::adoptFamilyElement(container, *raw, [table, argument] { table->elements.remove(argument); });
         return raw;
     }
 
-    std::shared_ptr<const Factory> m_factory;
+    detail::FactoryCall<V, Arg> m_call;
+    std::shared_ptr<const Factory> m_owned;
 };

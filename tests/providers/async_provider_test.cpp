@@ -17,7 +17,8 @@ namespace {
 std::map<std::string, int> gBuilds;
 std::deque<TestGate<int>> gGates; // one per build of numberProvider, in build order
 
-const AsyncProvider<int> numberProvider("numberProvider", [](Ref) -> QCoro::Task<int> {
+// constinit: async descriptors are constants as well.
+constinit const AsyncProvider<int> numberProvider("numberProvider", [](Ref) -> QCoro::Task<int> {
     const int build = ++gBuilds["number"];
     const TestGate<int> gate = gGates.at(build - 1);
     const int value = co_await gate.wait();
@@ -30,7 +31,7 @@ const AsyncProvider<int> sumProvider("sumProvider", [](Ref ref) -> QCoro::Task<i
     co_return base + 100;
 });
 
-const auto nameFamily = AsyncProviderFamily<QString, qint64>::autoDispose(
+constinit const auto nameFamily = AsyncProviderFamily<QString, qint64>::autoDispose(
     "nameFamily", [](Ref, qint64 id) -> QCoro::Task<QString> { co_return QStringLiteral("user-%1").arg(id); });
 
 class AsyncProviderTest : public testing::Test {

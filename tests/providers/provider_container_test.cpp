@@ -46,7 +46,8 @@ struct Tracked {
     Tracked &operator=(const Tracked &) = delete;
 };
 
-const Provider<int> sourceProvider("sourceProvider", [](Ref &) {
+// constinit: a descriptor whose factory captures nothing is a constant; none of them runs code at start-up.
+constinit const Provider<int> sourceProvider("sourceProvider", [](Ref &) {
     built("source");
     return gSource;
 });
@@ -153,12 +154,12 @@ size_t qHash(const PageKey &key, size_t seed = 0)
     return qHashMulti(seed, key.cursor, key.direction);
 }
 
-const ProviderFamily<QString, int> labelFamily("labelFamily", [](Ref &, const int &id) {
+constinit const ProviderFamily<QString, int> labelFamily("labelFamily", [](Ref &, const int &id) {
     built("label");
     return QStringLiteral("label-%1").arg(id);
 });
 
-const auto pageFamily = ProviderFamily<QString, PageKey>::autoDispose(
+constinit const auto pageFamily = ProviderFamily<QString, PageKey>::autoDispose(
     "pageFamily", [](Ref &, const PageKey &key) -> QString { return key.direction + QLatin1Char(':') + key.cursor; });
 
 TEST(ProviderContainerTest, FamilyKeepsOneValuePerArgument)
@@ -247,7 +248,7 @@ TEST(ProviderContainerTest, SelectionRebuildsAndNotifiesOnlyWhenTheSelectedPartC
 
 KeepAliveLink gLink;
 
-const auto trackedProvider = Provider<std::shared_ptr<Tracked>>::autoDispose("trackedProvider", [](Ref &ref) {
+constinit const auto trackedProvider = Provider<std::shared_ptr<Tracked>>::autoDispose("trackedProvider", [](Ref &ref) {
     trace(ref, "tracked");
     return std::make_shared<Tracked>();
 });

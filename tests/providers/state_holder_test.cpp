@@ -44,14 +44,15 @@ public:
 int gLabelBuilds = 0;
 TestGate<QString> gLoaderGate;
 
-const NotifierProvider<Counter> counterProvider("counterProvider", [](Ref &) { return std::make_shared<Counter>(); });
+// constinit: holder descriptors, whose state part is bound to the descriptor itself, are constants too.
+constinit const NotifierProvider<Counter> counterProvider("counterProvider", [](Ref &) { return std::make_shared<Counter>(); });
 
 const Provider<QString> counterLabelProvider("counterLabelProvider", [](Ref &ref) -> QString {
     ++gLabelBuilds;
     return QString::number(ref.watch(counterProvider));
 });
 
-const auto counterFamily = NotifierProviderFamily<Counter, int>::autoDispose(
+constinit const auto counterFamily = NotifierProviderFamily<Counter, int>::autoDispose(
     "counterFamily", [](Ref &, const int &start) { return std::make_shared<Counter>(start); });
 
 const NotifierProvider<Loader> loaderProvider("loaderProvider", [](Ref &) {
