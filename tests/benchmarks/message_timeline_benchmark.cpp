@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
+#include <QSize>
 #include <QStandardItemModel>
 #include <QTimeZone>
 
@@ -187,10 +188,11 @@ int runBenchmark(int count)
     }
     const double scrollMs = benchMs(timer);
 
+    const QSize viewport = view.viewport()->size();
     const TimelineBenchFigures baseline = baselineRun(input, older.messages);
     std::printf("message timeline benchmark: %d messages, %d display rows, viewport %dx%d (baseline: a plain "
                 "QStandardItemModel in a QListView)\n",
-        count, view.timelineModel()->rowCount(), view.viewport()->width(), view.viewport()->height());
+        count, view.timelineModel()->rowCount(), viewport.width(), viewport.height());
     benchLine("set input + first layout", setMs, kTimelineBenchSetGoalMs, baseline.setMs);
     benchLine("prepend 50 + repaint", prependMs, kTimelineBenchPrependGoalMs, baseline.prependMs);
     std::printf("  build rows (model alone)      %8.2f ms\n", buildMs);
