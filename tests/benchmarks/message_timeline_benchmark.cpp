@@ -1,6 +1,8 @@
 // Loads a conversation of 10,000 messages of every kind into the timeline and prints the times: building the
 // rows, the first layout and paint of the visible rows at the client's default window size, a repaint, one
-// prepend of 50 older messages and scrolling through the whole history a viewport at a time. Runs offscreen:
+// prepend of 50 older messages and scrolling through the whole history a viewport at a time. The two figures
+// with a goal stand beside it and beside a plain QStandardItemModel in a QListView (one word-wrapped item per
+// message) loaded and prepended to in the same run, so that the ratio holds on a noisy machine. Runs offscreen:
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/message_timeline_benchmark [messages]
 // With "shot <file.png> [width] [height]" it instead paints a short conversation holding every kind of row into
 // a PNG, for looking at the bubbles (under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen).
@@ -14,7 +16,10 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QListView>
 #include <QScrollBar>
+#include <QSize>
+#include <QStandardItemModel>
 #include <QTimeZone>
 
 #include <chrono>
@@ -26,6 +31,8 @@ using namespace std::chrono_literals;
 
 constexpr int kTimelineBenchMessages = 10000;
 constexpr int kTimelineBenchPrepend = 50;
+constexpr double kTimelineBenchPrependGoalMs = 16;
+constexpr double kTimelineBenchSetGoalMs = 30;
 
 const QTimeZone &benchZone()
 {
@@ -91,6 +98,50 @@ MessageTimelineInput benchInput(int first, int count)
     return input;
 }
 
+struct TimelineBenchFigures {
+    double setMs = 0;
+    double prependMs = 0;
+};
+
+// The same messages as plain word-wrapped items of a QStandardItemModel in a QListView: set and laid out, then
+// 50 older ones inserted at the top while the view shows the end.
+TimelineBenchFigures baselineRun(const MessageTimelineInput &input, const QList<ImMessage> &older)
+{
+    const NuvoTheme theme = NuvoTheme::light();
+    QListView view;
+    view.setUniformItemSizes(false);
+    view.setWordWrap(true);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
+    view.show();
+    QApplication::processEvents();
+    QStandardItemModel model;
+    TimelineBenchFigures figures;
+    QElapsedTimer timer;
+    timer.start();
+    QList<QStandardItem *> column;
+    column.reserve(input.messages.size());
+    for (const ImMessage &message : input.messages)
+        column.append(new QStandardItem(message.text));
+    model.invisibleRootItem()->appendRows(column);
+    view.setModel(&model);
+    view.scrollToBottom();
+    figures.setMs = benchMs(timer);
+    view.viewport()->repaint();
+    timer.restart();
+    for (qsizetype i = older.size() - 1; i >= 0; --i)
+        model.insertRow(0, new QStandardItem(older.at(i).text));
+    view.viewport()->repaint();
+    figures.prependMs = benchMs(timer);
+    return figures;
+}
+
+void benchLine(const char *what, double ms, double goalMs, double baselineMs)
+{
+    std::printf("  %-30s %9.2f ms   goal <= %2.0f ms   baseline %9.2f ms   ratio %6.2fx\n", what, ms, goalMs,
+        baselineMs, baselineMs > 0 ? ms / baselineMs : 0.0);
+}
+
 int runBenchmark(int count)
 {
     const NuvoTheme theme = NuvoTheme::light();
@@ -116,8 +167,11 @@ int runBenchmark(int count)
     view.viewport()->repaint();
     const double repaintMs = benchMs(timer);
 
-    // Older history put in front while the reader looks at the end.
-    MessageTimelineInput longer = benchInput(0, count + kTimelineBenchPrepend);
+    // Older history put in front while the reader looks at the end. The page's next input holds the shown
+    // messages as they were (the same values) after the older ones; it is made before the clock starts.
+    const MessageTimelineInput older = benchInput(0, kTimelineBenchPrepend);
+    MessageTimelineInput longer = input;
+    longer.messages = older.messages + input.messages;
     timer.restart();
     view.setInput(longer);
     view.viewport()->repaint();
@@ -134,13 +188,16 @@ int runBenchmark(int count)
     }
     const double scrollMs = benchMs(timer);
 
-    std::printf("message timeline benchmark: %d messages, %d display rows, viewport %dx%d\n", count,
-        view.timelineModel()->rowCount(), view.viewport()->width(), view.viewport()->height());
+    const QSize viewport = view.viewport()->size();
+    const TimelineBenchFigures baseline = baselineRun(input, older.messages);
+    std::printf("message timeline benchmark: %d messages, %d display rows, viewport %dx%d (baseline: a plain "
+                "QStandardItemModel in a QListView)\n",
+        count, view.timelineModel()->rowCount(), viewport.width(), viewport.height());
+    benchLine("set input + first layout", setMs, kTimelineBenchSetGoalMs, baseline.setMs);
+    benchLine("prepend 50 + repaint", prependMs, kTimelineBenchPrependGoalMs, baseline.prependMs);
     std::printf("  build rows (model alone)      %8.2f ms\n", buildMs);
-    std::printf("  set input + first layout      %8.2f ms\n", setMs);
     std::printf("  first paint of visible rows   %8.2f ms\n", firstPaintMs);
     std::printf("  repaint                       %8.2f ms\n", repaintMs);
-    std::printf("  prepend %d + repaint          %8.2f ms\n", kTimelineBenchPrepend, prependMs);
     std::printf("  scroll whole history          %8.2f ms (%d steps, %.2f ms a step)\n", scrollMs, steps,
         steps ? scrollMs / steps : 0.0);
     return 0;

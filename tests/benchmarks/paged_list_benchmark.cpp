@@ -5,7 +5,8 @@
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/paged_list_benchmark [rows] [page size] [plain] [mode]
 // mode "painted" or "widgets" measures one of them in this process; without it (or with "compare") each runs
 // in a process of its own, so their memory figures do not mix: the painted list at [rows], the widget rows
-// at 1,000 and at [rows] (given up after a minute).
+// at 1,000 and at [rows] (given up after a minute), and the painted list's worst step is printed beside its
+// goal and the widget rows' worst step at 1,000.
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "stores/paging/paged_list_model.h"
@@ -21,6 +22,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@ constexpr int kBenchRowInset = 12;
 constexpr int kBenchRowGap = 6;
 constexpr int kBenchWidgetRowLimit = 1000;
 constexpr int kBenchChildTimeoutMs = 60'000;
+constexpr double kBenchStepGoalMs = 16;
 
 struct BenchPost {
     QString id;
@@ -120,7 +123,11 @@ struct BenchSteps {
     int step = 0;
     double mean = 0;
     double median = 0;
+    double p99 = 0; // a worst step far above it is the machine's doing (another process ran), not the list's
     double worst = 0;
+    int worstAt = 0; // the scroll position of the worst step
+    int secondWorstAt = 0;
+    double secondWorst = 0;
 };
 
 BenchSteps scrollThrough(QScrollBar *bar, QWidget *viewport)
@@ -129,6 +136,7 @@ BenchSteps scrollThrough(QScrollBar *bar, QWidget *viewport)
     result.step = std::max(1, viewport->height() / 4);
     bar->setValue(0);
     QList<qint64> steps;
+    QList<std::pair<qint64, int>> byPosition;
     QElapsedTimer frame;
     // The maximum is read at every step: the painted list corrects its estimate as rows are measured.
     for (int value = 0; value <= bar->maximum(); value += result.step) {
@@ -136,8 +144,15 @@ BenchSteps scrollThrough(QScrollBar *bar, QWidget *viewport)
         bar->setValue(value);
         viewport->repaint();
         steps.append(frame.nsecsElapsed());
+        byPosition.append({ steps.back(), value });
     }
     std::sort(steps.begin(), steps.end());
+    std::sort(byPosition.begin(), byPosition.end(), std::greater<>());
+    if (byPosition.size() > 1) {
+        result.worstAt = byPosition.at(0).second;
+        result.secondWorstAt = byPosition.at(1).second;
+        result.secondWorst = double(byPosition.at(1).first) / 1000.0;
+    }
     qint64 total = 0;
     for (const qint64 ns : std::as_const(steps))
         total += ns;
@@ -145,6 +160,7 @@ BenchSteps scrollThrough(QScrollBar *bar, QWidget *viewport)
     if (!steps.isEmpty()) {
         result.mean = double(total) / double(steps.size()) / 1000.0;
         result.median = double(steps.at(steps.size() / 2)) / 1000.0;
+        result.p99 = double(steps.at(steps.size() * 99 / 100)) / 1000.0;
         result.worst = double(steps.back()) / 1000.0;
     }
     return result;
@@ -159,8 +175,10 @@ void printFigures(const char *title, const BenchRun &run, qsizetype rows, int co
     std::printf("content height      %d px\n", contentHeight);
     std::printf("fill                %lld ms\n", static_cast<long long>(fillMs));
     std::printf("scroll steps        %lld of %d px\n", static_cast<long long>(steps.count), steps.step);
-    std::printf("per step (repaint)  mean %.0f us, median %.0f us, worst %.0f us\n", steps.mean, steps.median,
-        steps.worst);
+    std::printf("per step (repaint)  mean %.0f us, median %.0f us, 99th percentile %.0f us, worst %.0f us\n",
+        steps.mean, steps.median, steps.p99, steps.worst);
+    std::printf("worst steps         at %d px, then %.0f us at %d px\n", steps.worstAt, steps.secondWorst,
+        steps.secondWorstAt);
     std::printf("memory growth       %.1f MB resident (%.0f bytes per row)\n", memory,
         memory * 1024 * 1024 / double(std::max<qsizetype>(1, rows)));
     std::fflush(stdout);
@@ -247,28 +265,48 @@ int runWidgets(const BenchRun &run)
     return 0;
 }
 
-// Each measurement in a process of its own; one that runs past a minute is stopped and reported as such.
+// Each measurement in a process of its own; one that runs past a minute is stopped and reported as such. The
+// painted list's worst step stands beside its goal and beside the widget rows' worst step at 1,000 rows.
 int compare(const BenchRun &run, const QString &program)
 {
-    const auto child = [&](int rows, const char *mode) {
+    // The worst step a child printed, in milliseconds; -1 when it printed none.
+    const auto child = [&](int rows, const char *mode, double *worstMs) {
         QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program,
             { QString::number(rows), QString::number(run.pageSize), QLatin1String(run.plain ? "plain" : "wrapped"),
                 QLatin1String(mode) });
-        if (!process.waitForFinished(kBenchChildTimeoutMs)) {
+        const bool finished = process.waitForFinished(kBenchChildTimeoutMs);
+        if (!finished) {
             process.kill();
             process.waitForFinished();
+        }
+        const QByteArray output = process.readAll();
+        std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
+        *worstMs = -1;
+        const qsizetype at = output.indexOf("worst ");
+        if (at >= 0)
+            *worstMs = output.mid(at + 6).split(' ').value(0).toDouble() / 1000.0;
+        if (!finished) {
             std::printf("== %s rows: %d did not finish within a minute\n", mode, rows);
             std::fflush(stdout);
             return true;
         }
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
-    bool ok = child(run.rows, "painted");
+    double painted = -1;
+    double widgets = -1;
+    double widgetsAll = -1;
+    bool ok = child(run.rows, "painted", &painted);
     if (run.rows > kBenchWidgetRowLimit)
-        ok = child(kBenchWidgetRowLimit, "widgets") && ok;
-    ok = child(run.rows, "widgets") && ok;
+        ok = child(kBenchWidgetRowLimit, "widgets", &widgets) && ok;
+    ok = child(run.rows, "widgets", &widgetsAll) && ok;
+    if (widgets < 0)
+        widgets = widgetsAll;
+    std::printf("== one scroll step, worst    %8.2f ms   goal <= %.0f ms   baseline (widget rows, %d) %8.2f ms   "
+                "ratio %6.2fx\n",
+        painted, kBenchStepGoalMs, std::min(run.rows, kBenchWidgetRowLimit), widgets,
+        widgets > 0 ? painted / widgets : 0.0);
     return ok ? 0 : 1;
 }
 

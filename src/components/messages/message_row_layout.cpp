@@ -277,7 +277,7 @@ MessageRowLayout MessageRowLayout::compute(
             const ImReplyReference &reply = *message.replyTo;
             const QString quoted = reply.providerMessageId.trimmed();
             const bool recalled = derived.knownRecalledIds.contains(quoted);
-            const bool loaded = derived.loadedIds.contains(quoted);
+            const bool loaded = derived.isLoaded(quoted);
             layout.replyFill = mine ? s.replyMineFill
                 : (row->replyRole == MessageSenderRole::Owner || row->replyRole == MessageSenderRole::Admin)
                 ? rowTint(s, row->replyRole)

@@ -20,16 +20,124 @@ MessageTimelineModel::MessageTimelineModel(const QTimeZone &zone, Clock &clock, 
 
 void MessageTimelineModel::setInput(MessageTimelineInput input)
 {
-    const QList<ImMessage> oldMessages = std::exchange(m_input.messages, {});
-    m_input = std::move(input);
+    const MessageTimelineInput old = std::exchange(m_input, std::move(input));
+    if (prependInPlace(old))
+        return;
     m_derived = MessageTimelineRowBuilder::derive(m_input);
-    applyRows(MessageTimelineRowBuilder::build(m_input, m_derived, m_zone), oldMessages);
+    applyRows(MessageTimelineRowBuilder::build(m_input, m_derived, m_zone), old.messages);
     m_rowOfIdentity.clear();
     m_rowOfIdentity.reserve(m_rows.size());
+    m_rowShift = 0;
     for (int i = 0; i < m_rows.size(); ++i) {
         if (m_rows.at(i).kind == MessageTimelineRowKind::Message)
             m_rowOfIdentity.insert(m_rows.at(i).identity, i);
     }
+}
+
+bool MessageTimelineModel::sameSurroundings(const MessageTimelineInput &a, const MessageTimelineInput &b)
+{
+    // Everything but the messages that a row or its extras read.
+    if (!(a.peerReadTime == b.peerReadTime && a.groupReadCounts == b.groupReadCounts
+            && a.peerAvatarUrl == b.peerAvatarUrl && a.myAvatarUrl == b.myAvatarUrl && a.myNickname == b.myNickname
+            && a.currentUserId == b.currentUserId && a.recallingIds == b.recallingIds && a.recalledIds == b.recalledIds
+            && a.showMemberNicknames == b.showMemberNicknames && a.memberProfiles == b.memberProfiles
+            && a.friendRemarks == b.friendRemarks && a.viewerRole == b.viewerRole && a.isGroup == b.isGroup
+            && a.voicePlayback == b.voicePlayback && a.voicePlaybackOffered == b.voicePlaybackOffered
+            && a.namesRevision == b.namesRevision && a.mediaDrafts.size() == b.mediaDrafts.size()))
+        return false;
+    for (auto left = a.mediaDrafts.begin(), right = b.mediaDrafts.begin(); left != a.mediaDrafts.end(); ++left, ++right) {
+        const ImMediaDraft &x = left->second;
+        const ImMediaDraft &y = right->second;
+        if (left->first != right->first || x.label() != y.label() || x.progress() != y.progress()
+            || x.phase() != y.phase() || x.source().path != y.source().path)
+            return false;
+    }
+    return true;
+}
+
+bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
+{
+    // Older messages put in front of unchanged ones: only the new rows are built, the old first message's row
+    // is looked at again (its divider and run start depend on its new predecessor) and so are the replies that
+    // quote a message now loaded. Anything else goes the whole way.
+    const QList<ImMessage> &messages = m_input.messages;
+    const qsizetype oldCount = old.messages.size();
+    const int added = int(messages.size() - oldCount);
+    if (oldCount == 0 || added <= 0 || m_rows.isEmpty() || m_rows.first().kind != MessageTimelineRowKind::TimeDivider
+        || !sameSurroundings(old, m_input))
+        return false;
+    for (qsizetype i = 0; i < oldCount; ++i) {
+        if (!(messages.at(added + i) == old.messages.at(i)))
+            return false;
+    }
+    MessageTimelineRowBuilder::derivePrepended(m_input, added, m_derived);
+    QList<MessageTimelineRow> front = MessageTimelineRowBuilder::build(m_input, m_derived, m_zone, 0, added);
+    const MessageTimelineRow firstRow = front.takeLast();
+    const bool keepsDivider = !front.isEmpty() && front.last().kind == MessageTimelineRowKind::TimeDivider
+        && front.last().messageIndex == added;
+    if (keepsDivider)
+        front.removeLast();
+
+    // The old rows name their messages at their new places before the view hears of anything.
+    for (MessageTimelineRow &row : m_rows)
+        row.messageIndex += added;
+    if (!keepsDivider) {
+        beginRemoveRows({}, 0, 0);
+        m_rows.removeFirst();
+        m_revisions.removeFirst();
+        m_extras.removeFirst();
+        m_rowShift -= 1;
+        endRemoveRows();
+    }
+    const int inserted = int(front.size());
+    if (inserted > 0) {
+        beginInsertRows({}, 0, inserted - 1);
+        // One move of the old rows each, not one per row put in front.
+        m_extras.insert(0, inserted, Extras {});
+        m_revisions.insert(0, inserted, 0);
+        m_rows.insert(0, inserted, MessageTimelineRow {});
+        for (int i = 0; i < inserted; ++i) {
+            m_extras[i] = extrasOf(front.at(i));
+            m_revisions[i] = m_nextRevision++;
+            m_rows[i] = std::move(front[i]);
+        }
+        m_rowShift += inserted;
+        // Of two rows with one identity the later one stays found.
+        for (int i = 0; i < inserted; ++i) {
+            const MessageTimelineRow &row = m_rows.at(i);
+            if (row.kind == MessageTimelineRowKind::Message && !m_rowOfIdentity.contains(row.identity))
+                m_rowOfIdentity.insert(row.identity, i - m_rowShift);
+        }
+        endInsertRows();
+    }
+
+    const auto refresh = [this](int at, MessageTimelineRow row) {
+        Extras extras = extrasOf(row);
+        if (row == m_rows.at(at) && extras == m_extras.at(at))
+            return;
+        m_rows[at] = std::move(row);
+        m_extras[at] = std::move(extras);
+        m_revisions[at] = m_nextRevision++;
+        Q_EMIT dataChanged(index(at), index(at));
+    };
+    const int firstAt = inserted + (keepsDivider ? 1 : 0);
+    refresh(firstAt, firstRow);
+    QSet<QString> newIds;
+    for (int i = 0; i < added; ++i) {
+        if (const QString id = messages.at(i).id.trimmed(); !id.isEmpty())
+            newIds.insert(id);
+    }
+    for (int at = firstAt + 1; at < m_rows.size(); ++at) {
+        const MessageTimelineRow &row = m_rows.at(at);
+        if (row.kind != MessageTimelineRowKind::Message)
+            continue;
+        const ImMessage &message = messages.at(row.messageIndex);
+        if (message.replyTo && newIds.contains(message.replyTo->providerMessageId.trimmed())) {
+            refresh(at, MessageTimelineRowBuilder::messageRow(m_input, m_derived, row.messageIndex, row.isRunStart,
+                row.isRunEnd));
+        }
+    }
+    return true;
 }
 
 bool MessageTimelineModel::sameContent(
@@ -69,7 +177,7 @@ MessageTimelineModel::Extras MessageTimelineModel::extrasOf(const MessageTimelin
     if (message.replyTo) {
         const QString quoted = message.replyTo->providerMessageId.trimmed();
         extras.replyRecalled = m_derived.knownRecalledIds.contains(quoted);
-        extras.replyLoaded = m_derived.loadedIds.contains(quoted);
+        extras.replyLoaded = m_derived.isLoaded(quoted);
     }
     return extras;
 }
@@ -205,7 +313,8 @@ const ImMessage *MessageTimelineModel::messageAt(int row) const
 
 int MessageTimelineModel::rowOfIdentity(const QString &identity) const
 {
-    return m_rowOfIdentity.value(identity, -1);
+    const auto found = m_rowOfIdentity.constFind(identity);
+    return found == m_rowOfIdentity.cend() ? -1 : *found + m_rowShift;
 }
 
 QString MessageTimelineModel::dividerText(int row) const

@@ -12,8 +12,9 @@
 class Clock;
 
 // The display rows of one conversation's timeline, oldest at the top. setInput() takes the page's whole input
-// and tells the view what changed: messages put in front are inserted at the top (the view keeps its place),
-// new messages are appended, rows whose content changed are reported changed, and anything else resets.
+// and tells the view what changed: messages put in front are inserted at the top (the view keeps its place, and
+// only their rows are built), new messages are appended, rows whose content changed are reported changed, and
+// anything else resets.
 class MessageTimelineModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -75,6 +76,10 @@ private:
     };
 
     [[nodiscard]] Extras extrasOf(const MessageTimelineRow &row) const;
+    [[nodiscard]] static bool sameSurroundings(const MessageTimelineInput &a, const MessageTimelineInput &b);
+    // Applies older messages put in front of the unchanged ones without building the old rows again; false
+    // (and nothing reported) when the input changed otherwise.
+    bool prependInPlace(const MessageTimelineInput &old);
     void remeasure(const QSet<QString> &identities);
     void applyRows(QList<MessageTimelineRow> rows, const QList<ImMessage> &oldMessages);
     [[nodiscard]] bool sameContent(const MessageTimelineRow &a, const ImMessage &oldMessage,
@@ -90,7 +95,9 @@ private:
     QList<quint64> m_revisions;
     QList<Extras> m_extras;
     quint64 m_nextRevision = 1;
+    // Row less m_rowShift: rows put in front move every row without touching the entries.
     QHash<QString, int> m_rowOfIdentity;
+    int m_rowShift = 0;
     QHash<QString, WebPagePreview> m_webPreviews;
     QHash<QString, ChatSharePreviewFetch> m_shareFetches;
 };

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -36,19 +37,33 @@ MessageTimelineDerived MessageTimelineRowBuilder::derive(const MessageTimelineIn
 {
     MessageTimelineDerived derived;
     derived.knownRecalledIds = input.recalledIds;
-    derived.loadedIds.reserve(input.messages.size());
     derived.indexById.reserve(input.messages.size());
     for (int i = 0; i < input.messages.size(); ++i) {
         const ImMessage &message = input.messages.at(i);
         const QString id = message.id.trimmed();
         if (id.isEmpty())
             continue;
-        derived.loadedIds.insert(id);
         derived.indexById.insert(id, i);
         if (message.visibility == ImMessageVisibility::Recalled)
             derived.knownRecalledIds.insert(id);
     }
     return derived;
+}
+
+void MessageTimelineRowBuilder::derivePrepended(const MessageTimelineInput &input, int added, MessageTimelineDerived &derived)
+{
+    // The messages already known move down by `added`; of two messages with one id the later one stays found.
+    derived.indexShift += added;
+    for (int i = 0; i < added; ++i) {
+        const ImMessage &message = input.messages.at(i);
+        const QString id = message.id.trimmed();
+        if (id.isEmpty())
+            continue;
+        if (!derived.indexById.contains(id))
+            derived.indexById.insert(id, i - derived.indexShift);
+        if (message.visibility == ImMessageVisibility::Recalled)
+            derived.knownRecalledIds.insert(id);
+    }
 }
 
 MessageTimelineRow MessageTimelineRowBuilder::messageRow(const MessageTimelineInput &input,
@@ -71,9 +86,9 @@ MessageTimelineRow MessageTimelineRowBuilder::messageRow(const MessageTimelineIn
         = profileAt == input.memberProfiles.constEnd() ? nullptr : &profileAt.value();
 
     if (input.isGroup && message.replyTo) {
-        const auto quoted = derived.indexById.constFind(message.replyTo->providerMessageId.trimmed());
-        if (quoted != derived.indexById.constEnd()) {
-            const ImMessage &target = input.messages.at(quoted.value());
+        const int quoted = derived.indexOf(message.replyTo->providerMessageId.trimmed());
+        if (quoted >= 0) {
+            const ImMessage &target = input.messages.at(quoted);
             if (target.senderId == message.replyTo->senderImUserId) {
                 if (target.isMine) {
                     row.replyRole = input.viewerRole;
@@ -115,34 +130,52 @@ MessageTimelineRow MessageTimelineRowBuilder::messageRow(const MessageTimelineIn
 QList<MessageTimelineRow> MessageTimelineRowBuilder::build(
     const MessageTimelineInput &input, const MessageTimelineDerived &derived, const QTimeZone &zone)
 {
+    return build(input, derived, zone, 0, int(input.messages.size()) - 1);
+}
+
+QList<MessageTimelineRow> MessageTimelineRowBuilder::build(const MessageTimelineInput &input,
+    const MessageTimelineDerived &derived, const QTimeZone &zone, int first, int last)
+{
     QList<MessageTimelineRow> rows;
-    rows.reserve(input.messages.size() + input.messages.size() / 4 + 1);
     const qsizetype count = input.messages.size();
-    // Each message's calendar date once: zone conversions cost the most in these rules.
-    // The zone's offset is asked once per quarter hour of UTC (offsets change on quarter hours at the finest).
+    first = std::max(0, first);
+    last = std::min(int(count) - 1, last);
+    if (first > last)
+        return rows;
+    const int span = last - first + 1;
+    rows.reserve(span + span / 4 + 1);
+    // Each message's calendar date once, from the one before the range to the one after it: zone conversions
+    // cost the most in these rules. The zone's offset is asked once per quarter hour of UTC (offsets change on
+    // quarter hours at the finest).
+    const int datesFrom = std::max(0, first - 1);
+    const int datesTo = std::min(int(count) - 1, last + 1);
     QList<QDate> dates;
-    dates.reserve(count);
+    dates.reserve(datesTo - datesFrom + 1);
     qint64 bucket = std::numeric_limits<qint64>::min();
     int offset = 0;
-    for (const ImMessage &message : input.messages) {
-        const qint64 seconds = timelineFloorDiv(message.sentAt.micros(), kTimelineMicrosPerSecond);
+    for (int i = datesFrom; i <= datesTo; ++i) {
+        const qint64 seconds = timelineFloorDiv(input.messages.at(i).sentAt.micros(), kTimelineMicrosPerSecond);
         if (const qint64 at = timelineFloorDiv(seconds, kTimelineQuarterHour); at != bucket) {
             bucket = at;
             offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()));
         }
         dates.append(kTimelineEpochDate.addDays(timelineFloorDiv(seconds + offset, kTimelineSecondsPerDay)));
     }
-    bool continuesThis = false; // message i continues the run of message i - 1
-    for (qsizetype i = 0; i < count; ++i) {
+    const auto dateOf = [&](int i) { return dates.at(i - datesFrom); };
+    const auto continues = [&](int i) { // message i + 1 continues the run of message i
+        return i >= 0 && i + 1 < count
+            && MessageTimelineRules::isContinuationMessage(&input.messages.at(i), input.messages.at(i + 1), dateOf(i), dateOf(i + 1));
+    };
+    bool continuesThis = continues(first - 1); // message i continues the run of message i - 1
+    for (int i = first; i <= last; ++i) {
         const ImMessage &message = input.messages.at(i);
         const ImMessage *previous = i > 0 ? &input.messages.at(i - 1) : nullptr;
-        const bool continuesNext = i + 1 < count
-            && MessageTimelineRules::isContinuationMessage(&message, input.messages.at(i + 1), dates.at(i), dates.at(i + 1));
-        MessageTimelineRow row = messageRow(input, derived, int(i), !continuesThis, !continuesNext);
-        if (MessageTimelineRules::shouldShowMessageTime(previous, message, previous ? dates.at(i - 1) : QDate(), dates.at(i))) {
+        const bool continuesNext = continues(i);
+        MessageTimelineRow row = messageRow(input, derived, i, !continuesThis, !continuesNext);
+        if (MessageTimelineRules::shouldShowMessageTime(previous, message, previous ? dateOf(i - 1) : QDate(), dateOf(i))) {
             MessageTimelineRow divider;
             divider.kind = MessageTimelineRowKind::TimeDivider;
-            divider.messageIndex = int(i);
+            divider.messageIndex = i;
             divider.identity = row.identity;
             rows.append(divider);
         }

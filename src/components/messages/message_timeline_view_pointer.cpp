@@ -94,7 +94,7 @@ void MessageTimelineView::activate(int row, MessageRowHitKind kind, QPoint point
     case MessageRowHitKind::ReplyPreview: {
         const QString quoted = message.replyTo ? message.replyTo->providerMessageId.trimmed() : QString();
         if (message.replyTo && !m_model->derived().knownRecalledIds.contains(quoted)
-            && m_model->derived().loadedIds.contains(quoted))
+            && m_model->derived().isLoaded(quoted))
             Q_EMIT replyLocateRequested(*message.replyTo);
         break;
     }

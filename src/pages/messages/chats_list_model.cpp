@@ -7,7 +7,7 @@ namespace {
 // The same conversation: a kept row is the same object, so most comparisons stop at the pointer.
 bool sameKey(const ConversationRow &a, const ConversationRow &b)
 {
-    return a == b || a->conversation.key == b->conversation.key;
+    return a == b || a.conversation().key == b.conversation().key;
 }
 
 bool sameKeys(const QList<ConversationRow> &a, qsizetype aFrom, const QList<ConversationRow> &b, qsizetype bFrom,
@@ -24,7 +24,7 @@ bool sameContent(const ConversationRow &was, const ConversationRow &now)
 {
     if (was == now)
         return true;
-    return now->revision != 0 ? was->revision == now->revision : *was == *now;
+    return now.revision() != 0 ? was.revision() == now.revision() : *was == *now;
 }
 
 } // namespace
@@ -175,7 +175,7 @@ void ChatsListModel::reindex() const
     m_indexByKey.clear();
     m_indexByKey.reserve(m_rows.size());
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_indexByKey.insert(m_rows.at(i)->keyValue, int(i));
+        m_indexByKey.insert(m_rows.at(i).keyValue(), int(i));
     m_indexStale = false;
 }
 

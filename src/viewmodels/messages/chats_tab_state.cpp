@@ -82,7 +82,7 @@ void ChatsTabState::setView(QWidget *view)
 const ConversationRowContent *ChatsTabState::row(const QString &keyValue) const
 {
     for (const ConversationRow &row : state().rows) {
-        if (row->keyValue == keyValue)
+        if (row.keyValue() == keyValue)
             return row.get();
     }
     return nullptr;

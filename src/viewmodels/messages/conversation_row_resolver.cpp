@@ -4,7 +4,7 @@
 
 void ConversationRowResolver::setSources(ConversationRowSources sources)
 {
-    m_sources = std::move(sources);
+    m_sources = std::make_shared<const ConversationRowSources>(std::move(sources));
     m_rows.clear();
     m_previousRows.clear();
 }
@@ -12,13 +12,11 @@ void ConversationRowResolver::setSources(ConversationRowSources sources)
 ConversationRow ConversationRowResolver::rowFor(const ImConversation &conversation)
 {
     auto found = m_rows.find(conversation.key);
-    if (found != m_rows.end() && (*found)->conversation == conversation)
+    if (found != m_rows.end() && found->conversation() == conversation)
         return *found;
-    auto row = std::make_shared<ConversationRowContent>(ConversationRowRules::resolve(conversation, m_sources));
-    row->revision = ++m_revision;
-    ConversationRow shared = std::move(row);
-    m_rows.insert(conversation.key, shared);
-    return shared;
+    ConversationRow row = ConversationRow::deferred(conversation, m_sources, ++m_revision);
+    m_rows.insert(conversation.key, row);
+    return row;
 }
 
 QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversation> &conversations)
@@ -33,12 +31,18 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
     const ConversationRow *previous = m_previousRows.constData();
     qsizetype next = 0; // the walk's place in the previous rows
     for (const ImConversation &conversation : conversations) {
-        while (next < previousCount && !placedEarly.isEmpty() && placedEarly.remove(previous[next]->conversation.key))
-            ++next;
-        if (next < previousCount && previous[next]->conversation == conversation) {
+        // The common case first: the previous row here is this conversation's, unchanged.
+        if (next < previousCount && previous[next].conversation() == conversation) {
             rows.append(previous[next]);
             ++next;
-        } else if (next + 1 < previousCount && previous[next + 1]->conversation == conversation) {
+            continue;
+        }
+        while (next < previousCount && !placedEarly.isEmpty() && placedEarly.remove(previous[next].conversation().key))
+            ++next;
+        if (next < previousCount && previous[next].conversation() == conversation) {
+            rows.append(previous[next]);
+            ++next;
+        } else if (next + 1 < previousCount && previous[next + 1].conversation() == conversation) {
             // The previous one here left the list or moved further down (then it is looked up there).
             rows.append(previous[next + 1]);
             next += 2;
@@ -53,7 +57,7 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
         QHash<ImConversationKey, ConversationRow> kept;
         kept.reserve(rows.size());
         for (const ConversationRow &row : std::as_const(rows))
-            kept.insert(row->conversation.key, row);
+            kept.insert(row.conversation().key, row);
         m_rows = std::move(kept);
     }
     m_previousRows = rows;

@@ -6,15 +6,16 @@
 #include <QList>
 #include <QString>
 
-// Resolves the chats list's rows and keeps them: while the sources are unchanged, a conversation equal to the one
-// resolved before keeps its row (the same shared row, so the list model sees it unchanged). The walk follows the
-// previous list, so a live update (one conversation changed, lifted, added or removed) compares neighbours and looks
-// up or resolves only the conversations that moved or changed.
+// Makes the chats list's rows and keeps them; a row is resolved from the sources only when its look is first asked
+// for (drawn, searched or looked up), so loading 10,000 conversations resolves the visible ones. While the sources
+// are unchanged, a conversation equal to the one seen before keeps its row (the same shared row, so the list model
+// sees it unchanged). The walk follows the previous list, so a live update (one conversation changed, lifted, added
+// or removed) compares neighbours and makes a row only for the conversations that moved or changed.
 class ConversationRowResolver final {
 public:
     // New sources drop every kept row.
     void setSources(ConversationRowSources sources);
-    [[nodiscard]] const ConversationRowSources &sources() const { return m_sources; }
+    [[nodiscard]] const ConversationRowSources &sources() const { return *m_sources; }
 
     [[nodiscard]] QList<ConversationRow> resolve(const QList<ImConversation> &conversations);
     // How many conversations the last resolve() did not find in their previous place (changed, moved, new or back
@@ -25,7 +26,8 @@ private:
     // The kept row of an equal conversation, else a new one.
     [[nodiscard]] ConversationRow rowFor(const ImConversation &conversation);
 
-    ConversationRowSources m_sources;
+    // Shared with the rows not resolved yet.
+    std::shared_ptr<const ConversationRowSources> m_sources = std::make_shared<const ConversationRowSources>();
     QHash<ImConversationKey, ConversationRow> m_rows;
     QList<ConversationRow> m_previousRows; // the rows of the last resolve(), in order
     quint64 m_revision = 0;

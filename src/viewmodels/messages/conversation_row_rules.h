@@ -48,9 +48,42 @@ struct ConversationRowContent final {
     friend bool operator==(const ConversationRowContent &, const ConversationRowContent &) = default;
 };
 
-// A resolved row, shared by the resolver, the chats tab's state and the list model: a conversation that did not
-// change keeps the same row from one update to the next, so passing 10,000 rows on copies pointers only.
-using ConversationRow = std::shared_ptr<const ConversationRowContent>;
+// A row, shared by the resolver, the chats tab's state and the list model: a conversation that did not change
+// keeps the same row from one update to the next, so passing 10,000 rows on copies pointers only. A row made by
+// the resolver is resolved from its sources the first time its look is asked for (drawn, searched, looked up);
+// its conversation, key and revision are known without resolving. Rows are compared by identity.
+class ConversationRow final {
+public:
+    ConversationRow() = default;
+    // A row resolved already.
+    ConversationRow(std::shared_ptr<const ConversationRowContent> resolved); // NOLINT(google-explicit-constructor)
+    ConversationRow(std::shared_ptr<ConversationRowContent> resolved) // NOLINT(google-explicit-constructor)
+        : ConversationRow(std::shared_ptr<const ConversationRowContent>(std::move(resolved)))
+    {
+    }
+    // A row resolved from the sources when first asked for; the content carries this revision.
+    [[nodiscard]] static ConversationRow deferred(
+        const ImConversation &conversation, std::shared_ptr<const ConversationRowSources> sources, quint64 revision);
+
+    [[nodiscard]] const ConversationRowContent &operator*() const { return content(); }
+    [[nodiscard]] const ConversationRowContent *operator->() const { return &content(); }
+    [[nodiscard]] const ConversationRowContent *get() const { return m_slot ? &content() : nullptr; }
+    [[nodiscard]] explicit operator bool() const { return bool(m_slot); }
+
+    // Without resolving the row.
+    [[nodiscard]] const ImConversation &conversation() const;
+    [[nodiscard]] const QString &keyValue() const;
+    [[nodiscard]] quint64 revision() const;
+    [[nodiscard]] bool isResolved() const;
+
+    friend bool operator==(const ConversationRow &a, const ConversationRow &b) { return a.m_slot == b.m_slot; }
+
+private:
+    struct Slot;
+    [[nodiscard]] const ConversationRowContent &content() const;
+
+    std::shared_ptr<Slot> m_slot;
+};
 
 namespace ConversationRowRules {
 

@@ -186,6 +186,60 @@ TEST_F(MessageTimelineModelTest, PrependAppendAndChangesAreReportedInPlace)
     EXPECT_EQ(reset.count(), 1);
 }
 
+// Older messages put in front are applied in place; the rows, the places by identity and the reply roles must be
+// the ones a fresh model makes of the same input.
+TEST_F(MessageTimelineModelTest, OlderMessagesInFrontMatchAFreshBuild)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    const auto reply = [](ImMessage message, const QString &quotedId, const QString &quotedSender) {
+        message.replyTo = ImReplyReference { quotedId, {}, {}, quotedSender, quotedSender, ImMessageKind::Text, {}, QStringLiteral("原文") };
+        return message;
+    };
+    const QList<ImMessage> shown { textMessage(QStringLiteral("c"), at + 20min),
+        reply(textMessage(QStringLiteral("d"), at + 21min, QStringLiteral("bob")), QStringLiteral("a"), QStringLiteral("owner")),
+        textMessage(QStringLiteral("e"), at + 22min) };
+    struct PrependCase {
+        const char *name;
+        QList<ImMessage> older;
+        int changedRow; // a kept row reported changed, or -1
+    };
+    const QList<PrependCase> cases {
+        { "within five minutes of the first shown: its divider goes",
+            { textMessage(QStringLiteral("b"), at + 18min) }, -1 },
+        { "a day earlier: the divider stays", { textMessage(QStringLiteral("b"), at - 24h) }, -1 },
+        { "the message a shown reply quotes",
+            { textMessage(QStringLiteral("a"), at - 1h, QStringLiteral("owner")), textMessage(QStringLiteral("b"), at - 50min) }, 6 },
+        { "an id that a shown message has", { textMessage(QStringLiteral("e"), at - 2h) }, -1 },
+    };
+    for (const PrependCase &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        MessageTimelineInput input;
+        input.isGroup = true;
+        input.memberProfiles.insert(QStringLiteral("owner"), { QStringLiteral("群主"), QString(), MessageSenderRole::Owner });
+        input.messages = shown;
+        MessageTimelineModel kept(kShanghai, clock);
+        kept.setInput(input);
+        QSignalSpy reset(&kept, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&kept, &QAbstractItemModel::dataChanged);
+        input.messages = testCase.older + shown;
+        kept.setInput(input);
+        MessageTimelineModel fresh(kShanghai, clock);
+        fresh.setInput(input);
+
+        EXPECT_EQ(reset.count(), 0);
+        ASSERT_EQ(kept.rows(), fresh.rows());
+        for (const MessageTimelineRow &row : fresh.rows())
+            EXPECT_EQ(kept.rowOfIdentity(row.identity), fresh.rowOfIdentity(row.identity)) << qPrintable(row.identity);
+        QList<int> changedRows;
+        for (const QList<QVariant> &signal : std::as_const(changed))
+            changedRows.append(signal.at(0).toModelIndex().row());
+        if (testCase.changedRow >= 0) {
+            EXPECT_TRUE(changedRows.contains(testCase.changedRow));
+            EXPECT_EQ(kept.rowAt(testCase.changedRow)->replyRole, MessageSenderRole::Owner);
+        }
+    }
+}
+
 TEST(C2cReadReceiptLabelTest, ReadUnreadAndNothing)
 {
     const Instant sent = beijing(2024, 3, 6, 8, 0);

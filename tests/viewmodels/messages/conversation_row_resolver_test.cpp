@@ -113,6 +113,27 @@ TEST(ConversationRowResolverTest, NewSourcesResolveEveryRowAgain)
         EXPECT_NE(after.at(i), before.at(i));
 }
 
+// Rows are resolved when their look is asked for, with the sources of the resolve that made them; the key and the
+// conversation are known before.
+TEST(ConversationRowResolverTest, RowsResolveWhenAskedForWithTheirOwnSources)
+{
+    ConversationRowResolver resolver;
+    resolver.setSources(resolverSources());
+    const QList<ImConversation> list = resolverList(6);
+    const QList<ConversationRow> rows = resolver.resolve(list);
+    for (const ConversationRow &row : rows) {
+        EXPECT_EQ(row.keyValue(), row.conversation().key.value());
+        EXPECT_FALSE(row.isResolved());
+    }
+    resolver.setSources({});
+
+    EXPECT_EQ(rows.at(5)->title, QStringLiteral("老同学"));
+    EXPECT_TRUE(rows.at(5).isResolved());
+    EXPECT_FALSE(rows.at(2).isResolved());
+    EXPECT_EQ(rows.at(2)->title, QStringLiteral("小林"));
+    EXPECT_EQ(rows.at(2)->revision, rows.at(2).revision());
+}
+
 // A conversation that left and comes back unchanged gets its kept row again instead of a new one.
 TEST(ConversationRowResolverTest, AConversationThatComesBackKeepsItsRow)
 {
