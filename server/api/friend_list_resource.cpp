@@ -87,7 +87,7 @@ ApiReply FriendListResource::friends(ApiRequest &request)
     const QByteArray etag = friendListEtag(data);
     const QByteArray asked = request.header("If-None-Match").trimmed();
     if (!asked.isEmpty() && (asked == etag || asked == "W/" + etag))
-        return ApiReply::raw({}, {}, 304).withHeader("ETag", etag);
+        return ApiReply::raw({}, QByteArrayLiteral("application/json; charset=utf-8"), 304).withHeader("ETag", etag);
     return ApiReply::ok(data).withHeader("ETag", etag);
 }
 
