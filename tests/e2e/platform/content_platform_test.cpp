@@ -1,6 +1,6 @@
 // The content flows in the real app against the local platform's sample world: the home tab with its categories,
 // the hall of fame and an activity; a post read, liked, bookmarked and commented on; a post published with
-// pictures; the discover tab's tabs and a creator followed from the page.
+// pictures; the discover tab's tabs, a creator followed from the page and a friend request sent from one.
 #include "e2e/platform/flow_journey.h"
 
 #include "components/common/nuvo_app_bar_text_action.h"
@@ -8,6 +8,7 @@
 #include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/creator/creator_profile_header.h"
 #include "components/discover/discover_post_list_model.h"
+#include "components/friends/chat_profile_friend_button.h"
 #include "components/home/home_activity_banner.h"
 #include "components/home/industry_tabs.h"
 #include "components/post/post_comment_composer.h"
@@ -36,6 +37,7 @@
 
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace e2e {
@@ -212,7 +214,7 @@ TEST_F(ContentPlatformJourneyTest, APostWithPicturesIsPublishedAndShowsInTheSqua
 }
 
 // Each tab of the discover tab loads from the server; a creator opened from home's featured creators is followed
-// from the page, and the server keeps the follow.
+// from the page, and the server keeps the follow; a friend request sent from a creator's page stays sent.
 TEST_F(ContentPlatformJourneyTest, TheDiscoverTabsLoadAndACreatorIsFollowedFromThePage)
 {
     start();
@@ -255,6 +257,21 @@ TEST_F(ContentPlatformJourneyTest, TheDiscoverTabsLoadAndACreatorIsFollowedFromT
         return again && again != creator && again->header()->isVisible()
             && again->header()->followButton()->isFollowing() != following;
     });
+
+    // 音乐人阿杰 (10012) is neither a friend nor asked yet: "添加好友" on his page sends the request, and his page
+    // opened again still says it was sent.
+    const auto friendBarSays = [&](const QString &label) {
+        auto *page = currentPage<CreatorDetailPage>();
+        return page && page->friendBar() && page->friendBar()->isVisible() && page->friendBar()->bar()->text() == label;
+    };
+    router()->go(QStringLiteral("/creators/10012"));
+    waitFor([&] { return friendBarSays(QStringLiteral("添加好友")) && currentPage<CreatorDetailPage>()->friendBar()->bar()->isEnabled(); });
+    CreatorDetailPage *singer = currentPage<CreatorDetailPage>();
+    click(singer->friendBar()->bar());
+    waitFor([&] { return friendBarSays(QStringLiteral("已申请")); });
+    goBack();
+    router()->go(QStringLiteral("/creators/10012"));
+    waitFor([&] { return currentPage<CreatorDetailPage>() != singer && friendBarSays(QStringLiteral("已申请")); });
 }
 
 // Each tab of the tab bar opens its branch's page over the sample world; MAROVANE_SHOTS_DIR names a folder for a
