@@ -14,17 +14,6 @@ namespace {
 
 class C2cConversationPlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
-    // C2C conversations are listed once the platform's guards of ended chats were read, and sending to a peer
-    // asks the platform first whether the user may.
-    [[nodiscard]] bool platformServesC2cChats(const QString &peer)
-    {
-        const QString token = signedInToken(kFirstPhone);
-        return platformServes("GET", QStringLiteral("/api/v1/me/c2c-conversation-guards"), token)
-            && platformServes("GET", QStringLiteral("/api/v1/me/c2c_send_authorizations/") + peer, token);
-    }
-    static constexpr const char *kC2cRoutesMissing
-        = "the platform does not serve /api/v1/me/c2c-conversation-guards or /api/v1/me/c2c_send_authorizations/ yet";
-
     // A file of the test's folder dropped on the composer as the desktop does, then the staged attachment's send.
     void dropAndSend(ConversationPage *page, const QString &path)
     {
@@ -52,8 +41,6 @@ protected:
 
 TEST_F(C2cConversationPlatformJourneyTest, ATextToTheAnsweringAccountGetsItsAnswer)
 {
-    if (!platformServesC2cChats(kManmanImId))
-        GTEST_SKIP() << kC2cRoutesMissing;
     signInAs(kFirstPhone);
     ConversationPage *page = openConversation(QStringLiteral("c2c:") + kManmanImId);
     ASSERT_TRUE(page);
@@ -74,8 +61,6 @@ TEST_F(C2cConversationPlatformJourneyTest, ATextToTheAnsweringAccountGetsItsAnsw
 
 TEST_F(C2cConversationPlatformJourneyTest, APeersMessageArrivesInTheOpenConversationAndIsReportedRead)
 {
-    if (!platformServesC2cChats(kYizhouImId))
-        GTEST_SKIP() << kC2cRoutesMissing;
     signInAs(kFirstPhone);
     PlatformChatPeer &yizhou = joinAs(kSecondPhone);
     ConversationPage *page = openConversation(QStringLiteral("c2c:") + kYizhouImId);
@@ -101,8 +86,6 @@ TEST_F(C2cConversationPlatformJourneyTest, APeersMessageArrivesInTheOpenConversa
 
 TEST_F(C2cConversationPlatformJourneyTest, AReplyAndARecallReachThePeerAndThePeersReadMarksTheUsersMessage)
 {
-    if (!platformServesC2cChats(kYizhouImId))
-        GTEST_SKIP() << kC2cRoutesMissing;
     signInAs(kFirstPhone);
     PlatformChatPeer &yizhou = joinAs(kSecondPhone);
     ConversationPage *page = openConversation(QStringLiteral("c2c:") + kYizhouImId);
@@ -123,7 +106,7 @@ TEST_F(C2cConversationPlatformJourneyTest, AReplyAndARecallReachThePeerAndThePee
 
     // He reads the conversation on his client: the user's message shows it.
     ASSERT_EQ(testsupport::runTask(yizhou.sdk->cleanConversationUnreadMessageCount(QStringLiteral("c2c_") + kXiaoyuImId)).code, 0);
-    ASSERT_TRUE(reached([&] { return messageWithText(page, answer)->peerRead.value_or(false); }));
+    ASSERT_TRUE(reached([&] { return showsPeerRead(page, answer); }));
     screenshot(QStringLiteral("c2c-reply-read"));
 
     // "撤回" within the two minutes: the peer hears the recall, and the row becomes its notice.
@@ -135,8 +118,6 @@ TEST_F(C2cConversationPlatformJourneyTest, AReplyAndARecallReachThePeerAndThePee
 
 TEST_F(C2cConversationPlatformJourneyTest, APictureAndAFileDroppedOnTheComposerReachThePeer)
 {
-    if (!platformServesC2cChats(kYizhouImId))
-        GTEST_SKIP() << kC2cRoutesMissing;
     signInAs(kFirstPhone);
     PlatformChatPeer &yizhou = joinAs(kSecondPhone);
     ConversationPage *page = openConversation(QStringLiteral("c2c:") + kYizhouImId);
@@ -171,20 +152,21 @@ TEST_F(C2cConversationPlatformJourneyTest, APictureAndAFileDroppedOnTheComposerR
 
 TEST_F(C2cConversationPlatformJourneyTest, ALinkInAMessageShowsThePreviewCardOfItsPage)
 {
-    if (!platformServesC2cChats(kYizhouImId)
-        || !platformServes("POST", QStringLiteral("/api/v1/chat/web-preview"), signedInToken(kFirstPhone)))
-        GTEST_SKIP() << kC2cRoutesMissing << " or /api/v1/chat/web-preview";
     signInAs(kFirstPhone);
     PlatformChatPeer &yizhou = joinAs(kSecondPhone);
     ConversationPage *page = openConversation(QStringLiteral("c2c:") + kYizhouImId);
     ASSERT_TRUE(page);
-    const QString text = QStringLiteral("看看这个 ") + platform.origin() + QStringLiteral("/posts/1");
+    // A page of the sample world's known sites: its card shows the site's own title.
+    const QString link = QStringLiteral("https://travel.example.com/guides/sichuan-autumn");
+    const QString text = QStringLiteral("国庆去这里吧 ") + link;
     yizhou.send(text, kXiaoyuImId);
     ASSERT_TRUE(reached([&] { return messageWithText(page, text) != nullptr; }));
     const QString identity = imMessageIdentity(*messageWithText(page, text));
     ASSERT_TRUE(reached([&] {
+        const std::optional<WebPagePreview> preview = page->timeline()->timelineModel()->webPreview(link);
         const MessageRowLayout *layout = rowLayout(page, identity);
-        return layout && (!layout->web.isNull() || !layout->share.isNull());
+        return preview && preview->title == QStringLiteral("川西秋色自驾路线：从成都到稻城亚丁的七天") && layout
+            && !layout->web.isNull();
     }));
     screenshot(QStringLiteral("c2c-web-card"));
 }

@@ -4,6 +4,7 @@
 // "消息" tab and a conversation's row as a user does, and talks to the sample world's accounts over the platform's
 // chat service. Another account of the world joins on a chat client of its own (the same socket client the app
 // uses), signed in over the platform's REST API.
+#include "components/messages/c2c_read_receipt_label.h"
 #include "components/messages/conversation_composer.h"
 #include "components/messages/conversation_composer_input.h"
 #include "components/messages/message_timeline_delegate.h"
@@ -24,7 +25,9 @@
 #include "utils/json_read.h"
 #include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/c2c_read_state.h"
 #include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
 
 #include "e2e/platform/platform_journey.h"
 
@@ -115,14 +118,6 @@ protected:
         const Json envelope = Json::parse(reply->readAll().toStdString(), nullptr, false);
         reply->deleteLater();
         return envelope.is_discarded() ? Json() : envelope;
-    }
-
-    // Whether the platform serves the route at all: its router answers an unknown one 404. Steps that need a
-    // route the platform does not serve yet are skipped with the route's name.
-    [[nodiscard]] bool platformServes(const QByteArray &method, const QString &path, const QString &token)
-    {
-        platformRequest(method, path, nullptr, token);
-        return lastStatus != 404;
     }
 
     // An access token of the account with this phone, signed in by password over REST.
@@ -222,6 +217,15 @@ protected:
     {
         const ImMessage *message = messageWithText(page, text);
         return message && message->deliveryState == ImMessageDeliveryState::Sent && !message->id.startsWith(u"local-");
+    }
+
+    // The user's C2C message with this text is labelled "已读": by its own mark or by the peer's latest read time.
+    [[nodiscard]] static bool showsPeerRead(ConversationPage *page, const QString &text)
+    {
+        const ImMessage *message = messageWithText(page, text);
+        return message
+            && C2cReadReceiptLabel::status(*message, page->state().receipts().peerReadState().readAt())
+            == C2cReadReceiptLabel::Status::Read;
     }
 
     // The message's row layout in the page's timeline as it is shown now.

@@ -66,8 +66,6 @@ TEST_F(MessagesTabPlatformJourneyTest, TheTabListsTheGroupsNewestFirstAndANewMes
 TEST_F(MessagesTabPlatformJourneyTest, TheTabListsTheC2cConversationsOnceTheirGuardsAreRead)
 {
     // C2C conversations stay hidden until the platform's guards of ended chats were read once.
-    if (!platformServes("GET", QStringLiteral("/api/v1/me/c2c-conversation-guards"), signedInToken(kFirstPhone)))
-        GTEST_SKIP() << "the platform does not serve /api/v1/me/c2c-conversation-guards yet";
     signInAs(kFirstPhone);
     ChatsTab *chats = openMessagesTab();
     ASSERT_TRUE(chats);
@@ -82,8 +80,6 @@ TEST_F(MessagesTabPlatformJourneyTest, TheTabListsTheC2cConversationsOnceTheirGu
 
 TEST_F(MessagesTabPlatformJourneyTest, TheNotificationCenterOpensFromItsRowWithTheAccountsNotifications)
 {
-    if (!platformServes("GET", QStringLiteral("/api/v1/me/notifications"), signedInToken(kFirstPhone)))
-        GTEST_SKIP() << "the platform does not serve /api/v1/me/notifications yet";
     signInAs(kFirstPhone);
     ChatsTab *chats = openMessagesTab();
     ASSERT_TRUE(chats);

@@ -44,10 +44,6 @@ TEST_F(TwoClientsPlatformJourneyTest, TwoInstancesSignedInAsTwoAccountsChatBothW
     // Both instances stay signed in side by side, each on its own chat connection.
     EXPECT_TRUE(showsHome());
     onOther([&] { EXPECT_TRUE(showsHome()); });
-    const QString token = signedInToken(kFirstPhone);
-    if (!platformServes("GET", QStringLiteral("/api/v1/me/c2c-conversation-guards"), token)
-        || !platformServes("GET", QStringLiteral("/api/v1/me/c2c_send_authorizations/") + kYizhouImId, token))
-        GTEST_SKIP() << "the platform does not serve /api/v1/me/c2c-conversation-guards or /api/v1/me/c2c_send_authorizations/ yet";
 
     // 林小雨 writes to 陈一舟; his instance shows it in the conversation he opens from his messages tab.
     ConversationPage *hers = openConversation(QStringLiteral("c2c:") + kYizhouImId);
@@ -65,7 +61,7 @@ TEST_F(TwoClientsPlatformJourneyTest, TwoInstancesSignedInAsTwoAccountsChatBothW
     typeAndSend(his, answer);
     ASSERT_TRUE(reached([&] { return showsSent(his, answer); }));
     ASSERT_TRUE(reached([&] { return messageWithText(hers, answer) && !messageWithText(hers, answer)->isMine; }));
-    ASSERT_TRUE(reached([&] { return messageWithText(hers, hello)->peerRead.value_or(false); }));
+    ASSERT_TRUE(reached([&] { return showsPeerRead(hers, hello); }));
 
     screenshot(QStringLiteral("two-clients-first"));
     onOther([&] { screenshot(QStringLiteral("two-clients-second")); });
