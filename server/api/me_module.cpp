@@ -2,6 +2,7 @@
 
 #include "api/cobo_id_resource.h"
 #include "api/interest_catalog.h"
+#include "api/media_image_resource.h"
 #include "api/me_profile_resource.h"
 #include "api/me_resource.h"
 #include "api/profile_options.h"
@@ -58,4 +59,5 @@ void MeModule::registerRoutes(ServerContext &context)
     MeResource::registerRoutes(context, *m_interests);
     MeProfileResource::registerRoutes(context, *m_interests, *m_options, *m_assets);
     CoboIdResource::registerRoutes(context);
+    MediaImageResource::registerRoutes(context, *m_assets);
 }

@@ -9,7 +9,8 @@ class MediaAssetStore;
 class ProfileOptions;
 
 // The signed-in user's own account: the profile (GET "/me", PATCH "/me/profile") with its regions,
-// occupations and creator identities from the sample world's "me" document.
+// occupations and creator identities from the sample world's "me" document, and the pictures it uploads for
+// its avatar and the rest ("/media/images").
 class MeModule final : public ServerModule {
 public:
     MeModule();

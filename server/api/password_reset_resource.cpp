@@ -5,6 +5,7 @@
 #include "api/auth_services.h"
 #include "core/secrets.h"
 #include "core/server_context.h"
+#include "http/api_error.h"
 #include "http/api_router.h"
 #include "store/account_store.h"
 #include "store/database.h"

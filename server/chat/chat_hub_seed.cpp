@@ -78,7 +78,7 @@ void ChatHub::seedGroup(const Json &group, qint64 nowMs)
     m_store->saveGroup(record);
     for (const auto &member : std::as_const(record.members)) {
         const QString conversationId = QStringLiteral("group_") + record.groupId;
-        m_store->saveConversation(member.userId, {conversationId, 0, false, false, m_store->nextOrderKey(), Json::array()});
+        m_store->saveConversation(member.userId, {conversationId, 0, false, false, 0, Json::array()});
     }
     seedThread({}, record.groupId, group, nowMs);
 }

@@ -145,7 +145,7 @@ void ChatService::fanOut(const ChatMessage &message, bool stored)
             if (!state)
                 state = ChatConversationState{conversationId};
             state->deleted = false;
-            state->orderKey = m_store.nextOrderKey();
+            state->orderKey = m_store.nextOrderKey(message.sentAtMs);
             if (!self && !muted) {
                 ++state->unread;
                 const bool atMe = atUsers.contains(userId);
@@ -203,12 +203,13 @@ std::optional<ChatMessage> ChatService::import(
         fanOut(message, true);
         return message;
     }
-    // A message of the past: it only moves the conversations to the top, without pushes.
+    // A message of the past: it moves its conversations to where its time puts them, without pushes. Past
+    // threads come in any order, so the key is the message's own time, not the next one.
     for (const auto &userId : participants(message)) {
         const QString conversationId = conversationIdFor(message, userId);
         auto state = m_store.conversation(userId, conversationId).value_or(ChatConversationState{conversationId});
         state.deleted = false;
-        state.orderKey = m_store.nextOrderKey();
+        state.orderKey = std::max(state.orderKey, message.sentAtMs);
         m_store.saveConversation(userId, state);
     }
     return message;

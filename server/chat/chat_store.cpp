@@ -1,5 +1,7 @@
 #include "chat/chat_store.h"
 
+#include <algorithm>
+
 #include "chat/chat_hub.h"
 #include "core/server_context.h"
 #include "store/account_store.h"
@@ -327,11 +329,12 @@ qint64 ChatStore::totalUnread(const QString &owner) const
     return m_db.scalar(0, "SELECT COALESCE(SUM(unread), 0) FROM im_conversations WHERE owner = ? AND deleted = 0", owner);
 }
 
-qint64 ChatStore::nextOrderKey()
+qint64 ChatStore::nextOrderKey(qint64 atMs)
 {
     if (m_orderKey < 0)
         m_orderKey = m_db.scalar(0, "SELECT COALESCE(MAX(order_key), 0) FROM im_conversations");
-    return ++m_orderKey;
+    m_orderKey = std::max(m_orderKey + 1, atMs);
+    return m_orderKey;
 }
 
 void ChatStore::setReceiveOpt(const QString &owner, const QString &peer, int opt)

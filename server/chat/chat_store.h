@@ -67,8 +67,10 @@ public:
     [[nodiscard]] QList<ChatConversationState> conversations(const QString &owner) const;
     void saveConversation(const QString &owner, const ChatConversationState &state);
     [[nodiscard]] qint64 totalUnread(const QString &owner) const;
-    // A growing key that orders conversations by their latest activity.
-    [[nodiscard]] qint64 nextOrderKey();
+    // The order key of a conversation active at that time: the time in milliseconds since the epoch (clients read
+    // the key as the time the conversation last moved), and greater than every key given before, so that two
+    // conversations active in the same millisecond still keep the order of their activity.
+    [[nodiscard]] qint64 nextOrderKey(qint64 atMs);
 
     void setReceiveOpt(const QString &owner, const QString &peer, int opt);
     [[nodiscard]] int receiveOpt(const QString &owner, const QString &peer) const;

@@ -38,7 +38,9 @@ bool LocalPlatformProcess::start(int latencyMs)
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     QStringList arguments{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--data"), m_dir.path(),
-        QStringLiteral("--tls-cert"), certificateFile(), QStringLiteral("--tls-key"), keyFile(), QStringLiteral("--quiet")};
+        QStringLiteral("--tls-cert"), certificateFile(), QStringLiteral("--tls-key"), keyFile()};
+    if (!m_requestLog)
+        arguments << QStringLiteral("--quiet");
     if (latencyMs > 0)
         arguments << QStringLiteral("--latency") << QString::number(latencyMs);
     m_process->start(QStringLiteral(MAROVANE_TEST_SERVER_EXECUTABLE), arguments);

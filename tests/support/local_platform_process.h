@@ -23,6 +23,9 @@ public:
     void kill();
     // kill() and start() on the same folder and port: what was stored is there again.
     bool restart(int latencyMs = 0);
+    // From the next start on, the server prints a line per request as it handles it ("POST /api/v1/posts/5/comments
+    // 200 1.2ms"), before any latency delays the answer; quiet by default.
+    void setRequestLog(bool on) { m_requestLog = on; }
 
     // "https://127.0.0.1:PORT"
     [[nodiscard]] const QString &origin() const { return m_origin; }
@@ -44,6 +47,7 @@ private:
     QByteArray m_output;
     QString m_origin;
     quint16 m_port = 0;
+    bool m_requestLog = false;
     QString m_error;
 };
 

@@ -240,6 +240,37 @@ TEST_F(ChatMessagingTest, PinsOrderTheConversationList)
     EXPECT_EQ(as(10001).call(QStringLiteral("getTotalUnreadMessageCount"))["data"], 3);
 }
 
+// Newest activity first, whatever order the world's threads were seeded in; clients read each order key as the
+// time the conversation last moved, in milliseconds.
+TEST_F(ChatMessagingTest, TheConversationListFollowsTheLatestActivity)
+{
+    const auto listed = [&] {
+        QList<std::pair<QString, qint64>> rows;
+        const Json answer = as(10001).call(QStringLiteral("getConversationList"));
+        for (const Json &row : answer["data"]["conversation_list"])
+            rows.append({json::string(row, "conversation_id").value_or(QString()), row.value("order_key", qint64(0))});
+        return rows;
+    };
+    const auto ids = [](const QList<std::pair<QString, qint64>> &rows) {
+        QStringList found;
+        for (const auto &row : rows)
+            found << row.first;
+        return found;
+    };
+    const QList<std::pair<QString, qint64>> seeded = listed();
+    EXPECT_EQ(ids(seeded), (QStringList{QStringLiteral("c2c_u10002"), QStringLiteral("group_@TGS#302"),
+                               QStringLiteral("group_@TGS#301"), QStringLiteral("group_@TGS#303"), QStringLiteral("c2c_u10003")}));
+    ASSERT_FALSE(seeded.isEmpty());
+    // 陈一舟's last message came 25 minutes ago.
+    EXPECT_NEAR(static_cast<double>(times::nowMs() - seeded.front().second), 25 * 60 * 1000.0, 60 * 1000.0);
+
+    ASSERT_EQ(chatCodeOf(send(10001, Json{{"group_id", "@TGS#303"}}, chatText(QStringLiteral("这本我也读完了")))), 0);
+    const QList<std::pair<QString, qint64>> moved = listed();
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_EQ(moved.front().first, QStringLiteral("group_@TGS#303"));
+    EXPECT_GT(moved.front().second, seeded.front().second);
+}
+
 // The answering account reads and answers a C2C text, and answers in group 302 when mentioned.
 TEST_F(ChatMessagingTest, TheAnsweringAccountReplies)
 {

@@ -1,0 +1,281 @@
+#pragma once
+
+// Chatting through the running application against the local platform: the user signs in by password, opens the
+// "消息" tab and a conversation's row as a user does, and talks to the sample world's accounts over the platform's
+// chat service. Another account of the world joins on a chat client of its own (the same socket client the app
+// uses), signed in over the platform's REST API.
+#include "components/messages/c2c_read_receipt_label.h"
+#include "components/messages/conversation_composer.h"
+#include "components/messages/conversation_composer_input.h"
+#include "components/messages/message_timeline_delegate.h"
+#include "components/messages/message_timeline_model.h"
+#include "components/messages/message_timeline_view.h"
+#include "main/app_provider_scope.h"
+#include "models/im/im_message_merge.h"
+#include "pages/messages/chats_list_model.h"
+#include "pages/messages/chats_list_view.h"
+#include "pages/messages/chats_tab.h"
+#include "pages/messages/conversation_page.h"
+#include "pages/messages/messages_page.h"
+#include "platform/im/remote_im_sdk.h"
+#include "platform/im/remote_im_test_support.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
+#include "utils/json_read.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/c2c_read_state.h"
+#include "viewmodels/messages/conversation_page_state.h"
+#include "viewmodels/messages/conversation_receipts_holder.h"
+
+#include "e2e/platform/platform_journey.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUuid>
+
+namespace e2e {
+
+// The sample world's chat users: 林小雨 (10001), 陈一舟 (10002) and 漫漫 (10003), who answers every C2C text.
+inline const QString kXiaoyuImId = QStringLiteral("u10001");
+inline const QString kYizhouImId = QStringLiteral("u10002");
+inline const QString kManmanImId = QStringLiteral("u10003");
+inline const QString kDinnerGroupImId = QStringLiteral("@TGS#302");
+// What a chat step may take: the other side's client, the service and the answering account in between.
+inline constexpr auto kChatStep = 20s;
+
+// A sample account on a chat client of its own.
+struct PlatformChatPeer {
+    RemoteImRecorder recorder; // outlives the client that points at it
+    std::unique_ptr<RemoteImSdk> sdk;
+    QString accessToken;
+
+    // The peer's text to a C2C user or a group; the message as the service stored it.
+    ImSdkMessage send(const QString &text, const QString &receiver, const QString &groupId = {})
+    {
+        ImSdkSendParams params;
+        params.message = testsupport::runTask(sdk->createTextMessage(text)).data.message;
+        params.receiver = receiver;
+        params.groupId = groupId;
+        const auto sent = testsupport::runTask(sdk->sendMessage(params, {}));
+        EXPECT_EQ(sent.code, 0) << text.toStdString();
+        return sent.data;
+    }
+
+    [[nodiscard]] bool heardText(const QString &text) const
+    {
+        return std::any_of(recorder.received.cbegin(), recorder.received.cend(),
+            [&](const ImSdkMessage &message) { return message.textElem && message.textElem->text == text; });
+    }
+};
+
+class ChatPlatformJourneyTest : public PlatformJourneyTest {
+protected:
+    void TearDown() override
+    {
+        peers.clear();
+        PlatformJourneyTest::TearDown();
+    }
+
+    // Through consent, the intro guide and the password sign-in to the home tab, in a window of a phone's width.
+    void signInAs(const QString &phone)
+    {
+        start();
+        window->resize(440, 800);
+        signInToHome(phone, kSamplePassword);
+    }
+
+    // Whether the condition came true in time; a failed ASSERT_TRUE(reached(...)) names its line.
+    [[nodiscard]] bool reached(const std::function<bool()> &condition) const
+    {
+        try {
+            testsupport::runUntil(condition, kChatStep);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
+    [[nodiscard]] std::shared_ptr<AppRouter> router() const { return container().read(routerRefProvider); }
+
+    // The envelope the platform answers a JSON request with (null when none came).
+    Json platformRequest(const QByteArray &method, const QString &path, const Json &body = nullptr, const QString &token = {})
+    {
+        QNetworkRequest request(QUrl(platform.origin() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setRawHeader("Idempotency-Key", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        QNetworkReply *reply = network.sendCustomRequest(
+            request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
+        testsupport::runUntil([reply] { return reply->isFinished(); }, kStep);
+        lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const Json envelope = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        reply->deleteLater();
+        return envelope.is_discarded() ? Json() : envelope;
+    }
+
+    // An access token of the account with this phone, signed in by password over REST.
+    QString signedInToken(const QString &phone)
+    {
+        const Json signedIn = platformRequest("POST", QStringLiteral("/api/v1/auth/sessions"),
+            Json { { "auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() },
+                { "login_type", "password" }, { "phone_country_code", "+86" }, { "phone", phone.toStdString() },
+                { "password", kSamplePassword.toStdString() } });
+        const QString token = JsonRead::lenientString(JsonRead::lenientObject(signedIn, "data"), "access_token");
+        EXPECT_FALSE(token.isEmpty()) << signedIn.dump();
+        return token;
+    }
+
+    // The account with this phone signed in over REST, logged in to the chat service on a client of its own (which
+    // logs out a socket logged in as that account before).
+    PlatformChatPeer &joinAs(const QString &phone)
+    {
+        auto peer = std::make_unique<PlatformChatPeer>();
+        peer->accessToken = signedInToken(phone);
+        const Json ticket = JsonRead::lenientObject(
+            platformRequest("POST", QStringLiteral("/api/v1/im/session"), nullptr, peer->accessToken), "data");
+        peer->sdk = std::make_unique<RemoteImSdk>(QUrl(platform.chatEndpoint()));
+        remoteImAttach(*peer->sdk, peer->recorder, JsonRead::lenientInt(ticket, "sdk_app_id"));
+        const auto login = testsupport::runTask(peer->sdk->login(
+            JsonRead::lenientString(ticket, "im_user_id"), JsonRead::lenientString(ticket, "user_sig")));
+        EXPECT_EQ(login.code, 0) << ticket.dump();
+        peers.push_back(std::move(peer));
+        return *peers.back();
+    }
+
+    // The shell's "消息" tab with its chats list.
+    ChatsTab *openMessagesTab()
+    {
+        openPrimaryTab(QStringLiteral("消息"));
+        waitFor([&] { return shown<MessagesPage>(window.get()) && shown<MessagesPage>(window.get())->chatsTab(); });
+        return shown<MessagesPage>(window.get())->chatsTab();
+    }
+
+    // The chats list's row of the conversation ("c2c:u10002", "group:@TGS#302"); -1 while there is none.
+    [[nodiscard]] static int rowOf(ChatsTab *chats, const QString &key)
+    {
+        for (int row = 0; row < chats->model().rowCount(); ++row) {
+            if (chats->model().index(row).data(ChatsListModel::KeyRole).toString() == key)
+                return row;
+        }
+        return -1;
+    }
+
+    static void clickRow(ChatsTab *chats, int row)
+    {
+        ChatsListView *list = chats->listView();
+        const QRect rect = list->visualRect(chats->model().index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // From the "消息" tab, a click on the conversation's row; the conversation page once it loaded.
+    ConversationPage *openConversation(const QString &key)
+    {
+        ChatsTab *chats = openMessagesTab();
+        if (!reached([&] { return rowOf(chats, key) >= 0; }))
+            return nullptr;
+        clickRow(chats, rowOf(chats, key));
+        if (!reached([&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; }))
+            return nullptr;
+        auto *page = qobject_cast<ConversationPage *>(router()->currentPage());
+        return reached([page] { return !page->state().load().state().loading; }) ? page : nullptr;
+    }
+
+    // Types as a keyboard with an input method does: one key event per character (QTest's key clicks know only
+    // Latin keys), then Enter sends.
+    static void typeAndSend(ConversationPage *page, const QString &text)
+    {
+        QWidget *input = page->composer()->input();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(input, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(input, &release);
+        }
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+
+    // The newest loaded message with this text; null when there is none.
+    [[nodiscard]] static const ImMessage *messageWithText(ConversationPage *page, const QString &text)
+    {
+        const QList<ImMessage> &messages = page->state().history().state().messages;
+        for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+            if (it->text == text)
+                return &*it;
+        }
+        return nullptr;
+    }
+
+    // A sent (not local) copy of the text in the timeline.
+    [[nodiscard]] static bool showsSent(ConversationPage *page, const QString &text)
+    {
+        const ImMessage *message = messageWithText(page, text);
+        return message && message->deliveryState == ImMessageDeliveryState::Sent && !message->id.startsWith(u"local-");
+    }
+
+    // The user's C2C message with this text is labelled "已读": by its own mark or by the peer's latest read time.
+    [[nodiscard]] static bool showsPeerRead(ConversationPage *page, const QString &text)
+    {
+        const ImMessage *message = messageWithText(page, text);
+        return message
+            && C2cReadReceiptLabel::status(*message, page->state().receipts().peerReadState().readAt())
+            == C2cReadReceiptLabel::Status::Read;
+    }
+
+    // The message's row layout in the page's timeline as it is shown now.
+    [[nodiscard]] static const MessageRowLayout *rowLayout(ConversationPage *page, const QString &identity)
+    {
+        MessageTimelineView *timeline = page->timeline();
+        const QModelIndex index = timeline->timelineModel()->index(timeline->timelineModel()->rowOfIdentity(identity));
+        if (!index.isValid())
+            return nullptr;
+        return timeline->timelineDelegate()->layoutFor(index, timeline->visualRect(index).width());
+    }
+
+    // The centre of a part of a row, in the timeline's viewport.
+    [[nodiscard]] static QPoint pointIn(ConversationPage *page, const QString &identity, QRect MessageRowLayout::*part)
+    {
+        MessageTimelineView *timeline = page->timeline();
+        const QModelIndex index = timeline->timelineModel()->index(timeline->timelineModel()->rowOfIdentity(identity));
+        return (rowLayout(page, identity)->*part).center() + timeline->visualRect(index).topLeft();
+    }
+
+    // A right click on the message's bubble, then a click on the menu's action with this label.
+    void chooseAction(ConversationPage *page, const QString &identity, const QString &label)
+    {
+        page->timeline()->scrollToIdentity(identity);
+        const QPoint at = pointIn(page, identity, &MessageRowLayout::bubble);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, page->timeline()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(page->timeline()->viewport(), &menu);
+        ASSERT_TRUE(reached([&] { return shownButton(window.get(), label) != nullptr; })) << label.toStdString();
+        click(shownButton(window.get(), label));
+    }
+
+    // Saves the window at the phone's width and at 1440 when the run asks for screenshots.
+    void screenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+        if (folder.isEmpty())
+            return;
+        const QSize size = window->size();
+        for (const int width : { 440, 1440 }) {
+            window->resize(width, 800);
+            testsupport::drainEvents(300ms);
+            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(width));
+        }
+        window->resize(size);
+        testsupport::drainEvents(100ms);
+    }
+
+    QNetworkAccessManager network;
+    int lastStatus = 0;
+    std::vector<std::unique_ptr<PlatformChatPeer>> peers;
+};
+
+} // namespace e2e
