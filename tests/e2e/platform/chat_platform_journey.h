@@ -266,11 +266,11 @@ protected:
         const QSize size = window->size();
         for (const int width : { 440, 1440 }) {
             window->resize(width, 800);
-            testsupport::drainEvents(300ms);
+            testsupport::runUntilSettled(20s);
             window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(width));
         }
         window->resize(size);
-        testsupport::drainEvents(100ms);
+        testsupport::runUntilIdle();
     }
 
     QNetworkAccessManager network;

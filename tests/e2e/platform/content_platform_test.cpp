@@ -298,8 +298,8 @@ TEST_F(ContentPlatformJourneyTest, EachPrimaryTabOpensItsPage)
         for (const QSize size : { standard, QSize(1440, standard.height()) }) {
             window->resize(size);
             waitFor([&] { return window->width() == size.width() && shell->width() == size.width(); });
-            // Pictures arrive from the server after the page is drawn: an idle moment before each grab.
-            testsupport::drainEvents(800ms);
+            // Pictures arrive from the server after the page is drawn: every request answered before each grab.
+            testsupport::runUntilSettled(20s);
             window->grab().save(QStringLiteral("%1/%2-%3.png").arg(shots, QString::fromLatin1(tab.location).mid(1)).arg(size.width()));
         }
         window->resize(standard);
