@@ -200,9 +200,13 @@ TEST(ChatLoginTest, ASecondLoginKicksTheFirstOut)
         return data["statuses"][0]["status_type"] == 3;
     });
     EXPECT_FALSE(offline.is_null());
-    const Json status = watcher.call(QStringLiteral("getUserStatus"), Json{{"user_ids", Json::array({"u10001", "u99999"})}});
+    sender.socket().close();
+    const Json status
+        = watcher.call(QStringLiteral("getUserStatus"), Json{{"user_ids", Json::array({"u10001", "u99999", "u10003"})}});
     EXPECT_EQ(status["data"][0]["status_type"], 3);
     EXPECT_EQ(status["data"][1]["status_type"], 0);
+    // The answering account is present with no socket of its own.
+    EXPECT_EQ(status["data"][2]["status_type"], 1);
 }
 
 TEST(ChatLoginTest, AnExpiringSignatureEndsItsLogin)
