@@ -21,8 +21,12 @@ protected:
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(path) });
         const QPoint at = composer->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(composer, &enter);
+        // The composer refuses a drag while it sends what was dropped before: the user waits until it takes one.
+        ASSERT_TRUE(reached([&] {
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(composer, &enter);
+            return enter.isAccepted();
+        }));
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(composer, &drop);
         ASSERT_TRUE(reached([&] { return shownButtonNamed(window.get(), QStringLiteral("im_desktop_attachment_send_button")); }));
