@@ -206,6 +206,8 @@ TEST(ImNotificationPreferenceSynchronizerTest, BrokenPagingFailsThePassAndIsRetr
     testsupport::runUntil([&h] {
         return h.pushPreferenceReads() == 2 && h.phases().size() == 4 && h.net.clock.pendingTimerCount() == 1;
     });
+    // The failed pass has recorded its end but may still be unwinding: a retry due now would join it.
+    testsupport::runUntilSettled();
     h.net.clock.advance(10s);
     testsupport::runUntil([&h] { return h.pushPreferenceReads() == 3 && h.phases().size() == 6; });
     testsupport::runUntilSettled();
