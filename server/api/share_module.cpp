@@ -181,7 +181,8 @@ ApiReply ShareModule::webPreview(ServerContext &context, ApiRequest &request) co
     data["url"] = json::utf8(text);
     // The platform's own pages preview as what they show; the known sites from the sample world; nothing else.
     const QUrl origin(context.origin);
-    const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList segments = url.path().split(QLatin1Char('/'));
+    segments.removeAll(QString());
     if (url.host() == origin.host() && url.port() == origin.port() && segments.size() == 2) {
         QString type = segments.at(0);
         qint64 id = segments.at(1).toLongLong();

@@ -11,11 +11,11 @@
 
 UploadedPicture UploadedPicture::of(const ApiRequest &request)
 {
-    const QList<ApiRequest::FilePart> parts = request.multipartParts();
-    const auto file = std::find_if(parts.cbegin(), parts.cend(), [](const ApiRequest::FilePart &part) {
-        return part.name == QLatin1String("file");
+    const QList<ApiRequest::FormField> fields = request.formFields();
+    const auto file = std::find_if(fields.cbegin(), fields.cend(), [](const ApiRequest::FormField &field) {
+        return field.name == QLatin1String("file");
     });
-    if (file == parts.cend() || file->body.isEmpty())
+    if (file == fields.cend() || file->body.isEmpty())
         throw ApiError::badRequest(QStringLiteral("请选择要上传的图片"));
     if (file->body.size() > kMaxBytes)
         throw ApiError(413, 41301, QStringLiteral("图片不能超过 20 MB"));
@@ -36,9 +36,9 @@ UploadedPicture UploadedPicture::of(const ApiRequest &request)
 
 QString UploadedPicture::field(const ApiRequest &request, const QString &name)
 {
-    for (const ApiRequest::FilePart &part : request.multipartParts()) {
-        if (part.name == name)
-            return QString::fromUtf8(part.body).trimmed();
+    for (const ApiRequest::FormField &candidate : request.formFields()) {
+        if (candidate.name == name)
+            return QString::fromUtf8(candidate.body).trimmed();
     }
     return QString();
 }

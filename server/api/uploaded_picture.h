@@ -18,6 +18,6 @@ struct UploadedPicture final {
 
     // The request's picture; the API's refusal (400, 413 or 422) when it has none or what it sent is no picture.
     [[nodiscard]] static UploadedPicture of(const ApiRequest &request);
-    // The text of another part of the form, trimmed; empty when the form has no such part.
+    // The text of another field of the form, trimmed; empty when the form has no such field.
     [[nodiscard]] static QString field(const ApiRequest &request, const QString &name);
 };

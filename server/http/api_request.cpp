@@ -165,7 +165,7 @@ QByteArray headerParameter(const QByteArray &header, const QByteArray &name)
 
 } // namespace
 
-QList<ApiRequest::FilePart> ApiRequest::multipartParts() const
+QList<ApiRequest::FormField> ApiRequest::formFields() const
 {
     const QByteArray contentType = header("Content-Type");
     if (!contentType.trimmed().toLower().startsWith("multipart/form-data"))
@@ -174,7 +174,7 @@ QList<ApiRequest::FilePart> ApiRequest::multipartParts() const
     if (boundary.isEmpty())
         return {};
     const QByteArray delimiter = "--" + boundary;
-    QList<FilePart> parts;
+    QList<FormField> parts;
     qsizetype at = m_body.indexOf(delimiter);
     while (at >= 0) {
         qsizetype start = at + delimiter.size();
@@ -189,7 +189,7 @@ QList<ApiRequest::FilePart> ApiRequest::multipartParts() const
         const QByteArray chunk = m_body.mid(start, next - start);
         const qsizetype headerEnd = chunk.indexOf("\r\n\r\n");
         if (headerEnd >= 0) {
-            FilePart part;
+            FormField part;
             for (const QByteArray &line : chunk.left(headerEnd).split('\n')) {
                 const QByteArray trimmed = line.trimmed();
                 const int colon = trimmed.indexOf(':');

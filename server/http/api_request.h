@@ -14,7 +14,7 @@
 // signed-in user once the router checked the bearer token.
 class ApiRequest final {
 public:
-    struct FilePart {
+    struct FormField {
         QString name;
         QString filename;
         QByteArray contentType;
@@ -60,7 +60,7 @@ public:
     [[nodiscard]] std::optional<qint64> optionalInteger(const char *key) const;
     [[nodiscard]] std::optional<bool> optionalBool(const char *key) const;
     // The parts of a multipart/form-data body in order; empty for any other body.
-    [[nodiscard]] QList<FilePart> multipartParts() const;
+    [[nodiscard]] QList<FormField> formFields() const;
 
     // The value of "Idempotency-Key", trimmed; empty when absent.
     [[nodiscard]] QString idempotencyKey() const;

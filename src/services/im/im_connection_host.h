@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// What the parts of the chat connection (retries, session timers, the transport probe, the own-profile push) read
+// What the components of the chat connection (retries, session timers, the transport probe, the own-profile push) read
 // from the controller that composes them, and the few steps they hand back to it. Every part re-checks these after
 // each wait, the way the controller does.
 class ImConnectionHost {

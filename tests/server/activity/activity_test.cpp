@@ -7,7 +7,7 @@ using servertest::PlatformHarness;
 
 namespace {
 
-TEST(ActivityTest, AnActivityNamesItsTopicsRulesAndWhetherTheViewerMayTakePart)
+TEST(ActivityTest, AnActivityNamesItsTopicsRulesAndWhetherTheViewerMayJoin)
 {
     PlatformHarness harness;
     const QString user = harness.tokenFor(10001);
