@@ -5,7 +5,7 @@
 class ApiRequest;
 struct ApiReply;
 
-// Activities: time-boxed campaigns that users take part in by publishing a post under the participation topic,
+// Activities: time-boxed campaigns that users join by publishing a post under the participation topic,
 // one entry per user.
 class ActivityModule final : public ServerModule {
 public:

@@ -108,7 +108,7 @@ ApiReply FriendListResource::candidates(ApiRequest &request)
     if (keyword.isEmpty() || keyword.size() > kFriendKeywordMax)
         throw ApiError::badRequest(QStringLiteral("关键词长度必须为 1～64"));
     const int limit = request.limit(20, 50);
-    // A handle or a phone number finds its one owner; a part of a nickname finds everybody it is part of.
+    // A handle or a phone number finds its one owner; text within a nickname finds everybody whose nickname holds it.
     const std::vector<SqlRow> rows = m_context.db.rows(
         "SELECT id FROM users WHERE id <> ? AND (lower(cobo_id) = lower(?) OR phone = ? OR nickname LIKE ? ESCAPE '\\')"
         " ORDER BY (lower(cobo_id) = lower(?)) DESC, id LIMIT ?",

@@ -14,7 +14,7 @@ struct ApiReply;
 struct ServerContext;
 
 // "/home": the content of one home category: the category tabs, the banners, the category's operation cards,
-// its featured creators and the latest posts of its creators. The parts that do not depend on the viewer are
+// its featured creators and the latest posts of its creators. The sections that do not depend on the viewer are
 // built once per category, and a viewer's whole answer is kept until the next write to the database: the home is
 // the most read answer of the platform.
 class HomeResource final {

@@ -10,10 +10,10 @@ namespace pageCursor {
 
 QString encode(const QList<qint64> &keys)
 {
-    QStringList parts{QStringLiteral("c1")};
+    QStringList fields{QStringLiteral("c1")};
     for (const qint64 key : keys)
-        parts.append(QString::number(key));
-    return QString::fromLatin1(parts.join(QLatin1Char(':')).toLatin1().toBase64(
+        fields.append(QString::number(key));
+    return QString::fromLatin1(fields.join(QLatin1Char(':')).toLatin1().toBase64(
         QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
@@ -28,13 +28,13 @@ QList<qint64> decode(const QString &cursor, int count)
         cursor.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw invalid();
-    const QStringList parts = QString::fromLatin1(*decoded).split(QLatin1Char(':'));
-    if (parts.size() != count + 1 || parts.first() != QLatin1String("c1"))
+    const QStringList fields = QString::fromLatin1(*decoded).split(QLatin1Char(':'));
+    if (fields.size() != count + 1 || fields.first() != QLatin1String("c1"))
         throw invalid();
     QList<qint64> keys;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
+    for (qsizetype i = 1; i < fields.size(); ++i) {
         bool ok = false;
-        const qint64 key = parts.at(i).toLongLong(&ok);
+        const qint64 key = fields.at(i).toLongLong(&ok);
         if (!ok || key < 0)
             throw invalid();
         keys.append(key);
