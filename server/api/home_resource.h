@@ -14,19 +14,38 @@ struct ApiReply;
 struct ServerContext;
 
 // "/home": the content of one home category: the category tabs, the banners, the category's operation cards,
-// its featured creators and the latest posts of its creators. The sections that do not depend on the viewer are
-// built once per category, and a viewer's whole answer is kept until the next write to the database: the home is
-// the most read answer of the platform.
+// its featured creators and the latest posts of its creators. The home is the most read answer of the platform,
+// and likes, follows and bookmarks keep changing under it: what does not depend on the viewer is built once per
+// category and kept until a row of a table it reads changes; each viewer's answer is that part with the viewer's
+// likes, bookmarks and follows laid over it, kept until either part changes. Both are exactly what a build from
+// scratch would give.
 class HomeResource final {
 public:
     HomeResource(ServerContext &context, CreatorPresenter &creators, PostPresenter &posts);
 
     void registerRoutes();
 
+    // The serialized data of a viewer's home in a category (0: nobody signed in), from the caches when they are
+    // current. Throws ApiError for an unknown category.
+    [[nodiscard]] QByteArray data(const QString &category, qint64 viewerId);
+
 private:
+    // What every viewer's home of a category shares, presented for nobody.
+    struct Shared {
+        qint64 revision = -1;
+        Json creators;
+        Json posts;
+    };
+    struct Answer {
+        qint64 sharedRevision = -1;
+        qint64 viewerRevision = -1;
+        QByteArray data;
+    };
+
     ApiReply home(ApiRequest &request);
-    // The serialized data of a viewer's home in a category.
-    [[nodiscard]] QByteArray build(const QString &category, qint64 viewerId);
+    [[nodiscard]] const Shared &shared(const QString &category);
+    // The shared part with the viewer's own flags set, serialized.
+    [[nodiscard]] QByteArray build(const QString &category, const Shared &shared, qint64 viewerId);
     // Categories, banners and operations of a category as the serialized members of the data object; the sample
     // world's home layout does not change while the server runs.
     [[nodiscard]] const QByteArray &layout(const QString &category);
@@ -36,10 +55,7 @@ private:
     CreatorPresenter &m_creators;
     PostPresenter &m_posts;
     QHash<QString, QByteArray> m_layouts;
-    struct Answer {
-        qint64 revision = -1;
-        QByteArray data;
-    };
-    // By viewer and category: the serialized data and the database revision it was built at.
+    QHash<QString, Shared> m_shared;
+    // By viewer and category: the serialized data and the revisions of both parts it was built at.
     QHash<QPair<qint64, QString>, Answer> m_answers;
 };

@@ -164,6 +164,29 @@ Database::Database(const QString &path)
         throw std::runtime_error("cannot open database: " + message);
     }
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=2000;");
+    sqlite3_update_hook(m_db, &Database::rowChanged, this);
+}
+
+void Database::rowChanged(void *self, int, const char *, const char *table, qint64)
+{
+    auto *database = static_cast<Database *>(self);
+    ++database->m_tableChanges[QByteArray(table)];
+    ++database->m_heardChanges;
+}
+
+qint64 Database::revisionOf(std::initializer_list<const char *> tables)
+{
+    // SQLite's total counts changes the hook does not hear (tables without rowids, truncating deletes) and leaves
+    // out some it does (foreign key actions): any difference since the last look counts as a change of every table.
+    const qint64 total = totalChanges();
+    if (total - m_seenTotalChanges != m_heardChanges - m_seenHeardChanges)
+        ++m_unattributedChanges;
+    m_seenTotalChanges = total;
+    m_seenHeardChanges = m_heardChanges;
+    qint64 revision = m_unattributedChanges;
+    for (const char *table : tables)
+        revision += m_tableChanges.value(QByteArray::fromRawData(table, qsizetype(qstrlen(table))));
+    return revision;
 }
 
 Database::~Database()

@@ -3,9 +3,11 @@
 #include "core/json.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -121,11 +123,22 @@ public:
     // Rows changed through this database since it was opened: it moves with every write, so an answer built from
     // the database stays current while it stands still.
     [[nodiscard]] qint64 totalChanges() const;
+    // A number that moves whenever a row of one of these tables changed, and stands still otherwise, so an
+    // answer read from only these tables stays current while it stands still. A change SQLite reports to no
+    // table (a table without rowids, a truncating delete) moves every table's number.
+    [[nodiscard]] qint64 revisionOf(std::initializer_list<const char *> tables);
 
     // Runs fn inside a transaction (nested calls join the outer one); rolls back when fn throws.
     void transaction(const std::function<void()> &fn);
 
 private:
+    static void rowChanged(void *self, int operation, const char *database, const char *table, qint64 rowId);
+
     sqlite3 *m_db = nullptr;
     int m_depth = 0;
+    QHash<QByteArray, qint64> m_tableChanges; // rows changed by table, as the update hook heard them
+    qint64 m_heardChanges = 0;
+    qint64 m_seenTotalChanges = 0;
+    qint64 m_seenHeardChanges = 0;
+    qint64 m_unattributedChanges = 0; // times the hook heard a different count than SQLite's total
 };

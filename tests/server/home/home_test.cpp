@@ -1,3 +1,9 @@
+#include "api/creator_presenter.h"
+#include "api/home_resource.h"
+#include "api/post_presenter.h"
+#include "app/local_platform.h"
+#include "core/server_context.h"
+#include "store/database.h"
 #include "support/platform_harness.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +49,62 @@ TEST_F(HomeTest, TheRecommendedHomeHoldsTabsBannersCreatorsAndPosts)
     const Json again = harness.call("GET", QStringLiteral("/api/v1/home"), nullptr, user).data();
     EXPECT_EQ(again["new_creator_posts"][0]["is_following"], true);
     EXPECT_EQ(again["featured_creators"][3]["is_following"], true);
+}
+
+// The kept answers under writes of every kind the home shows: each viewer's answer is what a home with nothing
+// kept builds from the same database, after each write.
+TEST_F(HomeTest, KeptAnswersEqualFreshBuildsAfterEveryWrite)
+{
+    ServerContext &context = harness.platform().context();
+    const QList<qint64> viewers{10001, 10002, 10005};
+    QHash<qint64, QString> tokens;
+    for (const qint64 viewer : viewers)
+        tokens.insert(viewer, harness.tokenFor(viewer));
+    const QStringList paths{QStringLiteral("/api/v1/home"), QStringLiteral("/api/v1/home?category=food")};
+    const auto compare = [&](const char *after) {
+        SCOPED_TRACE(after);
+        CreatorPresenter creators(context);
+        PostPresenter posts(context);
+        HomeResource fresh(context, creators, posts);
+        for (const QString &path : paths) {
+            const QString category = path.contains(u"food") ? QStringLiteral("food") : QStringLiteral("recommend");
+            for (const qint64 viewer : viewers) {
+                SCOPED_TRACE(viewer);
+                const Answer kept = harness.call("GET", path, nullptr, tokens.value(viewer));
+                ASSERT_EQ(kept.code(), 0);
+                EXPECT_EQ(kept.data(), Json::parse(fresh.data(category, viewer).toStdString()));
+            }
+            EXPECT_EQ(harness.call("GET", path).data(), Json::parse(fresh.data(category, 0).toStdString()));
+        }
+    };
+    compare("nothing");
+    const QString first = tokens.value(10001);
+    struct Write {
+        const char *name;
+        QByteArray method;
+        QString path;
+    };
+    const QList<Write> writes{
+        {"a like", "PUT", QStringLiteral("/api/v1/posts/32/like")},
+        {"a bookmark", "PUT", QStringLiteral("/api/v1/posts/32/bookmark")},
+        {"a follow", "PUT", QStringLiteral("/api/v1/me/followed-creators/10010")},
+        {"a like taken back", "DELETE", QStringLiteral("/api/v1/posts/32/like")},
+        {"a bookmark taken back", "DELETE", QStringLiteral("/api/v1/posts/32/bookmark")},
+        {"a follow taken back", "DELETE", QStringLiteral("/api/v1/me/followed-creators/10010")},
+    };
+    for (const Write &write : writes) {
+        ASSERT_EQ(harness.call(write.method, write.path, nullptr, first).code(), 0) << write.name;
+        compare(write.name);
+    }
+    // Writes past the REST API: a post's text, a creator's figures, a published post leaving, an author's name.
+    context.db.run("UPDATE posts SET title = '改过的标题', view_count = view_count + 5 WHERE id = 32");
+    compare("a post changed");
+    context.db.run("UPDATE creators SET follower_count = follower_count + 1000 WHERE id = 10005");
+    compare("a creator changed");
+    context.db.run("UPDATE posts SET status = 'hidden' WHERE id = 32");
+    compare("a post hidden");
+    context.db.run("UPDATE users SET nickname = '新名字' WHERE id = 10010");
+    compare("a nickname changed");
 }
 
 TEST_F(HomeTest, ACategoryShowsItsOwnCreatorsPostsAndOperations)
