@@ -102,7 +102,7 @@ QByteArray HomeResource::data(const QString &category, qint64 viewerId)
     if (cached == m_answers.end() || cached->sharedRevision != part.revision || cached->viewerRevision != viewerRevision) {
         if (cached == m_answers.end() && m_answers.size() >= kCachedAnswers)
             m_answers.clear();
-        cached = m_answers.insert(key, {part.revision, viewerRevision, build(category, part, viewerId)});
+        cached = m_answers.insert(key, {part.revision, viewerRevision, build(part, viewerId)});
     }
     return cached->data;
 }
@@ -127,33 +127,90 @@ const HomeResource::Shared &HomeResource::shared(const QString &category)
     const IdPage posts = all
         ? postListing::newest(db, "p.creator_id IS NOT NULL", QString(), kNewCreatorPosts)
         : postListing::newest(db, "p.creator_id IS NOT NULL AND p.category = ?", QString(), kNewCreatorPosts, category);
-    Shared part{revision, m_creators.present(creatorIds, 0), m_posts.present(posts.ids, 0)};
+
+    // Presented for nobody, every flag false; serialized member by member as dump() writes the whole, with each
+    // flag left open.
+    Shared part;
+    part.revision = revision;
+    part.pieces.append('{' + layout(category) + R"(,"featured_creators":[)");
+    const auto literal = [&part](const QByteArray &text) { part.pieces.last() += text; };
+    const auto flag = [&part](FlagKind kind, qint64 id) {
+        part.flags.append({kind, id});
+        part.pieces.append(QByteArray());
+    };
+    const auto key = [](const std::string &name) -> QByteArray {
+        return QByteArray::fromStdString(Json(name).dump()) + ':';
+    };
+    bool firstItem = true;
+    for (const Json &creator : m_creators.present(creatorIds, 0)) {
+        const qint64 id = creator["id"].get<qint64>();
+        part.creatorIds.append(id);
+        literal(firstItem ? "{" : ",{");
+        firstItem = false;
+        bool firstMember = true;
+        for (auto member = creator.begin(); member != creator.end(); ++member) {
+            literal((firstMember ? QByteArray() : QByteArrayLiteral(",")) + key(member.key()));
+            firstMember = false;
+            if (member.key() == "is_following")
+                flag(FlagKind::Following, id);
+            else if (member.key() == "is_self")
+                flag(FlagKind::Self, id);
+            else
+                literal(json::bytes(member.value()));
+        }
+        literal("}");
+    }
+    literal(R"(],"new_creator_posts":[)");
+    firstItem = true;
+    for (const Json &post : m_posts.present(posts.ids, 0)) {
+        const qint64 id = post["id"].get<qint64>();
+        const Json &creator = post["creator_id"];
+        part.postIds.append(id);
+        if (creator.is_number_integer())
+            part.creatorIds.append(creator.get<qint64>());
+        literal(firstItem ? "{" : ",{");
+        firstItem = false;
+        bool firstMember = true;
+        for (auto member = post.begin(); member != post.end(); ++member) {
+            literal((firstMember ? QByteArray() : QByteArrayLiteral(",")) + key(member.key()));
+            firstMember = false;
+            if (member.key() == "viewer" && member.value().is_object()) {
+                literal("{");
+                bool firstFlag = true;
+                for (auto own = member.value().begin(); own != member.value().end(); ++own) {
+                    literal((firstFlag ? QByteArray() : QByteArrayLiteral(",")) + key(own.key()));
+                    firstFlag = false;
+                    if (own.key() == "is_liked")
+                        flag(FlagKind::Liked, id);
+                    else if (own.key() == "is_bookmarked")
+                        flag(FlagKind::Bookmarked, id);
+                    else
+                        literal(json::bytes(own.value()));
+                }
+                literal("}");
+            } else if (member.key() == "is_following" && creator.is_number_integer()) {
+                flag(FlagKind::Following, creator.get<qint64>());
+            } else {
+                literal(json::bytes(member.value()));
+            }
+        }
+        literal("}");
+    }
+    literal(R"(],"comment_presentation":"v2"})");
     if (cached == m_shared.end() && m_shared.size() >= kCachedAnswers)
         m_shared.clear();
     return *m_shared.insert(category, std::move(part));
 }
 
-QByteArray HomeResource::build(const QString &category, const Shared &shared, qint64 viewerId)
+QByteArray HomeResource::build(const Shared &shared, qint64 viewerId)
 {
-    Json creators = shared.creators;
-    Json posts = shared.posts;
+    QSet<qint64> liked;
+    QSet<qint64> bookmarked;
+    QSet<qint64> followed;
     if (viewerId > 0) {
-        // The presenters' viewer flags, read for the ids shown: the same queries they run for a viewer.
+        // The presenters' viewer queries, for the ids shown.
         Database &db = m_context.db;
-        QList<qint64> postIds;
-        QList<qint64> creatorIds;
-        for (const Json &post : posts) {
-            postIds.append(post["id"].get<qint64>());
-            if (post["creator_id"].is_number_integer())
-                creatorIds.append(post["creator_id"].get<qint64>());
-        }
-        for (const Json &creator : creators)
-            creatorIds.append(creator["id"].get<qint64>());
-        const QString postList = PostPresenter::idList(postIds);
-        const QString creatorList = PostPresenter::idList(creatorIds);
-        QSet<qint64> liked;
-        QSet<qint64> bookmarked;
-        QSet<qint64> followed;
+        const QString postList = PostPresenter::idList(shared.postIds);
         for (const SqlRow &row : db.rows("SELECT post_id FROM post_likes WHERE user_id = ?"
                                          " AND post_id IN (SELECT value FROM json_each(?))",
                  viewerId, postList))
@@ -164,20 +221,34 @@ QByteArray HomeResource::build(const QString &category, const Shared &shared, qi
             bookmarked.insert(row.integer(0));
         for (const SqlRow &row : db.rows("SELECT creator_id FROM creator_follows WHERE follower_id = ?"
                                          " AND creator_id IN (SELECT value FROM json_each(?))",
-                 viewerId, creatorList))
+                 viewerId, PostPresenter::idList(shared.creatorIds)))
             followed.insert(row.integer(0));
-        for (Json &post : posts) {
-            const qint64 id = post["id"].get<qint64>();
-            post["viewer"]["is_liked"] = liked.contains(id);
-            post["viewer"]["is_bookmarked"] = bookmarked.contains(id);
-            post["is_following"] = post["creator_id"].is_number_integer() && followed.contains(post["creator_id"].get<qint64>());
-        }
-        for (Json &creator : creators) {
-            const qint64 id = creator["id"].get<qint64>();
-            creator["is_following"] = followed.contains(id);
-            creator["is_self"] = id == viewerId;
-        }
     }
-    return '{' + layout(category) + R"(,"featured_creators":)" + json::bytes(creators) + R"(,"new_creator_posts":)"
-        + json::bytes(posts) + R"(,"comment_presentation":"v2"})";
+    qsizetype size = 0;
+    for (const QByteArray &piece : shared.pieces)
+        size += piece.size() + 5;
+    QByteArray data;
+    data.reserve(size);
+    for (qsizetype i = 0; i < shared.flags.size(); ++i) {
+        data += shared.pieces.at(i);
+        const Flag &flag = shared.flags.at(i);
+        bool set = false;
+        switch (flag.kind) {
+        case FlagKind::Liked:
+            set = liked.contains(flag.id);
+            break;
+        case FlagKind::Bookmarked:
+            set = bookmarked.contains(flag.id);
+            break;
+        case FlagKind::Following:
+            set = followed.contains(flag.id);
+            break;
+        case FlagKind::Self:
+            set = flag.id == viewerId;
+            break;
+        }
+        data += set ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    }
+    data += shared.pieces.last();
+    return data;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QPair>
 #include <QString>
 
@@ -30,11 +31,21 @@ public:
     [[nodiscard]] QByteArray data(const QString &category, qint64 viewerId);
 
 private:
-    // What every viewer's home of a category shares, presented for nobody.
+    // A viewer's flag in the serialized answer: whether the viewer likes or bookmarked a post, follows a creator or
+    // is that creator.
+    enum class FlagKind { Liked, Bookmarked, Following, Self };
+    struct Flag {
+        FlagKind kind;
+        qint64 id;
+    };
+    // What every viewer's home of a category shares: the serialized answer with the viewer's flags left open,
+    // pieces[0] flags[0] pieces[1] ... flags[n - 1] pieces[n], and the ids the flags ask about.
     struct Shared {
         qint64 revision = -1;
-        Json creators;
-        Json posts;
+        QList<QByteArray> pieces;
+        QList<Flag> flags;
+        QList<qint64> postIds;
+        QList<qint64> creatorIds;
     };
     struct Answer {
         qint64 sharedRevision = -1;
@@ -44,8 +55,8 @@ private:
 
     ApiReply home(ApiRequest &request);
     [[nodiscard]] const Shared &shared(const QString &category);
-    // The shared part with the viewer's own flags set, serialized.
-    [[nodiscard]] QByteArray build(const QString &category, const Shared &shared, qint64 viewerId);
+    // The shared part with the viewer's own flags filled in.
+    [[nodiscard]] QByteArray build(const Shared &shared, qint64 viewerId);
     // Categories, banners and operations of a category as the serialized members of the data object; the sample
     // world's home layout does not change while the server runs.
     [[nodiscard]] const QByteArray &layout(const QString &category);

@@ -68,13 +68,24 @@ TEST_F(HomeTest, KeptAnswersEqualFreshBuildsAfterEveryWrite)
         HomeResource fresh(context, creators, posts);
         for (const QString &path : paths) {
             const QString category = path.contains(u"food") ? QStringLiteral("food") : QStringLiteral("recommend");
-            for (const qint64 viewer : viewers) {
+            for (const qint64 viewer : QList<qint64>(viewers) << 0) {
                 SCOPED_TRACE(viewer);
-                const Answer kept = harness.call("GET", path, nullptr, tokens.value(viewer));
+                const QByteArray built = fresh.data(category, viewer);
+                // The flags laid over the shared part, byte for byte as the presenters write them for this viewer.
+                Json expected = Json::parse(built.toStdString());
+                QList<qint64> creatorIds;
+                QList<qint64> postIds;
+                for (const Json &creator : expected["featured_creators"])
+                    creatorIds.append(creator["id"].get<qint64>());
+                for (const Json &post : expected["new_creator_posts"])
+                    postIds.append(post["id"].get<qint64>());
+                expected["featured_creators"] = creators.present(creatorIds, viewer);
+                expected["new_creator_posts"] = posts.present(postIds, viewer);
+                EXPECT_EQ(built.toStdString(), expected.dump());
+                const Answer kept = harness.call("GET", path, nullptr, viewer > 0 ? tokens.value(viewer) : QString());
                 ASSERT_EQ(kept.code(), 0);
-                EXPECT_EQ(kept.data(), Json::parse(fresh.data(category, viewer).toStdString()));
+                EXPECT_EQ(kept.data(), expected);
             }
-            EXPECT_EQ(harness.call("GET", path).data(), Json::parse(fresh.data(category, 0).toStdString()));
         }
     };
     compare("nothing");
