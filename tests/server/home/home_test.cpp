@@ -56,10 +56,10 @@ TEST_F(HomeTest, TheRecommendedHomeHoldsTabsBannersCreatorsAndPosts)
 TEST_F(HomeTest, KeptAnswersEqualFreshBuildsAfterEveryWrite)
 {
     ServerContext &context = harness.platform().context();
-    const QList<qint64> viewers{10001, 10002, 10005};
+    const QList<qint64> viewers{10001, 10002, 10005, 0}; // 0: nobody signed in
     QHash<qint64, QString> tokens;
     for (const qint64 viewer : viewers)
-        tokens.insert(viewer, harness.tokenFor(viewer));
+        tokens.insert(viewer, viewer > 0 ? harness.tokenFor(viewer) : QString());
     const QStringList paths{QStringLiteral("/api/v1/home"), QStringLiteral("/api/v1/home?category=food")};
     const auto compare = [&](const char *after) {
         SCOPED_TRACE(after);
@@ -68,7 +68,7 @@ TEST_F(HomeTest, KeptAnswersEqualFreshBuildsAfterEveryWrite)
         HomeResource fresh(context, creators, posts);
         for (const QString &path : paths) {
             const QString category = path.contains(u"food") ? QStringLiteral("food") : QStringLiteral("recommend");
-            for (const qint64 viewer : QList<qint64>(viewers) << 0) {
+            for (const qint64 viewer : viewers) {
                 SCOPED_TRACE(viewer);
                 const QByteArray built = fresh.data(category, viewer);
                 // The flags laid over the shared part, byte for byte as the presenters write them for this viewer.
@@ -82,7 +82,7 @@ TEST_F(HomeTest, KeptAnswersEqualFreshBuildsAfterEveryWrite)
                 expected["featured_creators"] = creators.present(creatorIds, viewer);
                 expected["new_creator_posts"] = posts.present(postIds, viewer);
                 EXPECT_EQ(built.toStdString(), expected.dump());
-                const Answer kept = harness.call("GET", path, nullptr, viewer > 0 ? tokens.value(viewer) : QString());
+                const Answer kept = harness.call("GET", path, nullptr, tokens.value(viewer));
                 ASSERT_EQ(kept.code(), 0);
                 EXPECT_EQ(kept.data(), expected);
             }
