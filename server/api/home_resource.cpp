@@ -19,7 +19,7 @@ constexpr int kFeaturedCreators = 8;
 constexpr int kNewCreatorPosts = 10;
 constexpr qsizetype kCachedAnswers = 1024;
 
-// The tables the shared part reads (through the listing and both presenters), and those of the viewer's flags.
+// The tables the shared answer reads (through the listing and both presenters), and those of the viewer's flags.
 // A table read by either and missing here would leave an answer stale: the home tests compare against fresh builds.
 const std::initializer_list<const char *> kSharedTables = {"home_categories", "home_banners", "creators", "users",
     "posts", "communities", "post_assets", "post_topics", "content_topics", "creator_categories"};
@@ -95,14 +95,14 @@ ApiReply HomeResource::home(ApiRequest &request)
 
 QByteArray HomeResource::data(const QString &category, qint64 viewerId)
 {
-    const Shared &part = shared(category);
+    const Shared &common = shared(category);
     const qint64 viewerRevision = viewerId > 0 ? m_context.db.revisionOf(kViewerTables) : 0;
     const QPair<qint64, QString> key{viewerId, category};
     auto cached = m_answers.find(key);
-    if (cached == m_answers.end() || cached->sharedRevision != part.revision || cached->viewerRevision != viewerRevision) {
+    if (cached == m_answers.end() || cached->sharedRevision != common.revision || cached->viewerRevision != viewerRevision) {
         if (cached == m_answers.end() && m_answers.size() >= kCachedAnswers)
             m_answers.clear();
-        cached = m_answers.insert(key, {part.revision, viewerRevision, build(part, viewerId)});
+        cached = m_answers.insert(key, {common.revision, viewerRevision, build(common, viewerId)});
     }
     return cached->data;
 }
@@ -130,13 +130,13 @@ const HomeResource::Shared &HomeResource::shared(const QString &category)
 
     // Presented for nobody, every flag false; serialized member by member as dump() writes the whole, with each
     // flag left open.
-    Shared part;
-    part.revision = revision;
-    part.pieces.append('{' + layout(category) + R"(,"featured_creators":[)");
-    const auto literal = [&part](const QByteArray &text) { part.pieces.last() += text; };
-    const auto flag = [&part](FlagKind kind, qint64 id) {
-        part.flags.append({kind, id});
-        part.pieces.append(QByteArray());
+    Shared answer;
+    answer.revision = revision;
+    answer.segments.append('{' + layout(category) + R"(,"featured_creators":[)");
+    const auto literal = [&answer](const QByteArray &text) { answer.segments.last() += text; };
+    const auto flag = [&answer](FlagKind kind, qint64 id) {
+        answer.flags.append({kind, id});
+        answer.segments.append(QByteArray());
     };
     const auto key = [](const std::string &name) -> QByteArray {
         return QByteArray::fromStdString(Json(name).dump()) + ':';
@@ -144,7 +144,7 @@ const HomeResource::Shared &HomeResource::shared(const QString &category)
     bool firstItem = true;
     for (const Json &creator : m_creators.present(creatorIds, 0)) {
         const qint64 id = creator["id"].get<qint64>();
-        part.creatorIds.append(id);
+        answer.creatorIds.append(id);
         literal(firstItem ? "{" : ",{");
         firstItem = false;
         bool firstMember = true;
@@ -165,9 +165,9 @@ const HomeResource::Shared &HomeResource::shared(const QString &category)
     for (const Json &post : m_posts.present(posts.ids, 0)) {
         const qint64 id = post["id"].get<qint64>();
         const Json &creator = post["creator_id"];
-        part.postIds.append(id);
+        answer.postIds.append(id);
         if (creator.is_number_integer())
-            part.creatorIds.append(creator.get<qint64>());
+            answer.creatorIds.append(creator.get<qint64>());
         literal(firstItem ? "{" : ",{");
         firstItem = false;
         bool firstMember = true;
@@ -199,7 +199,7 @@ const HomeResource::Shared &HomeResource::shared(const QString &category)
     literal(R"(],"comment_presentation":"v2"})");
     if (cached == m_shared.end() && m_shared.size() >= kCachedAnswers)
         m_shared.clear();
-    return *m_shared.insert(category, std::move(part));
+    return *m_shared.insert(category, std::move(answer));
 }
 
 QByteArray HomeResource::build(const Shared &shared, qint64 viewerId)
@@ -225,12 +225,12 @@ QByteArray HomeResource::build(const Shared &shared, qint64 viewerId)
             followed.insert(row.integer(0));
     }
     qsizetype size = 0;
-    for (const QByteArray &piece : shared.pieces)
-        size += piece.size() + 5;
+    for (const QByteArray &segment : shared.segments)
+        size += segment.size() + 5;
     QByteArray data;
     data.reserve(size);
     for (qsizetype i = 0; i < shared.flags.size(); ++i) {
-        data += shared.pieces.at(i);
+        data += shared.segments.at(i);
         const Flag &flag = shared.flags.at(i);
         bool set = false;
         switch (flag.kind) {
@@ -249,6 +249,6 @@ QByteArray HomeResource::build(const Shared &shared, qint64 viewerId)
         }
         data += set ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
     }
-    data += shared.pieces.last();
+    data += shared.segments.last();
     return data;
 }

@@ -17,8 +17,8 @@ struct ServerContext;
 // "/home": the content of one home category: the category tabs, the banners, the category's operation cards,
 // its featured creators and the latest posts of its creators. The home is the most read answer of the platform,
 // and likes, follows and bookmarks keep changing under it: what does not depend on the viewer is built once per
-// category and kept until a row of a table it reads changes; each viewer's answer is that part with the viewer's
-// likes, bookmarks and follows laid over it, kept until either part changes. Both are exactly what a build from
+// category and kept until a row of a table it reads changes; each viewer's answer is that with the viewer's
+// likes, bookmarks and follows laid over it, kept until either changes. Both are exactly what a build from
 // scratch would give.
 class HomeResource final {
 public:
@@ -39,10 +39,10 @@ private:
         qint64 id;
     };
     // What every viewer's home of a category shares: the serialized answer with the viewer's flags left open,
-    // pieces[0] flags[0] pieces[1] ... flags[n - 1] pieces[n], and the ids the flags ask about.
+    // segments[0] flags[0] segments[1] ... flags[n - 1] segments[n], and the ids the flags ask about.
     struct Shared {
         qint64 revision = -1;
-        QList<QByteArray> pieces;
+        QList<QByteArray> segments;
         QList<Flag> flags;
         QList<qint64> postIds;
         QList<qint64> creatorIds;
@@ -55,7 +55,7 @@ private:
 
     ApiReply home(ApiRequest &request);
     [[nodiscard]] const Shared &shared(const QString &category);
-    // The shared part with the viewer's own flags filled in.
+    // The shared answer with the viewer's own flags filled in.
     [[nodiscard]] QByteArray build(const Shared &shared, qint64 viewerId);
     // Categories, banners and operations of a category as the serialized members of the data object; the sample
     // world's home layout does not change while the server runs.
@@ -67,6 +67,6 @@ private:
     PostPresenter &m_posts;
     QHash<QString, QByteArray> m_layouts;
     QHash<QString, Shared> m_shared;
-    // By viewer and category: the serialized data and the revisions of both parts it was built at.
+    // By viewer and category: the serialized data and the two revisions it was built at.
     QHash<QPair<qint64, QString>, Answer> m_answers;
 };

@@ -71,7 +71,7 @@ TEST_F(HomeTest, KeptAnswersEqualFreshBuildsAfterEveryWrite)
             for (const qint64 viewer : viewers) {
                 SCOPED_TRACE(viewer);
                 const QByteArray built = fresh.data(category, viewer);
-                // The flags laid over the shared part, byte for byte as the presenters write them for this viewer.
+                // The flags laid over the shared answer, byte for byte as the presenters write them for this viewer.
                 Json expected = Json::parse(built.toStdString());
                 QList<qint64> creatorIds;
                 QList<qint64> postIds;
