@@ -284,7 +284,10 @@ QWidget *AppRouter::buildPage(const RouteState &state) const
     }
     if (state.pattern == QLatin1String("/home/activity"))
         return new PlainTextPage(kLegacyActivityText);
-    return new PlainTextPage();
+    auto *placeholder = new PlainTextPage();
+    const RouteEntry *entry = RouteTable::entryFor(state.pattern);
+    placeholder->setTabRoot(entry && entry->isBranchRoot());
+    return placeholder;
 }
 
 AppRouter::PageEntry AppRouter::makeEntry(const RouteState &state, int branch)

@@ -6,6 +6,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "fake_router_environment.h"
 #include "pages/common/plain_text_page.h"
+#include "routes/route_table.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -155,6 +156,22 @@ TEST_F(AppRouterBackTest, EveryBackGestureLeavesAPageWithoutItsOwnBackForTheOneB
     keyTo(router->currentPage(), Qt::Key_Left);
     testsupport::drainEvents();
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/search"));
+}
+
+TEST_F(AppRouterBackTest, ATabScreenNotAvailableYetShowsNoBackButtonWhileAPageAboveItDoes)
+{
+    for (int branch = 0; branch < RouteTable::kBranchCount; ++branch) {
+        SCOPED_TRACE(branch);
+        router->goBranch(branch, true);
+        testsupport::runUntil([&] { return router->currentPage() && router->currentPage()->isVisible(); });
+        auto *root = qobject_cast<PlainTextPage *>(router->currentPage());
+        ASSERT_TRUE(root);
+        EXPECT_FALSE(root->appBar()->leadingButton()->isVisible());
+    }
+    push(QStringLiteral("/mine/settings"));
+    auto *above = qobject_cast<PlainTextPage *>(router->currentPage());
+    ASSERT_TRUE(above);
+    EXPECT_TRUE(above->appBar()->leadingButton()->isVisible());
 }
 
 TEST_F(AppRouterBackTest, APageKeepsItsOwnMeaningOfBackAndOfEsc)
