@@ -6,6 +6,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "fake_router_environment.h"
 #include "pages/common/plain_text_page.h"
+#include "pages/shell/main_tab_bar.h"
 #include "routes/route_table.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -158,7 +159,7 @@ TEST_F(AppRouterBackTest, EveryBackGestureLeavesAPageWithoutItsOwnBackForTheOneB
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/search"));
 }
 
-TEST_F(AppRouterBackTest, ATabScreenNotAvailableYetShowsNoBackButtonWhileAPageAboveItDoes)
+TEST_F(AppRouterBackTest, ATabScreenNotAvailableYetIsNamedAfterItsTabWithNoBackButtonWhileAPageAboveItHasOne)
 {
     for (int branch = 0; branch < RouteTable::kBranchCount; ++branch) {
         SCOPED_TRACE(branch);
@@ -167,6 +168,7 @@ TEST_F(AppRouterBackTest, ATabScreenNotAvailableYetShowsNoBackButtonWhileAPageAb
         auto *root = qobject_cast<PlainTextPage *>(router->currentPage());
         ASSERT_TRUE(root);
         EXPECT_FALSE(root->appBar()->leadingButton()->isVisible());
+        EXPECT_EQ(root->appBar()->title(), MainTabBar::labels().at(branch));
     }
     push(QStringLiteral("/mine/settings"));
     auto *above = qobject_cast<PlainTextPage *>(router->currentPage());

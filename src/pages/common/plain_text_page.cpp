@@ -21,9 +21,10 @@ PlainTextPage::PlainTextPage(const QString &text, QWidget *parent)
     layout->addWidget(m_label, 1);
 }
 
-void PlainTextPage::setTabRoot(bool tabRoot)
+void PlainTextPage::showAsTabRoot(const QString &tabName)
 {
-    m_appBar->leadingButton()->setHidden(tabRoot);
+    m_appBar->leadingButton()->hide();
+    m_appBar->setTitle(tabName);
 }
 
 QString PlainTextPage::text() const

@@ -18,7 +18,8 @@ public:
     explicit PlainTextPage(const QString &text = QString::fromUtf8(kUnavailableText), QWidget *parent = nullptr);
 
     [[nodiscard]] QString text() const;
-    void setTabRoot(bool tabRoot);
+    // The tab's own screen: titled with the tab's name, with no back button.
+    void showAsTabRoot(const QString &tabName);
     [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }
 
 private:
