@@ -5,6 +5,7 @@
 #include "components/common/navigation_back.h"
 #include "pages/common/plain_text_page.h"
 #include "pages/shell/main_shell.h"
+#include "pages/shell/main_tab_bar.h"
 #include "routes/app_router_environment.h"
 #include "routes/page_stack_navigator.h"
 #include "routes/route_back_keys.h"
@@ -284,7 +285,11 @@ QWidget *AppRouter::buildPage(const RouteState &state) const
     }
     if (state.pattern == QLatin1String("/home/activity"))
         return new PlainTextPage(kLegacyActivityText);
-    return new PlainTextPage();
+    auto *placeholder = new PlainTextPage();
+    // Standing in for a tab's own screen, it is named after the tab.
+    if (const RouteEntry *entry = RouteTable::entryFor(state.pattern); entry && entry->isBranchRoot())
+        placeholder->showAsTabRoot(MainTabBar::labels().value(entry->branch));
+    return placeholder;
 }
 
 AppRouter::PageEntry AppRouter::makeEntry(const RouteState &state, int branch)

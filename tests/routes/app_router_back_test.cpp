@@ -6,6 +6,8 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "fake_router_environment.h"
 #include "pages/common/plain_text_page.h"
+#include "pages/shell/main_tab_bar.h"
+#include "routes/route_table.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -155,6 +157,23 @@ TEST_F(AppRouterBackTest, EveryBackGestureLeavesAPageWithoutItsOwnBackForTheOneB
     keyTo(router->currentPage(), Qt::Key_Left);
     testsupport::drainEvents();
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/search"));
+}
+
+TEST_F(AppRouterBackTest, ATabScreenNotAvailableYetIsNamedAfterItsTabWithNoBackButtonWhileAPageAboveItHasOne)
+{
+    for (int branch = 0; branch < RouteTable::kBranchCount; ++branch) {
+        SCOPED_TRACE(branch);
+        router->goBranch(branch, true);
+        testsupport::runUntil([&] { return router->currentPage() && router->currentPage()->isVisible(); });
+        auto *root = qobject_cast<PlainTextPage *>(router->currentPage());
+        ASSERT_TRUE(root);
+        EXPECT_FALSE(root->appBar()->leadingButton()->isVisible());
+        EXPECT_EQ(root->appBar()->title(), MainTabBar::labels().at(branch));
+    }
+    push(QStringLiteral("/mine/settings"));
+    auto *above = qobject_cast<PlainTextPage *>(router->currentPage());
+    ASSERT_TRUE(above);
+    EXPECT_TRUE(above->appBar()->leadingButton()->isVisible());
 }
 
 TEST_F(AppRouterBackTest, APageKeepsItsOwnMeaningOfBackAndOfEsc)

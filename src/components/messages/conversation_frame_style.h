@@ -65,6 +65,8 @@ struct ConversationFrameStyle final {
     NuvoTextStyle newMessagesText;
 
     QColor pageBackground;
+    // The widest the messages and the composer grow; a wider window shows the page background at both sides.
+    int contentMaxWidth = 760;
 
     [[nodiscard]] static const ConversationFrameStyle &standard();
 };

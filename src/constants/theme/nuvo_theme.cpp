@@ -1,5 +1,6 @@
 #include "constants/theme/nuvo_theme.h"
 
+#include "constants/theme/nuvo_style.h"
 #include "constants/theme/nuvo_style_sheet.h"
 
 #include <QAbstractButton>
@@ -129,6 +130,9 @@ QString NuvoTheme::styleSheet() const
 
 void NuvoTheme::apply(QApplication &app) const
 {
+    // First: a new application style puts the palette back to the style's own.
+    if (!dynamic_cast<const NuvoStyle *>(app.style()))
+        app.setStyle(new NuvoStyle);
     app.setPalette(palette());
     app.setStyleSheet(styleSheet());
 }

@@ -3,6 +3,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 PlainTextPage::PlainTextPage(const QString &text, QWidget *parent)
@@ -18,6 +19,12 @@ PlainTextPage::PlainTextPage(const QString &text, QWidget *parent)
     // Its back button pops the page: nobody here tells it otherwise.
     layout->addWidget(m_appBar);
     layout->addWidget(m_label, 1);
+}
+
+void PlainTextPage::showAsTabRoot(const QString &tabName)
+{
+    m_appBar->leadingButton()->hide();
+    m_appBar->setTitle(tabName);
 }
 
 QString PlainTextPage::text() const

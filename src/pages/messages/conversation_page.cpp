@@ -118,7 +118,11 @@ void ConversationPage::buildLayout()
     // Everything below the bar shows degraded pictures while only local records are shown.
     auto *content = new QWidget;
     m_imageScope = new OfflineImageScope(content, false, this);
-    column->addWidget(m_imageScope, 1);
+    // On a wide window the messages and the composer keep to a column in the middle (side margins on resize).
+    m_contentBand = new QHBoxLayout;
+    m_contentBand->setContentsMargins(0, 0, 0, 0);
+    m_contentBand->addWidget(m_imageScope);
+    column->addLayout(m_contentBand, 1);
     column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -292,6 +296,8 @@ void ConversationPage::hideEvent(QHideEvent *event)
 void ConversationPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    const int side = std::max(0, (width() - ConversationFrameStyle::standard().contentMaxWidth) / 2);
+    m_contentBand->setContentsMargins(side, 0, side, 0);
     m_state->history().didChangeMetrics();
 }
 

@@ -1,8 +1,15 @@
 #include "constants/theme/nuvo_theme.h"
 
+#include "constants/theme/nuvo_style.h"
+#include "support/run_task.h"
+
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -126,6 +133,42 @@ TEST(NuvoThemeTest, StyleSheetAppliesCleanlyAndSizesButtonsAndFields)
     EXPECT_GT(filled->width(), text->sizeHint().width());
     // 16 px of padding above and below the field's text.
     EXPECT_GE(field->sizeHint().height(), 32 + field->fontMetrics().height());
+}
+
+// Under the application's style a list keeps its full width: the scroll bar floats over the content, shown while
+// it scrolls, and has no arrows; the theme's style sheet does not turn it back into a groove.
+TEST(NuvoThemeTest, ScrollBarsFloatOverTheContentWithoutArrows)
+{
+    NuvoStyle style;
+    QWidget root;
+    NuvoTheme::light().apply(&root);
+    auto *layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *list = new QListWidget;
+    list->setFrameShape(QFrame::NoFrame);
+    for (QWidget *widget : std::initializer_list<QWidget *> { &root, list, list->verticalScrollBar() })
+        widget->setStyle(&style);
+    for (int row = 0; row < 200; ++row)
+        list->addItem(QStringLiteral("第 %1 行").arg(row));
+    layout->addWidget(list);
+    root.resize(440, 300);
+    root.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(list->viewport()->width(), 440);
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    testsupport::runUntil([&] { return bar->isVisible(); });
+    EXPECT_EQ(list->viewport()->width(), 440);
+    EXPECT_GT(bar->mapTo(list, QPoint()).x(), 440 - 20);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    for (const QStyle::SubControl arrow : { QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine })
+        EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
 }
 
 TEST(NuvoThemeTest, FollowButtonSizing)

@@ -1,6 +1,7 @@
 #include "pages/messages/conversation_page_router_fixture.h"
 
 #include "components/messages/conversation_error.h"
+#include "components/messages/conversation_frame_style.h"
 #include "components/messages/conversation_header.h"
 #include "components/messages/group_input_restriction_banner.h"
 #include "components/messages/group_notice_banner.h"
@@ -96,6 +97,33 @@ TEST(ConversationPageFrameTest, TheRestrictionStripFollowsTheGroupRecordAndItsAc
 
 // The user id the timeline tells its own messages by is parsed from the session; an id that is not a number is
 // absent rather than a failure.
+// A wide window keeps the messages and the composer in a column in the middle; the bar spans the window.
+TEST(ConversationPageFrameTest, OnAWideWindowTheMessagesAndTheComposerKeepToACentredColumn)
+{
+    ConversationPageRouterFixture f;
+    f.createGroup();
+    f.sendToGroup(QStringLiteral("大家好"));
+    f.startRouter();
+    ConversationPage *page = f.open(f.groupLocation());
+    ASSERT_NE(page, nullptr);
+    auto *timeline = page->findChild<MessageTimelineView *>();
+    auto *header = page->findChild<ConversationHeader *>();
+    ASSERT_TRUE(timeline && header);
+    const int column = ConversationFrameStyle::standard().contentMaxWidth;
+    const auto inPage = [page](const QWidget *widget) { return QRect(widget->mapTo(page, QPoint()), widget->size()); };
+    for (const int width : { 390, column, 1440 }) {
+        SCOPED_TRACE(width);
+        f.router->view()->resize(width, 844);
+        runUntil([&] { return page->width() == width && inPage(timeline).width() == std::min(width, column); });
+        for (const QWidget *part : { static_cast<const QWidget *>(timeline), static_cast<const QWidget *>(page->composer()) }) {
+            const QRect box = inPage(part);
+            EXPECT_EQ(box.width(), std::min(width, column));
+            EXPECT_LE(std::abs(box.left() - (width - box.right() - 1)), 1);
+        }
+        EXPECT_EQ(header->width(), width);
+    }
+}
+
 TEST(ConversationPageFrameTest, TheSessionUserIdIsANumberOrAbsent)
 {
     struct Case {
