@@ -66,7 +66,9 @@ TEST(AccountTerminationAgreementPage, LoadsTheLivePageWithProgress)
     EXPECT_TRUE(harness.page->state().loading);
     EXPECT_TRUE(harness.page->progressBar()->isVisible());
 
-    runUntil([&] { return !harness.page->state().loading; });
+    // A progress of 100 ends the loading state before the stop arrives; the text is shown at the stop.
+    runUntil([&] { return !harness.events.isEmpty() && harness.events.last().first == QStringLiteral("stop"); });
+    EXPECT_FALSE(harness.page->state().loading);
     EXPECT_EQ(harness.page->state().progress, 1.0);
     EXPECT_FALSE(harness.page->state().errorText.has_value());
     EXPECT_FALSE(harness.page->progressBar()->isVisible());
