@@ -136,7 +136,7 @@ CreatorDetailPage::CreatorDetailPage(
     connect(m_header, &CreatorProfileHeader::communityPressed, this, [this] { fireAndForget(m_state->communityPressed()); });
     connect(m_header, &CreatorProfileHeader::editPressed, this, [this] { m_state->editHomepage(); });
     connect(m_header, &CreatorProfileHeader::sharePressed, this, [this] { fireAndForget(m_state->share()); });
-    connect(m_state.get(), &CreatorDetailPageState::snapshotChanged, this, &CreatorDetailPage::render);
+    connect(m_state.get(), &StateHolderBase::stateChanged, this, &CreatorDetailPage::render);
     render();
 }
 
