@@ -56,7 +56,8 @@ void AsyncBody::showContent(QWidget *content)
 
 void AsyncBody::showError(const QString &text)
 {
-    m_message->setMessage(text, m_options.offersRetry ? m_options.retryLabel : QString(), m_options.filledRetry);
+    m_message->setMessage(
+        text, m_options.offersRetry ? m_options.retryLabel : QString(), m_options.filledRetry, m_options.errorIcon);
     showView(m_message, Status::error);
 }
 

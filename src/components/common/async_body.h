@@ -24,6 +24,8 @@ public:
         QString retryLabel = QStringLiteral("重试");
         // The retry action as the page's main (filled) button instead of a text button.
         bool filledRetry = false;
+        // The cloud-off icon above an error's text.
+        bool errorIcon = false;
     };
 
     explicit AsyncBody(Options options, QWidget *parent = nullptr);

@@ -1,6 +1,7 @@
 #include "components/common/async_body_notice.h"
 
 #include "components/common/async_body_style.h"
+#include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -35,6 +36,15 @@ AsyncBodyNotice::AsyncBodyNotice(bool spinner, QWidget *parent)
         column->addSpacing(style.spinnerGap);
     }
 
+    m_icon = new QLabel(content);
+    m_icon->setObjectName(QStringLiteral("async-body-icon"));
+    m_icon->setPixmap(NuvoIcons::icon(NuvoIconShape::CloudOff, style.errorIcon, style.errorIconSize)
+                          .pixmap(style.errorIconSize, style.errorIconSize));
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    m_iconGap = new QWidget(content);
+    m_iconGap->setFixedHeight(style.spinnerGap);
+    column->addWidget(m_iconGap);
+
     m_label = new QLabel(content);
     m_label->setObjectName(QStringLiteral("async-body-text"));
     m_label->setTextFormat(Qt::PlainText);
@@ -67,9 +77,11 @@ AsyncBodyNotice::AsyncBodyNotice(bool spinner, QWidget *parent)
     setMessage(QString());
 }
 
-void AsyncBodyNotice::setMessage(const QString &text, const QString &actionLabel, bool filled)
+void AsyncBodyNotice::setMessage(const QString &text, const QString &actionLabel, bool filled, bool icon)
 {
     const AsyncBodyStyle &style = AsyncBodyStyle::standard();
+    m_icon->setVisible(icon);
+    m_iconGap->setVisible(icon);
     m_label->setText(text);
     m_label->setVisible(!text.isEmpty());
     m_label->setAccessibleName(text);

@@ -10,6 +10,7 @@ const AsyncBodyStyle &AsyncBodyStyle::standard()
         AsyncBodyStyle s;
         s.text = NuvoTextStyle::make(theme.text(NuvoTextRole::BodyMedium).font, 14, 400, c.muted, 1.5);
         s.spinner = c.accent;
+        s.errorIcon = c.muted;
         return s;
     }();
     return style;

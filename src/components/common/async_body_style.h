@@ -13,8 +13,10 @@ struct AsyncBodyStyle final {
     int filledActionMaxWidth = 360; // a filled button stays this narrow in a wide window
     int spinnerSize = 28;
     qreal spinnerStroke = 2.5;
-    int spinnerGap = 12; // between the spinner and the loading text
+    int spinnerGap = 12; // between the spinner (or a failed load's icon) and the text
     QColor spinner;
+    int errorIconSize = 48; // the cloud-off icon above a failed load's text
+    QColor errorIcon;
 
     [[nodiscard]] static const AsyncBodyStyle &standard();
 };

@@ -3,18 +3,16 @@
 #include "api/community/community_moderation_providers.h"
 #include "api/community/moderation_case.h"
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/community/content_disposition_body.h"
 #include "components/community/content_disposition_view.h"
-#include "components/community/moderation_view_style.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/navigation/route_state.h"
 #include "utils/route_navigator.h"
 
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 ContentDispositionPage::ContentDispositionPage(
@@ -25,7 +23,6 @@ ContentDispositionPage::ContentDispositionPage(
     , m_router(router)
 {
     setObjectName(QStringLiteral("content-disposition-page"));
-    const ModerationViewStyle &s = ModerationViewStyle::standard();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -37,19 +34,12 @@ ContentDispositionPage::ContentDispositionPage(
     });
     layout->addWidget(bar);
 
-    auto *holder = new QWidget;
-    m_stack = new QStackedLayout(holder);
-    m_loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new NuvoSpinner(s.spinnerSize, s.spinnerStroke, s.accent), 0, Qt::AlignCenter);
-    auto *notice = new AsyncBodyNotice(false);
-    notice->setMessage(QStringLiteral("暂时无法查看该处置记录"), QStringLiteral("重试"));
-    connect(notice, &AsyncBodyNotice::actionTriggered, this, &ContentDispositionPage::reload);
-    m_error = notice;
-    m_error->setObjectName(QStringLiteral("content-disposition-error"));
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_error);
-    layout->addWidget(holder, 1);
+    AsyncBody::Options options;
+    options.retryLabel = QStringLiteral("重试");
+    m_view = new AsyncBody(options);
+    m_view->messageView()->setObjectName(QStringLiteral("content-disposition-error"));
+    connect(m_view, &AsyncBody::retryRequested, this, &ContentDispositionPage::reload);
+    layout->addWidget(m_view, 1);
 
     container.listen(
         this, authorDispositionProvider(caseId),
@@ -63,9 +53,14 @@ ContentDispositionBody *ContentDispositionPage::body() const
     return m_body;
 }
 
+QWidget *ContentDispositionPage::errorView() const
+{
+    return m_view->messageView();
+}
+
 QWidget *ContentDispositionPage::currentView() const
 {
-    return m_stack->currentWidget();
+    return m_view->currentView();
 }
 
 void ContentDispositionPage::reload()
@@ -76,25 +71,23 @@ void ContentDispositionPage::reload()
 void ContentDispositionPage::render(const AsyncValue<ModerationCase> &value)
 {
     if (value.isLoading() && !(value.hasValue() && m_body)) {
-        m_stack->setCurrentWidget(m_loading);
+        m_view->showLoading();
         return;
     }
     if (value.isLoading())
         return; // a refresh keeps the case on screen until the answer
     if (value.hasError() || !value.hasValue()) {
-        m_stack->setCurrentWidget(m_error);
+        m_view->showError(QStringLiteral("暂时无法查看该处置记录"));
         return;
     }
     if (m_body && m_body->moderationCase() == value.value()) {
-        m_stack->setCurrentWidget(m_body);
+        m_view->showContent(m_body);
         return;
     }
-    if (m_body)
-        m_body->deleteLater();
+    // The loading body drops the earlier case's body.
     auto *body = new ContentDispositionBody(value.value());
     m_body = body;
-    m_stack->addWidget(body);
-    m_stack->setCurrentWidget(body);
+    m_view->showContent(body);
     connect(body, &ContentDispositionBody::refreshRequested, this, &ContentDispositionPage::reload);
     connect(body, &ContentDispositionBody::disputeRequested, this, [this](const QString &prefix) {
         if (m_router)

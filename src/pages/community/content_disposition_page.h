@@ -4,11 +4,11 @@
 #include <QWidget>
 
 class AppRouter;
+class AsyncBody;
 class ContentDispositionBody;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 template<class T> class AsyncValue;
 struct ModerationCase;
 
@@ -24,7 +24,7 @@ public:
     ~ContentDispositionPage() override;
 
     [[nodiscard]] ContentDispositionBody *body() const;
-    [[nodiscard]] QWidget *errorView() const { return m_error; }
+    [[nodiscard]] QWidget *errorView() const;
     [[nodiscard]] QWidget *currentView() const;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -36,8 +36,6 @@ private:
     ProviderContainer &m_container;
     const qint64 m_caseId;
     QPointer<AppRouter> m_router;
-    QStackedLayout *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_error = nullptr;
+    AsyncBody *m_view = nullptr;
     QPointer<ContentDispositionBody> m_body;
 };

@@ -1,11 +1,11 @@
 #include "pages/creator/creator_detail_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_secondary_tab_view.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/creator/creator_detail_delegate.h"
 #include "components/creator/creator_detail_list_model.h"
@@ -33,34 +33,14 @@
 #include "viewmodels/post/post_media_source.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QWidget *creatorDetailErrorView(QObject *receiver, const std::function<void()> &retry)
-{
-    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("creator-detail-error"));
-    auto *layout = new QVBoxLayout(view);
-    layout->addStretch(1);
-    auto *icon = new QLabel;
-    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::CloudOff, s.muted, 48).pixmap(48, 48));
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *notice = new AsyncBodyNotice(false);
-    notice->setMessage(QStringLiteral("创作者主页暂时加载失败"), QStringLiteral("重新加载"));
-    QObject::connect(notice, &AsyncBodyNotice::actionTriggered, receiver, retry);
-    layout->addWidget(notice);
-    layout->addStretch(1);
-    return view;
-}
 
 // The footer is one spacing in its layout; the list hears of a new depth through the footer's layout request.
 void creatorSetFooterDepth(QWidget *footer, int depth)
@@ -82,7 +62,6 @@ CreatorDetailPage::CreatorDetailPage(
 {
     setObjectName(QStringLiteral("creator-detail-page"));
     setFocusPolicy(Qt::StrongFocus);
-    const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     const QPointer<CreatorDetailPage> self(this);
     CreatorDetailPageState::Hooks hooks;
     hooks.navigator = [self]() -> RouteNavigator * {
@@ -107,20 +86,19 @@ CreatorDetailPage::CreatorDetailPage(
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedLayout;
-    layout->addLayout(m_stack);
-    m_loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new NuvoSpinner(28, 3, s.accent), 0, Qt::AlignCenter);
-    m_error = creatorDetailErrorView(this, [this] { fireAndForget(m_state->refresh()); });
+    AsyncBody::Options bodyOptions;
+    bodyOptions.retryLabel = QStringLiteral("重新加载");
+    bodyOptions.errorIcon = true;
+    m_body = new AsyncBody(bodyOptions);
+    m_body->messageView()->setObjectName(QStringLiteral("creator-detail-error"));
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { fireAndForget(m_state->refresh()); });
+    layout->addWidget(m_body);
 
     m_content = new QWidget;
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_error);
-    m_stack->addWidget(m_content);
+    m_body->showContent(m_content);
     m_header = new CreatorProfileHeader(MembershipDecorationSource(m_container));
     content->addWidget(m_header);
     m_contentLayout = content;
@@ -136,7 +114,7 @@ CreatorDetailPage::CreatorDetailPage(
     connect(m_header, &CreatorProfileHeader::communityPressed, this, [this] { fireAndForget(m_state->communityPressed()); });
     connect(m_header, &CreatorProfileHeader::editPressed, this, [this] { m_state->editHomepage(); });
     connect(m_header, &CreatorProfileHeader::sharePressed, this, [this] { fireAndForget(m_state->share()); });
-    connect(m_state.get(), &CreatorDetailPageState::snapshotChanged, this, &CreatorDetailPage::render);
+    connect(m_state.get(), &StateHolderBase::stateChanged, this, &CreatorDetailPage::render);
     render();
 }
 
@@ -246,14 +224,19 @@ void CreatorDetailPage::rowActivated(int tab, int row)
 
 QWidget *CreatorDetailPage::currentBody() const
 {
-    return m_stack->currentWidget();
+    return m_body->currentView();
 }
 
 void CreatorDetailPage::render()
 {
     const CreatorDetailPageSnapshot &snapshot = m_state->snapshot();
     using Body = CreatorDetailPageSnapshot::Body;
-    m_stack->setCurrentWidget(snapshot.body == Body::content ? m_content : snapshot.body == Body::error ? m_error : m_loading);
+    if (snapshot.body == Body::content)
+        m_body->showContent(m_content);
+    else if (snapshot.body == Body::error)
+        m_body->showError(QStringLiteral("创作者主页暂时加载失败"));
+    else
+        m_body->showLoading();
     // The tab view builds its first tab inside its constructor, before it is placed on the page; a creator known
     // already (a second visit) is drawn once it is in place, or the add-friend bar would go above the tabs.
     if (!snapshot.shown || m_contentLayout->indexOf(m_tabs) < 0)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppRouter;
+class AsyncBody;
 class ChatProfileFriendButton;
 class CreatorAboutSection;
 class CreatorDetailListModel;
@@ -16,7 +17,6 @@ class CreatorProfileHeader;
 class NuvoListView;
 class NuvoSecondaryTabView;
 class ProviderContainer;
-class QStackedLayout;
 class QVBoxLayout;
 class QToolButton;
 
@@ -62,9 +62,7 @@ private:
     ProviderContainer &m_container;
     QPointer<AppRouter> m_router;
     std::unique_ptr<CreatorDetailPageState> m_state;
-    QStackedLayout *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_error = nullptr;
+    AsyncBody *m_body = nullptr;
     QWidget *m_content = nullptr;
     CreatorProfileHeader *m_header = nullptr;
     NuvoSecondaryTabView *m_tabs = nullptr;

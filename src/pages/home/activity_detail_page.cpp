@@ -2,11 +2,12 @@
 
 #include "api/home/home_assets.h"
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/navigation_back.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/home/activity_page_icons.h"
 #include "pages/home/activity_page_style.h"
@@ -154,30 +155,21 @@ ActivityDetailPage::ActivityDetailPage(
     palette.setColor(QPalette::Window, style.pageBackground);
     setPalette(palette);
 
-    m_body = new QStackedLayout(this);
-    m_loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new NuvoSpinner(28, 3, style.accent), 0, Qt::AlignCenter);
-
-    m_failure = new QWidget;
-    auto *failureLayout = new QVBoxLayout(m_failure);
-    failureLayout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new NuvoSecondaryAppBar;
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &ActivityDetailPage::back);
-    failureLayout->addWidget(bar);
-    failureLayout->addStretch(1);
-    auto *retry = new QPushButton(QStringLiteral("活动加载失败，点击重试"));
-    retry->setObjectName(QStringLiteral("activity-retry"));
-    NuvoTheme::setButtonKind(retry, NuvoButtonKind::Filled);
-    connect(retry, &QPushButton::clicked, this, [this] { m_viewModel->retry(); });
-    auto *retryRow = new QHBoxLayout;
-    retryRow->setContentsMargins(style.sectionPadding, 0, style.sectionPadding, 0);
-    retryRow->addWidget(retry);
-    failureLayout->addLayout(retryRow);
-    failureLayout->addStretch(1);
-
-    m_body->addWidget(m_loading);
-    m_body->addWidget(m_failure);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The loaded content has a back button of its own in its header; the failure has only this bar.
+    m_failureBar = new NuvoSecondaryAppBar;
+    m_failureBar->setVisible(false);
+    connect(m_failureBar, &NuvoSecondaryAppBar::leadingPressed, this, &ActivityDetailPage::back);
+    layout->addWidget(m_failureBar);
+    AsyncBody::Options options;
+    options.retryLabel = QStringLiteral("活动加载失败，点击重试");
+    options.filledRetry = true;
+    m_body = new AsyncBody(options);
+    m_body->messageView()->actionButton()->setObjectName(QStringLiteral("activity-retry"));
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { m_viewModel->retry(); });
+    layout->addWidget(m_body, 1);
     m_viewModel->subscribe(this, [this](const ActivityDetailState &state) { render(state); });
 }
 
@@ -197,24 +189,19 @@ void ActivityDetailPage::open(const QString &location)
 
 void ActivityDetailPage::render(const ActivityDetailState &state)
 {
+    m_failureBar->setVisible(state.phase == ActivityDetailState::Phase::Failed);
     switch (state.phase) {
     case ActivityDetailState::Phase::Loading:
-        m_body->setCurrentWidget(m_loading);
+        m_body->showLoading();
         return;
     case ActivityDetailState::Phase::Failed:
-        m_body->setCurrentWidget(m_failure);
+        // The retry button carries the whole message.
+        m_body->showError(QString());
         return;
     case ActivityDetailState::Phase::Loaded:
-        break;
+        m_body->showContent(buildContent(*state.detail));
+        return;
     }
-    QWidget *next = buildContent(*state.detail);
-    m_body->addWidget(next);
-    m_body->setCurrentWidget(next);
-    if (m_shown) {
-        m_body->removeWidget(m_shown);
-        m_shown->deleteLater();
-    }
-    m_shown = next;
 }
 
 QWidget *ActivityDetailPage::buildContent(const ActivityDetail &detail)

@@ -5,8 +5,9 @@
 
 class ActivityDetailViewModel;
 class AppRouter;
+class AsyncBody;
+class NuvoSecondaryAppBar;
 class ProviderContainer;
-class QStackedLayout;
 struct ActivityDetail;
 struct ActivityDetailState;
 
@@ -31,8 +32,6 @@ private:
 
     QPointer<AppRouter> m_router;
     ActivityDetailViewModel *m_viewModel;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_failure = nullptr;
-    QWidget *m_shown = nullptr;
+    NuvoSecondaryAppBar *m_failureBar = nullptr;
+    AsyncBody *m_body = nullptr;
 };

@@ -1,9 +1,8 @@
 #include "pages/legal/privacy_consent_gate.h"
 
-#include "components/common/nuvo_spinner.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/legal/legal_page_stack.h"
-#include "components/legal/legal_page_style.h"
-#include "components/legal/legal_text_label.h"
 #include "components/legal/privacy_consent_content.h"
 #include "components/startup/nuvo_gate_app.h"
 #include "constants/theme/nuvo_theme.h"
@@ -12,27 +11,6 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-namespace {
-
-// A view at the top centre of the page, inside a column at most 480 wide.
-QWidget *inTopColumn(QWidget *child, const char *key)
-{
-    const LegalPageStyle &style = LegalPageStyle::standard();
-    auto *holder = new QWidget;
-    holder->setObjectName(QString::fromUtf8(key));
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(style.columnSideInset, style.columnTopInset, style.columnSideInset, 0);
-    auto *column = new QWidget(holder);
-    column->setMaximumWidth(style.columnMaxWidth);
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->addWidget(child, 0, Qt::AlignHCenter);
-    row->addWidget(column, 1, Qt::AlignTop);
-    return holder;
-}
-
-} // namespace
 
 PrivacyConsentGate::PrivacyConsentGate(PrivacyConsentGateViewModel::ReadAccepted readAccepted,
     PrivacyConsentGateViewModel::Accept accept, ApplicationBuilder applicationBuilder,
@@ -61,30 +39,17 @@ PrivacyConsentGate::~PrivacyConsentGate() = default;
 
 QWidget *PrivacyConsentGate::buildHome()
 {
-    const LegalPageStyle &style = LegalPageStyle::standard();
     auto *home = new QWidget;
     home->setObjectName(QStringLiteral("privacy-consent-home"));
     m_states = new QStackedLayout(home);
 
-    m_loading = inTopColumn(new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.accent), "privacy-consent-loading");
-    m_states->addWidget(m_loading);
-
-    auto *failure = new QWidget;
-    auto *failureColumn = new QVBoxLayout(failure);
-    failureColumn->setContentsMargins(0, 0, 0, 0);
-    failureColumn->setSpacing(style.noticeButtonGap);
-    auto *failureText = new LegalTextLabel(style.notice, QString::fromUtf8(PrivacyConsentGateViewModel::kReadFailedText));
-    failureText->setObjectName(QStringLiteral("privacy-consent-read-failed-text"));
-    failureText->setAlignment(Qt::AlignCenter);
-    failureColumn->addWidget(failureText);
-    auto *retry = new QPushButton(QStringLiteral("重试"));
-    retry->setObjectName(QStringLiteral("privacy-consent-retry"));
-    NuvoTheme::setButtonKind(retry, NuvoButtonKind::Text);
-    retry->setCursor(Qt::PointingHandCursor);
-    connect(retry, &QPushButton::clicked, this, [this] { m_viewModel->read(); });
-    failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    m_readFailed = inTopColumn(failure, "privacy-consent-read-failed");
-    m_states->addWidget(m_readFailed);
+    AsyncBody::Options bodyOptions;
+    bodyOptions.retryLabel = QStringLiteral("重试");
+    m_body = new AsyncBody(bodyOptions);
+    m_body->setObjectName(QStringLiteral("privacy-consent-body"));
+    m_body->messageView()->actionButton()->setObjectName(QStringLiteral("privacy-consent-retry"));
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { m_viewModel->read(); });
+    m_states->addWidget(m_body);
 
     PrivacyConsentContentOptions options;
     options.update = m_presentation.previousConsent();
@@ -111,9 +76,22 @@ LegalPageStack *PrivacyConsentGate::pageStack() const
     return m_stack.data();
 }
 
+QWidget *PrivacyConsentGate::loadingView() const
+{
+    return m_body ? m_body->loadingView() : nullptr;
+}
+
+QWidget *PrivacyConsentGate::readFailedView() const
+{
+    return m_body ? m_body->messageView() : nullptr;
+}
+
 QWidget *PrivacyConsentGate::currentGateView() const
 {
-    return m_states && m_gateApp ? m_states->currentWidget() : nullptr;
+    if (!m_states || !m_gateApp)
+        return nullptr;
+    QWidget *current = m_states->currentWidget();
+    return current == m_body ? m_body->currentView() : current;
 }
 
 void PrivacyConsentGate::render(const PrivacyConsentGateState &state)
@@ -125,11 +103,13 @@ void PrivacyConsentGate::render(const PrivacyConsentGateState &state)
     if (!m_gateApp)
         return;
     if (state.loading) {
-        m_states->setCurrentWidget(m_loading);
+        m_body->showLoading();
+        m_states->setCurrentWidget(m_body);
         return;
     }
     if (state.readFailed) {
-        m_states->setCurrentWidget(m_readFailed);
+        m_body->showError(QString::fromUtf8(PrivacyConsentGateViewModel::kReadFailedText));
+        m_states->setCurrentWidget(m_body);
         return;
     }
     PrivacyConsentContentOptions options = m_content->options();
@@ -162,8 +142,7 @@ void PrivacyConsentGate::enterApplication()
         m_stack = nullptr;
         m_states = nullptr;
         m_content = nullptr;
-        m_loading = nullptr;
-        m_readFailed = nullptr;
+        m_body = nullptr;
     }
     QWidget *application = m_applicationBuilder ? m_applicationBuilder() : nullptr;
     if (!application)

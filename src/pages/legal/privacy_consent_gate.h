@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class AsyncBody;
 class LegalPageStack;
 class NuvoGateApp;
 class PrivacyConsentContent;
@@ -41,8 +42,9 @@ public:
     [[nodiscard]] NuvoGateApp *gateApp() const;
     [[nodiscard]] LegalPageStack *pageStack() const;
     [[nodiscard]] PrivacyConsentContent *content() const { return m_content; }
-    [[nodiscard]] QWidget *loadingView() const { return m_loading; }
-    [[nodiscard]] QWidget *readFailedView() const { return m_readFailed; }
+    // The loading and the failure views of the body shown until the stored choice is read.
+    [[nodiscard]] QWidget *loadingView() const;
+    [[nodiscard]] QWidget *readFailedView() const;
     [[nodiscard]] QWidget *currentGateView() const;
 
     // Pushes the shipped document of that title on the gate's stack.
@@ -65,8 +67,7 @@ private:
     QPointer<NuvoGateApp> m_gateApp;
     QPointer<LegalPageStack> m_stack;
     QStackedLayout *m_states = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_readFailed = nullptr;
+    AsyncBody *m_body = nullptr;
     PrivacyConsentContent *m_content = nullptr;
     QPointer<QWidget> m_application;
 };

@@ -7,6 +7,7 @@
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
+#include "stores/friends/relationship_change.h"
 
 #include <memory>
 
@@ -26,6 +27,7 @@ bool friendLoadEnded(const Ref &ref, const std::shared_ptr<bool> &live, const Se
 
 const AsyncProvider<CursorPage<FriendSummary>> friendsProvider = AsyncProvider<CursorPage<FriendSummary>>::autoDispose(
     "friendsProvider", [](Ref ref) -> QCoro::Task<CursorPage<FriendSummary>> {
+        RelationshipChange::reloadOn(ref);
         const SessionIdentity identity = ref.watch(sessionIdentityProvider);
         const bool barrierRaised = ref.watch(sessionTerminationBarrierProvider);
         const bool signedIn = ref.watch(
@@ -59,6 +61,7 @@ const AsyncProvider<CursorPage<FriendSummary>> friendsProvider = AsyncProvider<C
 
 const AsyncProvider<qint64> incomingFriendRequestCountProvider
     = AsyncProvider<qint64>::autoDispose("incomingFriendRequestCountProvider", [](Ref ref) -> QCoro::Task<qint64> {
+          RelationshipChange::reloadOn(ref);
           const SessionIdentity identity = ref.watch(sessionIdentityProvider);
           const bool barrierRaised = ref.watch(sessionTerminationBarrierProvider);
           const bool signedIn = ref.watch(

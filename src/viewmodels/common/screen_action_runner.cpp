@@ -49,8 +49,15 @@ ScreenActionRunner::ScreenActionRunner(const QObject *owner, ScreenAction::Ident
     std::chrono::milliseconds interval, ActionGuard::TimeSource now)
     : m_owner(owner)
     , m_identity(std::move(identity))
-    , m_guard(interval, std::move(now))
+    , m_now(now ? std::move(now) : ActionGuard::TimeSource(&ActionGuard::monotonicMillis))
+    // The runner is neither copied nor moved, so the guard may read the time source through it.
+    , m_guard(interval, [this] { return m_now(); })
 {
+}
+
+void ScreenActionRunner::setTimeSource(ActionGuard::TimeSource now)
+{
+    m_now = now ? std::move(now) : ActionGuard::TimeSource(&ActionGuard::monotonicMillis);
 }
 
 QString ScreenActionRunner::messageOf(std::exception_ptr error, const QString &fallback)
@@ -90,10 +97,18 @@ QCoro::Task<bool> ScreenActionRunner::runAlongside(Body body, FailureHandler onF
     co_return settleScreenAction(owner, action, failure, onFailure, fallback);
 }
 
-QCoro::Task<bool> ScreenActionRunner::runKeyed(QString key, Body body, FailureHandler onFailure, QString fallback)
+QCoro::Task<bool> ScreenActionRunner::runKeyed(
+    QString key, Body body, FailureHandler onFailure, QString fallback, std::chrono::milliseconds interval)
 {
     if (m_runningKeys->contains(key))
         co_return false;
+    if (interval.count() > 0) {
+        const qint64 now = m_now();
+        const auto last = m_keyStarts.constFind(key);
+        if (last != m_keyStarts.constEnd() && now - *last < interval.count())
+            co_return false;
+        m_keyStarts.insert(key, now);
+    }
     m_runningKeys->insert(key);
     const ScreenActionKeyScope scope { m_runningKeys, key };
     auto running = runAlongside(std::move(body), std::move(onFailure), std::move(fallback));

@@ -3,6 +3,7 @@
 #include "utils/action_guard.h"
 #include "viewmodels/common/screen_action.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -47,8 +48,10 @@ public:
     QCoro::Task<bool> runAlongside(Body body, ErrorSink onError, QString fallback = {});
     QCoro::Task<bool> runAlongside(Body body, FailureHandler onFailure, QString fallback = {});
     // Runs body beside the one-at-a-time action, one at a time per key (opening one row of a list while
-    // another opens): refused while an action of the same key runs; no interval applies.
-    QCoro::Task<bool> runKeyed(QString key, Body body, FailureHandler onFailure, QString fallback = {});
+    // another opens): refused while an action of the same key runs, and, when interval is not zero, less than
+    // interval after the last accepted start of that key (exactly one interval later is allowed again).
+    QCoro::Task<bool> runKeyed(QString key, Body body, FailureHandler onFailure, QString fallback = {},
+        std::chrono::milliseconds interval = {});
 
     [[nodiscard]] bool isRunning() const { return m_guard.isRunning(); }
     [[nodiscard]] bool isKeyRunning(const QString &key) const { return m_runningKeys->contains(key); }
@@ -56,6 +59,8 @@ public:
     void reset() { m_guard.reset(); }
     // What the holder keys its actions by beside the session identity; applies to actions started later.
     void setScope(ScreenAction::ScopeCapture scope) { m_scope = std::move(scope); }
+    // Replaces the monotonic milliseconds that the interval of the one action and of keyed actions reads.
+    void setTimeSource(ActionGuard::TimeSource now);
 
     // The text a failure shows: the message of an ApiException, of a chat failure or of a user-facing
     // ClientError; else fallback, else "操作失败，请稍后重试".
@@ -67,7 +72,10 @@ private:
     const QObject *m_owner;
     ScreenAction::IdentityReader m_identity;
     ScreenAction::ScopeCapture m_scope;
+    ActionGuard::TimeSource m_now;
     ActionGuard m_guard;
+    // The last accepted start of each key that runs with an interval.
+    QHash<QString, qint64> m_keyStarts;
     // Shared with the keyed runs in flight, so a run that ends after the runner was destroyed touches nothing.
     std::shared_ptr<QSet<QString>> m_runningKeys = std::make_shared<QSet<QString>>();
 };

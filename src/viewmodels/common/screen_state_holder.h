@@ -83,8 +83,17 @@ protected:
     {
         return m_runner.runKeyed(std::move(key), std::move(body), std::move(onFailure), std::move(fallback));
     }
+    // The same, and refused as well less than interval after the last accepted start of the key (a tap on one
+    // row's button repeated at once).
+    QCoro::Task<bool> runKeyedAction(
+        QString key, std::chrono::milliseconds interval, ScreenActionRunner::Body body, QString fallback = {})
+    {
+        return m_runner.runKeyed(std::move(key), std::move(body), failureSink(), std::move(fallback), interval);
+    }
 
     void resetActionInterval() { m_runner.reset(); }
+    // Tests replace the monotonic milliseconds that the action intervals read.
+    void setActionTime(ActionGuard::TimeSource now) { m_runner.setTimeSource(std::move(now)); }
     // What the screen keys its actions by beside the session identity (a session key of its own): an action
     // whose scope no longer holds after a wait is abandoned like one of an earlier session.
     void setActionScope(ScreenAction::ScopeCapture scope) { m_runner.setScope(std::move(scope)); }

@@ -22,7 +22,9 @@ bool creatorIsCurrentUsers(ProviderContainer &container, qint64 creatorId)
 
 CreatorDetailPageState::CreatorDetailPageState(
     ProviderContainer &container, CreatorDetailPageArgs args, Hooks hooks, QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder(CreatorDetailPageSnapshot {},
+        [providers = &container] { return providers->read(sessionIdentityProvider); },
+        ActionGuard::kDefaultInterval, {}, parent)
     , m_container(container)
     , m_args(args)
     , m_hooks(std::move(hooks))
@@ -82,8 +84,13 @@ void CreatorDetailPageState::update()
         next.chatUserId = m_args.chatUserId;
     }
     next.canShare = static_cast<bool>(m_hooks.share);
-    m_snapshot = std::move(next);
-    Q_EMIT snapshotChanged();
+    setState(std::move(next));
+}
+
+void CreatorDetailPageState::showActionError(const QString &message)
+{
+    if (m_hooks.toast)
+        m_hooks.toast(message);
 }
 
 void CreatorDetailPageState::setPreviewDraft(std::optional<CreatorHomepagePreviewDraft> draft)
@@ -113,34 +120,36 @@ QCoro::Task<void> CreatorDetailPageState::toggleFollow()
 
 QCoro::Task<void> CreatorDetailPageState::communityPressed()
 {
-    if (!m_snapshot.shown || !m_snapshot.shown->detail.entryCommunity)
+    if (!state().shown || !state().shown->detail.entryCommunity)
         co_return;
-    const EntryCommunity entry = *m_snapshot.shown->detail.entryCommunity;
-    if (m_snapshot.isOwner || entry.isJoined) {
+    const EntryCommunity entry = *state().shown->detail.entryCommunity;
+    if (state().isOwner || entry.isJoined) {
         openCommunity(entry.id);
         co_return;
     }
-    if (m_joiningCommunity)
-        co_return;
     const QPointer<CreatorDetailPageState> self(this);
-    const std::shared_ptr<CreatorDetailViewModel> viewModel = m_viewModel;
-    m_joiningCommunity = true;
-    update();
-    std::optional<EntryCommunity> joined;
-    try {
-        auto entering = viewModel->enterCommunity();
-        joined = co_await std::move(entering);
-    } catch (...) {
-        if (self && m_hooks.toast)
-            m_hooks.toast(QStringLiteral("加入社区失败，请稍后重试"));
-    }
-    if (!self)
-        co_return;
-    m_joiningCommunity = false;
-    m_joinReload = joined && m_viewModel->state().isLoading();
-    update();
-    if (joined)
-        openCommunity(joined->id);
+    auto running = runKeyedAction(QStringLiteral("join"), [this, self](ScreenAction &) -> QCoro::Task<void> {
+        const std::shared_ptr<CreatorDetailViewModel> viewModel = m_viewModel;
+        m_joiningCommunity = true;
+        update();
+        // The view model checks the session of its own join; the flag is cleared whatever it answered.
+        std::optional<EntryCommunity> joined;
+        try {
+            auto entering = viewModel->enterCommunity();
+            joined = co_await std::move(entering);
+        } catch (...) {
+            if (self && m_hooks.toast)
+                m_hooks.toast(QStringLiteral("加入社区失败，请稍后重试"));
+        }
+        if (!self)
+            co_return;
+        m_joiningCommunity = false;
+        m_joinReload = joined && m_viewModel->state().isLoading();
+        update();
+        if (joined)
+            openCommunity(joined->id);
+    });
+    (void)co_await std::move(running);
 }
 
 QCoro::Task<void> CreatorDetailPageState::refresh()
@@ -158,33 +167,26 @@ QCoro::Task<void> CreatorDetailPageState::refresh()
 
 QCoro::Task<void> CreatorDetailPageState::openPost(qint64 postId)
 {
-    if (m_openingPost)
-        co_return;
     const QPointer<CreatorDetailPageState> self(this);
-    m_openingPost = true;
-    const SessionIdentity session = m_container.read(sessionIdentityProvider);
-    QPointer<RouteNavigator> navigator(m_hooks.navigator ? m_hooks.navigator() : nullptr);
-    try {
-        auto pushing = GuardedNavigation::pushGuarded(navigator, AppRoutes::postDetailPath(postId));
-        co_await std::move(pushing);
-    } catch (...) {
-        // The reload below still runs; a failed push has nothing to report.
-    }
-    if (!self)
-        co_return;
-    if (!m_previewDraft && sessionIsCurrent(session)) {
-        m_postReturnSession = session;
-        update();
-        auto refreshing = refresh();
-        co_await std::move(refreshing);
-        if (!self)
-            co_return;
-    }
-    m_openingPost = false;
-    if (m_postReturnSession) {
-        m_postReturnSession.reset();
-        update();
-    }
+    auto running = runKeyedAction(QStringLiteral("open-post"), [this, self, postId](ScreenAction &action) -> QCoro::Task<void> {
+        QPointer<RouteNavigator> navigator(m_hooks.navigator ? m_hooks.navigator() : nullptr);
+        // A failed push has nothing to report; the reload still runs.
+        (void)co_await action.attempt(GuardedNavigation::pushGuarded(navigator, AppRoutes::postDetailPath(postId)));
+        const SessionIdentity session = *action.identity();
+        if (!m_previewDraft && sessionIsCurrent(session)) {
+            m_postReturnSession = session;
+            update();
+            auto refreshing = refresh();
+            co_await std::move(refreshing);
+            if (!self)
+                co_return;
+        }
+        if (m_postReturnSession) {
+            m_postReturnSession.reset();
+            update();
+        }
+    });
+    (void)co_await std::move(running);
 }
 
 void CreatorDetailPageState::openContact(const QString &text)
@@ -217,9 +219,9 @@ void CreatorDetailPageState::publishInCommunity(qint64 communityId)
 
 void CreatorDetailPageState::sendMessage()
 {
-    if (!m_snapshot.shown || m_snapshot.isOwner)
+    if (!state().shown || state().isOwner)
         return;
-    const CreatorDetail &detail = m_snapshot.shown->detail;
+    const CreatorDetail &detail = state().shown->detail;
     const QString imUserId = detail.imUserId.value_or(QString()).trimmed();
     if (!detail.canStartDirectChat || imUserId.isEmpty())
         return;
@@ -228,7 +230,7 @@ void CreatorDetailPageState::sendMessage()
 
 void CreatorDetailPageState::editHomepage()
 {
-    if (m_snapshot.isOwner)
+    if (state().isOwner)
         push(QStringLiteral("/mine/creator-homepage-settings"));
 }
 

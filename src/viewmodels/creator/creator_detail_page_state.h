@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/session/session_identity.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/creator/creator_detail_view_state.h"
 #include "viewmodels/creator/creator_homepage_preview_draft.h"
 
@@ -42,8 +43,9 @@ struct CreatorDetailPageSnapshot final {
 // The logic of the creator page: which body it shows, the owner and friend-action rules, and every action of
 // the page (follow, join or enter the community, refresh, opening posts, contact links and the direct chat).
 // Toasts and pages go through the hooks; every step after a wait runs only while the page and the session it
-// started in are still current.
-class CreatorDetailPageState final : public QObject {
+// started in are still current. Joining the community and opening a post are keyed actions of the screen base,
+// each one at a time.
+class CreatorDetailPageState final : public ScreenStateHolder<CreatorDetailPageSnapshot> {
     Q_OBJECT
 
 public:
@@ -57,7 +59,7 @@ public:
     CreatorDetailPageState(ProviderContainer &container, CreatorDetailPageArgs args, Hooks hooks, QObject *parent = nullptr);
     ~CreatorDetailPageState() override;
 
-    [[nodiscard]] const CreatorDetailPageSnapshot &snapshot() const { return m_snapshot; }
+    [[nodiscard]] const CreatorDetailPageSnapshot &snapshot() const { return state(); }
     [[nodiscard]] const CreatorDetailPageArgs &args() const { return m_args; }
     [[nodiscard]] CreatorDetailViewModel *viewModel() const { return m_viewModel.get(); }
     // A homepage preview: the unsaved settings are laid over the shown state; the page then offers no friend
@@ -83,8 +85,9 @@ public:
     // Near the end of a tab's list: pages on unless that list's last next page failed.
     void nearEnd(int tab);
 
-Q_SIGNALS:
-    void snapshotChanged();
+protected:
+    // A failed action without a handler of its own: its toast.
+    void showActionError(const QString &message) override;
 
 private:
     void update();
@@ -95,11 +98,9 @@ private:
     CreatorDetailPageArgs m_args;
     Hooks m_hooks;
     std::shared_ptr<CreatorDetailViewModel> m_viewModel;
-    CreatorDetailPageSnapshot m_snapshot;
     bool m_joiningCommunity = false;
     // The page's own reload after joining keeps the content on screen.
     bool m_joinReload = false;
-    bool m_openingPost = false;
     std::optional<SessionIdentity> m_postReturnSession;
     std::optional<CreatorHomepagePreviewDraft> m_previewDraft;
 };

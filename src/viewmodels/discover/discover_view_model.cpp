@@ -6,6 +6,7 @@
 #include "async/fire_and_forget.h"
 #include "stores/creator/creator_follow_event.h"
 #include "stores/post/post_interaction_coordinator.h"
+#include "viewmodels/discover/discover_follow_change.h"
 #include "viewmodels/discover/discover_list_merge.h"
 
 #include <QPointer>
@@ -81,11 +82,15 @@ struct DiscoverViewModel::PageData {
 DiscoverViewModel::DiscoverViewModel(std::shared_ptr<FeedRepository> feedRepository,
     std::shared_ptr<CommunityRepository> communityRepository, CoordinatorSource coordinator,
     DiscoverSessionKey sessionKey)
-    : m_feedRepository(std::move(feedRepository))
+    : ScreenStateHolder(DiscoverViewState {})
+    , m_feedRepository(std::move(feedRepository))
     , m_communityRepository(std::move(communityRepository))
     , m_coordinator(std::move(coordinator))
     , m_sessionKey(std::move(sessionKey))
 {
+    // One build serves one session key: its actions end with the build.
+    const QPointer<DiscoverViewModel> self(this);
+    setActionScope([self]() -> std::function<bool()> { return [self] { return self && !self->m_disposed; }; });
 }
 
 quint64 DiscoverViewModel::newToken(int index)
@@ -103,17 +108,6 @@ bool DiscoverViewModel::isCurrent(int index, quint64 token, const DiscoverSessio
 void DiscoverViewModel::setTab(int index, DiscoverTabState tabState)
 {
     setState(state().withTab(index, std::move(tabState)));
-}
-
-FeedPost DiscoverViewModel::mergeLatePost(const FeedPost &post, qint64 startRevision) const
-{
-    const auto late = m_latePosts.constFind(post.id);
-    if (late == m_latePosts.constEnd() || late->revision <= startRevision)
-        return post;
-    return post.copyWith({ .likeCount = late->post.likeCount,
-        .commentCount = late->post.commentCount,
-        .isLiked = late->post.isLiked,
-        .isBookmarked = late->post.isBookmarked });
 }
 
 QCoro::Task<DiscoverViewModel::PageData> DiscoverViewModel::page(int index, std::optional<QString> cursor)
@@ -151,7 +145,7 @@ QCoro::Task<void> DiscoverViewModel::loadTab(int index, DiscoverSessionKey key, 
         co_return;
     const QPointer<DiscoverViewModel> self(this);
     const DiscoverTabState before = state().tab(index);
-    const qint64 startRevision = m_lateRevision;
+    const qint64 startRevision = m_latePosts.revision();
     const quint64 token = newToken(index);
     setTab(index,
         before.copyWith({ .isLoading = !before.hasLoaded,
@@ -187,7 +181,7 @@ QCoro::Task<void> DiscoverViewModel::loadTab(int index, DiscoverSessionKey key, 
     }
     QList<FeedPost> posts;
     for (const FeedPost &post : loaded->posts)
-        posts.append(mergeLatePost(post, startRevision));
+        posts.append(m_latePosts.merged(post, startRevision));
     setTab(index,
         current.copyWith({ .posts = posts,
             .communities = QList<CommunitySummary>(),
@@ -294,7 +288,7 @@ QCoro::Task<void> DiscoverViewModel::loadMore()
     if (!tab.hasLoaded || tab.isLoading || tab.isRefreshing || tab.isLoadingMore || !tab.hasMore || !tab.nextCursor)
         co_return;
     const QPointer<DiscoverViewModel> self(this);
-    const qint64 startRevision = m_lateRevision;
+    const qint64 startRevision = m_latePosts.revision();
     const DiscoverSessionKey key = m_sessionKey;
     const quint64 token = newToken(index);
     setTab(index, tab.copyWith({ .isLoadingMore = true, .message = std::optional<QString>() }));
@@ -319,11 +313,79 @@ QCoro::Task<void> DiscoverViewModel::loadMore()
     } else {
         QList<FeedPost> posts;
         for (const FeedPost &post : loaded->posts)
-            posts.append(mergeLatePost(post, startRevision));
+            posts.append(m_latePosts.merged(post, startRevision));
         next.posts = DiscoverListMerge::appendUnique(next.posts, posts);
     }
     next.nextCursor = loaded->nextCursor;
     next.hasMore = loaded->hasMore;
     setTab(index, std::move(next));
     m_staleTabs.remove(index);
+}
+
+void DiscoverViewModel::postInteractionsChanged(const FeedPost &post)
+{
+    m_latePosts.record(post);
+    DiscoverViewState next = state();
+    for (auto tab = next.tabs.begin(); tab != next.tabs.end(); ++tab) {
+        for (FeedPost &shown : tab->posts) {
+            if (shown.id == post.id)
+                shown = DiscoverLatePosts::withInteractionsOf(shown, post);
+        }
+    }
+    setState(std::move(next));
+}
+
+void DiscoverViewModel::creatorFollowChanged(const CreatorFollowEvent &event)
+{
+    if (m_disposed || !m_sessionKey.matches(event.session))
+        return;
+    setState(DiscoverFollowChange::appliedTo(state(), event));
+    if (!state().tab(DiscoverViewState::kFollowingTab).hasLoaded)
+        return;
+    m_staleTabs.insert(DiscoverViewState::kFollowingTab);
+    if (state().selectedTab == DiscoverViewState::kFollowingTab)
+        fireAndForget(refresh());
+}
+
+QCoro::Task<void> DiscoverViewModel::toggleCommunityMembership(qint64 communityId)
+{
+    constexpr int index = DiscoverViewState::kCommunitiesTab;
+    const DiscoverTabState tab = state().tab(index);
+    if (tab.pendingCommunityIds.contains(communityId))
+        co_return;
+    std::optional<CommunitySummary> community;
+    for (const QList<CommunitySummary> *list : { &tab.joinedCommunities, &tab.communities }) {
+        for (const CommunitySummary &item : *list) {
+            if (!community && item.id == communityId)
+                community = item;
+        }
+    }
+    if (!community)
+        co_return;
+    auto running = runKeyedAction(QStringLiteral("membership:%1").arg(communityId),
+        [this, communityId, community = *community](ScreenAction &action) -> QCoro::Task<void> {
+            DiscoverTabState pending = state().tab(index);
+            pending.message = std::nullopt;
+            pending.pendingCommunityIds.insert(communityId);
+            setTab(index, std::move(pending));
+
+            // An answer for a holder of an earlier build (another account) is dropped.
+            const std::optional<CommunitySummary> changed
+                = co_await action.attempt(m_communityRepository->setMembership(community, !community.viewer.isJoined));
+            DiscoverTabState next = state().tab(index);
+            next.pendingCommunityIds.remove(communityId);
+            if (!changed) {
+                next.message = QStringLiteral("社区操作失败，请稍后重试");
+                setTab(index, std::move(next));
+                co_return;
+            }
+            next.communities = DiscoverListMerge::upsert(next.communities, *changed);
+            if (changed->viewer.isJoined) {
+                next.joinedCommunities = DiscoverListMerge::upsert(next.joinedCommunities, *changed);
+            } else {
+                next.joinedCommunities.removeIf([&](const CommunitySummary &item) { return item.id == communityId; });
+            }
+            setTab(index, std::move(next));
+        });
+    (void)co_await std::move(running);
 }

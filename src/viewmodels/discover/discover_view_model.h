@@ -1,6 +1,7 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/discover/discover_late_posts.h"
 #include "viewmodels/discover/discover_session_key.h"
 #include "viewmodels/discover/discover_view_state.h"
 
@@ -20,8 +21,9 @@ struct CreatorFollowEvent;
 // The discover tab of the shell: the square feed, the following feed and my communities, each loaded on first
 // view, refreshed on demand and paged by cursor. Only the newest load of a tab may write its result; a new
 // holder is built for every session key, and the old one drops whatever still arrives. Nothing is thrown to the
-// page: every failure becomes the tab's message.
-class DiscoverViewModel final : public StateHolder<DiscoverViewState> {
+// page: every failure becomes the tab's message. Joining or leaving a community is a keyed action of the screen
+// base, one at a time per community, abandoned with the build.
+class DiscoverViewModel final : public ScreenStateHolder<DiscoverViewState> {
     Q_OBJECT
 
 public:
@@ -50,6 +52,10 @@ public:
 
     [[nodiscard]] const DiscoverSessionKey &sessionKey() const { return m_sessionKey; }
 
+protected:
+    // Failed actions set their tab's message themselves.
+    void showActionError(const QString &) override {}
+
 private:
     struct PageData;
 
@@ -59,7 +65,6 @@ private:
     [[nodiscard]] QCoro::Task<PageData> page(int index, std::optional<QString> cursor);
     [[nodiscard]] quint64 newToken(int index);
     [[nodiscard]] bool isCurrent(int index, quint64 token, const DiscoverSessionKey &key) const;
-    [[nodiscard]] FeedPost mergeLatePost(const FeedPost &post, qint64 startRevision) const;
     void setTab(int index, DiscoverTabState tabState);
 
     std::shared_ptr<FeedRepository> m_feedRepository;
@@ -70,10 +75,5 @@ private:
     quint64 m_lastToken = 0;
     QSet<int> m_staleTabs;
     bool m_disposed = false;
-    qint64 m_lateRevision = 0;
-    struct LatePost {
-        FeedPost post;
-        qint64 revision = 0;
-    };
-    QHash<qint64, LatePost> m_latePosts;
+    DiscoverLatePosts m_latePosts;
 };

@@ -5,10 +5,12 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
+#include "stores/friends/relationship_change.h"
 
 const NotifierProviderFamily<ChatProfileFriendActionController, qint64> chatProfileFriendActionProvider
     = NotifierProviderFamily<ChatProfileFriendActionController, qint64>::autoDispose("chatProfileFriendActionProvider",
         [](Ref &ref, const qint64 &userId) -> std::shared_ptr<ChatProfileFriendActionController> {
+            RelationshipChange::reloadOn(ref, userId);
             const SessionIdentity identity = ref.watch(sessionIdentityProvider);
             auto profiles = ref.watch(publicUserProfileRepositoryProvider);
             auto friends = ref.watch(friendRepositoryProvider);

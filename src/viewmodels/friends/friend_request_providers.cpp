@@ -7,6 +7,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
+#include "stores/friends/relationship_change.h"
 #include "viewmodels/messages/message_center_summary_controller.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 
@@ -30,6 +31,7 @@ CancelTokenPtr friendRequestBuildToken(Ref &ref)
 
 const AsyncProvider<FriendRequestPage> incomingFriendRequestsProvider = AsyncProvider<FriendRequestPage>::autoDispose(
     "incomingFriendRequestsProvider", [](Ref ref) -> QCoro::Task<FriendRequestPage> {
+        RelationshipChange::reloadOn(ref);
         (void)ref.watch(sessionIdentityProvider);
         const CancelTokenPtr token = friendRequestBuildToken(ref);
         // Read before the request: the refresh goes to the controller of the session that asked.
@@ -47,6 +49,7 @@ const AsyncProvider<FriendRequestPage> incomingFriendRequestsProvider = AsyncPro
 
 const AsyncProvider<FriendRequestPage> outgoingFriendRequestsProvider = AsyncProvider<FriendRequestPage>::autoDispose(
     "outgoingFriendRequestsProvider", [](Ref ref) -> QCoro::Task<FriendRequestPage> {
+        RelationshipChange::reloadOn(ref);
         (void)ref.watch(sessionIdentityProvider);
         const CancelTokenPtr token = friendRequestBuildToken(ref);
         const std::shared_ptr<FriendRepository> repository = ref.read(friendRepositoryProvider);

@@ -4,14 +4,15 @@
 #include "async/fire_and_forget.h"
 #include "models/im/im_conversation_key.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
 #include "stores/friends/friend_contact_matches_notifier.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/locally_removed_friends.h"
+#include "stores/friends/relationship_change.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/c2c_guard_snapshot.h"
 #include "utils/text.h"
-#include "viewmodels/friends/chat_profile_friend_action_providers.h"
-#include "viewmodels/friends/friend_request_providers.h"
 #include "viewmodels/messages/im_conversation_view_model.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_controller.h"
@@ -50,11 +51,8 @@ void invalidateRelationshipViews(ProviderContainer &container, qint64 userId, co
     const qint64 guardMark = container.read(c2cGuardSnapshotProvider).afterId();
     container.read(locallyRemovedFriendsProvider.notifier())->markRemoved(userId, guardMark);
 
-    container.invalidate(friendsProvider);
-    container.invalidate(chatProfileFriendActionProvider(userId));
-    container.invalidate(incomingFriendRequestsProvider);
-    container.invalidate(outgoingFriendRequestsProvider);
-    container.invalidate(incomingFriendRequestCountProvider);
+    // The friend list, the requests and what acts on the user read themselves again.
+    RelationshipChange::publish(*container.read(entityChangeBusProvider), userId);
     // A match may still offer the person as a friend (or as addable after a block).
     container.read(friendContactMatchesProvider.notifier())->clear();
 

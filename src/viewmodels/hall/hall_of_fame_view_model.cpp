@@ -22,10 +22,16 @@ const char16_t kHallMoreFailedNotice[] = u"加载更多失败，请稍后重试"
 
 HallOfFameViewModel::HallOfFameViewModel(
     std::optional<QString> initialCategory, SessionIdentity session, Dependencies dependencies)
-    : m_initialCategory(std::move(initialCategory))
+    : ScreenStateHolder(AsyncValue<HallOfFameState> {})
+    , m_initialCategory(std::move(initialCategory))
     , m_session(std::move(session))
     , m_dependencies(std::move(dependencies))
 {
+    // The holder follows no session identity of its own: it is told when its session ends.
+    const QPointer<HallOfFameViewModel> self(this);
+    setActionScope([self]() -> std::function<bool()> {
+        return [self] { return self && !self->m_closed && !self->m_sessionEnded; };
+    });
 }
 
 std::optional<QString> HallOfFameViewModel::normalizeCategory(const std::optional<QString> &category)
@@ -48,14 +54,6 @@ HomeCreatorFilterSelection HallOfFameViewModel::categorySelection(
     next.maximumFollowers = selection.maximumFollowers;
     next.fromHallOfFame = false;
     return next;
-}
-
-qint64 HallOfFameViewModel::changedFollowerCount(const CreatorSummary &creator, bool isFollowing)
-{
-    if (isFollowing == creator.isFollowing)
-        return creator.followerCount;
-    const qint64 moved = creator.followerCount + (isFollowing ? 1 : -1);
-    return std::clamp<qint64>(moved, 0, CreatorFollowEvent::kMaxFollowerCount);
 }
 
 const HallOfFameState *HallOfFameViewModel::shown() const
@@ -92,18 +90,6 @@ void HallOfFameViewModel::clearQueries()
     m_runningLoads.clear();
 }
 
-CreatorSummary HallOfFameViewModel::overlaid(const CreatorSummary &creator, qint64 fetchRevision) const
-{
-    if (const auto override = m_followOverrides.constFind(creator.id); override != m_followOverrides.constEnd())
-        return creator.copyWith({ .followerCount = override->count, .isFollowing = override->following });
-    if (const auto event = m_followEvents.constFind(creator.id);
-        event != m_followEvents.constEnd() && event->revision > fetchRevision) {
-        const qint64 count = event->followerCount.value_or(changedFollowerCount(creator, event->isFollowing));
-        return creator.copyWith({ .followerCount = count, .isFollowing = event->isFollowing });
-    }
-    return creator;
-}
-
 QCoro::Task<CursorPage<CreatorSummary>> HallOfFameViewModel::fetch(HomeCreatorFilterSelection selection, QString cursor)
 {
     const QPointer<HallOfFameViewModel> alive(this);
@@ -122,7 +108,7 @@ QCoro::Task<CursorPage<CreatorSummary>> HallOfFameViewModel::fetch(HomeCreatorFi
     if (!alive)
         co_return page;
     for (CreatorSummary &creator : page.items)
-        creator = overlaid(creator, fetchRevision);
+        creator = m_follows.overlaid(creator, fetchRevision);
     co_return page;
 }
 
@@ -159,9 +145,7 @@ QCoro::Task<void> HallOfFameViewModel::start()
     m_sessionEnded = false;
     const qint64 generation = ++m_generation;
     clearQueries();
-    m_pendingFollows.clear();
-    m_followOverrides.clear();
-    m_followEvents.clear();
+    m_follows.clear();
 
     HomeCreatorFilterSelection selection;
     selection.category = normalizeCategory(m_initialCategory);
@@ -357,4 +341,123 @@ std::optional<HallOfFameState> HallOfFameViewModel::pageFor(const std::optional<
     if (const HallOfFameState *entry = cached(key))
         return *entry;
     return std::nullopt;
+}
+
+std::optional<CreatorSummary> HallOfFameViewModel::findCreator(qint64 creatorId) const
+{
+    if (const HallOfFameState *current = shown()) {
+        for (const CreatorSummary &creator : current->items) {
+            if (creator.id == creatorId)
+                return creator;
+        }
+    }
+    for (const HallOfFameState &entry : m_cache) {
+        for (const CreatorSummary &creator : entry.items) {
+            if (creator.id == creatorId)
+                return creator;
+        }
+    }
+    return std::nullopt;
+}
+
+void HallOfFameViewModel::replaceCreator(const CreatorSummary &replacement)
+{
+    const HallOfFameState *current = shown();
+    if (!current || m_closed)
+        return;
+    auto mapped = [&replacement](const HallOfFameState &entry) {
+        QList<CreatorSummary> items = entry.items;
+        for (CreatorSummary &item : items) {
+            if (item.id == replacement.id)
+                item = item.copyWith(
+                    { .followerCount = replacement.followerCount, .isFollowing = replacement.isFollowing });
+        }
+        return entry.copyWith({ .items = items });
+    };
+    for (HallOfFameState &entry : m_cache)
+        entry = mapped(entry);
+    const HallOfFameState *entry = cached(current->key());
+    // Without a cache entry (the cache was just emptied) the shown list still shows the change.
+    setState(AsyncValue<HallOfFameState>::data(entry ? *entry : mapped(*current)));
+}
+
+QCoro::Task<bool> HallOfFameViewModel::toggleFollowing(qint64 creatorId)
+{
+    const HallOfFameState *current = shown();
+    if (!current || m_closed || m_sessionEnded)
+        co_return false;
+    std::optional<CreatorSummary> before;
+    for (const CreatorSummary &creator : current->items) {
+        if (creator.id == creatorId) {
+            before = creator;
+            break;
+        }
+    }
+    if (!before || before->isSelf)
+        co_return false;
+    const QString key = QStringLiteral("follow:%1").arg(creatorId);
+    if (keyedActionRunning(key))
+        co_return true;
+
+    auto written = std::make_shared<bool>(false);
+    auto running = runKeyedAction(key, [this, creatorId, before = *before, written](ScreenAction &action) -> QCoro::Task<void> {
+        const bool target = !before.isFollowing;
+        const qint64 count = changedFollowerCount(before, target);
+        m_follows.startWrite(creatorId, count, target);
+        const CreatorSummary optimistic = before.copyWith({ .followerCount = count, .isFollowing = target });
+        replaceCreator(optimistic);
+
+        // A failed write is rolled back below; an ended session or build leaves everything to what ended it.
+        const std::shared_ptr<CreatorRepository> repository = m_dependencies.repository;
+        const std::optional<CreatorFollowMutationResult> result
+            = co_await action.attempt(repository->setFollowing(before, target));
+        m_follows.endWrite(creatorId);
+        if (!result) {
+            replaceCreator(before);
+            co_return;
+        }
+        const CreatorSummary now = findCreator(creatorId).value_or(optimistic);
+        const qint64 finalCount = result->changed ? now.followerCount : before.followerCount;
+        replaceCreator(now.copyWith({ .followerCount = finalCount, .isFollowing = result->isFollowing }));
+        if (const std::shared_ptr<CreatorFollowCoordinator> coordinator
+            = m_dependencies.followCoordinator ? m_dependencies.followCoordinator() : nullptr)
+            coordinator->publish(creatorId, m_session, finalCount, result->isFollowing);
+        *written = true;
+    });
+    (void)co_await std::move(running);
+    co_return *written;
+}
+
+void HallOfFameViewModel::followEventArrived(const CreatorFollowEvent &event)
+{
+    if (event.session != m_session)
+        return;
+    m_follows.remember(event);
+    const std::optional<CreatorSummary> creator = findCreator(event.creatorId);
+    if (!creator)
+        return;
+    const qint64 count = event.followerCount.value_or(changedFollowerCount(*creator, event.isFollowing));
+    replaceCreator(creator->copyWith({ .followerCount = count, .isFollowing = event.isFollowing }));
+}
+
+void HallOfFameViewModel::sessionChanged(const SessionIdentity &identity)
+{
+    if (identity == m_session)
+        return;
+    m_sessionEnded = true;
+    ++m_generation;
+    clearQueries();
+    m_follows.clear();
+    if (const HallOfFameState *current = shown()) {
+        ++m_filterRevision;
+        HallOfFameState empty = HallOfFameState::emptyFor(current->selection);
+        empty.queryRevision = m_filterRevision;
+        setState(AsyncValue<HallOfFameState>::data(empty));
+    }
+}
+
+void HallOfFameViewModel::dispose()
+{
+    m_closed = true;
+    ++m_generation;
 }

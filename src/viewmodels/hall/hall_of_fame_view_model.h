@@ -4,12 +4,12 @@
 #include "models/common/cursor_page.h"
 #include "platform/session/session_identity.h"
 #include "providers/async_value.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "stores/creator/creator_follow_event.h"
+#include "viewmodels/hall/hall_follow_overlay.h"
 #include "viewmodels/hall/hall_of_fame_state.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,10 +22,11 @@ class CreatorRepository;
 
 // The ranked creators of the hall of fame, one query (sort, category, follower range) at a time. Remembers the
 // last state of every query shown under the current filter, so that returning to a category shows it at once.
-// Follows are optimistic and rolled back on failure; follow changes made elsewhere arrive through the follow
+// Follows are optimistic and rolled back on failure, one keyed action of the screen base per creator, abandoned
+// when the session ends or the view model is disposed; follow changes made elsewhere arrive through the follow
 // coordinator. Answers of an older session, filter or request are dropped: the generation moves with every
 // filter change, session end and disposal, the per-query request id with every newer load of that query.
-class HallOfFameViewModel final : public StateHolder<AsyncValue<HallOfFameState>> {
+class HallOfFameViewModel final : public ScreenStateHolder<AsyncValue<HallOfFameState>> {
     Q_OBJECT
 
 public:
@@ -65,13 +66,16 @@ public:
     [[nodiscard]] static HomeCreatorFilterSelection categorySelection(
         const HomeCreatorFilterSelection &selection, const std::optional<QString> &category);
     // Moved by one unless it already shows `isFollowing`; kept within 0 and 2^31.
-    [[nodiscard]] static qint64 changedFollowerCount(const CreatorSummary &creator, bool isFollowing);
+    [[nodiscard]] static qint64 changedFollowerCount(const CreatorSummary &creator, bool isFollowing)
+    {
+        return HallFollowOverlay::changedFollowerCount(creator, isFollowing);
+    }
+
+protected:
+    // A failed follow rolls back without a notice.
+    void showActionError(const QString &) override {}
 
 private:
-    struct FollowOverride final {
-        qint64 count = 0;
-        bool following = false;
-    };
     struct RunningLoad final {
         qint64 requestId = 0;
         SharedTask<void> task;
@@ -89,7 +93,6 @@ private:
     [[nodiscard]] const HallOfFameState *shown() const;
     [[nodiscard]] const HallOfFameState *cached(const HallOfFameQueryKey &key) const;
     void putCache(const HallOfFameState &state);
-    [[nodiscard]] CreatorSummary overlaid(const CreatorSummary &creator, qint64 fetchRevision) const;
     void clearQueries();
 
     std::optional<QString> m_initialCategory;
@@ -99,9 +102,7 @@ private:
     std::vector<HallOfFameState> m_cache;
     QHash<HallOfFameQueryKey, qint64> m_requestIds;
     QHash<HallOfFameQueryKey, RunningLoad> m_runningLoads;
-    QSet<qint64> m_pendingFollows;
-    QHash<qint64, CreatorFollowEvent> m_followEvents;
-    QHash<qint64, FollowOverride> m_followOverrides;
+    HallFollowOverlay m_follows;
     qint64 m_requestCounter = 0;
     qint64 m_generation = 0;
     qint64 m_filterRevision = 0;

@@ -38,7 +38,9 @@ bool isHomeRetryableFailure(const ApiException &failure)
 } // namespace
 
 HomeViewModel::HomeViewModel(HomeSessionKey key, Dependencies dependencies)
-    : m_key(std::move(key))
+    : ScreenStateHolder(AsyncValue<HomeViewState> {},
+        [currentKey = dependencies.currentKey] { return currentKey ? currentKey().identity() : SessionIdentity {}; })
+    , m_key(std::move(key))
     , m_deps(std::move(dependencies))
 {
 }
@@ -428,56 +430,52 @@ void HomeViewModel::creatorFollowChanged(const CreatorFollowEvent &event)
 
 QCoro::Task<void> HomeViewModel::setCreatorFollow(qint64 creatorId, bool following)
 {
-    const QPointer<HomeViewModel> self(this);
     if (!isSessionCurrent())
         co_return;
     const std::optional<qint64> viewer = m_deps.viewerCreatorId ? m_deps.viewerCreatorId() : std::nullopt;
-    if ((viewer && *viewer == creatorId) || m_pendingFollowCreatorIds.contains(creatorId))
+    if (viewer && *viewer == creatorId)
         co_return;
-    m_pendingFollowCreatorIds.insert(creatorId);
-
-    const std::optional<HomeViewState> shown = state().maybeValue();
-    std::optional<HomeCreator> card;
-    std::optional<HomePost> post;
-    if (shown) {
-        for (const HomeCreator &creator : shown->content.featuredCreators) {
-            if (creator.id == creatorId) {
-                card = creator;
-                break;
+    auto running = runKeyedAction(QStringLiteral("follow:%1").arg(creatorId),
+        [this, creatorId, following](ScreenAction &action) -> QCoro::Task<void> {
+            const std::optional<HomeViewState> shown = state().maybeValue();
+            std::optional<HomeCreator> card;
+            std::optional<HomePost> post;
+            if (shown) {
+                for (const HomeCreator &creator : shown->content.featuredCreators) {
+                    if (creator.id == creatorId) {
+                        card = creator;
+                        break;
+                    }
+                }
+                for (const HomePost &candidate : shown->content.newCreatorPosts) {
+                    if (candidate.creatorId == creatorId) {
+                        post = candidate;
+                        break;
+                    }
+                }
             }
-        }
-        for (const HomePost &candidate : shown->content.newCreatorPosts) {
-            if (candidate.creatorId == creatorId) {
-                post = candidate;
-                break;
-            }
-        }
-    }
-    const bool previousRelation = card ? card->isFollowing : post ? post->isFollowing : !following;
-    const std::optional<qint64> previousCount = card ? std::optional<qint64>(card->followerCount) : std::nullopt;
-    const std::optional<qint64> optimistic
-        = previousCount ? std::optional<qint64>(HomeFollowChange::moved(*previousCount, following)) : std::nullopt;
-    const HomeSessionKey sessionKey = m_deps.currentKey();
-    applyCreatorFollow(creatorId, following, optimistic);
+            const bool previousRelation = card ? card->isFollowing : post ? post->isFollowing : !following;
+            const std::optional<qint64> previousCount
+                = card ? std::optional<qint64>(card->followerCount) : std::nullopt;
+            const std::optional<qint64> optimistic = previousCount
+                ? std::optional<qint64>(HomeFollowChange::moved(*previousCount, following))
+                : std::nullopt;
+            const HomeSessionKey sessionKey = m_deps.currentKey();
+            applyCreatorFollow(creatorId, following, optimistic);
 
-    std::optional<HomeFollowState> answer;
-    try {
-        QCoro::Task<HomeFollowState> writing = m_deps.repository->setCreatorFollow(creatorId, following);
-        answer = co_await std::move(writing);
-    } catch (...) {
-        answer.reset(); // rolled back below, without a notice
-    }
-    if (!self)
-        co_return;
-    if (answer) {
-        const std::optional<qint64> shownCount = answer->changed ? optimistic : previousCount;
-        applyCreatorFollow(answer->creatorId, answer->isFollowing, shownCount);
-        const qint64 publishedCount = shownCount.value_or(answer->followerCount);
-        if (const std::shared_ptr<CreatorFollowCoordinator> coordinator
-            = m_deps.followCoordinator ? m_deps.followCoordinator() : nullptr)
-            coordinator->publish(answer->creatorId, sessionKey.identity(), publishedCount, answer->isFollowing);
-    } else {
-        applyCreatorFollow(creatorId, previousRelation, previousCount);
-    }
-    m_pendingFollowCreatorIds.remove(creatorId);
+            // A failed write is rolled back below, without a notice.
+            const std::optional<HomeFollowState> answer
+                = co_await action.attempt(m_deps.repository->setCreatorFollow(creatorId, following));
+            if (!answer) {
+                applyCreatorFollow(creatorId, previousRelation, previousCount);
+                co_return;
+            }
+            const std::optional<qint64> shownCount = answer->changed ? optimistic : previousCount;
+            applyCreatorFollow(answer->creatorId, answer->isFollowing, shownCount);
+            const qint64 publishedCount = shownCount.value_or(answer->followerCount);
+            if (const std::shared_ptr<CreatorFollowCoordinator> coordinator
+                = m_deps.followCoordinator ? m_deps.followCoordinator() : nullptr)
+                coordinator->publish(answer->creatorId, sessionKey.identity(), publishedCount, answer->isFollowing);
+        });
+    (void)co_await std::move(running);
 }

@@ -2,7 +2,7 @@
 
 #include "api/home/home_view_state.h"
 #include "providers/async_value.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/home/home_session_key.h"
 
 #include <QHash>
@@ -29,8 +29,10 @@ template<typename T> class SharedTask;
 // category seen is remembered until the next build; creator follows are shown at once and rolled back when the
 // write fails, and travel both ways through the creator follow coordinator. Once the key is no longer the live
 // one (or the view model was disposed) every operation does nothing and late answers are dropped. No operation
-// throws: failures end in the state and the refresh status.
-class HomeViewModel final : public StateHolder<AsyncValue<HomeViewState>> {
+// throws: failures end in the state and the refresh status. A follow is a keyed action of the screen base, one
+// at a time per creator; its answer still reaches the follow coordinator after the view model was disposed, as
+// long as the session is the same.
+class HomeViewModel final : public ScreenStateHolder<AsyncValue<HomeViewState>> {
     Q_OBJECT
 
 public:
@@ -67,6 +69,10 @@ public:
     // Ends this view model: every later answer is dropped.
     void dispose();
 
+protected:
+    // Home's actions fail silently: a follow rolls back, a refresh ends in the refresh status.
+    void showActionError(const QString &) override {}
+
 private:
     [[nodiscard]] bool isSessionCurrent() const;
     [[nodiscard]] std::optional<QString> cacheAccount() const;
@@ -83,7 +89,6 @@ private:
 
     HomeSessionKey m_key;
     Dependencies m_deps;
-    QSet<qint64> m_pendingFollowCreatorIds;
     // Latest event per creator, in order of first receipt.
     QList<qint64> m_followEventOrder;
     QHash<qint64, CreatorFollowEvent> m_followEvents;

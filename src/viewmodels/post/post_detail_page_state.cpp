@@ -58,7 +58,9 @@ bool postLoadNotFound(const std::exception_ptr &error)
 
 PostDetailPageState::PostDetailPageState(
     ProviderContainer &container, PostDetailArgs args, PostDetailPrompts &prompts, QObject *parent)
-    : StateHolder<PostDetailSnapshot>(PostDetailSnapshot {}, parent)
+    : ScreenStateHolder(PostDetailSnapshot {},
+        [providers = &container] { return providers->read(sessionIdentityProvider); },
+        ActionGuard::kDefaultInterval, {}, parent)
     , m_container(container)
     , m_args(args)
     , m_prompts(prompts)
@@ -222,29 +224,39 @@ QCoro::Task<void> PostDetailPageState::refresh()
     co_await std::move(reloading);
 }
 
+QString PostDetailPageState::sessionKey(const char *name) const
+{
+    return QLatin1String(name) + QLatin1Char(':') + QString::number(identity().generation);
+}
+
+ScreenStateHolder<PostDetailSnapshot>::FailureHandler PostDetailPageState::errorToast()
+{
+    return [this](const ScreenActionFailure &failure) { m_prompts.toast(failure.message, PostDetailToastType::error); };
+}
+
+void PostDetailPageState::showActionError(const QString &message)
+{
+    m_prompts.toast(message, PostDetailToastType::error);
+}
+
 QCoro::Task<void> PostDetailPageState::toggleLike()
 {
     if (state().postActionBusy || !state().post)
         co_return;
     const FeedPost post = *state().post;
-    setFlag(&PostDetailSnapshot::postActionBusy, true);
     const QPointer<PostDetailPageState> self(this);
-    const SessionIdentity session = identity();
-    try {
-        auto liking = m_container.read(postInteractionCoordinatorProvider.notifier())->toggleLike(post);
-        co_await std::move(liking);
-        if (!self || identity() != session)
-            co_return;
-        m_ownCopy = resolved(m_ownCopy.value_or(post));
-        ++m_localChangeCount;
-        shareInteractions(*m_ownCopy);
-    } catch (...) {
-        if (!self || identity() != session)
-            co_return;
-        m_prompts.toast(ScreenActionRunner::messageOf(std::current_exception(), kPostActionFailedText),
-            PostDetailToastType::error);
-    }
-    setFlag(&PostDetailSnapshot::postActionBusy, false);
+    auto running = runKeyedAction(sessionKey("post"),
+        [this, post](ScreenAction &action) -> QCoro::Task<void> {
+            setFlag(&PostDetailSnapshot::postActionBusy, true);
+            co_await action.wait(m_container.read(postInteractionCoordinatorProvider.notifier())->toggleLike(post));
+            m_ownCopy = resolved(m_ownCopy.value_or(post));
+            ++m_localChangeCount;
+            shareInteractions(*m_ownCopy);
+        },
+        errorToast(), kPostActionFailedText);
+    // Not ended (refused, or abandoned with the session) leaves the flag to the session change.
+    if (co_await std::move(running) && self)
+        setFlag(&PostDetailSnapshot::postActionBusy, false);
 }
 
 QCoro::Task<void> PostDetailPageState::toggleBookmark()
@@ -252,35 +264,31 @@ QCoro::Task<void> PostDetailPageState::toggleBookmark()
     if (state().postActionBusy || !state().post)
         co_return;
     const FeedPost post = *state().post;
-    setFlag(&PostDetailSnapshot::postActionBusy, true);
     const QPointer<PostDetailPageState> self(this);
-    const SessionIdentity session = identity();
-    std::optional<FeedPost> changed;
-    try {
-        auto writing = m_container.read(feedRepositoryProvider)->setPostBookmarked(post, !post.isBookmarked);
-        const FeedPost updated = co_await std::move(writing);
-        if (!self || identity() != session)
-            co_return;
-        m_container.read(postInteractionCoordinatorProvider.notifier())->bookmarked(post, updated.isBookmarked);
-        changed = resolved(m_ownCopy.value_or(post));
-        ++m_localChangeCount;
-        m_ownCopy = changed;
-        shareInteractions(*changed);
-    } catch (...) {
-        if (!self || identity() != session)
-            co_return;
-        m_prompts.toast(ScreenActionRunner::messageOf(std::current_exception(), kPostActionFailedText),
-            PostDetailToastType::error);
-    }
-    setFlag(&PostDetailSnapshot::postActionBusy, false);
-    if (!changed || !bookmarkGroupSelectionEnabled(m_container))
+    auto changed = std::make_shared<std::optional<FeedPost>>();
+    auto running = runKeyedAction(sessionKey("post"),
+        [this, post, changed](ScreenAction &action) -> QCoro::Task<void> {
+            setFlag(&PostDetailSnapshot::postActionBusy, true);
+            const FeedPost updated
+                = co_await action.wait(m_container.read(feedRepositoryProvider)->setPostBookmarked(post, !post.isBookmarked));
+            m_container.read(postInteractionCoordinatorProvider.notifier())->bookmarked(post, updated.isBookmarked);
+            *changed = resolved(m_ownCopy.value_or(post));
+            ++m_localChangeCount;
+            m_ownCopy = *changed;
+            shareInteractions(**changed);
+        },
+        errorToast(), kPostActionFailedText);
+    if (!co_await std::move(running) || !self)
         co_return;
-    if (!changed->isBookmarked) {
+    setFlag(&PostDetailSnapshot::postActionBusy, false);
+    if (!*changed || !bookmarkGroupSelectionEnabled(m_container))
+        co_return;
+    if (!(*changed)->isBookmarked) {
         auto reloading = m_container.read(bookmarkGroupControllerProvider.notifier())->reload();
         co_await std::move(reloading);
         co_return;
     }
-    auto offering = runBookmarkGroups(*changed, true);
+    auto offering = runBookmarkGroups(**changed, true);
     co_await std::move(offering);
 }
 
@@ -305,36 +313,37 @@ QCoro::Task<void> PostDetailPageState::runBookmarkGroups(FeedPost post, bool new
         co_return;
     const QPointer<PostDetailPageState> self(this);
     const SessionIdentity session = identity();
-    setFlag(&PostDetailSnapshot::openingBookmarkGroups, true);
-    try {
-        const std::shared_ptr<BookmarkGroupController> controller
-            = m_container.read(bookmarkGroupControllerProvider.notifier());
-        auto reloading = controller->reload();
-        co_await std::move(reloading);
-        if (self && bookmarkGroupsStillValid(post, session)) {
+    auto running = runKeyedAction(
+        sessionKey("bookmark-groups"),
+        [this, post, newBookmark, session](ScreenAction &action) -> QCoro::Task<void> {
+            setFlag(&PostDetailSnapshot::openingBookmarkGroups, true);
+            const std::shared_ptr<BookmarkGroupController> controller
+                = m_container.read(bookmarkGroupControllerProvider.notifier());
+            co_await action.wait(controller->reload());
+            if (!bookmarkGroupsStillValid(post, session))
+                co_return;
             if (controller->state().loadError) {
                 m_prompts.toast(kBookmarkGroupsUnreadableText, PostDetailToastType::fromWords);
-            } else {
-                const QString postId = QString::number(post.id);
-                auto reading = m_container.read(bookmarkGroupRepositoryProvider)->readBookmark(postId);
-                const BookmarkRelation relation = co_await std::move(reading);
-                if (self && bookmarkGroupsStillValid(post, session) && relation.bookmarked && relation.postId == postId) {
-                    const std::optional<BookmarkGroupsSnapshot> &groups = controller->state().snapshot;
-                    if (!groups || !groups->groups.isEmpty() || relation.groupId) {
-                        auto choosing = m_prompts.chooseBookmarkGroup(relation, newBookmark);
-                        co_await std::move(choosing);
-                    } else {
-                        m_prompts.toast(newBookmark ? QStringLiteral("已加入全部收藏")
-                                                    : QStringLiteral("已加入全部收藏，暂无自定义分组"),
-                            PostDetailToastType::success);
-                    }
-                }
+                co_return;
             }
-        }
-    } catch (...) {
-        if (self && bookmarkGroupsStillValid(post, session))
-            m_prompts.toast(kBookmarkGroupsUnreadableText, PostDetailToastType::fromWords);
-    }
+            const QString postId = QString::number(post.id);
+            const BookmarkRelation relation
+                = co_await action.wait(m_container.read(bookmarkGroupRepositoryProvider)->readBookmark(postId));
+            if (!bookmarkGroupsStillValid(post, session) || !relation.bookmarked || relation.postId != postId)
+                co_return;
+            const std::optional<BookmarkGroupsSnapshot> &groups = controller->state().snapshot;
+            if (!groups || !groups->groups.isEmpty() || relation.groupId) {
+                co_await action.wait(m_prompts.chooseBookmarkGroup(relation, newBookmark));
+            } else {
+                m_prompts.toast(newBookmark ? QStringLiteral("已加入全部收藏") : QStringLiteral("已加入全部收藏，暂无自定义分组"),
+                    PostDetailToastType::success);
+            }
+        },
+        [this, post, session](const ScreenActionFailure &) {
+            if (bookmarkGroupsStillValid(post, session))
+                m_prompts.toast(kBookmarkGroupsUnreadableText, PostDetailToastType::fromWords);
+        });
+    (void)co_await std::move(running);
     if (self)
         setFlag(&PostDetailSnapshot::openingBookmarkGroups, false);
 }
@@ -345,29 +354,24 @@ QCoro::Task<void> PostDetailPageState::toggleFollow()
         co_return;
     const FeedPost post = *state().post;
     const qint64 creatorId = *post.creatorId;
-    setFlag(&PostDetailSnapshot::followBusy, true);
     const QPointer<PostDetailPageState> self(this);
-    const SessionIdentity session = identity();
-    try {
-        auto writing = m_container.read(homeRepositoryProvider)->setCreatorFollow(creatorId, !post.isFollowing);
-        const HomeFollowState result = co_await std::move(writing);
-        if (!self || identity() != session)
-            co_return;
-        ++m_localChangeCount;
-        FeedPost updated = m_ownCopy.value_or(post);
-        updated.isFollowing = result.isFollowing;
-        m_ownCopy = updated;
-        const std::optional<qint64> followers
-            = result.projectionPending ? std::nullopt : std::optional<qint64>(result.followerCount);
-        m_container.read(creatorFollowCoordinatorProvider.notifier())
-            ->publish(creatorId, session, followers, result.isFollowing);
-    } catch (...) {
-        if (!self || identity() != session)
-            co_return;
-        m_prompts.toast(ScreenActionRunner::messageOf(std::current_exception(), QStringLiteral("关注操作失败，请稍后重试")),
-            PostDetailToastType::error);
-    }
-    setFlag(&PostDetailSnapshot::followBusy, false);
+    auto running = runKeyedAction(sessionKey("follow"),
+        [this, post, creatorId](ScreenAction &action) -> QCoro::Task<void> {
+            setFlag(&PostDetailSnapshot::followBusy, true);
+            const HomeFollowState result
+                = co_await action.wait(m_container.read(homeRepositoryProvider)->setCreatorFollow(creatorId, !post.isFollowing));
+            ++m_localChangeCount;
+            FeedPost updated = m_ownCopy.value_or(post);
+            updated.isFollowing = result.isFollowing;
+            m_ownCopy = updated;
+            const std::optional<qint64> followers
+                = result.projectionPending ? std::nullopt : std::optional<qint64>(result.followerCount);
+            m_container.read(creatorFollowCoordinatorProvider.notifier())
+                ->publish(creatorId, *action.identity(), followers, result.isFollowing);
+        },
+        errorToast(), QStringLiteral("关注操作失败，请稍后重试"));
+    if (co_await std::move(running) && self)
+        setFlag(&PostDetailSnapshot::followBusy, false);
 }
 
 void PostDetailPageState::applyFollowChange(qint64 creatorId, bool isFollowing, const SessionIdentity &session)
@@ -434,28 +438,23 @@ QCoro::Task<void> PostDetailPageState::deletePost()
     if (state().deletingPost || !state().post)
         co_return;
     const qint64 postId = state().post->id;
-    setFlag(&PostDetailSnapshot::deletingPost, true);
     const QPointer<PostDetailPageState> self(this);
-    const SessionIdentity session = identity();
-    try {
-        auto asking = m_prompts.confirmDelete(
-            QStringLiteral("删除这条帖子？"), QStringLiteral("删除后将不再对外展示，且无法自行恢复。"));
-        const bool confirmed = co_await std::move(asking);
-        if (confirmed && self && identity() == session) {
-            auto deleting = m_container.read(contentOwnerRepositoryProvider)->deleteContent(OwnedContentType::post, postId);
-            co_await std::move(deleting);
-            if (self && identity() == session) {
-                m_container.read(entityChangeBusProvider)
-                    ->publish(EntityChange { EntityChange::kPost, QString::number(postId), EntityChange::kRemoved, {} });
-                m_prompts.toast(QStringLiteral("动态已删除"), PostDetailToastType::success);
-                m_prompts.close(true);
-            }
-        }
-    } catch (...) {
-        if (self)
-            m_prompts.toast(ScreenActionRunner::messageOf(std::current_exception(), QStringLiteral("删除失败，请稍后重试")),
-                PostDetailToastType::error);
-    }
+    auto running = runKeyedAction(sessionKey("delete"),
+        [this, postId](ScreenAction &action) -> QCoro::Task<void> {
+            setFlag(&PostDetailSnapshot::deletingPost, true);
+            const bool confirmed = co_await action.wait(m_prompts.confirmDelete(
+                QStringLiteral("删除这条帖子？"), QStringLiteral("删除后将不再对外展示，且无法自行恢复。")));
+            if (!confirmed)
+                co_return;
+            co_await action.wait(
+                m_container.read(contentOwnerRepositoryProvider)->deleteContent(OwnedContentType::post, postId));
+            m_container.read(entityChangeBusProvider)
+                ->publish(EntityChange { EntityChange::kPost, QString::number(postId), EntityChange::kRemoved, {} });
+            m_prompts.toast(QStringLiteral("动态已删除"), PostDetailToastType::success);
+            m_prompts.close(true);
+        },
+        errorToast(), QStringLiteral("删除失败，请稍后重试"));
+    (void)co_await std::move(running);
     if (self)
         setFlag(&PostDetailSnapshot::deletingPost, false);
 }

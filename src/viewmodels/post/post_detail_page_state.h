@@ -3,7 +3,7 @@
 #include "api/feed/feed_post.h"
 #include "platform/session/session_identity.h"
 #include "providers/async_value.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/post/post_detail_args.h"
 #include "viewmodels/post/post_detail_snapshot.h"
 
@@ -30,8 +30,9 @@ struct PostDetailActionItem final {
 // The state of one post detail screen: the post (loading, the removed and failed states, the screen's own copy
 // after a like, bookmark, follow, refresh or sent comment) and every post action, with the comments in
 // comments(). Nothing is shown before the server answered; every answer is dropped when the screen is gone or the
-// session identity changed, and a refresh is dropped when a local change happened while it loaded.
-class PostDetailPageState final : public StateHolder<PostDetailSnapshot> {
+// session identity changed, and a refresh is dropped when a local change happened while it loaded. The like and
+// bookmark share one keyed action of the screen base, the follow, the deletion and the bookmark groups one each.
+class PostDetailPageState final : public ScreenStateHolder<PostDetailSnapshot> {
     Q_OBJECT
 
 public:
@@ -66,7 +67,16 @@ public:
     // The public profile of a post or comment author, or a toast when it cannot be shown.
     void openUserProfile(qint64 authorId, bool deletedUser, const QString &deletedMessage);
 
+protected:
+    // A failed action without a handler of its own: an error toast.
+    void showActionError(const QString &message) override;
+
 private:
+    // The key of one of the screen's actions in the current session: an action of an earlier session that
+    // still waits keeps no button of the new one busy.
+    [[nodiscard]] QString sessionKey(const char *name) const;
+    // An error toast of the failure's text.
+    [[nodiscard]] FailureHandler errorToast();
     void listenToPost();
     void onPostValue(const AsyncValue<FeedPost> &value);
     void onSessionChanged();

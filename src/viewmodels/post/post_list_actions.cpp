@@ -5,22 +5,10 @@
 #include "services/share/share_service_providers.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
-#include "utils/action_guard.h"
 
 #include <QPointer>
 
 #include <cmath>
-
-struct PostListActions::Guards final {
-    Guards(std::chrono::milliseconds interval, const ActionGuard::TimeSource &now)
-        : comment(interval, now)
-        , share(interval, now)
-    {
-    }
-
-    ActionGuard comment;
-    ActionGuard share;
-};
 
 PostListActions::PostListActions(ProviderContainer &container, PostListActionsHost host, QObject *parent)
     : ScreenStateHolder({}, [providers = &container] { return providers->read(sessionIdentityProvider); },
@@ -58,14 +46,6 @@ QString PostListActions::countText(qint64 count)
     return QString::number(std::llround(tens)) + QStringLiteral("万");
 }
 
-std::shared_ptr<PostListActions::Guards> PostListActions::guardsOf(qint64 postId)
-{
-    std::shared_ptr<Guards> &guards = m_guards[postId];
-    if (!guards)
-        guards = std::make_shared<Guards>(kGuardInterval, m_guardTime);
-    return guards;
-}
-
 void PostListActions::showActionError(const QString &message)
 {
     if (m_host.toast)
@@ -86,34 +66,34 @@ QCoro::Task<void> PostListActions::toggleLike(FeedPost post)
 
 QCoro::Task<void> PostListActions::openComments(qint64 postId)
 {
-    // The guards outlive a list that closes while its sheet is open.
-    const std::shared_ptr<Guards> guards = guardsOf(postId);
+    // The host is copied: a list that closes while its sheet is open leaves the sheet's wait to itself.
     auto show = m_host.showComments;
-    auto running = guards->comment.run([show, postId]() -> QCoro::Task<void> {
-        if (show) {
-            auto showing = show(postId);
-            co_await std::move(showing);
-        }
-    });
-    co_await std::move(running);
+    auto running = runKeyedAction(QStringLiteral("comments:%1").arg(postId), kGuardInterval,
+        [show, postId](ScreenAction &) -> QCoro::Task<void> {
+            if (show) {
+                auto showing = show(postId);
+                co_await std::move(showing);
+            }
+        });
+    (void)co_await std::move(running);
 }
 
 QCoro::Task<void> PostListActions::share(qint64 postId)
 {
-    const std::shared_ptr<Guards> guards = guardsOf(postId);
     const QPointer<PostListActions> self(this);
-    auto running = guards->share.run([self, postId]() -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        if (!self->canShare()) {
-            if (self->m_host.toast)
-                self->m_host.toast(kShareUnsupportedText, false);
-            co_return;
-        }
-        if (auto show = self->m_host.showShare) {
-            auto showing = show(postId);
-            co_await std::move(showing);
-        }
-    });
-    co_await std::move(running);
+    auto running = runKeyedAction(QStringLiteral("share:%1").arg(postId), kGuardInterval,
+        [self, postId](ScreenAction &) -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            if (!self->canShare()) {
+                if (self->m_host.toast)
+                    self->m_host.toast(kShareUnsupportedText, false);
+                co_return;
+            }
+            if (auto show = self->m_host.showShare) {
+                auto showing = show(postId);
+                co_await std::move(showing);
+            }
+        });
+    (void)co_await std::move(running);
 }

@@ -4,16 +4,13 @@
 #include "stores/post/post_interaction_state.h"
 #include "viewmodels/common/screen_state_holder.h"
 
-#include <QHash>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
-class ActionGuard;
 class ProviderContainer;
 
 // What the like, comment and share row of a post list shows beyond the posts it fetched: the app-wide
@@ -43,8 +40,9 @@ struct PostListActionsHost final {
 // The actions under every post of a list (like, comment, share): one holder per list, whatever the number of
 // rows. Likes go through the app-wide post interaction coordinator and are shown only once the server answered
 // (the row draws resolve(post) and a pending mark from the state); the comment and share actions of each post
-// are kept from running twice by a 500 ms guard per post. A like is one action per post on the screen base: one
-// answered after the session changed, or after the list went away, shows nothing.
+// are keyed actions with a 500 ms interval, so neither runs twice at once nor again within the interval. A like
+// is one action per post on the screen base: one answered after the session changed, or after the list went
+// away, shows nothing.
 class PostListActions final : public ScreenStateHolder<PostListActionsState> {
     Q_OBJECT
 
@@ -64,13 +62,13 @@ public:
 
     // The like handler: flips the like of the post as fetched by the list; does nothing while its like runs.
     QCoro::Task<void> toggleLike(FeedPost post);
-    // Through the post's comment guard: opens its comments.
+    // Opens the post's comments, once at a time and not again within the interval.
     QCoro::Task<void> openComments(qint64 postId);
-    // Through the post's share guard: the share sheet when any choice is on, else the toast.
+    // The share sheet when any choice is on, else the toast; once at a time and not again within the interval.
     QCoro::Task<void> share(qint64 postId);
 
-    // Tests replace the monotonic milliseconds the guards read.
-    void setGuardTime(std::function<qint64()> now) { m_guardTime = std::move(now); }
+    // Tests replace the monotonic milliseconds the intervals read.
+    void setGuardTime(std::function<qint64()> now) { setActionTime(std::move(now)); }
 
     // The count under an action: the number below 10,000, else tens of thousands with one decimal below
     // 100,000 and none from there on, followed by "万".
@@ -81,11 +79,6 @@ protected:
     void showActionError(const QString &message) override;
 
 private:
-    struct Guards;
-    [[nodiscard]] std::shared_ptr<Guards> guardsOf(qint64 postId);
-
     ProviderContainer &m_container;
     PostListActionsHost m_host;
-    std::function<qint64()> m_guardTime;
-    QHash<qint64, std::shared_ptr<Guards>> m_guards;
 };

@@ -91,4 +91,20 @@ TEST(AsyncBody, PlainStatusNoticesAndABodyWithoutRetry)
     EXPECT_EQ(body.messageView()->text(), QStringLiteral("暂无协议同意记录"));
 }
 
+TEST(AsyncBody, TheErrorIconShowsAboveAFailureOnly)
+{
+    AsyncBody::Options options;
+    options.errorIcon = true;
+    AsyncBody body(options);
+    body.show();
+    const auto iconShown = [&body] {
+        return body.messageView()->findChild<QLabel *>(QStringLiteral("async-body-icon"))->isVisible();
+    };
+    body.showError(QStringLiteral("创作者主页暂时加载失败"));
+    EXPECT_TRUE(iconShown());
+    body.showNotice(QStringLiteral("暂无内容"));
+    EXPECT_FALSE(iconShown()) << "a notice is no failure";
+    EXPECT_FALSE(body.loadingView()->findChild<QLabel *>(QStringLiteral("async-body-icon"))->isVisible());
+}
+
 } // namespace

@@ -175,7 +175,7 @@ TEST_F(CreatorDetailPageStateTest, JoiningKeepsTheContentAndOpensTheJoinedCommun
         FakeResponse::envelope(Json { { "community", Json { { "id", 41 }, { "is_joined", true } } } }).withDelay(50));
     const auto state = open();
     std::vector<CreatorDetailPageSnapshot::Body> bodies;
-    QObject::connect(state.get(), &CreatorDetailPageState::snapshotChanged, state.get(),
+    QObject::connect(state.get(), &StateHolderBase::stateChanged, state.get(),
         [&] { bodies.push_back(state->snapshot().body); });
     QCoro::Task<void> joining = state->communityPressed();
     EXPECT_TRUE(state->snapshot().joiningCommunity);
@@ -222,7 +222,7 @@ TEST_F(CreatorDetailPageStateTest, ReturningFromAPostReadsAgainWithTheContentOnS
     serve(creatorPageDetail());
     const auto state = open();
     std::vector<CreatorDetailPageSnapshot::Body> bodies;
-    QObject::connect(state.get(), &CreatorDetailPageState::snapshotChanged, state.get(),
+    QObject::connect(state.get(), &StateHolderBase::stateChanged, state.get(),
         [&] { bodies.push_back(state->snapshot().body); });
     QCoro::Task<void> opening = state->openPost(5);
     runTask(state->openPost(6));

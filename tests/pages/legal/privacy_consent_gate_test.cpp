@@ -192,9 +192,9 @@ TEST(PrivacyConsentGate, ReadFailureShowsRetry)
     harness.readFails = true;
     auto gate = harness.make(false);
     runUntil([&] { return gate->currentGateView() == gate->readFailedView(); });
-    auto *text = gate->readFailedView()->findChild<LegalTextLabel *>();
+    auto *text = qobject_cast<AsyncBodyNotice *>(gate->readFailedView());
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->plainText(), QStringLiteral("无法读取隐私选择，请重试"));
+    EXPECT_EQ(text->text(), QStringLiteral("无法读取隐私选择，请重试"));
     auto *retry = gate->readFailedView()->findChild<QPushButton *>(QStringLiteral("privacy-consent-retry"));
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), QStringLiteral("重试"));

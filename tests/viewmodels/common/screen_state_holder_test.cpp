@@ -75,6 +75,18 @@ public:
             });
     }
 
+    // Taps on one row's button: one at a time per row and not again within 300 ms of the last accepted tap.
+    QCoro::Task<bool> tap(const QString &row, Completer<int> remote)
+    {
+        return runKeyedAction(row, std::chrono::milliseconds(300), [this, remote](ScreenAction &action) -> QCoro::Task<void> {
+            auto step = remote.future();
+            const int value = co_await action.wait(std::move(step));
+            DemoScreenState next = state();
+            next.steps += value;
+            setState(next);
+        });
+    }
+
     using ScreenStateHolder::resetActionInterval;
     using ScreenStateHolder::setActionScope;
 
@@ -228,6 +240,31 @@ TEST_F(ScreenStateHolderTest, KeyedActionsRunOnePerKeyBesideTheOneAction)
     EXPECT_TRUE(holder->actionRunning());
     submitting.complete(0);
     EXPECT_TRUE(runTask(std::move(running)));
+}
+
+TEST_F(ScreenStateHolderTest, AKeyedIntervalRefusesARepeatedTapOfOneKeyUntilItHasPassed)
+{
+    Completer<int> held;
+    auto running = holder->tap(QStringLiteral("a"), held);
+    Completer<int> done;
+    done.complete(1);
+    // Refused while the key's tap runs, even once the interval passed; other keys and the one action go on.
+    clock += 1000;
+    EXPECT_FALSE(runTask(holder->tap(QStringLiteral("a"), done)));
+    EXPECT_TRUE(runTask(holder->tap(QStringLiteral("b"), done)));
+    EXPECT_TRUE(runTask(holder->submit(done)));
+    held.complete(10);
+    EXPECT_TRUE(runTask(std::move(running)));
+    EXPECT_EQ(holder->state().steps, 12);
+
+    // The interval counts from the last accepted start of the key: 1,000 ms ago for "a", none for "b".
+    EXPECT_TRUE(runTask(holder->tap(QStringLiteral("a"), done)));
+    EXPECT_FALSE(runTask(holder->tap(QStringLiteral("b"), done)));
+    clock += 299;
+    EXPECT_FALSE(runTask(holder->tap(QStringLiteral("a"), done)));
+    clock += 1;
+    EXPECT_TRUE(runTask(holder->tap(QStringLiteral("a"), done)));
+    EXPECT_EQ(holder->state().steps, 14);
 }
 
 TEST_F(ScreenStateHolderTest, AScopeThatMovesOnAbandonsTheActionLikeASessionChange)
