@@ -96,7 +96,7 @@ ImSdkResult<void> LocalImService::setSelfInfo(const QString &userId, const QStri
     account.nickName = nickName;
     account.faceUrl = faceUrl;
     const ImSdkUserFullInfo info{userId, nickName, faceUrl};
-    post(userId, [info](LocalImSdk &sdk) { sdk.dispatchConnection([&](ImSdkConnectionListener &l) { l.onSelfInfoUpdated(info); }); });
+    post(userId, [info](LocalImSdk &sdk) { sdk.listeners().dispatchConnection([&](ImSdkConnectionListener &l) { l.onSelfInfoUpdated(info); }); });
     return {};
 }
 
@@ -163,7 +163,7 @@ void LocalImService::pushStatus(const QString &userId)
     for (const auto &account : std::as_const(m_accounts))
         if (account.userId != userId && account.statusSubscriptions.contains(userId))
             post(account.userId, [statuses](LocalImSdk &sdk) {
-                sdk.dispatchUserStatus([&](ImSdkUserStatusListener &l) { l.onUserStatusChanged(statuses); });
+                sdk.listeners().dispatchUserStatus([&](ImSdkUserStatusListener &l) { l.onUserStatusChanged(statuses); });
             });
 }
 
@@ -219,7 +219,7 @@ ImSdkResult<QList<ImSdkConversationOperationResult>> LocalImService::deleteConve
     const qint64 unreadAfter = totalUnread(userId);
     if (!deleted.isEmpty())
         post(userId, [deleted, unreadBefore, unreadAfter](LocalImSdk &sdk) {
-            sdk.dispatchConversation([&](ImSdkConversationListener &l) {
+            sdk.listeners().dispatchConversation([&](ImSdkConversationListener &l) {
                 l.onConversationDeleted(deleted);
                 if (unreadBefore != unreadAfter)
                     l.onTotalUnreadMessageCountChanged(unreadAfter);
@@ -257,7 +257,7 @@ ImSdkResult<void> LocalImService::clearUnread(const QString &userId, const QStri
                 stored.peerRead = true;
         const QList<ImSdkC2cReadReceipt> receipts{{userId, m_clock.now().toMillis() / 1000}};
         post(peer, [receipts](LocalImSdk &sdk) {
-            sdk.dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvC2cReadReceipt(receipts); });
+            sdk.listeners().dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvC2cReadReceipt(receipts); });
         });
     }
     return {};
@@ -322,7 +322,7 @@ void LocalImService::pushConversation(const QString &userId, const QString &conv
     const qint64 unreadAfter = totalUnread(userId);
     const QList<ImSdkConversation> list{*conversation};
     post(userId, [list, isNew, unreadBefore, unreadAfter](LocalImSdk &sdk) {
-        sdk.dispatchConversation([&](ImSdkConversationListener &l) {
+        sdk.listeners().dispatchConversation([&](ImSdkConversationListener &l) {
             if (isNew)
                 l.onNewConversation(list);
             else

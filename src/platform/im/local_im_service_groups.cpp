@@ -65,9 +65,9 @@ bool LocalImService::quitGroup(const QString &groupId, const QString &userId)
     auto &members = m_groups[groupId].members;
     members.erase(std::remove_if(members.begin(), members.end(), [&](const GroupMember &m) { return m.userId == userId; }), members.end());
     const ImSdkGroupMemberInfo leaver = memberInfo(userId);
-    post(userId, [groupId](LocalImSdk &sdk) { sdk.dispatchGroup([&](ImSdkGroupListener &l) { l.onQuitFromGroup(groupId); }); });
+    post(userId, [groupId](LocalImSdk &sdk) { sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onQuitFromGroup(groupId); }); });
     notifyGroup(groupId, [groupId, leaver](LocalImSdk &sdk) {
-        sdk.dispatchGroup([&](ImSdkGroupListener &l) { l.onMemberLeave(groupId, leaver); });
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onMemberLeave(groupId, leaver); });
     });
     return true;
 }
@@ -87,7 +87,7 @@ bool LocalImService::kickGroupMembers(const QString &groupId, const QString &opU
         members.end());
     const ImSdkGroupMemberInfo op = memberInfo(opUserId, groupId);
     notifyGroup(groupId, [groupId, op, kicked](LocalImSdk &sdk) {
-        sdk.dispatchGroup([&](ImSdkGroupListener &l) { l.onMemberKicked(groupId, op, kicked); });
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onMemberKicked(groupId, op, kicked); });
     }, userIds);
     return true;
 }
@@ -98,7 +98,7 @@ bool LocalImService::dismissGroup(const QString &groupId, const QString &opUserI
         return false;
     const ImSdkGroupMemberInfo op = memberInfo(opUserId, groupId);
     notifyGroup(groupId, [groupId, op](LocalImSdk &sdk) {
-        sdk.dispatchGroup([&](ImSdkGroupListener &l) { l.onGroupDismissed(groupId, op); });
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onGroupDismissed(groupId, op); });
     });
     m_groups.remove(groupId);
     return true;
@@ -116,7 +116,7 @@ bool LocalImService::setGroupAdministrator(const QString &groupId, const QString
     const ImSdkGroupMemberInfo op = memberInfo(opUserId, groupId);
     const QList<ImSdkGroupMemberInfo> changed{memberInfo(userId, groupId)};
     notifyGroup(groupId, [groupId, op, changed, admin](LocalImSdk &sdk) {
-        sdk.dispatchGroup([&](ImSdkGroupListener &l) {
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) {
             if (admin)
                 l.onGrantAdministrator(groupId, op, changed);
             else
@@ -139,7 +139,7 @@ bool LocalImService::transferGroupOwner(const QString &groupId, const QString &o
     }
     const QList<ImSdkGroupChangeInfo> changes{{kImSdkGroupChangeOwner, newOwnerId}};
     notifyGroup(groupId, [groupId, changes](LocalImSdk &sdk) {
-        sdk.dispatchGroup([&](ImSdkGroupListener &l) { l.onGroupInfoChanged(groupId, changes); });
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onGroupInfoChanged(groupId, changes); });
     });
     return true;
 }

@@ -174,7 +174,7 @@ void LocalImService::fanOut(const StoredMessage &stored, const QString &sender, 
         if (userId != sender) {
             const ImSdkMessage view = viewFor(stored, userId);
             post(userId, [view](LocalImSdk &sdk) {
-                sdk.dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvNewMessage(view); });
+                sdk.listeners().dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvNewMessage(view); });
             });
         }
     }
@@ -264,7 +264,7 @@ ImSdkResult<void> LocalImService::revoke(const QString &userId, const QString &m
         pushConversation(participant, conversationId, false, totalUnread(participant));
         if (participant != userId)
             post(participant, [msgId](LocalImSdk &sdk) {
-                sdk.dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvMessageRevoked(msgId); });
+                sdk.listeners().dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvMessageRevoked(msgId); });
             });
     }
     return {};
@@ -339,7 +339,7 @@ ImSdkResult<void> LocalImService::sendReadReceipts(const QString &userId, const 
         stored->readBy.insert(userId);
         const auto receipts = readReceipts(stored->message.sender, {msgId}).data;
         post(stored->message.sender, [receipts](LocalImSdk &sdk) {
-            sdk.dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvMessageReadReceipts(receipts); });
+            sdk.listeners().dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvMessageReadReceipts(receipts); });
         });
     }
     return {};
