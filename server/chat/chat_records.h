@@ -37,6 +37,7 @@ inline constexpr int kAccountNotFound = 70107;
 inline constexpr int kTextTooLong = 80002;
 
 inline constexpr int kMaxTextBytes = 12 * 1024;
+inline constexpr int kMaxGroupIdBytes = 48;
 inline constexpr qint64 kRecallLimitMs = 120 * 1000;
 
 enum ElemType { kElemText = 1, kElemCustom = 2, kElemImage = 3, kElemFile = 6, kElemGroupTips = 9 };

@@ -33,18 +33,39 @@ void ChatService::pushToGroup(const QString &groupId, const QString &op, const J
         push(id, op, data);
 }
 
+namespace {
+
+// The ids the service hands out itself ("@TGS#" + the platform's group id, "@TGS#_" + random hex).
+const QString kServiceGroupIdPrefix = QStringLiteral("@TGS#");
+
+// A group id a creator chose: printable ASCII without spaces, at most kMaxGroupIdBytes.
+bool isWellFormedGroupId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > chatCode::kMaxGroupIdBytes)
+        return false;
+    return std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+} // namespace
+
 ChatResult ChatService::createGroup(const QString &creator, const ChatGroupRequest &request)
 {
     if (request.groupType.trimmed().isEmpty() || request.name.trimmed().isEmpty())
         return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("group type and name are required"));
+    // The platform's own groups (no creator) come with their ids; a user's id is checked before anything else.
     QString groupId = request.groupId.trimmed();
+    if (!creator.isEmpty() && !groupId.isEmpty() && !isWellFormedGroupId(groupId))
+        return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("group id is not well-formed"));
     if (groupId.isEmpty()) {
         do
             groupId = QStringLiteral("@TGS#_%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
         while (m_store.groupExists(groupId));
-    }
-    if (m_store.groupExists(groupId))
+    } else if (m_store.groupExists(groupId)) {
         return ChatResult::failure(chatCode::kGroupIdInUse, QStringLiteral("group id in use"));
+    } else if (!creator.isEmpty() && groupId.startsWith(kServiceGroupIdPrefix)) {
+        // Taken by a user, such an id would keep the platform from creating its group of that number.
+        return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("group id prefix is the service's"));
+    }
     ChatGroup group{groupId, request.groupType, request.name, request.introduction, {}, request.faceUrl, {}};
     if (!creator.isEmpty()) {
         if (!m_store.account(creator))

@@ -45,6 +45,11 @@ void NuvoOverlay::finish(std::optional<int> result)
         return;
     m_finished = true;
     hide();
+    // A listener may have deleted the overlay, whose destructor resolved the result with none.
+    const QPointer<NuvoOverlay> self(this);
+    Q_EMIT finished(result);
+    if (!self)
+        return;
     m_result.complete(result);
     deleteLater();
 }

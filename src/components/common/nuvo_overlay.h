@@ -10,8 +10,9 @@
 
 // A layer over the whole host window (menus, sheets, viewers): it paints a barrier, keeps the page beneath
 // from getting clicks, and closes on a barrier click or Escape without a result. Await result() for the
-// value passed to finish(); the overlay deletes itself once closed, so callers must not touch it after
-// the co_await. Never a nested event loop.
+// value passed to finish(), or connect to finished() to act in the same turn as the click (the awaited result
+// resumes a turn later, after whatever else was queued); the overlay deletes itself once closed, so callers
+// must not touch it after the co_await. Never a nested event loop.
 class NuvoOverlay : public QWidget {
     Q_OBJECT
 
@@ -26,6 +27,10 @@ public:
     [[nodiscard]] bool isFinished() const { return m_finished; }
     void setBarrierDismissible(bool dismissible) { m_barrierDismissible = dismissible; }
     [[nodiscard]] QWidget *host() const { return m_host; }
+
+Q_SIGNALS:
+    // The first finish(), emitted before result() resolves.
+    void finished(std::optional<int> result);
 
 protected:
     // The part of the overlay that is not barrier (clicks there do not dismiss).

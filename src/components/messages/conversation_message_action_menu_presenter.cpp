@@ -6,21 +6,17 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <utility>
 
 namespace {
 
-QCoro::Task<void> awaitMessageActionChoice(QPointer<ConversationMessageActionMenuPresenter> owner,
-    QPointer<ConversationMessageActionMenu> menu, std::function<void(std::optional<int>)> chosen)
+// Shows the menu; its choice comes through finished(), in the turn of the click.
+QCoro::Task<void> showMessageActionMenu(QPointer<ConversationMessageActionMenu> menu)
 {
     if (!menu)
         co_return;
-    auto choosing = menu->result();
-    const std::optional<int> index = co_await std::move(choosing);
-    if (!owner)
-        co_return;
-    chosen(index);
+    auto showing = menu->result();
+    co_await std::move(showing);
 }
 
 } // namespace
@@ -54,9 +50,11 @@ void ConversationMessageActionMenuPresenter::open(const QList<ConversationMessag
         return;
     const int generation = m_generation;
     m_menu = new ConversationMessageActionMenu(m_host, actions, globalPosition);
-    const QPointer<ConversationMessageActionMenuPresenter> self(this);
-    fireAndForget(awaitMessageActionChoice(self, m_menu,
-        [this, generation](std::optional<int> index) { chosen(generation, index); }));
+    // Taken at the click itself: a resumption a turn later would lose the choice to anything queued in between
+    // that closes the menu (a jump to the newest message, a group's members or receipts moving the list).
+    connect(m_menu, &ConversationMessageActionMenu::finished, this,
+        [this, generation](std::optional<int> index) { chosen(generation, index); });
+    fireAndForget(showMessageActionMenu(m_menu));
 }
 
 void ConversationMessageActionMenuPresenter::close()

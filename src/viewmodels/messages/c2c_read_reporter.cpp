@@ -40,6 +40,7 @@ void C2cReadReporter::wake()
     }
     if (!m_pending || m_timer || !m_canReport())
         return;
+    stopRetry();
     m_timer = m_clock.createTimer();
     connect(m_timer.get(), &ClockTimer::timeout, this, [this] {
         // The timer may not be destroyed inside its own signal.
@@ -54,6 +55,32 @@ void C2cReadReporter::dispose()
 {
     m_disposed = true;
     if (auto *timer = m_timer.release()) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    stopRetry();
+}
+
+void C2cReadReporter::scheduleRetry()
+{
+    if (m_failures >= kMaxRetries) {
+        // Given up for now: the next wake or request starts again.
+        m_failures = 0;
+        return;
+    }
+    m_retryTimer = m_clock.createTimer();
+    connect(m_retryTimer.get(), &ClockTimer::timeout, this, [this] {
+        if (auto *fired = m_retryTimer.release())
+            fired->deleteLater();
+        wake();
+    });
+    m_retryTimer->start(kFirstRetryDelay * (1 << m_failures), true);
+    ++m_failures;
+}
+
+void C2cReadReporter::stopRetry()
+{
+    if (auto *timer = m_retryTimer.release()) {
         timer->stop();
         timer->deleteLater();
     }
@@ -85,10 +112,13 @@ QCoro::Task<void> C2cReadReporter::runReport()
     if (m_disposed)
         co_return;
     if (succeeded) {
+        m_failures = 0;
         wake();
         co_return;
     }
     m_pending = true;
     if (m_wokenInFlight)
         wake();
+    else
+        scheduleRetry();
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,44 @@ TEST(ConversationMessageActionMenuTest, ACellClosesTheMenuFirstThenRunsItsAction
     testsupport::drainEvents();
     EXPECT_FALSE(controller.isShowing());
     EXPECT_TRUE(window.findChildren<ConversationMessageActionMenu *>().isEmpty());
+}
+
+TEST(ConversationMessageActionMenuTest, AClickedEntryRunsEvenWhenAnUpdateQueuedBeforeTheClickClosesTheMenu)
+{
+    QWidget window;
+    window.resize(600, 800);
+    window.show();
+    ConversationMessageActionOverlayController controller;
+    const ConversationMessageActionMenuPresenter presenter(controller, &window);
+    QStringList ran;
+    const QList<ConversationMessageAction> actions = {
+        { ConversationMessageActionIcon::Copy, QStringLiteral("复制"), [&] { ran << QStringLiteral("copy"); } },
+        { ConversationMessageActionIcon::Reply, QStringLiteral("回复"), [&] { ran << QStringLiteral("reply"); } },
+    };
+    controller.show(actions, window.mapToGlobal(QPoint(300, 400)));
+    QApplication::processEvents();
+    ASSERT_NE(presenter.menu(), nullptr);
+    const QList<QToolButton *> cells = presenter.menu()->panel()->findChildren<QToolButton *>();
+    ASSERT_EQ(cells.size(), 2);
+
+    // A group's members or receipts arrive (or the opening jump to the newest message runs) in the turn after
+    // the click: the list moves, which closes any menu still shown.
+    QTimer::singleShot(0, &controller, [&controller] { controller.dismiss(); });
+    cells[1]->click();
+    testsupport::drainEvents();
+    EXPECT_EQ(ran, QStringList { QStringLiteral("reply") });
+    EXPECT_FALSE(controller.isShowing());
+    EXPECT_EQ(presenter.menu(), nullptr);
+
+    // A close that comes before the click still wins: the menu is gone and nothing runs.
+    controller.show(actions, window.mapToGlobal(QPoint(300, 400)));
+    QApplication::processEvents();
+    const QPointer<ConversationMessageActionMenu> menu = presenter.menu();
+    ASSERT_NE(menu, nullptr);
+    controller.dismiss();
+    testsupport::drainEvents();
+    EXPECT_TRUE(menu.isNull() || menu->isFinished());
+    EXPECT_EQ(ran.size(), 1);
 }
 
 } // namespace

@@ -82,7 +82,6 @@ TEST_F(GroupConversationPlatformJourneyTest, AMentionPickedFromTheMemberPanelIsA
 
 TEST_F(GroupConversationPlatformJourneyTest, TheOwnerRepliesPinsAndRecallsInTheGroup)
 {
-    GTEST_SKIP() << "回复 chosen on a member's message in the group shows no reply bar yet";
     signInAs(kSecondPhone);
     PlatformChatPeer &xiaoyu = joinAs(kFirstPhone);
     ConversationPage *page = openDinnerGroup();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -112,6 +113,68 @@ TEST_F(ChatGroupsTest, AGreetingOfTheFriendsFamilyAndAMutedPeer)
     EXPECT_TRUE(heard.is_object());
     EXPECT_EQ(as(10001).pushCount(QStringLiteral("newMessage")), 2);
     EXPECT_EQ(as(10001).call(QStringLiteral("getTotalUnreadMessageCount"))["data"], before.get<qint64>() + 1);
+}
+
+// A user creates a group over the socket: the creator is its owner whatever the member list says, and an id the
+// creator chose is checked before anything is stored.
+TEST_F(ChatGroupsTest, AGroupCreatedOverTheSocketIsOwnedByItsCreatorAndItsIdIsChecked)
+{
+    const auto create = [this](qint64 user, const Json &data) {
+        Json request{{"group_type", "Public"}, {"group_name", "读书会"}};
+        request.update(data);
+        return as(user).call(QStringLiteral("createGroup"), request);
+    };
+    const Json created = create(10002,
+        Json{{"group_id", "book-club_1"},
+            {"member_list", Json::array({Json{{"user_id", "u10001"}, {"role", 3}}, Json{{"user_id", "u10002"}, {"role", 2}}})}});
+    ASSERT_EQ(chatCodeOf(created), 0);
+    EXPECT_EQ(created["data"], "book-club_1");
+    EXPECT_EQ(chat().groupMemberIds(QStringLiteral("book-club_1")), (QList<qint64>{10002, 10001}));
+    // Only the owner names administrators: the creator is the owner, the member who asked to be one is not.
+    EXPECT_FALSE(chat().setGroupAdministrator(QStringLiteral("book-club_1"), 10001, 10005, true));
+    EXPECT_TRUE(chat().setGroupAdministrator(QStringLiteral("book-club_1"), 10002, 10001, true));
+
+    struct Case {
+        const char *name;
+        Json data;
+        qint64 code;
+    };
+    const QList<Case> refusals{
+        {"an id in use, the sample world's", Json{{"group_id", "@TGS#302"}}, 10021},
+        {"an id in use, a user's", Json{{"group_id", "book-club_1"}, {"group_name", "抢注"}}, 10021},
+        {"an id of the service's own form", Json{{"group_id", "@TGS#399"}}, 6017},
+        {"an id past 48 bytes", Json{{"group_id", std::string(49, 'g')}}, 6017},
+        {"an id with a space", Json{{"group_id", "book club"}}, 6017},
+        {"an id with a control character", Json{{"group_id", "book\nclub"}}, 6017},
+        {"an id outside ASCII", Json{{"group_id", "读书会"}}, 6017},
+        {"an id that is not text", Json{{"group_id", 302}}, 6017},
+        {"a member who does not exist", Json{{"group_id", "book-club_2"}, {"member_list", Json::array({Json{{"user_id", "u99999"}}})}}, 6017},
+        {"a member list that is not a list", Json{{"group_id", "book-club_2"}, {"member_list", "u10001"}}, 6017},
+    };
+    for (const Case &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        EXPECT_EQ(chatCodeOf(create(10001, refusal.data)), refusal.code);
+    }
+    // Nothing refused was stored or changed.
+    EXPECT_EQ(chat().groupMemberIds(QStringLiteral("book-club_1")), (QList<qint64>{10002, 10001}));
+    EXPECT_TRUE(chat().groupMemberIds(QStringLiteral("book-club_2")).isEmpty());
+    EXPECT_TRUE(chat().groupMemberIds(QStringLiteral("@TGS#399")).isEmpty());
+    const Json page = as(10002).call(QStringLiteral("getConversationList"))["data"]["conversation_list"];
+    const auto club = std::find_if(page.begin(), page.end(), [](const Json &row) { return row["conversation_id"] == "group_book-club_1"; });
+    ASSERT_NE(club, page.end());
+    EXPECT_EQ((*club)["show_name"], "读书会");
+    EXPECT_TRUE(chat().createGroup(QStringLiteral("@TGS#399"), QStringLiteral("Public"), QStringLiteral("平台的群"), {}, 10001, {}));
+
+    // 48 bytes is still an id; without one the service picks its own; a socket not logged in creates nothing.
+    EXPECT_EQ(chatCodeOf(create(10001, Json{{"group_id", std::string(48, 'g')}})), 0);
+    const Json chosen = create(10001, Json::object());
+    ASSERT_EQ(chatCodeOf(chosen), 0);
+    EXPECT_TRUE(chosen["data"].get<std::string>().rfind("@TGS#_", 0) == 0);
+    ChatTestSocket stranger(harness->origin());
+    EXPECT_EQ(chatCodeOf(stranger.call(QStringLiteral("createGroup"),
+                  Json{{"group_id", "book-club_3"}, {"group_type", "Public"}, {"group_name", "x"}})),
+        6014);
+    EXPECT_TRUE(chat().groupMemberIds(QStringLiteral("book-club_3")).isEmpty());
 }
 
 } // namespace

@@ -78,12 +78,12 @@ TEST(C2cReadReporterTest, NeverRunsTwoReportsAtOnceAndFollowsARequestDuringTheFl
     EXPECT_EQ(h.reports, 2);
 }
 
-TEST(C2cReadReporterTest, WithheldOrFailedReportsWaitForTheNextWake)
+TEST(C2cReadReporterTest, AWithheldReportWaitsForTheNextWake)
 {
     ReadReporterHarness h;
     h.allowed = false;
     h.reporter->request();
-    h.advance(1s);
+    h.advance(1min);
     EXPECT_EQ(h.reports, 0);
     EXPECT_TRUE(h.reporter->isPending());
 
@@ -91,19 +91,73 @@ TEST(C2cReadReporterTest, WithheldOrFailedReportsWaitForTheNextWake)
     h.reporter->wake();
     h.advance(150ms);
     ASSERT_EQ(h.reports, 1);
-    h.settle(false);
-    h.advance(10s);
-    EXPECT_EQ(h.reports, 1) << "a failure is not retried on a timer";
-    EXPECT_TRUE(h.reporter->isPending());
-
-    h.reporter->wake();
-    h.advance(150ms);
-    EXPECT_EQ(h.reports, 2);
     // Woken during a failing flight: the retry follows at once after the debounce.
     h.reporter->wake();
     h.settle(false);
     h.advance(150ms);
-    EXPECT_EQ(h.reports, 3);
+    EXPECT_EQ(h.reports, 2);
+}
+
+TEST(C2cReadReporterTest, AFailedReportIsRetriedOnItsOwnWithGrowingDelaysThenWaitsForAWake)
+{
+    ReadReporterHarness h;
+    h.reporter->request();
+    h.advance(150ms);
+    ASSERT_EQ(h.reports, 1);
+    // Each retry after 1, 2, 4, 8 and 16 s (and the debounce); none earlier.
+    int expected = 1;
+    for (const auto delay : { 1s, 2s, 4s, 8s, 16s }) {
+        SCOPED_TRACE(delay.count());
+        h.settle(false);
+        EXPECT_TRUE(h.reporter->isRetryScheduled());
+        h.advance(delay - 1ms);
+        EXPECT_EQ(h.reports, expected);
+        h.advance(1ms + C2cReadReporter::kDebounce);
+        ASSERT_EQ(h.reports, ++expected);
+    }
+    h.settle(false);
+    h.advance(10min);
+    EXPECT_EQ(h.reports, expected) << "retries are bounded";
+    EXPECT_TRUE(h.reporter->isPending());
+
+    // A wake starts over; a success ends the retries.
+    h.reporter->wake();
+    h.advance(150ms);
+    ASSERT_EQ(h.reports, ++expected);
+    h.settle(false);
+    h.advance(1s + C2cReadReporter::kDebounce);
+    ASSERT_EQ(h.reports, ++expected);
+    h.settle(true);
+    h.advance(10min);
+    EXPECT_EQ(h.reports, expected);
+    EXPECT_FALSE(h.reporter->isPending());
+    EXPECT_EQ(h.clock.pendingTimerCount(), 0);
+}
+
+TEST(C2cReadReporterTest, ARetryStopsWhenTheReportMayNotRunOrThePageCloses)
+{
+    // Signed out (or the page hidden) when the retry is due: nothing is sent, it stays pending for a wake.
+    ReadReporterHarness h;
+    h.reporter->request();
+    h.advance(150ms);
+    h.settle(false);
+    h.allowed = false;
+    h.advance(1min);
+    EXPECT_EQ(h.reports, 1);
+    EXPECT_TRUE(h.reporter->isPending());
+    EXPECT_EQ(h.clock.pendingTimerCount(), 0);
+
+    // Closed while a retry is due: the retry goes with it.
+    ReadReporterHarness closing;
+    closing.reporter->request();
+    closing.advance(150ms);
+    closing.settle(false);
+    ASSERT_TRUE(closing.reporter->isRetryScheduled());
+    closing.reporter->dispose();
+    EXPECT_FALSE(closing.reporter->isRetryScheduled());
+    closing.advance(1min);
+    EXPECT_EQ(closing.reports, 1);
+    EXPECT_EQ(closing.clock.pendingTimerCount(), 0);
 }
 
 TEST(C2cReadReporterTest, ADisposedReporterFinishesItsFlightAndStartsNothing)
