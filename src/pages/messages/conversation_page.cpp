@@ -18,11 +18,14 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "models/im/im_media_draft.h"
+#include "pages/messages/conversation_page_mentions.h"
+#include "pages/messages/conversation_page_pins.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "services/im/chat_outgoing_copies.h"
 #include "stores/navigation/route_state.h"
+#include "utils/clock.h"
 #include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_load_holder.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
@@ -56,8 +59,9 @@ ConversationPage::ConversationPage(
     connectState();
     connectSending();
     connectGroupContext();
-    connectMentions(clock);
-    setUpPins();
+    m_mentions = new ConversationPageMentions(
+        *m_state, container, *m_mentionController, *m_mentionPanel, clock ? *clock : Clock::system(), this);
+    m_pins = new ConversationPagePins(*m_state, container, *m_topSlot, *this, *m_timeline);
     render();
 }
 
@@ -66,8 +70,20 @@ ConversationPage::~ConversationPage()
     // The state goes first, while the views it may still signal to exist.
     m_presenceSubscription.close();
     m_state->disconnect(this);
+    m_state->disconnect(m_pins);
+    m_state->disconnect(m_mentions);
     m_state->teardown();
     m_state.reset();
+}
+
+ConversationMentionSearch *ConversationPage::mentionSearch() const
+{
+    return m_mentions->search();
+}
+
+GroupPinnedMessageBanner *ConversationPage::pinnedBanner() const
+{
+    return m_pins->banner();
 }
 
 AppRouter *ConversationPage::router() const
