@@ -20,6 +20,7 @@
 #include "models/im/im_media_draft.h"
 #include "pages/messages/conversation_page_mentions.h"
 #include "pages/messages/conversation_page_pins.h"
+#include "pages/messages/conversation_page_sending.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -57,7 +58,7 @@ ConversationPage::ConversationPage(
     m_mentionController = new ConversationMentionController(this);
     buildLayout();
     connectState();
-    connectSending();
+    new ConversationPageSending(*m_state, *m_mentionController, *m_composer, *m_timeline, *this);
     connectGroupContext();
     m_mentions = new ConversationPageMentions(
         *m_state, container, *m_mentionController, *m_mentionPanel, clock ? *clock : Clock::system(), this);

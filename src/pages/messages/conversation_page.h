@@ -165,10 +165,6 @@ private:
     bool m_started = false;
     bool m_routeCurrent = false;
 
-    // Sending.
-    // Hands the composer's sends, the failure marks and the received files of the timeline to the state, with the
-    // dialogs and the save it shows.
-    void connectSending();
     // Group message pins.
     ConversationPagePins *m_pins = nullptr;
     // Voice, scrolling to the end, the message menu and chat links.
