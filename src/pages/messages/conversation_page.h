@@ -28,7 +28,6 @@ class GroupInputRestrictionBanner;
 class GroupNoticeBanner;
 class GroupPinnedMessageBanner;
 class ImMediaDraft;
-class MessageTimelineBottomScroller;
 class MessageTimelineView;
 class NuvoSpinner;
 class OfflineImageScope;
@@ -131,10 +130,6 @@ private:
 
     // Group context, read members and sender profiles.
     void connectGroupContext();
-    // Voice, scrolling to the end, the message menu and chat links.
-    void connectVoiceAndActions();
-    void scrollTimelineToFraction(double fraction);
-    QCoro::Task<void> pushLinkLocation(QString location);
     // Mentions: the member search, the panel and the picked member.
     ConversationPageMentions *m_mentions = nullptr;
 
@@ -167,6 +162,4 @@ private:
 
     // Group message pins.
     ConversationPagePins *m_pins = nullptr;
-    // Voice, scrolling to the end, the message menu and chat links.
-    MessageTimelineBottomScroller *m_bottomScroller = nullptr;
 };
