@@ -1,6 +1,8 @@
 #include "pages/messages/conversation_page.h"
 
+#include "api/im/friend_summary.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/conversation_composer.h"
@@ -17,20 +19,47 @@
 #include "components/offline/offline_image_scope.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
+#include "managers/qn_current_user_controller.h"
+#include "managers/qn_user_providers.h"
+#include "models/common/cursor_page.h"
 #include "models/im/im_media_draft.h"
+#include "models/im/im_user_presence.h"
+#include "pages/messages/conversation_group_dialogs.h"
+#include "pages/messages/conversation_group_timeline.h"
+#include "pages/messages/conversation_page_actions.h"
+#include "pages/messages/conversation_page_mentions.h"
+#include "pages/messages/conversation_page_pins.h"
+#include "pages/messages/conversation_page_sending.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "services/im/chat_outgoing_copies.h"
+#include "services/im/im_connection_controller.h"
+#include "services/im/im_connection_providers.h"
+#include "services/im/im_presence_providers.h"
+#include "stores/friends/friend_list_providers.h"
+#include "stores/groups/group_member_nickname_preference.h"
+#include "stores/groups/group_override_providers.h"
+#include "stores/messages/c2c_guard_providers.h"
+#include "stores/messages/friend_conversation_remark_store.h"
+#include "stores/messages/user_display_names.h"
 #include "stores/navigation/route_state.h"
+#include "utils/clock.h"
+#include "viewmodels/messages/conversation_group_context_holder.h"
 #include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_load_holder.h"
+#include "viewmodels/messages/conversation_media_holder.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 #include "viewmodels/messages/conversation_page_context.h"
 #include "viewmodels/messages/conversation_page_state.h"
 #include "viewmodels/messages/conversation_page_texts.h"
+#include "viewmodels/messages/conversation_recall_holder.h"
 #include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/conversation_route_actions.h"
+#include "viewmodels/messages/conversation_sender_profiles_holder.h"
 #include "viewmodels/messages/conversation_sending_holder.h"
+#include "viewmodels/messages/conversation_voice_holder.h"
+#include "viewmodels/messages/group_read_state.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -41,6 +70,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
 
 ConversationPage::ConversationPage(
     ProviderContainer &container, ConversationPageArgs args, AppRouter *router, Clock *clock, QWidget *parent)
@@ -54,10 +84,11 @@ ConversationPage::ConversationPage(
     m_mentionController = new ConversationMentionController(this);
     buildLayout();
     connectState();
-    connectSending();
+    new ConversationPageSending(*m_state, *m_mentionController, *m_composer, *m_timeline, *this);
     connectGroupContext();
-    connectMentions(clock);
-    setUpPins();
+    m_mentions = new ConversationPageMentions(
+        *m_state, container, *m_mentionController, *m_mentionPanel, clock ? *clock : Clock::system(), this);
+    m_pins = new ConversationPagePins(*m_state, container, *m_topSlot, *this, *m_timeline);
     render();
 }
 
@@ -66,8 +97,20 @@ ConversationPage::~ConversationPage()
     // The state goes first, while the views it may still signal to exist.
     m_presenceSubscription.close();
     m_state->disconnect(this);
+    m_state->disconnect(m_pins);
+    m_state->disconnect(m_mentions);
     m_state->teardown();
     m_state.reset();
+}
+
+ConversationMentionSearch *ConversationPage::mentionSearch() const
+{
+    return m_mentions->search();
+}
+
+GroupPinnedMessageBanner *ConversationPage::pinnedBanner() const
+{
+    return m_pins->banner();
 }
 
 AppRouter *ConversationPage::router() const
@@ -230,7 +273,7 @@ void ConversationPage::connectState()
         [this](const QString &text) { NuvoToast::show(this, text); });
     connect(state, &ConversationPageState::inputDismissRequested, m_composer, [this] { m_composer->dismissInput(); });
     // Scrolling to the end, voice and the message menu.
-    connectVoiceAndActions();
+    new ConversationPageActions(*m_state, m_container, m_router.data(), *m_timeline, *m_composer, *this);
     connect(m_mentionController, &ConversationMentionController::valueChanged, this,
         [this] { m_state->sending().handleInputChanged(m_mentionController->text()); });
     connect(m_composer, &ConversationComposer::messageRequested, this,
@@ -346,4 +389,364 @@ void ConversationPage::placeNewMessagesButton()
     m_newMessagesButton->setGeometry(host.right() - style.newMessagesInset - size.width() + 1,
         host.bottom() - style.newMessagesInset - style.newMessagesHeight + 1, size.width(), style.newMessagesHeight);
     m_newMessagesButton->raise();
+}
+
+// Drawing the state.
+
+namespace {
+
+std::optional<QString> presentPageText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace
+
+void ConversationPage::listenToDisplayedValues()
+{
+    // Each value the frame shows redraws it when it changes; the listeners end with the page.
+    const auto redraw = [this](const auto &) { render(); };
+    m_container.listen(this, imConnectionStateProvider, redraw);
+    m_container.listen(this, friendConversationRemarksProvider, redraw);
+    m_container.listen(this, chatGroupConversationRemarksProvider, redraw);
+    m_container.listen(this, chatGroupTitleOverridesProvider, redraw);
+    m_container.listen(this, chatGroupNoticeOverridesProvider, redraw);
+    m_container.listen(this, qnCurrentUserProvider, redraw);
+    // The user's remarks name people in the bubbles, labels and the reply bar.
+    m_container.listen(this, userDisplayNamesProvider, [this](const UserDisplayNames &) {
+        ++m_namesRevision;
+        render();
+    });
+    m_composer->setNameResolver(
+        [this](const QString &imUserId, const QString &fallback) { return displayName(fallback, imUserId); });
+    if (m_state->isGroup() && m_state->args().chatGroupId)
+        m_container.listen(this, groupShowMemberNicknameProvider(*m_state->args().chatGroupId), redraw);
+}
+
+void ConversationPage::watchPeerPresence()
+{
+    // Presence is asked for only while a one-to-one page is on top; otherwise it is unknown.
+    const bool wanted = !m_state->isGroup() && m_routeCurrent;
+    if (wanted == m_presenceSubscription.isOpen())
+        return;
+    if (!wanted) {
+        m_presenceSubscription.close();
+        return;
+    }
+    m_presenceSubscription = m_container.listen(
+        imPeerPresenceProvider(m_state->conversation().targetId), [this](const ImUserPresence &) { renderHeader(); });
+}
+
+QString ConversationPage::headerTitle() const
+{
+    const ConversationPageArgs &args = m_state->args();
+    const QString targetId = args.conversation.targetId.trimmed();
+    if (!m_state->isGroup()) {
+        const QHash<QString, QString> remarks = m_container.read(friendConversationRemarksProvider);
+        if (const auto remark = presentPageText(remarks.value(targetId)))
+            return *remark;
+    } else {
+        const QHash<QString, QString> remarks = m_container.read(chatGroupConversationRemarksProvider);
+        if (const auto remark = presentPageText(remarks.value(targetId)))
+            return *remark;
+        const QHash<QString, QString> titles = m_container.read(chatGroupTitleOverridesProvider);
+        if (const auto title = presentPageText(titles.value(ChatGroupTitleOverrides::providerKey(targetId))))
+            return *title;
+        if (args.chatGroupId) {
+            if (const auto title = presentPageText(titles.value(ChatGroupTitleOverrides::localKey(*args.chatGroupId))))
+                return *title;
+        }
+    }
+    if (const auto &title = m_state->load().state().title)
+        return *title;
+    return m_state->load().defaultTitle();
+}
+
+QString ConversationPage::headerStatus() const
+{
+    if (m_state->isGroup())
+        return QString();
+    const ImConnectionState connection = m_container.read(imConnectionStateProvider);
+    if (connection != ImConnectionState::Connected)
+        return m_state->load().connectionLabel(connection);
+    if (!m_presenceSubscription.isOpen())
+        return QString();
+    return imPresenceLabel(m_container.read(imPeerPresenceProvider(m_state->conversation().targetId)));
+}
+
+void ConversationPage::render()
+{
+    renderHeader();
+    renderBanners();
+    renderBody();
+    renderComposer();
+    Q_EMIT rendered();
+}
+
+void ConversationPage::renderHeader()
+{
+    m_header->setTitle(headerTitle());
+    m_header->setStatus(headerStatus());
+    m_header->setActionBusy(m_state->state().openingPrivateSettings);
+}
+
+void ConversationPage::renderBanners()
+{
+    const ConversationLoadState &load = m_state->load().state();
+    const std::optional<ChatGroupDetail> &groupDetail = m_state->group().state().groupDetail;
+    m_imageScope->setDegraded(load.showingLocalRecords);
+    if (groupDetail && m_state->isGroup()) {
+        std::optional<QString> notice = groupDetail->pinnedNotice;
+        if (const auto &chatGroupId = m_state->args().chatGroupId) {
+            const QHash<qint64, QString> overrides = m_container.read(chatGroupNoticeOverridesProvider);
+            if (overrides.contains(*chatGroupId))
+                notice = overrides.value(*chatGroupId);
+        }
+        m_noticeBanner->setNotice(notice);
+        m_noticeBanner->show();
+    } else {
+        m_noticeBanner->hide();
+    }
+
+    const std::optional<QString> restriction = m_state->inputNoticeText();
+    const bool offline = restriction && load.showingLocalRecords;
+    m_offlineNotice->setVisible(offline);
+    m_offlineRetry->setEnabled(!load.loading);
+    m_restrictionBanner->setVisible(restriction && !offline);
+    if (restriction && !offline)
+        m_restrictionBanner->setText(*restriction);
+    m_slowSendLine->setVisible(m_state->sending().state().slowSendNotice);
+}
+
+void ConversationPage::renderBody()
+{
+    const ConversationLoadState &load = m_state->load().state();
+    const ConversationHistoryState &f = m_state->history().state();
+    if (load.loading && f.messages.isEmpty()) {
+        m_body->setCurrentWidget(m_loadingView);
+    } else if (load.error) {
+        m_errorView->setMessage(load.errorMessage().value_or(ConversationPageTexts::kServiceFailed));
+        m_errorView->retryButton()->setEnabled(!load.loading);
+        m_body->setCurrentWidget(m_errorView);
+    } else {
+        m_body->setCurrentWidget(m_timelineHost);
+    }
+    if (!load.error) {
+        m_timeline->setInput(timelineInput());
+        if (m_state->showsHistoryHeader()) {
+            using Mode = ConversationHistoryHeader::Mode;
+            m_historyHeader->setMode(load.loading || f.loadingOlder ? Mode::Loading
+                    : f.noMoreHistory                               ? Mode::End
+                    : f.olderHistoryFailed                          ? Mode::Failed
+                                                                    : Mode::Older);
+            if (m_timeline->historyHeader() != m_historyHeader)
+                m_timeline->setHistoryHeader(m_historyHeader);
+        } else if (m_timeline->historyHeader() == m_historyHeader) {
+            m_timeline->setHistoryHeader(nullptr);
+        }
+    }
+    const bool showCount = f.newMessageCount > 0 && m_body->currentWidget() == m_timelineHost;
+    if (showCount)
+        m_newMessagesButton->setText(QString::number(f.newMessageCount) + ConversationPageTexts::kNewMessagesSuffix);
+    m_newMessagesButton->setVisible(showCount);
+    if (showCount)
+        placeNewMessagesButton();
+}
+
+void ConversationPage::renderComposer()
+{
+    const ConversationSendingState &f = m_state->sending().state();
+    m_composer->setInputEnabled(m_state->composerEnabled());
+    m_composer->setSending(f.sending);
+    m_composer->setHasText(f.hasInputText);
+    m_composer->setReplyTo(f.replyTarget);
+}
+
+MessageTimelineInput ConversationPage::timelineInput() const
+{
+    MessageTimelineInput input;
+    input.messages = m_state->history().state().messages;
+    const QHash<QString, std::shared_ptr<ImMediaDraft>> &drafts = m_state->media().state().mediaDrafts;
+    for (auto it = drafts.cbegin(); it != drafts.cend(); ++it) {
+        if (it.value())
+            input.mediaDrafts.emplace(it.key(), *it.value());
+    }
+    input.peerAvatarUrl = m_state->load().state().avatarUrl;
+    if (const std::optional<QNUser> user = m_container.read(qnCurrentUserProvider)) {
+        input.myAvatarUrl = user->avatarUrl.value_or(QString());
+        input.myNickname = user->nickname;
+    }
+    input.currentUserId = m_state->context().currentUserId();
+    input.recallingIds = m_state->recall().state().recallingMessageIds;
+    input.recalledIds = m_state->history().state().recalledMessageIds;
+    input.friendRemarks = m_container.read(friendConversationRemarksProvider);
+    input.isGroup = m_state->isGroup();
+    input.voicePlayback = m_state->voice().voicePlaybackState();
+    if (m_state->isGroup() && m_state->args().chatGroupId) {
+        const AsyncValue<bool> nicknames = m_container.read(groupShowMemberNicknameProvider(*m_state->args().chatGroupId));
+        input.showMemberNicknames = nicknames.maybeValue().value_or(true);
+    }
+    applyGroupContextToTimeline(*m_state, input);
+    input.userName = [this](const QString &fallback, const QString &imUserId) { return displayName(fallback, imUserId); };
+    input.namesRevision = m_namesRevision;
+    return input;
+}
+
+QString ConversationPage::displayName(const QString &fallback, const QString &imUserId) const
+{
+    UserDisplayNameArgs person;
+    if (!imUserId.trimmed().isEmpty())
+        person.imUserId = imUserId.trimmed();
+    return m_container.read(userDisplayNamesProvider).resolve(fallback, person);
+}
+
+// Leaving, the header's entries and the route.
+
+namespace {
+
+const QString kConversationMessagesLocation = QStringLiteral("/messages");
+
+} // namespace
+
+QCoro::Task<void> ConversationPage::returnFromConversation()
+{
+    if (m_state->state().returning)
+        co_return;
+    const QPointer<ConversationPage> self(this);
+    m_state->update([](ConversationPageFrameState &f) { f.returning = true; });
+    m_state->dismissConversationInput();
+    // The composer drops its focus and panels within the current frame first.
+    auto frameEnd = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(frameEnd);
+    if (!self)
+        co_return;
+    const auto clearReturning = [this] { m_state->update([](ConversationPageFrameState &f) { f.returning = false; }); };
+    if (!m_router || !m_routeCurrent) {
+        clearReturning();
+        co_return;
+    }
+    const QPointer<AppRouter> router = m_router;
+    const bool toMessages = m_state->isGroup() && m_state->args().returnTarget == GroupConversationReturnTarget::messages;
+    // Popping may destroy this page, so the flag is cleared before the navigation.
+    clearReturning();
+    if (toMessages || !router->pop())
+        router->go(kConversationMessagesLocation);
+}
+
+QCoro::Task<void> ConversationPage::openPrivateSettings()
+{
+    const std::optional<ConversationPageSessionScope> scope = m_state->context().currentSessionScope();
+    if (!scope || m_state->state().openingPrivateSettings || m_state->isGroup())
+        co_return;
+    const QPointer<ConversationPage> self(this);
+    m_state->update([](ConversationPageFrameState &f) { f.openingPrivateSettings = true; });
+    if (m_state->context().isC2cTerminated() && m_container.read(c2cGuardSyncReadyProvider)) {
+        NuvoToast::show(this, ConversationPageTexts::kSettingsC2cEnded);
+    } else {
+        m_state->load().synchronizeC2cGuardInBackground();
+        auto navigating = navigatePrivateSettings(*scope);
+        co_await std::move(navigating);
+    }
+    if (self)
+        m_state->update([](ConversationPageFrameState &f) { f.openingPrivateSettings = false; });
+}
+
+std::optional<FriendSummary> ConversationPage::findConversationFriend(
+    const QList<FriendSummary> &friends, const QString &peerImUserId)
+{
+    const QString peer = peerImUserId.trimmed();
+    for (const FriendSummary &summary : friends) {
+        if (summary.imUserId.trimmed() == peer)
+            return summary;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> ConversationPage::navigatePrivateSettings(ConversationPageSessionScope scope)
+{
+    const QPointer<ConversationPage> self(this);
+    const QString peer = m_state->conversation().targetId;
+    // The friend list is disposed when nobody follows it: it is followed until the settings open.
+    ProviderSubscription following
+        = m_container.listen(friendsProvider, [](const AsyncValue<CursorPage<FriendSummary>> &) {});
+    const AsyncValue<CursorPage<FriendSummary>> held = m_container.read(friendsProvider);
+    std::optional<FriendSummary> found;
+    if (held.hasValue())
+        found = findConversationFriend(held.value().items, peer);
+    if (!found) {
+        try {
+            auto loading = m_container.future(friendsProvider);
+            const CursorPage<FriendSummary> friends = co_await std::move(loading);
+            if (!self)
+                co_return;
+            found = findConversationFriend(friends.items, peer);
+        } catch (...) {
+            // An unknown friend gets the message below.
+        }
+    }
+    following.close();
+    if (!self || !m_state->context().isCurrentSessionScope(scope))
+        co_return;
+    if (!found || found->userId <= 0) {
+        NuvoToast::show(this, ConversationPageTexts::kFriendSettingsUnavailable);
+        co_return;
+    }
+    if (!m_router)
+        co_return;
+    const std::optional<QString> nickname =
+        found->nickname.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(found->nickname);
+    std::optional<QString> avatar = m_state->load().state().avatarUrl;
+    if (!avatar && !found->avatarUrl.trimmed().isEmpty())
+        avatar = found->avatarUrl;
+    const QPointer<AppRouter> router = m_router;
+    auto pushing = router->push(AppRoutes::c2cChatSettingsPath(peer, found->userId, nickname, avatar), {});
+    const QVariant result = co_await std::move(pushing);
+    // The settings page closes with true after the friend was removed or blocked there.
+    if (self && router && result.toBool() && m_state->context().isCurrentSessionScope(scope))
+        router->pop();
+}
+
+QCoro::Task<void> ConversationPage::openGroupSettings()
+{
+    // The state explains an ended group, opens the settings and leaves or refreshes after them.
+    auto opening = m_state->group().openGroupSettings();
+    co_await std::move(opening);
+}
+
+bool ConversationPage::submitMedia(const ImMediaDraft &draft)
+{
+    return m_state->media().submitMedia(draft);
+}
+
+// The group context: navigation out of it, its dialogs, read members and sender profiles.
+
+void ConversationPage::connectGroupContext()
+{
+    // Navigation out of the group context goes through this page's router; without one nothing is opened.
+    const QPointer<AppRouter> router = m_router;
+    ConversationRouteActions actions;
+    actions.push = [router](QString location) -> QCoro::Task<QVariant> {
+        if (!router)
+            co_return QVariant();
+        auto pushing = router->push(std::move(location), {});
+        co_return co_await std::move(pushing);
+    };
+    actions.pop = [router] { return router && router->pop(); };
+    actions.go = [router](QString location) {
+        if (router)
+            router->go(location);
+    };
+    m_state->context().setRouteActions(std::move(actions));
+
+    new ConversationGroupDialogs(m_state.get(), this);
+    connect(m_timeline, &MessageTimelineView::senderOpened, this,
+        [this](const ImMessage &message) { fireAndForget(m_state->profiles().openMessageProfile(message)); });
+    connect(m_timeline, &MessageTimelineView::readMembersRequested, this,
+        [this](const ImMessage &message) { m_state->receipts().showGroupReadMembers(message); });
+    // Read counts arrive beside the state's own changes.
+    connect(&m_state->receipts().groupReadState(), &StateHolderBase::stateChanged, this,
+        [this] { m_timeline->setInput(timelineInput()); });
 }

@@ -21,12 +21,13 @@ class ConversationHistoryHeader;
 class ConversationMentionController;
 class ConversationMentionPanel;
 class ConversationMentionSearch;
+class ConversationPageMentions;
+class ConversationPagePins;
 class ConversationPageState;
 class GroupInputRestrictionBanner;
 class GroupNoticeBanner;
 class GroupPinnedMessageBanner;
 class ImMediaDraft;
-class MessageTimelineBottomScroller;
 class MessageTimelineView;
 class NuvoSpinner;
 class OfflineImageScope;
@@ -37,8 +38,6 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 struct FriendSummary;
-struct GroupMessagePinState;
-struct GroupPinnedListChoice;
 struct MessageTimelineInput;
 struct RouteState;
 
@@ -74,7 +73,7 @@ public:
     // Between the restriction area and the composer; hidden until a mention query opens.
     [[nodiscard]] ConversationMentionPanel *mentionPanel() const { return m_mentionPanel; }
     // The group member search behind the panel; it never searches on a one-to-one page.
-    [[nodiscard]] ConversationMentionSearch *mentionSearch() const { return m_mentionSearch; }
+    [[nodiscard]] ConversationMentionSearch *mentionSearch() const;
     // Banners above the timeline, top to bottom; the group notice is the first.
     [[nodiscard]] QVBoxLayout *topSlot() const { return m_topSlot; }
     // The widget floating menus and sheets anchor to.
@@ -98,7 +97,7 @@ public:
     bool submitMedia(const ImMediaDraft &draft);
 
     // Group message pins.
-    [[nodiscard]] GroupPinnedMessageBanner *pinnedBanner() const { return m_pinnedBanner; }
+    [[nodiscard]] GroupPinnedMessageBanner *pinnedBanner() const;
 
 Q_SIGNALS:
     // After every redraw of the page's state.
@@ -132,14 +131,8 @@ private:
 
     // Group context, read members and sender profiles.
     void connectGroupContext();
-    // Voice, scrolling to the end, the message menu and chat links.
-    void connectVoiceAndActions();
-    void scrollTimelineToFraction(double fraction);
-    QCoro::Task<void> pushLinkLocation(QString location);
     // Mentions: the member search, the panel and the picked member.
-    void connectMentions(Clock *clock);
-    ConversationMentionSearch *m_mentionSearch = nullptr;
-    std::optional<qint64> m_mentionGroupId;
+    ConversationPageMentions *m_mentions = nullptr;
 
     ProviderContainer &m_container;
     QPointer<AppRouter> m_router;
@@ -169,16 +162,6 @@ private:
     bool m_started = false;
     bool m_routeCurrent = false;
 
-    // Sending.
-    // Hands the composer's sends, the failure marks and the received files of the timeline to the state, with the
-    // dialogs and the save it shows.
-    void connectSending();
     // Group message pins.
-    void setUpPins();
-    void renderPins();
-    QCoro::Task<std::optional<GroupPinnedListChoice>> showPinnedList(GroupMessagePinState pins, bool mayManage);
-    QCoro::Task<bool> confirmUnpinAll(QString title, QString message);
-    GroupPinnedMessageBanner *m_pinnedBanner = nullptr;
-    // Voice, scrolling to the end, the message menu and chat links.
-    MessageTimelineBottomScroller *m_bottomScroller = nullptr;
+    ConversationPagePins *m_pins = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_page.h"
+#include "pages/messages/conversation_page_actions.h"
 
 #include "api/report/im_message_report_snapshot.h"
 #include "async/fire_and_forget.h"
@@ -38,67 +38,74 @@ QCoro::Task<bool> noConversationReport()
 
 } // namespace
 
-void ConversationPage::connectVoiceAndActions()
+ConversationPageActions::ConversationPageActions(ConversationPageState &pageState, ProviderContainer &container,
+    AppRouter *router, MessageTimelineView &timeline, ConversationComposer &composer, QWidget &page)
+    : QObject(&page)
+    , m_router(router)
+    , m_timeline(timeline)
 {
-    ConversationPageState *state = m_state.get();
-    new ConversationMessageActionMenuPresenter(state->actions().actionOverlay(), overlayHost());
+    ConversationPageState *state = &pageState;
+    new ConversationMessageActionMenuPresenter(state->actions().actionOverlay(), &page);
 
-    m_bottomScroller = new MessageTimelineBottomScroller(m_timeline, this);
-    m_bottomScroller->setActive([this] {
-        const ConversationLoadState &load = m_state->load().state();
+    m_bottomScroller = new MessageTimelineBottomScroller(&timeline, this);
+    m_bottomScroller->setActive([state] {
+        const ConversationLoadState &load = state->load().state();
         return !load.loading && !load.error;
     });
-    m_bottomScroller->setGlide([this] { return m_state->history().bottomScrollAnimates(); });
+    m_bottomScroller->setGlide([state] { return state->history().bottomScrollAnimates(); });
     connect(state, &ConversationPageState::scrollToBottomRequested, m_bottomScroller,
         &MessageTimelineBottomScroller::scrollToBottom);
-    connect(state, &ConversationPageState::scrollToFractionRequested, this, &ConversationPage::scrollTimelineToFraction);
+    connect(state, &ConversationPageState::scrollToFractionRequested, this,
+        &ConversationPageActions::scrollTimelineToFraction);
 
     // The state is the receiver: it goes before the page's children, which may still signal while they go.
     // The desktop opens the menu with a secondary click (or the context-menu key) on a row or on a link.
-    connect(m_timeline, &MessageTimelineView::actionsRequested, state,
+    connect(&timeline, &MessageTimelineView::actionsRequested, state,
         [state](const ImMessage &message, QPoint globalPosition) {
             state->actions().showMessageActions(message, globalPosition);
         });
-    connect(m_timeline, &MessageTimelineView::linkContextMenuRequested, state,
+    connect(&timeline, &MessageTimelineView::linkContextMenuRequested, state,
         [state](const ImMessage &message, const ChatMessageLink &link, QPoint globalPosition) {
             state->actions().showMessageActions(message, globalPosition, link);
         });
     // Web page cards ask the session's previews; share cards and cards open their links like the text's.
-    m_timeline->setLinkPreviewSource(ChatLinkPreviewSource(m_container));
-    connect(m_timeline, &MessageTimelineView::linkActivated, state,
+    timeline.setLinkPreviewSource(ChatLinkPreviewSource(container));
+    connect(&timeline, &MessageTimelineView::linkActivated, state,
         [state](const ImMessage &message, const ChatMessageLink &link) {
             fireAndForget(state->actions().openChatLink(link, message));
         });
-    connect(m_timeline, &MessageTimelineView::replyLocateRequested, state,
+    connect(&timeline, &MessageTimelineView::replyLocateRequested, state,
         [state](const ImReplyReference &reply) { state->actions().locateReply(reply); });
-    connect(m_timeline, &MessageTimelineView::voiceToggled, state,
+    connect(&timeline, &MessageTimelineView::voiceToggled, state,
         [state](const ImMessage &message) { fireAndForget(state->voice().toggleVoicePlayback(message)); });
     // Any move of the list closes the menu, which was placed against the row under the pointer.
-    connect(m_timeline->verticalScrollBar(), &QScrollBar::valueChanged, state,
+    connect(timeline.verticalScrollBar(), &QScrollBar::valueChanged, state,
         [state] { state->actions().dismissMessageActions(); });
 
-    connect(m_composer, &ConversationComposer::voiceRecordingChanged, state, [state](bool recording) {
+    connect(&composer, &ConversationComposer::voiceRecordingChanged, state, [state](bool recording) {
         state->voice().handleVoiceRecordingChanged(recording);
         if (recording)
             fireAndForget(state->voice().prepareVoiceRecording());
     });
 
-    const QPointer<ConversationPage> self(this);
+    const QPointer<ConversationPageActions> self(this);
+    const QPointer<QWidget> shown(&page);
+    ProviderContainer *providers = &container;
     state->actions().setMessageReportOpener(
-        [self](ImMessageReportSnapshot snapshot, QString title) -> QCoro::Task<bool> {
-            if (!self)
+        [self, shown, providers](ImMessageReportSnapshot snapshot, QString title) -> QCoro::Task<bool> {
+            if (!self || !shown)
                 return noConversationReport();
             ReportTargetArgs args;
             args.targetType = QStringLiteral("im_message");
             args.message = std::move(snapshot);
             args.title = std::move(title);
-            RouteNavigator *navigator = self->m_router ? self->m_router->navigatorOf(self) : nullptr;
-            return ReportTargetPage::present(self, self->m_container, std::move(args), navigator);
+            RouteNavigator *navigator = self->m_router ? self->m_router->navigatorOf(shown) : nullptr;
+            return ReportTargetPage::present(shown, *providers, std::move(args), navigator);
         });
     state->actions().setLinkHosts(
-        [self](QUrl uri, std::function<bool()> stillActive,
+        [shown](QUrl uri, std::function<bool()> stillActive,
             std::function<QCoro::Task<ChatLinkOpenResult>()> onContinue) -> QCoro::Task<ChatLinkOpenResult> {
-            return showChatExternalLinkDialog(self ? self->overlayHost() : nullptr, std::move(stillActive),
+            return showChatExternalLinkDialog(shown.data(), std::move(stillActive),
                 std::move(onContinue), std::move(uri));
         },
         [self](QString location) -> QCoro::Task<void> {
@@ -108,14 +115,14 @@ void ConversationPage::connectVoiceAndActions()
         });
 }
 
-void ConversationPage::scrollTimelineToFraction(double fraction)
+void ConversationPageActions::scrollTimelineToFraction(double fraction)
 {
-    const QScrollBar *bar = m_timeline->verticalScrollBar();
+    const QScrollBar *bar = m_timeline.verticalScrollBar();
     const int target = bar->minimum() + int(std::lround((bar->maximum() - bar->minimum()) * fraction));
-    m_timeline->animateScrollTo(target, kReplyLocateGlideMs, QEasingCurve::OutCubic);
+    m_timeline.animateScrollTo(target, kReplyLocateGlideMs, QEasingCurve::OutCubic);
 }
 
-QCoro::Task<void> ConversationPage::pushLinkLocation(QString location)
+QCoro::Task<void> ConversationPageActions::pushLinkLocation(QString location)
 {
     const QPointer<AppRouter> router(m_router);
     if (!router)

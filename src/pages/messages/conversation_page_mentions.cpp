@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_page.h"
+#include "pages/messages/conversation_page_mentions.h"
 
 #include "components/messages/conversation_mention_panel.h"
 #include "utils/clock.h"
@@ -8,39 +8,39 @@
 #include "viewmodels/messages/conversation_mention_search.h"
 #include "viewmodels/messages/conversation_page_state.h"
 
-// Mentions in a group: the member search follows the composer's text and feeds the panel above it; a picked
-// member goes into the text as "@" and the nickname, and the send takes the mention with the text.
-void ConversationPage::connectMentions(Clock *clock)
+ConversationPageMentions::ConversationPageMentions(ConversationPageState &state, ProviderContainer &container,
+    ConversationMentionController &input, ConversationMentionPanel &panel, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
 {
-    ConversationPageState *state = m_state.get();
-    m_mentionSearch = new ConversationMentionSearch(
-        m_mentionController, clock ? *clock : Clock::system(), conversationMentionCandidateFetcher(m_container), this);
-    m_mentionSearch->setRecentSpeakers(
-        [state] { return ConversationMentionSearch::recentSpeakersOf(state->history().state().messages); });
-    const auto groupId = [state]() -> std::optional<qint64> {
-        if (!state->isGroup())
-            return std::nullopt;
-        if (state->args().chatGroupId)
-            return state->args().chatGroupId;
-        const std::optional<ChatGroupDetail> &detail = state->group().state().groupDetail;
-        return detail ? std::optional<qint64>(detail->id) : std::nullopt;
-    };
-    m_mentionSearch->setGroupId(groupId());
+    ConversationPageState *pageState = &state;
+    m_search = new ConversationMentionSearch(&input, clock, conversationMentionCandidateFetcher(container), this);
+    m_search->setRecentSpeakers(
+        [pageState] { return ConversationMentionSearch::recentSpeakersOf(pageState->history().state().messages); });
+    m_groupId = groupId();
+    m_search->setGroupId(m_groupId);
     // A group id that a load found later (a route without one) starts the search there too.
-    connect(state, &ConversationPageState::changed, this, [this, groupId] {
-        if (const std::optional<qint64> next = groupId(); next != m_mentionGroupId) {
-            m_mentionGroupId = next;
-            m_mentionSearch->setGroupId(next);
+    connect(pageState, &ConversationPageState::changed, this, [this] {
+        if (const std::optional<qint64> next = groupId(); next != m_groupId) {
+            m_groupId = next;
+            m_search->setGroupId(next);
         }
     });
-    m_mentionGroupId = groupId();
 
-    connect(m_mentionSearch, &ConversationMentionSearch::stateChanged, this, [this] {
-        const ConversationMentionSearchState &search = m_mentionSearch->state();
-        m_mentionPanel->setSearchState(search);
-    });
-    connect(m_mentionPanel, &ConversationMentionPanel::candidateSelected, m_mentionSearch,
-        [this](const ChatGroupMember &member) { m_mentionSearch->select(member); });
-    connect(m_mentionPanel, &ConversationMentionPanel::retryRequested, m_mentionSearch,
-        [this] { m_mentionSearch->schedule(); });
+    ConversationMentionPanel *shown = &panel;
+    connect(m_search, &ConversationMentionSearch::stateChanged, shown,
+        [this, shown] { shown->setSearchState(m_search->state()); });
+    connect(shown, &ConversationMentionPanel::candidateSelected, m_search,
+        [this](const ChatGroupMember &member) { m_search->select(member); });
+    connect(shown, &ConversationMentionPanel::retryRequested, m_search, [this] { m_search->schedule(); });
+}
+
+std::optional<qint64> ConversationPageMentions::groupId() const
+{
+    if (!m_state.isGroup())
+        return std::nullopt;
+    if (m_state.args().chatGroupId)
+        return m_state.args().chatGroupId;
+    const std::optional<ChatGroupDetail> &detail = m_state.group().state().groupDetail;
+    return detail ? std::optional<qint64>(detail->id) : std::nullopt;
 }

@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_page.h"
+#include "pages/messages/conversation_page_pins.h"
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
@@ -21,23 +21,28 @@ const QString kUnpinAllConfirmLabel = QStringLiteral("确认取消");
 
 } // namespace
 
-// The pinned-message banner sits in the top slot below the group notice; the list and the confirmation before
-// unpinning all open over the page.
-void ConversationPage::setUpPins()
+ConversationPagePins::ConversationPagePins(ConversationPageState &state, ProviderContainer &container,
+    QVBoxLayout &topSlot, QWidget &overlayHost, MessageTimelineView &timeline)
+    : QObject(&overlayHost)
+    , m_state(state)
+    , m_container(container)
+    , m_overlayHost(overlayHost)
 {
-    m_pinnedBanner = new GroupPinnedMessageBanner(this);
-    m_pinnedBanner->hide();
-    m_topSlot->addWidget(m_pinnedBanner);
-    ConversationPageState *state = m_state.get();
-    connect(m_pinnedBanner, &GroupPinnedMessageBanner::tapped, this, [state] { state->pins().cyclePinnedMessage(); });
-    connect(m_pinnedBanner, &GroupPinnedMessageBanner::listRequested, this,
-        [state] { fireAndForget(state->pins().openPinnedMessageList()); });
-    connect(state, &ConversationPageState::changed, this, &ConversationPage::renderPins);
-    connect(state, &ConversationPageState::scrollToMessageRequested, this, [this](const QString &identity) {
-        m_timeline->scrollToIdentity(identity, true);
+    m_banner = new GroupPinnedMessageBanner(&overlayHost);
+    m_banner->hide();
+    topSlot.addWidget(m_banner);
+    ConversationPageState *pageState = &state;
+    connect(m_banner, &GroupPinnedMessageBanner::tapped, this, [pageState] { pageState->pins().cyclePinnedMessage(); });
+    connect(m_banner, &GroupPinnedMessageBanner::listRequested, this,
+        [pageState] { fireAndForget(pageState->pins().openPinnedMessageList()); });
+    connect(pageState, &ConversationPageState::changed, this, &ConversationPagePins::render);
+    const QPointer<MessageTimelineView> shown(&timeline);
+    connect(pageState, &ConversationPageState::scrollToMessageRequested, this, [shown](const QString &identity) {
+        if (shown)
+            shown->scrollToIdentity(identity, true);
     });
-    const QPointer<ConversationPage> self(this);
-    state->pins().setPinPresenters(
+    const QPointer<ConversationPagePins> self(this);
+    state.pins().setPinPresenters(
         [self](GroupMessagePinState pins, bool mayManage) -> QCoro::Task<std::optional<GroupPinnedListChoice>> {
             if (!self)
                 co_return std::nullopt;
@@ -50,25 +55,25 @@ void ConversationPage::setUpPins()
             auto asking = self->confirmUnpinAll(std::move(title), std::move(message));
             co_return co_await std::move(asking);
         });
-    renderPins();
+    render();
 }
 
-void ConversationPage::renderPins()
+void ConversationPagePins::render()
 {
-    const ConversationPinsHolder &pins = m_state->pins();
+    const ConversationPinsHolder &pins = m_state.pins();
     const std::optional<GroupPinnedMessage> pin = pins.displayedPinnedMessage();
     if (!pin || !pins.state().pinState) {
-        m_pinnedBanner->hide();
+        m_banner->hide();
         return;
     }
     const GroupPinnedMessageStyle &style = GroupPinnedMessageStyle::standard();
     // The group notice stands above the banner once the group's record is loaded.
-    const int topInset = m_state->group().state().groupDetail ? style.topInsetBelowNotice : style.topInsetWithoutNotice;
-    m_pinnedBanner->setContent(*pin, pins.displayedPinPosition(), int(pins.state().pinState->items.size()), topInset);
-    m_pinnedBanner->show();
+    const int topInset = m_state.group().state().groupDetail ? style.topInsetBelowNotice : style.topInsetWithoutNotice;
+    m_banner->setContent(*pin, pins.displayedPinPosition(), int(pins.state().pinState->items.size()), topInset);
+    m_banner->show();
 }
 
-QCoro::Task<std::optional<GroupPinnedListChoice>> ConversationPage::showPinnedList(
+QCoro::Task<std::optional<GroupPinnedListChoice>> ConversationPagePins::showPinnedList(
     GroupMessagePinState pins, bool mayManage)
 {
     const UserDisplayNames names = m_container.read(userDisplayNamesProvider);
@@ -78,12 +83,12 @@ QCoro::Task<std::optional<GroupPinnedListChoice>> ConversationPage::showPinnedLi
             person.imUserId = pin.senderImUserId.trimmed();
         return names.resolve(pin.senderDisplayName.trimmed(), person).trimmed();
     };
-    auto choosing = GroupPinnedMessageListSheet::choose(overlayHost(), std::move(pins), mayManage, std::move(senderName));
+    auto choosing = GroupPinnedMessageListSheet::choose(&m_overlayHost, std::move(pins), mayManage, std::move(senderName));
     co_return co_await std::move(choosing);
 }
 
-QCoro::Task<bool> ConversationPage::confirmUnpinAll(QString title, QString message)
+QCoro::Task<bool> ConversationPagePins::confirmUnpinAll(QString title, QString message)
 {
-    auto asking = NuvoAlertDialog::confirm(overlayHost(), std::move(title), std::move(message), kUnpinAllConfirmLabel, true);
+    auto asking = NuvoAlertDialog::confirm(&m_overlayHost, std::move(title), std::move(message), kUnpinAllConfirmLabel, true);
     co_return co_await std::move(asking);
 }

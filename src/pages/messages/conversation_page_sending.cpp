@@ -1,4 +1,4 @@
-#include "pages/messages/conversation_page.h"
+#include "pages/messages/conversation_page_sending.h"
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
@@ -63,11 +63,13 @@ QCoro::Task<bool> savePageAttachment(QPointer<QWidget> anchor, QString userId, C
 
 } // namespace
 
-void ConversationPage::connectSending()
+ConversationPageSending::ConversationPageSending(ConversationPageState &pageState, ConversationMentionController &input,
+    ConversationComposer &composer, MessageTimelineView &timeline, QWidget &anchorWidget)
+    : QObject(&anchorWidget)
 {
-    const QPointer<QWidget> anchor(this);
-    ConversationPageState *state = m_state.get();
-    state->sending().setInputController(m_mentionController);
+    const QPointer<QWidget> anchor(&anchorWidget);
+    ConversationPageState *state = &pageState;
+    state->sending().setInputController(&input);
     ConversationSendingHooks hooks;
     hooks.showFailure = [anchor](QString body) { return showSendFailureDialog(anchor, std::move(body)); };
     hooks.showFileDetails
@@ -79,16 +81,16 @@ void ConversationPage::connectSending()
     };
     state->setSendingHooks(std::move(hooks));
     // The full-screen preview of a received picture offers "另存为图片" through the same save.
-    m_timeline->setImageSaver([anchor, state](ChatAttachmentSaveRequest request) {
+    timeline.setImageSaver([anchor, state](ChatAttachmentSaveRequest request) {
         const auto scope = state->context().currentSessionScope();
         return savePageAttachment(anchor, scope ? scope->userId : QString(), std::move(request));
     });
 
-    m_composer->setSubmitMediaHandler([state](const ImMediaDraft &draft) { return state->media().submitMedia(draft); });
+    composer.setSubmitMediaHandler([state](const ImMediaDraft &draft) { return state->media().submitMedia(draft); });
     connect(
-        m_composer, &ConversationComposer::sendRequested, this, [state] { fireAndForget(state->sending().send()); });
-    connect(m_timeline, &MessageTimelineView::failureRequested, this,
+        &composer, &ConversationComposer::sendRequested, this, [state] { fireAndForget(state->sending().send()); });
+    connect(&timeline, &MessageTimelineView::failureRequested, this,
         [state](const ImMessage &message) { fireAndForget(state->sending().showMessageFailure(message)); });
-    connect(m_timeline, &MessageTimelineView::fileOpened, this,
+    connect(&timeline, &MessageTimelineView::fileOpened, this,
         [state](const ImMessage &message) { fireAndForget(state->media().showFileDetails(message)); });
 }

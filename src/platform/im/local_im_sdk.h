@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/im/im_sdk.h"
+#include "platform/im/im_sdk_listener_set.h"
 #include "platform/im/im_sdk_script.h"
 
 #include <QList>
@@ -88,12 +89,8 @@ public:
 private:
     friend class LocalImService;
 
-    // Pushes from the service; each runs the function for every listener still registered.
-    void dispatchConnection(const std::function<void(ImSdkConnectionListener &)> &fn);
-    void dispatchMessage(const std::function<void(ImSdkAdvancedMessageListener &)> &fn);
-    void dispatchConversation(const std::function<void(ImSdkConversationListener &)> &fn);
-    void dispatchGroup(const std::function<void(ImSdkGroupListener &)> &fn);
-    void dispatchUserStatus(const std::function<void(ImSdkUserStatusListener &)> &fn);
+    // Where the service's pushes go.
+    [[nodiscard]] const ImSdkListenerSet &listeners() const { return m_listeners; }
     // The login ended on the service's side.
     void endSession(bool kicked);
     void onUserSigExpiryDue();
@@ -115,11 +112,7 @@ private:
     int m_pendingLogins = 0;
     QString m_loginUser;
     qint64 m_createCounter = 0;
-    ImSdkConnectionListener *m_connectionListener = nullptr;
-    QList<ImSdkAdvancedMessageListener *> m_messageListeners;
-    QList<ImSdkConversationListener *> m_conversationListeners;
-    QList<ImSdkGroupListener *> m_groupListeners;
-    QList<ImSdkUserStatusListener *> m_userStatusListeners;
+    ImSdkListenerSet m_listeners;
     QSet<QString> m_locallyDeleted;
     ClockTimer *m_userSigTimer = nullptr; // a child, so it goes before the clock
     std::vector<std::shared_ptr<void>> m_dropped; // completers of calls scripted never to answer

@@ -96,7 +96,7 @@ ImSdkResult<void> LocalImService::setSelfInfo(const QString &userId, const QStri
     account.nickName = nickName;
     account.faceUrl = faceUrl;
     const ImSdkUserFullInfo info{userId, nickName, faceUrl};
-    post(userId, [info](LocalImSdk &sdk) { sdk.dispatchConnection([&](ImSdkConnectionListener &l) { l.onSelfInfoUpdated(info); }); });
+    post(userId, [info](LocalImSdk &sdk) { sdk.listeners().dispatchConnection([&](ImSdkConnectionListener &l) { l.onSelfInfoUpdated(info); }); });
     return {};
 }
 
@@ -163,7 +163,7 @@ void LocalImService::pushStatus(const QString &userId)
     for (const auto &account : std::as_const(m_accounts))
         if (account.userId != userId && account.statusSubscriptions.contains(userId))
             post(account.userId, [statuses](LocalImSdk &sdk) {
-                sdk.dispatchUserStatus([&](ImSdkUserStatusListener &l) { l.onUserStatusChanged(statuses); });
+                sdk.listeners().dispatchUserStatus([&](ImSdkUserStatusListener &l) { l.onUserStatusChanged(statuses); });
             });
 }
 
@@ -219,7 +219,7 @@ ImSdkResult<QList<ImSdkConversationOperationResult>> LocalImService::deleteConve
     const qint64 unreadAfter = totalUnread(userId);
     if (!deleted.isEmpty())
         post(userId, [deleted, unreadBefore, unreadAfter](LocalImSdk &sdk) {
-            sdk.dispatchConversation([&](ImSdkConversationListener &l) {
+            sdk.listeners().dispatchConversation([&](ImSdkConversationListener &l) {
                 l.onConversationDeleted(deleted);
                 if (unreadBefore != unreadAfter)
                     l.onTotalUnreadMessageCountChanged(unreadAfter);
@@ -257,7 +257,7 @@ ImSdkResult<void> LocalImService::clearUnread(const QString &userId, const QStri
                 stored.peerRead = true;
         const QList<ImSdkC2cReadReceipt> receipts{{userId, m_clock.now().toMillis() / 1000}};
         post(peer, [receipts](LocalImSdk &sdk) {
-            sdk.dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvC2cReadReceipt(receipts); });
+            sdk.listeners().dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvC2cReadReceipt(receipts); });
         });
     }
     return {};
@@ -295,7 +295,7 @@ std::optional<ImSdkConversation> LocalImService::conversationFor(const QString &
     } else {
         conversation.type = static_cast<int>(ImSdkConversationType::Group);
         conversation.groupId = conversationId.mid(6);
-        if (const auto *group = findGroup(conversation.groupId)) {
+        if (const auto *group = m_groups.find(conversation.groupId)) {
             conversation.showName = group->name;
             conversation.faceUrl = group->faceUrl;
         }
@@ -322,7 +322,7 @@ void LocalImService::pushConversation(const QString &userId, const QString &conv
     const qint64 unreadAfter = totalUnread(userId);
     const QList<ImSdkConversation> list{*conversation};
     post(userId, [list, isNew, unreadBefore, unreadAfter](LocalImSdk &sdk) {
-        sdk.dispatchConversation([&](ImSdkConversationListener &l) {
+        sdk.listeners().dispatchConversation([&](ImSdkConversationListener &l) {
             if (isNew)
                 l.onNewConversation(list);
             else
@@ -343,4 +343,116 @@ void LocalImService::post(const QString &userId, std::function<void(LocalImSdk &
         if (client)
             fn(*client);
     });
+}
+
+// Groups: created by a client, managed by the platform, their members told of every change.
+
+ImSdkResult<QString> LocalImService::createGroup(const QString &userId, const ImSdkCreateGroupParams &params)
+{
+    if (params.groupType.trimmed().isEmpty() || params.groupName.trimmed().isEmpty())
+        return {ImSdkCode::kInvalidParameters, QStringLiteral("group type and name are required"), {}};
+    const QString groupId = params.groupId.isEmpty() ? QStringLiteral("@LG#%1").arg(++m_counter) : params.groupId;
+    if (m_groups.contains(groupId))
+        return {ImSdkCode::kGroupIdInUse, QStringLiteral("group id in use"), {}};
+    for (const auto &member : params.memberList)
+        if (!m_accounts.contains(member.userId))
+            return {ImSdkCode::kInvalidParameters, QStringLiteral("unknown member"), {}};
+    const LocalImGroupRoster::Group &group = m_groups.create(
+        {groupId, params.groupType, params.groupName, params.introduction, params.faceUrl.value_or(QString()), {}},
+        userId, params.memberList);
+    QList<ImSdkGroupMemberInfo> invited;
+    for (const auto &member : std::as_const(group.members))
+        if (member.userId != userId)
+            invited.append(memberInfo(member.userId, groupId));
+    // The members learn of the group from its first message, a tips notice of who was invited.
+    ImSdkMessage tips;
+    tips.groupId = groupId;
+    tips.elemType = static_cast<int>(ImSdkElemType::GroupTips);
+    tips.groupTipsElem = ImSdkGroupTipsElem{static_cast<int>(ImSdkGroupTipsType::Invite), groupId, memberInfo(userId, groupId), invited, {}};
+    const auto &stored = store(tips, userId);
+    fanOut(stored, userId, true);
+    return {0, {}, groupId};
+}
+
+QStringList LocalImService::groupMemberIds(const QString &groupId) const
+{
+    return m_groups.memberIds(groupId);
+}
+
+void LocalImService::notifyGroup(const QString &groupId, const std::function<void(LocalImSdk &)> &fn, const QStringList &extra)
+{
+    QStringList ids = groupMemberIds(groupId) + extra;
+    ids.removeDuplicates();
+    for (const auto &id : ids)
+        post(id, fn);
+}
+
+bool LocalImService::quitGroup(const QString &groupId, const QString &userId)
+{
+    if (!m_groups.quit(groupId, userId))
+        return false;
+    const ImSdkGroupMemberInfo leaver = memberInfo(userId);
+    post(userId, [groupId](LocalImSdk &sdk) { sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onQuitFromGroup(groupId); }); });
+    notifyGroup(groupId, [groupId, leaver](LocalImSdk &sdk) {
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onMemberLeave(groupId, leaver); });
+    });
+    return true;
+}
+
+bool LocalImService::kickGroupMembers(const QString &groupId, const QString &opUserId, const QStringList &userIds)
+{
+    // The kicked members' name cards are read before they leave.
+    QList<ImSdkGroupMemberInfo> kicked;
+    if (m_groups.role(groupId, opUserId) >= static_cast<int>(ImSdkGroupMemberRole::Admin))
+        for (const auto &id : userIds)
+            if (id != opUserId && m_groups.role(groupId, id) != 0)
+                kicked.append(memberInfo(id, groupId));
+    if (m_groups.kick(groupId, opUserId, userIds).isEmpty())
+        return false;
+    const ImSdkGroupMemberInfo op = memberInfo(opUserId, groupId);
+    notifyGroup(groupId, [groupId, op, kicked](LocalImSdk &sdk) {
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onMemberKicked(groupId, op, kicked); });
+    }, userIds);
+    return true;
+}
+
+bool LocalImService::dismissGroup(const QString &groupId, const QString &opUserId)
+{
+    if (m_groups.role(groupId, opUserId) != static_cast<int>(ImSdkGroupMemberRole::Owner))
+        return false;
+    // Every member hears of it before the group is gone.
+    const ImSdkGroupMemberInfo op = memberInfo(opUserId, groupId);
+    notifyGroup(groupId, [groupId, op](LocalImSdk &sdk) {
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onGroupDismissed(groupId, op); });
+    });
+    m_groups.dismiss(groupId, opUserId);
+    return true;
+}
+
+bool LocalImService::setGroupAdministrator(const QString &groupId, const QString &opUserId, const QString &userId, bool admin)
+{
+    if (!m_groups.setAdministrator(groupId, opUserId, userId, admin))
+        return false;
+    const ImSdkGroupMemberInfo op = memberInfo(opUserId, groupId);
+    const QList<ImSdkGroupMemberInfo> changed{memberInfo(userId, groupId)};
+    notifyGroup(groupId, [groupId, op, changed, admin](LocalImSdk &sdk) {
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) {
+            if (admin)
+                l.onGrantAdministrator(groupId, op, changed);
+            else
+                l.onRevokeAdministrator(groupId, op, changed);
+        });
+    });
+    return true;
+}
+
+bool LocalImService::transferGroupOwner(const QString &groupId, const QString &opUserId, const QString &newOwnerId)
+{
+    if (!m_groups.transferOwner(groupId, opUserId, newOwnerId))
+        return false;
+    const QList<ImSdkGroupChangeInfo> changes{{kImSdkGroupChangeOwner, newOwnerId}};
+    notifyGroup(groupId, [groupId, changes](LocalImSdk &sdk) {
+        sdk.listeners().dispatchGroup([&](ImSdkGroupListener &l) { l.onGroupInfoChanged(groupId, changes); });
+    });
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "platform/im/im_sdk_codes.h"
 #include "platform/im/im_sdk_result.h"
 #include "platform/im/im_sdk_types.h"
+#include "platform/im/local_im_group_roster.h"
 #include "utils/instant.h"
 
 #include <QByteArray>
@@ -125,19 +126,6 @@ private:
         qint64 orderKey = 0;
         QList<ImSdkGroupAtInfo> atInfos;
     };
-    struct GroupMember {
-        QString userId;
-        int role = 1;
-        QString nameCard;
-    };
-    struct Group {
-        QString groupId;
-        QString groupType;
-        QString name;
-        QString introduction;
-        QString faceUrl;
-        QList<GroupMember> members;
-    };
     struct UserSig {
         QString userId;
         Instant expiresAt;
@@ -154,8 +142,6 @@ private:
     [[nodiscard]] std::optional<ImSdkConversation> conversationFor(const QString &userId, const QString &conversationId) const;
     [[nodiscard]] static QString conversationIdFor(const ImSdkMessage &message, const QString &viewer);
     [[nodiscard]] ImSdkGroupMemberInfo memberInfo(const QString &userId, const QString &groupId = {}) const;
-    [[nodiscard]] const Group *findGroup(const QString &groupId) const;
-    [[nodiscard]] int groupRole(const QString &groupId, const QString &userId) const;
     [[nodiscard]] int statusOf(const QString &userId) const;
 
     StoredMessage &store(ImSdkMessage message, const QString &sender);
@@ -178,7 +164,7 @@ private:
     QHash<QString, Thread> m_threads;
     QHash<QString, QString> m_messageThreads; // msgId -> thread key
     QHash<QString, QHash<QString, ConversationState>> m_conversations; // user -> conversation id -> state
-    QHash<QString, Group> m_groups;
+    LocalImGroupRoster m_groups;
     QHash<QString, QByteArray> m_media; // msgId -> uploaded bytes
     QHash<QString, QPointer<LocalImSdk>> m_sessions; // logged-in client per user
 };

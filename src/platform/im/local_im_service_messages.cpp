@@ -41,7 +41,7 @@ QStringList LocalImService::participants(const ImSdkMessage &message) const
     if (!message.isGroup())
         return message.sender == message.userId ? QStringList{message.sender} : QStringList{message.sender, message.userId};
     QStringList ids;
-    if (const auto *group = findGroup(message.groupId))
+    if (const auto *group = m_groups.find(message.groupId))
         for (const auto &member : group->members)
             ids.append(member.userId);
     return ids;
@@ -105,26 +105,11 @@ ImSdkGroupMemberInfo LocalImService::memberInfo(const QString &userId, const QSt
 {
     const auto account = m_accounts.value(userId);
     ImSdkGroupMemberInfo info{userId, account.nickName, {}, account.faceUrl};
-    if (const auto *group = findGroup(groupId))
+    if (const auto *group = m_groups.find(groupId))
         for (const auto &member : group->members)
             if (member.userId == userId)
                 info.nameCard = member.nameCard;
     return info;
-}
-
-const LocalImService::Group *LocalImService::findGroup(const QString &groupId) const
-{
-    const auto found = m_groups.constFind(groupId);
-    return found == m_groups.constEnd() ? nullptr : &found.value();
-}
-
-int LocalImService::groupRole(const QString &groupId, const QString &userId) const
-{
-    if (const auto *group = findGroup(groupId))
-        for (const auto &member : group->members)
-            if (member.userId == userId)
-                return member.role;
-    return 0;
 }
 
 LocalImService::StoredMessage &LocalImService::store(ImSdkMessage message, const QString &sender)
@@ -174,7 +159,7 @@ void LocalImService::fanOut(const StoredMessage &stored, const QString &sender, 
         if (userId != sender) {
             const ImSdkMessage view = viewFor(stored, userId);
             post(userId, [view](LocalImSdk &sdk) {
-                sdk.dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvNewMessage(view); });
+                sdk.listeners().dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvNewMessage(view); });
             });
         }
     }
@@ -190,9 +175,9 @@ ImSdkResult<ImSdkMessage> LocalImService::send(const QString &userId, const ImSd
         return {ImSdkCode::kInvalidParameters, QStringLiteral("one receiver or one group"), {}};
     if (!message.isGroup() && !m_accounts.contains(message.userId))
         return {ImSdkCode::kReceiverNotEnabled, QStringLiteral("receiver has no account"), {}};
-    if (message.isGroup() && !findGroup(message.groupId))
+    if (message.isGroup() && !m_groups.find(message.groupId))
         return {ImSdkCode::kGroupNotFound, QStringLiteral("group not found"), {}};
-    if (message.isGroup() && groupRole(message.groupId, userId) == 0)
+    if (message.isGroup() && m_groups.role(message.groupId, userId) == 0)
         return {ImSdkCode::kNotGroupMember, QStringLiteral("not a member"), {}};
     if (message.textElem && message.textElem->text.toUtf8().size() > kImSdkMaxTextBytes)
         return {ImSdkCode::kTextTooLong, QStringLiteral("text too long"), {}};
@@ -264,7 +249,7 @@ ImSdkResult<void> LocalImService::revoke(const QString &userId, const QString &m
         pushConversation(participant, conversationId, false, totalUnread(participant));
         if (participant != userId)
             post(participant, [msgId](LocalImSdk &sdk) {
-                sdk.dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvMessageRevoked(msgId); });
+                sdk.listeners().dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvMessageRevoked(msgId); });
             });
     }
     return {};
@@ -291,7 +276,7 @@ ImSdkResult<QList<ImSdkMessage>> LocalImService::history(
 {
     if (query.count <= 0 || query.userId.isEmpty() == query.groupId.isEmpty())
         return {ImSdkCode::kInvalidParameters, QStringLiteral("bad history query"), {}};
-    if (!query.groupId.isEmpty() && groupRole(query.groupId, userId) == 0)
+    if (!query.groupId.isEmpty() && m_groups.role(query.groupId, userId) == 0)
         return {ImSdkCode::kNotGroupMember, QStringLiteral("not a member"), {}};
     if (query.groupId.isEmpty() && !query.messageSeqList.isEmpty())
         return {ImSdkCode::kInvalidParameters, QStringLiteral("sequences are for groups"), {}};
@@ -339,7 +324,7 @@ ImSdkResult<void> LocalImService::sendReadReceipts(const QString &userId, const 
         stored->readBy.insert(userId);
         const auto receipts = readReceipts(stored->message.sender, {msgId}).data;
         post(stored->message.sender, [receipts](LocalImSdk &sdk) {
-            sdk.dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvMessageReadReceipts(receipts); });
+            sdk.listeners().dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onRecvMessageReadReceipts(receipts); });
         });
     }
     return {};

@@ -1,5 +1,6 @@
 #include "platform/im/remote_im_sdk.h"
 
+#include "platform/im/im_sdk_listener_set.h"
 #include "platform/im/im_sdk_listeners.h"
 #include "platform/im/remote_im_codec.h"
 #include "platform/im/remote_im_sdk_calls.h"
@@ -7,28 +8,6 @@
 #include "utils/json_read.h"
 
 #include <QHash>
-
-namespace {
-
-template<typename L> void remoteImDispatch(const QList<L *> &live, const std::function<void(L &)> &fn)
-{
-    // A listener removed by an earlier one in this round is not called.
-    const QList<L *> snapshot = live;
-    for (auto *listener : snapshot)
-        if (live.contains(listener))
-            fn(*listener);
-}
-
-template<typename L> ImSdkResult<void> remoteImAddListener(QList<L *> &listeners, L *listener)
-{
-    if (!listener)
-        return {ImSdkCode::kInvalidParameters, QStringLiteral("no listener")};
-    if (!listeners.contains(listener))
-        listeners.append(listener);
-    return {};
-}
-
-} // namespace
 
 RemoteImSdk::RemoteImSdk(QUrl endpoint, QObject *parent)
     : QObject(parent)
@@ -72,8 +51,10 @@ void RemoteImSdk::endLogin()
 void RemoteImSdk::onLost()
 {
     const bool wasOnline = std::exchange(m_online, false);
-    if (wasOnline && m_connectionListener)
-        m_connectionListener->onConnectFailed(ImSdkCode::kNetworkUnavailable, QStringLiteral("connection to the chat service lost"));
+    if (wasOnline)
+        m_listeners.dispatchConnection([](ImSdkConnectionListener &l) {
+            l.onConnectFailed(ImSdkCode::kNetworkUnavailable, QStringLiteral("connection to the chat service lost"));
+        });
 }
 
 void RemoteImSdk::onPush(const QString &op, const Json &data)
@@ -84,97 +65,96 @@ void RemoteImSdk::onPush(const QString &op, const Json &data)
              if (sdk.m_loginUser.isEmpty())
                  return;
              sdk.endLogin();
-             if (sdk.m_connectionListener)
-                 sdk.m_connectionListener->onKickedOffline();
+             sdk.m_listeners.dispatchConnection([&](ImSdkConnectionListener &l) { l.onKickedOffline(); });
          }},
         {QStringLiteral("userSigExpired"), [](RemoteImSdk &sdk, const Json &) {
              if (sdk.m_loginUser.isEmpty())
                  return;
              sdk.endLogin();
-             if (sdk.m_connectionListener)
-                 sdk.m_connectionListener->onUserSigExpired();
+             sdk.m_listeners.dispatchConnection([&](ImSdkConnectionListener &l) { l.onUserSigExpired(); });
          }},
         {QStringLiteral("selfInfoUpdated"), [](RemoteImSdk &sdk, const Json &d) {
-             if (sdk.m_connectionListener)
-                 sdk.m_connectionListener->onSelfInfoUpdated(RemoteImCodec::user(JsonRead::lenientObject(d, "user")));
+             sdk.m_listeners.dispatchConnection([&](ImSdkConnectionListener &l) {
+                 l.onSelfInfoUpdated(RemoteImCodec::user(JsonRead::lenientObject(d, "user")));
+             });
          }},
         {QStringLiteral("newMessage"), [](RemoteImSdk &sdk, const Json &d) {
              const ImSdkMessage message = ImSdkMessage::fromJson(JsonRead::lenientObject(d, "message"));
-             remoteImDispatch<ImSdkAdvancedMessageListener>(sdk.m_messageListeners, [&](auto &l) { l.onRecvNewMessage(message); });
+             sdk.m_listeners.dispatchMessage([&](auto &l) { l.onRecvNewMessage(message); });
          }},
         {QStringLiteral("messageModified"), [](RemoteImSdk &sdk, const Json &d) {
              const ImSdkMessage message = ImSdkMessage::fromJson(JsonRead::lenientObject(d, "message"));
-             remoteImDispatch<ImSdkAdvancedMessageListener>(sdk.m_messageListeners, [&](auto &l) { l.onRecvMessageModified(message); });
+             sdk.m_listeners.dispatchMessage([&](auto &l) { l.onRecvMessageModified(message); });
          }},
         {QStringLiteral("messageRevoked"), [](RemoteImSdk &sdk, const Json &d) {
              const QString msgId = JsonRead::lenientString(d, "msg_id");
-             remoteImDispatch<ImSdkAdvancedMessageListener>(sdk.m_messageListeners, [&](auto &l) { l.onRecvMessageRevoked(msgId); });
+             sdk.m_listeners.dispatchMessage([&](auto &l) { l.onRecvMessageRevoked(msgId); });
          }},
         {QStringLiteral("c2cReadReceipt"), [](RemoteImSdk &sdk, const Json &d) {
              const auto receipts = RemoteImCodec::c2cReceipts(d);
-             remoteImDispatch<ImSdkAdvancedMessageListener>(sdk.m_messageListeners, [&](auto &l) { l.onRecvC2cReadReceipt(receipts); });
+             sdk.m_listeners.dispatchMessage([&](auto &l) { l.onRecvC2cReadReceipt(receipts); });
          }},
         {QStringLiteral("groupReadReceipts"), [](RemoteImSdk &sdk, const Json &d) {
              const auto receipts = RemoteImCodec::groupReceipts(d);
-             remoteImDispatch<ImSdkAdvancedMessageListener>(sdk.m_messageListeners, [&](auto &l) { l.onRecvMessageReadReceipts(receipts); });
+             sdk.m_listeners.dispatchMessage([&](auto &l) { l.onRecvMessageReadReceipts(receipts); });
          }},
         {QStringLiteral("newConversation"), [](RemoteImSdk &sdk, const Json &d) {
              const auto list = RemoteImCodec::conversations(d, "conversations");
-             remoteImDispatch<ImSdkConversationListener>(sdk.m_conversationListeners, [&](auto &l) { l.onNewConversation(list); });
+             sdk.m_listeners.dispatchConversation( [&](auto &l) { l.onNewConversation(list); });
          }},
         {QStringLiteral("conversationChanged"), [](RemoteImSdk &sdk, const Json &d) {
              const auto list = RemoteImCodec::conversations(d, "conversations");
-             remoteImDispatch<ImSdkConversationListener>(sdk.m_conversationListeners, [&](auto &l) { l.onConversationChanged(list); });
+             sdk.m_listeners.dispatchConversation( [&](auto &l) { l.onConversationChanged(list); });
          }},
         {QStringLiteral("conversationDeleted"), [](RemoteImSdk &sdk, const Json &d) {
              const QStringList ids = JsonRead::lenientStringList(d, "conversation_ids");
-             remoteImDispatch<ImSdkConversationListener>(sdk.m_conversationListeners, [&](auto &l) { l.onConversationDeleted(ids); });
+             sdk.m_listeners.dispatchConversation( [&](auto &l) { l.onConversationDeleted(ids); });
          }},
         {QStringLiteral("totalUnreadChanged"), [](RemoteImSdk &sdk, const Json &d) {
              const qint64 total = JsonRead::lenientInt(d, "total");
-             remoteImDispatch<ImSdkConversationListener>(sdk.m_conversationListeners,
+             sdk.m_listeners.dispatchConversation(
                  [&](auto &l) { l.onTotalUnreadMessageCountChanged(total); });
          }},
         {QStringLiteral("memberLeave"), [](RemoteImSdk &sdk, const Json &d) {
              const QString group = JsonRead::lenientString(d, "group_id");
              const auto member = RemoteImCodec::member(JsonRead::lenientObject(d, "member"));
-             remoteImDispatch<ImSdkGroupListener>(sdk.m_groupListeners, [&](auto &l) { l.onMemberLeave(group, member); });
+             sdk.m_listeners.dispatchGroup([&](auto &l) { l.onMemberLeave(group, member); });
          }},
         {QStringLiteral("memberKicked"), [](RemoteImSdk &sdk, const Json &d) {
              const QString group = JsonRead::lenientString(d, "group_id");
              const auto op = RemoteImCodec::member(JsonRead::lenientObject(d, "op_user"));
              const auto members = RemoteImCodec::members(d, "members");
-             remoteImDispatch<ImSdkGroupListener>(sdk.m_groupListeners, [&](auto &l) { l.onMemberKicked(group, op, members); });
+             sdk.m_listeners.dispatchGroup([&](auto &l) { l.onMemberKicked(group, op, members); });
          }},
         {QStringLiteral("quitFromGroup"), [](RemoteImSdk &sdk, const Json &d) {
              const QString group = JsonRead::lenientString(d, "group_id");
-             remoteImDispatch<ImSdkGroupListener>(sdk.m_groupListeners, [&](auto &l) { l.onQuitFromGroup(group); });
+             sdk.m_listeners.dispatchGroup([&](auto &l) { l.onQuitFromGroup(group); });
          }},
         {QStringLiteral("groupDismissed"), [](RemoteImSdk &sdk, const Json &d) {
              const QString group = JsonRead::lenientString(d, "group_id");
              const auto op = RemoteImCodec::member(JsonRead::lenientObject(d, "op_user"));
-             remoteImDispatch<ImSdkGroupListener>(sdk.m_groupListeners, [&](auto &l) { l.onGroupDismissed(group, op); });
+             sdk.m_listeners.dispatchGroup([&](auto &l) { l.onGroupDismissed(group, op); });
          }},
         {QStringLiteral("groupInfoChanged"), [](RemoteImSdk &sdk, const Json &d) {
              const QString group = JsonRead::lenientString(d, "group_id");
              const auto changes = RemoteImCodec::groupChanges(d);
-             remoteImDispatch<ImSdkGroupListener>(sdk.m_groupListeners, [&](auto &l) { l.onGroupInfoChanged(group, changes); });
+             sdk.m_listeners.dispatchGroup([&](auto &l) { l.onGroupInfoChanged(group, changes); });
          }},
         {QStringLiteral("grantAdministrator"), [](RemoteImSdk &sdk, const Json &d) {
              const QString group = JsonRead::lenientString(d, "group_id");
              const auto op = RemoteImCodec::member(JsonRead::lenientObject(d, "op_user"));
              const auto members = RemoteImCodec::members(d, "members");
-             remoteImDispatch<ImSdkGroupListener>(sdk.m_groupListeners, [&](auto &l) { l.onGrantAdministrator(group, op, members); });
+             sdk.m_listeners.dispatchGroup([&](auto &l) { l.onGrantAdministrator(group, op, members); });
          }},
         {QStringLiteral("revokeAdministrator"), [](RemoteImSdk &sdk, const Json &d) {
              const QString group = JsonRead::lenientString(d, "group_id");
              const auto op = RemoteImCodec::member(JsonRead::lenientObject(d, "op_user"));
              const auto members = RemoteImCodec::members(d, "members");
-             remoteImDispatch<ImSdkGroupListener>(sdk.m_groupListeners, [&](auto &l) { l.onRevokeAdministrator(group, op, members); });
+             sdk.m_listeners.dispatchGroup([&](auto &l) { l.onRevokeAdministrator(group, op, members); });
          }},
         {QStringLiteral("userStatusChanged"), [](RemoteImSdk &sdk, const Json &d) {
              const auto statuses = RemoteImCodec::statuses(d);
-             remoteImDispatch<ImSdkUserStatusListener>(sdk.m_userStatusListeners, [&](auto &l) { l.onUserStatusChanged(statuses); });
+             sdk.m_listeners.dispatchUserStatus([&](auto &l) { l.onUserStatusChanged(statuses); });
          }},
     };
     // A push is for the login on this socket; none is heard while logged out.
@@ -194,7 +174,7 @@ QCoro::Task<ImSdkResult<bool>> RemoteImSdk::initSdk(qint64 sdkAppId, ImSdkConnec
     }
     m_initialized = true;
     m_sdkAppId = sdkAppId;
-    m_connectionListener = listener;
+    m_listeners.setConnection(listener);
     return remoteimsdk::later(this, ImSdkResult<bool>{0, {}, true});
 }
 
@@ -204,11 +184,7 @@ QCoro::Task<ImSdkResult<void>> RemoteImSdk::unInitSdk()
     m_connection->close();
     m_initialized = false;
     m_sdkAppId = 0;
-    m_connectionListener = nullptr;
-    m_messageListeners.clear();
-    m_conversationListeners.clear();
-    m_groupListeners.clear();
-    m_userStatusListeners.clear();
+    m_listeners.clear();
     m_locallyDeleted.clear();
     return remoteimsdk::later(this, ImSdkResult<void>{});
 }
@@ -225,8 +201,7 @@ QCoro::Task<ImSdkResult<void>> RemoteImSdk::loginFlow(QString userId, QString us
     const QPointer<RemoteImSdk> self(this);
     ++m_pendingLogins;
     post([this] {
-        if (m_connectionListener)
-            m_connectionListener->onConnecting();
+        m_listeners.dispatchConnection([](ImSdkConnectionListener &l) { l.onConnecting(); });
     });
     auto opening = m_connection->open();
     const bool open = co_await std::move(opening);
@@ -246,8 +221,7 @@ QCoro::Task<ImSdkResult<void>> RemoteImSdk::loginFlow(QString userId, QString us
         co_return ImSdkResult<void>{answer.code, answer.desc};
     m_loginUser = userId;
     m_online = true;
-    if (m_connectionListener)
-        m_connectionListener->onConnectSuccess();
+    m_listeners.dispatchConnection([](ImSdkConnectionListener &l) { l.onConnectSuccess(); });
     co_return ImSdkResult<void>{};
 }
 
@@ -284,45 +258,45 @@ QCoro::Task<ImSdkResult<QString>> RemoteImSdk::getLoginUser()
 QCoro::Task<ImSdkResult<void>> RemoteImSdk::addAdvancedMessageListener(ImSdkAdvancedMessageListener *listener)
 {
     // Registered at once so that no push between the call and its answer is missed.
-    return remoteimsdk::later(this, remoteImAddListener(m_messageListeners, listener));
+    return remoteimsdk::later(this, m_listeners.add(listener));
 }
 
 QCoro::Task<ImSdkResult<void>> RemoteImSdk::removeAdvancedMessageListener(ImSdkAdvancedMessageListener *listener)
 {
-    m_messageListeners.removeAll(listener);
+    m_listeners.remove(listener);
     return remoteimsdk::later(this, ImSdkResult<void>{});
 }
 
 QCoro::Task<ImSdkResult<void>> RemoteImSdk::addConversationListener(ImSdkConversationListener *listener)
 {
-    return remoteimsdk::later(this, remoteImAddListener(m_conversationListeners, listener));
+    return remoteimsdk::later(this, m_listeners.add(listener));
 }
 
 QCoro::Task<ImSdkResult<void>> RemoteImSdk::removeConversationListener(ImSdkConversationListener *listener)
 {
-    m_conversationListeners.removeAll(listener);
+    m_listeners.remove(listener);
     return remoteimsdk::later(this, ImSdkResult<void>{});
 }
 
 QCoro::Task<ImSdkResult<void>> RemoteImSdk::addGroupListener(ImSdkGroupListener *listener)
 {
-    return remoteimsdk::later(this, remoteImAddListener(m_groupListeners, listener));
+    return remoteimsdk::later(this, m_listeners.add(listener));
 }
 
 QCoro::Task<ImSdkResult<void>> RemoteImSdk::removeGroupListener(ImSdkGroupListener *listener)
 {
-    m_groupListeners.removeAll(listener);
+    m_listeners.remove(listener);
     return remoteimsdk::later(this, ImSdkResult<void>{});
 }
 
 QCoro::Task<ImSdkResult<void>> RemoteImSdk::addUserStatusListener(ImSdkUserStatusListener *listener)
 {
-    return remoteimsdk::later(this, remoteImAddListener(m_userStatusListeners, listener));
+    return remoteimsdk::later(this, m_listeners.add(listener));
 }
 
 QCoro::Task<ImSdkResult<void>> RemoteImSdk::removeUserStatusListener(ImSdkUserStatusListener *listener)
 {
-    m_userStatusListeners.removeAll(listener);
+    m_listeners.remove(listener);
     return remoteimsdk::later(this, ImSdkResult<void>{});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/im/im_sdk.h"
+#include "platform/im/im_sdk_listener_set.h"
 #include "utils/json.h"
 
 #include <QList>
@@ -107,10 +108,6 @@ private:
     bool m_online = false; // the login was answered on the socket open now
     int m_pendingLogins = 0;
     qint64 m_createCounter = 0;
-    ImSdkConnectionListener *m_connectionListener = nullptr;
-    QList<ImSdkAdvancedMessageListener *> m_messageListeners;
-    QList<ImSdkConversationListener *> m_conversationListeners;
-    QList<ImSdkGroupListener *> m_groupListeners;
-    QList<ImSdkUserStatusListener *> m_userStatusListeners;
+    ImSdkListenerSet m_listeners;
     QSet<QString> m_locallyDeleted;
 };

@@ -29,10 +29,7 @@ QString remoteImMediaUrl(const ImSdkMessage &message)
 
 void RemoteImSdk::dispatchProgress(const ImSdkMessage &message, int percent)
 {
-    const QList<ImSdkAdvancedMessageListener *> snapshot = m_messageListeners;
-    for (auto *listener : snapshot)
-        if (m_messageListeners.contains(listener))
-            listener->onSendMessageProgress(message, percent);
+    m_listeners.dispatchMessage([&](ImSdkAdvancedMessageListener &l) { l.onSendMessageProgress(message, percent); });
 }
 
 ImSdkResult<ImSdkMessageCreateResult> RemoteImSdk::created(ImSdkMessage message)

@@ -1,18 +1,23 @@
 #include "services/im/im_connection_controller.h"
 
 #include "api/client/api_exception.h"
+#include "api/im/im_session_repository.h"
+#include "api/im/im_session_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "async/timeout_error.h"
 #include "managers/qn_user_providers.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/logging/named_log.h"
 #include "platform/session/session_providers.h"
+#include "services/im/im_attempt_failure.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_connection_push_side.h"
 #include "services/im/im_connection_retry.h"
 #include "services/im/im_connection_texts.h"
 #include "services/im/im_connection_wait.h"
+#include "services/im/im_foreground_recovery.h"
+#include "services/im/im_login_attempts.h"
 #include "services/im/im_own_profile_sync.h"
 #include "services/im/im_preference_sync_trigger.h"
 #include "services/im/im_sdk_identity.h"
@@ -21,6 +26,8 @@
 #include "utils/clock.h"
 
 #include <QTimer>
+
+using namespace std::chrono_literals;
 
 ImConnectionController::ImConnectionController(Ref ref)
     : StateHolder(ImConnectionState::Idle)
@@ -34,6 +41,7 @@ ImConnectionController::ImConnectionController(Ref ref)
     , m_probe(std::make_unique<ImTransportProbe>(host(), *m_retry, m_client, m_clock, m_waitBound))
     , m_sdk(std::make_unique<ImSdkIdentity>(host(), m_client, ref, *m_push, m_clock, m_waitBound))
     , m_profile(std::make_unique<ImOwnProfileSync>(host(), ref, m_client, *m_sdk, m_clock))
+    , m_attempts(std::make_unique<ImLoginAttempts>())
 {
     build();
 }
@@ -70,14 +78,16 @@ void ImConnectionController::build()
             = m_client->events().subscribe(this, [this](const ImEvent &event) { handleClientEvent(event); });
     }
     AppForeground &lifecycle = AppForeground::instance();
-    m_foreground = lifecycle.isInForeground();
-    m_resumeConnection = connect(&lifecycle, &AppForeground::resumed, this, [this] {
-        fireAndForget(recoverOnForeground(), [](std::exception_ptr) {});
-    });
-    m_backgroundConnection = connect(&lifecycle, &AppForeground::wentToBackground, this, [this] { pauseRecovery(); });
+    m_lifecycle = new ImForegroundRecovery(lifecycle,
+        ImForegroundRecovery::Steps {
+            [this](bool foreground) { foregroundChanged(foreground); },
+            [this] { m_retry->resetAttempts(); },
+            [this] { return bounded(foregroundCheck(), QStringLiteral("IM foreground recovery")); },
+        },
+        this);
     QTimer::singleShot(0, this, [this] {
         if (!m_disposed)
-            m_push->setForeground(m_foreground);
+            m_push->setForeground(inForeground());
     });
     m_ref.listen(sessionStoreProvider, [self](const std::optional<SessionState> &previous, const SessionState &next) {
         if (self)
@@ -102,8 +112,7 @@ void ImConnectionController::dispose()
     ++m_generation;
     m_stateSubscription.disconnect();
     m_eventSubscription.disconnect();
-    QObject::disconnect(m_resumeConnection);
-    QObject::disconnect(m_backgroundConnection);
+    m_lifecycle->detach();
     m_timers->cancel();
     m_retry->cancel();
 }
@@ -122,7 +131,7 @@ bool ImConnectionController::isCurrent(qint64 generation) const
 
 bool ImConnectionController::isCurrentAttempt(qint64 generation, qint64 loginEpoch) const
 {
-    return isCurrent(generation) && loginEpoch == m_loginEpoch;
+    return isCurrent(generation) && loginEpoch == m_attempts->epoch();
 }
 
 bool ImConnectionController::isSettled() const
@@ -147,14 +156,14 @@ void ImConnectionController::requireAvailable(qint64 generation) const
         throw ImClientException(imConnectionTexts::sessionChanged(), std::nullopt, ImFailureKind::Unknown);
     if (m_terminalFailure)
         throw *m_terminalFailure;
-    if (!m_foreground)
+    if (!inForeground())
         throw ImClientException(imConnectionTexts::backToForeground(), std::nullopt, ImFailureKind::Unknown);
 }
 
 void ImConnectionController::dropIdentity()
 {
     ++m_generation;
-    ++m_loginEpoch;
+    m_attempts->renewEpoch();
     m_connectedGeneration = -1;
     m_session.reset();
     m_timers->dropPrefetched();
@@ -191,7 +200,7 @@ void ImConnectionController::handleBarrierRaised()
 {
     if (m_disposed)
         return;
-    ++m_loginEpoch;
+    m_attempts->renewEpoch();
     m_sdk->requireLogout();
     m_retry->cancel();
     m_timers->cancel();
@@ -206,7 +215,7 @@ void ImConnectionController::handleClientState(ImConnectionState clientState)
         return;
     switch (clientState) {
     case ImConnectionState::Connected:
-        if (m_connectedGeneration == m_generation && !m_pendingLogin && !m_recoveryRequired) {
+        if (m_connectedGeneration == m_generation && !m_attempts->running() && !m_recoveryRequired) {
             m_retry->resetAttempts();
             m_retry->cancel();
             setState(ImConnectionState::Connected);
@@ -324,7 +333,7 @@ QCoro::Task<void> ImConnectionController::prepareReadRetry(ReadStart start, std:
             throw;
     }
     const QPointer<ImConnectionController> self(this);
-    if (m_session == start.ticket && !m_pendingLogin)
+    if (m_session == start.ticket && !m_attempts->running())
         m_recoveryRequired = true;
     auto connecting = ensureConnected();
     co_await std::move(connecting);
@@ -344,4 +353,448 @@ void ImConnectionController::logPhase(const QString &phase, std::optional<qint64
 QCoro::Task<void> ImConnectionController::bounded(QCoro::Task<void> task, const QString &what)
 {
     return imBoundedWait(std::move(task), m_clock, m_waitBound, what);
+}
+
+// Login attempts: the ready steps, joining and restarting attempts, one attempt over the SDK queue, and what its
+// failures and its time-out lead to.
+
+QCoro::Task<void> ImConnectionController::ensureReady(qint64 generation)
+{
+    const QPointer<ImConnectionController> self(this);
+    requireAvailable(generation);
+    if (m_attempts->runsFor(generation)) {
+        auto pending = m_attempts->join();
+        co_await std::move(pending);
+        requireOwner(self);
+        requireAvailable(generation);
+    }
+    if (m_session && m_session->expiresAt && !isFresh(m_session, 0s))
+        m_recoveryRequired = true;
+    if (m_recoveryRequired) {
+        auto recovering = recoverSession(true);
+        co_await std::move(recovering);
+        requireOwner(self);
+        requireAvailable(generation);
+    }
+    if (state() == ImConnectionState::Connected && m_connectedGeneration == generation)
+        co_return;
+    if (!m_session || m_connectedGeneration != generation) {
+        auto connecting = startLogin(false, m_generation, false);
+        co_await std::move(connecting);
+    } else {
+        auto asking = m_probe->loginStatus();
+        const ImSdkLoginStatus status = co_await std::move(asking);
+        requireOwner(self);
+        requireAvailable(generation);
+        if (status == ImSdkLoginStatus::LoggedOut) {
+            auto recovering = recoverSession(true);
+            co_await std::move(recovering);
+        } else {
+            auto waiting = m_probe->waitForTransport(generation);
+            co_await std::move(waiting);
+        }
+    }
+    requireOwner(self);
+    requireAvailable(generation);
+    if (state() != ImConnectionState::Connected || m_recoveryRequired) {
+        m_retry->schedule(true);
+        throw ImClientException(imConnectionTexts::notRecovered(), std::nullopt, ImFailureKind::Transient);
+    }
+}
+
+QCoro::Task<void> ImConnectionController::recoverSession(bool forceRefresh, bool allowPrefetched)
+{
+    return startLogin(forceRefresh, m_generation, true, allowPrefetched);
+}
+
+void ImConnectionController::recoverSilently(bool forceRefresh, bool allowPrefetched)
+{
+    if (!isCurrent(m_generation) || m_terminalFailure)
+        return;
+    m_recoveryRequired = true;
+    if (inForeground())
+        fireAndForget(recoverSession(forceRefresh, allowPrefetched), [](std::exception_ptr) {});
+}
+
+QCoro::Task<void> ImConnectionController::startLogin(
+    bool forceRefresh, qint64 generation, bool recovery, bool allowPrefetched)
+{
+    if (!isCurrent(generation) || !inForeground())
+        co_return;
+    if (m_terminalFailure)
+        throw *m_terminalFailure;
+    if (m_hardReset.isRunning()) {
+        auto afterReset = startAfterHardReset(forceRefresh, generation, recovery, allowPrefetched);
+        co_await std::move(afterReset);
+        co_return;
+    }
+    if (recovery || forceRefresh)
+        m_recoveryRequired = true;
+    const ImLoginAttempts::Request request { generation, m_credentialEpoch, forceRefresh, recovery, allowPrefetched };
+    if (!m_attempts->running()) {
+        auto attempt = m_attempts->start(request, [this, request](qint64 loginEpoch) {
+            return boundedLogin(
+                request.generation, loginEpoch, request.allowPrefetched, request.forceRefresh, request.recovery);
+        });
+        co_await std::move(attempt);
+        co_return;
+    }
+    if (m_attempts->mustRestartFor(request)) {
+        auto again = retryAfterPending(m_attempts->join(), forceRefresh, generation, recovery, allowPrefetched);
+        co_await std::move(again);
+        co_return;
+    }
+    auto joined = m_attempts->join();
+    co_await std::move(joined);
+}
+
+bool ImConnectionController::loginRunning() const
+{
+    return m_attempts->running();
+}
+
+QCoro::Task<void> ImConnectionController::joinLogin()
+{
+    return m_attempts->join();
+}
+
+QCoro::Task<void> ImConnectionController::startAfterHardReset(
+    bool forceRefresh, qint64 generation, bool recovery, bool allowPrefetched)
+{
+    const QPointer<ImConnectionController> self(this);
+    try {
+        auto reset = m_hardReset.run({});
+        co_await std::move(reset);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (isCurrent(generation) && inForeground()
+        && (state() != ImConnectionState::Connected || m_connectedGeneration != generation || m_recoveryRequired)) {
+        auto again = startLogin(forceRefresh, generation, recovery, allowPrefetched);
+        co_await std::move(again);
+    }
+}
+
+QCoro::Task<void> ImConnectionController::retryAfterPending(
+    QCoro::Task<void> pending, bool forceRefresh, qint64 generation, bool recovery, bool allowPrefetched)
+{
+    const QPointer<ImConnectionController> self(this);
+    try {
+        co_await std::move(pending);
+    } catch (...) {
+    }
+    if (!self || !isCurrent(generation))
+        co_return;
+    auto again = startLogin(forceRefresh, generation, recovery, allowPrefetched);
+    co_await std::move(again);
+}
+
+QCoro::Task<void> ImConnectionController::boundedLogin(
+    qint64 generation, qint64 loginEpoch, bool allowPrefetched, bool forceRefresh, bool recovery)
+{
+    const QPointer<ImConnectionController> self(this);
+    const std::chrono::milliseconds limit = m_waitBound;
+    bool timedOut = false;
+    try {
+        auto attempt = imBoundedWait(performLogin(generation, allowPrefetched, loginEpoch, forceRefresh, recovery),
+            m_clock, limit, QStringLiteral("IM login"));
+        co_await std::move(attempt);
+    } catch (const TimeoutError &) {
+        timedOut = true;
+    }
+    if (timedOut) {
+        if (self)
+            handleLoginTimeout(generation, loginEpoch);
+        throw TimeoutError(limit, QStringLiteral("IM login"));
+    }
+}
+
+QCoro::Task<void> ImConnectionController::performLogin(
+    qint64 generation, bool allowPrefetched, qint64 loginEpoch, bool forceRefresh, bool recovery)
+{
+    const QPointer<ImConnectionController> self(this);
+    if (!isCurrentAttempt(generation, loginEpoch))
+        co_return;
+    const qint64 credentialEpoch = m_credentialEpoch;
+    setState(recovery ? ImConnectionState::Reconnecting : ImConnectionState::Connecting);
+    const auto stillCurrent = [this, self, generation, loginEpoch] {
+        return self && isCurrentAttempt(generation, loginEpoch);
+    };
+    const auto stillOn = [this, &stillCurrent] { return stillCurrent() && inForeground(); };
+    std::exception_ptr failure;
+    try {
+        try {
+            auto cleanup = m_sdk->lastCleanup();
+            co_await std::move(cleanup);
+        } catch (...) {
+        }
+        if (!stillOn())
+            co_return;
+        if (forceRefresh && !allowPrefetched && m_timers->runningPrefetch()) {
+            try {
+                auto prefetch = m_timers->runningPrefetch()->wait();
+                co_await std::move(prefetch);
+            } catch (...) {
+            }
+            if (!stillOn())
+                co_return;
+        }
+        auto ticketing = loginTicket(forceRefresh, allowPrefetched);
+        const ImSession ticket = co_await std::move(ticketing);
+        if (!stillOn())
+            co_return;
+        m_sdk->requirePushCleanup();
+        auto loggingIn = m_sdk->logIn(ticket, [this, self, recovery] { return self && recovery && m_session; },
+            stillCurrent);
+        const bool loggedIn = co_await std::move(loggingIn);
+        if (!self || !loggedIn || !isCurrentAttempt(generation, loginEpoch) || m_terminalFailure)
+            co_return;
+        m_push->setRecipient(ticket.imUserId);
+        m_push->bindApp(ticket);
+        m_session = ticket;
+        m_timers->dropPrefetched();
+        m_connectedGeneration = generation;
+        if (m_credentialEpoch == credentialEpoch) {
+            m_recoveryRequired = false;
+            m_retry->resetAttempts();
+            m_retry->cancel();
+            setState(ImConnectionState::Connected);
+            m_timers->schedule(ticket, generation);
+            syncNotificationPreferences(
+                generation, recovery ? ImPreferenceSyncTrigger::Reauthentication : ImPreferenceSyncTrigger::Login);
+        } else {
+            m_recoveryRequired = true;
+            setState(ImConnectionState::Reconnecting);
+            m_retry->schedule(true);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (!self) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ImClientException &) {
+            co_return;
+        } catch (const ApiException &) {
+            co_return;
+        } catch (...) {
+            throw ImClientException(imConnectionTexts::loginFailed(), std::nullopt, ImFailureKind::Unknown);
+        }
+    }
+    handleAttemptFailure(failure, isCurrentAttempt(generation, loginEpoch),
+        ImAttemptFailure::Phases { QStringLiteral("login"), QStringLiteral("session"), QStringLiteral("login_unknown"),
+            imConnectionTexts::loginFailed(), ImFailureKind::Unknown });
+}
+
+QCoro::Task<ImSession> ImConnectionController::loginTicket(bool forceRefresh, bool allowPrefetched)
+{
+    if (forceRefresh && allowPrefetched) {
+        if (std::optional<ImSession> prefetched = m_timers->takeFresh())
+            co_return *prefetched;
+    }
+    const std::shared_ptr<ImSessionRepository> repository = m_ref.read(imSessionRepositoryProvider);
+    auto creating = repository->createSession(forceRefresh);
+    co_return co_await std::move(creating);
+}
+
+void ImConnectionController::handleAttemptFailure(
+    std::exception_ptr failure, bool current, const ImAttemptFailure::Phases &phases)
+{
+    const ImAttemptFailure::Verdict verdict = ImAttemptFailure::judge(failure, current, phases);
+    if (verdict.next != ImAttemptFailure::Next::quiet)
+        logPhase(verdict.phase, verdict.code);
+    if (verdict.next == ImAttemptFailure::Next::retry) {
+        setState(ImConnectionState::Reconnecting);
+        m_retry->schedule(true);
+    } else if (verdict.next == ImAttemptFailure::Next::stop) {
+        stopRecovery(*verdict.terminal);
+    }
+    if (verdict.passedOn)
+        std::rethrow_exception(verdict.passedOn);
+}
+
+void ImConnectionController::handleLoginTimeout(qint64 generation, qint64 loginEpoch)
+{
+    if (!isCurrentAttempt(generation, loginEpoch))
+        return;
+    m_attempts->renewEpoch();
+    m_recoveryRequired = true;
+    setState(ImConnectionState::Reconnecting);
+    logPhase(QStringLiteral("login_timeout"), std::nullopt);
+    hardResetSilently(generation);
+}
+
+void ImConnectionController::stopRecovery(const ImClientException &failure)
+{
+    logPhase(QStringLiteral("terminal"), failure.code());
+    m_terminalFailure = failure;
+    m_retry->cancel();
+    m_timers->cancel();
+    setState(ImConnectionState::Failed);
+}
+
+// The hard reset of the chat SDK with a new ticket: single-flight, bounded by the wait bound. The SDK steps
+// themselves run in the SDK identity's queue.
+
+QCoro::Task<void> ImConnectionController::hardResetAndLogin(qint64 generation)
+{
+    if (!isCurrent(generation) || !inForeground())
+        co_return;
+    if (m_terminalFailure)
+        throw *m_terminalFailure;
+    auto joined = m_hardReset.run([this, generation] { return boundedHardReset(generation, m_attempts->renewEpoch()); });
+    co_await std::move(joined);
+}
+
+void ImConnectionController::hardResetSilently(qint64 generation)
+{
+    fireAndForget(hardResetAndLogin(generation), [](std::exception_ptr) {});
+}
+
+QCoro::Task<void> ImConnectionController::boundedHardReset(qint64 generation, qint64 loginEpoch)
+{
+    const QPointer<ImConnectionController> self(this);
+    const std::chrono::milliseconds limit = m_waitBound;
+    bool timedOut = false;
+    try {
+        auto reset = imBoundedWait(
+            performHardResetAndLogin(generation, loginEpoch), m_clock, limit, QStringLiteral("IM SDK reset"));
+        co_await std::move(reset);
+    } catch (const TimeoutError &) {
+        timedOut = true;
+    }
+    if (!timedOut)
+        co_return;
+    if (self && isCurrentAttempt(generation, loginEpoch)) {
+        m_attempts->renewEpoch();
+        logPhase(QStringLiteral("sdk_reset_timeout"), std::nullopt);
+        setState(ImConnectionState::Reconnecting);
+        m_retry->schedule(true);
+    }
+    throw TimeoutError(limit, QStringLiteral("IM SDK reset"));
+}
+
+QCoro::Task<void> ImConnectionController::performHardResetAndLogin(qint64 generation, qint64 loginEpoch)
+{
+    const QPointer<ImConnectionController> self(this);
+    if (!isCurrentAttempt(generation, loginEpoch))
+        co_return;
+    m_recoveryRequired = true;
+    setState(ImConnectionState::Reconnecting);
+    const auto stillCurrent = [this, self, generation, loginEpoch] {
+        return self && isCurrentAttempt(generation, loginEpoch);
+    };
+    const auto stillOn = [this, &stillCurrent] { return stillCurrent() && inForeground(); };
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<ImSessionRepository> repository = m_ref.read(imSessionRepositoryProvider);
+        auto creating = repository->createSession(true);
+        const ImSession ticket = co_await std::move(creating);
+        if (!stillOn())
+            co_return;
+        m_push->beginLogin();
+        m_sdk->requirePushCleanup();
+        ImSdkIdentity &sdk = *m_sdk;
+        auto queued = sdk.serialize([&sdk, ticket, stillCurrent] { return sdk.resetAndLogIn(ticket, stillCurrent); });
+        co_await std::move(queued);
+        if (!stillOn())
+            co_return;
+        m_push->setRecipient(ticket.imUserId);
+        m_push->bindApp(ticket);
+        m_session = ticket;
+        m_timers->dropPrefetched();
+        m_connectedGeneration = generation;
+        m_recoveryRequired = false;
+        m_probe->resetFailures();
+        m_retry->resetAttempts();
+        m_retry->cancel();
+        setState(ImConnectionState::Connected);
+        m_timers->schedule(ticket, generation);
+        syncNotificationPreferences(generation, ImPreferenceSyncTrigger::SdkReset);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A stale reset ends quietly, whatever failed.
+    if (failure && self && isCurrentAttempt(generation, loginEpoch)) {
+        handleAttemptFailure(failure, true,
+            ImAttemptFailure::Phases { QStringLiteral("sdk_reset"), QStringLiteral("sdk_reset_session"),
+                QStringLiteral("sdk_reset_unknown"), imConnectionTexts::resetFailed(), ImFailureKind::Transient });
+    }
+}
+
+// The check when the app comes back, and the own-profile and notification-preference syncs after a connect.
+
+bool ImConnectionController::inForeground() const
+{
+    return m_lifecycle->inForeground();
+}
+
+void ImConnectionController::foregroundChanged(bool foreground)
+{
+    m_push->setForeground(foreground);
+    if (foreground)
+        return;
+    m_profile->cancelRetry();
+    m_retry->cancel();
+    m_timers->cancel();
+}
+
+QCoro::Task<void> ImConnectionController::recoverOnForeground()
+{
+    return m_lifecycle->recover();
+}
+
+QCoro::Task<void> ImConnectionController::foregroundCheck()
+{
+    const QPointer<ImConnectionController> self(this);
+    const qint64 generation = m_generation;
+    if (!isCurrent(generation) || m_terminalFailure)
+        co_return;
+    if (m_attempts->running() || m_recoveryRequired) {
+        auto connecting = ensureConnected();
+        co_await std::move(connecting);
+        co_return;
+    }
+    if (!m_session || m_connectedGeneration != generation) {
+        ensureConnectedSilently();
+        co_return;
+    }
+    const std::optional<ImSession> held = m_session;
+    auto asking = m_probe->loginStatus();
+    const ImSdkLoginStatus status = co_await std::move(asking);
+    if (!self || !isCurrent(generation) || !inForeground() || m_session != held || m_terminalFailure)
+        co_return;
+    if (!isFresh(held, 0s)) {
+        auto recovering = recoverSession(true, true);
+        co_await std::move(recovering);
+        co_return;
+    }
+    if (status == ImSdkLoginStatus::LoggedOut) {
+        auto recovering = recoverSession(true);
+        co_await std::move(recovering);
+        co_return;
+    }
+    if (status == ImSdkLoginStatus::LoggingIn)
+        setState(ImConnectionState::Reconnecting);
+    if (status == ImSdkLoginStatus::Unknown && state() != ImConnectionState::Connected) {
+        m_retry->schedule(false, true);
+        co_return;
+    }
+    m_timers->schedule(*held, generation);
+    m_profile->sync();
+    syncNotificationPreferences(generation, ImPreferenceSyncTrigger::Foreground);
+}
+
+void ImConnectionController::syncNotificationPreferences(qint64 generation, ImPreferenceSyncTrigger trigger)
+{
+    m_profile->sync();
+    const auto mayGoOn = [this, generation] { return isCurrent(generation) && inForeground() && isSettled(); };
+    if (!mayGoOn())
+        return;
+    const QPointer<ImConnectionController> self(this);
+    fireAndForget(m_push->syncPreferences(m_client, trigger, [self, mayGoOn] { return self && mayGoOn(); }),
+        [](std::exception_ptr) {});
 }

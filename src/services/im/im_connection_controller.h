@@ -1,6 +1,6 @@
 #pragma once
 
-#include "async/shared_task.h"
+#include "async/single_flight.h"
 #include "models/im/im_client_exception.h"
 #include "models/im/im_connection_state.h"
 #include "models/im/im_event.h"
@@ -9,11 +9,11 @@
 #include "providers/broadcast.h"
 #include "providers/ref.h"
 #include "providers/state_holder.h"
+#include "services/im/im_attempt_failure.h"
 #include "services/im/im_connection_host.h"
 
 #include <qcoro/qcorotask.h>
 
-#include <QMetaObject>
 #include <QPointer>
 
 #include <chrono>
@@ -27,6 +27,8 @@ class Clock;
 class ImChatClient;
 class ImConnectionPushSide;
 class ImConnectionRetry;
+class ImForegroundRecovery;
+class ImLoginAttempts;
 class ImOwnProfileSync;
 class ImSdkIdentity;
 class ImSessionTimers;
@@ -40,7 +42,8 @@ enum class ImPreferenceSyncTrigger;
 // Every chat operation elsewhere runs after ensureConnected() or through readWhenConnected(). Stale work is dropped
 // by counters, never by locks: the generation (session), the login epoch (one attempt), the credential epoch and
 // the retry token are re-checked after every wait. The retries, the session timers, the transport probe, the SDK
-// identity, the push side and the own-profile push are parts of their own that it composes.
+// identity, the push side, the own-profile push, the login attempts (ImLoginAttempts), the app's lifecycle
+// (ImForegroundRecovery) and what a failed attempt leads to (ImAttemptFailure) are classes of their own.
 class ImConnectionController final : public StateHolder<ImConnectionState>, private ImConnectionHost {
     Q_OBJECT
 
@@ -68,27 +71,20 @@ private:
         qint64 generation = 0;
         std::optional<ImSession> ticket;
     };
-    // Where a failed login or hard reset is logged and what an unexpected failure becomes.
-    struct FailurePhases {
-        QString client;
-        QString session;
-        QString unknown;
-        QString unknownText;
-        ImFailureKind unknownKind = ImFailureKind::Unknown;
-    };
 
     // What the parts read and ask (ImConnectionHost).
     [[nodiscard]] ImConnectionHost &host() { return *this; }
     [[nodiscard]] qint64 generation() const override { return m_generation; }
     [[nodiscard]] bool isCurrent(qint64 generation) const override;
     [[nodiscard]] bool isDisposed() const override { return m_disposed; }
-    [[nodiscard]] bool inForeground() const override { return m_foreground; }
+    [[nodiscard]] bool inForeground() const override;
     [[nodiscard]] const std::optional<ImClientException> &terminalFailure() const override { return m_terminalFailure; }
     [[nodiscard]] bool isSettled() const override;
     [[nodiscard]] ImConnectionState connectionState() const override { return state(); }
     [[nodiscard]] const std::optional<ImSession> &heldTicket() const override { return m_session; }
     [[nodiscard]] qint64 credentialEpoch() const override { return m_credentialEpoch; }
-    [[nodiscard]] std::optional<SharedTask<void>> pendingLogin() const override { return m_pendingLogin; }
+    [[nodiscard]] bool loginRunning() const override;
+    [[nodiscard]] QCoro::Task<void> joinLogin() override;
     void recoverSilently(bool forceRefresh, bool allowPrefetched) override;
     void inspectTransportFailure() override;
     void hardResetSilently(qint64 generation) override;
@@ -111,13 +107,13 @@ private:
     // Drops the held ticket and everything timed from it; the next login cleans the old identity first.
     void dropIdentity();
 
-    // Login (im_connection_controller_login.cpp).
+    // Login.
     [[nodiscard]] QCoro::Task<void> ensureReady(qint64 generation);
     [[nodiscard]] QCoro::Task<void> startLogin(bool forceRefresh, qint64 generation, bool recovery,
         bool allowPrefetched = false);
     [[nodiscard]] QCoro::Task<void> startAfterHardReset(bool forceRefresh, qint64 generation, bool recovery,
         bool allowPrefetched);
-    [[nodiscard]] QCoro::Task<void> retryAfterPending(SharedTask<void> pending, bool forceRefresh, qint64 generation,
+    [[nodiscard]] QCoro::Task<void> retryAfterPending(QCoro::Task<void> pending, bool forceRefresh, qint64 generation,
         bool recovery, bool allowPrefetched);
     [[nodiscard]] QCoro::Task<void> boundedLogin(qint64 generation, qint64 loginEpoch, bool allowPrefetched,
         bool forceRefresh, bool recovery);
@@ -125,25 +121,21 @@ private:
         bool forceRefresh, bool recovery);
     [[nodiscard]] QCoro::Task<ImSession> loginTicket(bool forceRefresh, bool allowPrefetched);
     // Logs the failure of a current attempt, retries or stops, and passes it on (an unexpected one as phases' text).
-    void handleAttemptFailure(std::exception_ptr failure, bool current, const FailurePhases &phases);
+    void handleAttemptFailure(std::exception_ptr failure, bool current, const ImAttemptFailure::Phases &phases);
     void handleLoginTimeout(qint64 generation, qint64 loginEpoch);
     void stopRecovery(const ImClientException &failure);
     void ensureConnectedSilently();
     [[nodiscard]] QCoro::Task<void> recoverSession(bool forceRefresh, bool allowPrefetched = false);
     [[nodiscard]] QCoro::Task<ReadStart> beginRead();
     [[nodiscard]] QCoro::Task<void> prepareReadRetry(ReadStart start, std::exception_ptr failure);
-    // Runs the attempt as the one remembered in `slot` until it ends.
-    [[nodiscard]] QCoro::Task<void> tracked(QCoro::Task<void> attempt, std::optional<SharedTask<void>> &slot,
-        quint64 &slotRun, quint64 run);
 
-    // Hard reset (im_connection_controller_reset.cpp).
+    // Hard reset.
     [[nodiscard]] QCoro::Task<void> hardResetAndLogin(qint64 generation);
     [[nodiscard]] QCoro::Task<void> boundedHardReset(qint64 generation, qint64 loginEpoch);
     [[nodiscard]] QCoro::Task<void> performHardResetAndLogin(qint64 generation, qint64 loginEpoch);
 
-    // Foreground (im_connection_controller_foreground.cpp).
-    void pauseRecovery();
-    [[nodiscard]] QCoro::Task<void> trackForegroundRecovery(quint64 run);
+    // Foreground.
+    void foregroundChanged(bool foreground);
     [[nodiscard]] QCoro::Task<void> foregroundCheck();
     void syncNotificationPreferences(qint64 generation, ImPreferenceSyncTrigger trigger);
 
@@ -160,30 +152,20 @@ private:
     std::unique_ptr<ImTransportProbe> m_probe;
     std::unique_ptr<ImSdkIdentity> m_sdk;
     std::unique_ptr<ImOwnProfileSync> m_profile;
+    std::unique_ptr<ImLoginAttempts> m_attempts;
+    ImForegroundRecovery *m_lifecycle = nullptr; // a child
 
     BroadcastConnection m_stateSubscription;
     BroadcastConnection m_eventSubscription;
-    QMetaObject::Connection m_resumeConnection;
-    QMetaObject::Connection m_backgroundConnection;
-    std::optional<SharedTask<void>> m_pendingLogin;
-    quint64 m_pendingLoginRun = 0;
-    std::optional<SharedTask<void>> m_pendingHardReset;
-    quint64 m_pendingHardResetRun = 0;
-    bool m_pendingLoginForced = false;
-    bool m_pendingLoginAllowsPrefetched = false;
-    bool m_foreground = true;
+    // The one hard reset in flight; a caller meanwhile joins it.
+    SingleFlight<void> m_hardReset;
     qint64 m_generation = 0;
-    qint64 m_pendingLoginGeneration = -1;
     qint64 m_connectedGeneration = -1;
     std::optional<ImSession> m_session;
     bool m_disposed = false;
     bool m_recoveryRequired = false;
     std::optional<ImClientException> m_terminalFailure;
-    std::optional<SharedTask<void>> m_foregroundRecovery;
-    quint64 m_foregroundRecoveryRun = 0;
     qint64 m_credentialEpoch = 0;
-    qint64 m_pendingLoginCredentialEpoch = -1;
-    qint64 m_loginEpoch = 0;
 };
 
 template<typename T>

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "async/shared_task.h"
 #include "models/im/im_client_exception.h"
 #include "models/im/im_connection_state.h"
 #include "models/im/im_session.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -25,7 +26,9 @@ public:
     // The ticket the chat client is logged in with.
     [[nodiscard]] virtual const std::optional<ImSession> &heldTicket() const = 0;
     [[nodiscard]] virtual qint64 credentialEpoch() const = 0;
-    [[nodiscard]] virtual std::optional<SharedTask<void>> pendingLogin() const = 0;
+    [[nodiscard]] virtual bool loginRunning() const = 0;
+    // Waits for the login attempt in flight (at once when none runs).
+    [[nodiscard]] virtual QCoro::Task<void> joinLogin() = 0;
 
     // A silent re-login with a new ticket (or a fresh prefetched one where allowed).
     virtual void recoverSilently(bool forceRefresh, bool allowPrefetched) = 0;

@@ -1,8 +1,10 @@
 #include "services/im/im_notification_preference_synchronizer.h"
 
 #include "async/fire_and_forget.h"
+#include "models/im/im_client_exception.h"
 #include "models/im/im_connection_state.h"
 #include "platform/session/session_providers.h"
+#include "services/im/im_chat_client.h"
 #include "services/im/im_notification_preference_diagnostics.h"
 #include "services/im/im_notification_preference_providers.h"
 #include "services/im/im_preference_sync_exception.h"
@@ -153,11 +155,7 @@ ImPreferenceSyncContext ImNotificationPreferenceSynchronizer::capture()
         s.pushPreference.reset();
         s.desiredGroups.clear();
         s.desiredC2c.clear();
-        s.friendQueue.clear();
-        s.nextFriendWriteAt.reset();
-        s.rateLimitStrikes = 0;
-        s.rateLimitedUntil.reset();
-        s.rateLimitRecovering = false;
+        s.friendPacing.reset();
         cancelRetry();
         s.retries = 0;
         s.lastSdkAppId.reset();
@@ -170,11 +168,7 @@ ImPreferenceSyncContext ImNotificationPreferenceSynchronizer::capture()
             s.desiredGroups.clear();
             s.desiredC2c.clear();
             s.appliedC2c.clear();
-            s.friendQueue.clear();
-            s.nextFriendWriteAt.reset();
-            s.rateLimitStrikes = 0;
-            s.rateLimitedUntil.reset();
-            s.rateLimitRecovering = false;
+            s.friendPacing.reset();
             m_ref.read(imNotificationPreferencePendingProvider.notifier())
                 ->replace(QSet<QString> { ImNotificationPreferencePending::kAccountKey });
         }
@@ -189,10 +183,7 @@ ImPreferenceSyncContext ImNotificationPreferenceSynchronizer::capture()
     cancelRetry();
     s.retries = 0;
     s.appliedC2c.clear();
-    for (ImPreferenceSyncFriendRetry &retry : s.friendQueue.values) {
-        retry.attempts = 0;
-        retry.nextAttemptAt.reset();
-    }
+    s.friendPacing.restartAttempts();
     s.fullSyncDone = false;
     s.completedVersion.reset();
     s.fullSyncFailed = false;
@@ -323,7 +314,7 @@ void ImNotificationPreferenceSynchronizer::record(const QString &phase, std::opt
     const std::shared_ptr<ImNotificationPreferenceDiagnostics> diagnostics
         = m_ref.read(imNotificationPreferenceDiagnosticsProvider);
     diagnostics->record(ImNotificationPreferenceDiagnosticEvent { phase, trigger.value_or(s.trigger), s.batch,
-        s.attempted, s.skipped, s.failed, static_cast<qint64>(s.friendQueue.size()), code, retryAfterMs });
+        s.attempted, s.skipped, s.failed, static_cast<qint64>(s.friendPacing.size()), code, retryAfterMs });
 }
 
 void ImNotificationPreferenceSynchronizer::scheduleRetry(const ImPreferenceSyncContext &context, ImChatClient *client)
@@ -346,4 +337,154 @@ void ImNotificationPreferenceSynchronizer::scheduleRetry(const ImPreferenceSyncC
 void ImNotificationPreferenceSynchronizer::cancelRetry()
 {
     dropClockTimer(m_state->retryTimer);
+}
+
+// The friend write queue: C2C receive options written one friend at a time, paced by ImFriendWritePacing.
+// Writing receive options is switched off in this build, so nothing enters the queue; the queue still settles
+// the "account" marker.
+
+void ImNotificationPreferenceSynchronizer::settleFriends(const ImPreferenceSyncContext &context)
+{
+    ImPreferenceSyncState &s = *m_state;
+    if (!s.friendPacing.isEmpty())
+        return;
+    s.friendPacing.settle();
+    if (s.fullSyncDone && !s.fullSyncFailed && s.completedVersion && s.pushPreference
+        && *s.completedVersion == s.pushPreference->version)
+        markPending(context, ImNotificationPreferencePending::kAccountKey, false);
+}
+
+void ImNotificationPreferenceSynchronizer::scheduleFriends(const ImPreferenceSyncContext &context, ImChatClient *client)
+{
+    ImPreferenceSyncState &s = *m_state;
+    s.friendContext = context;
+    s.friendClient = client;
+    cancelFriendTimer();
+    if (!eligible(context))
+        return;
+    Clock *clock = m_ref.read(imNotificationPreferenceClockProvider);
+    const Instant now = clock->now();
+    const std::optional<Instant> earliest = s.friendPacing.nextDue(now);
+    if (!earliest)
+        return;
+    const auto wait = std::max(std::chrono::microseconds(0), *earliest - now);
+    s.friendTimer = clock->createTimer();
+    connect(s.friendTimer.get(), &ClockTimer::timeout, this, [this]() {
+        dropClockTimer(m_state->friendTimer);
+        const std::optional<ImPreferenceSyncContext> remembered = m_state->friendContext;
+        ImChatClient *chat = m_state->friendClient;
+        if (!remembered || !chat || !eligible(*remembered))
+            return;
+        const ImPreferenceSyncContext batchContext = *remembered;
+        Job job = [this, batchContext, chat]() { return friendBatch(batchContext, chat); };
+        fireAndForget(enqueue(batchContext, chat, std::nullopt, std::move(job), ImPreferenceSyncTrigger::Retry),
+            [](std::exception_ptr) {});
+    });
+    s.friendTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(wait), true);
+}
+
+void ImNotificationPreferenceSynchronizer::cancelFriendTimer()
+{
+    dropClockTimer(m_state->friendTimer);
+}
+
+QCoro::Task<void> ImNotificationPreferenceSynchronizer::friendBatch(
+    ImPreferenceSyncContext context, ImChatClient *client)
+{
+    QPointer<ImNotificationPreferenceSynchronizer> self(this);
+    const QList<QString> ids = m_state->friendPacing.order();
+    for (const QString &id : ids) {
+        requireCurrent(context, Check {});
+        std::exception_ptr failure;
+        try {
+            auto applying = applyFriend(context, client, id);
+            co_await std::move(applying);
+        } catch (const ImPreferenceSyncException &deferral) {
+            if (deferral.reason() != SyncReason::C2cDeferred)
+                failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            throw ImPreferenceSyncException(SyncReason::ContextChanged);
+        if (failure)
+            std::rethrow_exception(failure);
+        if (m_state->friendPacing.mustPause(m_ref.read(imNotificationPreferenceClockProvider)->now()))
+            break;
+    }
+    settleFriends(context);
+}
+
+QCoro::Task<void> ImNotificationPreferenceSynchronizer::applyFriend(
+    ImPreferenceSyncContext context, ImChatClient *client, QString id)
+{
+    QPointer<ImNotificationPreferenceSynchronizer> self(this);
+    requireCurrent(context, Check {});
+    ImPreferenceSyncState &s = *m_state;
+    if (!s.desiredC2c.contains(id)) {
+        s.friendPacing.remove(id);
+        co_return;
+    }
+    const ImPreferenceSyncValue desired = s.desiredC2c.value(id);
+    const QString pendingKey = QStringLiteral("c2c:") + id;
+    if (s.appliedC2c.contains(id) && s.appliedC2c.value(id) == desired) {
+        ++s.skipped;
+        s.friendPacing.remove(id);
+        markPending(context, pendingKey, false);
+        co_return;
+    }
+    s.friendPacing.enqueue(id);
+    markPending(context, pendingKey, true);
+    const Instant now = m_ref.read(imNotificationPreferenceClockProvider)->now();
+    if (s.friendPacing.admit(id, now, s.manual) == ImFriendWritePacing::Admission::defer)
+        throw ImPreferenceSyncException(SyncReason::C2cDeferred);
+    s.manual = false;
+
+    const bool notify = !desired.muted;
+    auto action = [client, notify, id]() { return client->setC2cNotificationsEnabled(notify, id); };
+    std::exception_ptr failure;
+    try {
+        auto writing = writeSdk(std::move(action));
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        throw ImPreferenceSyncException(SyncReason::ContextChanged);
+
+    if (failure) {
+        std::optional<qint64> code;
+        std::optional<ImFailureKind> kind;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ImClientException &chatFailure) {
+            code = chatFailure.code();
+            kind = chatFailure.kind();
+        } catch (...) {
+        }
+        const bool rateLimited = code == ImFriendWritePacing::kRateLimitCode;
+        if (rateLimited && ownsIgnoringRevision(context))
+            recordRateLimit();
+        requireCurrent(context, Check {});
+        if (rateLimited)
+            throw ImPreferenceSyncException(SyncReason::C2cDeferred);
+        s.friendPacing.recordFailure(id, kind, m_ref.read(imNotificationPreferenceClockProvider)->now());
+        throw ImPreferenceSyncException(SyncReason::C2cDeferred);
+    }
+
+    requireCurrent(context, Check {});
+    s.appliedC2c.insert(id, desired);
+    s.friendPacing.recordSuccess();
+    if (s.desiredC2c.value(id) == desired) {
+        s.friendPacing.remove(id);
+        markPending(context, pendingKey, false);
+    }
+}
+
+void ImNotificationPreferenceSynchronizer::recordRateLimit()
+{
+    const std::chrono::seconds block
+        = m_state->friendPacing.recordRateLimit(m_ref.read(imNotificationPreferenceClockProvider)->now());
+    record(QStringLiteral("rate_limited"), std::nullopt, ImFriendWritePacing::kRateLimitCode,
+        std::chrono::duration_cast<std::chrono::milliseconds>(block).count());
 }

@@ -113,7 +113,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::syncConversations(
             continue;
         s.desiredC2c.remove(id);
         s.appliedC2c.remove(id);
-        s.friendQueue.remove(id);
+        s.friendPacing.remove(id);
         markPending(context, QStringLiteral("c2c:") + id, false);
     }
 
@@ -125,7 +125,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::syncConversations(
 
     if (pass.firstError)
         std::rethrow_exception(pass.firstError);
-    if (!pass.deferred && s.friendQueue.isEmpty()) {
+    if (!pass.deferred && s.friendPacing.isEmpty()) {
         if (s.pushPreference && version == s.pushPreference->version)
             markPending(context, ImNotificationPreferencePending::kAccountKey, false);
         cancelRetry();
@@ -169,7 +169,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::readPages(ImPreferenceSy
             if (replace) {
                 desired.insert(id, value);
                 if (c2c)
-                    s.friendQueue.remove(id);
+                    s.friendPacing.remove(id);
             }
 
             const ImConversationKey key = c2c ? ImConversationKey::c2c(id) : ImConversationKey::group(id);

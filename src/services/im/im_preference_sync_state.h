@@ -2,6 +2,7 @@
 
 // The synchroniser's mutable state; included by its own .cpp files only.
 
+#include "services/im/im_friend_write_pacing.h"
 #include "api/notification/push_preference.h"
 #include "async/completer.h"
 #include "services/im/im_preference_sync_context.h"
@@ -30,38 +31,6 @@ struct ImPreferenceSyncValue final {
     qint64 version = 0;
 
     friend bool operator==(const ImPreferenceSyncValue &, const ImPreferenceSyncValue &) = default;
-};
-
-// The write state of one friend in the friend write queue.
-struct ImPreferenceSyncFriendRetry final {
-    int attempts = 0;
-    std::optional<Instant> nextAttemptAt;
-};
-
-// A map that remembers insertion order (the friend queue is walked in that order).
-template<class V> struct ImPreferenceSyncOrderedMap final {
-    QList<QString> order;
-    QHash<QString, V> values;
-
-    [[nodiscard]] bool contains(const QString &key) const { return values.contains(key); }
-    [[nodiscard]] bool isEmpty() const { return values.isEmpty(); }
-    [[nodiscard]] qsizetype size() const { return values.size(); }
-    V &operator[](const QString &key)
-    {
-        if (!values.contains(key))
-            order.append(key);
-        return values[key];
-    }
-    void remove(const QString &key)
-    {
-        if (values.remove(key) > 0)
-            order.removeOne(key);
-    }
-    void clear()
-    {
-        order.clear();
-        values.clear();
-    }
 };
 
 // One running full sync: its context, its shared outcome and the callers' continuation checks.
@@ -96,15 +65,11 @@ struct ImPreferenceSyncState final {
     QHash<QString, ImPreferenceSyncValue> desiredC2c;
     QHash<QString, ImPreferenceSyncValue> appliedC2c;
 
-    // Friend write queue, pacing and rate limiting.
-    ImPreferenceSyncOrderedMap<ImPreferenceSyncFriendRetry> friendQueue;
+    // Friend write queue, its pacing and rate limiting, and the timer of its next batch.
+    ImFriendWritePacing friendPacing;
     std::unique_ptr<ClockTimer> friendTimer;
     std::optional<ImPreferenceSyncContext> friendContext;
     ImChatClient *friendClient = nullptr;
-    std::optional<Instant> nextFriendWriteAt;
-    std::optional<Instant> rateLimitedUntil;
-    int rateLimitStrikes = 0;
-    bool rateLimitRecovering = false;
 
     // Full-sync state.
     bool fullSyncDone = false;

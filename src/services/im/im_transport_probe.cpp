@@ -97,8 +97,8 @@ QCoro::Task<void> ImTransportProbe::waitForTransport(qint64 generation)
     };
     while (m_host.isCurrent(generation)) {
         requireGoingOn();
-        if (const std::optional<SharedTask<void>> pending = m_host.pendingLogin()) {
-            auto waiting = pending->wait();
+        if (m_host.loginRunning()) {
+            auto waiting = m_host.joinLogin();
             co_await std::move(waiting);
             requireProbeOwner(self);
         }

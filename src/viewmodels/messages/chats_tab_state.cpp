@@ -15,6 +15,7 @@
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/text.h"
 #include "viewmodels/messages/chat_group_conversation_profile_lookup.h"
+#include "viewmodels/messages/chats_row_actions.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 #include "viewmodels/messages/messages_page_texts.h"
@@ -57,6 +58,7 @@ ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
     , m_container(container)
 {
     setParent(parent);
+    m_actions = new ChatsRowActions(container, [this](const QString &keyValue) { return rowShown(keyValue); }, this);
     const auto changedAny = [this](const auto &) { scheduleRebuild(); };
     const auto changedSource = [this](const auto &) { sourcesChanged(); };
     m_container.listen(this, displayedImConversationsProvider, changedAny);
@@ -77,6 +79,16 @@ ChatsTabState::~ChatsTabState() = default;
 void ChatsTabState::setView(QWidget *view)
 {
     m_view = view;
+}
+
+void ChatsTabState::setToast(Toast toast)
+{
+    m_actions->setToast(std::move(toast));
+}
+
+void ChatsTabState::setNavigatorLookup(NavigatorLookup lookup)
+{
+    m_actions->setNavigatorLookup(std::move(lookup));
 }
 
 const ConversationRowContent *ChatsTabState::row(const QString &keyValue) const
@@ -260,8 +272,7 @@ bool ChatsTabState::rowShown(const QString &keyValue) const
 
 void ChatsTabState::toast(const QString &message) const
 {
-    if (m_toast)
-        m_toast(message, false);
+    m_actions->toast(message);
 }
 
 QCoro::Task<void> ChatsTabState::refresh()
@@ -329,4 +340,47 @@ QCoro::Task<void> ChatsTabState::retry()
         = m_container.read(imConversationsProvider.notifier());
     auto refreshing = controller->refresh();
     co_await std::move(refreshing);
+}
+
+QCoro::Task<void> ChatsTabState::openConversation(QString keyValue)
+{
+    const ConversationRowContent *found = row(keyValue);
+    if (!found)
+        co_return;
+    auto opening = m_actions->openConversation(*found);
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> ChatsTabState::openUserProfile(QString keyValue)
+{
+    const ConversationRowContent *found = row(keyValue);
+    if (!found)
+        co_return;
+    auto opening = m_actions->openUserProfile(*found);
+    co_await std::move(opening);
+}
+
+QCoro::Task<bool> ChatsTabState::removeConversation(QString keyValue)
+{
+    const ConversationRowContent *found = row(keyValue);
+    if (!found)
+        co_return false;
+    const QPointer<ChatsTabState> self(this);
+    auto removing = m_actions->removeConversation(*found);
+    const bool removed = co_await std::move(removing);
+    if (removed && self)
+        self->closeRow(keyValue);
+    co_return removed;
+}
+
+QCoro::Task<void> ChatsTabState::openAnnouncements()
+{
+    auto opening = m_actions->openAnnouncements();
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> ChatsTabState::openSystemMessages()
+{
+    auto opening = m_actions->openSystemMessages();
+    co_await std::move(opening);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class ChatsRowActions;
 class ProviderContainer;
 class QWidget;
 class RouteNavigator;
@@ -45,10 +46,10 @@ struct ChatsTabSnapshot final {
 
 // The state of the messages page's "聊天" tab: it owns no shared state, watches the displayed conversations, the
 // friend list, the group profiles, names, pictures and remarks, the friend remarks, the connection and the
-// message-center summary, and publishes the rows to draw. It also runs the tab's and the rows' actions: the search
-// text, the one open delete action, the refresh sequence, opening a conversation or a peer's profile, deleting a
-// conversation and the notice rows. Every action that waits checks afterwards that the tab (and the row) is still
-// shown before it navigates or toasts. A live update resolves only the conversations that changed or moved.
+// message-center summary, and publishes the rows to draw. It runs the tab's own actions (the search text, the one
+// open delete action, the refresh sequence) and hands the rows' actions to ChatsRowActions with a copy of the row.
+// Every action that waits checks afterwards that the tab (and the row) is still shown before it navigates or
+// toasts. A live update resolves only the conversations that changed or moved.
 class ChatsTabState final : public ScreenStateHolder<ChatsTabSnapshot> {
     Q_OBJECT
 
@@ -63,8 +64,8 @@ public:
     // How the tab shows a toast; `loading` marks the one shown while a peer's friend record is brought up to date.
     // No toast shows until it is set.
     using Toast = std::function<void(const QString &message, bool loading)>;
-    void setToast(Toast toast) { m_toast = std::move(toast); }
-    void setNavigatorLookup(NavigatorLookup lookup) { m_navigator = std::move(lookup); }
+    void setToast(Toast toast);
+    void setNavigatorLookup(NavigatorLookup lookup);
 
     [[nodiscard]] const ChatsTabSnapshot &snapshot() const { return state(); }
     [[nodiscard]] const ConversationRowContent *row(const QString &keyValue) const;
@@ -81,7 +82,7 @@ public:
     // The error view's retry: only the conversation list.
     QCoro::Task<void> retry();
 
-    // Row actions (chats_tab_state_actions.cpp).
+    // Row actions, run by ChatsRowActions on the row shown under the key.
     QCoro::Task<void> openConversation(QString keyValue);
     QCoro::Task<void> openUserProfile(QString keyValue);
     QCoro::Task<bool> removeConversation(QString keyValue);
@@ -107,13 +108,10 @@ private:
     [[nodiscard]] bool isShown() const;
     [[nodiscard]] bool rowShown(const QString &keyValue) const;
     void toast(const QString &message) const;
-    QCoro::Task<void> performOpenConversation(ConversationRowContent row);
-    QCoro::Task<void> performOpenUserProfile(ConversationRowContent row);
 
     ProviderContainer &m_container;
     QPointer<QWidget> m_view;
-    NavigatorLookup m_navigator;
-    Toast m_toast;
+    ChatsRowActions *m_actions = nullptr;
     QList<ConversationRow> m_allRows;
     QString m_searchText; // published with the rows it filtered
     ConversationRowResolver m_resolver;

@@ -24,7 +24,8 @@ public:
     [[nodiscard]] ImConnectionState connectionState() const override { return ImConnectionState::Reconnecting; }
     [[nodiscard]] const std::optional<ImSession> &heldTicket() const override { return ticket; }
     [[nodiscard]] qint64 credentialEpoch() const override { return 0; }
-    [[nodiscard]] std::optional<SharedTask<void>> pendingLogin() const override { return std::nullopt; }
+    [[nodiscard]] bool loginRunning() const override { return false; }
+    [[nodiscard]] QCoro::Task<void> joinLogin() override { co_return; }
     void recoverSilently(bool forceRefresh, bool) override
     {
         fired << (forceRefresh ? QStringLiteral("recover forced") : QStringLiteral("recover"));

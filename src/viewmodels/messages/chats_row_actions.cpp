@@ -1,6 +1,4 @@
-// The row and notice actions of the chats list: opening a conversation or a peer's profile, deleting a
-// conversation, and the two notice rows.
-#include "viewmodels/messages/chats_tab_state.h"
+#include "viewmodels/messages/chats_row_actions.h"
 
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
@@ -33,20 +31,35 @@ QCoro::Task<void> chatsActionNothing()
 
 } // namespace
 
-QCoro::Task<void> ChatsTabState::openConversation(QString keyValue)
+ChatsRowActions::ChatsRowActions(ProviderContainer &container, RowShown rowShown, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_rowShown(std::move(rowShown))
 {
-    const ConversationRowContent *found = row(keyValue);
-    if (!found)
-        co_return;
-    const QPointer<ChatsTabState> self(this);
-    auto action = [self, row = *found]() {
+}
+
+RouteNavigator *ChatsRowActions::navigator() const
+{
+    return m_navigator ? m_navigator() : nullptr;
+}
+
+void ChatsRowActions::toast(const QString &message) const
+{
+    if (m_toast)
+        m_toast(message, false);
+}
+
+QCoro::Task<void> ChatsRowActions::openConversation(ConversationRowContent row)
+{
+    const QPointer<ChatsRowActions> self(this);
+    auto action = [self, row = std::move(row)]() {
         return self ? self->performOpenConversation(row) : chatsActionNothing();
     };
-    auto run = GuardedNavigation::runGuardedNavigation(m_navigator ? m_navigator() : nullptr, std::move(action));
+    auto run = GuardedNavigation::runGuardedNavigation(navigator(), std::move(action));
     co_await std::move(run);
 }
 
-QCoro::Task<void> ChatsTabState::performOpenConversation(ConversationRowContent row)
+QCoro::Task<void> ChatsRowActions::performOpenConversation(ConversationRowContent row)
 {
     using ConversationRowRules::firstNonEmpty;
     const ImConversation &conversation = row.conversation;
@@ -56,13 +69,13 @@ QCoro::Task<void> ChatsTabState::performOpenConversation(ConversationRowContent 
             = row.friendSummary ? std::optional<QString>(row.friendSummary->nickname) : std::nullopt;
         const std::optional<QString> avatar
             = row.friendSummary ? std::optional<QString>(row.friendSummary->avatarUrl) : std::nullopt;
-        startPush(m_navigator ? m_navigator() : nullptr,
+        startPush(navigator(),
             AppRoutes::c2cConversationPath(conversation.key.targetId, firstNonEmpty(nickname, conversation.title),
                 firstNonEmpty(avatar, conversation.avatarUrl)));
         co_return;
     }
 
-    const QPointer<ChatsTabState> self(this);
+    const QPointer<ChatsRowActions> self(this);
     const QString id = Text::trim(conversation.key.targetId);
     std::optional<ChatGroupSummary> profile;
     const QHash<QString, ChatGroupSummary> profiles = m_container.read(chatGroupConversationProfilesProvider).valueOr({});
@@ -76,7 +89,7 @@ QCoro::Task<void> ChatsTabState::performOpenConversation(ConversationRowContent 
     try {
         auto finding = repository->findActiveByProviderGroupId(conversation.key.targetId);
         const std::optional<ChatGroupDetail> detail = co_await std::move(finding);
-        if (!self || !self->rowShown(keyValue))
+        if (!self || !self->m_rowShown(keyValue))
             co_return;
         if (!detail) {
             toast(MessagesPageTexts::kGroupGone);
@@ -86,33 +99,32 @@ QCoro::Task<void> ChatsTabState::performOpenConversation(ConversationRowContent 
         const QString title = firstNonEmpty(m_container.read(chatGroupConversationRemarksProvider).value(id), detail->name);
         const QString avatar = firstNonEmpty(detail->avatarUrl,
             profile ? std::optional<QString>(profile->avatarUrl) : std::nullopt, conversation.avatarUrl);
-        startPush(m_navigator ? m_navigator() : nullptr,
+        startPush(navigator(),
             AppRoutes::groupConversationPath(conversation.key.targetId, detail->id, title, avatar));
     } catch (const ApiException &failure) {
-        if (self && self->rowShown(keyValue))
+        if (self && self->m_rowShown(keyValue))
             self->toast(failure.message());
     } catch (...) {
-        if (self && self->rowShown(keyValue))
+        if (self && self->m_rowShown(keyValue))
             self->toast(MessagesPageTexts::kGroupOpenFailed);
     }
 }
 
-QCoro::Task<void> ChatsTabState::openUserProfile(QString keyValue)
+QCoro::Task<void> ChatsRowActions::openUserProfile(ConversationRowContent row)
 {
-    const ConversationRowContent *found = row(keyValue);
-    if (!found || found->conversation.key.kind != ImConversationKind::C2c)
+    if (row.conversation.key.kind != ImConversationKind::C2c)
         co_return;
-    const QPointer<ChatsTabState> self(this);
-    auto action = [self, row = *found]() {
+    const QPointer<ChatsRowActions> self(this);
+    auto action = [self, row = std::move(row)]() {
         return self ? self->performOpenUserProfile(row) : chatsActionNothing();
     };
-    auto run = GuardedNavigation::runGuardedNavigation(m_navigator ? m_navigator() : nullptr, std::move(action));
+    auto run = GuardedNavigation::runGuardedNavigation(navigator(), std::move(action));
     co_await std::move(run);
 }
 
-QCoro::Task<void> ChatsTabState::performOpenUserProfile(ConversationRowContent row)
+QCoro::Task<void> ChatsRowActions::performOpenUserProfile(ConversationRowContent row)
 {
-    const QPointer<ChatsTabState> self(this);
+    const QPointer<ChatsRowActions> self(this);
     const QString keyValue = row.conversation.key.value();
     const QString peer = Text::trim(row.conversation.key.targetId);
     std::optional<FriendSummary> friendSummary = row.friendSummary;
@@ -136,11 +148,11 @@ QCoro::Task<void> ChatsTabState::performOpenUserProfile(ConversationRowContent r
             }
         }
     }
-    if (!self || !self->rowShown(keyValue))
+    if (!self || !self->m_rowShown(keyValue))
         co_return;
     if (friendSummary && friendSummary->userId > 0) {
         const bool creator = friendSummary->creatorId && *friendSummary->creatorId >= 1;
-        startPush(m_navigator ? m_navigator() : nullptr,
+        startPush(navigator(),
             creator ? AppRoutes::creatorDetailPath(*friendSummary->creatorId)
                     : AppRoutes::publicUserProfilePath(friendSummary->userId));
         co_return;
@@ -153,13 +165,11 @@ QCoro::Task<void> ChatsTabState::performOpenUserProfile(ConversationRowContent r
         toast(MessagesPageTexts::kFriendSyncing);
 }
 
-QCoro::Task<bool> ChatsTabState::removeConversation(QString keyValue)
+QCoro::Task<bool> ChatsRowActions::removeConversation(ConversationRowContent row)
 {
-    const ConversationRowContent *found = row(keyValue);
-    if (!found)
-        co_return false;
-    const QPointer<ChatsTabState> self(this);
-    const ImConversationKey key = found->conversation.key;
+    const QPointer<ChatsRowActions> self(this);
+    const ImConversationKey key = row.conversation.key;
+    const QString keyValue = key.value();
     const std::shared_ptr<ImConversationsController> controller
         = m_container.read(imConversationsProvider.notifier());
     std::optional<QString> failure;
@@ -171,24 +181,21 @@ QCoro::Task<bool> ChatsTabState::removeConversation(QString keyValue)
     } catch (...) {
         failure = MessagesPageTexts::kDeleteFailed;
     }
-    if (!failure) {
-        if (self)
-            self->closeRow(keyValue);
+    if (!failure)
         co_return true;
-    }
-    if (self && self->rowShown(keyValue))
+    if (self && self->m_rowShown(keyValue))
         self->toast(*failure);
     co_return false;
 }
 
-QCoro::Task<void> ChatsTabState::openAnnouncements()
+QCoro::Task<void> ChatsRowActions::openAnnouncements()
 {
-    auto push = GuardedNavigation::pushGuarded(m_navigator ? m_navigator() : nullptr, AppRoutes::officialAnnouncementsPath());
+    auto push = GuardedNavigation::pushGuarded(navigator(), AppRoutes::officialAnnouncementsPath());
     co_await std::move(push);
 }
 
-QCoro::Task<void> ChatsTabState::openSystemMessages()
+QCoro::Task<void> ChatsRowActions::openSystemMessages()
 {
-    auto push = GuardedNavigation::pushGuarded(m_navigator ? m_navigator() : nullptr, AppRoutes::systemMessagesPath());
+    auto push = GuardedNavigation::pushGuarded(navigator(), AppRoutes::systemMessagesPath());
     co_await std::move(push);
 }
