@@ -58,22 +58,7 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 private:
-    // What a row draws beyond its row record and message: draft, receipts, playback, the quoted message.
-    struct Extras final {
-        QString draftLabel;
-        int draftProgress = -1;
-        bool draftUploading = false;
-        QString draftPath;
-        qint64 groupReadCount = -1;
-        int c2cRead = 0;
-        int voiceStatus = -1;
-        qint64 voicePositionMs = 0;
-        bool replyRecalled = false;
-        bool replyLoaded = false;
-        bool showNames = false;
-        quint64 namesRevision = 0;
-        friend bool operator==(const Extras &, const Extras &) = default;
-    };
+    using Extras = MessageTimelineRowExtras;
 
     [[nodiscard]] Extras extrasOf(const MessageTimelineRow &row) const;
     [[nodiscard]] static bool sameSurroundings(const MessageTimelineInput &a, const MessageTimelineInput &b);
