@@ -24,6 +24,18 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
     m_outOfPlace = 0;
     QList<ConversationRow> rows;
     rows.reserve(conversations.size());
+    if (m_previousRows.isEmpty() && m_rows.isEmpty()) {
+        // A first list (or one after new sources): every row is new, nothing to walk or look up.
+        m_rows.reserve(conversations.size());
+        for (const ImConversation &conversation : conversations) {
+            ConversationRow row = ConversationRow::deferred(conversation, m_sources, ++m_revision);
+            m_rows.insert(conversation.key, row);
+            rows.append(std::move(row));
+        }
+        m_outOfPlace = rows.size();
+        m_previousRows = rows;
+        return rows;
+    }
     // Conversations placed ahead of their previous place (changed, lifted or new): their old place is skipped.
     QSet<ImConversationKey> placedEarly;
     // The walk compares with the conversations the previous rows were resolved from.
@@ -48,7 +60,9 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
             next += 2;
         } else {
             rows.append(rowFor(conversation));
-            placedEarly.insert(conversation.key);
+            // Once the previous rows are all walked, nothing is passed over any more.
+            if (next < previousCount)
+                placedEarly.insert(conversation.key);
             ++m_outOfPlace;
         }
     }
