@@ -1,5 +1,6 @@
 // Loads 10,000 conversations into the chats list model and applies 1,000 live updates the way the chats tab does
-// (the rows resolved through the tab's resolver, which keeps unchanged rows, and applied to the model in place),
+// (the rows resolved through the tab's resolver, told which conversation the update changed as the conversation list
+// tells the tab, so it makes and places that row only, and applied to the model in place),
 // then prints the time per update, the first layout and paint of the visible rows at the client's default window
 // size and a repaint after the updates. Each figure stands beside its goal and beside a plain QStandardItemModel
 // loaded and updated with the same rows in the same run (one item per row, the changed row taken out and put back
@@ -311,15 +312,15 @@ int main(int argc, char **argv)
 
     ConversationRowResolver resolver;
     resolver.setSources(sources);
-    auto snapshotOf = [&resolver](const QList<ImConversation> &conversations) {
+    auto snapshotOf = [&resolver](const QList<ImConversation> &conversations, const QList<ImConversationKey> &changed) {
         ChatsTabSnapshot snapshot;
         snapshot.section = ChatsSection::rows;
-        snapshot.rows = resolver.resolve(conversations);
+        snapshot.rows = changed.isEmpty() ? resolver.resolve(conversations) : resolver.resolve(conversations, changed);
         return snapshot;
     };
     QElapsedTimer timer;
     timer.start();
-    model.apply(snapshotOf(list));
+    model.apply(snapshotOf(list, {}));
     const double loadMs = chatsBenchMs(timer);
 
     timer.restart();
@@ -331,11 +332,13 @@ int main(int argc, char **argv)
     double worstMs = 0;
     double resolveMs = 0;
     for (int u = 0; u < updates; ++u) {
-        // The new list is the update's input: made before the clock starts (the resolver keeps the previous one,
-        // so changing it copies the list).
-        (void)chatsBenchUpdate(list, u);
+        // The new list and the key of the conversation it changed are the update's input, as the conversation
+        // list hands them on: made before the clock starts (the resolver keeps the previous list, so changing it
+        // copies the list).
+        const int at = chatsBenchUpdate(list, u);
+        const QList<ImConversationKey> changed { list.at(at).key };
         timer.restart();
-        const ChatsTabSnapshot next = snapshotOf(list);
+        const ChatsTabSnapshot next = snapshotOf(list, changed);
         resolveMs += chatsBenchMs(timer);
         model.apply(next);
         const double ms = chatsBenchMs(timer);

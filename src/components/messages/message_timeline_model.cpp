@@ -63,7 +63,7 @@ bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
     const QList<ImMessage> &messages = m_input.messages;
     const qsizetype oldCount = old.messages.size();
     const int added = int(messages.size() - oldCount);
-    if (oldCount == 0 || added <= 0 || m_rows.isEmpty() || m_rows.first().kind != MessageTimelineRowKind::TimeDivider
+    if (oldCount == 0 || added <= 0 || rowTotal() == 0 || rowRef(0).kind != MessageTimelineRowKind::TimeDivider
         || !sameSurroundings(old, m_input))
         return false;
     for (qsizetype i = 0; i < oldCount; ++i) {
@@ -79,32 +79,38 @@ bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
         front.removeLast();
 
     // The old rows name their messages at their new places before the view hears of anything.
-    for (MessageTimelineRow &row : m_rows)
-        row.messageIndex += added;
+    for (QList<MessageTimelineRow> *list : { &m_frontRows, &m_rows }) {
+        for (MessageTimelineRow &row : *list)
+            row.messageIndex += added;
+    }
     if (!keepsDivider) {
         beginRemoveRows({}, 0, 0);
-        m_rows.removeFirst();
+        if (m_frontRows.isEmpty()) {
+            m_rows.removeFirst();
+            m_extras.removeFirst();
+        } else {
+            m_frontRows.removeLast();
+            m_frontExtras.removeLast();
+        }
         m_revisions.removeFirst();
-        m_extras.removeFirst();
         m_rowShift -= 1;
         endRemoveRows();
     }
     const int inserted = int(front.size());
     if (inserted > 0) {
         beginInsertRows({}, 0, inserted - 1);
-        // One move of the old rows each, not one per row put in front.
-        m_extras.insert(0, inserted, Extras {});
+        // The rows put in front go to the end of the front list (which holds them last row first), so the
+        // old rows stay where they are in memory.
         m_revisions.insert(0, inserted, 0);
-        m_rows.insert(0, inserted, MessageTimelineRow {});
-        for (int i = 0; i < inserted; ++i) {
-            m_extras[i] = extrasOf(front.at(i));
+        for (int i = inserted - 1; i >= 0; --i) {
+            m_frontExtras.append(extrasOf(front.at(i)));
             m_revisions[i] = m_nextRevision++;
-            m_rows[i] = std::move(front[i]);
+            m_frontRows.append(std::move(front[i]));
         }
         m_rowShift += inserted;
         // Of two rows with one identity the later one stays found.
         for (int i = 0; i < inserted; ++i) {
-            const MessageTimelineRow &row = m_rows.at(i);
+            const MessageTimelineRow &row = rowRef(i);
             if (row.kind == MessageTimelineRowKind::Message && !m_rowOfIdentity.contains(row.identity))
                 m_rowOfIdentity.insert(row.identity, i - m_rowShift);
         }
@@ -113,10 +119,10 @@ bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
 
     const auto refresh = [this](int at, MessageTimelineRow row) {
         Extras extras = extrasOf(row);
-        if (row == m_rows.at(at) && extras == m_extras.at(at))
+        if (row == rowRef(at) && extras == extrasRef(at))
             return;
-        m_rows[at] = std::move(row);
-        m_extras[at] = std::move(extras);
+        rowRef(at) = std::move(row);
+        extrasRef(at) = std::move(extras);
         m_revisions[at] = m_nextRevision++;
         Q_EMIT dataChanged(index(at), index(at));
     };
@@ -127,8 +133,8 @@ bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
         if (const QString id = messages.at(i).id.trimmed(); !id.isEmpty())
             newIds.insert(id);
     }
-    for (int at = firstAt + 1; at < m_rows.size(); ++at) {
-        const MessageTimelineRow &row = m_rows.at(at);
+    for (int at = firstAt + 1; at < rowTotal(); ++at) {
+        const MessageTimelineRow &row = rowRef(at);
         if (row.kind != MessageTimelineRowKind::Message)
             continue;
         const ImMessage &message = messages.at(row.messageIndex);
@@ -206,8 +212,59 @@ void MessageTimelineModel::reportChanged(const QList<MessageTimelineRow> &oldRow
     }
 }
 
+void MessageTimelineModel::joinFrontRows()
+{
+    if (m_frontRows.isEmpty())
+        return;
+    QList<MessageTimelineRow> rows;
+    rows.reserve(rowTotal());
+    QList<Extras> extras;
+    extras.reserve(rowTotal());
+    for (qsizetype i = m_frontRows.size() - 1; i >= 0; --i) {
+        rows.append(std::move(m_frontRows[i]));
+        extras.append(std::move(m_frontExtras[i]));
+    }
+    for (MessageTimelineRow &row : m_rows)
+        rows.append(std::move(row));
+    for (Extras &rowExtras : m_extras)
+        extras.append(std::move(rowExtras));
+    m_frontRows.clear();
+    m_frontExtras.clear();
+    m_rows = std::move(rows);
+    m_extras = std::move(extras);
+}
+
+MessageTimelineRow &MessageTimelineModel::rowRef(int row)
+{
+    const int front = int(m_frontRows.size());
+    return row < front ? m_frontRows[front - 1 - row] : m_rows[row - front];
+}
+
+const MessageTimelineRow &MessageTimelineModel::rowRef(int row) const
+{
+    const int front = int(m_frontRows.size());
+    return row < front ? m_frontRows.at(front - 1 - row) : m_rows.at(row - front);
+}
+
+MessageTimelineModel::Extras &MessageTimelineModel::extrasRef(int row)
+{
+    const int front = int(m_frontExtras.size());
+    return row < front ? m_frontExtras[front - 1 - row] : m_extras[row - front];
+}
+
+QList<MessageTimelineRow> MessageTimelineModel::rows() const
+{
+    QList<MessageTimelineRow> rows;
+    rows.reserve(rowTotal());
+    for (int i = 0; i < rowTotal(); ++i)
+        rows.append(rowRef(i));
+    return rows;
+}
+
 void MessageTimelineModel::applyRows(QList<MessageTimelineRow> rows, const QList<ImMessage> &oldMessages)
 {
+    // The rows compared below are one list from the top.
+    joinFrontRows();
     const QList<MessageTimelineRow> oldRows = std::exchange(m_rows, {});
     QList<Extras> oldExtras = std::exchange(m_extras, {});
     m_extras.reserve(rows.size());
@@ -302,7 +359,7 @@ void MessageTimelineModel::applyRows(QList<MessageTimelineRow> rows, const QList
 
 const MessageTimelineRow *MessageTimelineModel::rowAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
+    return row >= 0 && row < rowTotal() ? &rowRef(row) : nullptr;
 }
 
 const ImMessage *MessageTimelineModel::messageAt(int row) const
@@ -325,7 +382,7 @@ QString MessageTimelineModel::dividerText(int row) const
 
 int MessageTimelineModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : rowTotal();
 }
 
 QVariant MessageTimelineModel::data(const QModelIndex &index, int role) const

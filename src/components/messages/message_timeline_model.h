@@ -34,7 +34,8 @@ public:
     void setInput(MessageTimelineInput input);
     [[nodiscard]] const MessageTimelineInput &input() const { return m_input; }
     [[nodiscard]] const MessageTimelineDerived &derived() const { return m_derived; }
-    [[nodiscard]] const QList<MessageTimelineRow> &rows() const { return m_rows; }
+    // Every row from the top (a copy).
+    [[nodiscard]] QList<MessageTimelineRow> rows() const;
     // Null past the end.
     [[nodiscard]] const MessageTimelineRow *rowAt(int row) const;
     [[nodiscard]] const ImMessage *messageAt(int row) const;
@@ -58,22 +59,7 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 private:
-    // What a row draws beyond its row record and message: draft, receipts, playback, the quoted message.
-    struct Extras final {
-        QString draftLabel;
-        int draftProgress = -1;
-        bool draftUploading = false;
-        QString draftPath;
-        qint64 groupReadCount = -1;
-        int c2cRead = 0;
-        int voiceStatus = -1;
-        qint64 voicePositionMs = 0;
-        bool replyRecalled = false;
-        bool replyLoaded = false;
-        bool showNames = false;
-        quint64 namesRevision = 0;
-        friend bool operator==(const Extras &, const Extras &) = default;
-    };
+    using Extras = MessageTimelineRowExtras;
 
     [[nodiscard]] Extras extrasOf(const MessageTimelineRow &row) const;
     [[nodiscard]] static bool sameSurroundings(const MessageTimelineInput &a, const MessageTimelineInput &b);
@@ -82,6 +68,13 @@ private:
     bool prependInPlace(const MessageTimelineInput &old);
     void remeasure(const QSet<QString> &identities);
     void applyRows(QList<MessageTimelineRow> rows, const QList<ImMessage> &oldMessages);
+    // Row i from the top, wherever it is kept.
+    [[nodiscard]] int rowTotal() const { return int(m_frontRows.size() + m_rows.size()); }
+    [[nodiscard]] MessageTimelineRow &rowRef(int row);
+    [[nodiscard]] const MessageTimelineRow &rowRef(int row) const;
+    [[nodiscard]] Extras &extrasRef(int row);
+    // Makes the rows one list again (m_rows and m_extras from the top).
+    void joinFrontRows();
     [[nodiscard]] bool sameContent(const MessageTimelineRow &a, const ImMessage &oldMessage,
         const MessageTimelineRow &b) const;
     void reportChanged(const QList<MessageTimelineRow> &oldRows, const QList<ImMessage> &oldMessages,
@@ -91,6 +84,10 @@ private:
     Clock *m_clock;
     MessageTimelineInput m_input;
     MessageTimelineDerived m_derived;
+    // Rows put in front of the ones first built are kept apart, the top row last, so putting older history in
+    // front appends instead of moving every row; m_rows follows them.
+    QList<MessageTimelineRow> m_frontRows;
+    QList<Extras> m_frontExtras;
     QList<MessageTimelineRow> m_rows;
     QList<quint64> m_revisions;
     QList<Extras> m_extras;

@@ -26,3 +26,26 @@ struct MessageTimelineRow final {
 
     friend bool operator==(const MessageTimelineRow &, const MessageTimelineRow &) = default;
 };
+
+// What the timeline model keeps for a row beyond its record and message, to tell what changed: draft, receipts,
+// playback, the quoted message.
+struct MessageTimelineRowExtras final {
+    QString draftLabel;
+    int draftProgress = -1;
+    bool draftUploading = false;
+    QString draftPath;
+    qint64 groupReadCount = -1;
+    int c2cRead = 0;
+    int voiceStatus = -1;
+    qint64 voicePositionMs = 0;
+    bool replyRecalled = false;
+    bool replyLoaded = false;
+    bool showNames = false;
+    quint64 namesRevision = 0;
+    friend bool operator==(const MessageTimelineRowExtras &, const MessageTimelineRowExtras &) = default;
+};
+
+// Strings and optional values only: lists of rows move their elements with memmove, so putting older rows in
+// front of 10,000 costs one move of memory instead of one assignment per row.
+Q_DECLARE_TYPEINFO(MessageTimelineRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(MessageTimelineRowExtras, Q_RELOCATABLE_TYPE);

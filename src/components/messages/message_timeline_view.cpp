@@ -123,6 +123,10 @@ void MessageTimelineView::setInput(MessageTimelineInput input)
     if (m_pressedRow >= m_model->rowCount())
         m_pressedRow = -1;
     m_delegate->setFocusedLink(focusedLinkRow(), focusedLinkRow() < 0 ? -1 : m_focusedLink);
+    // The first non-empty list opens at its end: the rows there are the ones measured, not the oldest ones.
+    const bool opensAtEnd = m_model->rowCount() > 0 && (wasEmpty || !m_openedAtBottom);
+    if (opensAtEnd)
+        scrollToBottom();
     updateAnchorFill();
     // Older messages put in front: the first message that was on screen goes back to where it was.
     const QList<ImMessage> &messages = m_model->input().messages;

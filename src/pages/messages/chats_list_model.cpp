@@ -10,16 +10,6 @@ bool sameKey(const ConversationRow &a, const ConversationRow &b)
     return a == b || a.conversation().key == b.conversation().key;
 }
 
-bool sameKeys(const QList<ConversationRow> &a, qsizetype aFrom, const QList<ConversationRow> &b, qsizetype bFrom,
-    qsizetype count)
-{
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!sameKey(a.at(aFrom + i), b.at(bFrom + i)))
-            return false;
-    }
-    return true;
-}
-
 bool sameContent(const ConversationRow &was, const ConversationRow &now)
 {
     if (was == now)
@@ -114,41 +104,77 @@ void ChatsListModel::apply(const ChatsTabSnapshot &snapshot)
 
 void ChatsListModel::applyRows(const QList<ConversationRow> &rows)
 {
-    const qsizetype oldCount = m_rows.size();
+    const QList<ConversationRow> old = m_rows; // shared, not copied
+    const qsizetype oldCount = old.size();
     const qsizetype newCount = rows.size();
+    const ConversationRow *was = old.constData();
+    const ConversationRow *now = rows.constData();
     qsizetype first = 0;
-    while (first < oldCount && first < newCount && sameKey(m_rows.at(first), rows.at(first)))
+    while (first < oldCount && first < newCount && sameKey(was[first], now[first]))
         ++first;
     qsizetype oldLast = oldCount - 1;
     qsizetype newLast = newCount - 1;
-    while (oldLast >= first && newLast >= first && sameKey(m_rows.at(oldLast), rows.at(newLast))) {
+    while (oldLast >= first && newLast >= first && sameKey(was[oldLast], now[newLast])) {
         --oldLast;
         --newLast;
     }
     const qsizetype oldSpan = oldLast - first + 1;
     const qsizetype newSpan = newLast - first + 1;
-
+    const auto sameKeysAt = [was, now](qsizetype wasFrom, qsizetype nowFrom, qsizetype count) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!sameKey(was[wasFrom + i], now[nowFrom + i]))
+                return false;
+        }
+        return true;
+    };
+    const int at = int(first) + kNoticeRows;
+    // Where the row now at i stood before (-1: new); the keys match row by row outside that.
+    qsizetype shiftFrom = newCount; // rows from here on stood `shift` places further down before
+    qsizetype shiftTo = newCount;
+    qsizetype shift = 0;
+    qsizetype movedTo = -1;
+    qsizetype movedFrom = -1;
     if (oldSpan == 0 && newSpan == 0) {
         // Same keys in the same order.
+        m_rows = rows;
     } else if (oldSpan == 1 && newSpan == 0) {
-        beginRemoveRows({}, int(first) + kNoticeRows, int(first) + kNoticeRows);
-        m_rows.removeAt(first);
+        beginRemoveRows({}, at, at);
+        m_rows = rows;
+        m_indexStale = true;
         endRemoveRows();
+        shiftFrom = first;
+        shift = 1;
     } else if (oldSpan == 0 && newSpan == 1) {
-        beginInsertRows({}, int(first) + kNoticeRows, int(first) + kNoticeRows);
-        m_rows.insert(first, rows.at(first));
+        beginInsertRows({}, at, at);
+        m_rows = rows;
+        m_indexStale = true;
         endInsertRows();
-    } else if (oldSpan == newSpan && oldSpan >= 2 && sameKey(rows.at(first), m_rows.at(oldLast))
-        && sameKeys(m_rows, first, rows, first + 1, oldSpan - 1)) {
+        movedTo = first;
+        shiftFrom = first + 1;
+        shift = -1;
+    } else if (oldSpan == newSpan && oldSpan >= 2 && sameKey(now[first], was[oldLast])
+        && sameKeysAt(first, first + 1, oldSpan - 1)) {
         // One row moved up (a new message lifts its conversation).
-        beginMoveRows({}, int(oldLast) + kNoticeRows, int(oldLast) + kNoticeRows, {}, int(first) + kNoticeRows);
-        m_rows.move(oldLast, first);
+        beginMoveRows({}, int(oldLast) + kNoticeRows, int(oldLast) + kNoticeRows, {}, at);
+        m_rows = rows;
+        m_indexStale = true;
         endMoveRows();
-    } else if (oldSpan == newSpan && oldSpan >= 2 && sameKey(rows.at(newLast), m_rows.at(first))
-        && sameKeys(m_rows, first + 1, rows, first, oldSpan - 1)) {
-        beginMoveRows({}, int(first) + kNoticeRows, int(first) + kNoticeRows, {}, int(oldLast) + kNoticeRows + 1);
-        m_rows.move(first, oldLast);
+        movedTo = first;
+        movedFrom = oldLast;
+        shiftFrom = first + 1;
+        shiftTo = oldLast + 1;
+        shift = -1;
+    } else if (oldSpan == newSpan && oldSpan >= 2 && sameKey(now[newLast], was[first])
+        && sameKeysAt(first + 1, first, oldSpan - 1)) {
+        beginMoveRows({}, at, at, {}, int(oldLast) + kNoticeRows + 1);
+        m_rows = rows;
+        m_indexStale = true;
         endMoveRows();
+        movedTo = oldLast;
+        movedFrom = first;
+        shiftFrom = first;
+        shiftTo = oldLast;
+        shift = 1;
     } else {
         beginResetModel();
         m_rows = rows;
@@ -156,17 +182,17 @@ void ChatsListModel::applyRows(const QList<ConversationRow> &rows)
         endResetModel();
         return;
     }
-    // The keys now match row by row; report the rows whose content changed.
-    const bool moved = oldSpan != 0 || newSpan != 0;
-    const QList<ConversationRow> before = m_rows;
-    m_rows = rows;
-    if (moved)
-        m_indexStale = true;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (!sameContent(before.at(i), m_rows.at(i))) {
-            const QModelIndex changed = index(int(i) + kNoticeRows);
-            Q_EMIT dataChanged(changed, changed);
-        }
+    // Report the rows whose content changed: each row against the one of its key before.
+    for (qsizetype i = 0; i < newCount; ++i) {
+        qsizetype before = i;
+        if (i == movedTo)
+            before = movedFrom;
+        else if (i >= shiftFrom && i < shiftTo)
+            before = i + shift;
+        if (before < 0 || sameContent(was[before], now[i]))
+            continue;
+        const QModelIndex changed = index(int(i) + kNoticeRows);
+        Q_EMIT dataChanged(changed, changed);
     }
 }
 

@@ -11,10 +11,14 @@
 #include "services/im/im_connection_providers.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
+#include "stores/groups/group_access_providers.h"
 #include "stores/groups/group_override_providers.h"
+#include "stores/messages/c2c_guard_providers.h"
+#include "stores/messages/conversation_pins.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/text.h"
 #include "viewmodels/messages/chat_group_conversation_profile_lookup.h"
+#include "viewmodels/messages/im_conversation_view_model.h"
 #include "viewmodels/messages/chats_row_actions.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
@@ -62,6 +66,13 @@ ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
     const auto changedAny = [this](const auto &) { scheduleRebuild(); };
     const auto changedSource = [this](const auto &) { sourcesChanged(); };
     m_container.listen(this, displayedImConversationsProvider, changedAny);
+    const auto changedDisplay = [this](const auto &) {
+        m_displayInputsChanged = true;
+        scheduleRebuild();
+    };
+    m_container.listen(this, c2cTerminatedPeersProvider, changedDisplay);
+    m_container.listen(this, groupAccessProvider, changedDisplay);
+    m_container.listen(this, conversationPinsProvider, changedDisplay);
     m_container.listen(this, imConnectionStateProvider, changedAny);
     m_container.listen(this, visibleFriendsProvider, changedSource);
     m_container.listen(this, chatGroupConversationProfilesProvider, changedSource);
@@ -172,11 +183,31 @@ ConversationRowSources ChatsTabState::readSources() const
     return sources;
 }
 
+std::optional<QList<ImConversationKey>> ChatsTabState::changedKeys() const
+{
+    if (m_displayInputsChanged || !m_seenList)
+        return std::nullopt;
+    const std::optional<QList<ImConversation>> list = m_container.read(imConversationsProvider).maybeValue();
+    if (!list)
+        return std::nullopt;
+    if (list->isSharedWith(*m_seenList))
+        return QList<ImConversationKey> {};
+    const ImConversationsController::ListChange &change
+        = m_container.read(imConversationsProvider.notifier())->lastChange();
+    if (change.before.isSharedWith(*m_seenList) && change.after.isSharedWith(*list))
+        return change.keys;
+    return std::nullopt;
+}
+
 void ChatsTabState::rebuild()
 {
     using namespace ConversationRowRules;
     const AsyncValue<QList<ImConversation>> conversations = m_container.read(displayedImConversationsProvider);
 
+    // Read before new sources drop the kept rows: with new sources every row is resolved again.
+    const std::optional<QList<ImConversationKey>> changed = m_sourcesDirty ? std::nullopt : changedKeys();
+    m_seenList = m_container.read(imConversationsProvider).maybeValue();
+    m_displayInputsChanged = false;
     bool sourcesChanged = false;
     if (m_sourcesDirty) {
         m_resolver.setSources(readSources());
@@ -195,7 +226,7 @@ void ChatsTabState::rebuild()
     next.rows.clear();
     next.errorText.clear();
     if (const std::optional<QList<ImConversation>> &list = conversations.maybeValue()) {
-        m_allRows = m_resolver.resolve(*list);
+        m_allRows = changed ? m_resolver.resolve(*list, *changed) : m_resolver.resolve(*list);
         const QString query = searchQuery(next.searchText);
         if (query.isEmpty()) {
             next.rows = m_allRows;

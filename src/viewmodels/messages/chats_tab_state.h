@@ -112,7 +112,15 @@ private:
     ProviderContainer &m_container;
     QPointer<QWidget> m_view;
     ChatsRowActions *m_actions = nullptr;
+    // The conversation list's keys changed since the list seen last, when the list's owner can tell and nothing
+    // else the displayed list is made from changed; none otherwise.
+    [[nodiscard]] std::optional<QList<ImConversationKey>> changedKeys() const;
+
     QList<ConversationRow> m_allRows;
+    // The list of the conversation list's owner at the last rebuild (shared, not copied).
+    std::optional<QList<ImConversation>> m_seenList;
+    // The terminated peers, the group access or the pins changed: the displayed list may differ anywhere.
+    bool m_displayInputsChanged = true;
     QString m_searchText; // published with the rows it filtered
     ConversationRowResolver m_resolver;
     bool m_sourcesDirty = true;

@@ -24,6 +24,18 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
     m_outOfPlace = 0;
     QList<ConversationRow> rows;
     rows.reserve(conversations.size());
+    if (m_previousRows.isEmpty() && m_rows.isEmpty()) {
+        // A first list (or one after new sources): every row is new, nothing to walk or look up.
+        m_rows.reserve(conversations.size());
+        for (const ImConversation &conversation : conversations) {
+            ConversationRow row = ConversationRow::deferred(conversation, m_sources, ++m_revision);
+            m_rows.insert(conversation.key, row);
+            rows.append(std::move(row));
+        }
+        m_outOfPlace = rows.size();
+        m_previousRows = rows;
+        return rows;
+    }
     // Conversations placed ahead of their previous place (changed, lifted or new): their old place is skipped.
     QSet<ImConversationKey> placedEarly;
     // The walk compares with the conversations the previous rows were resolved from.
@@ -48,12 +60,20 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
             next += 2;
         } else {
             rows.append(rowFor(conversation));
-            placedEarly.insert(conversation.key);
+            // Once the previous rows are all walked, nothing is passed over any more.
+            if (next < previousCount)
+                placedEarly.insert(conversation.key);
             ++m_outOfPlace;
         }
     }
+    keep(rows, conversations.size());
+    return rows;
+}
+
+void ConversationRowResolver::keep(const QList<ConversationRow> &rows, qsizetype shown)
+{
     // Conversations that left the list are forgotten once they outnumber the ones shown.
-    if (m_rows.size() > 2 * conversations.size() + 64) {
+    if (m_rows.size() > 2 * shown + 64) {
         QHash<ImConversationKey, ConversationRow> kept;
         kept.reserve(rows.size());
         for (const ConversationRow &row : std::as_const(rows))
@@ -61,5 +81,64 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
         m_rows = std::move(kept);
     }
     m_previousRows = rows;
+}
+
+QList<ConversationRow> ConversationRowResolver::resolve(
+    const QList<ImConversation> &conversations, const QList<ImConversationKey> &changed)
+{
+    if (std::optional<QList<ConversationRow>> rows = resolveChanged(conversations, changed)) {
+        keep(*rows, conversations.size());
+        return std::move(*rows);
+    }
+    return resolve(conversations);
+}
+
+std::optional<QList<ConversationRow>> ConversationRowResolver::resolveChanged(
+    const QList<ImConversation> &conversations, const QList<ImConversationKey> &changed)
+{
+    // A live update names one conversation or a few: their old rows are taken out and their new ones put in at
+    // their new places, so the other rows are neither compared nor copied one by one. The owner's word is checked
+    // where the list changed (the neighbours of every new place) and by the count.
+    if (m_previousRows.isEmpty() || changed.size() > kMostNamedChanges)
+        return std::nullopt;
+    // The scans below visit every row: the test looks at the target id's length before its text.
+    const auto isChanged = [&changed](const ImConversationKey &key) {
+        const qsizetype length = key.targetId.size();
+        for (const ImConversationKey &named : changed) {
+            if (named.targetId.size() == length && named.kind == key.kind && named.targetId == key.targetId)
+                return true;
+        }
+        return false;
+    };
+    QList<ConversationRow> rows = m_previousRows;
+    if (!changed.isEmpty()) {
+        const ConversationRow *previous = m_previousRows.constData();
+        for (qsizetype i = m_previousRows.size() - 1; i >= 0; --i) {
+            if (isChanged(previous[i].conversation().key))
+                rows.removeAt(i);
+        }
+    }
+    QList<qsizetype> places;
+    if (!changed.isEmpty()) {
+        const ImConversation *list = conversations.constData();
+        for (qsizetype i = 0; i < conversations.size(); ++i) {
+            if (isChanged(list[i].key))
+                places.append(i);
+        }
+    }
+    if (rows.size() + places.size() != conversations.size())
+        return std::nullopt;
+    for (const qsizetype place : std::as_const(places))
+        rows.insert(place, rowFor(conversations.at(place)));
+    const auto linesUp = [&rows, &conversations](qsizetype i) {
+        return i < 0 || i >= rows.size() || rows.at(i).conversation().key == conversations.at(i).key;
+    };
+    for (const qsizetype place : std::as_const(places)) {
+        if (!linesUp(place - 1) || !linesUp(place + 1))
+            return std::nullopt;
+    }
+    if (!linesUp(0) || !linesUp(rows.size() - 1))
+        return std::nullopt;
+    m_outOfPlace = places.size();
     return rows;
 }

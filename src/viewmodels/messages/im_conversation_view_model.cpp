@@ -298,6 +298,15 @@ void ImConversationsController::replaceValue(List list)
         setState(value);
 }
 
+void ImConversationsController::replaceValue(List list, QList<ImConversationKey> keys)
+{
+    const std::optional<List> before = currentList();
+    const List after = list;
+    replaceValue(std::move(list));
+    if (before)
+        m_lastChange = ListChange { *before, after, std::move(keys) };
+}
+
 void ImConversationsController::forgetWhenDone(std::shared_ptr<SharedTask<void>> run, RunSlotClear clear)
 {
     auto forgetting = [](QPointer<ImConversationsController> owner, std::shared_ptr<SharedTask<void>> finished,

@@ -40,6 +40,14 @@ class ImConversationsController final : public StateHolder<AsyncValue<QList<ImCo
 
 public:
     using List = QList<ImConversation>;
+    // The last change of the list that an event named: `after` differs from `before` only in the conversations of
+    // `keys` (changed, moved, added or removed). The lists are the published ones (shared, not copied), so a reader
+    // that kept the list it saw can tell with isSharedWith() whether the change is the one from that list to this.
+    struct ListChange final {
+        List before;
+        List after;
+        QList<ImConversationKey> keys;
+    };
     using GuardSync = std::function<QCoro::Task<void>()>;
 
     static constexpr int kReadRetryDelayMs = 300;
@@ -82,6 +90,7 @@ public:
     [[nodiscard]] QCoro::Task<void> synchronizeGroupMemberships();
 
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
+    [[nodiscard]] const ListChange &lastChange() const { return m_lastChange; }
 
 private:
     struct LeftGroup {
@@ -118,6 +127,8 @@ private:
     void setList(List list);
     // Replaces the list's value and keeps the state's kind (a running reload stays loading).
     void replaceValue(List list);
+    // The same for a list that differs from the current one only in the conversations of `keys`.
+    void replaceValue(List list, QList<ImConversationKey> keys);
     // Clears a finished run from the slot that still holds it.
     using RunSlotClear = void (*)(ImConversationsController &, const std::shared_ptr<SharedTask<void>> &);
     void forgetWhenDone(std::shared_ptr<SharedTask<void>> run, RunSlotClear clear);
@@ -166,4 +177,5 @@ private:
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_removalsInFlight;
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_relationshipChecksInFlight;
     ImGroupGovernanceRefresher *m_governance = nullptr; // a child of the controller
+    ListChange m_lastChange;
 };

@@ -43,8 +43,13 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
                     fireAndForget(refresh());
                     return;
                 }
+                QList<ImConversationKey> keys;
+                keys.reserve(payload.conversations.size());
+                for (const ImConversation &conversation : payload.conversations)
+                    keys.append(conversation.key);
                 replaceValue(mergeImConversations(
-                    *list, protectRecalledSummaries(withoutGuards(withoutLeftGroups(payload.conversations)))));
+                                 *list, protectRecalledSummaries(withoutGuards(withoutLeftGroups(payload.conversations)))),
+                    std::move(keys));
                 for (const ImConversation &conversation : payload.conversations) {
                     if (m_leftGroups.contains(conversation.key.value())) {
                         fireAndForget(refresh());
@@ -67,7 +72,7 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
                     fireAndForget(refresh());
                     return;
                 }
-                replaceValue(removeImConversations(*list, remaining));
+                replaceValue(removeImConversations(*list, remaining), remaining);
                 if (skipped)
                     fireAndForget(refresh());
             } else if constexpr (std::is_same_v<Kind, ImMessageRecalled>) {

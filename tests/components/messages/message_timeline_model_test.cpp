@@ -237,6 +237,28 @@ TEST_F(MessageTimelineModelTest, OlderMessagesInFrontMatchAFreshBuild)
             EXPECT_TRUE(changedRows.contains(testCase.changedRow));
             EXPECT_EQ(kept.rowAt(testCase.changedRow)->replyRole, MessageSenderRole::Owner);
         }
+
+        // A second page in front, then a new message at the end (which compares every row): still the rows,
+        // places and texts of a fresh build.
+        const auto expectFresh = [&](const char *step) {
+            SCOPED_TRACE(step);
+            MessageTimelineModel again(kShanghai, clock);
+            again.setInput(input);
+            ASSERT_EQ(kept.rows(), again.rows());
+            for (int row = 0; row < again.rowCount(); ++row) {
+                EXPECT_EQ(kept.rowAt(row)->identity, again.rowAt(row)->identity);
+                EXPECT_EQ(kept.index(row).data(), again.index(row).data());
+                EXPECT_EQ(kept.rowOfIdentity(again.rowAt(row)->identity), again.rowOfIdentity(again.rowAt(row)->identity));
+            }
+        };
+        input.messages = QList<ImMessage> { textMessage(QStringLiteral("y"), at - 72h), textMessage(QStringLiteral("z"), at - 71h) }
+            + input.messages;
+        kept.setInput(input);
+        EXPECT_EQ(reset.count(), 0);
+        expectFresh("second page in front");
+        input.messages.append(textMessage(QStringLiteral("f"), at + 23min));
+        kept.setInput(input);
+        expectFresh("new message at the end");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "routes/router_providers.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
+#include "stores/messages/conversation_pins.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/messages/im_conversation_fixture.h"
@@ -134,6 +135,40 @@ TEST_F(ChatsTabTest, ShowsTheDisplayedConversationsInOrderAfterTheNoticeRows)
     runUntil([&] { return shownKeys().value(1) == QStringLiteral("c2c:a"); });
     EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(reset.count(), 0);
+}
+
+// A live update names the conversations it changed, and only their rows are made anew; a pin changed in the same
+// turn still reaches the list, every row as a fresh resolve would show it.
+TEST_F(ChatsTabTest, LiveUpdatesTouchTheirRowsAndNeverHideAChangeMadeBeside)
+{
+    f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20), c2c(QStringLiteral("c"), 10),
+        group(QStringLiteral("g"), 5) };
+    open();
+    runUntil([&] { return shownKeys().size() == 4; });
+    const QList<ConversationRow> before = tab->state().snapshot().rows;
+
+    f.im.client->emitEvent(ImConversationUpdated { { c2c(QStringLiteral("c"), 50) } });
+    runUntil([&] { return shownKeys().value(0) == QStringLiteral("c2c:c"); });
+    const QList<ConversationRow> lifted = tab->state().snapshot().rows;
+    EXPECT_EQ(shownKeys(), QStringList({ QStringLiteral("c2c:c"), QStringLiteral("c2c:a"), QStringLiteral("c2c:b"),
+                               QStringLiteral("group:g") }));
+    EXPECT_NE(lifted.at(0), before.at(2));
+    EXPECT_EQ(lifted.at(1), before.at(0)) << "an unchanged conversation keeps its row";
+    EXPECT_EQ(lifted.at(3), before.at(3));
+
+    f.container().read(conversationPinsProvider.notifier())->offer(ImConversationKey::group(QStringLiteral("g")), true, 1);
+    f.im.client->emitEvent(ImConversationUpdated { { c2c(QStringLiteral("a"), 60) } });
+    runUntil([&] { return shownKeys().value(0) == QStringLiteral("group:g"); });
+    EXPECT_EQ(shownKeys(), QStringList({ QStringLiteral("group:g"), QStringLiteral("c2c:a"), QStringLiteral("c2c:c"),
+                               QStringLiteral("c2c:b") }));
+    ChatsListModel &model = tab->model();
+    for (int row = ChatsListModel::kNoticeRows; row < model.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        const ConversationRowContent *content = model.conversationAt(row);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->conversation, tab->state().snapshot().rows.at(row - ChatsListModel::kNoticeRows)->conversation);
+        EXPECT_EQ(model.index(row).data(ChatsListModel::PinnedRole).toBool(), row == ChatsListModel::kNoticeRows);
+    }
 }
 
 TEST_F(ChatsTabTest, SearchFiltersByNamesAndMessagesAndShowsTheRightEmptyView)

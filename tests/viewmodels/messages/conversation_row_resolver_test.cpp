@@ -41,6 +41,9 @@ struct ResolverCase {
     const char *name;
     std::function<void(QList<ImConversation> &)> change;
     qsizetype outOfPlace;
+    // The conversations (by number) the list's owner names as changed; a list that does not bear that out (the
+    // reversed one) is walked the whole way.
+    QList<int> named;
 };
 
 // Every row equals a fresh resolve of its conversation, in the list's order, and a conversation that did not change
@@ -48,29 +51,41 @@ struct ResolverCase {
 TEST(ConversationRowResolverTest, KeepsTheRowsOfUnchangedConversationsWhateverTheListDid)
 {
     const QList<ResolverCase> cases {
-        { "nothing changes", [](QList<ImConversation> &) {}, 0 },
+        { "nothing changes", [](QList<ImConversation> &) {}, 0, {} },
         { "one conversation is lifted to the top",
             [](QList<ImConversation> &list) {
                 ImConversation lifted = list.takeAt(7);
                 lifted.lastMessageText = QStringLiteral("新消息");
                 list.insert(0, lifted);
             },
-            1 },
-        { "one unread count changes in place", [](QList<ImConversation> &list) { list[4].unreadCount += 5; }, 1 },
-        { "one conversation leaves", [](QList<ImConversation> &list) { list.removeAt(3); }, 0 },
-        { "the last conversation leaves", [](QList<ImConversation> &list) { list.removeLast(); }, 0 },
+            1, { 7 } },
+        { "one unread count changes in place", [](QList<ImConversation> &list) { list[4].unreadCount += 5; }, 1, { 4 } },
+        { "one conversation leaves", [](QList<ImConversation> &list) { list.removeAt(3); }, 0, { 3 } },
+        { "the last conversation leaves", [](QList<ImConversation> &list) { list.removeLast(); }, 0, { 9 } },
         { "a new conversation arrives in the middle",
-            [](QList<ImConversation> &list) { list.insert(5, resolverConversation(40)); }, 1 },
+            [](QList<ImConversation> &list) { list.insert(5, resolverConversation(40)); }, 1, { 40 } },
         { "a conversation moves down unchanged",
-            [](QList<ImConversation> &list) { list.move(1, 8); }, 1 },
-        { "two neighbours swap", [](QList<ImConversation> &list) { list.swapItemsAt(2, 3); }, 1 },
+            [](QList<ImConversation> &list) { list.move(1, 8); }, 1, { 1 } },
+        { "two neighbours swap", [](QList<ImConversation> &list) { list.swapItemsAt(2, 3); }, 1, { 3 } },
         { "the list is reversed",
-            [](QList<ImConversation> &list) { std::reverse(list.begin(), list.end()); }, 9 },
-        { "the list empties", [](QList<ImConversation> &list) { list.clear(); }, 0 },
+            [](QList<ImConversation> &list) { std::reverse(list.begin(), list.end()); }, 9, { 0 } },
+        { "the list empties", [](QList<ImConversation> &list) { list.clear(); }, 0, {} },
+        { "a conversation arrives and another leaves",
+            [](QList<ImConversation> &list) {
+                list.removeAt(6);
+                list.insert(0, resolverConversation(41));
+            },
+            1, { 41, 6 } },
     };
     const ConversationRowSources sources = resolverSources();
-    for (const ResolverCase &testCase : cases) {
+    for (const auto &[testCase, named] : [&cases] {
+             QList<std::pair<ResolverCase, bool>> runs;
+             for (const ResolverCase &testCase : cases)
+                 runs << std::pair { testCase, false } << std::pair { testCase, true };
+             return runs;
+         }()) {
         SCOPED_TRACE(testCase.name);
+        SCOPED_TRACE(named ? "changes named" : "changes found by the walk");
         ConversationRowResolver resolver;
         resolver.setSources(sources);
         QList<ImConversation> list = resolverList(10);
@@ -81,10 +96,14 @@ TEST(ConversationRowResolverTest, KeepsTheRowsOfUnchangedConversationsWhateverTh
         const QList<ImConversation> original = list;
 
         testCase.change(list);
-        const QList<ConversationRow> after = resolver.resolve(list);
+        QList<ImConversationKey> keys;
+        for (const int number : testCase.named)
+            keys.append(resolverConversation(number).key);
+        const QList<ConversationRow> after = named ? resolver.resolve(list, keys) : resolver.resolve(list);
 
         ASSERT_EQ(after.size(), list.size());
-        EXPECT_EQ(resolver.lastOutOfPlaceCount(), testCase.outOfPlace);
+        if (!named)
+            EXPECT_EQ(resolver.lastOutOfPlaceCount(), testCase.outOfPlace);
         for (qsizetype i = 0; i < list.size(); ++i) {
             SCOPED_TRACE(i);
             ConversationRowContent expected = ConversationRowRules::resolve(list.at(i), sources);
