@@ -4,6 +4,7 @@
 #   scripts/startup-benchmark.sh [runs]
 #   MAROVANE_STARTUP_BUILDS="develop release"   the build types to measure (default both)
 #   MAROVANE_BUILD_DIR, MAROVANE_RELEASE_BUILD_DIR   their folders; MAROVANE_BUILD_JOBS   compile jobs (default 2)
+#   MAROVANE_STARTUP_BREAKDOWN=0   leaves out the table of where each program's resident pages go
 # Needs the probe at ../shared/tools (beside the clone). Each build folder builds only the executable here.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -58,6 +59,54 @@ for round in 1 2; do
       tee -a "$results"
   done
 done
+
+# Where the resident pages go, one more start of each program: its own file, the heap and anonymous pages, the
+# fonts, Qt's libraries and the other libraries, in MiB, from /proc/PID/smaps 4 s after the first window.
+breakdown() {
+  local name="$1" home pid
+  shift
+  home="$(mktemp -d)"
+  HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    "$@" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 1 600); do
+    xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.02
+  done
+  sleep 4
+  awk -v name="$name" -v program="$(readlink -f "$1")" '
+    /^[0-9a-f]+-[0-9a-f]+ / {
+      path = $6
+      if (path == program) kind = "program"
+      else if (path == "" || path ~ /^\[(heap|stack|anon)/) kind = "heap+anon"
+      else if (path ~ /\.(ttf|ttc|otf)$/) kind = "fonts"
+      else if (path ~ /\/libQt6/) kind = "qt"
+      else if (path ~ /\.so/) kind = "other_libs"
+      else kind = "other"
+      next
+    }
+    /^Rss:/ { kib[kind] += $2; total += $2 }
+    END {
+      printf "%-9s", name
+      split("program heap+anon fonts qt other_libs other", kinds, " ")
+      for (i = 1; i <= 6; i++) printf " %s=%.1f", kinds[i], kib[kinds[i]] / 1024
+      printf " total=%.1f\n", total / 1024
+    }' "/proc/$pid/smaps"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$home"
+}
+if [ "${MAROVANE_STARTUP_BREAKDOWN:-1}" != 0 ]; then
+  display=":$((90 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  sleep 1
+  echo "resident MiB by mapping:"
+  DISPLAY="$display" breakdown qt-floor "$floor_build/qt-floor"
+  for type in $builds; do DISPLAY="$display" breakdown "$type" "$(build_dir "$type")/src/app/marovane"; done
+  kill "$xvfb" 2>/dev/null
+fi
 
 # One line per build type: its medians over both rounds beside the floor's, and the memory ratio against the goal.
 awk -v goal="$goal" '

@@ -28,7 +28,6 @@
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
-#include "platform/http/trusted_certificates.h"
 #include "platform/storage/app_paths.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
@@ -102,7 +101,6 @@ int AppEntry::run(int argc, char **argv)
     // "--profile <folder>" keeps this window's data, cache and secrets apart (a second window as another user).
     AppPaths::useProfile(AppPaths::profileFromArguments(argc, argv));
     QApplication app(argc, argv);
-    TrustedCertificates::installBuiltIn();
     QApplication::setApplicationName(QStringLiteral("MaroVane"));
     QApplication::setOrganizationName(QStringLiteral("MaroVane"));
     QApplication::setApplicationVersion(AppConfig::current().version);

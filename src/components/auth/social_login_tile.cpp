@@ -1,5 +1,6 @@
 #include "components/auth/social_login_tile.h"
 
+#include "components/common/bundled_image.h"
 #include "constants/theme/nuvo_theme.h"
 #include "utils/invalid_argument_error.h"
 
@@ -41,7 +42,7 @@ SocialLoginTile::SocialLoginTile(const QString &provider, QWidget *parent)
     setText(QString::fromUtf8(look.label));
     setAccessibleName(text() + QStringLiteral("登录"));
     setCursor(Qt::PointingHandCursor);
-    m_image.load(QStringLiteral(":/") + QString::fromUtf8(look.asset));
+    m_image = BundledImage::pixmap(QStringLiteral(":/") + QString::fromUtf8(look.asset));
     setFixedSize(sizeHint());
 }
 

@@ -1,22 +1,8 @@
 #include "components/common/marovane_logo.h"
 
+#include "components/common/bundled_image.h"
+
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
-
-namespace {
-
-QPixmap logoPixmap()
-{
-    QPixmap pixmap;
-    if (!QPixmapCache::find(QString::fromLatin1(MarovaneLogo::kAssetPath), &pixmap)) {
-        pixmap.load(QString::fromLatin1(MarovaneLogo::kAssetPath));
-        QPixmapCache::insert(QString::fromLatin1(MarovaneLogo::kAssetPath), pixmap);
-    }
-    return pixmap;
-}
-
-} // namespace
 
 MarovaneLogo::MarovaneLogo(int size, QWidget *parent)
     : QWidget(parent)
@@ -33,7 +19,7 @@ QSize MarovaneLogo::sizeHint() const
 
 void MarovaneLogo::paintEvent(QPaintEvent *)
 {
-    const QPixmap pixmap = logoPixmap();
+    const QPixmap pixmap = BundledImage::pixmap(QString::fromLatin1(MarovaneLogo::kAssetPath));
     if (pixmap.isNull())
         return;
     // Cover: crop the source to the target's aspect, centred, then scale.

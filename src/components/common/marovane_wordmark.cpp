@@ -1,23 +1,9 @@
 #include "components/common/marovane_wordmark.h"
 
+#include "components/common/bundled_image.h"
+
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QtMath>
-
-namespace {
-
-QPixmap wordmarkPixmap()
-{
-    QPixmap pixmap;
-    if (!QPixmapCache::find(QString::fromLatin1(MarovaneWordmark::kAssetPath), &pixmap)) {
-        pixmap.load(QString::fromLatin1(MarovaneWordmark::kAssetPath));
-        QPixmapCache::insert(QString::fromLatin1(MarovaneWordmark::kAssetPath), pixmap);
-    }
-    return pixmap;
-}
-
-} // namespace
 
 MarovaneWordmark::MarovaneWordmark(qreal width, QWidget *parent)
     : QWidget(parent)
@@ -35,7 +21,7 @@ QSize MarovaneWordmark::sizeHint() const
 
 void MarovaneWordmark::paintEvent(QPaintEvent *)
 {
-    const QPixmap pixmap = wordmarkPixmap();
+    const QPixmap pixmap = BundledImage::pixmap(QString::fromLatin1(MarovaneWordmark::kAssetPath));
     if (pixmap.isNull())
         return;
     const QRectF box(0, 0, m_width, wordmarkHeight());

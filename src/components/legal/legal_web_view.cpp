@@ -2,6 +2,7 @@
 
 #include "components/legal/legal_html_isolation.h"
 #include "components/legal/legal_html_view.h"
+#include "platform/http/trusted_certificates.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -33,6 +34,7 @@ LegalWebView::LegalWebView(QUrl address, QWidget *parent)
     , m_address(std::move(address))
     , m_network(new QNetworkAccessManager(this))
 {
+    TrustedCertificates::installBuiltIn();
     setObjectName(QStringLiteral("legal-web-view"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

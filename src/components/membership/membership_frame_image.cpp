@@ -1,9 +1,9 @@
 #include "components/membership/membership_frame_image.h"
 
+#include "components/common/bundled_image.h"
 #include "constants/membership/membership_frame_assets.h"
 
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 
 MembershipFrameImage::MembershipFrameImage(QWidget *parent)
@@ -20,8 +20,7 @@ QImage MembershipFrameImage::bundledImage(const QString &assetPath)
     const auto found = decoded.constFind(assetPath);
     if (found != decoded.constEnd())
         return *found;
-    QImageReader reader(QStringLiteral(":/") + assetPath);
-    QImage image = reader.read();
+    QImage image = BundledImage::read(QStringLiteral(":/") + assetPath);
     decoded.insert(assetPath, image);
     return image;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/http/network_error_classifier.h"
 #include "platform/http/request_encoder.h"
+#include "platform/http/trusted_certificates.h"
 #include "platform/http/response_decoder.h"
 
 #include <QNetworkAccessManager>
@@ -59,6 +60,7 @@ HttpTransport::HttpTransport(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
 {
+    TrustedCertificates::installBuiltIn();
 }
 
 HttpTransport::~HttpTransport()

@@ -22,7 +22,8 @@ int install(const QByteArray &pem)
 
 int installBuiltIn()
 {
-    return install(QByteArray(MAROVANE_BUILD_TRUSTED_CERTIFICATE));
+    static const int installed = install(QByteArray(MAROVANE_BUILD_TRUSTED_CERTIFICATE));
+    return installed;
 }
 
 } // namespace TrustedCertificates

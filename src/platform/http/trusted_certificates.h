@@ -7,9 +7,11 @@
 namespace TrustedCertificates {
 
 // Adds the PEM certificates to the default TLS configuration of every connection the process opens (HTTP,
-// pictures, the chat socket). Call at start-up, before the first connection. Answers how many were added.
+// pictures, the chat socket), from then on. Answers how many were added.
 int install(const QByteArray &pem);
-// install() of the build's own certificate; 0 when the build names none.
+// install() of the build's own certificate, once per process; answers how many that added (0 when the build
+// names none). Every owner of connections calls it before its first one rather than start-up: reading a
+// certificate loads the TLS backends and initialises OpenSSL, which the first window does not need.
 int installBuiltIn();
 
 } // namespace TrustedCertificates

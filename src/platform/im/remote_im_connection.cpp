@@ -1,5 +1,6 @@
 #include "platform/im/remote_im_connection.h"
 
+#include "platform/http/trusted_certificates.h"
 #include "platform/im/im_sdk_codes.h"
 
 #include <QTimer>
@@ -19,6 +20,7 @@ RemoteImConnection::RemoteImConnection(QUrl endpoint, QObject *parent)
     , m_endpoint(std::move(endpoint))
     , m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
 {
+    TrustedCertificates::installBuiltIn();
     connect(m_socket, &QWebSocket::connected, this, [this] {
         m_wasOpen = true;
         for (auto opening : std::exchange(m_openings, {}))

@@ -1,5 +1,6 @@
 #include "platform/im/remote_im_transfers.h"
 
+#include "platform/http/trusted_certificates.h"
 #include "platform/im/im_sdk_codes.h"
 #include "utils/json_read.h"
 
@@ -24,6 +25,7 @@ RemoteImTransfers::RemoteImTransfers(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
 {
+    TrustedCertificates::installBuiltIn();
 }
 
 QCoro::Task<RemoteImAnswer> RemoteImTransfers::upload(QUrl url, QString token, QString localPath, Progress progress)

@@ -3,6 +3,7 @@
 #include "async/cancelled_error.h"
 #include "platform/http/http_error.h"
 #include "platform/http/network_error_classifier.h"
+#include "platform/http/trusted_certificates.h"
 #include "services/im/chat_attachment_errors.h"
 #include "services/im/chat_attachment_names.h"
 
@@ -103,6 +104,7 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
     part->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const RequestOptions options = chatDownloadRequestOptions(request.url);
+    TrustedCertificates::installBuiltIn();
     auto manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(

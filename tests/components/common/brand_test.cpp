@@ -1,3 +1,4 @@
+#include "components/common/bundled_image.h"
 #include "components/common/marovane_logo.h"
 #include "components/common/marovane_wordmark.h"
 
@@ -9,13 +10,13 @@ namespace {
 
 TEST(MarovaneBrandTest, ImagesLoadFromTheAssetBundleWithTheirAspect)
 {
-    const QImage logo(QString::fromLatin1(MarovaneLogo::kAssetPath));
+    const QImage logo = BundledImage::read(QString::fromLatin1(MarovaneLogo::kAssetPath));
     ASSERT_FALSE(logo.isNull());
     EXPECT_EQ(logo.width(), logo.height());
     // Sharp at twice the size every screen shows it at.
     EXPECT_GE(logo.width(), 2 * MarovaneLogo::kDefaultSize);
 
-    const QImage wordmark(QString::fromLatin1(MarovaneWordmark::kAssetPath));
+    const QImage wordmark = BundledImage::read(QString::fromLatin1(MarovaneWordmark::kAssetPath));
     ASSERT_FALSE(wordmark.isNull());
     EXPECT_NEAR(double(wordmark.width()) / wordmark.height(), 123.0 / 28.0, 0.01);
     EXPECT_GE(wordmark.width(), 246);
