@@ -115,8 +115,8 @@ TEST(ConversationPageFrameTest, OnAWideWindowTheMessagesAndTheComposerKeepToACen
         SCOPED_TRACE(width);
         f.router->view()->resize(width, 844);
         runUntil([&] { return page->width() == width && inPage(timeline).width() == std::min(width, column); });
-        for (const QWidget *part : { static_cast<const QWidget *>(timeline), static_cast<const QWidget *>(page->composer()) }) {
-            const QRect box = inPage(part);
+        for (const QWidget *widget : { static_cast<const QWidget *>(timeline), static_cast<const QWidget *>(page->composer()) }) {
+            const QRect box = inPage(widget);
             EXPECT_EQ(box.width(), std::min(width, column));
             EXPECT_LE(std::abs(box.left() - (width - box.right() - 1)), 1);
         }
