@@ -647,6 +647,12 @@ bool PagedStore::firstPageFailed() const
     return d->failed(d->cursors.front());
 }
 
+std::exception_ptr PagedStore::firstPageError() const
+{
+    const PagedStoreSlot *slot = d->find(d->cursors.front());
+    return slot ? slot->error : nullptr;
+}
+
 bool PagedStore::lastPageFailed() const
 {
     return d->cursors.size() > 1 && d->failed(d->cursors.back());

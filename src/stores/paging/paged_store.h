@@ -91,6 +91,9 @@ public:
     [[nodiscard]] bool firstPageLoading() const;
     [[nodiscard]] bool firstPageLoaded() const;
     [[nodiscard]] bool firstPageFailed() const;
+    // Why the first page's last load failed (a screen whose own first load fails with it rethrows it); null
+    // unless firstPageFailed().
+    [[nodiscard]] std::exception_ptr firstPageError() const;
     // The last opened page is not the first and its last load failed.
     [[nodiscard]] bool lastPageFailed() const;
 

@@ -32,46 +32,29 @@ QCoro::Task<CursorPage<FeedPost>> creatorPostsThrough(
 
 using CreatorPostsFetch = std::function<QCoro::Task<CursorPage<FeedPost>>(std::optional<QString> cursor)>;
 
-// One of the page's lists: its store, and how its first page failed last.
-struct CreatorPostPages final {
-    std::shared_ptr<PagedStore> store;
-    std::shared_ptr<std::exception_ptr> firstPageFailure = std::make_shared<std::exception_ptr>();
-};
-
-// A repeated post keeps its place and takes the content of its latest copy.
-CreatorPostPages creatorPostPages(std::shared_ptr<PostInteractionCoordinator> interactions, CreatorPostsFetch fetch)
+// One of the page's lists. A repeated post keeps its place and takes the content of its latest copy.
+std::shared_ptr<PagedStore> creatorPostPages(
+    std::shared_ptr<PostInteractionCoordinator> interactions, CreatorPostsFetch fetch)
 {
-    CreatorPostPages pages;
     std::function<QCoro::Task<CursorPage<FeedPost>>(const PageRequest &)> load
-        = [interactions, fetch, failure = pages.firstPageFailure](
-              PageRequest request) -> QCoro::Task<CursorPage<FeedPost>> {
-        // The request by value: it is read after the wait, when the caller's copy is gone.
-        const std::optional<QString> cursor = request.cursor;
-        try {
-            auto loading = creatorPostsThrough(interactions, [fetch, cursor] { return fetch(cursor); });
-            co_return co_await std::move(loading);
-        } catch (...) {
-            if (!cursor)
-                *failure = std::current_exception();
-            throw;
-        }
-    };
+        = [interactions, fetch](const PageRequest &request) {
+              return creatorPostsThrough(interactions, [fetch, cursor = request.cursor] { return fetch(cursor); });
+          };
     PagedStore::Options options;
     options.load = pagedLoader<FeedPost>(std::move(load), [](const FeedPost &post) { return QString::number(post.id); });
     options.repeats = PagedStore::Repeats::LatestContent;
-    pages.store = std::make_shared<PagedStore>(std::move(options));
-    return pages;
+    return std::make_shared<PagedStore>(std::move(options));
 }
 
 // The first page of a list: a failure fails the build that asked for it.
-QCoro::Task<void> openCreatorFirstPage(CreatorPostPages pages)
+QCoro::Task<void> openCreatorFirstPage(std::shared_ptr<PagedStore> store)
 {
-    auto loading = pages.store->reloadFirstPageSettled();
+    auto loading = store->reloadFirstPageSettled();
     co_await std::move(loading);
-    if (!pages.store->firstPageFailed())
+    if (!store->firstPageFailed())
         co_return;
-    if (*pages.firstPageFailure)
-        std::rethrow_exception(*pages.firstPageFailure);
+    if (const std::exception_ptr failure = store->firstPageError())
+        std::rethrow_exception(failure);
     throw CancelledError(QStringLiteral("the first page of a creator list failed"));
 }
 
@@ -160,41 +143,41 @@ QCoro::Task<CreatorDetailViewState> CreatorDetailViewModel::runBuild(quint64 gen
         = m_services.interactions ? m_services.interactions() : nullptr;
     const qint64 creatorId = m_creatorId;
     const std::shared_ptr<CreatorRepository> repository = build.repository;
-    const CreatorPostPages posts = creatorPostPages(interactions, [repository, creatorId](std::optional<QString> cursor) {
+    const std::shared_ptr<PagedStore> posts = creatorPostPages(interactions, [repository, creatorId](std::optional<QString> cursor) {
         return repository->fetchCreatorPosts(creatorId, cursor.value_or(QString()));
     });
     auto postsLoad = openCreatorFirstPage(posts);
     co_await std::move(postsLoad);
     build.check();
 
-    std::optional<CreatorPostPages> communityPosts;
+    std::shared_ptr<PagedStore> communityPosts;
     if (const std::optional<qint64> communityId = creatorCommunityId(detail)) {
         const std::shared_ptr<CommunityRepository> communities = build.communityRepository;
         const qint64 id = *communityId;
         communityPosts = creatorPostPages(interactions, [communities, id](std::optional<QString> cursor) {
             return communities->fetchCommunityPosts(id, kCreatorCommunitySort, std::move(cursor));
         });
-        auto communityLoad = openCreatorFirstPage(*communityPosts);
+        auto communityLoad = openCreatorFirstPage(communityPosts);
         co_await std::move(communityLoad);
         build.check();
     }
 
     CreatorDetailViewState value;
     value.detail = detail;
-    value.posts = creatorPostsOf(*posts.store);
-    value.nextPostsCursor = posts.store->nextCursor();
+    value.posts = creatorPostsOf(*posts);
+    value.nextPostsCursor = posts->nextCursor();
     value.hasMorePosts = value.nextPostsCursor.has_value();
     if (communityPosts) {
-        value.communityPosts = creatorPostsOf(*communityPosts->store);
-        value.nextCommunityPostsCursor = communityPosts->store->nextCursor();
+        value.communityPosts = creatorPostsOf(*communityPosts);
+        value.nextCommunityPostsCursor = communityPosts->nextCursor();
         value.hasMoreCommunityPosts = value.nextCommunityPostsCursor.has_value();
     }
     if (self && generation == m_loadGeneration) {
         // An event that arrived while this build read wins over the server's older copy.
         if (m_pendingFollowEvent)
             value = withFollowEvent(std::move(value), *m_pendingFollowEvent);
-        m_postPages = posts.store;
-        m_communityPages = communityPosts ? communityPosts->store : nullptr;
+        m_postPages = posts;
+        m_communityPages = communityPosts;
     }
     co_return value;
 }
