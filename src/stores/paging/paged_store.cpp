@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 
 #include <map>
@@ -307,17 +306,32 @@ void PagedStore::clearForNewSession()
 void PagedStore::recompute(const Cursor *appended)
 {
     const bool firstShown = d->firstPageShown();
+    const bool latest = d->options.repeats == Repeats::LatestContent;
     if (appended && !d->refreshing && firstShown) {
         // The common case of scrolling on: only the new page's unseen items, appended in place.
         const qsizetype from = d->shown.size();
         QList<PagedItem> fresh;
-        QSet<QString> seen;
+        QHash<QString, qsizetype> freshAt;
+        QList<qsizetype> replaced;
         for (const PagedItem &item : d->page(*appended)->items) {
-            if (d->rowOfKey.contains(item.key) || seen.contains(item.key))
+            if (const auto row = d->rowOfKey.constFind(item.key); row != d->rowOfKey.constEnd()) {
+                if (latest) {
+                    d->shown[*row] = item;
+                    d->lastItems[*row] = item;
+                    replaced.append(*row);
+                }
                 continue;
-            seen.insert(item.key);
+            }
+            if (const auto at = freshAt.constFind(item.key); at != freshAt.constEnd()) {
+                if (latest)
+                    fresh[*at] = item;
+                continue;
+            }
+            freshAt.insert(item.key, fresh.size());
             fresh.append(item);
         }
+        for (const qsizetype row : std::as_const(replaced))
+            Q_EMIT itemsUpdated(row, row);
         if (!fresh.isEmpty()) {
             Q_EMIT itemsAboutToBeInserted(from, fresh.size());
             for (const PagedItem &item : std::as_const(fresh)) {
@@ -331,15 +345,18 @@ void PagedStore::recompute(const Cursor *appended)
         return;
     }
     QList<PagedItem> merged;
-    QSet<QString> seen;
+    QHash<QString, qsizetype> mergedAt;
     for (const Cursor &cursor : std::as_const(d->cursors)) {
         const PagedPage *page = d->page(cursor);
         if (!page)
             continue;
         for (const PagedItem &item : page->items) {
-            if (seen.contains(item.key))
+            if (const auto at = mergedAt.constFind(item.key); at != mergedAt.constEnd()) {
+                if (latest)
+                    merged[*at] = item;
                 continue;
-            seen.insert(item.key);
+            }
+            mergedAt.insert(item.key, merged.size());
             merged.append(item);
         }
     }
@@ -628,6 +645,12 @@ bool PagedStore::firstPageLoaded() const
 bool PagedStore::firstPageFailed() const
 {
     return d->failed(d->cursors.front());
+}
+
+std::exception_ptr PagedStore::firstPageError() const
+{
+    const PagedStoreSlot *slot = d->find(d->cursors.front());
+    return slot ? slot->error : nullptr;
 }
 
 bool PagedStore::lastPageFailed() const

@@ -15,7 +15,7 @@ struct EntityChange;
 struct SessionIdentity;
 
 // The rows of one cursor-paged list: the pages it has opened, merged in order without repeating a key
-// (the first occurrence wins), the next page on request, at most one refresh at a time, and the status
+// (the first occurrence wins, or keeps its place with the latest content), the next page on request, at most one refresh at a time, and the status
 // rows to show. Items are held type-erased (see paged_items.h for the typed side), so this logic is
 // compiled once. Loads run under the store's cancel token; a refresh and the destructor cancel it.
 // Bound to a session identity, it drops results of an older identity and clears its rows on a change.
@@ -29,12 +29,19 @@ public:
     // Changes one item in place (or asks for its removal); called for each copy of an item the store keeps.
     using ChangeApplier = std::function<PagedItemChange(QVariant &item, const EntityChange &change)>;
 
+    // Which copy of a key that shows up again on a later page is kept.
+    enum class Repeats {
+        FirstCopy, // the first occurrence, in its place
+        LatestContent, // the first occurrence's place with the latest occurrence's content
+    };
+
     struct Options {
         Loader load;
         int pageSize = 20;
         // Awaited at the end of every successful refresh (a screen reloads its own summary with it).
         std::function<QCoro::Task<void>()> onRefresh;
         ChangeApplier applyChange;
+        Repeats repeats = Repeats::FirstCopy;
     };
 
     explicit PagedStore(Options options, QObject *parent = nullptr);
@@ -84,6 +91,9 @@ public:
     [[nodiscard]] bool firstPageLoading() const;
     [[nodiscard]] bool firstPageLoaded() const;
     [[nodiscard]] bool firstPageFailed() const;
+    // Why the first page's last load failed (a screen whose own first load fails with it rethrows it); null
+    // unless firstPageFailed().
+    [[nodiscard]] std::exception_ptr firstPageError() const;
     // The last opened page is not the first and its last load failed.
     [[nodiscard]] bool lastPageFailed() const;
 

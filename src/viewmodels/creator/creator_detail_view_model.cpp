@@ -3,11 +3,13 @@
 #include "api/community/community_repository.h"
 #include "api/creator/creator_follow_mutation_result.h"
 #include "api/creator/creator_repository.h"
+#include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "stores/creator/creator_follow_coordinator.h"
 #include "stores/post/post_interaction_coordinator.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
@@ -16,24 +18,55 @@ namespace {
 
 const QString kCreatorCommunitySort = QStringLiteral("latest");
 
-// The current list followed by the page: each post id keeps the place of its first occurrence and the content of
-// its last one.
-QList<FeedPost> creatorMergedPosts(const QList<FeedPost> &current, const QList<FeedPost> &page)
+QCoro::Task<CursorPage<FeedPost>> creatorPostsThrough(
+    std::shared_ptr<PostInteractionCoordinator> interactions, std::function<QCoro::Task<CursorPage<FeedPost>>()> fetch)
 {
-    QList<FeedPost> merged;
-    QHash<qint64, qsizetype> at;
-    for (const QList<FeedPost> *source : { &current, &page }) {
-        for (const FeedPost &post : *source) {
-            const auto found = at.constFind(post.id);
-            if (found != at.constEnd()) {
-                merged[*found] = post;
-                continue;
-            }
-            at.insert(post.id, merged.size());
-            merged.append(post);
-        }
+    if (!interactions) {
+        auto fetching = fetch();
+        co_return co_await std::move(fetching);
     }
-    return merged;
+    auto loading = interactions->load<CursorPage<FeedPost>>(
+        std::move(fetch), [](const CursorPage<FeedPost> &page) { return page.items; });
+    co_return co_await std::move(loading);
+}
+
+using CreatorPostsFetch = std::function<QCoro::Task<CursorPage<FeedPost>>(std::optional<QString> cursor)>;
+
+// One of the page's lists. A repeated post keeps its place and takes the content of its latest copy.
+std::shared_ptr<PagedStore> creatorPostPages(
+    std::shared_ptr<PostInteractionCoordinator> interactions, CreatorPostsFetch fetch)
+{
+    std::function<QCoro::Task<CursorPage<FeedPost>>(const PageRequest &)> load
+        = [interactions, fetch](const PageRequest &request) {
+              return creatorPostsThrough(interactions, [fetch, cursor = request.cursor] { return fetch(cursor); });
+          };
+    PagedStore::Options options;
+    options.load = pagedLoader<FeedPost>(std::move(load), [](const FeedPost &post) { return QString::number(post.id); });
+    options.repeats = PagedStore::Repeats::LatestContent;
+    return std::make_shared<PagedStore>(std::move(options));
+}
+
+// The first page of a list: a failure fails the build that asked for it.
+QCoro::Task<void> openCreatorFirstPage(std::shared_ptr<PagedStore> store)
+{
+    auto loading = store->reloadFirstPageSettled();
+    co_await std::move(loading);
+    if (!store->firstPageFailed())
+        co_return;
+    if (const std::exception_ptr failure = store->firstPageError())
+        std::rethrow_exception(failure);
+    throw CancelledError(QStringLiteral("the first page of a creator list failed"));
+}
+
+QList<FeedPost> creatorPostsOf(const PagedStore &store)
+{
+    QList<FeedPost> posts;
+    posts.reserve(store.count());
+    for (qsizetype row = 0; row < store.count(); ++row) {
+        if (const FeedPost *post = pagedItem<FeedPost>(store, row))
+            posts.append(*post);
+    }
+    return posts;
 }
 
 CreatorSummary creatorWithFollow(const CreatorSummary &summary, bool isFollowing, qint64 followerCount)
@@ -106,48 +139,47 @@ QCoro::Task<CreatorDetailViewState> CreatorDetailViewModel::runBuild(quint64 gen
     const CreatorDetail detail = co_await std::move(reading);
     build.check();
 
+    const std::shared_ptr<PostInteractionCoordinator> interactions
+        = m_services.interactions ? m_services.interactions() : nullptr;
     const qint64 creatorId = m_creatorId;
     const std::shared_ptr<CreatorRepository> repository = build.repository;
-    auto postsLoad = loadPosts([repository, creatorId] { return repository->fetchCreatorPosts(creatorId, QString()); });
-    const CursorPage<FeedPost> posts = co_await std::move(postsLoad);
+    const std::shared_ptr<PagedStore> posts = creatorPostPages(interactions, [repository, creatorId](std::optional<QString> cursor) {
+        return repository->fetchCreatorPosts(creatorId, cursor.value_or(QString()));
+    });
+    auto postsLoad = openCreatorFirstPage(posts);
+    co_await std::move(postsLoad);
     build.check();
 
-    CursorPage<FeedPost> communityPosts;
+    std::shared_ptr<PagedStore> communityPosts;
     if (const std::optional<qint64> communityId = creatorCommunityId(detail)) {
         const std::shared_ptr<CommunityRepository> communities = build.communityRepository;
         const qint64 id = *communityId;
-        auto communityLoad = loadPosts(
-            [communities, id] { return communities->fetchCommunityPosts(id, kCreatorCommunitySort, std::nullopt); });
-        communityPosts = co_await std::move(communityLoad);
+        communityPosts = creatorPostPages(interactions, [communities, id](std::optional<QString> cursor) {
+            return communities->fetchCommunityPosts(id, kCreatorCommunitySort, std::move(cursor));
+        });
+        auto communityLoad = openCreatorFirstPage(communityPosts);
+        co_await std::move(communityLoad);
         build.check();
     }
 
     CreatorDetailViewState value;
     value.detail = detail;
-    value.posts = posts.items;
-    value.nextPostsCursor = posts.nextCursor;
-    value.hasMorePosts = posts.hasMore;
-    value.communityPosts = communityPosts.items;
-    value.nextCommunityPostsCursor = communityPosts.nextCursor;
-    value.hasMoreCommunityPosts = communityPosts.hasMore;
-    // An event that arrived while this build read wins over the server's older copy.
-    if (self && generation == m_loadGeneration && m_pendingFollowEvent)
-        value = withFollowEvent(std::move(value), *m_pendingFollowEvent);
-    co_return value;
-}
-
-QCoro::Task<CursorPage<FeedPost>> CreatorDetailViewModel::loadPosts(
-    std::function<QCoro::Task<CursorPage<FeedPost>>()> fetch)
-{
-    const std::shared_ptr<PostInteractionCoordinator> interactions
-        = m_services.interactions ? m_services.interactions() : nullptr;
-    if (!interactions) {
-        auto fetching = fetch();
-        co_return co_await std::move(fetching);
+    value.posts = creatorPostsOf(*posts);
+    value.nextPostsCursor = posts->nextCursor();
+    value.hasMorePosts = value.nextPostsCursor.has_value();
+    if (communityPosts) {
+        value.communityPosts = creatorPostsOf(*communityPosts);
+        value.nextCommunityPostsCursor = communityPosts->nextCursor();
+        value.hasMoreCommunityPosts = value.nextCommunityPostsCursor.has_value();
     }
-    auto loading = interactions->load<CursorPage<FeedPost>>(
-        std::move(fetch), [](const CursorPage<FeedPost> &page) { return page.items; });
-    co_return co_await std::move(loading);
+    if (self && generation == m_loadGeneration) {
+        // An event that arrived while this build read wins over the server's older copy.
+        if (m_pendingFollowEvent)
+            value = withFollowEvent(std::move(value), *m_pendingFollowEvent);
+        m_postPages = posts;
+        m_communityPages = communityPosts;
+    }
+    co_return value;
 }
 
 CreatorDetailViewState CreatorDetailViewModel::withFollowEvent(
@@ -241,8 +273,9 @@ QCoro::Task<void> CreatorDetailViewModel::loadMore(List list)
     const bool busy = posts ? before.loadingMorePosts : before.loadingMoreCommunityPosts;
     const bool more = posts ? before.hasMorePosts : before.hasMoreCommunityPosts;
     const std::optional<QString> cursor = posts ? before.nextPostsCursor : before.nextCommunityPostsCursor;
-    const std::optional<qint64> communityId = creatorCommunityId(before.detail);
-    if (busy || !more || !cursor || (!posts && !communityId))
+    // Held for the wait: a newer build replaces the member, not the pages this call opens.
+    const std::shared_ptr<PagedStore> store = posts ? m_postPages : m_communityPages;
+    if (busy || !more || !cursor || !store || (!posts && !creatorCommunityId(before.detail)))
         co_return;
 
     const QPointer<CreatorDetailViewModel> self(this);
@@ -253,40 +286,23 @@ QCoro::Task<void> CreatorDetailViewModel::loadMore(List list)
     (posts ? starting.postsLoadError : starting.communityLoadError) = false;
     setState(AsyncValue<CreatorDetailViewState>::data(before.copyWith(starting)));
 
-    const qint64 creatorId = m_creatorId;
-    const QString at = *cursor;
-    std::function<QCoro::Task<CursorPage<FeedPost>>()> fetch;
-    if (posts) {
-        const std::shared_ptr<CreatorRepository> repository = m_repository;
-        fetch = [repository, creatorId, at] { return repository->fetchCreatorPosts(creatorId, at); };
-    } else {
-        const std::shared_ptr<CommunityRepository> communities = m_communityRepository;
-        const qint64 id = *communityId;
-        fetch = [communities, id, at] { return communities->fetchCommunityPosts(id, kCreatorCommunitySort, at); };
-    }
-    std::optional<CursorPage<FeedPost>> page;
-    try {
-        auto loading = loadPosts(std::move(fetch));
-        page = co_await std::move(loading);
-    } catch (...) {
-        // Dropped below unless this build and identity are still the current ones.
-    }
+    // After a failure the same page is asked for again.
+    auto paging = store->lastPageFailed() ? store->retryMoreSettled() : store->moreSettled();
+    co_await std::move(paging);
     if (!self || generation != m_loadGeneration || !m_services.currentSession
         || m_services.currentSession() != session)
         co_return;
     const CreatorDetailViewState base = state().maybeValue().value_or(before);
     CreatorDetailViewState::Changes finished;
     (posts ? finished.loadingMorePosts : finished.loadingMoreCommunityPosts) = false;
-    if (!page) {
+    if (store->lastPageFailed()) {
         (posts ? finished.postsLoadError : finished.communityLoadError) = true;
-    } else if (posts) {
-        finished.posts = creatorMergedPosts(base.posts, page->items);
-        finished.nextPostsCursor = page->nextCursor;
-        finished.hasMorePosts = page->hasMore;
     } else {
-        finished.communityPosts = creatorMergedPosts(base.communityPosts, page->items);
-        finished.nextCommunityPostsCursor = page->nextCursor;
-        finished.hasMoreCommunityPosts = page->hasMore;
+        // A page without a further cursor keeps the old one: has-more alone stops the list.
+        const std::optional<QString> next = store->nextCursor();
+        (posts ? finished.posts : finished.communityPosts) = creatorPostsOf(*store);
+        (posts ? finished.nextPostsCursor : finished.nextCommunityPostsCursor) = next;
+        (posts ? finished.hasMorePosts : finished.hasMoreCommunityPosts) = next.has_value();
     }
     replaceValue(base.copyWith(finished));
 }

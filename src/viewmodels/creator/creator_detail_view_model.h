@@ -16,10 +16,11 @@
 class CommunityRepository;
 class CreatorFollowCoordinator;
 class CreatorRepository;
+class PagedStore;
 class PostInteractionCoordinator;
 
 // The state behind one creator's page: the creator's detail, the first and further pages of the creator's posts
-// and of the posts of the creator's community, an optimistic follow rolled back on failure, and joining the
+// and of the posts of the creator's community (each list a PagedStore of the build that opened it), an optimistic follow rolled back on failure, and joining the
 // creator's entry community. One holder per creator id lives as long as the provider container; every build
 // (a new session identity, a new repository, an invalidated detail) loads it again. Results are written only
 // while the build that started them is the current one and the session identity is unchanged.
@@ -80,7 +81,6 @@ private:
     [[nodiscard]] QCoro::Task<CreatorDetailViewState> runBuild(quint64 generation, Build build);
     [[nodiscard]] QCoro::Task<void> settleBuild(QCoro::Task<CreatorDetailViewState> task, Previous previous,
         Completer<void> done);
-    [[nodiscard]] QCoro::Task<CursorPage<FeedPost>> loadPosts(std::function<QCoro::Task<CursorPage<FeedPost>>()> fetch);
     [[nodiscard]] QCoro::Task<void> awaitCurrentBuild();
     [[nodiscard]] QCoro::Task<void> loadMore(List list);
     [[nodiscard]] CreatorDetailViewState withFollowEvent(CreatorDetailViewState value, const CreatorFollowEvent &event) const;
@@ -96,5 +96,8 @@ private:
     std::optional<CreatorFollowEvent> m_pendingFollowEvent;
     bool m_refreshing = false;
     quint64 m_loadGeneration = 0;
+    // The lists of the build whose value is shown; a later build brings its own.
+    std::shared_ptr<PagedStore> m_postPages;
+    std::shared_ptr<PagedStore> m_communityPages;
     Completer<void> m_buildDone;
 };

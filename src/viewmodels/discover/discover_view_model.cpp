@@ -5,6 +5,8 @@
 #include "api/feed/feed_repository.h"
 #include "async/fire_and_forget.h"
 #include "stores/creator/creator_follow_event.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "viewmodels/discover/discover_follow_change.h"
 #include "viewmodels/discover/discover_list_merge.h"
@@ -70,6 +72,17 @@ template<class T> QCoro::Task<DiscoverSettled<T>> discoverSettle(QCoro::Task<T> 
     co_return settled;
 }
 
+// The rows of a tab's pages from `from` on.
+template<class T> QList<T> discoverRowsOf(const PagedStore &pages, qsizetype from = 0)
+{
+    QList<T> rows;
+    for (qsizetype row = from; row < pages.count(); ++row) {
+        if (const T *item = pagedItem<T>(pages, row))
+            rows.append(*item);
+    }
+    return rows;
+}
+
 } // namespace
 
 struct DiscoverViewModel::PageData {
@@ -91,6 +104,32 @@ DiscoverViewModel::DiscoverViewModel(std::shared_ptr<FeedRepository> feedReposit
     // One build serves one session key: its actions end with the build.
     const QPointer<DiscoverViewModel> self(this);
     setActionScope([self]() -> std::function<bool()> { return [self] { return self && !self->m_disposed; }; });
+}
+
+std::shared_ptr<PagedStore> DiscoverViewModel::openPages(int index, bool retryFirst)
+{
+    const QPointer<DiscoverViewModel> self(this);
+    std::function<QCoro::Task<PageData>(const PageRequest &)> load = [self, index, retryFirst](const PageRequest &request) {
+        // The retry may call again after a wait: it must not reach a holder that is gone.
+        std::function<QCoro::Task<PageData>()> once = [self, index, cursor = request.cursor] {
+            return self ? self->page(index, cursor) : discoverGone<PageData>();
+        };
+        return retryFirst && !request.cursor ? discoverRetryNetwork<PageData>(std::move(once)) : once();
+    };
+    std::function<PagedPage(const PageData &)> erase = [](const PageData &data) {
+        // A repeated id keeps its first row.
+        PagedPage erased;
+        for (const FeedPost &post : data.posts)
+            erased.items.append(PagedItem { QString::number(post.id), QVariant::fromValue(post) });
+        for (const CommunitySummary &community : data.communities)
+            erased.items.append(PagedItem { QString::number(community.id), QVariant::fromValue(community) });
+        if (data.hasMore)
+            erased.nextCursor = data.nextCursor;
+        return erased;
+    };
+    PagedStore::Options options;
+    options.load = erasedPagedLoader<PageData>(std::move(load), std::move(erase));
+    return std::make_shared<PagedStore>(std::move(options));
 }
 
 quint64 DiscoverViewModel::newToken(int index)
@@ -159,20 +198,13 @@ QCoro::Task<void> DiscoverViewModel::loadTab(int index, DiscoverSessionKey key, 
         co_return;
     }
 
-    std::optional<PageData> loaded;
-    try {
-        // The retry may call again after a wait: it must not reach a holder that is gone.
-        std::function<QCoro::Task<PageData>()> first = [self, index] {
-            return self ? self->page(index, std::nullopt) : discoverGone<PageData>();
-        };
-        QCoro::Task<PageData> fetching = refresh ? first() : discoverRetryNetwork<PageData>(std::move(first));
-        loaded.emplace(co_await std::move(fetching));
-    } catch (...) {
-    }
+    const std::shared_ptr<PagedStore> pages = openPages(index, !refresh);
+    QCoro::Task<void> fetching = pages->reloadFirstPageSettled();
+    co_await std::move(fetching);
     if (!self || !self->isCurrent(index, token, key))
         co_return;
     const DiscoverTabState current = state().tab(index);
-    if (!loaded) {
+    if (pages->firstPageFailed()) {
         setTab(index,
             current.copyWith({ .isLoading = false,
                 .isRefreshing = false,
@@ -180,17 +212,19 @@ QCoro::Task<void> DiscoverViewModel::loadTab(int index, DiscoverSessionKey key, 
         co_return;
     }
     QList<FeedPost> posts;
-    for (const FeedPost &post : loaded->posts)
+    for (const FeedPost &post : discoverRowsOf<FeedPost>(*pages))
         posts.append(m_latePosts.merged(post, startRevision));
+    const std::optional<QString> nextCursor = pages->nextCursor();
     setTab(index,
         current.copyWith({ .posts = posts,
             .communities = QList<CommunitySummary>(),
             .joinedCommunities = QList<CommunitySummary>(),
-            .nextCursor = loaded->nextCursor,
-            .hasMore = loaded->hasMore,
+            .nextCursor = nextCursor,
+            .hasMore = nextCursor.has_value(),
             .hasLoaded = true,
             .isLoading = false,
             .isRefreshing = false }));
+    m_pages.insert(index, pages);
     m_staleTabs.remove(index);
 }
 
@@ -201,23 +235,20 @@ QCoro::Task<void> DiscoverViewModel::loadCommunities(
     const std::shared_ptr<CommunityRepository> repository = m_communityRepository;
     std::function<QCoro::Task<CursorPage<CommunitySummary>>()> joined
         = [repository] { return repository->fetchMyCommunities(QStringLiteral("joined"), std::nullopt); };
-    std::function<QCoro::Task<CursorPage<CommunitySummary>>()> recommended
-        = [repository] { return repository->fetchCommunities(std::nullopt, std::nullopt); };
-    // Both start before either is awaited.
+    // Both start before either is awaited: the joined communities, and the recommended ones, which page on.
     QCoro::Task<CursorPage<CommunitySummary>> joinedTask
         = retry ? discoverRetryNetwork<CursorPage<CommunitySummary>>(joined) : joined();
-    QCoro::Task<CursorPage<CommunitySummary>> recommendedTask
-        = retry ? discoverRetryNetwork<CursorPage<CommunitySummary>>(recommended) : recommended();
     QCoro::Task<DiscoverSettled<CursorPage<CommunitySummary>>> joinedSettling = discoverSettle(std::move(joinedTask));
-    QCoro::Task<DiscoverSettled<CursorPage<CommunitySummary>>> recommendedSettling
-        = discoverSettle(std::move(recommendedTask));
+    const std::shared_ptr<PagedStore> pages = openPages(DiscoverViewState::kCommunitiesTab, retry);
+    QCoro::Task<void> recommendedSettling = pages->reloadFirstPageSettled();
     const DiscoverSettled<CursorPage<CommunitySummary>> joinedPage = co_await std::move(joinedSettling);
-    const DiscoverSettled<CursorPage<CommunitySummary>> recommendedPage = co_await std::move(recommendedSettling);
+    co_await std::move(recommendedSettling);
     if (!self || !self->isCurrent(DiscoverViewState::kCommunitiesTab, token, key))
         co_return;
+    const bool recommendedLoaded = !pages->firstPageFailed();
 
     DiscoverTabState next = state().tab(DiscoverViewState::kCommunitiesTab);
-    const int failures = (joinedPage.value ? 0 : 1) + (recommendedPage.value ? 0 : 1);
+    const int failures = (joinedPage.value ? 0 : 1) + (recommendedLoaded ? 0 : 1);
     if (failures == 2) {
         next.message = before.hasLoaded ? kDiscoverRefreshFailed : kDiscoverFirstLoadFailed;
         next.hasLoaded = before.hasLoaded;
@@ -226,10 +257,11 @@ QCoro::Task<void> DiscoverViewModel::loadCommunities(
         next.hasLoaded = true;
     }
     next.joinedCommunities = joinedPage.value ? joinedPage.value->items : before.joinedCommunities;
-    if (recommendedPage.value) {
-        next.communities = recommendedPage.value->items;
-        next.nextCursor = recommendedPage.value->nextCursor;
-        next.hasMore = recommendedPage.value->hasMore;
+    if (recommendedLoaded) {
+        next.communities = discoverRowsOf<CommunitySummary>(*pages);
+        next.nextCursor = pages->nextCursor();
+        next.hasMore = next.nextCursor.has_value();
+        m_pages.insert(DiscoverViewState::kCommunitiesTab, pages);
     } else {
         next.communities = before.communities;
         next.nextCursor = before.nextCursor;
@@ -287,37 +319,41 @@ QCoro::Task<void> DiscoverViewModel::loadMore()
     const DiscoverTabState tab = state().tab(index);
     if (!tab.hasLoaded || tab.isLoading || tab.isRefreshing || tab.isLoadingMore || !tab.hasMore || !tab.nextCursor)
         co_return;
+    // Held for the wait: a newer load of the tab replaces the entry, not the pages this call opens.
+    const std::shared_ptr<PagedStore> pages = m_pages.value(index);
+    if (!pages)
+        co_return;
     const QPointer<DiscoverViewModel> self(this);
     const qint64 startRevision = m_latePosts.revision();
     const DiscoverSessionKey key = m_sessionKey;
     const quint64 token = newToken(index);
     setTab(index, tab.copyWith({ .isLoadingMore = true, .message = std::optional<QString>() }));
 
-    std::optional<PageData> loaded;
-    try {
-        QCoro::Task<PageData> fetching = page(index, tab.nextCursor);
-        loaded.emplace(co_await std::move(fetching));
-    } catch (...) {
-    }
+    const qsizetype listedBefore = pages->count();
+    // After a failure the same page is asked for again.
+    QCoro::Task<void> fetching = pages->lastPageFailed() ? pages->retryMoreSettled() : pages->moreSettled();
+    co_await std::move(fetching);
     if (!self || !self->isCurrent(index, token, key))
         co_return;
     DiscoverTabState next = state().tab(index);
     next.isLoadingMore = false;
-    if (!loaded) {
+    if (pages->lastPageFailed()) {
         next.message = kDiscoverLoadMoreFailed;
         setTab(index, std::move(next));
         co_return;
     }
+    // The rows shown already stay as the tab has them (with the changes applied to them since).
     if (index == DiscoverViewState::kCommunitiesTab) {
-        next.communities = DiscoverListMerge::appendUnique(next.communities, loaded->communities);
+        next.communities
+            = DiscoverListMerge::appendUnique(next.communities, discoverRowsOf<CommunitySummary>(*pages, listedBefore));
     } else {
         QList<FeedPost> posts;
-        for (const FeedPost &post : loaded->posts)
+        for (const FeedPost &post : discoverRowsOf<FeedPost>(*pages, listedBefore))
             posts.append(m_latePosts.merged(post, startRevision));
         next.posts = DiscoverListMerge::appendUnique(next.posts, posts);
     }
-    next.nextCursor = loaded->nextCursor;
-    next.hasMore = loaded->hasMore;
+    next.nextCursor = pages->nextCursor();
+    next.hasMore = next.nextCursor.has_value();
     setTab(index, std::move(next));
     m_staleTabs.remove(index);
 }

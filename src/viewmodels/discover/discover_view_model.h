@@ -15,11 +15,13 @@
 
 class CommunityRepository;
 class FeedRepository;
+class PagedStore;
 class PostInteractionCoordinator;
 struct CreatorFollowEvent;
 
 // The discover tab of the shell: the square feed, the following feed and my communities, each loaded on first
-// view, refreshed on demand and paged by cursor. Only the newest load of a tab may write its result; a new
+// view, refreshed on demand and paged by cursor (each load of a tab's first page opens a PagedStore that pages
+// that tab on once the load is the one shown). Only the newest load of a tab may write its result; a new
 // holder is built for every session key, and the old one drops whatever still arrives. Nothing is thrown to the
 // page: every failure becomes the tab's message. Joining or leaving a community is a keyed action of the screen
 // base, one at a time per community, abandoned with the build.
@@ -63,6 +65,8 @@ private:
     [[nodiscard]] QCoro::Task<void> loadCommunities(
         quint64 token, DiscoverSessionKey key, DiscoverTabState before, bool retry);
     [[nodiscard]] QCoro::Task<PageData> page(int index, std::optional<QString> cursor);
+    // The pages of a tab; retryFirst sends the first page once more after a connection failure or time-out.
+    [[nodiscard]] std::shared_ptr<PagedStore> openPages(int index, bool retryFirst);
     [[nodiscard]] quint64 newToken(int index);
     [[nodiscard]] bool isCurrent(int index, quint64 token, const DiscoverSessionKey &key) const;
     void setTab(int index, DiscoverTabState tabState);
@@ -72,6 +76,7 @@ private:
     CoordinatorSource m_coordinator;
     DiscoverSessionKey m_sessionKey;
     QHash<int, quint64> m_loadTokens;
+    QHash<int, std::shared_ptr<PagedStore>> m_pages;
     quint64 m_lastToken = 0;
     QSet<int> m_staleTabs;
     bool m_disposed = false;

@@ -2,7 +2,10 @@
 
 #include "api/creator/creator_follow_mutation_result.h"
 #include "api/creator/creator_repository.h"
+#include "async/cancelled_error.h"
 #include "stores/creator/creator_follow_coordinator.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "utils/text.h"
 
 #include <QPointer>
@@ -88,6 +91,38 @@ void HallOfFameViewModel::clearQueries()
     m_cache.clear();
     m_requestIds.clear();
     m_runningLoads.clear();
+    m_pages.clear();
+}
+
+std::shared_ptr<PagedStore> HallOfFameViewModel::openPages(const HomeCreatorFilterSelection &selection)
+{
+    const QPointer<HallOfFameViewModel> self(this);
+    std::function<QCoro::Task<CursorPage<CreatorSummary>>(const PageRequest &)> load
+        = [self, selection](PageRequest request) -> QCoro::Task<CursorPage<CreatorSummary>> {
+        if (!self)
+            throw CancelledError(QStringLiteral("hall of fame closed"));
+        auto fetching = self->fetch(selection, request.cursor.value_or(QString()));
+        co_return co_await std::move(fetching);
+    };
+    PagedStore::Options options;
+    // A creator listed again on a later page (or twice in one) keeps its first row.
+    options.load = pagedLoader<CreatorSummary>(
+        std::move(load), [](const CreatorSummary &creator) { return QString::number(creator.id); });
+    return std::make_shared<PagedStore>(std::move(options));
+}
+
+HallOfFameState HallOfFameViewModel::loadedState(const HomeCreatorFilterSelection &selection, const PagedStore &pages) const
+{
+    HallOfFameState loaded = HallOfFameState::emptyFor(selection);
+    for (qsizetype row = 0; row < pages.count(); ++row) {
+        if (const CreatorSummary *creator = pagedItem<CreatorSummary>(pages, row))
+            loaded.items.append(*creator);
+    }
+    loaded.nextCursor = pages.nextCursor();
+    loaded.hasMore = loaded.nextCursor.has_value();
+    loaded.hasLoaded = true;
+    loaded.queryRevision = m_filterRevision;
+    return loaded;
 }
 
 QCoro::Task<CursorPage<CreatorSummary>> HallOfFameViewModel::fetch(HomeCreatorFilterSelection selection, QString cursor)
@@ -149,30 +184,27 @@ QCoro::Task<void> HallOfFameViewModel::start()
 
     HomeCreatorFilterSelection selection;
     selection.category = normalizeCategory(m_initialCategory);
-    CursorPage<CreatorSummary> page;
-    try {
-        QCoro::Task<CursorPage<CreatorSummary>> fetching = fetch(selection);
-        page = co_await std::move(fetching);
-    } catch (...) {
-        if (alive && !m_closed)
-            setState(AsyncValue<HallOfFameState>::error(std::current_exception()));
-        co_return;
-    }
+    const std::shared_ptr<PagedStore> pages = openPages(selection);
+    QCoro::Task<void> fetching = pages->reloadFirstPageSettled();
+    co_await std::move(fetching);
     if (!alive || m_closed)
         co_return;
+    if (pages->firstPageFailed()) {
+        const std::exception_ptr failure = pages->firstPageError();
+        setState(AsyncValue<HallOfFameState>::error(
+            failure ? failure : std::make_exception_ptr(std::runtime_error("Hall of fame first page failed"))));
+        co_return;
+    }
     if (m_sessionEnded) {
         setState(AsyncValue<HallOfFameState>::error(
             std::make_exception_ptr(std::logic_error("Hall of fame session changed"))));
         co_return;
     }
-    HallOfFameState first = HallOfFameState::emptyFor(selection);
-    first.items = page.items;
-    first.nextCursor = page.nextCursor;
-    first.hasMore = page.hasMore;
-    first.hasLoaded = true;
-    first.queryRevision = m_filterRevision;
-    if (generation == m_generation)
+    const HallOfFameState first = loadedState(selection, *pages);
+    if (generation == m_generation) {
         putCache(first);
+        m_pages.insert(first.key(), pages);
+    }
     setState(AsyncValue<HallOfFameState>::data(first));
 }
 
@@ -240,24 +272,16 @@ QCoro::Task<void> HallOfFameViewModel::runLoad(
 {
     const QPointer<HallOfFameViewModel> alive(this);
     const HallOfFameQueryKey key = HallOfFameQueryKey::of(selection);
-    std::optional<CursorPage<CreatorSummary>> page;
-    try {
-        QCoro::Task<CursorPage<CreatorSummary>> fetching = fetch(selection);
-        page = co_await std::move(fetching);
-    } catch (...) {
-        // Not passed on: the failure becomes the list's message.
-    }
+    const std::shared_ptr<PagedStore> pages = openPages(selection);
+    // A failure is not passed on: it becomes the list's message.
+    QCoro::Task<void> fetching = pages->reloadFirstPageSettled();
+    co_await std::move(fetching);
     if (!alive)
         co_return;
     if (valid(key, requestId, generation)) {
-        if (page) {
-            HallOfFameState loaded = HallOfFameState::emptyFor(selection);
-            loaded.items = page->items;
-            loaded.nextCursor = page->nextCursor;
-            loaded.hasMore = page->hasMore;
-            loaded.hasLoaded = true;
-            loaded.queryRevision = m_filterRevision;
-            write(loaded);
+        if (!pages->firstPageFailed()) {
+            write(loadedState(selection, *pages));
+            m_pages.insert(key, pages);
         } else {
             const HallOfFameState *entry = cached(key);
             const HallOfFameState last = entry ? *entry : refreshing;
@@ -287,8 +311,11 @@ QCoro::Task<void> HallOfFameViewModel::loadMore()
         || current->nextCursor->isEmpty() || m_closed || m_sessionEnded)
         co_return;
     const HomeCreatorFilterSelection selection = current->selection;
-    const QString cursor = *current->nextCursor;
     const HallOfFameQueryKey key = HallOfFameQueryKey::of(selection);
+    // Held for the wait: a newer load or filter replaces the entry, not the pages this call opens.
+    const std::shared_ptr<PagedStore> pages = m_pages.value(key);
+    if (!pages)
+        co_return;
     qint64 requestId = m_requestIds.value(key, 0);
     if (!m_requestIds.contains(key)) {
         requestId = ++m_requestCounter;
@@ -297,37 +324,34 @@ QCoro::Task<void> HallOfFameViewModel::loadMore()
     const qint64 generation = m_generation;
     write(current->copyWith({ .isLoadingMore = true, .message = std::optional<QString>() }));
 
-    std::optional<CursorPage<CreatorSummary>> page;
-    try {
-        QCoro::Task<CursorPage<CreatorSummary>> fetching = fetch(selection, cursor);
-        page = co_await std::move(fetching);
-    } catch (...) {
-        // Not passed on: the failure becomes the list's message.
-    }
+    const qsizetype listedBefore = pages->count();
+    // After a failure the same page is asked for again.
+    QCoro::Task<void> fetching = pages->lastPageFailed() ? pages->retryMoreSettled() : pages->moreSettled();
+    co_await std::move(fetching);
     if (!alive || !valid(key, requestId, generation))
         co_return;
     const HallOfFameState *entry = cached(key);
     if (!entry)
         co_return;
     const HallOfFameState last = *entry;
-    if (!page) {
+    if (pages->lastPageFailed()) {
         write(last.copyWith({ .isLoadingMore = false, .message = QString::fromUtf16(kHallMoreFailedNotice) }));
         co_return;
     }
+    // The rows listed already stay as this state has them (with the follow changes made to them since).
     QList<CreatorSummary> items = last.items;
     QSet<qint64> listed;
     for (const CreatorSummary &creator : items)
         listed.insert(creator.id);
-    for (const CreatorSummary &creator : page->items) {
-        if (listed.contains(creator.id))
+    for (qsizetype row = listedBefore; row < pages->count(); ++row) {
+        const CreatorSummary *creator = pagedItem<CreatorSummary>(*pages, row);
+        if (!creator || listed.contains(creator->id))
             continue;
-        listed.insert(creator.id);
-        items.append(creator);
+        listed.insert(creator->id);
+        items.append(*creator);
     }
-    write(last.copyWith({ .items = items,
-        .nextCursor = page->nextCursor,
-        .hasMore = page->hasMore,
-        .isLoadingMore = false }));
+    const std::optional<QString> next = pages->nextCursor();
+    write(last.copyWith({ .items = items, .nextCursor = next, .hasMore = next.has_value(), .isLoadingMore = false }));
 }
 
 std::optional<HallOfFameState> HallOfFameViewModel::pageFor(const std::optional<QString> &category) const

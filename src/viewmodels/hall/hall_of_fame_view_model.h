@@ -19,13 +19,15 @@
 
 class CreatorFollowCoordinator;
 class CreatorRepository;
+class PagedStore;
 
 // The ranked creators of the hall of fame, one query (sort, category, follower range) at a time. Remembers the
 // last state of every query shown under the current filter, so that returning to a category shows it at once.
 // Follows are optimistic and rolled back on failure, one keyed action of the screen base per creator, abandoned
 // when the session ends or the view model is disposed; follow changes made elsewhere arrive through the follow
 // coordinator. Answers of an older session, filter or request are dropped: the generation moves with every
-// filter change, session end and disposal, the per-query request id with every newer load of that query.
+// filter change, session end and disposal, the per-query request id with every newer load of that query. Every
+// load of a query opens a PagedStore of its own, which pages on once that load is the one shown.
 class HallOfFameViewModel final : public ScreenStateHolder<AsyncValue<HallOfFameState>> {
     Q_OBJECT
 
@@ -83,6 +85,8 @@ private:
 
     [[nodiscard]] QCoro::Task<CursorPage<CreatorSummary>> fetch(
         HomeCreatorFilterSelection selection, QString cursor = {});
+    [[nodiscard]] std::shared_ptr<PagedStore> openPages(const HomeCreatorFilterSelection &selection);
+    [[nodiscard]] HallOfFameState loadedState(const HomeCreatorFilterSelection &selection, const PagedStore &pages) const;
     [[nodiscard]] QCoro::Task<void> load(HomeCreatorFilterSelection selection, std::optional<HallOfFameState> previous);
     [[nodiscard]] QCoro::Task<void> runLoad(HomeCreatorFilterSelection selection, qint64 requestId, qint64 generation,
         HallOfFameState refreshing);
@@ -102,6 +106,8 @@ private:
     std::vector<HallOfFameState> m_cache;
     QHash<HallOfFameQueryKey, qint64> m_requestIds;
     QHash<HallOfFameQueryKey, RunningLoad> m_runningLoads;
+    // The pages behind each cached query's state.
+    QHash<HallOfFameQueryKey, std::shared_ptr<PagedStore>> m_pages;
     HallFollowOverlay m_follows;
     qint64 m_requestCounter = 0;
     qint64 m_generation = 0;

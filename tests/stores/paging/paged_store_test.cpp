@@ -96,6 +96,29 @@ TEST_F(PagedStoreTest, EndsOnARepeatedEmptyOrMissingCursorAndKeepsTheFirstOccurr
     }
 }
 
+TEST_F(PagedStoreTest, ARepeatedKeyCanKeepItsFirstPlaceWithItsLatestContent)
+{
+    PagedStore::Options options;
+    options.load = m_source.loader();
+    options.repeats = PagedStore::Repeats::LatestContent;
+    PagedStore store(std::move(options));
+    QSignalSpy updated(&store, &PagedStore::itemsUpdated);
+    QSignalSpy resets(&store, &PagedStore::itemsReset);
+    store.start();
+    m_source.answer(0, postPage({ "a", "b" }, QStringLiteral("c2")));
+    store.more();
+    CursorPage<Post> second = postPage({ "c", "b", "d", "c" }, std::nullopt);
+    second.items[1].likes = 5;
+    second.items[3].likes = 7;
+    m_source.answer(1, second);
+    EXPECT_EQ(shownIds(store), (QStringList { "a", "b", "c", "d" }));
+    EXPECT_EQ(pagedItem<Post>(store, 1)->likes, 5) << "b keeps its place with the later copy";
+    EXPECT_EQ(pagedItem<Post>(store, 2)->likes, 7) << "a key repeated within one page takes its last copy";
+    ASSERT_EQ(updated.count(), 1);
+    EXPECT_EQ(updated.at(0), pagedSpan(1, 1));
+    EXPECT_EQ(resets.count(), 0);
+}
+
 TEST_F(PagedStoreTest, EmptyFirstPageShowsTheEmptyBodyOnly)
 {
     auto store = makeStore(m_source);

@@ -112,6 +112,23 @@ TEST_F(DiscoverViewModelTest, FeedTabsLoadTheirFirstPageAndPageOnByCursor)
     EXPECT_TRUE(tab(2).communities.isEmpty()) << "the community tab was never shown";
 }
 
+TEST_F(DiscoverViewModelTest, ANextPageLeavesTheRowsShownBeforeAsTheyWereChanged)
+{
+    f.server.on(kGet, QStringLiteral("/api/v1/feeds/discovery"), [](const RecordedRequest &request) {
+        if (request.queryValue(QStringLiteral("cursor")))
+            return FakeResponse::envelope(discoverPage(Json::array({ discoverPost(1, 1), discoverPost(4) })));
+        return FakeResponse::envelope(discoverPage(Json::array({ discoverPost(1, 1) }), "c2"));
+    });
+    runTask(viewModel.ensureInitialLoad());
+    FeedPost synced;
+    synced.id = 1;
+    synced.likeCount = 30;
+    viewModel.postInteractionsChanged(synced);
+    runTask(viewModel.loadMore());
+    EXPECT_EQ(discoverIds(tab(0).posts), (QList<qint64> { 1, 4 }));
+    EXPECT_EQ(tab(0).posts[0].likeCount, 30) << "the repeat on the next page does not bring the old count back";
+}
+
 TEST_F(DiscoverViewModelTest, FailureTextsOfFirstLoadRefreshAndNextPage)
 {
     int calls = 0;

@@ -224,6 +224,24 @@ TEST_F(HallOfFameViewModelTest, PagesAppendOnlyNewCreatorsAndFailuresBecomeMessa
     EXPECT_FALSE(viewModel->state().value().hasLoaded);
 }
 
+TEST_F(HallOfFameViewModelTest, ANextPageKeepsTheFollowMadeOnARowListedBefore)
+{
+    answerCreators([](const RecordedRequest &request) {
+        if (request.queryValue(QStringLiteral("cursor")))
+            return FakeResponse::envelope(hallPage({ hallCreator(1, 10, false), hallCreator(5) }));
+        return FakeResponse::envelope(hallPage({ hallCreator(1, 10, false) }, "c2", true));
+    });
+    net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/1"),
+        FakeResponse::envelope(Json { { "creator_id", 1 }, { "is_following", true }, { "changed", true } }));
+    const auto viewModel = started();
+    EXPECT_TRUE(runTask(viewModel->toggleFollowing(1)));
+    runTask(viewModel->loadMore());
+    const HallOfFameState &shown = viewModel->state().value();
+    EXPECT_EQ(hallIds(shown), (QList<qint64> { 1, 5 }));
+    EXPECT_TRUE(shown.items[0].isFollowing);
+    EXPECT_EQ(shown.items[0].followerCount, 11);
+}
+
 TEST_F(HallOfFameViewModelTest, ARefreshDuringANextPageDropsThatPage)
 {
     answerCreators([](const RecordedRequest &request) {
