@@ -51,7 +51,7 @@ bool LocalPlatformProcess::start(int latencyMs)
             m_output += m_process->readAll();
             match = listening.match(QString::fromUtf8(m_output));
             return match.hasMatch() || m_process->state() == QProcess::NotRunning;
-        }, std::chrono::seconds(30));
+        }, std::chrono::seconds(120));
     } catch (const TimedOut &) {
     }
     if (!match.hasMatch()) {

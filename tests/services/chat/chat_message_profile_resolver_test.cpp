@@ -56,7 +56,10 @@ struct ResolverFixture : imconnectiontest::ImConnectionFixture {
         const QString &sender, std::function<bool()> stillCurrent = [] { return true; })
     {
         const auto resolver = container->read(chatMessageProfileResolverProvider);
-        return testsupport::runTask(resolver->resolve(chatGroupId, std::move(key), std::move(stillCurrent), mine, sender));
+        // One walk may take the resolver's whole bound of pages: a thousand loopback requests, slow under the
+        // sanitizers on a busy machine.
+        return testsupport::runTask(
+            resolver->resolve(chatGroupId, std::move(key), std::move(stillCurrent), mine, sender), 120s);
     }
 
     [[nodiscard]] int requests(const QString &path) const { return net.server.requestCount(QStringLiteral("GET"), path); }
