@@ -44,6 +44,42 @@ ChatGroupDetail chatGroupDecodeDetail(const Json &data)
     return ChatGroupDetail::fromJson(ApiDecoders::object(data));
 }
 
+Json chatGroupDataObject(const Json &data)
+{
+    return ApiDecoders::object(data);
+}
+
+bool chatGroupIgnoreData(const Json &)
+{
+    return true;
+}
+
+ChatGroupConversationPreference chatGroupDecodePreference(const Json &data)
+{
+    return ChatGroupConversationPreference::fromJson(ApiDecoders::object(data));
+}
+
+ChatGroupMember chatGroupDecodeMember(const Json &data)
+{
+    return ChatGroupMember::fromJson(ApiDecoders::object(data));
+}
+
+NetworkRequestArgs chatGroupWriteArgs(Json body, std::optional<qint64> ifMatch, std::optional<QString> idempotencyKey)
+{
+    NetworkRequestArgs args;
+    args.data = std::move(body);
+    if (idempotencyKey)
+        args.options.headers.set(QStringLiteral("Idempotency-Key"), *idempotencyKey);
+    if (ifMatch)
+        args.options.headers.set(QStringLiteral("If-Match"), QStringLiteral("\"%1\"").arg(*ifMatch));
+    return args;
+}
+
+QString chatGroupMemberPath(qint64 chatGroupId, const ChatGroupMember &member)
+{
+    return chatGroupPath(chatGroupId) + QStringLiteral("/members/") + QString::number(member.userId);
+}
+
 } // namespace
 
 NetworkChatGroupRepository::NetworkChatGroupRepository(std::shared_ptr<NetworkClient> client)
@@ -85,7 +121,7 @@ QCoro::Task<ChatGroupConversationPreference> NetworkChatGroupRepository::fetchCo
 {
     auto request = m_client->get<ChatGroupConversationPreference>(
         QStringLiteral("/me/chat_groups/%1/conversation_preferences").arg(chatGroupId),
-        [](const Json &data) { return ChatGroupConversationPreference::fromJson(ApiDecoders::object(data)); });
+        &chatGroupDecodePreference);
     co_return co_await std::move(request);
 }
 
@@ -194,4 +230,154 @@ QCoro::Task<std::optional<ChatGroupDetail>> NetworkChatGroupRepository::findActi
         || detail.membershipStatus != u"active" || !detail.providerGroupId || Text::trim(*detail.providerGroupId) != id)
         co_return std::nullopt;
     co_return detail;
+}
+
+// Writes: every body is built per call, with a fresh header map.
+
+QCoro::Task<ChatGroupDetail> NetworkChatGroupRepository::updateGroup(ChatGroupDetail detail, ChatGroupUpdate update)
+{
+    Json body = Json::object();
+    if (update.name)
+        body["name"] = chatGroupStd(Text::trim(*update.name));
+    if (update.pinnedNotice)
+        body["pinned_notice"] = chatGroupStd(Text::trim(*update.pinnedNotice));
+    if (chatGroupNonBlank(update.avatarAssetId))
+        body["avatar_asset_id"] = chatGroupStd(Text::trim(*update.avatarAssetId));
+    if (update.joinPolicy)
+        body["join_policy"] = chatGroupStd(*update.joinPolicy);
+    NetworkRequestArgs args = chatGroupWriteArgs(Json(), detail.version, std::nullopt);
+    auto request = m_client->patch<ChatGroupDetail>(
+        chatGroupPath(detail.id), RequestBody(std::move(body)),
+        &chatGroupDecodeDetail, std::move(args));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<void> NetworkChatGroupRepository::confirmClientCreation(qint64 chatGroupId, QString providerGroupId)
+{
+    if (chatGroupId < 1 || Text::isBlank(providerGroupId))
+        throw std::invalid_argument("client group creation confirmation is incomplete");
+    const Json body { { "provider_group_id", chatGroupStd(Text::trim(providerGroupId)) } };
+    auto request
+        = m_client->put<bool>(chatGroupPath(chatGroupId) + QStringLiteral("/client-creation-confirmation"),
+            &chatGroupIgnoreData, chatGroupWriteArgs(body, std::nullopt, std::nullopt));
+    co_await std::move(request);
+}
+
+QCoro::Task<ChatGroupConversationPreference> NetworkChatGroupRepository::updateConversationPreference(
+    ChatGroupConversationPreferenceUpdate update)
+{
+    Json body = Json::object();
+    if (update.muteNotifications)
+        body["mute_notifications"] = *update.muteNotifications;
+    if (update.pinned)
+        body["pinned"] = *update.pinned;
+    if (update.conversationRemark)
+        body["conversation_remark"] = chatGroupStd(Text::trim(*update.conversationRemark));
+    auto request = m_client->put<ChatGroupConversationPreference>(
+        QStringLiteral("/me/chat_groups/%1/conversation_preferences").arg(update.chatGroupId),
+        &chatGroupDecodePreference,
+        chatGroupWriteArgs(std::move(body), update.version, std::nullopt));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<Json> NetworkChatGroupRepository::setMembership(
+    qint64 chatGroupId, bool join, std::optional<QString> applicationMessage)
+{
+    const QString path = chatGroupPath(chatGroupId) + QStringLiteral("/membership");
+    if (!join) {
+        auto leaving = m_client->deleteRequest<Json>(path, &chatGroupDataObject);
+        co_return co_await std::move(leaving);
+    }
+    Json body = Json::object();
+    if (chatGroupNonBlank(applicationMessage))
+        body["application_message"] = chatGroupStd(Text::trim(*applicationMessage));
+    auto joining = m_client->put<Json>(
+        path, &chatGroupDataObject, chatGroupWriteArgs(std::move(body), std::nullopt, std::nullopt));
+    co_return co_await std::move(joining);
+}
+
+QCoro::Task<Json> NetworkChatGroupRepository::redeemInviteCode(
+    QString inviteCode, QString idempotencyKey, std::optional<QString> applicationMessage)
+{
+    Json body { { "invite_code", chatGroupStd(inviteCode) } };
+    if (chatGroupNonBlank(applicationMessage))
+        body["application_message"] = chatGroupStd(Text::trim(*applicationMessage));
+    auto request = m_client->post<Json>(QStringLiteral("/chat_group_invite_codes/redemptions"),
+        &chatGroupDataObject, chatGroupWriteArgs(std::move(body), std::nullopt, idempotencyKey));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<Json> NetworkChatGroupRepository::decideJoinApplication(
+    qint64 chatGroupId, qint64 applicationId, QString decision, QString idempotencyKey)
+{
+    const QString path
+        = chatGroupPath(chatGroupId) + QStringLiteral("/join-applications/%1/decisions").arg(applicationId);
+    auto request = m_client->post<Json>(path, &chatGroupDataObject,
+        chatGroupWriteArgs(Json { { "decision", chatGroupStd(decision) } }, std::nullopt, idempotencyKey));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<ChatGroupMember> NetworkChatGroupRepository::updateMemberRole(
+    qint64 chatGroupId, ChatGroupMember member, QString role)
+{
+    auto request = m_client->patch<ChatGroupMember>(chatGroupMemberPath(chatGroupId, member),
+        RequestBody(Json { { "role", chatGroupStd(role) } }), &chatGroupDecodeMember,
+        chatGroupWriteArgs(Json(), member.version, std::nullopt));
+    const ChatGroupMember updated = co_await std::move(request);
+    co_return member.mergeState(updated);
+}
+
+QCoro::Task<Json> NetworkChatGroupRepository::removeMember(qint64 chatGroupId, ChatGroupMember member)
+{
+    auto request = m_client->deleteRequest<Json>(chatGroupMemberPath(chatGroupId, member),
+        &chatGroupDataObject, chatGroupWriteArgs(Json(), member.version, std::nullopt));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<ChatGroupMember> NetworkChatGroupRepository::updateMemberMute(
+    qint64 chatGroupId, ChatGroupMember member, std::optional<Instant> muteUntil)
+{
+    Json body = Json::object();
+    body["mute_until"] = muteUntil ? Json(chatGroupStd(muteUntil->toIsoUtc())) : Json(nullptr);
+    auto request = m_client->patch<ChatGroupMember>(chatGroupMemberPath(chatGroupId, member),
+        RequestBody(std::move(body)), &chatGroupDecodeMember, chatGroupWriteArgs(Json(), member.version, std::nullopt));
+    const ChatGroupMember updated = co_await std::move(request);
+    co_return member.mergeState(updated);
+}
+
+QCoro::Task<Json> NetworkChatGroupRepository::cancelInvitation(qint64 invitationId, QString idempotencyKey)
+{
+    auto request = m_client->deleteRequest<Json>(QStringLiteral("/chat-group-invitations/%1").arg(invitationId),
+        &chatGroupDataObject, chatGroupWriteArgs(Json(), std::nullopt, idempotencyKey));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<Json> NetworkChatGroupRepository::decideInvitation(
+    qint64 invitationId, QString decision, QString idempotencyKey)
+{
+    auto request = m_client->post<Json>(QStringLiteral("/chat-group-invitations/%1/decisions").arg(invitationId),
+        &chatGroupDataObject,
+        chatGroupWriteArgs(Json { { "decision", chatGroupStd(decision) } }, std::nullopt, idempotencyKey));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<void> NetworkChatGroupRepository::dissolveGroup(
+    qint64 chatGroupId, std::optional<QString> confirmationToken, QString idempotencyKey)
+{
+    Json body = Json::object();
+    body["confirmation_token"] = JsonRead::textOrNull(confirmationToken);
+    auto request = m_client->post<bool>(QStringLiteral("/chat_groups/%1/dissolutions").arg(chatGroupId),
+        &chatGroupIgnoreData, chatGroupWriteArgs(std::move(body), std::nullopt, idempotencyKey));
+    co_await std::move(request);
+}
+
+QCoro::Task<ChatGroupInviteCode> NetworkChatGroupRepository::createInviteCode(
+    qint64 chatGroupId, QString idempotencyKey)
+{
+    const Json body { { "expires_in_seconds", 86400 }, { "max_uses", 100 } };
+    auto request = m_client->post<ChatGroupInviteCode>(
+        QStringLiteral("/chat_groups/%1/invite_codes").arg(chatGroupId),
+        [](const Json &data) { return ChatGroupInviteCode::fromJson(ApiDecoders::object(data)); },
+        chatGroupWriteArgs(body, std::nullopt, idempotencyKey));
+    co_return co_await std::move(request);
 }

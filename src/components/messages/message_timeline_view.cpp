@@ -6,8 +6,10 @@
 #include "components/messages/message_image_preview.h"
 #include "components/messages/message_timeline_delegate.h"
 #include "components/messages/message_timeline_images.h"
+#include "components/messages/message_timeline_link_focus.h"
 #include "components/messages/message_timeline_link_previews.h"
 #include "components/messages/message_timeline_model.h"
+#include "components/messages/message_timeline_pointer.h"
 #include "components/messages/message_timeline_style.h"
 #include "models/im/im_message_merge.h"
 #include "services/im/chat_attachment_saver.h"
@@ -15,7 +17,9 @@
 #include "viewmodels/messages/c2c_read_state.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QPainter>
@@ -39,6 +43,8 @@ MessageTimelineView::MessageTimelineView(const QTimeZone &zone, Clock &clock, QW
     , m_images(new MessageTimelineImages(this))
     , m_indicator(new MessageDeliveryIndicator(clock, this))
     , m_linkPreviews(new MessageTimelineLinkPreviews(m_model, this))
+    , m_pointer(std::make_unique<MessageTimelinePointer>(*this, *m_model, *m_delegate, *m_indicator))
+    , m_linkFocus(std::make_unique<MessageTimelineLinkFocus>(*this, *m_model, *m_delegate, *m_pointer))
     , m_spinnerTimer(new QTimer(this))
 {
     build();
@@ -120,9 +126,8 @@ void MessageTimelineView::setInput(MessageTimelineInput input)
     const Anchor anchor = wasEmpty ? Anchor {} : captureAnchor();
     m_indicator->track(input.messages);
     m_model->setInput(std::move(input));
-    if (m_pressedRow >= m_model->rowCount())
-        m_pressedRow = -1;
-    m_delegate->setFocusedLink(focusedLinkRow(), focusedLinkRow() < 0 ? -1 : m_focusedLink);
+    m_pointer->forgetRowsFrom(m_model->rowCount());
+    m_linkFocus->refresh();
     // The first non-empty list opens at its end: the rows there are the ones measured, not the oldest ones.
     const bool opensAtEnd = m_model->rowCount() > 0 && (wasEmpty || !m_openedAtBottom);
     if (opensAtEnd)
@@ -331,4 +336,327 @@ void MessageTimelineView::updateSpinnerTimer()
         m_spinnerTimer->start();
     else if (!spinning)
         m_spinnerTimer->stop();
+}
+
+void MessageTimelineView::setLinkPreviewSource(const ChatLinkPreviewSource &source)
+{
+    m_linkPreviews->setSource(source);
+    schedulePreviewUpdate();
+}
+
+void MessageTimelineView::schedulePreviewUpdate()
+{
+    // After the paint or scroll that asked: holders may answer at once, and rows must not be measured again
+    // while they are painted.
+    if (m_previewUpdatePending)
+        return;
+    m_previewUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_previewUpdatePending = false;
+        updateShownPreviews();
+    });
+}
+
+void MessageTimelineView::updateShownPreviews()
+{
+    QHash<QString, MessageTimelineLinkPreviews::Shown> shown;
+    QHash<QString, MessageTimelineLinkPreviews::Shown> shares;
+    const int height = viewport()->height();
+    // From the row at the top edge (the first row when the free space above a short history is there).
+    const QModelIndex top = indexAt(QPoint(1, 0));
+    for (int row = !isVisible() ? m_model->rowCount() : top.isValid() ? top.row() : 0; row < m_model->rowCount(); ++row) {
+        const QRect rect = visualRect(m_model->index(row));
+        if (!rect.isValid() || rect.top() >= height)
+            break;
+        if (rect.bottom() < 0)
+            continue;
+        const MessageRowLayout *layout = m_pointer->layoutAtRow(row);
+        if (!layout)
+            continue;
+        const QString identity = m_model->rowAt(row)->identity;
+        if (layout->webLink) {
+            MessageTimelineLinkPreviews::Shown &entry = shown[layout->webLink->uri.toString(QUrl::FullyEncoded)];
+            entry.link = *layout->webLink;
+            entry.identities.insert(identity);
+        }
+        if (!layout->shareFetchToken.isEmpty() && layout->shareLink) {
+            MessageTimelineLinkPreviews::Shown &entry = shares[layout->shareFetchToken];
+            entry.link = *layout->shareLink;
+            entry.identities.insert(identity);
+        }
+    }
+    m_linkPreviews->setShown(shown, shares);
+}
+
+void MessageTimelineView::applyWebPreview(
+    const QString &urlText, const std::optional<WebPagePreview> &preview, const QSet<QString> &identities)
+{
+    // A card that grows under the newest messages keeps the end in view for a reader who was there.
+    const bool atEnd = distanceFromEnd() <= MessageTimelineStyle::standard().followEndDistance;
+    m_model->setWebPreview(urlText, preview, identities);
+    if (atEnd && preview)
+        scrollToBottom();
+    viewport()->update();
+}
+
+void MessageTimelineView::applySharePreview(
+    const QString &token, const ChatSharePreviewFetch &fetched, const QSet<QString> &identities)
+{
+    const bool atEnd = distanceFromEnd() <= MessageTimelineStyle::standard().followEndDistance;
+    m_model->setShareFetch(token, fetched, identities);
+    if (atEnd)
+        scrollToBottom();
+    viewport()->update();
+}
+
+std::optional<std::pair<QString, int>> MessageTimelineView::focusedLink() const
+{
+    return m_linkFocus->focused();
+}
+
+MessageRowHitKind MessageTimelineView::hitAt(QPoint viewportPoint, int *row) const
+{
+    return m_pointer->hitAt(viewportPoint, row);
+}
+
+bool MessageTimelineView::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && m_linkFocus->move(next))
+        return true;
+    return NuvoListView::focusNextPrevChild(next);
+}
+
+void MessageTimelineView::focusInEvent(QFocusEvent *event)
+{
+    NuvoListView::focusInEvent(event);
+    // Coming in with Tab lands on the first link, with Shift+Tab on the last; without links the timeline itself
+    // holds the focus, and the next Tab passes on.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        m_linkFocus->clear();
+        m_linkFocus->move(event->reason() == Qt::TabFocusReason);
+    }
+}
+
+void MessageTimelineView::focusOutEvent(QFocusEvent *event)
+{
+    NuvoListView::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_linkFocus->clear();
+}
+
+void MessageTimelineView::keyPressEvent(QKeyEvent *event)
+{
+    const int row = m_linkFocus->row();
+    const MessageRowLayout *layout = row < 0 ? nullptr : m_pointer->layoutAtRow(row);
+    const ImMessage *message = row < 0 ? nullptr : messageAtRow(row);
+    if (!layout || !layout->text || !message || m_linkFocus->link() >= layout->text->links().size() || event->isAutoRepeat()) {
+        NuvoListView::keyPressEvent(event);
+        return;
+    }
+    const ChatMessageLink link = layout->text->links().at(m_linkFocus->link());
+    const ImMessage copy = *message;
+    switch (ConversationMessageText::keyAction(*event)) {
+    case ConversationMessageTextKeyAction::OpenLink:
+        event->accept();
+        Q_EMIT linkActivated(copy, link);
+        return;
+    case ConversationMessageTextKeyAction::LinkMenu: {
+        event->accept();
+        const std::optional<QPointF> anchor = layout->text->linkMenuAnchor(m_linkFocus->link());
+        if (!anchor)
+            return;
+        const QPoint inRow = (QPointF(layout->textOrigin) + *anchor).toPoint();
+        const QPoint global = viewport()->mapToGlobal(visualRect(m_model->index(row)).topLeft() + inRow);
+        Q_EMIT linkContextMenuRequested(copy, link, global);
+        return;
+    }
+    case ConversationMessageTextKeyAction::None:
+        break;
+    }
+    NuvoListView::keyPressEvent(event);
+}
+
+void MessageTimelineView::activate(int row, MessageRowHitKind kind, QPoint point)
+{
+    const ImMessage *found = messageAtRow(row);
+    const MessageTimelineRow *timelineRow = m_model->rowAt(row);
+    if (!found || !timelineRow || timelineRow->isRevoking)
+        return;
+    // The signals may lead the page to hand in a new input: keep a copy.
+    const ImMessage message = *found;
+    switch (kind) {
+    case MessageRowHitKind::Avatar:
+        Q_EMIT senderOpened(message);
+        break;
+    case MessageRowHitKind::FailedMark:
+        Q_EMIT failureRequested(message);
+        break;
+    case MessageRowHitKind::ReplyPreview: {
+        const QString quoted = message.replyTo ? message.replyTo->providerMessageId.trimmed() : QString();
+        if (message.replyTo && !m_model->derived().knownRecalledIds.contains(quoted)
+            && m_model->derived().isLoaded(quoted))
+            Q_EMIT replyLocateRequested(*message.replyTo);
+        break;
+    }
+    case MessageRowHitKind::Image:
+        openImage(message);
+        break;
+    case MessageRowHitKind::Voice:
+        if (m_model->input().voicePlaybackOffered)
+            Q_EMIT voiceToggled(message);
+        break;
+    case MessageRowHitKind::File:
+        if (m_model->input().mediaDrafts.count(message.id) > 0)
+            Q_EMIT messageShown(kDraftFileText);
+        else
+            Q_EMIT fileOpened(message);
+        break;
+    case MessageRowHitKind::GroupReceipt:
+        Q_EMIT readMembersRequested(message);
+        break;
+    case MessageRowHitKind::Share:
+    case MessageRowHitKind::WebPreview: {
+        // A card opens its link the way the link in the text would.
+        const MessageRowLayout *layout = m_pointer->layoutAtRow(row);
+        const std::optional<ChatMessageLink> link
+            = !layout ? std::nullopt : kind == MessageRowHitKind::Share ? layout->shareLink : layout->webLink;
+        if (kind == MessageRowHitKind::Share)
+            Q_EMIT shareOpened(message);
+        if (link)
+            Q_EMIT linkActivated(message, *link);
+        break;
+    }
+    case MessageRowHitKind::Link:
+    case MessageRowHitKind::Mention: {
+        const MessageRowLayout *layout = nullptr;
+        const std::optional<ConversationMessageTextHit> hit = m_pointer->textHitAt(point, nullptr, &layout);
+        if (!hit || !layout || !layout->text)
+            break;
+        if (hit->kind == ConversationMessageTextHit::Kind::Link && hit->index < layout->text->links().size()) {
+            const ChatMessageLink link = layout->text->links().at(hit->index);
+            Q_EMIT linkActivated(message, link);
+        } else if (hit->kind == ConversationMessageTextHit::Kind::Mention && hit->index < layout->text->mentions().size()) {
+            Q_EMIT mentionActivated(layout->text->mentions().at(hit->index).userId);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MessageTimelineView::openImage(const ImMessage &message)
+{
+    Q_EMIT imageOpened(message);
+    const auto draft = m_model->input().mediaDrafts.find(message.id);
+    const QString localPath = draft == m_model->input().mediaDrafts.end() ? QString() : draft->second.source().path;
+    if (m_preview) {
+        m_preview->close();
+        m_preview->deleteLater();
+    }
+    m_preview = MessageImagePreview::open(this, message, localPath, m_imageSaver, m_images->loader());
+}
+
+void MessageTimelineView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_pointer->press(event->position().toPoint()))
+        viewport()->update();
+    NuvoListView::mousePressEvent(event);
+}
+
+void MessageTimelineView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const std::optional<MessageTimelinePointer::Click> click
+        = m_pointer->release(event->position().toPoint(), event->button() == Qt::LeftButton);
+    viewport()->update();
+    NuvoListView::mouseReleaseEvent(event);
+    if (click)
+        activate(click->row, click->kind, click->point);
+}
+
+void MessageTimelineView::mouseMoveEvent(QMouseEvent *event)
+{
+    NuvoListView::mouseMoveEvent(event);
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    if (m_pointer->move(event->position().toPoint(), &cursor))
+        viewport()->update();
+    viewport()->setCursor(cursor);
+}
+
+void MessageTimelineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Right click (and the context-menu key over the hovered row) stands for the long press of a phone. A focused
+    // link took the context-menu key already.
+    if (event->reason() == QContextMenuEvent::Keyboard && focusedLink()) {
+        event->accept();
+        return;
+    }
+    const QPoint point = event->reason() == QContextMenuEvent::Mouse ? viewport()->mapFrom(this, event->pos())
+                                                                     : visualRect(hoveredIndex()).center();
+    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(point) : hoveredIndex();
+    const MessageTimelineRow *row = index.isValid() ? m_model->rowAt(index.row()) : nullptr;
+    const ImMessage *message = index.isValid() ? messageAtRow(index.row()) : nullptr;
+    if (!row || !message || row->kind != MessageTimelineRowKind::Message || row->isRevoking
+        || message->visibility != ImMessageVisibility::Normal || message->kind == ImMessageKind::System) {
+        event->ignore();
+        return;
+    }
+    const MessageRowLayout *layout = m_delegate->layoutFor(index, visualRect(index).width());
+    if (event->reason() == QContextMenuEvent::Mouse && layout && layout->hitTest(point - visualRect(index).topLeft()) == MessageRowHitKind::None) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const ImMessage copy = *message;
+    if (event->reason() == QContextMenuEvent::Mouse && layout) {
+        // A card's menu is its link's.
+        const MessageRowHitKind kind = layout->hitTest(point - visualRect(index).topLeft());
+        const std::optional<ChatMessageLink> cardLink = kind == MessageRowHitKind::Share ? layout->shareLink
+            : kind == MessageRowHitKind::WebPreview                                       ? layout->webLink
+                                                                                          : std::nullopt;
+        if (cardLink) {
+            Q_EMIT linkContextMenuRequested(copy, *cardLink, event->globalPos());
+            return;
+        }
+    }
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const MessageRowLayout *hitLayout = nullptr;
+        const std::optional<ConversationMessageTextHit> hit = m_pointer->textHitAt(point, nullptr, &hitLayout);
+        if (hit && hit->kind == ConversationMessageTextHit::Kind::Link && hitLayout && hitLayout->text
+            && hit->index < hitLayout->text->links().size()) {
+            const ChatMessageLink link = hitLayout->text->links().at(hit->index);
+            Q_EMIT linkContextMenuRequested(copy, link, event->globalPos());
+            return;
+        }
+    }
+    Q_EMIT actionsRequested(copy, event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : viewport()->mapToGlobal(point));
+}
+
+bool MessageTimelineView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        int row = -1;
+        const MessageRowHitKind kind = hitAt(help->pos(), &row);
+        QString tip;
+        if (kind == MessageRowHitKind::File) {
+            tip = kFileTooltip;
+        } else if (const ImMessage *message = messageAtRow(row); message && row >= 0) {
+            const QModelIndex index = m_model->index(row);
+            const MessageRowLayout *layout = m_delegate->layoutFor(index, visualRect(index).width());
+            if (layout && !layout->indicator.isNull() && layout->indicator.contains(help->pos() - visualRect(index).topLeft()))
+                tip = MessageDeliveryIndicator::label(m_indicator->mark(*message));
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return NuvoListView::viewportEvent(event);
+}
+
+NuvoImagePreview *MessageTimelineView::imagePreview() const
+{
+    return m_preview;
 }

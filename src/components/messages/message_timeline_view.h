@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class C2cReadState;
 class Clock;
@@ -17,9 +18,11 @@ class ImageLoader;
 class MessageDeliveryIndicator;
 class MessageTimelineDelegate;
 class MessageTimelineImages;
+class MessageTimelineLinkFocus;
 class MessageTimelineLinkPreviews;
 class ChatLinkPreviewSource;
 class MessageTimelineModel;
+class MessageTimelinePointer;
 class NuvoImagePreview;
 class QEasingCurve;
 class QPropertyAnimation;
@@ -133,32 +136,24 @@ private:
     [[nodiscard]] Anchor captureAnchor() const;
     void restoreAnchor(const Anchor &anchor);
     void activate(int row, MessageRowHitKind kind, QPoint viewportPoint);
-    // The text hit under a viewport point, with its row's layout.
-    [[nodiscard]] std::optional<ConversationMessageTextHit> textHitAt(QPoint viewportPoint, int *row, const MessageRowLayout **layout) const;
     void updateAnchorFill();
     void updateSpinnerTimer();
     void openImage(const ImMessage &message);
     [[nodiscard]] const ImMessage *messageAtRow(int row) const;
-    // The row's layout at the width it is shown at.
-    [[nodiscard]] const MessageRowLayout *layoutAtRow(int row) const;
-    // Links and previews (message_timeline_view_links.cpp).
+    // The previews of the links on screen.
     void schedulePreviewUpdate();
     void updateShownPreviews();
     void applyWebPreview(const QString &urlText, const std::optional<WebPagePreview> &preview, const QSet<QString> &identities);
     void applySharePreview(const QString &token, const ChatSharePreviewFetch &fetched, const QSet<QString> &identities);
-    // Moves the keyboard focus to the next (or previous) link of the timeline; false past the last (first).
-    bool moveLinkFocus(bool next);
-    void setFocusedLink(const QString &identity, int link);
-    [[nodiscard]] int focusedLinkRow() const;
 
     MessageTimelineModel *m_model = nullptr;
     MessageTimelineDelegate *m_delegate = nullptr;
     MessageTimelineImages *m_images = nullptr;
     MessageDeliveryIndicator *m_indicator = nullptr;
     MessageTimelineLinkPreviews *m_linkPreviews = nullptr;
+    std::unique_ptr<MessageTimelinePointer> m_pointer;
+    std::unique_ptr<MessageTimelineLinkFocus> m_linkFocus;
     bool m_previewUpdatePending = false;
-    QString m_focusedIdentity;
-    int m_focusedLink = -1;
     QTimer *m_spinnerTimer = nullptr;
     QPropertyAnimation *m_scrollAnimation = nullptr;
     int m_spinnerPhase = 0;
@@ -169,11 +164,6 @@ private:
     QPointer<NuvoImagePreview> m_preview; // the last opened; replaced by the next
     int m_fill = 0;
     int m_viewportHeight = 0; // as of the last resize
-    int m_pressedRow = -1;
-    int m_pressedLink = -1;
-    int m_hoveredRow = -1;
-    int m_hoveredLink = -1;
-    MessageRowHitKind m_pressedKind = MessageRowHitKind::None;
     bool m_openedAtBottom = false;
     std::function<QCoro::Task<bool>(ChatAttachmentSaveRequest)> m_imageSaver;
 };

@@ -1,22 +1,37 @@
 #include "viewmodels/messages/im_conversation_view_model.h"
 
+#include "api/chat/chat_group_repository.h"
+#include "api/chat/chat_group_repository_providers.h"
+#include "api/im/friend_summary.h"
 #include "async/fire_and_forget.h"
 #include "async/shared_task.h"
+#include "models/chat/chat_group_detail.h"
+#include "models/common/cursor_page.h"
 #include "models/im/im_client_exception.h"
 #include "platform/logging/named_log.h"
 #include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
+#include "stores/friends/friend_list_providers.h"
 #include "stores/groups/group_access_providers.h"
 #include "utils/text.h"
 #include "viewmodels/messages/im_conversation_load_failure.h"
 
 #include <QPointer>
+#include <QtGlobal>
 
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <type_traits>
+
+namespace {
+
+const QString kImConvInvalidConversation = QStringLiteral("会话信息无效，请刷新后重试");
+
+} // namespace
 
 ImConversationsController::ImConversationsController(Ref ref, std::shared_ptr<ImChatClient> client)
     : StateHolder(AsyncValue<List>::loading())
@@ -108,9 +123,7 @@ void ImConversationsController::resetScope(const ImConversationSessionScope &sco
     m_scope = scope;
     m_recalledSummaries.clear();
     m_leftGroups.clear();
-    m_restoredGroupKeys.clear();
     m_relationshipChecksInFlight.clear();
-    m_removedEndedGroups.clear();
     m_guards->reset();
 }
 
@@ -211,7 +224,7 @@ QCoro::Task<ImConversationsController::List> ImConversationsController::load(ImC
     co_await std::move(restoring);
     if (!stillCurrent(self, scope))
         co_return List {};
-    co_return protectRecalledSummaries(withoutGuards(withoutLeftGroups(list)));
+    co_return m_recalledSummaries.apply(withoutGuards(withoutLeftGroups(list)));
 }
 
 ImConversationsController::List ImConversationsController::withoutLeftGroups(const List &list) const
@@ -327,4 +340,446 @@ bool ImConversationsController::stillCurrent(
     const QPointer<ImConversationsController> &self, const ImConversationSessionScope &scope)
 {
     return self && self->isCurrent(scope);
+}
+
+// Events and refresh.
+
+void ImConversationsController::handleEvent(const ImEvent &event, const ImConversationSessionScope &scope)
+{
+    if (!isCurrent(scope))
+        return;
+    std::visit(
+        [this, &scope](const auto &payload) {
+            using Kind = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<Kind, ImGroupGovernanceChanged>) {
+                fireAndForget(m_governance->refresh(payload.groupId, scope), [](std::exception_ptr) {});
+            } else if constexpr (std::is_same_v<Kind, ImConversationUpdated>) {
+                const std::optional<List> list = currentList();
+                if (!list) {
+                    fireAndForget(refresh());
+                    return;
+                }
+                QList<ImConversationKey> keys;
+                keys.reserve(payload.conversations.size());
+                for (const ImConversation &conversation : payload.conversations)
+                    keys.append(conversation.key);
+                replaceValue(mergeImConversations(
+                                 *list, m_recalledSummaries.apply(withoutGuards(withoutLeftGroups(payload.conversations)))),
+                    std::move(keys));
+                for (const ImConversation &conversation : payload.conversations) {
+                    if (m_leftGroups.contains(conversation.key.value())) {
+                        fireAndForget(refresh());
+                        break;
+                    }
+                }
+            } else if constexpr (std::is_same_v<Kind, ImConversationsDeleted>) {
+                QList<ImConversationKey> remaining;
+                bool skipped = false;
+                for (const ImConversationKey &key : payload.keys) {
+                    if (m_leftGroups.takeRestored(key.value())) {
+                        skipped = true;
+                        continue;
+                    }
+                    m_recalledSummaries.forget(key.value());
+                    remaining.append(key);
+                }
+                const std::optional<List> list = currentList();
+                if (!list) {
+                    fireAndForget(refresh());
+                    return;
+                }
+                replaceValue(removeImConversations(*list, remaining), remaining);
+                if (skipped)
+                    fireAndForget(refresh());
+            } else if constexpr (std::is_same_v<Kind, ImMessageRecalled>) {
+                if (payload.conversationKey && !Text::isBlank(payload.conversationKey->targetId))
+                    protectRecalledConversation(*payload.conversationKey, payload.sentAt);
+            } else if constexpr (std::is_same_v<Kind, ImMessageReceived>) {
+                m_recalledSummaries.releaseForNewer(payload.message);
+                refreshRelationshipForUnknownInboundC2c(payload.message, scope);
+                fireAndForget(refresh());
+            } else if constexpr (std::is_same_v<Kind, ImConversationSyncRequested>) {
+                fireAndForget(refresh());
+            }
+        },
+        event);
+}
+
+QCoro::Task<void> ImConversationsController::refresh()
+{
+    const ImConversationSessionScope scope = currentScope();
+    if (m_refreshInFlight && m_refreshInFlight->scope == scope)
+        return m_refreshInFlight->run->wait();
+    auto shared = std::make_shared<SharedTask<void>>(runRefresh(scope));
+    m_refreshInFlight = ScopedRun { scope, shared };
+    forgetWhenDone(shared, [](ImConversationsController &owner, const std::shared_ptr<SharedTask<void>> &run) {
+        if (owner.m_refreshInFlight && owner.m_refreshInFlight->run == run)
+            owner.m_refreshInFlight.reset();
+    });
+    return shared->wait();
+}
+
+QCoro::Task<void> ImConversationsController::runRefresh(ImConversationSessionScope scope)
+{
+    if (!isCurrent(scope))
+        co_return;
+    const QPointer<ImConversationsController> self(this);
+    setState(AsyncValue<List>::loading(state()));
+    std::exception_ptr failure;
+    try {
+        auto connecting = ensureConnected();
+        co_await std::move(connecting);
+        if (!stillCurrent(self, scope))
+            co_return;
+        if (!m_guards->isSynchronized()) {
+            try {
+                auto syncing = synchronizeC2cGuards(scope);
+                co_await std::move(syncing);
+            } catch (...) {
+            }
+            if (!stillCurrent(self, scope))
+                co_return;
+        }
+        auto loading = load(scope);
+        const List list = co_await std::move(loading);
+        if (stillCurrent(self, scope))
+            setList(withoutGuards(withoutLeftGroups(list)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    NamedLog::imConversations().line(
+        QStringLiteral("IM conversations refresh failed: ") + imConversationLoadFailureSummary(failure));
+    if (stillCurrent(self, scope))
+        setState(AsyncValue<List>::error(failure).copyWithPrevious(state()));
+}
+
+QCoro::Task<void> ImConversationsController::resyncGuardsThenRefresh(ImConversationSessionScope scope)
+{
+    const QPointer<ImConversationsController> self(this);
+    try {
+        auto syncing = synchronizeC2cGuards(scope);
+        co_await std::move(syncing);
+    } catch (...) {
+    }
+    if (!stillCurrent(self, scope))
+        co_return;
+    auto memberships = synchronizeGroupMemberships();
+    co_await std::move(memberships);
+    if (!stillCurrent(self, scope))
+        co_return;
+    try {
+        auto friends = reloadFriends();
+        co_await std::move(friends);
+    } catch (...) {
+    }
+    if (!stillCurrent(self, scope))
+        co_return;
+    auto refreshing = refresh();
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<void> ImConversationsController::reloadFriends()
+{
+    ProviderContainer &container = m_ref.container();
+    container.invalidate(friendsProvider);
+    auto loading = container.future(friendsProvider);
+    co_await std::move(loading);
+}
+
+void ImConversationsController::protectRecalledConversation(const ImConversationKey &key, std::optional<Instant> sentAt)
+{
+    const std::optional<List> list = currentList();
+    List next = m_recalledSummaries.recall(key, sentAt, list.value_or(List {}));
+    if (list)
+        replaceValue(std::move(next));
+}
+
+void ImConversationsController::refreshRelationshipForUnknownInboundC2c(
+    const ImMessage &message, const ImConversationSessionScope &scope)
+{
+    if (message.isMine || message.conversationKey.kind != ImConversationKind::C2c)
+        return;
+    const QString peer = Text::trim(message.conversationKey.targetId);
+    if (peer.isEmpty())
+        return;
+    bool friendKnown = false;
+    const AsyncValue<CursorPage<FriendSummary>> friends = m_ref.container().read(friendsProvider);
+    if (friends.hasValue()) {
+        for (const FriendSummary &summary : friends.maybeValue()->items) {
+            if (Text::trim(summary.imUserId) == peer) {
+                friendKnown = true;
+                break;
+            }
+        }
+    }
+    const bool terminated = m_guards->isTerminatedPeer(peer);
+    if (friendKnown && !terminated)
+        return;
+    const QString jobKey = scope.identity() + QLatin1Char('|') + peer;
+    if (m_relationshipChecksInFlight.contains(jobKey))
+        return;
+    auto shared = std::make_shared<SharedTask<void>>(refreshInboundC2cRelationship(scope));
+    if (shared->isFinished())
+        return;
+    m_relationshipChecksInFlight.insert(jobKey, shared);
+    auto forgetting = [](QPointer<ImConversationsController> owner, std::shared_ptr<SharedTask<void>> run,
+                          QString key) -> QCoro::Task<void> {
+        auto waiting = run->wait();
+        try {
+            co_await std::move(waiting);
+        } catch (...) {
+        }
+        if (owner && owner->m_relationshipChecksInFlight.value(key) == run)
+            owner->m_relationshipChecksInFlight.remove(key);
+    };
+    fireAndForget(forgetting(QPointer<ImConversationsController>(this), shared, jobKey), [](std::exception_ptr) {});
+}
+
+QCoro::Task<void> ImConversationsController::refreshInboundC2cRelationship(ImConversationSessionScope scope)
+{
+    const QPointer<ImConversationsController> self(this);
+    try {
+        auto syncing = synchronizeC2cGuards(scope);
+        co_await std::move(syncing);
+    } catch (...) {
+    }
+    if (!stillCurrent(self, scope))
+        co_return;
+    try {
+        auto friends = reloadFriends();
+        co_await std::move(friends);
+    } catch (...) {
+    }
+}
+
+void ImConversationsController::refreshLocalState()
+{
+    const ImConversationSessionScope scope = currentScope();
+    if (!isCurrent(scope))
+        return;
+    if (const std::optional<List> list = currentList())
+        replaceValue(withoutGuards(withoutLeftGroups(*list)));
+}
+
+QCoro::Task<void> ImConversationsController::removeFromList(ImConversationKey key)
+{
+    if (Text::isBlank(key.targetId))
+        throw ImClientException(kImConvInvalidConversation, std::nullopt, ImFailureKind::Unknown);
+    const ImConversationSessionScope scope = currentScope();
+    const QString jobKey = scope.identity() + QLatin1Char('|') + key.value();
+    if (const auto running = m_removalsInFlight.value(jobKey)) {
+        auto waiting = running->wait();
+        co_await std::move(waiting);
+        co_return;
+    }
+    auto shared = std::make_shared<SharedTask<void>>(runRemoveFromList(key, scope));
+    if (!shared->isFinished()) {
+        m_removalsInFlight.insert(jobKey, shared);
+        auto forgetting = [](QPointer<ImConversationsController> owner, std::shared_ptr<SharedTask<void>> run,
+                              QString slot) -> QCoro::Task<void> {
+            auto waiting = run->wait();
+            try {
+                co_await std::move(waiting);
+            } catch (...) {
+            }
+            if (owner && owner->m_removalsInFlight.value(slot) == run)
+                owner->m_removalsInFlight.remove(slot);
+        };
+        fireAndForget(forgetting(QPointer<ImConversationsController>(this), shared, jobKey), [](std::exception_ptr) {});
+    }
+    auto waiting = shared->wait();
+    co_await std::move(waiting);
+}
+
+QCoro::Task<void> ImConversationsController::runRemoveFromList(ImConversationKey key, ImConversationSessionScope scope)
+{
+    const QPointer<ImConversationsController> self(this);
+    const std::shared_ptr<ImChatClient> client = m_client;
+    auto connecting = ensureConnected();
+    co_await std::move(connecting);
+    if (!stillCurrent(self, scope))
+        co_return;
+    auto removing = client->removeConversationFromList(key);
+    co_await std::move(removing);
+    if (!stillCurrent(self, scope))
+        co_return;
+    m_leftGroups.takeRestored(key.value());
+    if (const std::optional<List> list = currentList())
+        replaceValue(removeImConversations(*list, { key }));
+}
+
+// Groups left or ended.
+
+QCoro::Task<std::optional<Json>> ImConversationsController::leaveGroup(ChatGroupDetail group)
+{
+    const QPointer<ImConversationsController> self(this);
+    const ImConversationSessionScope scope = currentScope();
+    const std::shared_ptr<ChatGroupRepository> repository = m_ref.read(chatGroupRepositoryProvider);
+    auto leaving = repository->setMembership(group.id, false);
+    Json response = co_await std::move(leaving);
+    if (!stillCurrent(self, scope))
+        co_return std::nullopt;
+    hideEndedGroup(group, scope);
+    co_return response;
+}
+
+QCoro::Task<bool> ImConversationsController::dissolveGroup(
+    ChatGroupDetail group, QString confirmationToken, QString idempotencyKey)
+{
+    const QPointer<ImConversationsController> self(this);
+    const ImConversationSessionScope scope = currentScope();
+    const std::shared_ptr<ChatGroupRepository> repository = m_ref.read(chatGroupRepositoryProvider);
+    auto dissolving = repository->dissolveGroup(group.id, confirmationToken, idempotencyKey);
+    co_await std::move(dissolving);
+    if (!stillCurrent(self, scope))
+        co_return false;
+    hideEndedGroup(group, scope, false);
+    co_return true;
+}
+
+QCoro::Task<void> ImConversationsController::synchronizeGroupMemberships()
+{
+    if (m_disposed || !m_ref.mounted())
+        co_return;
+    QStringList ids;
+    if (const std::optional<List> list = currentList()) {
+        for (const ImConversation &conversation : *list) {
+            if (conversation.key.kind == ImConversationKind::Group)
+                ids.append(conversation.key.targetId);
+        }
+    }
+    const std::shared_ptr<GroupAccessStore> access = m_ref.read(groupAccessProvider.notifier());
+    auto syncing = access->synchronizeMemberships(ids);
+    co_await std::move(syncing);
+}
+
+void ImConversationsController::hideEndedGroup(
+    const ChatGroupDetail &group, const ImConversationSessionScope &scope, bool canRejoin)
+{
+    const QString chatGroupId = Text::trim(group.providerGroupId.value_or(QString()));
+    if (chatGroupId.isEmpty())
+        return;
+    const QString key = ImConversationKey::group(chatGroupId).value();
+    const ImLeftGroups::GroupRef leftGroup = m_leftGroups.hide(key, group.id, chatGroupId, canRejoin);
+    m_ref.read(groupAccessProvider.notifier())->end(chatGroupId, !canRejoin);
+    m_recalledSummaries.forget(key);
+    if (const std::optional<List> list = currentList())
+        replaceValue(removeImConversations(*list, { ImConversationKey::group(chatGroupId) }));
+    fireAndForget(cleanUpLeftGroup(key, leftGroup, scope), [](std::exception_ptr) {});
+}
+
+QCoro::Task<void> ImConversationsController::cleanUpLeftGroup(
+    QString key, ImLeftGroups::GroupRef leftGroup, ImConversationSessionScope scope)
+{
+    const QPointer<ImConversationsController> self(this);
+    const std::shared_ptr<ImChatClient> client = m_client;
+    try {
+        auto connecting = ensureConnected();
+        co_await std::move(connecting);
+        if (stillCurrent(self, scope) && self->m_leftGroups.holds(key, leftGroup)) {
+            auto removing = client->removeConversationFromList(ImConversationKey::group(leftGroup->providerGroupId));
+            co_await std::move(removing);
+        }
+    } catch (...) {
+        // the conversation stays hidden here; a later load tries again
+    }
+    leftGroup->cleanupRunning = false;
+    if (!leftGroup->refreshAfterCleanup || !self)
+        co_return;
+    if (self->m_refreshInFlight) {
+        auto waiting = self->m_refreshInFlight->run->wait();
+        co_await std::move(waiting);
+    }
+    if (!stillCurrent(self, scope) || !self->m_leftGroups.holds(key, leftGroup))
+        co_return;
+    auto refreshing = self->refresh();
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<void> ImConversationsController::removeEndedGroupFromSdk(
+    QString groupId, GroupAccessEndRef end, ImConversationSessionScope scope)
+{
+    if (!m_leftGroups.beginEndedRemoval(end))
+        co_return;
+    const QPointer<ImConversationsController> self(this);
+    const std::shared_ptr<ImChatClient> client = m_client;
+    const auto stillHeld
+        = [&self, &groupId, &end] { return self->m_ref.read(groupAccessProvider).entry(groupId) == end; };
+    bool removed = false;
+    try {
+        auto connecting = ensureConnected();
+        co_await std::move(connecting);
+        if (stillCurrent(self, scope) && stillHeld()) {
+            auto removing = client->removeConversationFromList(ImConversationKey::group(groupId));
+            co_await std::move(removing);
+            removed = stillCurrent(self, scope) && stillHeld();
+        }
+    } catch (...) {
+        // tried again the next time a load or the listener sees this record
+    }
+    if (self)
+        self->m_leftGroups.finishEndedRemoval(end, removed);
+}
+
+void ImConversationsController::onGroupAccessChanged(
+    const std::optional<GroupAccessState> &previous, const GroupAccessState &next)
+{
+    const ImConversationSessionScope scope = currentScope();
+    if (!isCurrent(scope))
+        return;
+    if (const std::optional<List> list = currentList())
+        replaceValue(withoutLeftGroups(*list));
+    for (const GroupAccessState::Entry &entry : next.entries()) {
+        const GroupAccessEndRef before = previous ? previous->entry(entry.first) : nullptr;
+        if (before == entry.second || m_leftGroups.contains(ImConversationKey::group(entry.first).value()))
+            continue;
+        fireAndForget(removeEndedGroupFromSdk(entry.first, entry.second, scope), [](std::exception_ptr) {});
+    }
+}
+
+QCoro::Task<void> ImConversationsController::restoreRejoinedGroups(List list, ImConversationSessionScope scope)
+{
+    if (m_leftGroups.isEmpty())
+        co_return;
+    const QList<QPair<QString, ImLeftGroups::GroupRef>> candidates = m_leftGroups.rejoinCandidates(list);
+    // All side by side: each check re-reads its own record after its wait.
+    QList<std::shared_ptr<SharedTask<void>>> checks;
+    for (const auto &[key, leftGroup] : candidates)
+        checks.append(std::make_shared<SharedTask<void>>(restoreRejoinedGroup(key, leftGroup, scope)));
+    for (const std::shared_ptr<SharedTask<void>> &check : checks) {
+        auto waiting = check->wait();
+        try {
+            co_await std::move(waiting);
+        } catch (...) {
+        }
+    }
+}
+
+QCoro::Task<void> ImConversationsController::restoreRejoinedGroup(
+    QString key, ImLeftGroups::GroupRef leftGroup, ImConversationSessionScope scope)
+{
+    if (leftGroup->cleanupRunning) {
+        leftGroup->refreshAfterCleanup = true;
+        co_return;
+    }
+    const QPointer<ImConversationsController> self(this);
+    const GroupAccessEndRef seen = m_ref.read(groupAccessProvider).entry(leftGroup->providerGroupId);
+    const std::shared_ptr<ChatGroupRepository> repository = m_ref.read(chatGroupRepositoryProvider);
+    try {
+        auto fetching = repository->fetchDetail(leftGroup->id, leftGroup->providerGroupId);
+        const ChatGroupDetail detail = co_await std::move(fetching);
+        if (!stillCurrent(self, scope) || !self->m_leftGroups.holds(key, leftGroup))
+            co_return;
+        const bool sameGroup = detail.id == leftGroup->id
+            && Text::trim(detail.providerGroupId.value_or(QString())) == leftGroup->providerGroupId;
+        if (!sameGroup || !detail.isActive() || !detail.isJoined() || !detail.canEnterChat)
+            co_return;
+        if (self->m_ref.read(groupAccessProvider.notifier())->confirm(detail, seen)) {
+            self->m_leftGroups.restore(key);
+        }
+    } catch (...) {
+        // the group stays hidden
+    }
 }

@@ -13,6 +13,8 @@
 #include "viewmodels/messages/im_c2c_guard_synchronizer.h"
 #include "viewmodels/messages/im_conversation_session_scope.h"
 #include "viewmodels/messages/im_group_governance_refresher.h"
+#include "viewmodels/messages/im_left_groups.h"
+#include "viewmodels/messages/im_recalled_summaries.h"
 
 #include <QHash>
 #include <QList>
@@ -93,22 +95,12 @@ public:
     [[nodiscard]] const ListChange &lastChange() const { return m_lastChange; }
 
 private:
-    struct LeftGroup {
-        qint64 id = 0;
-        QString providerGroupId;
-        bool canRejoin = true;
-        bool cleanupRunning = true;
-        bool refreshAfterCleanup = false;
-    };
-    struct RecalledSummaryProtection {
-        std::optional<Instant> sentAt;
-    };
     struct ScopedRun {
         ImConversationSessionScope scope;
         std::shared_ptr<SharedTask<void>> run;
     };
 
-    // scope and load (im_conversation_view_model.cpp)
+    // scope and load
     [[nodiscard]] ImConversationSessionScope currentScope() const;
     [[nodiscard]] bool isCurrent(const ImConversationSessionScope &scope) const;
     // The owner still exists and the scope is current: the check after every wait.
@@ -133,30 +125,28 @@ private:
     using RunSlotClear = void (*)(ImConversationsController &, const std::shared_ptr<SharedTask<void>> &);
     void forgetWhenDone(std::shared_ptr<SharedTask<void>> run, RunSlotClear clear);
 
-    // events, refresh and recalled summaries (im_conversation_view_model_events.cpp)
+    // events and refresh
     void handleEvent(const ImEvent &event, const ImConversationSessionScope &scope);
     [[nodiscard]] QCoro::Task<void> runRefresh(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> resyncGuardsThenRefresh(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> reloadFriends();
     void protectRecalledConversation(const ImConversationKey &key, std::optional<Instant> sentAt);
-    [[nodiscard]] List protectRecalledSummaries(const List &list);
-    void releaseProtectionForNewerMessage(const ImMessage &message);
     void refreshRelationshipForUnknownInboundC2c(const ImMessage &message, const ImConversationSessionScope &scope);
     [[nodiscard]] QCoro::Task<void> refreshInboundC2cRelationship(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> runRemoveFromList(ImConversationKey key, ImConversationSessionScope scope);
 
     [[nodiscard]] QCoro::Task<void> synchronizeC2cGuards(ImConversationSessionScope scope, bool reconcile = false);
 
-    // groups (im_conversation_view_model_groups.cpp)
+    // groups left or ended
     void onGroupAccessChanged(const std::optional<GroupAccessState> &previous, const GroupAccessState &next);
     void hideEndedGroup(const ChatGroupDetail &group, const ImConversationSessionScope &scope, bool canRejoin = true);
     [[nodiscard]] QCoro::Task<void> cleanUpLeftGroup(
-        QString key, std::shared_ptr<LeftGroup> leftGroup, ImConversationSessionScope scope);
+        QString key, ImLeftGroups::GroupRef leftGroup, ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> removeEndedGroupFromSdk(
         QString groupId, GroupAccessEndRef end, ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> restoreRejoinedGroups(List list, ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> restoreRejoinedGroup(
-        QString key, std::shared_ptr<LeftGroup> leftGroup, ImConversationSessionScope scope);
+        QString key, ImLeftGroups::GroupRef leftGroup, ImConversationSessionScope scope);
 
     Ref m_ref;
     std::shared_ptr<ImChatClient> m_client;
@@ -167,12 +157,8 @@ private:
     BroadcastConnection m_eventSubscription;
 
     ImC2cGuardSynchronizer *m_guards = nullptr; // a child of the controller
-    QHash<QString, RecalledSummaryProtection> m_recalledSummaries;
-    QHash<QString, std::shared_ptr<LeftGroup>> m_leftGroups;
-    QSet<QString> m_restoredGroupKeys;
-    // Compared by identity; held so that a freed record's address can never match a new one.
-    QList<GroupAccessEndRef> m_endedGroupRemovals;
-    QList<GroupAccessEndRef> m_removedEndedGroups;
+    ImRecalledSummaries m_recalledSummaries;
+    ImLeftGroups m_leftGroups;
     std::optional<ScopedRun> m_refreshInFlight;
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_removalsInFlight;
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_relationshipChecksInFlight;
