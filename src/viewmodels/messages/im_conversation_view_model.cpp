@@ -320,6 +320,16 @@ void ImConversationsController::replaceValue(List list, QList<ImConversationKey>
         m_lastChange = ListChange { *before, after, std::move(keys) };
 }
 
+namespace {
+
+// Drops a finished run from the jobs keyed by what they work on, unless a newer run has taken its key since.
+void forgetRun(QHash<QString, std::shared_ptr<SharedTask<void>>> &jobs, const std::shared_ptr<SharedTask<void>> &run)
+{
+    jobs.removeIf([&run](const auto &job) { return job.value() == run; });
+}
+
+} // namespace
+
 void ImConversationsController::forgetWhenDone(std::shared_ptr<SharedTask<void>> run, RunSlotClear clear)
 {
     auto forgetting = [](QPointer<ImConversationsController> owner, std::shared_ptr<SharedTask<void>> finished,
@@ -524,17 +534,9 @@ void ImConversationsController::refreshRelationshipForUnknownInboundC2c(
     if (shared->isFinished())
         return;
     m_relationshipChecksInFlight.insert(jobKey, shared);
-    auto forgetting = [](QPointer<ImConversationsController> owner, std::shared_ptr<SharedTask<void>> run,
-                          QString key) -> QCoro::Task<void> {
-        auto waiting = run->wait();
-        try {
-            co_await std::move(waiting);
-        } catch (...) {
-        }
-        if (owner && owner->m_relationshipChecksInFlight.value(key) == run)
-            owner->m_relationshipChecksInFlight.remove(key);
-    };
-    fireAndForget(forgetting(QPointer<ImConversationsController>(this), shared, jobKey), [](std::exception_ptr) {});
+    forgetWhenDone(shared, [](ImConversationsController &owner, const std::shared_ptr<SharedTask<void>> &run) {
+        forgetRun(owner.m_relationshipChecksInFlight, run);
+    });
 }
 
 QCoro::Task<void> ImConversationsController::refreshInboundC2cRelationship(ImConversationSessionScope scope)
@@ -577,17 +579,9 @@ QCoro::Task<void> ImConversationsController::removeFromList(ImConversationKey ke
     auto shared = std::make_shared<SharedTask<void>>(runRemoveFromList(key, scope));
     if (!shared->isFinished()) {
         m_removalsInFlight.insert(jobKey, shared);
-        auto forgetting = [](QPointer<ImConversationsController> owner, std::shared_ptr<SharedTask<void>> run,
-                              QString slot) -> QCoro::Task<void> {
-            auto waiting = run->wait();
-            try {
-                co_await std::move(waiting);
-            } catch (...) {
-            }
-            if (owner && owner->m_removalsInFlight.value(slot) == run)
-                owner->m_removalsInFlight.remove(slot);
-        };
-        fireAndForget(forgetting(QPointer<ImConversationsController>(this), shared, jobKey), [](std::exception_ptr) {});
+        forgetWhenDone(shared, [](ImConversationsController &owner, const std::shared_ptr<SharedTask<void>> &run) {
+            forgetRun(owner.m_removalsInFlight, run);
+        });
     }
     auto waiting = shared->wait();
     co_await std::move(waiting);
