@@ -211,14 +211,9 @@ QByteArray HomeResource::build(const Shared &shared, qint64 viewerId)
         // The presenters' viewer queries, for the ids shown.
         Database &db = m_context.db;
         const QString postList = PostPresenter::idList(shared.postIds);
-        for (const SqlRow &row : db.rows("SELECT post_id FROM post_likes WHERE user_id = ?"
-                                         " AND post_id IN (SELECT value FROM json_each(?))",
-                 viewerId, postList))
-            liked.insert(row.integer(0));
-        for (const SqlRow &row : db.rows("SELECT post_id FROM post_bookmarks WHERE user_id = ?"
-                                         " AND post_id IN (SELECT value FROM json_each(?))",
-                 viewerId, postList))
-            bookmarked.insert(row.integer(0));
+        PostPresenter::ViewerMarks marks = m_posts.viewerMarks(viewerId, postList);
+        liked = std::move(marks.liked);
+        bookmarked = std::move(marks.bookmarked);
         for (const SqlRow &row : db.rows("SELECT creator_id FROM creator_follows WHERE follower_id = ?"
                                          " AND creator_id IN (SELECT value FROM json_each(?))",
                  viewerId, PostPresenter::idList(shared.creatorIds)))

@@ -15,6 +15,21 @@ PostPresenter::PostPresenter(ServerContext &context)
 {
 }
 
+PostPresenter::ViewerMarks PostPresenter::viewerMarks(qint64 viewerId, const QString &postList) const
+{
+    Database &db = m_context.db;
+    ViewerMarks marks;
+    for (const SqlRow &row : db.rows("SELECT post_id FROM post_likes WHERE user_id = ?"
+                                     " AND post_id IN (SELECT value FROM json_each(?))",
+             viewerId, postList))
+        marks.liked.insert(row.integer(0));
+    for (const SqlRow &row : db.rows("SELECT post_id FROM post_bookmarks WHERE user_id = ?"
+                                     " AND post_id IN (SELECT value FROM json_each(?))",
+             viewerId, postList))
+        marks.bookmarked.insert(row.integer(0));
+    return marks;
+}
+
 QString PostPresenter::idList(const QList<qint64> &ids)
 {
     QStringList parts;
@@ -95,14 +110,9 @@ Json PostPresenter::present(const QList<qint64> &ids, qint64 viewerId) const
     QSet<qint64> bookmarked;
     QSet<qint64> followed;
     if (viewerId > 0) {
-        for (const SqlRow &row : db.rows("SELECT post_id FROM post_likes WHERE user_id = ?"
-                                         " AND post_id IN (SELECT value FROM json_each(?))",
-                 viewerId, list))
-            liked.insert(row.integer(0));
-        for (const SqlRow &row : db.rows("SELECT post_id FROM post_bookmarks WHERE user_id = ?"
-                                         " AND post_id IN (SELECT value FROM json_each(?))",
-                 viewerId, list))
-            bookmarked.insert(row.integer(0));
+        ViewerMarks marks = viewerMarks(viewerId, list);
+        liked = std::move(marks.liked);
+        bookmarked = std::move(marks.bookmarked);
         for (const SqlRow &row : db.rows("SELECT f.creator_id FROM creator_follows f WHERE f.follower_id = ? AND f.creator_id IN"
                                          " (SELECT p.creator_id FROM posts p WHERE p.id IN (SELECT value FROM json_each(?)))",
                  viewerId, list))

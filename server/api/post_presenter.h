@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -25,6 +26,12 @@ public:
     // The author object of posts and comments.
     [[nodiscard]] Json author(qint64 userId, const QString &nickname, const QString &avatarPath) const;
     [[nodiscard]] std::string url(const QString &path) const;
+    // Of the posts of postList (an idList text), the ones the viewer liked and the ones the viewer bookmarked.
+    struct ViewerMarks {
+        QSet<qint64> liked;
+        QSet<qint64> bookmarked;
+    };
+    [[nodiscard]] ViewerMarks viewerMarks(qint64 viewerId, const QString &postList) const;
 
     // ids as a JSON array text, for "IN (SELECT value FROM json_each(?))".
     [[nodiscard]] static QString idList(const QList<qint64> &ids);
