@@ -371,7 +371,7 @@ void HomePage::askStartupPermissions()
         fireAndForget(homeAskStartupPermissions(requester, this, &m_container));
 }
 
-// Drawing a HomePageView: which parts show, and what they hold.
+// Drawing a HomePageView: which sections show, and what they hold.
 
 void HomePage::render(const HomePageView &view)
 {
