@@ -45,6 +45,16 @@ Json CreatorPresenter::categories(const Json &codes) const
     return items;
 }
 
+QSet<qint64> CreatorPresenter::followedBy(qint64 viewerId, const QString &creatorList) const
+{
+    QSet<qint64> followed;
+    for (const SqlRow &row : m_context.db.rows("SELECT creator_id FROM creator_follows WHERE follower_id = ?"
+                                               " AND creator_id IN (SELECT value FROM json_each(?))",
+             viewerId, creatorList))
+        followed.insert(row.integer(0));
+    return followed;
+}
+
 Json CreatorPresenter::present(const QList<qint64> &ids, qint64 viewerId) const
 {
     Json items = Json::array();
@@ -63,13 +73,7 @@ Json CreatorPresenter::present(const QList<qint64> &ids, qint64 viewerId) const
                                      " WHERE owner_id IN (SELECT value FROM json_each(?)) GROUP BY owner_id",
              list))
         communities.insert(row.integer("owner_id"), row.integer("count"));
-    QSet<qint64> followed;
-    if (viewerId > 0) {
-        for (const SqlRow &row : db.rows("SELECT creator_id FROM creator_follows WHERE follower_id = ?"
-                                         " AND creator_id IN (SELECT value FROM json_each(?))",
-                 viewerId, list))
-            followed.insert(row.integer(0));
-    }
+    const QSet<qint64> followed = viewerId > 0 ? followedBy(viewerId, list) : QSet<qint64>();
     QHash<qint64, Json> creators;
     for (const SqlRow &row : db.rows("SELECT c.id, c.intro, c.cover_path, c.started_at, c.follower_count, c.contacts,"
                                      " c.main_interests, c.categories, u.nickname, u.avatar_path FROM creators c"

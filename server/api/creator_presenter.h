@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,8 @@ public:
     [[nodiscard]] std::optional<Json> detail(qint64 id, qint64 viewerId) const;
     // {"code","name"} objects of category codes.
     [[nodiscard]] Json categories(const Json &codes) const;
+    // Of the creators of creatorList (an idList text), the ones the viewer follows.
+    [[nodiscard]] QSet<qint64> followedBy(qint64 viewerId, const QString &creatorList) const;
 
 private:
     ServerContext &m_context;

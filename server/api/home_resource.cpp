@@ -209,15 +209,11 @@ QByteArray HomeResource::build(const Shared &shared, qint64 viewerId)
     QSet<qint64> followed;
     if (viewerId > 0) {
         // The presenters' viewer queries, for the ids shown.
-        Database &db = m_context.db;
         const QString postList = PostPresenter::idList(shared.postIds);
         PostPresenter::ViewerMarks marks = m_posts.viewerMarks(viewerId, postList);
         liked = std::move(marks.liked);
         bookmarked = std::move(marks.bookmarked);
-        for (const SqlRow &row : db.rows("SELECT creator_id FROM creator_follows WHERE follower_id = ?"
-                                         " AND creator_id IN (SELECT value FROM json_each(?))",
-                 viewerId, PostPresenter::idList(shared.creatorIds)))
-            followed.insert(row.integer(0));
+        followed = m_creators.followedBy(viewerId, PostPresenter::idList(shared.creatorIds));
     }
     qsizetype size = 0;
     for (const QByteArray &segment : shared.segments)

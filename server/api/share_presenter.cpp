@@ -1,19 +1,11 @@
 #include "api/share_presenter.h"
 
+#include "api/post_presenter.h"
 #include "core/server_context.h"
 #include "store/account_store.h"
 #include "store/database.h"
 
 namespace {
-
-constexpr int kShareSummaryLength = 80;
-
-std::string shareExcerpt(const QString &text)
-{
-    const QString simplified = text.simplified();
-    return json::utf8(simplified.size() > kShareSummaryLength ? simplified.left(kShareSummaryLength) + QStringLiteral("…")
-                                                              : simplified);
-}
 
 Json postPresentation(ServerContext &context, qint64 postId)
 {
@@ -27,8 +19,8 @@ Json postPresentation(ServerContext &context, qint64 postId)
     const QString picture = first ? first->text(0) : QString();
     Json data = Json::object();
     const QString title = post->text("title");
-    data["title"] = title.isEmpty() ? shareExcerpt(post->text("content")) : json::utf8(title);
-    data["summary"] = shareExcerpt(post->text("content"));
+    data["title"] = title.isEmpty() ? json::utf8(PostPresenter::preview(post->text("content"))) : json::utf8(title);
+    data["summary"] = json::utf8(PostPresenter::preview(post->text("content")));
     data["image_url"] = json::utf8(context.absoluteUrl(picture));
     data["avatar_url"] = author ? json::utf8(context.absoluteUrl(author->avatarPath)) : std::string();
     data["author_name"] = author ? json::utf8(author->nickname) : std::string();
@@ -45,7 +37,7 @@ Json creatorPresentation(ServerContext &context, qint64 creatorId)
         return nullptr;
     Json data = Json::object();
     data["title"] = json::utf8(account->nickname);
-    data["summary"] = shareExcerpt(creator->text("intro"));
+    data["summary"] = json::utf8(PostPresenter::preview(creator->text("intro")));
     data["image_url"] = json::utf8(context.absoluteUrl(creator->text("cover_path")));
     data["avatar_url"] = json::utf8(context.absoluteUrl(account->avatarPath));
     data["author_name"] = json::utf8(account->nickname);
@@ -64,7 +56,7 @@ Json communityPresentation(ServerContext &context, qint64 communityId)
     const std::optional<Account> owner = context.accounts.byId(community->integer("owner_id"));
     Json data = Json::object();
     data["title"] = json::utf8(community->text("name"));
-    data["summary"] = shareExcerpt(community->text("description"));
+    data["summary"] = json::utf8(PostPresenter::preview(community->text("description")));
     data["image_url"] = json::utf8(context.absoluteUrl(community->text("cover_path")));
     data["avatar_url"] = owner ? json::utf8(context.absoluteUrl(owner->avatarPath)) : std::string();
     data["author_name"] = owner ? json::utf8(owner->nickname) : std::string();

@@ -1,5 +1,6 @@
 #include "api/social_notices.h"
 
+#include "api/post_presenter.h"
 #include "core/server_context.h"
 #include "store/account_store.h"
 #include "store/database.h"
@@ -8,12 +9,6 @@
 namespace {
 
 constexpr int kNoticeExcerptLength = 40;
-
-QString noticeExcerpt(const QString &text)
-{
-    const QString simplified = text.simplified();
-    return simplified.size() > kNoticeExcerptLength ? simplified.left(kNoticeExcerptLength) + QStringLiteral("…") : simplified;
-}
 
 QString noticeNicknameOf(ServerContext &context, qint64 userId)
 {
@@ -44,7 +39,7 @@ void postLiked(ServerContext &context, qint64 postId, qint64 actorId)
     delivery.type = QStringLiteral("like");
     delivery.eventType = QStringLiteral("post.like.created");
     delivery.title = QStringLiteral("收到新的点赞");
-    delivery.summary = QStringLiteral(" 赞了你的作品《%1》").arg(noticeExcerpt(post->text("title")));
+    delivery.summary = QStringLiteral(" 赞了你的作品《%1》").arg(PostPresenter::preview(post->text("title"), kNoticeExcerptLength));
     delivery.targetType = QStringLiteral("post");
     delivery.targetId = postId;
     delivery.contextPostId = postId;
@@ -63,7 +58,7 @@ void commentLiked(ServerContext &context, qint64 commentId, qint64 actorId)
     delivery.type = QStringLiteral("like");
     delivery.eventType = QStringLiteral("comment.like.created");
     delivery.title = QStringLiteral("收到新的点赞");
-    delivery.summary = QStringLiteral(" 赞了你的评论：%1").arg(noticeExcerpt(comment->text("content")));
+    delivery.summary = QStringLiteral(" 赞了你的评论：%1").arg(PostPresenter::preview(comment->text("content"), kNoticeExcerptLength));
     delivery.targetType = QStringLiteral("comment");
     delivery.targetId = commentId;
     delivery.contextPostId = comment->integer("post_id");
@@ -82,11 +77,11 @@ void commented(ServerContext &context, qint64 postId, qint64 commentId, qint64 a
     if (replyToId) {
         delivery.userId = context.db.scalar(0, "SELECT author_id FROM comments WHERE id = ?", *replyToId);
         delivery.title = QStringLiteral("收到新的回复");
-        delivery.summary = QStringLiteral(" 回复了你：%1").arg(noticeExcerpt(content));
+        delivery.summary = QStringLiteral(" 回复了你：%1").arg(PostPresenter::preview(content, kNoticeExcerptLength));
     } else {
         delivery.userId = context.db.scalar(0, "SELECT author_id FROM posts WHERE id = ?", postId);
         delivery.title = QStringLiteral("收到新的评论");
-        delivery.summary = QStringLiteral(" 评论了你的作品：%1").arg(noticeExcerpt(content));
+        delivery.summary = QStringLiteral(" 评论了你的作品：%1").arg(PostPresenter::preview(content, kNoticeExcerptLength));
     }
     delivery.targetType = QStringLiteral("comment");
     delivery.targetId = commentId;
