@@ -96,9 +96,10 @@ ConversationPage::~ConversationPage()
 {
     // The state goes first, while the views it may still signal to exist.
     m_presenceSubscription.close();
+    // Every link from the state to the page and to what the page owns (its collaborators and their helpers).
     m_state->disconnect(this);
-    m_state->disconnect(m_pins);
-    m_state->disconnect(m_mentions);
+    for (QObject *receiver : findChildren<QObject *>())
+        m_state->disconnect(receiver);
     m_state->teardown();
     m_state.reset();
 }
