@@ -246,9 +246,7 @@ QString textForm(const Json &value)
 std::optional<QString> optionalText(const Json &object, std::string_view key)
 {
     const Json *field = find(object, key);
-    if (!field || field->is_null())
-        return std::nullopt;
-    return textForm(*field);
+    return field ? optionalText(*field) : std::nullopt;
 }
 
 qint64 lenientInt(const Json &object, std::string_view key, qint64 fallback)
@@ -453,8 +451,8 @@ QStringList textFormList(const Json &object, std::string_view key)
 qint64 lenientIntRefusingFloats(const Json &object, std::string_view key, qint64 fallback)
 {
     // Through the text form, so 42.0 reads "42.0" and fails to parse instead of being truncated.
-    const std::optional<QString> text = optionalText(object, key);
-    return text ? Text::parseDecimalInt(*text).value_or(fallback) : fallback;
+    const Json *field = find(object, key);
+    return field ? lenientIntRefusingFloats(*field, fallback) : fallback;
 }
 
 bool trueOrTrueText(const Json &object, std::string_view key)
