@@ -102,7 +102,8 @@ TEST_F(ContentPlatformJourneyTest, HomeShowsItsCategoriesTheHallOfFameAndAnActiv
         if (!hall || !hall->viewModel()->state().hasValue())
             return false;
         const HallOfFameState &shown = hall->viewModel()->state().value();
-        return shown.hasLoaded && !shown.items.isEmpty();
+        // The page draws the ranking of its route's category, which may load after the state of another.
+        return shown.hasLoaded && !shown.items.isEmpty() && hall->listView()->model()->rowCount() > 0;
     });
     EXPECT_GT(currentPage<HallOfFamePage>()->listView()->model()->rowCount(), 0);
     goBack();
