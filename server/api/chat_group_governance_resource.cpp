@@ -61,6 +61,8 @@ void ChatGroupGovernanceResource::registerRoutes()
         [this](ApiRequest &request) { return submitChange(request); }, {RouteAccess::User, true});
     router.add("GET", v1(QStringLiteral("/chat-groups/:chat_group_id/management-changes/pending")),
         [this](ApiRequest &request) { return pendingChange(request); });
+    router.add("GET", v1(QStringLiteral("/chat-groups/:chat_group_id/management-changes/:change_id")),
+        [this](ApiRequest &request) { return showChange(request); });
     router.add("POST", v1(QStringLiteral("/chat-groups/:chat_group_id/management-changes/:change_id/retry")),
         [this](ApiRequest &request) { return retryChange(request); });
     router.add("POST", v1(QStringLiteral("/me/group-management-notices/read")),
@@ -129,6 +131,17 @@ ApiReply ChatGroupGovernanceResource::pendingChange(ApiRequest &request)
     data["id"] = nullptr;
     data["status"] = "idle";
     return ApiReply::ok(data);
+}
+
+ApiReply ChatGroupGovernanceResource::showChange(ApiRequest &request)
+{
+    const ChatGroupRecord group = governedGroup(m_store, request);
+    const std::optional<SqlRow> change = m_context.db.row(
+        "SELECT * FROM chat_group_changes WHERE id = ? AND group_id = ? AND actor_id = ?",
+        request.idParam(QStringLiteral("change_id")), group.id, request.userId());
+    if (!change)
+        throw ApiError::notFound(QStringLiteral("该管理操作不存在"));
+    return ApiReply::ok(changeJson(*change));
 }
 
 ApiReply ChatGroupGovernanceResource::retryChange(ApiRequest &request)

@@ -18,6 +18,7 @@ public:
 private:
     ApiReply submitChange(ApiRequest &request);
     ApiReply pendingChange(ApiRequest &request);
+    ApiReply showChange(ApiRequest &request);
     ApiReply retryChange(ApiRequest &request);
     ApiReply markNoticesRead(ApiRequest &request);
     ApiReply createInviteCode(ApiRequest &request);

@@ -10,6 +10,7 @@
 #include "utils/text.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace {
 
@@ -34,6 +35,16 @@ QString governanceChangeId(const Json &change)
 {
     const Json *id = JsonRead::find(change, "id");
     return id ? JsonRead::textForm(*id) : QString();
+}
+
+// The change id is the server's text and goes into the path as one segment. An empty id would address the change
+// list, and QUrl turns an encoded dot segment back into "." or "..", which would walk up to the group: none of them
+// names a change, so no request is made for them.
+QString governanceChangePath(qint64 chatGroupId, const QString &changeId)
+{
+    if (changeId.isEmpty() || changeId == QLatin1String(".") || changeId == QLatin1String(".."))
+        throw std::invalid_argument("Invalid management change id");
+    return governancePath(chatGroupId) + QLatin1Char('/') + Text::encodePathSegment(changeId);
 }
 
 ApiException governanceUnfinished(const Json &change)
@@ -84,9 +95,7 @@ QCoro::Task<Json> NetworkGroupGovernanceRepository::waitFor(qint64 chatGroupId, 
         co_await std::move(sleeping);
         if (!current())
             break;
-        auto polling = m_client->get<Json>(
-            governancePath(chatGroupId) + QLatin1Char('/') + Text::encodePathSegment(governanceChangeId(change)),
-            &governanceObject);
+        auto polling = m_client->get<Json>(governanceChangePath(chatGroupId, governanceChangeId(change)), &governanceObject);
         change = co_await std::move(polling);
     }
     if (governanceStatus(change) == QLatin1String("completed") && current())
@@ -96,9 +105,8 @@ QCoro::Task<Json> NetworkGroupGovernanceRepository::waitFor(qint64 chatGroupId, 
 
 QCoro::Task<Json> NetworkGroupGovernanceRepository::retry(qint64 chatGroupId, QString changeId)
 {
-    auto request = m_client->post<Json>(governancePath(chatGroupId) + QLatin1Char('/')
-            + Text::encodePathSegment(changeId) + QStringLiteral("/retry"),
-        &governanceObject);
+    auto request = m_client->post<Json>(
+        governanceChangePath(chatGroupId, changeId) + QStringLiteral("/retry"), &governanceObject);
     co_return co_await std::move(request);
 }
 

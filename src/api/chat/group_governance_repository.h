@@ -33,6 +33,8 @@ public:
     // it needs attention, is still running after the last poll, or isCurrent turned false.
     [[nodiscard]] virtual QCoro::Task<Json> waitFor(qint64 chatGroupId, Json change, std::function<bool()> isCurrent)
         = 0;
+    // The change id travels as one path segment; an empty id, "." or ".." throws std::invalid_argument (in waitFor
+    // when its turn to poll comes) and sends nothing.
     [[nodiscard]] virtual QCoro::Task<Json> retry(qint64 chatGroupId, QString changeId) = 0;
     // GET "/chat-groups/{id}/management-changes/pending": its "status" is "idle" when nothing is pending.
     [[nodiscard]] virtual QCoro::Task<Json> pending(qint64 chatGroupId) = 0;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 
 namespace {
 
@@ -57,6 +58,48 @@ TEST(GroupGovernanceRepositoryTest, RequestsCarryTheirBodiesAndStableKeys)
     testsupport::runTask(f.repository.markRead({ QStringLiteral("1"), QStringLiteral("2") }));
     EXPECT_EQ(f.last().path, QStringLiteral("/api/v1/me/group-management-notices/read"));
     EXPECT_EQ(f.last().body, QByteArray(R"({"ids":["1","2"]})"));
+}
+
+TEST(GroupGovernanceRepositoryTest, ChangeIdsStayOneSegment)
+{
+    struct Case {
+        QString id;
+        QString segment; // empty: refused before any request
+    };
+    const Case cases[] = {
+        { QStringLiteral("a/b"), QStringLiteral("a%2Fb") },
+        { QStringLiteral("x?y=1"), QStringLiteral("x%3Fy%3D1") },
+        { QStringLiteral("../../7"), QStringLiteral("..%2F..%2F7") },
+        { QStringLiteral(".."), {} },
+        { QStringLiteral("."), {} },
+        { QString(), {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        GovernanceFixture f;
+        if (c.segment.isEmpty()) {
+            EXPECT_THROW((void)testsupport::runTask(f.repository.retry(3, c.id)), std::invalid_argument);
+            EXPECT_TRUE(f.server.requests().isEmpty());
+            continue;
+        }
+        (void)testsupport::runTask(f.repository.retry(3, c.id));
+        EXPECT_EQ(f.last().path, kChangesPath + QLatin1Char('/') + c.segment + QStringLiteral("/retry"));
+        EXPECT_TRUE(f.last().rawQuery.isEmpty());
+    }
+
+    GovernanceFixture f;
+    f.server.onPrefix(QStringLiteral("GET"), kChangesPath + QLatin1Char('/'),
+        testsupport::always(FakeResponse::envelope(Json { { "id", ".." }, { "status", "running" } })));
+    Completer<Json> waiting;
+    waiting.completeFrom(f.repository.waitFor(3, Json { { "id", "a/b" }, { "status", "running" } }, {}));
+    for (int i = 0; i < 3 && !waiting.isCompleted(); ++i) {
+        testsupport::runUntil([&] { return waiting.isCompleted() || f.clock.pendingTimerCount() == 1; });
+        if (!waiting.isCompleted())
+            f.clock.advance(1s);
+    }
+    EXPECT_THROW((void)testsupport::runTask(waiting.future()), std::invalid_argument);
+    ASSERT_EQ(f.server.requests().size(), 1);
+    EXPECT_EQ(f.last().path, kChangesPath + QStringLiteral("/a%2Fb"));
 }
 
 QString governanceFailure(GovernanceFixture &f, Json change, std::function<bool()> isCurrent = {})

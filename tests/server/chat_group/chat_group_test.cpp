@@ -217,6 +217,10 @@ TEST_F(ChatGroupTest, TheOwnerHandsTheGroupOverAndManagersInviteByCode)
     const Answer named = call("POST", changes, owner, Json{{"target_user_id", 10001}, {"member_version", 1}, {"action", "admin"}});
     ASSERT_EQ(named.code(), 0) << named.body.constData();
     EXPECT_EQ(named.data()["status"], "completed");
+    const std::string changeId = named.data()["id"];
+    EXPECT_EQ(call("GET", changes + QLatin1Char('/') + QString::fromStdString(changeId), owner).data()["status"],
+        "completed");
+    EXPECT_EQ(call("GET", changes + QStringLiteral("/999999"), owner).status, 404);
     EXPECT_EQ(call("GET", changes + QStringLiteral("/pending"), owner).data()["status"], "idle");
     const Answer handed = call("POST", changes, owner, Json{{"target_user_id", 10012}, {"member_version", 1}, {"action", "transfer"}});
     ASSERT_EQ(handed.code(), 0) << handed.body.constData();
