@@ -5,6 +5,7 @@
 #include "utils/json.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <qcoro/qcorotask.h>
@@ -12,6 +13,9 @@
 #include <optional>
 
 struct ChatGroupConversationPreference;
+struct ChatGroupCreateAuthorization;
+struct ChatGroupCreationBootstrap;
+struct ChatGroupInvitee;
 struct ChatGroupDetail;
 struct ChatGroupInvitationSummary;
 struct ChatGroupInviteCode;
@@ -48,6 +52,15 @@ struct ChatGroupConversationPreferenceUpdate final {
     std::optional<bool> muteNotifications;
     std::optional<bool> pinned;
     qint64 version = 0;
+};
+
+// A report of a group through "/reports".
+struct ChatGroupReport final {
+    qint64 chatGroupId = 0;
+    QStringList evidenceAssetIds;
+    QString idempotencyKey;
+    QString reasonCode;
+    std::optional<QString> reasonNote;
 };
 
 // The one way the client reads and changes chat groups on the REST API. Every failure is an ApiException; nothing
@@ -114,5 +127,24 @@ public:
         qint64 chatGroupId, std::optional<QString> confirmationToken, QString idempotencyKey)
         = 0;
     [[nodiscard]] virtual QCoro::Task<ChatGroupInviteCode> createInviteCode(qint64 chatGroupId, QString idempotencyKey)
+        = 0;
+
+    // The groups the user manages and the creation limits, for the create-group screen.
+    [[nodiscard]] virtual QCoro::Task<ChatGroupCreationBootstrap> fetchCreationBootstrap() = 0;
+    // The invitations made, each carrying the requested group id; an answer without "items" gives none.
+    [[nodiscard]] virtual QCoro::Task<QList<ChatGroupInvitationSummary>> createInvitations(
+        qint64 chatGroupId, QString idempotencyKey, QList<ChatGroupInvitee> invitees)
+        = 0;
+    [[nodiscard]] virtual QCoro::Task<ChatGroupCreateAuthorization> createGroup(
+        std::optional<QString> avatarAssetId, QString idempotencyKey, QList<ChatGroupInvitee> invitees)
+        = 0;
+    // Fails with the invalid-response ApiException when the answer names another group.
+    [[nodiscard]] virtual QCoro::Task<ChatGroupCreateAuthorization> recoverClientCreationAuthorization(
+        qint64 chatGroupId)
+        = 0;
+    [[nodiscard]] virtual QCoro::Task<void> reportGroup(ChatGroupReport report) = 0;
+    // Uploads one screenshot for a report; the uploaded asset id.
+    [[nodiscard]] virtual QCoro::Task<QString> prepareReportEvidence(
+        QByteArray bytes, QString fileName, QString contentType)
         = 0;
 };

@@ -4,6 +4,7 @@
 #include "api/chat/group_governance_repository.h"
 #include "api/chat/network_chat_group_repository.h"
 #include "api/client/network_client_providers.h"
+#include "api/media/image_upload_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
@@ -17,7 +18,8 @@ constexpr int kChatGroupProfileMaxPages = 100;
 
 const Provider<std::shared_ptr<ChatGroupRepository>> chatGroupRepositoryProvider(
     "chatGroupRepositoryProvider", [](Ref &ref) -> std::shared_ptr<ChatGroupRepository> {
-        return std::make_shared<NetworkChatGroupRepository>(ref.watch(networkClientProvider));
+        return std::make_shared<NetworkChatGroupRepository>(
+            ref.watch(networkClientProvider), ref.watch(imageUploadRepositoryProvider));
     });
 
 const Provider<std::shared_ptr<GroupGovernanceRepository>> groupGovernanceRepositoryProvider(

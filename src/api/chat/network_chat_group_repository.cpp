@@ -3,6 +3,12 @@
 #include "api/chat/chat_group_cursor_page.h"
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
+#include "api/media/network_image_upload_repository.h"
+#include "api/media/uploaded_image.h"
+#include "models/chat/chat_group_create_authorization.h"
+#include "models/chat/chat_group_creation_bootstrap.h"
+#include "models/chat/chat_group_creation_draft.h"
+#include "models/chat/chat_group_invitee.h"
 #include "models/chat/chat_group_conversation_preference.h"
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_invitation_summary.h"
@@ -10,6 +16,7 @@
 #include "models/chat/chat_group_join_application.h"
 #include "models/chat/chat_group_member.h"
 #include "models/chat/chat_group_summary.h"
+#include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
@@ -82,8 +89,10 @@ QString chatGroupMemberPath(qint64 chatGroupId, const ChatGroupMember &member)
 
 } // namespace
 
-NetworkChatGroupRepository::NetworkChatGroupRepository(std::shared_ptr<NetworkClient> client)
+NetworkChatGroupRepository::NetworkChatGroupRepository(
+    std::shared_ptr<NetworkClient> client, std::shared_ptr<ImageUploadRepository> uploads)
     : m_client(std::move(client))
+    , m_uploads(std::move(uploads))
 {
 }
 
@@ -380,4 +389,96 @@ QCoro::Task<ChatGroupInviteCode> NetworkChatGroupRepository::createInviteCode(
         [](const Json &data) { return ChatGroupInviteCode::fromJson(ApiDecoders::object(data)); },
         chatGroupWriteArgs(body, std::nullopt, idempotencyKey));
     co_return co_await std::move(request);
+}
+
+QCoro::Task<ChatGroupCreationBootstrap> NetworkChatGroupRepository::fetchCreationBootstrap()
+{
+    NetworkRequestArgs args;
+    args.queryParameters["status"] = "active";
+    args.queryParameters["managed_only"] = true;
+    auto request = m_client->get<ChatGroupCreationBootstrap>(
+        QStringLiteral("/me/chat-groups"),
+        [](const Json &data) {
+            ChatGroupCreationBootstrap bootstrap;
+            bootstrap.managedGroups = chatGroupCursorPage<ChatGroupSummary>(data, &ChatGroupSummary::fromJson);
+            bootstrap.creationPolicy
+                = ChatGroupCreationPolicy::fromJson(JsonRead::fieldOrNull(data, "creation_policy"));
+            return bootstrap;
+        },
+        std::move(args));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<QList<ChatGroupInvitationSummary>> NetworkChatGroupRepository::createInvitations(
+    qint64 chatGroupId, QString idempotencyKey, QList<ChatGroupInvitee> invitees)
+{
+    const Json body { { "invitees", chatGroupInviteesRequestJson(invitees) } };
+    auto request = m_client->post<QList<ChatGroupInvitationSummary>>(chatGroupPath(chatGroupId) + QStringLiteral("/invitations"),
+        [chatGroupId](const Json &data) {
+            QList<ChatGroupInvitationSummary> invitations;
+            const Json *items = JsonRead::find(ApiDecoders::object(data), "items");
+            if (!items || !items->is_array())
+                return invitations;
+            for (const Json &item : *items) {
+                if (!item.is_object())
+                    continue;
+                Json copy = item;
+                copy["chat_group_id"] = chatGroupId;
+                invitations.append(ChatGroupInvitationSummary::fromJson(copy));
+            }
+            return invitations;
+        },
+        chatGroupWriteArgs(body, std::nullopt, idempotencyKey));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<ChatGroupCreateAuthorization> NetworkChatGroupRepository::createGroup(
+    std::optional<QString> avatarAssetId, QString idempotencyKey, QList<ChatGroupInvitee> invitees)
+{
+    auto request = m_client->post<ChatGroupCreateAuthorization>(QStringLiteral("/chat-groups"),
+        [](const Json &data) { return ChatGroupCreateAuthorization::fromJson(ApiDecoders::object(data)); },
+        chatGroupWriteArgs(chatGroupCreationBody(avatarAssetId, invitees), std::nullopt, idempotencyKey));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<ChatGroupCreateAuthorization> NetworkChatGroupRepository::recoverClientCreationAuthorization(
+    qint64 chatGroupId)
+{
+    auto request = m_client->post<ChatGroupCreateAuthorization>(
+        chatGroupPath(chatGroupId) + QStringLiteral("/client-creation-authorization"),
+        [](const Json &data) { return ChatGroupCreateAuthorization::fromJson(ApiDecoders::object(data)); });
+    ChatGroupCreateAuthorization authorization = co_await std::move(request);
+    if (authorization.id != chatGroupId)
+        throw JsonFormatError("建群授权返回的群标识不一致");
+    co_return authorization;
+}
+
+QCoro::Task<void> NetworkChatGroupRepository::reportGroup(ChatGroupReport report)
+{
+    Json body = Json::object();
+    body["target_type"] = "chat_group";
+    body["target_id"] = report.chatGroupId;
+    body["reason_code"] = chatGroupStd(report.reasonCode);
+    if (chatGroupNonBlank(report.reasonNote))
+        body["reason_note"] = chatGroupStd(Text::trim(*report.reasonNote));
+    if (!report.evidenceAssetIds.isEmpty()) {
+        Json ids = Json::array();
+        for (const QString &id : report.evidenceAssetIds)
+            ids.push_back(chatGroupStd(id));
+        body["evidence_asset_ids"] = std::move(ids);
+    }
+    auto request = m_client->post<bool>(QStringLiteral("/reports"), &chatGroupIgnoreData,
+        chatGroupWriteArgs(std::move(body), std::nullopt, report.idempotencyKey));
+    co_await std::move(request);
+}
+
+QCoro::Task<QString> NetworkChatGroupRepository::prepareReportEvidence(
+    QByteArray bytes, QString fileName, QString contentType)
+{
+    const std::shared_ptr<ImageUploadRepository> uploads
+        = m_uploads ? m_uploads : std::make_shared<NetworkImageUploadRepository>(m_client);
+    auto uploading = uploads->uploadImage(
+        std::move(bytes), std::move(fileName), std::move(contentType), QStringLiteral("report_evidence"));
+    const UploadedImage uploaded = co_await std::move(uploading);
+    co_return uploaded.requireAssetId();
 }

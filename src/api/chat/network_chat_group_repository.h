@@ -4,13 +4,16 @@
 
 #include <memory>
 
+class ImageUploadRepository;
 class NetworkClient;
 
 // ChatGroupRepository over the REST client: one request per operation, no state of its own. Record answers and
 // data-object answers need a JSON object as data; the operations without a result accept any data.
 class NetworkChatGroupRepository final : public ChatGroupRepository {
 public:
-    explicit NetworkChatGroupRepository(std::shared_ptr<NetworkClient> client);
+    // Without an upload repository, report evidence goes through one over the same client.
+    explicit NetworkChatGroupRepository(
+        std::shared_ptr<NetworkClient> client, std::shared_ptr<ImageUploadRepository> uploads = {});
 
     QCoro::Task<ChatGroupDetail> fetchDetail(qint64 chatGroupId, std::optional<QString> providerGroupId) override;
     QCoro::Task<CursorPage<ChatGroupMember>> fetchMembers(
@@ -42,7 +45,16 @@ public:
     QCoro::Task<void> dissolveGroup(
         qint64 chatGroupId, std::optional<QString> confirmationToken, QString idempotencyKey) override;
     QCoro::Task<ChatGroupInviteCode> createInviteCode(qint64 chatGroupId, QString idempotencyKey) override;
+    QCoro::Task<ChatGroupCreationBootstrap> fetchCreationBootstrap() override;
+    QCoro::Task<QList<ChatGroupInvitationSummary>> createInvitations(
+        qint64 chatGroupId, QString idempotencyKey, QList<ChatGroupInvitee> invitees) override;
+    QCoro::Task<ChatGroupCreateAuthorization> createGroup(
+        std::optional<QString> avatarAssetId, QString idempotencyKey, QList<ChatGroupInvitee> invitees) override;
+    QCoro::Task<ChatGroupCreateAuthorization> recoverClientCreationAuthorization(qint64 chatGroupId) override;
+    QCoro::Task<void> reportGroup(ChatGroupReport report) override;
+    QCoro::Task<QString> prepareReportEvidence(QByteArray bytes, QString fileName, QString contentType) override;
 
 private:
     std::shared_ptr<NetworkClient> m_client;
+    std::shared_ptr<ImageUploadRepository> m_uploads;
 };

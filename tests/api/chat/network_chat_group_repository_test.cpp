@@ -5,6 +5,9 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "models/chat/chat_group_conversation_preference.h"
+#include "models/chat/chat_group_create_authorization.h"
+#include "models/chat/chat_group_creation_bootstrap.h"
+#include "models/chat/chat_group_invitee.h"
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_invitation_summary.h"
 #include "models/chat/chat_group_invite_code.h"
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include "utils/json_format_error.h"
 
 namespace {
 
@@ -170,6 +175,60 @@ TEST(NetworkChatGroupRepositoryTest, WritesCarryTheirVersionsKeysAndTrimmedBodie
     EXPECT_THROW(
         testsupport::runTask(f.repository.confirmClientCreation(5, QStringLiteral(" "))), std::invalid_argument);
     EXPECT_TRUE(f.server.requests().isEmpty());
+}
+
+TEST(NetworkChatGroupRepositoryTest, CreationInvitationAndReportRequestsKeepTheirBodyOrder)
+{
+    ChatGroupRepositoryFixture f;
+    const QList<ChatGroupInvitee> invitees { ChatGroupInvitee::friendOf(9),
+        ChatGroupInvitee { 4, ChatGroupInvitationSourceType::managedGroup, 12 }, ChatGroupInvitee::friendOf(0),
+        ChatGroupInvitee::friendOf(9) };
+    f.server.on(QStringLiteral("POST"), kGroupApi + QStringLiteral("/chat-groups"),
+        FakeResponse::envelope(Json { { "id", 31 }, { "creation_status", "client_create_authorized" },
+            { "initial_member_im_user_ids", Json::array({ " u1 ", "", nullptr, "u1", 7 }) } }));
+    const ChatGroupCreateAuthorization created
+        = testsupport::runTask(f.repository.createGroup(QStringLiteral(" a1 "), QStringLiteral("k1"), invitees));
+    EXPECT_EQ(f.last().body,
+        QByteArray(
+            R"({"avatar_asset_id":"a1","initial_invitees":[{"user_id":4,"source_type":"managed_group","source_chat_group_id":12},{"user_id":9,"source_type":"friend"}]})"));
+    EXPECT_EQ(f.last().header("Idempotency-Key"), QByteArrayLiteral("k1"));
+    EXPECT_EQ(created.initialMemberImUserIds, (QStringList { QStringLiteral("u1"), QStringLiteral("7") }));
+    EXPECT_FALSE(created.group);
+
+    f.server.on(QStringLiteral("POST"), kGroupApi + QStringLiteral("/chat-groups/5/invitations"),
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 1 }, { "chat_group_id", 99 } }, 3 }) } }));
+    const auto invitations
+        = testsupport::runTask(f.repository.createInvitations(5, QStringLiteral("k2"), { ChatGroupInvitee::friendOf(2) }));
+    EXPECT_EQ(f.last().body, QByteArray(R"({"invitees":[{"user_id":2,"source_type":"friend"}]})"));
+    ASSERT_EQ(invitations.size(), 1);
+    EXPECT_EQ(invitations.first().chatGroupId, 5);
+    f.server.on(QStringLiteral("POST"), kGroupApi + QStringLiteral("/chat-groups/6/invitations"),
+        FakeResponse::envelope(Json::object()));
+    EXPECT_TRUE(testsupport::runTask(f.repository.createInvitations(6, QStringLiteral("k3"), {})).isEmpty());
+
+    f.server.on(QStringLiteral("POST"), kGroupApi + QStringLiteral("/chat-groups/5/client-creation-authorization"),
+        FakeResponse::envelope(Json { { "id", 6 } }));
+    EXPECT_THROW((void)testsupport::runTask(f.repository.recoverClientCreationAuthorization(5)), JsonFormatError);
+    EXPECT_TRUE(f.last().body.isEmpty());
+
+    testsupport::runTask(f.repository.reportGroup(ChatGroupReport { 5, {}, QStringLiteral("k4"), QStringLiteral("spam"),
+        QStringLiteral("  ") }));
+    EXPECT_EQ(f.last().path, kGroupApi + QStringLiteral("/reports"));
+    EXPECT_EQ(f.last().body, QByteArray(R"({"target_type":"chat_group","target_id":5,"reason_code":"spam"})"));
+    testsupport::runTask(f.repository.reportGroup(ChatGroupReport { 5, { QStringLiteral("e1") }, QStringLiteral("k4"),
+        QStringLiteral("spam"), QStringLiteral(" 广告 ") }));
+    EXPECT_EQ(f.last().body,
+        QByteArray(
+            R"({"target_type":"chat_group","target_id":5,"reason_code":"spam","reason_note":"广告","evidence_asset_ids":["e1"]})"));
+
+    f.server.on(QStringLiteral("GET"), kGroupApi + QStringLiteral("/me/chat-groups"),
+        FakeResponse::envelope(Json { { "items", Json::array({ chatGroupSummaryJson(3, "g3") }) },
+            { "creation_policy", Json { { "min_invitees", 2 }, { "max_invitees", 49 } } } }));
+    const ChatGroupCreationBootstrap bootstrap = testsupport::runTask(f.repository.fetchCreationBootstrap());
+    EXPECT_EQ(f.last().rawQuery, QStringLiteral("status=active&managed_only=true"));
+    EXPECT_EQ(bootstrap.managedGroups.items.size(), 1);
+    EXPECT_EQ(bootstrap.creationPolicy.maxMemberCount, 50);
+    EXPECT_FALSE(bootstrap.creationPolicy.isFallback);
 }
 
 TEST(NetworkChatGroupRepositoryTest, FindsOnlyAnActiveEnterableGroupBehindAChatId)
