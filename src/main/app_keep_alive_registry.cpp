@@ -6,6 +6,7 @@
 #include "services/im/im_message_sound_coordinator.h"
 #include "services/legal/legal_consent_retry_provider.h"
 #include "stores/groups/group_capture_coordinator_providers.h"
+#include "stores/groups/group_summary_cache_providers.h"
 #include "stores/home/home_content_cache_providers.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
@@ -22,6 +23,7 @@ constexpr int kImConnectionSlot = 7;
 constexpr int kC2cGuardLifecycleSlot = 8;
 constexpr int kImMessageSoundSlot = 11;
 constexpr int kGroupCaptureCoordinatorSlot = 14;
+constexpr int kGroupSummaryCacheLifecycleSlot = 15;
 
 } // namespace
 
@@ -60,5 +62,6 @@ const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistry
         registry->addProvider(kC2cGuardLifecycleSlot, c2cGuardLifecycleProvider);
         registry->addProvider(kImMessageSoundSlot, imMessageSoundCoordinatorProvider);
         registry->addProvider(kGroupCaptureCoordinatorSlot, groupCaptureCoordinatorProvider);
+        registry->addProvider(kGroupSummaryCacheLifecycleSlot, groupSummaryCacheLifecycleProvider);
         return std::shared_ptr<const AppKeepAliveRegistry>(std::move(registry));
     });

@@ -9,6 +9,7 @@
 #include "api/notification/notification_repository_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "services/im/chat_outgoing_copies.h"
 #include "services/im/im_connection_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
@@ -18,6 +19,8 @@
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/locally_removed_friends.h"
 #include "stores/groups/group_override_providers.h"
+#include "stores/groups/group_summary_cache.h"
+#include "stores/groups/group_summary_cache_providers.h"
 #include "stores/home/home_content_cache_providers.h"
 #include "stores/home/home_content_cache_store.h"
 #include "stores/messages/friend_conversation_remark_store.h"
@@ -81,6 +84,13 @@ QCoro::Task<void> clearOutgoingChatCopies(Ref, qint64 accountId)
     co_return;
 }
 
+QCoro::Task<void> clearGroupSummaryCache(Ref ref, qint64 accountId)
+{
+    const std::shared_ptr<GroupSummaryCache> cache = ref.read(groupSummaryCacheProvider);
+    auto clearing = cache->clearAccount(QString::number(accountId));
+    co_await std::move(clearing);
+}
+
 // DELETE "/me/sessions/current" with the session's bearer token; succeeds when the server confirmed (code 0).
 QCoro::Task<void> signOutOnServer(Ref ref)
 {
@@ -116,6 +126,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("homeContentCache", clearHomeContentCache);
     registry.addAccountClear("outgoingChatCopies", clearOutgoingChatCopies);
     registry.addAccountClear("postPendingPublications", clearPendingPublications);
+    registry.addAccountClear("groupSummaryCache", clearGroupSummaryCache);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.addInvalidated(imConversationsProvider);
     registry.addInvalidated(notificationRepositoryProvider);
@@ -132,6 +143,8 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addInvalidated(chatGroupAvatarOverridesProvider);
     registry.addInvalidated(chatGroupNoticeOverridesProvider);
     registry.addInvalidated(chatGroupConversationProfileOverridesProvider);
+    registry.addInvalidated(chatGroupMembershipRefreshProvider);
+    registry.addInvalidated(chatGroupMembershipProfileRefreshesProvider);
     // The remarks and removals of the ending account; the sound switch reads the next account's key.
     registry.addInvalidated(friendConversationRemarksProvider);
     registry.addInvalidated(locallyRemovedFriendsProvider);

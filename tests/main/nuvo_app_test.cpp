@@ -46,7 +46,7 @@ TEST_F(NuvoAppTest, AnotherUserKeepsTheRootViewAndMovesRouterAndHostsToTheNewIde
             QStringLiteral("homeContentCacheLifecycleProvider"), QStringLiteral("qnUserCacheLifecycleProvider"),
             QStringLiteral("qnUserSessionBootstrapProvider"), QStringLiteral("imConnectionStateProvider"),
             QStringLiteral("c2cGuardLifecycleProvider"), QStringLiteral("imMessageSoundCoordinatorProvider"),
-            QStringLiteral("groupCaptureCoordinatorProvider") }));
+            QStringLiteral("groupCaptureCoordinatorProvider"), QStringLiteral("groupSummaryCacheLifecycleProvider") }));
     EXPECT_TRUE(container.exists(qnUserCacheLifecycleProvider));
     EXPECT_TRUE(container.exists(friendListCacheLifecycleProvider));
     EXPECT_TRUE(container.exists(groupCaptureCoordinatorProvider));

@@ -11,8 +11,8 @@
 class PreferencesStore;
 class ProviderContainer;
 
-// The preferences the per-group display switches live in: a private in-memory store by default; start-up overrides
-// it with the opened process preferences.
+// The device preferences of the group stores (the per-group display switches, the group summary cache): a private
+// in-memory store by default; start-up overrides it with the opened process preferences.
 extern const Provider<std::shared_ptr<PreferencesStore>> groupDisplayPreferencesProvider;
 
 // "im_group_show_member_nickname_" + the platform group id; device-wide, not per account.

@@ -4,9 +4,11 @@
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/chat/group_governance_providers.h"
 #include "api/chat/group_governance_repository.h"
+#include "async/fire_and_forget.h"
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_summary.h"
 #include "models/common/cursor_page.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
 #include "stores/groups/group_governance_change.h"
@@ -68,9 +70,11 @@ QCoro::Task<void> ImGroupGovernanceRefresher::refresh(QString groupId, ImConvers
             }
             if (current && stillCurrent(self, scope)) {
                 auto fetching = groups->fetchDetail(number);
-                (void)co_await std::move(fetching);
+                const ChatGroupDetail detail = co_await std::move(fetching);
                 if (stillCurrent(self, scope)) {
-                    self->m_ref.invalidate(chatGroupConversationProfilesProvider);
+                    // Clears the account's group summaries and refetches this group's into the profile overlay.
+                    const auto refresh = self->m_ref.read(chatGroupMembershipRefreshProvider.notifier());
+                    fireAndForget(refresh->refreshAfterGovernanceChange(detail), [](std::exception_ptr) {});
                     // The message-center counts (the group notices among them) follow the change on the bus.
                     GroupGovernanceChange::publish(*self->m_ref.read(entityChangeBusProvider), groupId, number);
                     self->m_ref.read(groupManagementNoticeRefreshProvider.notifier())->increment();

@@ -2,8 +2,11 @@
 
 #include "api/chat/group_governance_providers.h"
 #include "async/event_loop.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "stores/friends/friend_list_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -232,7 +235,18 @@ TEST(ImConversationEventsTest, AGovernanceChangeFollowsThePendingChangesThenTheG
         return f.im.net.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/9")) == 1;
     });
     EXPECT_EQ(polls, 2);
-    EXPECT_EQ(f.im.net.server.requestCount(QStringLiteral("GET"), kMineGroupsPath), 1);
+    // The changed group is announced and looked up again by its chat group id.
+    testsupport::runUntil([&f] {
+        return ChatGroupMembershipRefreshCoordinator::generation(
+                   f.container().read(chatGroupMembershipRefreshProvider), 9)
+            == 1;
+    });
+    const QList<RecordedRequest> lookups = f.im.net.server.requests();
+    const auto lookup = std::find_if(lookups.rbegin(), lookups.rend(), [](const RecordedRequest &request) {
+        return request.path == kMineGroupsPath && request.queryValue(QStringLiteral("limit")) == QStringLiteral("1");
+    });
+    ASSERT_NE(lookup, lookups.rend());
+    EXPECT_EQ(lookup->queryValue(QStringLiteral("provider_group_id")), QStringLiteral("g"));
 }
 
 TEST(ImConversationEventsTest, AGovernanceChangeReloadsTheMessageCenterCountsAndTheGroupNotices)
