@@ -7,6 +7,7 @@
 #include "models/im/im_connection_state.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
 #include "stores/friends/friend_list_providers.h"
@@ -76,6 +77,7 @@ ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
     m_container.listen(this, imConnectionStateProvider, changedAny);
     m_container.listen(this, visibleFriendsProvider, changedSource);
     m_container.listen(this, chatGroupConversationProfilesProvider, changedSource);
+    m_container.listen(this, chatGroupMembershipProfileRefreshesProvider, changedSource);
     m_container.listen(this, chatGroupConversationProfileOverridesProvider, changedSource);
     m_container.listen(this, chatGroupTitleOverridesProvider, changedSource);
     m_container.listen(this, chatGroupAvatarOverridesProvider, changedSource);
@@ -174,6 +176,10 @@ ConversationRowSources ChatsTabState::readSources() const
         }
     }
     sources.groupProfiles = m_container.read(chatGroupConversationProfilesProvider).valueOr({});
+    // A summary refetched after a membership change wins over the profile map's.
+    const QHash<QString, ChatGroupSummary> refreshed = m_container.read(chatGroupMembershipProfileRefreshesProvider);
+    for (auto it = refreshed.cbegin(); it != refreshed.cend(); ++it)
+        sources.groupProfiles.insert(it.key(), it.value());
     sources.profileOverrides = m_container.read(chatGroupConversationProfileOverridesProvider);
     sources.profileLookups = m_lookupResults;
     sources.titleOverrides = m_container.read(chatGroupTitleOverridesProvider);
@@ -332,8 +338,8 @@ QCoro::Task<void> ChatsTabState::refresh()
     }
     fireAndForget(container.read(imConnectionStateProvider.notifier())->ensureConnected(), [](std::exception_ptr) {});
     container.invalidate(friendsProvider);
-    // The refetched membership profiles are not kept apart on this client; the profile map and the per-group
-    // lookups are read again.
+    // The profile map, the per-group lookups and the summaries refetched after membership changes start afresh.
+    container.read(chatGroupMembershipProfileRefreshesProvider.notifier())->clear();
     container.invalidate(chatGroupConversationProfilesProvider);
     container.invalidate(chatGroupConversationProfileLookupProvider);
 

@@ -11,6 +11,7 @@
 #include "pages/messages/messages_page.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
 #include "stores/messages/conversation_pins.h"
@@ -288,6 +289,29 @@ TEST_F(ChatsTabTest, DeletingRemovesTheRowAndAFailureToastsAndKeepsIt)
     settle();
     EXPECT_EQ(shownKeys(), QStringList { QStringLiteral("c2c:b") });
     EXPECT_FALSE(tab->state().snapshot().openRowKey.has_value());
+}
+
+TEST_F(ChatsTabTest, ASummaryRefetchedAfterAMembershipChangeNamesTheGroupUntilARefresh)
+{
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath,
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 7 }, { "name", "旧名" },
+                                                      { "provider_group_id", "g" }, { "avatar_url", "https://a/7.png" } } }) },
+            { "has_more", false }, { "next_cursor", nullptr } }));
+    f.conversations = { group(QStringLiteral("g"), 30) };
+    open();
+    runUntil([&] { return title(QStringLiteral("group:g")) == QStringLiteral("旧名"); });
+
+    ChatGroupSummary refreshed;
+    refreshed.id = 7;
+    refreshed.name = QStringLiteral("新名");
+    refreshed.avatarUrl = QStringLiteral("https://a/7.png");
+    refreshed.providerGroupId = QStringLiteral("g");
+    f.container().read(chatGroupMembershipProfileRefreshesProvider.notifier())->cache(refreshed);
+    runUntil([&] { return title(QStringLiteral("group:g")) == QStringLiteral("新名"); });
+
+    runTask(tab->state().refresh());
+    runUntil([&] { return title(QStringLiteral("group:g")) == QStringLiteral("旧名"); });
+    EXPECT_TRUE(f.container().read(chatGroupMembershipProfileRefreshesProvider).isEmpty());
 }
 
 TEST_F(ChatsTabTest, OnlyOneRowIsOpenAndARefreshClosesIt)
