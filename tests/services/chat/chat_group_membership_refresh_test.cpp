@@ -7,7 +7,14 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_change.h"
+#include "platform/storage/in_memory_preferences_store.h"
+#include "stores/auth/session_cleanup_registry.h"
+#include "stores/auth/session_termination_coordinator.h"
+#include "stores/auth/session_termination_providers.h"
 #include "stores/changes/entity_change_bus.h"
+#include "stores/groups/group_member_nickname_preference.h"
+#include "stores/groups/group_summary_cache.h"
+#include "stores/groups/group_summary_cache_providers.h"
 #include "stores/changes/entity_change_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "stores/navigation/primary_tab_refresh_providers.h"
@@ -168,6 +175,41 @@ TEST(ChatGroupMembershipRefreshTest, ANewSessionIdentityStartsEmpty)
     f.container.read(sessionStoreProvider.notifier())->clear();
     testsupport::drainEvents();
     EXPECT_TRUE(f.container.read(chatGroupMembershipRefreshProvider).isEmpty());
+}
+
+TEST(ChatGroupMembershipSignOutTest, ASignOutClearsTheAccountsGroupSummariesAndTheAnnouncements)
+{
+    const auto preferences = std::make_shared<InMemoryPreferencesStore>();
+    // The application's own sign-out entries of these stores, without the other subsystems' clean-ups.
+    ProviderContainer container({ groupDisplayPreferencesProvider.overrideWithValue(
+                                      std::static_pointer_cast<PreferencesStore>(preferences)),
+        initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
+            QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("42") }),
+        sessionCleanupRegistryProvider.overrideWith([](Ref &) {
+            auto registry = std::make_shared<SessionCleanupRegistry>();
+            const SessionCleanupRegistry defaults = defaultSessionCleanups();
+            for (const auto &entry : defaults.accountClears()) {
+                if (entry.name == "groupSummaryCache")
+                    registry->addAccountClear(entry.name, entry.clear);
+            }
+            for (const auto &entry : defaults.invalidations()) {
+                if (QString::fromStdString(entry.name).startsWith(QStringLiteral("chatGroupMembership")))
+                    registry->addInvalidation(entry.name, entry.invalidate);
+            }
+            return std::shared_ptr<const SessionCleanupRegistry>(registry);
+        }) });
+    const std::shared_ptr<GroupSummaryCache> cache = container.read(groupSummaryCacheProvider);
+    ChatGroupSummary summary = ChatGroupSummary::fromJson(refreshSummary(7, "g7", "读书会", "active", 1));
+    testsupport::runTask(cache->write(QStringLiteral("42"), QStringLiteral("managed"), { summary }));
+    container.read(chatGroupMembershipProfileRefreshesProvider.notifier())->cache(summary);
+    container.read(chatGroupMembershipRefreshProvider.notifier())->markGroupChanged(7);
+    ASSERT_FALSE(container.read(chatGroupMembershipRefreshProvider).isEmpty());
+
+    const auto coordinator = container.read(sessionTerminationCoordinatorProvider.notifier());
+    (void)testsupport::runTask(coordinator->terminate({ .serverAlreadyConfirmed = true }));
+    EXPECT_FALSE(preferences->contains(cache->key(QStringLiteral("42"), QStringLiteral("managed"))));
+    EXPECT_TRUE(container.read(chatGroupMembershipRefreshProvider).isEmpty());
+    EXPECT_TRUE(container.read(chatGroupMembershipProfileRefreshesProvider).isEmpty());
 }
 
 } // namespace
