@@ -1,7 +1,8 @@
 // The membership announcements of the running application against the local platform: when 陈一舟, owner of the
-// sample world's group 302 周末约饭, makes 林小雨 an admin from elsewhere, her client hears the change over the
-// chat service, finds no management change pending, and announces the group: its change generation grows and
-// its summary is fetched again by its chat group id for the chats list.
+// sample world's group 302 周末约饭, makes another member an admin from elsewhere, the client of 林小雨 (a member)
+// hears the change over the chat service, finds no management change pending, and announces the group: its change
+// generation grows, the account's cached group lists go, and its summary is fetched again by its chat group id for
+// the chats list.
 #include "services/chat/chat_group_membership_refresh_providers.h"
 #include "stores/groups/group_summary_cache.h"
 #include "stores/groups/group_summary_cache_providers.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr qint64 kDinnerGroupId = 302;
 constexpr qint64 kXiaoyuUserId = 10001;
+constexpr qint64 kNewAdminUserId = 10005;
 
 class GroupMembershipPlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
@@ -31,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(GroupMembershipPlatformJourneyTest, BeingMadeAnAdminElsewhereAnnouncesTheGroupAndRefetchesItsSummary)
+TEST_F(GroupMembershipPlatformJourneyTest, AnAdminMadeElsewhereAnnouncesTheGroupAndRefetchesItsSummary)
 {
     signInAs(kFirstPhone);
     ChatsTab *chats = openMessagesTab();
@@ -45,14 +47,16 @@ TEST_F(GroupMembershipPlatformJourneyTest, BeingMadeAnAdminElsewhereAnnouncesThe
     ASSERT_TRUE(testsupport::runTask(cache->read(QString::number(kXiaoyuUserId), QStringLiteral("joined"))));
 
     const QString owner = signedInToken(kSecondPhone);
-    const Json member = dinnerMember(owner, kXiaoyuUserId);
+    const Json member = dinnerMember(owner, kNewAdminUserId);
     ASSERT_TRUE(member.is_object());
+    ASSERT_EQ(JsonRead::lenientString(member, "role"), QStringLiteral("member"));
     const Json changed = platformRequest("POST",
         QStringLiteral("/api/v1/chat-groups/%1/management-changes").arg(kDinnerGroupId),
-        Json { { "target_user_id", kXiaoyuUserId }, { "member_version", member.at("version") }, { "action", "admin" } },
+        Json { { "target_user_id", kNewAdminUserId }, { "member_version", member.at("version") }, { "action", "admin" } },
         owner);
     ASSERT_EQ(JsonRead::lenientString(JsonRead::lenientObject(changed, "data"), "status"), QStringLiteral("completed"))
         << changed.dump();
+    EXPECT_EQ(JsonRead::lenientString(dinnerMember(owner, kNewAdminUserId), "role"), QStringLiteral("admin"));
 
     ASSERT_TRUE(reached([&] {
         return ChatGroupMembershipRefreshCoordinator::generation(
