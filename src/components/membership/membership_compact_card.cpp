@@ -5,6 +5,7 @@
 #include "components/mine/mine_card_divider.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
+#include "components/mine/mine_settings_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +53,15 @@ MembershipCompactCard::MembershipCompactCard(MembershipCompactCardContent conten
     MineSettingRowOptions summary;
     summary.title = QStringLiteral("MaroVane 会员");
     summary.subtitle = content.statusText;
-    summary.value = content.showPurchaseEntry ? QStringLiteral("会员中心") : QStringLiteral("查看权益");
+    // A trailing label rather than the row's value text: the value part of a compact row with a subtitle is
+    // squeezed to its ellipsis by the title column, and these four characters must always show.
+    const MineSettingsStyle &rowStyle = MineSettingsStyle::standard();
+    auto *trailing = new QLabel(content.showPurchaseEntry ? QStringLiteral("会员中心") : QStringLiteral("查看权益"));
+    trailing->setObjectName(QStringLiteral("mine-membership-summary-trailing"));
+    trailing->setFont(rowStyle.compactValue.font);
+    trailing->setStyleSheet(QStringLiteral("color: %1;").arg(rowStyle.muted.name(QColor::HexArgb)));
+    trailing->setMinimumWidth(trailing->sizeHint().width());
+    summary.trailing = trailing;
     summary.leading = leading;
     summary.onTap = [this] { Q_EMIT openRequested(QStringLiteral("/membership")); };
     summary.compact = true;
@@ -94,4 +103,10 @@ MembershipCompactCard::MembershipCompactCard(MembershipCompactCardContent conten
         .contentInset = {},
         .cornerRadius = style.cardRadius,
         .key = QStringLiteral("mine-membership-summary") }));
+}
+
+QString MembershipCompactCard::trailingText() const
+{
+    const auto *trailing = m_row->findChild<QLabel *>(QStringLiteral("mine-membership-summary-trailing"));
+    return trailing ? trailing->text() : QString();
 }

@@ -23,6 +23,8 @@ public:
     explicit MembershipCompactCard(MembershipCompactCardContent content, QWidget *parent = nullptr);
 
     [[nodiscard]] MineSettingRow *summaryRow() const { return m_row; }
+    // "会员中心" where purchases may appear, else "查看权益".
+    [[nodiscard]] QString trailingText() const;
     // The shortcut buttons, in order ("头像装扮", "主页主题"); empty without benefit entries.
     [[nodiscard]] const QList<QAbstractButton *> &shortcuts() const { return m_shortcuts; }
 

@@ -215,7 +215,7 @@ TEST_F(MembershipMineEntriesTest, TheCardFollowsTheStatusReadAndOpensTheMembersh
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->summaryRow()->options().title, QStringLiteral("MaroVane 会员"));
     EXPECT_TRUE(card->summaryRow()->subtitleLabel()->text().contains(QStringLiteral("会员已开通")));
-    EXPECT_EQ(card->summaryRow()->options().value, QStringLiteral("查看权益")) << "purchases are display-only";
+    EXPECT_EQ(card->trailingText(), QStringLiteral("查看权益")) << "purchases are display-only";
     EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("mine-membership-summary")) != nullptr, true);
     ASSERT_EQ(card->shortcuts().size(), 2);
     EXPECT_EQ(card->shortcuts()[0]->text(), QStringLiteral("头像装扮"));
