@@ -8,10 +8,13 @@
 #include "components/membership/membership_mine_entries.h"
 #include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
+#include "components/membership/membership_shared_views.h"
 #include "components/membership/profile_theme_surface.h"
 #include "components/mine/mine_setting_row.h"
 #include "main/app_provider_scope.h"
 #include "providers/provider_container.h"
+#include "stores/membership/current_user_membership_store.h"
+#include "stores/membership/membership_store_providers.h"
 #include "viewmodels/membership/membership_account_label_provider.h"
 #include "viewmodels/membership/membership_decoration_view_model.h"
 #include "viewmodels/membership/membership_mine_entries_view_model.h"
@@ -62,10 +65,24 @@ public:
         layout->addStretch(1);
     }
 
+    // The status card of the membership screens over what the store holds now, below the entries.
+    QStringList showSummary(ProviderContainer &container)
+    {
+        delete summary;
+        MembershipRefreshTask<MembershipStatus> &task
+            = container.read(currentUserMembershipStoreProvider.notifier())->membership();
+        const std::shared_ptr<const MembershipStatus> status = task.value();
+        summary = new MembershipStatusSummary(
+            status ? std::optional(*status) : std::nullopt, task.fresh() && !task.error(), task.reading());
+        static_cast<QVBoxLayout *>(layout())->insertWidget(2, summary);
+        return summary->lines();
+    }
+
     MembershipAvatarDecoration *avatar = nullptr;
     MembershipProfileBadge *badge = nullptr;
     MembershipProfileSurface *surface = nullptr;
     MembershipMineEntries *entries = nullptr;
+    MembershipStatusSummary *summary = nullptr;
 };
 
 class MembershipPlatformJourneyTest : public PlatformJourneyTest {
@@ -145,6 +162,11 @@ TEST_F(MembershipPlatformJourneyTest, AMemberSeesTheMembershipAndItsDecorationUn
     ASSERT_TRUE(theme(host));
     EXPECT_EQ(theme(host)->themeId(), QStringLiteral("member_theme_01"));
     waitFor([&] { return container().read(membershipAccountLabelProvider) == QStringLiteral("CoBo 号 xiaoyu"); });
+    const QStringList active = host.showSummary(container());
+    ASSERT_GE(active.size(), 3) << active.join(u'|').toStdString();
+    EXPECT_EQ(active[0], QStringLiteral("当前会员有效"));
+    EXPECT_TRUE(active[1].startsWith(QStringLiteral("当前有效至 ")));
+    EXPECT_EQ(active[2], QStringLiteral("来源 微信支付 · 手动续购"));
     saveShots(host, QStringLiteral("membership-member"));
 
     // The membership ends on the server; the next refresh of the mine tab shows it, and the decoration goes.
@@ -154,6 +176,10 @@ TEST_F(MembershipPlatformJourneyTest, AMemberSeesTheMembershipAndItsDecorationUn
     waitFor([&] { return statusLine(host) == QStringLiteral("当前无有效会员"); });
     waitFor([&] { return !host.badge->isShown() && !host.avatar->frameId(); });
     EXPECT_EQ(theme(host)->themeId(), QStringLiteral("default"));
+    const QStringList ended = host.showSummary(container());
+    ASSERT_EQ(ended.size(), 2);
+    EXPECT_EQ(ended[0], QStringLiteral("会员已到期"));
+    EXPECT_TRUE(ended[1].startsWith(QStringLiteral("到期时间 ")));
     saveShots(host, QStringLiteral("membership-ended"));
 }
 
