@@ -48,7 +48,7 @@ Json MembershipJson::status(qint64 userId, const std::optional<MembershipStore::
         source["channel"] = json::utf8(member->channel);
         source["trial"] = false;
         source["auto_renew"] = false;
-        source["source_state"] = active ? "active" : (member->startAt > nowMs ? "scheduled" : "expired");
+        source["source_state"] = active ? "current" : (member->startAt > nowMs ? "future" : "expired");
         source["start"] = json::utf8(times::iso(member->startAt));
         source["end"] = json::utf8(times::iso(member->endAt));
         sources.push_back(std::move(source));

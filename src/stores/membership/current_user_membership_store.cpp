@@ -79,7 +79,11 @@ void CurrentUserMembershipStore::onStatusChanged()
 
 QCoro::Task<void> CurrentUserMembershipStore::refresh(bool force, bool afterEvent)
 {
-    return refreshFrom(QPointer(this), m_membership->read(force, afterEvent));
+    const bool wasReading = m_membership->reading();
+    auto reading = m_membership->read(force, afterEvent);
+    if (!wasReading && m_membership->reading())
+        Q_EMIT statusReadStarted();
+    return refreshFrom(QPointer(this), std::move(reading));
 }
 
 QCoro::Task<void> CurrentUserMembershipStore::refreshFrom(

@@ -54,6 +54,14 @@ public:
     void setForeground(bool foreground);
     void dispose();
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
+    // Not disposed and still the session it was built for.
+    [[nodiscard]] bool isCurrent() const { return live(); }
+
+Q_SIGNALS:
+    // A status read started (the change listeners hear only of its outcome), so a view can say it runs.
+    void statusReadStarted();
+
+public:
 
 private:
     struct Resource {

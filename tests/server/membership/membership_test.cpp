@@ -38,6 +38,7 @@ TEST_F(MembershipTest, TheStatusIsDisplayOnlyAndSaysWhoIsAMember)
         ASSERT_EQ(member["sources"].size(), 1u);
         EXPECT_EQ(member["sources"][0]["channel"], "wechat_app");
         EXPECT_EQ(member["sources"][0]["trial"], false);
+        EXPECT_EQ(member["sources"][0]["source_state"], "current") << "the word the client reads for a source feeding the membership now";
         EXPECT_FALSE(json::string(member, "entitlement_revision").value_or(QString()).trimmed().isEmpty());
     }
     const Json other = get(QStringLiteral("/api/v1/me/membership-status?environment=production"), 10002).data();

@@ -1,0 +1,40 @@
+#include "viewmodels/membership/membership_legal_document_view_model.h"
+
+#include "providers/provider_container.h"
+
+MembershipLegalDocumentViewModel::MembershipLegalDocumentViewModel(
+    ProviderContainer &container, MembershipPurchaseLegalType document, QObject *parent)
+    : StateHolder<MembershipLegalDocumentState>({}, parent)
+    , m_container(container)
+    , m_document(document)
+{
+    container.listen(this, membershipPurchaseLegalDocumentsProvider, [this](const auto &, const auto &) { update(); });
+    update();
+}
+
+MembershipLegalDocumentViewModel::~MembershipLegalDocumentViewModel() = default;
+
+QString MembershipLegalDocumentViewModel::title() const
+{
+    return m_document == MembershipPurchaseLegalType::terms ? QStringLiteral("会员服务协议") : QStringLiteral("隐私政策");
+}
+
+void MembershipLegalDocumentViewModel::retry()
+{
+    m_container.invalidate(membershipPurchaseLegalDocumentsProvider);
+}
+
+bool MembershipLegalDocumentViewModel::openLink(MembershipLegalLink link) const
+{
+    return m_container.read(membershipLegalLinkOpenerProvider)->open(link);
+}
+
+void MembershipLegalDocumentViewModel::update()
+{
+    const AsyncValue<MembershipPurchaseLegalDocuments> documents = m_container.read(membershipPurchaseLegalDocumentsProvider);
+    MembershipLegalDocumentState next;
+    next.failed = documents.hasError();
+    if (!documents.isLoading() && !documents.hasError() && documents.maybeValue())
+        next.html = documents.maybeValue()->html(m_document);
+    setState(std::move(next));
+}

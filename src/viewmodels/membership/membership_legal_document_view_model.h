@@ -1,0 +1,42 @@
+#pragma once
+
+#include "providers/state_holder.h"
+#include "services/legal/membership_purchase_legal_documents.h"
+#include "services/legal/membership_legal_link_opener.h"
+
+#include <QString>
+
+#include <optional>
+
+class ProviderContainer;
+
+struct MembershipLegalDocumentState final {
+    std::optional<QString> html; // the verified document, when available
+    bool failed = false; // the documents could not be read or verified
+
+    friend bool operator==(const MembershipLegalDocumentState &, const MembershipLegalDocumentState &) = default;
+};
+
+// One of the membership purchase's legal documents for its page: available only when the verified documents
+// are loaded (not while they load again) and without error. Follows the documents for as long as it lives.
+class MembershipLegalDocumentViewModel final : public StateHolder<MembershipLegalDocumentState> {
+    Q_OBJECT
+
+public:
+    MembershipLegalDocumentViewModel(
+        ProviderContainer &container, MembershipPurchaseLegalType document, QObject *parent = nullptr);
+    ~MembershipLegalDocumentViewModel() override;
+
+    [[nodiscard]] MembershipPurchaseLegalType document() const { return m_document; }
+    [[nodiscard]] QString title() const;
+    // Reads the documents again.
+    void retry();
+    // Opens the link in the browser; false when that failed and the page must say so.
+    [[nodiscard]] bool openLink(MembershipLegalLink link) const;
+
+private:
+    void update();
+
+    ProviderContainer &m_container;
+    MembershipPurchaseLegalType m_document;
+};

@@ -1,0 +1,72 @@
+#include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "pages/membership/membership_legal_document_page.h"
+#include "platform/desktop/external_url_launcher.h"
+#include "providers/provider_container.h"
+#include "support/run_task.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class RefusingLauncher final : public ExternalUrlLauncher {
+public:
+    int launches = 0;
+    bool launch(const QUrl &) override
+    {
+        ++launches;
+        return false;
+    }
+};
+
+TEST(MembershipLegalDocumentPageTest, ShowsTheVerifiedDocumentAndTheEulaOnlyWithTheTerms)
+{
+    auto launcher = std::make_shared<RefusingLauncher>();
+    ProviderContainer container({ externalUrlLauncherProvider.overrideWithValue(
+        std::shared_ptr<ExternalUrlLauncher>(launcher)) });
+    QWidget window;
+    window.resize(440, 844);
+    auto *terms = new MembershipLegalDocumentPage(container, MembershipPurchaseLegalType::terms, &window);
+    terms->resize(window.size());
+    window.show();
+    EXPECT_EQ(terms->appBar()->title(), QStringLiteral("会员服务协议"));
+    runUntil([&] { return terms->documentView() != nullptr; });
+    ASSERT_NE(terms->eulaButton(), nullptr);
+    EXPECT_EQ(terms->eulaButton()->text(), QStringLiteral("Apple 标准使用条款（EULA）"));
+    if (!qEnvironmentVariableIsEmpty("MAROVANE_SHOTS_DIR"))
+        window.grab().save(QDir(qEnvironmentVariable("MAROVANE_SHOTS_DIR")).filePath(QStringLiteral("membership-terms.png")));
+
+    terms->eulaButton()->click();
+    EXPECT_EQ(launcher->launches, 1);
+    runUntil([&] { return terms->linkFailureDialog() != nullptr; });
+
+    const MembershipLegalDocumentPage privacy(container, MembershipPurchaseLegalType::privacy);
+    EXPECT_EQ(privacy.appBar()->title(), QStringLiteral("隐私政策"));
+    EXPECT_EQ(privacy.eulaButton(), nullptr);
+    EXPECT_NE(privacy.documentView(), nullptr) << "the documents are held for the process";
+}
+
+TEST(MembershipLegalDocumentPageTest, AFailedReadOffersToReadAgain)
+{
+    auto reads = std::make_shared<int>(0);
+    ProviderContainer container({ membershipPurchaseLegalDocumentsProvider.overrideWith([reads](Ref) {
+        // The first read finds no manifest; the next one reads the shipped documents.
+        return MembershipPurchaseLegalDocuments::load(++*reads == 1
+                ? MembershipPurchaseLegalDocuments::AssetReader([](const QString &) { return std::nullopt; })
+                : MembershipPurchaseLegalDocuments::AssetReader {});
+    }) });
+    MembershipLegalDocumentPage page(container, MembershipPurchaseLegalType::privacy);
+    runUntil([&] { return page.retryButton() != nullptr; });
+    EXPECT_EQ(page.notice()->text(), QStringLiteral("协议暂时无法读取，请重试"));
+    page.retryButton()->click();
+    runUntil([&] { return page.documentView() != nullptr; });
+    EXPECT_EQ(*reads, 2);
+}
+
+} // namespace
