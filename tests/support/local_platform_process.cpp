@@ -1,5 +1,6 @@
 #include "support/local_platform_process.h"
 
+#include "support/local_platform_paths.h"
 #include "support/run_task.h"
 
 #include <QFile>
