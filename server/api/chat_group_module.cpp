@@ -1,6 +1,7 @@
 #include "api/chat_group_module.h"
 
 #include "api/chat_group_admin_resource.h"
+#include "api/chat_group_capture_resource.h"
 #include "api/chat_group_governance_resource.h"
 #include "api/chat_group_membership_resource.h"
 #include "api/chat_group_pin_resource.h"
@@ -23,6 +24,8 @@ void ChatGroupModule::createSchema(ServerContext &context)
     m_pins->createSchema();
     m_governance = std::make_unique<ChatGroupGovernanceResource>(context, *m_store);
     m_governance->createSchema();
+    m_capture = std::make_unique<ChatGroupCaptureResource>(context, *m_store);
+    m_capture->createSchema();
 }
 
 void ChatGroupModule::seed(ServerContext &context, const Json &)
@@ -40,4 +43,5 @@ void ChatGroupModule::registerRoutes(ServerContext &context)
     m_admin->registerRoutes();
     m_pins->registerRoutes();
     m_governance->registerRoutes();
+    m_capture->registerRoutes();
 }

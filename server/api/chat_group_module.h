@@ -5,6 +5,7 @@
 #include <memory>
 
 class ChatGroupAdminResource;
+class ChatGroupCaptureResource;
 class ChatGroupGovernanceResource;
 class ChatGroupMembershipResource;
 class ChatGroupPinResource;
@@ -33,4 +34,5 @@ private:
     std::unique_ptr<ChatGroupAdminResource> m_admin;
     std::unique_ptr<ChatGroupPinResource> m_pins;
     std::unique_ptr<ChatGroupGovernanceResource> m_governance;
+    std::unique_ptr<ChatGroupCaptureResource> m_capture;
 };

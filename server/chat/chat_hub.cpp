@@ -211,6 +211,21 @@ QList<qint64> ChatHub::groupMemberIds(const QString &imGroupId) const
     return ids;
 }
 
+bool ChatHub::postServiceMessage(
+    const QString &imGroupId, const QString &serviceAccount, const QString &nickName, const QString &customData)
+{
+    bool done = false;
+    m_store->transaction([&] {
+        m_store->ensureServiceAccount(serviceAccount, nickName);
+        done = m_service
+                   ->postToGroup(serviceAccount, imGroupId,
+                       Json{{"elem_type", chatCode::kElemCustom}, {"custom_elem_data", json::utf8(customData)},
+                           {"custom_elem_desc", ""}, {"custom_elem_ext", ""}})
+                   .has_value();
+    });
+    return done;
+}
+
 bool ChatHub::sendC2cText(qint64 fromUserId, qint64 toUserId, const QString &text)
 {
     bool done = false;

@@ -57,6 +57,10 @@ public:
     bool setGroupProfile(const QString &imGroupId, const QString &name, const QString &introduction,
         const QString &notification, const QString &faceUrl);
     [[nodiscard]] QList<qint64> groupMemberIds(const QString &imGroupId) const;
+    // A custom message (its data text) that the platform's service account posts into a group; false when the
+    // group is unknown.
+    bool postServiceMessage(const QString &imGroupId, const QString &serviceAccount, const QString &nickName,
+        const QString &customData);
     // A text from one user to another, as if the sender had typed it (greetings of a new friendship).
     bool sendC2cText(qint64 fromUserId, qint64 toUserId, const QString &text);
 

@@ -67,6 +67,9 @@ public:
     // A message the sample world or the platform puts into a thread at a given time, as if its sender had sent it.
     std::optional<ChatMessage> import(const QString &sender, const QString &receiver, const QString &groupId,
         Json elem, qint64 sentAtMs, bool deliver);
+    // A message the platform's own account posts into a group it does not belong to (as the hosted service's
+    // administrator accounts do), delivered to the members at once.
+    std::optional<ChatMessage> postToGroup(const QString &sender, const QString &groupId, Json elem);
     // The element of an image or file message that carries the upload.
     [[nodiscard]] Json mediaElem(const ChatUpload &upload, const QString &fileName = {}) const;
     ChatResult revoke(const QString &userId, const QString &msgId);

@@ -215,6 +215,16 @@ std::optional<ChatMessage> ChatService::import(
     return message;
 }
 
+std::optional<ChatMessage> ChatService::postToGroup(const QString &sender, const QString &groupId, Json elem)
+{
+    if (!m_store.account(sender) || !m_store.group(groupId))
+        return std::nullopt;
+    ChatMessage message = stamp(sender, {}, groupId, std::move(elem), nowMs(), Json::object());
+    m_store.insertMessage(message);
+    fanOut(message, true);
+    return message;
+}
+
 ChatResult ChatService::revoke(const QString &userId, const QString &msgId)
 {
     auto message = m_store.message(msgId);

@@ -134,6 +134,12 @@ std::optional<ChatAccount> ChatStore::account(const QString &userId)
     return made;
 }
 
+void ChatStore::ensureServiceAccount(const QString &userId, const QString &nickName)
+{
+    m_db.run("INSERT OR IGNORE INTO im_accounts (user_id, nick_name, face_url, tiny_id) VALUES (?, ?, '', ?)", userId,
+        nickName, kChatTinyIdBase - 1);
+}
+
 void ChatStore::setProfile(const QString &userId, const QString &nickName, const QString &faceUrl)
 {
     m_db.run("UPDATE im_accounts SET nick_name = ?, face_url = ? WHERE user_id = ?", nickName, faceUrl, userId);

@@ -29,6 +29,8 @@ public:
     // platform user has one. None for an id that names no platform user.
     [[nodiscard]] std::optional<ChatAccount> account(const QString &userId);
     void setProfile(const QString &userId, const QString &nickName, const QString &faceUrl);
+    // A chat account of the platform itself (no platform user behind it), made once.
+    void ensureServiceAccount(const QString &userId, const QString &nickName);
 
     void saveUserSig(const QString &digest, const QString &userId, qint64 expiresAtMs);
     struct UserSig {

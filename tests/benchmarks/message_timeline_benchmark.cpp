@@ -4,13 +4,23 @@
 // with a goal stand beside it and beside a plain QStandardItemModel in a QListView (one word-wrapped item per
 // message) loaded and prepended to in the same run, so that the ratio holds on a noisy machine. Runs offscreen:
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/message_timeline_benchmark [messages]
+// With "group [messages]" the conversation is a group's: every message comes from the chat service's form through
+// the client's real message mapper, which classifies each one against the group's capture trust (trusted capture
+// notices, notices of older devices and forged ones among the members' texts), and the mapping is timed as well;
+// the plain run's figures come first, the group run's after them.
 // With "shot <file.png> [width] [height]" it instead paints a short conversation holding every kind of row into
 // a PNG, for looking at the bubbles (under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen).
 #include "components/messages/message_timeline_model.h"
 #include "components/messages/message_timeline_view.h"
 #include "constants/theme/nuvo_theme.h"
+#include "models/chat/group_capture_context.h"
 #include "models/im/im_message_merge.h"
+#include "platform/im/im_sdk_codes.h"
+#include "platform/im/im_sdk_message.h"
+#include "services/im/tencent_im_model_mapper.h"
+#include "stores/groups/group_capture_trust_store.h"
 #include "utils/clock.h"
+#include "utils/json_read.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -83,19 +93,121 @@ ImMessage benchMessage(int i)
     return message;
 }
 
+const QString kBenchGroup = QStringLiteral("@TGS#302");
+const QString kBenchNoticeAccount = QStringLiteral("nuvo_capture_notice");
+
+// The group message i in the chat service's form: members' texts, and every tenth a capture notice of one of
+// three kinds (the service's, an older device's, one forged by a member).
+ImSdkMessage benchGroupSdkMessage(int i)
+{
+    ImSdkMessage m;
+    m.msgId = QStringLiteral("g-%1").arg(i, 6, 10, QLatin1Char('0'));
+    m.groupId = kBenchGroup;
+    m.sender = QStringLiteral("u%1").arg(10001 + i % 5);
+    m.isSelf = i % 5 == 1;
+    m.timestamp = benchStart().toMillis() / 1000 + 97LL * i;
+    m.status = static_cast<int>(ImSdkMessageStatus::SendSucc);
+    const int notice = i % 10 == 4 ? (i / 10) % 3 : -1;
+    if (notice < 0) {
+        m.elemType = static_cast<int>(ImSdkElemType::Text);
+        m.textElem = ImSdkTextElem { QStringLiteral("消息 %1 ").arg(i) + QStringLiteral("周六湖边见。").repeated(1 + i % 6) };
+        return m;
+    }
+    Json data;
+    if (notice == 1) {
+        data = Json { { "nuvo_custom_version", 1 }, { "event_type", i % 20 < 10 ? "group.screenshot" : "group.recording.started" } };
+    } else {
+        data = Json { { "nuvo_custom_version", 2 }, { "event_type", "group.capture.notice" }, { "chat_group_id", 302 },
+            { "provider_group_id", kBenchGroup.toStdString() }, { "event_id", QStringLiteral("cap_%1").arg(i).toStdString() },
+            { "actor", { { "user_id", "10001" }, { "display_name", "林小雨" }, { "public_user_code", "CB10001" } } },
+            { "capture_type", i % 20 < 10 ? "screenshot" : "recording_visible" }, { "capture_confidence", "official" },
+            { "observed_at", "2024-03-01T08:00:00.000+08:00" }, { "received_at", "2024-03-01T08:00:01.000+08:00" } };
+        if (notice == 0)
+            m.sender = kBenchNoticeAccount;
+    }
+    m.elemType = static_cast<int>(ImSdkElemType::Custom);
+    m.customElem = ImSdkCustomElem { JsonRead::dumpCompact(data), {}, {} };
+    return m;
+}
+
+std::shared_ptr<GroupCaptureTrustStore> benchTrust()
+{
+    auto trust = std::make_shared<GroupCaptureTrustStore>();
+    trust->resetForAccount(QStringLiteral("10002"));
+    GroupCaptureContext context;
+    context.enabled = true;
+    context.chatGroupId = 302;
+    context.providerGroupId = kBenchGroup;
+    context.membershipId = QStringLiteral("cgm_302_10002");
+    context.imGroupBindingId = QStringLiteral("imb_302");
+    context.trustedSenderAccounts = { kBenchNoticeAccount };
+    trust->remember(context);
+    return trust;
+}
+
 double benchMs(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-MessageTimelineInput benchInput(int first, int count)
+// Where a run's messages come from: built directly, or mapped from the chat service's form by `mapper`.
+struct BenchSource {
+    const TencentImModelMapper *mapper = nullptr;
+};
+
+MessageTimelineInput benchInput(int first, int count, const BenchSource &source = {})
 {
     MessageTimelineInput input;
     input.messages.reserve(count);
-    for (int i = first; i < first + count; ++i)
-        input.messages.append(benchMessage(i));
+    if (source.mapper) {
+        QList<ImSdkMessage> sdk;
+        sdk.reserve(count);
+        for (int i = first; i < first + count; ++i)
+            sdk.append(benchGroupSdkMessage(i));
+        for (const ImSdkMessage &message : std::as_const(sdk))
+            input.messages.append(source.mapper->message(message));
+        input.isGroup = true;
+        input.viewerRole = MessageSenderRole::Member;
+    } else {
+        for (int i = first; i < first + count; ++i)
+            input.messages.append(benchMessage(i));
+    }
     input.myAvatarUrl = QString();
     return input;
+}
+
+// The mapping alone: the chat service's form of `count` group messages through the real mapper, with the
+// number of messages of each classification.
+struct MappingFigures {
+    double ms = 0;
+    int trusted = 0;
+    int legacy = 0;
+    int unverifiable = 0;
+};
+
+MappingFigures mappingRun(const TencentImModelMapper &mapper, int count)
+{
+    QList<ImSdkMessage> sdk;
+    sdk.reserve(count);
+    for (int i = 0; i < count; ++i)
+        sdk.append(benchGroupSdkMessage(i));
+    QList<ImMessage> mapped;
+    mapped.reserve(count);
+    QElapsedTimer timer;
+    timer.start();
+    for (const ImSdkMessage &message : std::as_const(sdk))
+        mapped.append(mapper.message(message));
+    MappingFigures figures;
+    figures.ms = benchMs(timer);
+    for (const ImMessage &message : std::as_const(mapped)) {
+        if (message.captureNotice)
+            ++figures.trusted;
+        else if (message.kind == ImMessageKind::System)
+            ++figures.legacy;
+        else if (message.kind == ImMessageKind::Unsupported)
+            ++figures.unverifiable;
+    }
+    return figures;
 }
 
 struct TimelineBenchFigures {
@@ -142,7 +254,7 @@ void benchLine(const char *what, double ms, double goalMs, double baselineMs)
         baselineMs, baselineMs > 0 ? ms / baselineMs : 0.0);
 }
 
-int runBenchmark(int count)
+int runBenchmark(int count, const BenchSource &source = {})
 {
     const NuvoTheme theme = NuvoTheme::light();
     MessageTimelineView view(benchZone(), Clock::system());
@@ -150,7 +262,7 @@ int runBenchmark(int count)
     view.show();
     QApplication::processEvents();
 
-    MessageTimelineInput input = benchInput(kTimelineBenchPrepend, count);
+    MessageTimelineInput input = benchInput(kTimelineBenchPrepend, count, source);
     QElapsedTimer timer;
     timer.start();
     MessageTimelineModel model(benchZone(), Clock::system());
@@ -169,7 +281,7 @@ int runBenchmark(int count)
 
     // Older history put in front while the reader looks at the end. The page's next input holds the shown
     // messages as they were (the same values) after the older ones; it is made before the clock starts.
-    const MessageTimelineInput older = benchInput(0, kTimelineBenchPrepend);
+    const MessageTimelineInput older = benchInput(0, kTimelineBenchPrepend, source);
     MessageTimelineInput longer = input;
     longer.messages = older.messages + input.messages;
     timer.restart();
@@ -190,9 +302,10 @@ int runBenchmark(int count)
 
     const QSize viewport = view.viewport()->size();
     const TimelineBenchFigures baseline = baselineRun(input, older.messages);
-    std::printf("message timeline benchmark: %d messages, %d display rows, viewport %dx%d (baseline: a plain "
+    std::printf("message timeline benchmark%s: %d messages, %d display rows, viewport %dx%d (baseline: a plain "
                 "QStandardItemModel in a QListView)\n",
-        count, view.timelineModel()->rowCount(), viewport.width(), viewport.height());
+        source.mapper ? " (group, mapped with capture notices)" : "", count, view.timelineModel()->rowCount(),
+        viewport.width(), viewport.height());
     benchLine("set input + first layout", setMs, kTimelineBenchSetGoalMs, baseline.setMs);
     benchLine("prepend 50 + repaint", prependMs, kTimelineBenchPrependGoalMs, baseline.prependMs);
     std::printf("  build rows (model alone)      %8.2f ms\n", buildMs);
@@ -311,6 +424,17 @@ int main(int argc, char **argv)
         const int width = args.size() > 3 ? args.at(3).toInt() : theme.metrics().windowWidth;
         const int height = args.size() > 4 ? args.at(4).toInt() : theme.metrics().windowHeight;
         return runShot(args.at(2), width, height);
+    }
+    if (args.size() > 1 && args.at(1) == QLatin1String("group")) {
+        const int count = args.size() > 2 ? std::max(1, args.at(2).toInt()) : kTimelineBenchMessages;
+        runBenchmark(count);
+        const TencentImModelMapper mapper(benchTrust(), Clock::system());
+        const MappingFigures mapping = mappingRun(mapper, count);
+        std::printf("group mapping: %d messages through the message mapper %8.2f ms (%.2f us a message); %d trusted "
+                    "notices, %d of older devices, %d unverifiable\n",
+            count, mapping.ms, count ? mapping.ms * 1000 / count : 0.0, mapping.trusted, mapping.legacy,
+            mapping.unverifiable);
+        return runBenchmark(count, BenchSource { &mapper });
     }
     return runBenchmark(args.size() > 1 ? std::max(1, args.at(1).toInt()) : kTimelineBenchMessages);
 }

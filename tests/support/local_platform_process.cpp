@@ -1,53 +1,22 @@
 #include "support/local_platform_process.h"
 
+#include "support/local_platform_paths.h"
 #include "support/run_task.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace testsupport {
 namespace {
 
-// The build folder this test program belongs to: the one above it that holds the server. The folders compiled in
-// are only the fallback: a compiler cache shared by several checkouts can hand a test program the object another
-// checkout compiled, and with it that checkout's server and certificate.
-QString platformBuildDir()
-{
-    static const QString found = [] {
-        QDir dir(QCoreApplication::applicationDirPath());
-        do {
-            if (QFileInfo(dir.filePath(QStringLiteral("server/marovane-server"))).isExecutable()
-                && QFileInfo::exists(dir.filePath(QStringLiteral("local-platform/cert.pem"))))
-                return dir.absolutePath();
-        } while (dir.cdUp());
-        return QString();
-    }();
-    return found;
-}
-
-QString serverExecutable()
-{
-    const QString dir = platformBuildDir();
-    return dir.isEmpty() ? QStringLiteral(MAROVANE_TEST_SERVER_EXECUTABLE) : dir + QStringLiteral("/server/marovane-server");
-}
-
-QString tlsDir()
-{
-    const QString dir = platformBuildDir();
-    return dir.isEmpty() ? QStringLiteral(MAROVANE_TEST_PLATFORM_TLS_DIR) : dir + QStringLiteral("/local-platform");
-}
-
 QString certificateFile()
 {
-    return tlsDir() + QStringLiteral("/cert.pem");
+    return QStringLiteral(MAROVANE_TEST_PLATFORM_TLS_DIR "/cert.pem");
 }
 
 QString keyFile()
 {
-    return tlsDir() + QStringLiteral("/key.pem");
+    return QStringLiteral(MAROVANE_TEST_PLATFORM_TLS_DIR "/key.pem");
 }
 
 } // namespace
@@ -75,7 +44,7 @@ bool LocalPlatformProcess::start(int latencyMs)
         arguments << QStringLiteral("--quiet");
     if (latencyMs > 0)
         arguments << QStringLiteral("--latency") << QString::number(latencyMs);
-    m_process->start(serverExecutable(), arguments);
+    m_process->start(QStringLiteral(MAROVANE_TEST_SERVER_EXECUTABLE), arguments);
     static const QRegularExpression listening(QStringLiteral("listening (https://127\\.0\\.0\\.1:(\\d+))"));
     QRegularExpressionMatch match;
     try {

@@ -1,14 +1,8 @@
 #include "platform/capture/screen_capture_monitor.h"
 
-QCoro::Task<std::optional<ScreenCaptureSignal>> ScreenCaptureMonitor::getState() const
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<void> ScreenCaptureMonitor::setMonitoringEnabled(bool) const
-{
-    co_return;
-}
+#include "platform/capture/desktop_screen_capture_monitor.h"
 
 const Provider<std::shared_ptr<ScreenCaptureMonitor>> screenCaptureMonitorProvider(
-    "screenCaptureMonitorProvider", [](Ref &) { return std::make_shared<ScreenCaptureMonitor>(); });
+    "screenCaptureMonitorProvider", [](Ref &) -> std::shared_ptr<ScreenCaptureMonitor> {
+        return std::make_shared<DesktopScreenCaptureMonitor>();
+    });

@@ -10,5 +10,8 @@ inline constexpr char kSystem[] = "nuvo/platform";
 inline constexpr char kTextProcessing[] = "nuvo/processtext";
 // Inspection of recorded voice files ("inspect"); standard method codec.
 inline constexpr char kVoiceMedia[] = "com.pelvorix.cobo/voice_media";
+// The host-kept journal of unreported group capture events ("readQueue", "writeQueue", "clearQueue"); standard
+// method codec. The desktop installs no handler for it.
+inline constexpr char kScreenCaptureControl[] = "com.pelvorix.cobo/screen_capture_control";
 
 } // namespace PlatformChannels

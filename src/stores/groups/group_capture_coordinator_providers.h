@@ -6,6 +6,6 @@
 
 class GroupCaptureCoordinator;
 
-// The application's capture coordinator, or none where this build watches no screen captures; conversation
-// pages then skip every capture step.
+// The application's capture coordinator, kept alive by the root view for the whole process. It follows the
+// session identity and the application's foreground, and is disposed with the provider.
 extern const Provider<std::shared_ptr<GroupCaptureCoordinator>> groupCaptureCoordinatorProvider;

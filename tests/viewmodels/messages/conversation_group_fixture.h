@@ -3,6 +3,7 @@
 #include "viewmodels/messages/conversation_page_state_fixture.h"
 
 #include "api/client/app_http_client.h"
+#include "stores/groups/group_capture_coordinator_providers.h"
 
 #include <QVariant>
 
@@ -97,8 +98,11 @@ struct GroupPageFixture : ConversationPageFixture {
     {
         // Friend pages read through the app HTTP client as well.
         net.settings.httpClient = net.httpClient();
+        // Capture alerts have fixtures of their own: without a coordinator these pages take no capture step, so
+        // its context fetches and retries neither change nor redraw them here.
         start(imconnectiontest::signedInAs(QStringLiteral("1")),
-            { appHttpClientProvider.overrideWithValue(net.settings.httpClient) });
+            { appHttpClientProvider.overrideWithValue(net.settings.httpClient),
+                groupCaptureCoordinatorProvider.overrideWithValue(std::shared_ptr<GroupCaptureCoordinator>()) });
         guardReady(true);
     }
 
