@@ -19,7 +19,6 @@ private:
     ApiReply submitChange(ApiRequest &request);
     ApiReply pendingChange(ApiRequest &request);
     ApiReply retryChange(ApiRequest &request);
-    ApiReply markNoticesRead(ApiRequest &request);
     ApiReply createInviteCode(ApiRequest &request);
     ApiReply redeemInviteCode(ApiRequest &request);
 

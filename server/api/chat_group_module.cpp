@@ -3,6 +3,7 @@
 #include "api/chat_group_admin_resource.h"
 #include "api/chat_group_governance_resource.h"
 #include "api/chat_group_membership_resource.h"
+#include "api/chat_group_notice_resource.h"
 #include "api/chat_group_pin_resource.h"
 #include "api/chat_group_presenter.h"
 #include "api/chat_group_resource.h"
@@ -23,11 +24,15 @@ void ChatGroupModule::createSchema(ServerContext &context)
     m_pins->createSchema();
     m_governance = std::make_unique<ChatGroupGovernanceResource>(context, *m_store);
     m_governance->createSchema();
+    m_notices = std::make_unique<ChatGroupNoticeResource>(context, *m_store);
+    m_notices->createSchema();
 }
 
 void ChatGroupModule::seed(ServerContext &context, const Json &)
 {
-    m_store->seed(context.media, sampleWorld::document(QStringLiteral("chat")), times::nowMs());
+    const Json chatWorld = sampleWorld::document(QStringLiteral("chat"));
+    m_store->seed(context.media, chatWorld, times::nowMs());
+    m_notices->seed(chatWorld, times::nowMs());
 }
 
 void ChatGroupModule::registerRoutes(ServerContext &context)
@@ -40,4 +45,5 @@ void ChatGroupModule::registerRoutes(ServerContext &context)
     m_admin->registerRoutes();
     m_pins->registerRoutes();
     m_governance->registerRoutes();
+    m_notices->registerRoutes();
 }

@@ -7,6 +7,7 @@
 class ChatGroupAdminResource;
 class ChatGroupGovernanceResource;
 class ChatGroupMembershipResource;
+class ChatGroupNoticeResource;
 class ChatGroupPinResource;
 class ChatGroupPresenter;
 class ChatGroupResource;
@@ -33,4 +34,5 @@ private:
     std::unique_ptr<ChatGroupAdminResource> m_admin;
     std::unique_ptr<ChatGroupPinResource> m_pins;
     std::unique_ptr<ChatGroupGovernanceResource> m_governance;
+    std::unique_ptr<ChatGroupNoticeResource> m_notices;
 };
