@@ -2,20 +2,44 @@
 
 #include "support/run_task.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 namespace testsupport {
 namespace {
 
+// A path compiled into this file, moved into the build folder of the running program: a compiler cache shared by
+// several build folders may hand out this file's object compiled in another folder, with that folder's paths
+// (and so another folder's server).
+QString inRunningBuild(const QString &compiled)
+{
+    static const QString compiledRoot = [] {
+        const QString server = QStringLiteral(MAROVANE_TEST_SERVER_EXECUTABLE);
+        return server.left(server.lastIndexOf(QStringLiteral("/server/")));
+    }();
+    static const QString runningRoot = [] {
+        QDir dir(QCoreApplication::applicationDirPath());
+        do {
+            if (dir.exists(QStringLiteral("CMakeCache.txt")))
+                return dir.absolutePath();
+        } while (dir.cdUp());
+        return QString();
+    }();
+    if (compiledRoot.isEmpty() || runningRoot.isEmpty() || !compiled.startsWith(compiledRoot + QLatin1Char('/')))
+        return compiled;
+    return runningRoot + compiled.mid(compiledRoot.size());
+}
+
 QString certificateFile()
 {
-    return QStringLiteral(MAROVANE_TEST_PLATFORM_TLS_DIR "/cert.pem");
+    return inRunningBuild(QStringLiteral(MAROVANE_TEST_PLATFORM_TLS_DIR "/cert.pem"));
 }
 
 QString keyFile()
 {
-    return QStringLiteral(MAROVANE_TEST_PLATFORM_TLS_DIR "/key.pem");
+    return inRunningBuild(QStringLiteral(MAROVANE_TEST_PLATFORM_TLS_DIR "/key.pem"));
 }
 
 } // namespace
@@ -43,7 +67,7 @@ bool LocalPlatformProcess::start(int latencyMs)
         arguments << QStringLiteral("--quiet");
     if (latencyMs > 0)
         arguments << QStringLiteral("--latency") << QString::number(latencyMs);
-    m_process->start(QStringLiteral(MAROVANE_TEST_SERVER_EXECUTABLE), arguments);
+    m_process->start(inRunningBuild(QStringLiteral(MAROVANE_TEST_SERVER_EXECUTABLE)), arguments);
     static const QRegularExpression listening(QStringLiteral("listening (https://127\\.0\\.0\\.1:(\\d+))"));
     QRegularExpressionMatch match;
     try {
