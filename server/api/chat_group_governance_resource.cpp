@@ -65,8 +65,6 @@ void ChatGroupGovernanceResource::registerRoutes()
         [this](ApiRequest &request) { return showChange(request); });
     router.add("POST", v1(QStringLiteral("/chat-groups/:chat_group_id/management-changes/:change_id/retry")),
         [this](ApiRequest &request) { return retryChange(request); });
-    router.add("POST", v1(QStringLiteral("/me/group-management-notices/read")),
-        [this](ApiRequest &request) { return markNoticesRead(request); });
     router.add("POST", v1(QStringLiteral("/chat_groups/:chat_group_id/invite_codes")),
         [this](ApiRequest &request) { return createInviteCode(request); }, {RouteAccess::User, true});
     router.add("POST", v1(QStringLiteral("/chat_group_invite_codes/redemptions")),
@@ -153,20 +151,6 @@ ApiReply ChatGroupGovernanceResource::retryChange(ApiRequest &request)
     if (!change)
         throw ApiError::notFound(QStringLiteral("该管理操作不存在"));
     return ApiReply::ok(changeJson(*change));
-}
-
-ApiReply ChatGroupGovernanceResource::markNoticesRead(ApiRequest &request)
-{
-    const Json &body = request.json();
-    const Json ids = body.value("ids", Json());
-    if (!ids.is_array() || ids.size() > 200)
-        throw ApiError::badRequest(QStringLiteral("ids 格式错误"));
-    for (const Json &id : ids)
-        if (!id.is_string())
-            throw ApiError::badRequest(QStringLiteral("ids 格式错误"));
-    Json data = Json::object();
-    data["marked_count"] = 0;
-    return ApiReply::ok(data);
 }
 
 ApiReply ChatGroupGovernanceResource::createInviteCode(ApiRequest &request)

@@ -20,7 +20,6 @@ private:
     ApiReply pendingChange(ApiRequest &request);
     ApiReply showChange(ApiRequest &request);
     ApiReply retryChange(ApiRequest &request);
-    ApiReply markNoticesRead(ApiRequest &request);
     ApiReply createInviteCode(ApiRequest &request);
     ApiReply redeemInviteCode(ApiRequest &request);
 

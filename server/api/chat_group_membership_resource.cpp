@@ -196,6 +196,10 @@ ApiReply ChatGroupMembershipResource::decide(ApiRequest &request)
     data["user_id"] = applicant;
     data["status"] = approve ? "approved" : "rejected";
     data["membership_status"] = approve ? "active" : "rejected";
+    // The application's state after its one decision: pending was its first version.
+    data["version"] = 2;
+    data["reviewed_at"] = json::utf8(times::iso(now));
+    data["reviewed_by_user_id"] = request.userId();
     return ApiReply::ok(data);
 }
 

@@ -4,6 +4,7 @@
 #include "api/chat_group_capture_resource.h"
 #include "api/chat_group_governance_resource.h"
 #include "api/chat_group_membership_resource.h"
+#include "api/chat_group_notice_resource.h"
 #include "api/chat_group_pin_resource.h"
 #include "api/chat_group_presenter.h"
 #include "api/chat_group_resource.h"
@@ -26,11 +27,15 @@ void ChatGroupModule::createSchema(ServerContext &context)
     m_governance->createSchema();
     m_capture = std::make_unique<ChatGroupCaptureResource>(context, *m_store);
     m_capture->createSchema();
+    m_notices = std::make_unique<ChatGroupNoticeResource>(context, *m_store);
+    m_notices->createSchema();
 }
 
 void ChatGroupModule::seed(ServerContext &context, const Json &)
 {
-    m_store->seed(context.media, sampleWorld::document(QStringLiteral("chat")), times::nowMs());
+    const Json chatWorld = sampleWorld::document(QStringLiteral("chat"));
+    m_store->seed(context.media, chatWorld, times::nowMs());
+    m_notices->seed(chatWorld, times::nowMs());
 }
 
 void ChatGroupModule::registerRoutes(ServerContext &context)
@@ -44,4 +49,5 @@ void ChatGroupModule::registerRoutes(ServerContext &context)
     m_pins->registerRoutes();
     m_governance->registerRoutes();
     m_capture->registerRoutes();
+    m_notices->registerRoutes();
 }

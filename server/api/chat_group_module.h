@@ -8,6 +8,7 @@ class ChatGroupAdminResource;
 class ChatGroupCaptureResource;
 class ChatGroupGovernanceResource;
 class ChatGroupMembershipResource;
+class ChatGroupNoticeResource;
 class ChatGroupPinResource;
 class ChatGroupPresenter;
 class ChatGroupResource;
@@ -35,4 +36,5 @@ private:
     std::unique_ptr<ChatGroupPinResource> m_pins;
     std::unique_ptr<ChatGroupGovernanceResource> m_governance;
     std::unique_ptr<ChatGroupCaptureResource> m_capture;
+    std::unique_ptr<ChatGroupNoticeResource> m_notices;
 };

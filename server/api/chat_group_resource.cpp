@@ -66,8 +66,6 @@ void ChatGroupResource::registerRoutes()
         [this](ApiRequest &request) { return resolveProfiles(request); });
     router.add("GET", v1(QStringLiteral("/me/chat-group-invitations")),
         [this](ApiRequest &request) { return invitations(request); });
-    router.add("GET", v1(QStringLiteral("/me/group-management-notices")),
-        [this](ApiRequest &request) { return managementNotices(request); });
 }
 
 ChatGroupRecord ChatGroupResource::groupOf(ApiRequest &request) const
@@ -245,14 +243,4 @@ ApiReply ChatGroupResource::invitations(ApiRequest &request)
     groupFilterOf(request, QStringLiteral("status"), {QStringLiteral("pending"), QStringLiteral("accepted"), QStringLiteral("rejected"), QStringLiteral("canceled")});
     // The platform here invites nobody on anybody's behalf: the lists are empty until invitations are made.
     return ApiReply::ok(ApiReply::page(Json::array(), {}, false));
-}
-
-ApiReply ChatGroupResource::managementNotices(ApiRequest &)
-{
-    Json data = Json::object();
-    data["items"] = Json::array();
-    data["unread_count"] = 0;
-    data["has_more"] = false;
-    data["next_before"] = nullptr;
-    return ApiReply::ok(data);
 }

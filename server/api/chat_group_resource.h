@@ -26,7 +26,6 @@ private:
     ApiReply sendAuthorization(ApiRequest &request);
     ApiReply resolveProfiles(ApiRequest &request);
     ApiReply invitations(ApiRequest &request);
-    ApiReply managementNotices(ApiRequest &request);
     // The group of the route, or a 404.
     [[nodiscard]] ChatGroupRecord groupOf(ApiRequest &request) const;
 

@@ -22,6 +22,7 @@
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
 #include "pages/messages/conversation_page.h"
+#include "pages/messages/group_notice_page.h"
 #include "pages/messages/messages_page.h"
 #include "pages/messages/notification_center_page.h"
 #include "pages/mine/help_feedback_routes.h"
@@ -63,6 +64,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("activities"), &ActivityRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("chat-group-invitations"), &GroupNoticePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("discover"), &DiscoverPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("treasure-creators"), &TreasureCreatorsPage::registerPages);

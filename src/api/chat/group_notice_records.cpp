@@ -1,0 +1,146 @@
+#include "api/chat/group_notice_records.h"
+
+#include "utils/json_read.h"
+#include "utils/text.h"
+
+#include <cmath>
+
+namespace {
+
+// Text, default d: d when absent or null, else the text form, not trimmed.
+QString groupNoticeText(const Json &object, std::string_view key, const QString &fallback)
+{
+    const Json *field = JsonRead::find(object, key);
+    if (!field || field->is_null())
+        return fallback;
+    return JsonRead::lenientText(*field);
+}
+
+// None when absent or null, else the trimmed text form, none when that is empty.
+std::optional<QString> groupNoticeTrimmedText(const Json &object, std::string_view key)
+{
+    const Json *field = JsonRead::find(object, key);
+    if (!field || field->is_null())
+        return std::nullopt;
+    const QString trimmed = Text::trim(JsonRead::lenientText(*field));
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+QString groupNoticeSectionWireValue(GroupNoticeSection section)
+{
+    switch (section) {
+    case GroupNoticeSection::pending:
+        return QStringLiteral("pending");
+    case GroupNoticeSection::processed:
+        return QStringLiteral("processed");
+    case GroupNoticeSection::removed:
+        return QStringLiteral("removed");
+    }
+    return {};
+}
+
+namespace groupNoticeJson {
+
+qint64 integer(const Json &object, std::string_view key)
+{
+    const Json *field = JsonRead::find(object, key);
+    if (!field)
+        return 0;
+    if (field->is_number_integer())
+        return field->get<qint64>();
+    if (field->is_number_float()) {
+        const double value = field->get<double>();
+        // Out of range or not finite: no integer to keep.
+        if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+            return 0;
+        return qint64(std::trunc(value));
+    }
+    return JsonRead::lenientParsedInt(*field);
+}
+
+std::optional<Instant> dateTime(const Json &object, std::string_view key)
+{
+    const Json *field = JsonRead::find(object, key);
+    return Instant::parseIso(field ? JsonRead::lenientText(*field) : QString());
+}
+
+void readPage(const Json &json, const std::function<void(const Json &)> &decode, std::optional<QString> &nextCursor,
+    bool &hasMore, std::optional<qint64> &totalCount)
+{
+    for (const Json &item : JsonRead::lenientObjectList(json, "items"))
+        decode(item);
+    nextCursor = groupNoticeTrimmedText(json, "next_cursor");
+    hasMore = JsonRead::lenientTrueOnly(json, "has_more");
+    const Json *total = JsonRead::find(json, "total_count");
+    if (total && !total->is_null())
+        totalCount = integer(json, "total_count");
+}
+
+} // namespace groupNoticeJson
+
+using groupNoticeJson::dateTime;
+using groupNoticeJson::integer;
+
+ManagedGroupApplicationNotice ManagedGroupApplicationNotice::fromJson(const Json &json)
+{
+    ManagedGroupApplicationNotice notice;
+    notice.applicationId = integer(json, "id");
+    notice.groupId = integer(json, "chat_group_id");
+    notice.groupName = groupNoticeText(json, "chat_group_name", notice.groupName);
+    notice.applicantUserId = integer(json, "user_id");
+    notice.applicantNickname = groupNoticeText(json, "nickname", notice.applicantNickname);
+    notice.applicantAvatarUrl = groupNoticeText(json, "avatar_url", {});
+    notice.applicationMessage = groupNoticeText(json, "application_message", {});
+    notice.status = groupNoticeText(json, "status", notice.status);
+    notice.requestSource = groupNoticeText(json, "request_source", notice.requestSource);
+    notice.requestedByUserId = integer(json, "requested_by_user_id");
+    notice.createdAt = dateTime(json, "created_at");
+    notice.occurredAt = dateTime(json, "occurred_at");
+    return notice;
+}
+
+ManagedGroupApplicationNotice ManagedGroupApplicationNotice::applyDecision(const GroupNoticeDecisionResult &result) const
+{
+    ManagedGroupApplicationNotice decided = *this;
+    decided.status = result.status;
+    decided.occurredAt = result.reviewedAt;
+    return decided;
+}
+
+QString ManagedGroupApplicationNotice::processingKey() const
+{
+    return QStringLiteral("%1:%2").arg(groupId).arg(applicationId);
+}
+
+ManagedGroupRemovalNotice ManagedGroupRemovalNotice::fromJson(const Json &json)
+{
+    ManagedGroupRemovalNotice notice;
+    notice.recordId = integer(json, "id");
+    notice.groupName = groupNoticeText(json, "chat_group_name", notice.groupName);
+    notice.memberUserId = integer(json, "user_id");
+    notice.memberNickname = groupNoticeText(json, "nickname", notice.memberNickname);
+    notice.memberAvatarUrl = groupNoticeText(json, "avatar_url", {});
+    notice.leftAt = dateTime(json, "left_at");
+    notice.leaveSource = groupNoticeText(json, "leave_source", {});
+    notice.occurredAt = dateTime(json, "occurred_at");
+    return notice;
+}
+
+GroupNoticeDecisionResult GroupNoticeDecisionResult::fromJson(const Json &json)
+{
+    GroupNoticeDecisionResult result;
+    result.applicationId = integer(json, "id");
+    result.applicantUserId = integer(json, "user_id");
+    result.status = groupNoticeText(json, "status", {});
+    result.version = integer(json, "version");
+    result.reviewedAt = dateTime(json, "reviewed_at");
+    if (JsonRead::find(json, "reviewed_by_user_id")) {
+        const qint64 id = integer(json, "reviewed_by_user_id");
+        if (id >= 1)
+            result.reviewedByUserId = id;
+    }
+    result.reviewNote = groupNoticeTrimmedText(json, "review_note");
+    return result;
+}

@@ -1,0 +1,196 @@
+#include "pages/messages/group_notice_page.h"
+
+#include "api/chat/group_governance_providers.h"
+#include "api/chat/chat_group_repository_providers.h"
+#include "async/fire_and_forget.h"
+#include "components/common/anchored_action_menu.h"
+#include "components/common/async_body.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_toast.h"
+#include "components/messages/group_management_notices_section.h"
+#include "components/messages/group_notice_sections_view.h"
+#include "components/messages/group_notice_style.h"
+#include "constants/theme/nuvo_theme.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "viewmodels/messages/group_management_notices_view_model.h"
+#include "viewmodels/messages/group_notice_controller_providers.h"
+#include "viewmodels/messages/group_notice_page_view_model.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
+
+#include <QBoxLayout>
+#include <QKeySequence>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+
+namespace {
+
+QCoro::Task<void> groupNoticeOpenMore(QPointer<QToolButton> anchor, QPointer<AppRouter> router)
+{
+    const NuvoTheme theme = NuvoTheme::light();
+    const NuvoColorTokens &colors = theme.colors();
+    QList<AnchoredActionMenuEntry<QString>> entries { { QStringLiteral("legacy"),
+        NuvoIcons::icon(NuvoIconShape::Hourglass, colors.text, 18), QStringLiteral("历史邀请"),
+        QStringLiteral("group_notice_history") } };
+    const std::optional<QString> chosen = co_await showAnchoredActionMenu<QString>(anchor, entries);
+    if (chosen == QStringLiteral("legacy") && anchor && router)
+        fireAndForget(router->push(GroupNoticePage::kHistoryLocation));
+}
+
+} // namespace
+
+GroupNoticePage::GroupNoticePage(GroupNoticePageViewModel *viewModel, GroupManagementNoticesViewModel *management,
+    QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_management(management)
+    , m_router(std::move(router))
+{
+    setObjectName(QStringLiteral("group_notice_page"));
+    m_viewModel->setParent(this);
+    m_management->setParent(this);
+    const GroupNoticeStyle &style = GroupNoticeStyle::standard();
+    const NuvoTheme theme = NuvoTheme::light();
+    const NuvoColorTokens &colors = theme.colors();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colors.background);
+    setPalette(palette);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_bar = new NuvoSecondaryAppBar(QStringLiteral("群申请"));
+    m_bar->setLeadingTooltip(QStringLiteral("返回"));
+    connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, &GroupNoticePage::goBack);
+    m_more = new QToolButton;
+    m_more->setObjectName(QStringLiteral("group_notice_more"));
+    m_more->setToolTip(QStringLiteral("更多"));
+    m_more->setAutoRaise(true);
+    m_more->setCursor(Qt::PointingHandCursor);
+    m_more->setIcon(NuvoIcons::icon(NuvoIconShape::More, colors.text, 22));
+    m_more->setIconSize(QSize(22, 22));
+    connect(m_more, &QToolButton::clicked, this, &GroupNoticePage::openMore);
+    m_bar->addAction(m_more);
+    column->addWidget(m_bar);
+
+    AsyncBody::Options options;
+    options.filledRetry = false;
+    m_body = new AsyncBody(options);
+    m_body->setObjectName(QStringLiteral("group_notice_body"));
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { fireAndForget(m_viewModel->refresh()); });
+    column->addWidget(m_body, 1);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("managed_group_notice_list"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *frame = new QWidget;
+    auto *centred = new QHBoxLayout(frame);
+    centred->setContentsMargins(0, 0, 0, 0);
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("group_notice_list_content"));
+    list->setMaximumWidth(style.contentMaxWidth);
+    centred->addWidget(list);
+    auto *sections = new QVBoxLayout(list);
+    sections->setContentsMargins(style.pagePadding, style.pagePadding, style.pagePadding, style.pagePadding);
+    sections->setSpacing(0);
+    m_managementView = new GroupManagementNoticesSection;
+    sections->addWidget(m_managementView);
+    m_sections = new GroupNoticeSectionsView;
+    sections->addWidget(m_sections);
+    sections->addStretch(1);
+    m_scroll->setWidget(frame);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    frame->setAutoFillBackground(false);
+
+    connect(m_managementView, &GroupManagementNoticesSection::markReadRequested, this,
+        [this](const QString &id) { fireAndForget(m_management->markRead(id)); });
+    connect(m_managementView, &GroupManagementNoticesSection::loadMoreRequested, m_management,
+        &GroupManagementNoticesViewModel::loadMore);
+    connect(m_sections, &GroupNoticeSectionsView::decideRequested, this,
+        [this](const ManagedGroupApplicationNotice &notice, const QString &decision) {
+            fireAndForget(m_viewModel->decide(notice, decision));
+        });
+    connect(m_sections, &GroupNoticeSectionsView::retryRequested, m_viewModel, &GroupNoticePageViewModel::retry);
+    connect(m_sections, &GroupNoticeSectionsView::loadMoreRequested, m_viewModel, &GroupNoticePageViewModel::loadMore);
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(reload, &QShortcut::activated, this, [this] { fireAndForget(m_viewModel->refresh()); });
+
+    m_management->subscribe(this, [this](const GroupManagementNoticesState &state) { m_managementView->setState(state); });
+    m_viewModel->subscribe(this, [this](const GroupNoticePageState &state) { render(state); });
+    m_management->start();
+}
+
+void GroupNoticePage::render(const GroupNoticePageState &state)
+{
+    const AsyncValue<GroupNoticeState> &notices = state.notices;
+    if (notices.hasValue()) {
+        m_sections->setState(notices.value());
+        m_body->showContent(m_scroll);
+    } else if (notices.hasError()) {
+        m_body->showError(QStringLiteral("群申请暂时加载失败"));
+    } else {
+        m_body->showLoading();
+    }
+}
+
+void GroupNoticePage::goBack()
+{
+    if (!m_router)
+        return;
+    // Opened directly, there is nothing to go back to but the messages tab.
+    if (!m_router->pop())
+        m_router->go(QStringLiteral("/messages"));
+}
+
+void GroupNoticePage::openMore()
+{
+    fireAndForget(groupNoticeOpenMore(m_more, m_router));
+}
+
+void GroupNoticePage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(kLocation, [owner, providers](const RouteState &state) -> QWidget * {
+        const QString tab = state.query.queryItemValue(QStringLiteral("tab"));
+        // The invitations screen owns these two tabs.
+        if (tab == QLatin1String("incoming") || tab == QLatin1String("outgoing"))
+            return nullptr;
+        const auto identity = [providers] { return providers->read(sessionIdentityProvider); };
+
+        GroupNoticePageViewModel::Dependencies deps;
+        deps.controller = [providers] { return providers->read(groupNoticeControllerProvider.notifier()).get(); };
+        deps.sessionKey = [providers] { return providers->read(groupNoticeSessionKeyProvider); };
+        deps.identity = identity;
+        deps.bumpManagementRefresh = [providers] {
+            providers->read(groupManagementNoticeRefreshProvider.notifier())->increment();
+        };
+        auto *viewModel = new GroupNoticePageViewModel(std::move(deps));
+
+        GroupManagementNoticesViewModel::Dependencies management;
+        management.repository = [providers] { return providers->read(groupGovernanceRepositoryProvider); };
+        management.identity = identity;
+        management.refreshSummary = [providers] { providers->invalidate(messageCenterSummaryProvider); };
+        auto *notices = new GroupManagementNoticesViewModel(std::move(management));
+
+        auto *page = new GroupNoticePage(viewModel, notices, owner);
+        const QPointer<GroupNoticePage> alive(page);
+        const auto toast = [alive](QString message) {
+            if (alive)
+                NuvoToast::show(alive, message);
+        };
+        viewModel->setToastSink(toast);
+        notices->setToastSink(toast);
+        providers->listen(page, groupNoticeControllerProvider,
+            [viewModel](const AsyncValue<GroupNoticeState> &value) { viewModel->setNotices(value); }, true);
+        providers->listen(page, groupManagementNoticeRefreshProvider, [notices](const int &) { notices->reload(); });
+        providers->listen(page, sessionIdentityProvider, [notices](const SessionIdentity &) { notices->sessionChanged(); });
+        return page;
+    });
+}

@@ -1,0 +1,83 @@
+#include "components/messages/group_management_notices_section.h"
+#include "components/messages/group_notice_section_header.h"
+#include "components/messages/group_notice_sections_view.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString plain(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+TEST(GroupNoticeViewsTest, ManagementNoticesReadWhoChangedWhat)
+{
+    struct Case {
+        const char *name;
+        Json notice;
+        QString text;
+    };
+    const QList<Case> cases {
+        { "transfer without operator", Json { { "action", "transfer" }, { "operator_name", "  " }, { "target_name", "林小雨" } },
+            QStringLiteral("群主将群主转让给了林小雨") },
+        { "appointed", Json { { "action", "admin" }, { "operator_name", "陈一舟" }, { "target_name", "漫漫" } },
+            QStringLiteral("陈一舟将漫漫设为管理员") },
+        { "dismissed, target unnamed", Json { { "action", "member" }, { "operator_name", "陈一舟" } },
+            QStringLiteral("陈一舟取消了群成员的管理员身份") },
+        { "another action", Json { { "action", "mute" }, { "operator_name", "陈一舟" } }, QStringLiteral("群管理身份已更新") },
+        { "markup in a name", Json { { "action", "admin" }, { "operator_name", "<b>x</b>" }, { "target_name", "y" } },
+            QStringLiteral("<b>x</b>将y设为管理员") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plain(GroupManagementNoticesSection::noticeSpan(c.notice, nullptr)), c.text);
+    }
+    EXPECT_EQ(GroupManagementNoticesSection::formatTime(Json { { "occurred_at", "yesterday" } }), QString());
+    EXPECT_EQ(GroupManagementNoticesSection::formatTime(Json::object()), QString());
+    EXPECT_EQ(GroupManagementNoticesSection::formatTime(Json { { "occurred_at", "2026-12-17T09:05:00+08:00" } }),
+        QStringLiteral("2026/12/17 09:05"));
+}
+
+TEST(GroupNoticeViewsTest, HeadersCountsLabelsAndTimes)
+{
+    EXPECT_FALSE(GroupNoticeSectionHeader::badgeText(0));
+    EXPECT_FALSE(GroupNoticeSectionHeader::badgeText(std::nullopt));
+    EXPECT_EQ(GroupNoticeSectionHeader::badgeText(99), QStringLiteral("99"));
+    EXPECT_EQ(GroupNoticeSectionHeader::badgeText(120), QStringLiteral("99+"));
+    EXPECT_EQ(GroupNoticeSectionsView::processedStatusLabel(QStringLiteral("approved")), QStringLiteral("已同意"));
+    EXPECT_EQ(GroupNoticeSectionsView::processedStatusLabel(QStringLiteral("canceled")), QStringLiteral("已取消"));
+    EXPECT_EQ(GroupNoticeSectionsView::processedStatusLabel(QStringLiteral("expired")), QStringLiteral("已处理"));
+    EXPECT_EQ(GroupNoticeSectionsView::messageText(QStringLiteral("  ")), QStringLiteral("附言：未填写"));
+    EXPECT_EQ(GroupNoticeSectionsView::messageText(QStringLiteral(" 你好 ")), QStringLiteral("附言：你好"));
+    EXPECT_EQ(GroupNoticeSectionsView::formatTimestamp(std::nullopt), QStringLiteral("时间未知"));
+    EXPECT_EQ(GroupNoticeSectionsView::formatTimestamp(Instant::parseIso(QStringLiteral("2026-03-04T01:02:00Z"))),
+        QStringLiteral("03-04 09:02"));
+}
+
+TEST(GroupNoticeViewsTest, AFailedSectionWithoutItemsOffersARetryOfThatSectionOnly)
+{
+    GroupNoticeState state;
+    state.removed.errorMessage = QStringLiteral("网络连接失败");
+    GroupNoticeSectionsView view;
+    view.setState(state);
+    QList<GroupNoticeSection> retried;
+    QObject::connect(&view, &GroupNoticeSectionsView::retryRequested, [&](GroupNoticeSection section) { retried.append(section); });
+    auto *retry = view.findChild<QPushButton *>(QStringLiteral("group_notice_retry_removed"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    EXPECT_EQ(retried, QList<GroupNoticeSection> { GroupNoticeSection::removed });
+    EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("group_notice_retry_pending")));
+    bool failureShown = false;
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        failureShown = failureShown || label->text() == QStringLiteral("网络连接失败");
+    EXPECT_TRUE(failureShown);
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// The group notices of the running application against the local platform: 林小雨 (an administrator of the sample
+// world's group 302 周末约饭) opens "群申请" from the friends tab of the messages page, sees the management changes,
+// the pending and decided applications and the removals, approves one application, rejects another and marks a
+// management notice read; and 陈一舟 opens the read members of his own group message from its receipt label.
+#include "components/messages/group_management_notices_section.h"
+#include "components/messages/group_notice_sections_view.h"
+#include "components/messages/group_read_members_dialog.h"
+#include "pages/messages/friends_tab.h"
+#include "pages/messages/friends_tab_model.h"
+#include "pages/messages/group_notice_page.h"
+#include "pages/messages/message_tab_bar.h"
+#include "viewmodels/messages/group_management_notices_view_model.h"
+#include "viewmodels/messages/group_notice_page_view_model.h"
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
+#include "viewmodels/messages/group_read_state.h"
+
+#include "e2e/platform/chat_platform_journey.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace e2e {
+namespace {
+
+class GroupNoticePlatformJourneyTest : public ChatPlatformJourneyTest {
+protected:
+    // Saves the window at the phone's size and at 1440 × 900 when the run asks for screenshots.
+    void shots(const QString &name, const std::function<void()> &prepare = {})
+    {
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        const QSize size = window->size();
+        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
+            window->resize(shot);
+            testsupport::runUntilSettled(20s);
+            if (prepare) {
+                prepare();
+                testsupport::runUntilSettled(20s);
+            }
+            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
+        }
+        window->resize(size);
+        testsupport::runUntilIdle();
+    }
+
+    // From the messages tab's "好友" tab, a click on its "群申请" shortcut.
+    GroupNoticePage *openGroupNotices()
+    {
+        openPrimaryTab(QStringLiteral("消息"));
+        MessagesPage *messages = nullptr;
+        if (!reached([&] {
+                messages = shown<MessagesPage>(window.get());
+                return messages && messages->tabBar();
+            }))
+            return nullptr;
+        QTest::mouseClick(messages->tabBar(), Qt::LeftButton, {}, messages->tabBar()->tabRect(1).center());
+        FriendsTab *friends = nullptr;
+        int card = -1;
+        if (!reached([&] {
+                // Made when the tab is first shown.
+                friends = qobject_cast<FriendsTab *>(messages->friendsTab());
+                if (!friends || !friends->isVisible())
+                    return false;
+                for (int row = 0; row < friends->model()->rowCount(); ++row)
+                    if (friends->model()->index(row).data(FriendsTabModel::CardIdRole).toString()
+                        == FriendsTabModel::kGroupNotificationsCard)
+                        card = row;
+                return card >= 0;
+            }))
+            return nullptr;
+        const QRect rect = friends->list()->visualRect(friends->model()->index(card));
+        QTest::mouseClick(friends->list()->viewport(), Qt::LeftButton, {}, rect.center());
+        if (!reached([&] { return qobject_cast<GroupNoticePage *>(router()->currentPage()) != nullptr; }))
+            return nullptr;
+        return qobject_cast<GroupNoticePage *>(router()->currentPage());
+    }
+
+    [[nodiscard]] static QString toastText()
+    {
+        NuvoToastMessage *toast = NuvoToast::current();
+        return toast ? toast->message() : QString();
+    }
+
+    template<typename T> T *named(QWidget *root, const QString &name)
+    {
+        T *found = root->findChild<T *>(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+};
+
+TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicationsAndMarksANoticeRead)
+{
+    signInAs(kFirstPhone);
+    GroupNoticePage *page = openGroupNotices();
+    ASSERT_TRUE(page);
+    const auto loaded = [&] {
+        const auto &notices = page->viewModel()->state().notices;
+        return notices.hasValue() && !notices.isLoading() && notices.value().pending.items.size() == 2
+            && notices.value().processed.items.size() == 2 && notices.value().removed.items.size() == 2
+            && page->management()->state().items.size() == 2 && !page->management()->state().loading;
+    };
+    ASSERT_TRUE(reached(loaded));
+    // The invitation by a member and the blank message, the decided ones and the removal by the managers.
+    ASSERT_TRUE(reached([&] { return named<QWidget>(page, QStringLiteral("group_notice_approve_%1").arg(
+                                         page->viewModel()->state().notices.value().pending.items.first().applicationId)); }));
+    QStringList texts;
+    for (const QLabel *label : page->findChildren<QLabel *>())
+        if (label->isVisible())
+            texts.append(label->text());
+    const QString all = texts.join(u'\n');
+    for (const QString &expected : { QStringLiteral("入群审核"), QStringLiteral("已处理"), QStringLiteral("踢出记录"),
+             QStringLiteral("管理变更"), QStringLiteral("附言：未填写"), QStringLiteral("受邀加入 "), QStringLiteral("已同意"),
+             QStringLiteral("已拒绝"), QStringLiteral("群管理移出"), QStringLiteral("设为管理员") }) {
+        EXPECT_TRUE(all.contains(expected)) << expected.toStdString();
+    }
+    shots(QStringLiteral("group-notices"));
+    auto *list = page->findChild<QScrollArea *>(QStringLiteral("managed_group_notice_list"));
+    ASSERT_TRUE(list);
+    shots(QStringLiteral("group-notices-end"), [list] { list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum()); });
+    list->verticalScrollBar()->setValue(0);
+
+    const ManagedGroupApplicationNotice first = page->viewModel()->state().notices.value().pending.items.at(0);
+    const ManagedGroupApplicationNotice second = page->viewModel()->state().notices.value().pending.items.at(1);
+    click(qobject_cast<QAbstractButton *>(named<QWidget>(page, QStringLiteral("group_notice_approve_%1").arg(first.applicationId))));
+    ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("已同意入群申请"); }));
+    ASSERT_TRUE(reached([&] {
+        const GroupNoticeState &state = page->viewModel()->state().notices.value();
+        return state.pending.items.size() == 1 && state.processed.items.first().applicationId == first.applicationId
+            && state.processed.items.first().status == QStringLiteral("approved");
+    }));
+    ASSERT_TRUE(reached([&] { return named<QWidget>(page, QStringLiteral("group_notice_reject_%1").arg(second.applicationId)); }));
+    click(qobject_cast<QAbstractButton *>(named<QWidget>(page, QStringLiteral("group_notice_reject_%1").arg(second.applicationId))));
+    ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("已拒绝入群申请"); }));
+    ASSERT_TRUE(reached([&] {
+        const GroupNoticeState &state = page->viewModel()->state().notices.value();
+        return state.pending.items.isEmpty() && named<QWidget>(page, QStringLiteral("group_notice_empty_pending"));
+    }));
+
+    const QString noticeId = page->management()->state().items.first().id;
+    click(qobject_cast<QAbstractButton *>(named<QWidget>(page, QStringLiteral("group_management_notice_mark_") + noticeId)));
+    ASSERT_TRUE(reached([&] { return named<QWidget>(page, QStringLiteral("group_management_notice_read_") + noticeId); }));
+    shots(QStringLiteral("group-notices-decided"));
+
+    // The server kept both decisions and the read mark: a fresh load shows them.
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(reached([&] {
+        const auto &notices = page->viewModel()->state().notices;
+        return notices.hasValue() && !notices.value().refreshing && notices.value().processed.items.size() == 4
+            && notices.value().processed.totalCount == 4;
+    }));
+    ASSERT_TRUE(reached([&] { return !page->management()->state().loading; }));
+    EXPECT_TRUE(page->management()->state().items.first().isRead());
+}
+
+TEST_F(GroupNoticePlatformJourneyTest, TheReceiptLabelOfAnOwnGroupMessageOpensItsReadMembers)
+{
+    signInAs(kSecondPhone);
+    PlatformChatPeer &xiaoyu = joinAs(kFirstPhone);
+    ConversationPage *page = openConversation(QStringLiteral("group:@TGS#302"));
+    ASSERT_TRUE(page);
+    const QString text = QStringLiteral("周六的位置订好了，靠窗");
+    typeAndSend(page, text);
+    ASSERT_TRUE(reached([&] { return showsSent(page, text); }));
+    const QString messageId = messageWithText(page, text)->id;
+    // 林小雨 reads it on her own client.
+    ASSERT_EQ(testsupport::runTask(xiaoyu.sdk->sendMessageReadReceipts({ messageId })).code, 0);
+    GroupReadState &readState = page->state().receipts().groupReadState();
+    const auto readByOne = [&] { return readState.state().contains(messageId) && readState.state().value(messageId).readCount >= 1; };
+    if (!reached(readByOne)) {
+        // No receipt event came: the counts are asked for again, as on a return to the conversation.
+        page->state().receipts().invalidateGroupQueries();
+        fireAndForget(page->state().receipts().syncGroupReadReceipts());
+    }
+    ASSERT_TRUE(reached(readByOne));
+    const QString identity = imMessageIdentity(*messageWithText(page, text));
+    ASSERT_TRUE(reached([&] { return rowLayout(page, identity) && !rowLayout(page, identity)->receipt.isEmpty(); }));
+    QTest::mouseClick(page->timeline()->viewport(), Qt::LeftButton, {}, pointIn(page, identity, &MessageRowLayout::receipt));
+    GroupReadMembersDialog *dialog = nullptr;
+    ASSERT_TRUE(reached([&] {
+        dialog = window->findChild<GroupReadMembersDialog *>();
+        return dialog && dialog->isVisible() && !dialog->controller()->state().loading
+            && !dialog->controller()->state().members.isEmpty();
+    }));
+    EXPECT_EQ(dialog->controller()->state().members.first().userId, kXiaoyuImId);
+    shots(QStringLiteral("group-read-members"));
+    click(shownButton(dialog, QStringLiteral("未读（%1）").arg(dialog->controller()->state().receipt->unreadCount)));
+    ASSERT_TRUE(reached([&] { return !dialog->controller()->state().showRead && !dialog->controller()->state().loading; }));
+    const QPointer<GroupReadMembersDialog> closing(dialog);
+    click(shownButton(dialog, QStringLiteral("关闭")));
+    ASSERT_TRUE(reached([&] { return !closing || !closing->isVisible(); }));
+    EXPECT_FALSE(page->state().receipts().state().showingReadMembers);
+}
+
+} // namespace
+} // namespace e2e
