@@ -169,6 +169,14 @@ QCoro::Task<void> PagedStore::fetch(PageRequest request, quint64 run, quint64 ep
     }
     if (!self || self->d->epoch != epoch || request.cancelToken->isCancelled())
         co_return;
+    if (page && self->d->options.checkPage) {
+        try {
+            self->d->options.checkPage(request, *page);
+        } catch (...) {
+            page.reset();
+            error = std::current_exception();
+        }
+    }
     self->settle(request.cursor, run, std::move(page), error);
 }
 
@@ -656,4 +664,9 @@ std::exception_ptr PagedStore::firstPageError() const
 bool PagedStore::lastPageFailed() const
 {
     return d->cursors.size() > 1 && d->failed(d->cursors.back());
+}
+
+std::exception_ptr PagedStore::lastPageError() const
+{
+    return lastPageFailed() ? d->find(d->cursors.back())->error : nullptr;
 }
