@@ -5,12 +5,17 @@
 #include "api/post/content_owner_repository.h"
 #include "async/fire_and_forget.h"
 #include "platform/http/request_ids.h"
+#include "stores/paging/paged_items.h"
+#include "utils/client_error.h"
 #include "utils/text.h"
 #include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/post/post_comment_ordering.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
+
+#include <stdexcept>
 
 namespace {
 
@@ -74,106 +79,136 @@ QCoro::Task<void> PostCommentsController::loadComments(bool reset)
     const QPointer<PostCommentsController> self(this);
     const quint64 generation = ++m_generation;
     const quint64 localChanges = m_host.localChangeCount();
+    // Every load has a store of its own: what an earlier one still brings lands nowhere.
+    PagedStore::Options options;
+    options.load = [self, generation, localChanges](PageRequest request) -> QCoro::Task<PagedPage> {
+        if (!self)
+            throw std::runtime_error("the comments are gone");
+        return self->fetchPage(std::move(request), generation, localChanges);
+    };
+    options.checkPage = [this](const PageRequest &request, const PagedPage &page) { checkFurtherPage(request, page); };
+    m_pages = std::make_unique<PagedStore>(std::move(options));
+    connect(m_pages.get(), &PagedStore::changed, this, [this] { publish(state()); });
+    m_firstPageCount.reset();
+    m_editedRoots.clear();
+    m_addedRoots.clear();
+    PostCommentsSnapshot next = state();
     if (reset) {
-        PostCommentsSnapshot next = state();
-        next.comments.clear();
-        next.nextCursor.reset();
-        next.hasMore = false;
-        next.commentsError.reset();
-        next.moreError.reset();
-        next.loadingComments = true;
-        next.loadingMore = false;
         next.loadingReplyIds.clear();
         next.expandedThreadIds.clear();
         next.failedReplyIds.clear();
         next.expandedTextIds.clear();
-        setState(std::move(next));
     }
-    std::optional<CursorPage<CommentItem>> page;
-    std::exception_ptr failure;
-    try {
-        auto fetching = m_host.feed()->fetchComments(m_postId, std::nullopt);
-        page = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrent(generation))
+    auto loading = m_pages->reloadFirstPageSettled();
+    publish(std::move(next));
+    co_await std::move(loading);
+    if (!self || !isCurrent(generation) || !m_pages->firstPageLoaded() || m_pages->firstPageFailed())
         co_return;
-    PostCommentsSnapshot next = state();
-    next.loadingComments = false;
-    if (!page) {
-        next.commentsError = commentFailureText(failure, {});
-        setState(std::move(next));
-        co_return;
+    if (m_firstPageCount) {
+        next = state();
+        next.commentCountOverride = *m_firstPageCount;
+        publish(std::move(next));
     }
-    next.comments = PostCommentOrdering::sortRootComments(page->items);
-    if (localChanges == m_host.localChangeCount() && page->commentCount)
-        next.commentCountOverride = *page->commentCount;
-    next.nextCursor = page->nextCursor;
-    next.hasMore = page->hasMore;
-    next.commentsError.reset();
-    setState(std::move(next));
     fireAndForget(loadInitialCommentContext());
     scheduleAutoPaginationCheck();
 }
 
+QCoro::Task<PagedPage> PostCommentsController::fetchPage(PageRequest request, quint64 generation, quint64 localChanges)
+{
+    const QPointer<PostCommentsController> self(this);
+    auto fetching = m_host.feed()->fetchComments(m_postId, request.cursor);
+    const CursorPage<CommentItem> page = co_await std::move(fetching);
+    if (self && isCurrent(generation) && !request.cursor && page.commentCount
+        && localChanges == m_host.localChangeCount())
+        m_firstPageCount = page.commentCount;
+    PagedPage erased = pagedPageOf<CommentItem>(page, [](const CommentItem &comment) { return QString::number(comment.id); });
+    // More without a cursor cannot go on: an empty cursor ends the first page and fails a further one.
+    if (page.hasMore && !page.nextCursor)
+        erased.nextCursor = QString();
+    co_return erased;
+}
+
+void PostCommentsController::checkFurtherPage(const PageRequest &request, const PagedPage &page) const
+{
+    // The first page, and the last one even when it only repeats, always join.
+    if (!request.cursor || !page.nextCursor)
+        return;
+    const bool bringsNew = std::any_of(page.items.cbegin(), page.items.cend(), [this](const PagedItem &item) {
+        const CommentItem *comment = pagedValue<CommentItem>(item.value);
+        return comment && !containsCommentId(state().comments, comment->id);
+    });
+    if (page.nextCursor->isEmpty() || *page.nextCursor == *request.cursor || !bringsNew)
+        throw ClientError(ClientError::Domain::Posts, ClientError::Kind::Format, kCommentCursorStuckText, true);
+}
+
+void PostCommentsController::publish(PostCommentsSnapshot next)
+{
+    QList<CommentItem> roots;
+    QSet<qint64> held;
+    if (m_pages) {
+        for (qsizetype row = 0; row < m_pages->count(); ++row) {
+            if (const CommentItem *comment = pagedItem<CommentItem>(*m_pages, row)) {
+                roots.append(m_editedRoots.value(comment->id, *comment));
+                held.insert(comment->id);
+            }
+        }
+        for (const qint64 id : m_addedRoots) {
+            if (!held.contains(id) && m_editedRoots.contains(id))
+                roots.append(m_editedRoots.value(id));
+        }
+        next.loadingComments = m_pages->firstPageLoading();
+        next.commentsError.reset();
+        if (!next.loadingComments && m_pages->firstPageFailed())
+            next.commentsError = commentFailureText(m_pages->firstPageError(), {});
+        next.loadingMore = m_pages->cursors().size() > 1 && m_pages->state().end == PagedListStatus::End::Spinner;
+        next.moreError.reset();
+        if (m_pages->lastPageFailed())
+            next.moreError = commentFailureText(m_pages->lastPageError(), {});
+        next.nextCursor = m_pages->nextCursor();
+        next.hasMore = next.nextCursor || next.loadingMore || next.moreError;
+    }
+    next.comments = PostCommentOrdering::sortRootComments(roots);
+    setState(std::move(next));
+}
+
+bool PostCommentsController::editRoot(qint64 rootId, const std::function<void(CommentItem &root)> &edit)
+{
+    for (const CommentItem &shown : state().comments) {
+        if (shown.id != rootId)
+            continue;
+        CommentItem root = shown;
+        edit(root);
+        m_editedRoots.insert(rootId, std::move(root));
+        return true;
+    }
+    return false;
+}
+
 QCoro::Task<void> PostCommentsController::loadMoreComments()
 {
-    const PostCommentsSnapshot &current = state();
-    if (current.loadingMore || current.moreError || !current.hasMore || !current.nextCursor)
+    if (!m_pages || !m_pages->nextCursor())
         co_return;
     const QPointer<PostCommentsController> self(this);
-    const quint64 generation = m_generation;
-    const QString cursor = *current.nextCursor;
-    {
-        PostCommentsSnapshot next = state();
-        next.loadingMore = true;
-        next.moreError.reset();
-        setState(std::move(next));
-    }
-    std::optional<CursorPage<CommentItem>> page;
-    std::exception_ptr failure;
-    try {
-        auto fetching = m_host.feed()->fetchComments(m_postId, cursor);
-        page = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrent(generation))
-        co_return;
-    PostCommentsSnapshot next = state();
-    next.loadingMore = false;
-    if (!page) {
-        next.moreError = commentFailureText(failure, {});
-    } else {
-        QList<CommentItem> fresh;
-        for (const CommentItem &item : page->items) {
-            if (!containsCommentId(next.comments, item.id) && !containsCommentId(fresh, item.id))
-                fresh.append(item);
-        }
-        const bool advances
-            = !page->hasMore || (page->nextCursor && *page->nextCursor != cursor && !fresh.isEmpty());
-        if (advances) {
-            next.comments = PostCommentOrdering::sortRootComments(next.comments + fresh);
-            next.nextCursor = page->nextCursor;
-            next.hasMore = page->hasMore;
-        } else {
-            next.moreError = kCommentCursorStuckText;
-        }
-    }
-    setState(std::move(next));
-    scheduleAutoPaginationCheck();
+    auto loading = m_pages->moreSettled();
+    co_await std::move(loading);
+    if (self)
+        scheduleAutoPaginationCheck();
 }
 
 QCoro::Task<void> PostCommentsController::retryMoreComments()
 {
-    if (state().loadingMore || !state().hasMore)
+    if (!m_pages || state().loadingMore || !state().hasMore)
         co_return;
-    PostCommentsSnapshot next = state();
-    next.moreError.reset();
-    setState(std::move(next));
-    auto loading = loadMoreComments();
-    co_await std::move(loading);
+    if (!m_pages->lastPageFailed()) {
+        auto loading = loadMoreComments();
+        co_await std::move(loading);
+        co_return;
+    }
+    const QPointer<PostCommentsController> self(this);
+    auto retrying = m_pages->retryMoreSettled();
+    co_await std::move(retrying);
+    if (self)
+        scheduleAutoPaginationCheck();
 }
 
 void PostCommentsController::listScrolled()
@@ -224,17 +259,16 @@ QCoro::Task<void> PostCommentsController::loadInitialCommentContext()
     if (!root.presentationState && root.replyCount < heldReplies)
         root.replyCount = heldReplies;
 
+    if (!editRoot(root.id, [&root](CommentItem &present) { present = PostCommentOrdering::mergeRootComment(present, root); })) {
+        m_editedRoots.insert(root.id, root);
+        m_addedRoots.append(root.id);
+    }
     PostCommentsSnapshot next = state();
-    if (CommentItem *present = findRoot(next.comments, root.id))
-        *present = PostCommentOrdering::mergeRootComment(*present, root);
-    else
-        next.comments.append(root);
-    next.comments = PostCommentOrdering::sortRootComments(next.comments);
     next.highlightedCommentId = target.id;
     if (target.parentId)
         next.expandedThreadIds.insert(root.id);
     ++next.revealHighlightRequest;
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
 void PostCommentsController::showUnavailableComment()
@@ -286,25 +320,27 @@ QCoro::Task<void> PostCommentsController::loadMoreReplies(qint64 rootId)
     next.loadingReplyIds.remove(rootId);
     if (!page) {
         next.failedReplyIds.insert(rootId);
-    } else if (CommentItem *current = findRoot(next.comments, rootId)) {
-        QList<CommentItem> joined = current->replies;
-        for (const CommentItem &item : page->items) {
-            if (!containsCommentId(current->replies, item.id))
-                joined.append(item);
-        }
-        const QList<CommentItem> merged = PostCommentOrdering::sortReplies(joined);
-        const bool advances = !page->hasMore
-            || (page->nextCursor && *page->nextCursor != *cursor && merged.size() > current->replies.size());
-        if (advances) {
-            next.failedReplyIds.remove(rootId);
-            current->replies = merged;
-            current->repliesNextCursor = page->nextCursor;
-            current->repliesHasMore = page->hasMore;
-        } else {
-            next.failedReplyIds.insert(rootId);
-        }
+    } else {
+        editRoot(rootId, [&](CommentItem &current) {
+            QList<CommentItem> joined = current.replies;
+            for (const CommentItem &item : page->items) {
+                if (!containsCommentId(current.replies, item.id))
+                    joined.append(item);
+            }
+            const QList<CommentItem> merged = PostCommentOrdering::sortReplies(joined);
+            const bool advances = !page->hasMore
+                || (page->nextCursor && *page->nextCursor != *cursor && merged.size() > current.replies.size());
+            if (advances) {
+                next.failedReplyIds.remove(rootId);
+                current.replies = merged;
+                current.repliesNextCursor = page->nextCursor;
+                current.repliesHasMore = page->hasMore;
+            } else {
+                next.failedReplyIds.insert(rootId);
+            }
+        });
     }
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
 void PostCommentsController::toggleCommentText(qint64 commentId)
@@ -348,20 +384,19 @@ QCoro::Task<void> PostCommentsController::toggleCommentLike(qint64 commentId)
 
 void PostCommentsController::replaceComment(const CommentItem &updated)
 {
-    PostCommentsSnapshot next = state();
     const auto apply = [&updated](CommentItem &target) {
         target.isLiked = updated.isLiked;
         target.likeCount = updated.likeCount;
     };
-    if (CommentItem *root = updated.parentId ? findRoot(next.comments, *updated.parentId) : nullptr) {
-        for (CommentItem &reply : root->replies) {
-            if (reply.id == updated.id)
-                apply(reply);
+    const bool reply = updated.parentId && editRoot(*updated.parentId, [&](CommentItem &root) {
+        for (CommentItem &held : root.replies) {
+            if (held.id == updated.id)
+                apply(held);
         }
-    } else if (CommentItem *own = findRoot(next.comments, updated.id)) {
-        apply(*own);
-    }
-    setState(std::move(next));
+    });
+    if (!reply)
+        editRoot(updated.id, apply);
+    publish(state());
 }
 
 QCoro::Task<void> PostCommentsController::openCommentMenu(qint64 commentId)
@@ -519,19 +554,24 @@ void PostCommentsController::insertCreated(const CommentItem &created)
     if (next.commentCountOverride)
         ++*next.commentCountOverride;
     if (!created.parentId) {
-        next.comments.prepend(created);
-    } else if (CommentItem *root = findRoot(next.comments, *created.parentId)) {
-        root->replies = PostCommentOrdering::sortReplies(root->replies + QList<CommentItem> {created});
-        ++root->replyCount;
-        next.expandedThreadIds.insert(root->id);
+        m_editedRoots.insert(created.id, created);
+        m_addedRoots.append(created.id);
+    } else if (editRoot(*created.parentId, [&created](CommentItem &root) {
+                   root.replies = PostCommentOrdering::sortReplies(root.replies + QList<CommentItem> {created});
+                   ++root.replyCount;
+               })) {
+        next.expandedThreadIds.insert(*created.parentId);
     }
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
 void PostCommentsController::resetForSession()
 {
     ++m_generation;
     m_pendingSend.reset();
+    m_pages.reset();
+    m_editedRoots.clear();
+    m_addedRoots.clear();
     PostCommentsSnapshot next;
     next.loadingComments = true;
     next.highlightedCommentId = state().highlightedCommentId;
