@@ -616,6 +616,10 @@ QCoro::Task<void> PagedStore::reloadFirstPageSettled()
 QCoro::Task<void> PagedStore::moreSettled()
 {
     const qsizetype opened = d->cursors.size();
+    // A caller that waits for each page is no burst of scroll events: a page that settled within this turn of
+    // the event loop (a loader that answers at once) may be followed by the next one at once.
+    if (!d->loading(d->cursors.back()))
+        d->appendScheduled = false;
     more();
     // Refused (the end, a refresh, a page loading or failed): nothing to wait for.
     if (d->cursors.size() == opened)
