@@ -65,7 +65,8 @@ bool containsCommentId(const QList<CommentItem> &comments, qint64 id)
 
 PostCommentsController::PostCommentsController(
     qint64 postId, std::optional<qint64> focusCommentId, Host host, QObject *parent)
-    : StateHolder<PostCommentsSnapshot>(PostCommentsSnapshot {}, parent)
+    // A failed like, delete or send may be tried again at once.
+    : ScreenStateHolder(PostCommentsSnapshot {}, host.identity, std::chrono::milliseconds(0), {}, parent)
     , m_postId(postId)
     , m_focusCommentId(focusCommentId)
     , m_host(std::move(host))
@@ -356,30 +357,29 @@ QCoro::Task<void> PostCommentsController::toggleCommentLike(qint64 commentId)
     const std::optional<CommentItem> comment = findComment(commentId);
     if (!comment || comment->isDeleted || state().likingCommentIds.contains(commentId))
         co_return;
-    {
+    const auto likingDone = [this, commentId] {
         PostCommentsSnapshot next = state();
-        next.likingCommentIds.insert(commentId);
+        next.likingCommentIds.remove(commentId);
         setState(std::move(next));
-    }
-    const QPointer<PostCommentsController> self(this);
-    const SessionIdentity identity = m_host.identity();
-    std::optional<CommentItem> updated;
-    std::exception_ptr failure;
-    try {
-        auto liking = m_host.feed()->setCommentLiked(*comment, !comment->isLiked);
-        updated = co_await std::move(liking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_host.identity() != identity)
-        co_return;
-    if (updated)
-        replaceComment(*updated);
-    else
-        toast(commentFailureText(failure, QStringLiteral("评论点赞失败，请稍后重试")), PostDetailToastType::error);
-    PostCommentsSnapshot next = state();
-    next.likingCommentIds.remove(commentId);
-    setState(std::move(next));
+    };
+    auto running = runKeyedAction(
+        QStringLiteral("like:%1").arg(commentId),
+        [this, comment = *comment, likingDone](ScreenAction &action) -> QCoro::Task<void> {
+            PostCommentsSnapshot next = state();
+            next.likingCommentIds.insert(comment.id);
+            setState(std::move(next));
+            const std::shared_ptr<FeedRepository> feed = m_host.feed();
+            // An answer of an earlier session leaves everything to the new one.
+            const CommentItem updated = co_await action.wait(feed->setCommentLiked(comment, !comment.isLiked));
+            replaceComment(updated);
+            likingDone();
+        },
+        [this, likingDone](const ScreenActionFailure &failure) {
+            toast(failure.message, PostDetailToastType::error);
+            likingDone();
+        },
+        QStringLiteral("评论点赞失败，请稍后重试"));
+    (void)co_await std::move(running);
 }
 
 void PostCommentsController::replaceComment(const CommentItem &updated)
@@ -424,30 +424,25 @@ QCoro::Task<void> PostCommentsController::deleteOwnComment(CommentItem comment)
         setState(std::move(next));
     }
     const QPointer<PostCommentsController> self(this);
-    const SessionIdentity identity = m_host.identity();
-    const auto stillHere = [&] { return self && m_host.identity() == identity; };
-    try {
-        auto asking = m_host.prompts->confirmDelete(
-            QStringLiteral("删除这条评论？"), QStringLiteral("删除后将不再展示，原帖不受影响。"));
-        const bool confirmed = co_await std::move(asking);
-        if (confirmed && stillHere()) {
-            auto deleting = m_host.owners()->deleteContent(OwnedContentType::comment, comment.id);
-            co_await std::move(deleting);
-            if (stillHere()) {
-                m_host.commentDeleted();
-                if (state().replyTarget && state().replyTarget->id == comment.id)
-                    cancelReply();
-                auto reloading = loadComments(true);
-                co_await std::move(reloading);
-                if (stillHere())
-                    toast(QStringLiteral("评论已删除"), PostDetailToastType::fromWords);
-            }
-        }
-    } catch (...) {
-        if (stillHere())
-            toast(commentFailureText(std::current_exception(), QStringLiteral("删除失败，请稍后重试")),
-                PostDetailToastType::fromWords);
-    }
+    auto running = runKeyedAction(
+        QStringLiteral("delete:%1").arg(comment.id),
+        [this, comment](ScreenAction &action) -> QCoro::Task<void> {
+            const bool confirmed = co_await action.wait(m_host.prompts->confirmDelete(
+                QStringLiteral("删除这条评论？"), QStringLiteral("删除后将不再展示，原帖不受影响。")));
+            if (!confirmed)
+                co_return;
+            const std::shared_ptr<ContentOwnerRepository> owners = m_host.owners();
+            co_await action.wait(owners->deleteContent(OwnedContentType::comment, comment.id));
+            m_host.commentDeleted();
+            if (state().replyTarget && state().replyTarget->id == comment.id)
+                cancelReply();
+            co_await action.wait(loadComments(true));
+            toast(QStringLiteral("评论已删除"), PostDetailToastType::fromWords);
+        },
+        [this](const ScreenActionFailure &failure) { toast(failure.message, PostDetailToastType::fromWords); },
+        QStringLiteral("删除失败，请稍后重试"));
+    (void)co_await std::move(running);
+    // However the delete ended, an earlier session's included.
     if (!self)
         co_return;
     PostCommentsSnapshot next = state();
@@ -509,40 +504,32 @@ QCoro::Task<void> PostCommentsController::submitComment()
         toast(QStringLiteral("评论不能超过 1000 字"), PostDetailToastType::fromWords);
         co_return;
     }
-    const std::optional<qint64> replyTo
-        = state().replyTarget ? std::optional<qint64>(state().replyTarget->id) : std::nullopt;
-    const QString key = idempotencyKeyFor(text, replyTo);
-    {
-        PostCommentsSnapshot next = state();
-        next.submitting = true;
-        setState(std::move(next));
-    }
-    const QPointer<PostCommentsController> self(this);
-    const SessionIdentity identity = m_host.identity();
-    std::optional<CommentItem> created;
-    std::exception_ptr failure;
-    try {
-        auto sending = m_host.feed()->createComment(m_postId, text, replyTo, key);
-        created = co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_host.identity() != identity)
-        co_return;
-    if (!created) {
-        if (!commentSendUncertain(failure))
+    auto running = runAction(
+        [this, text](ScreenAction &action) -> QCoro::Task<void> {
+            const std::optional<qint64> replyTo
+                = state().replyTarget ? std::optional<qint64>(state().replyTarget->id) : std::nullopt;
+            const QString key = idempotencyKeyFor(text, replyTo);
+            PostCommentsSnapshot next = state();
+            next.submitting = true;
+            setState(std::move(next));
+            const std::shared_ptr<FeedRepository> feed = m_host.feed();
+            const CommentItem created = co_await action.wait(feed->createComment(m_postId, text, replyTo, key));
             m_pendingSend.reset();
-        toast(commentFailureText(failure, QStringLiteral("评论发布失败，请稍后重试")), PostDetailToastType::error);
-        PostCommentsSnapshot next = state();
-        next.submitting = false;
-        setState(std::move(next));
-        co_return;
-    }
-    m_pendingSend.reset();
-    m_host.raiseLocalChange();
-    m_host.prompts->setComposerFocus(false);
-    insertCreated(*created);
-    m_host.commentCreated();
+            m_host.raiseLocalChange();
+            m_host.prompts->setComposerFocus(false);
+            insertCreated(created);
+            m_host.commentCreated();
+        },
+        [this](const ScreenActionFailure &failure) {
+            if (!commentSendUncertain(failure.error))
+                m_pendingSend.reset();
+            toast(failure.message, PostDetailToastType::error);
+            PostCommentsSnapshot next = state();
+            next.submitting = false;
+            setState(std::move(next));
+        },
+        QStringLiteral("评论发布失败，请稍后重试"));
+    (void)co_await std::move(running);
 }
 
 void PostCommentsController::insertCreated(const CommentItem &created)
@@ -595,6 +582,11 @@ std::optional<CommentItem> PostCommentsController::findComment(qint64 commentId)
         }
     }
     return std::nullopt;
+}
+
+void PostCommentsController::showActionError(const QString &message)
+{
+    toast(message, PostDetailToastType::error);
 }
 
 void PostCommentsController::toast(const QString &text, PostDetailToastType type)

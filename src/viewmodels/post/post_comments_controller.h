@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/session/session_identity.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/post/post_comments_snapshot.h"
 #include "viewmodels/post/post_detail_prompts.h"
 
@@ -25,8 +25,8 @@ struct PagedPage;
 // list on fails with a retry), threads with a preview of two replies and their own paging, the focused comment,
 // long-text expansion, comment likes, deleting one's own comments and reporting others', the reply target and
 // sending. Nothing is shown before the server answered; answers of an older first-page load or of another session
-// identity change nothing.
-class PostCommentsController final : public StateHolder<PostCommentsSnapshot> {
+// identity change nothing. Likes and deletes run as keyed actions of their comment, sending as the one action.
+class PostCommentsController final : public ScreenStateHolder<PostCommentsSnapshot> {
     Q_OBJECT
 
 public:
@@ -80,6 +80,9 @@ public:
 
     // The comment with that id, root or reply.
     [[nodiscard]] std::optional<CommentItem> findComment(qint64 commentId) const;
+
+protected:
+    void showActionError(const QString &message) override;
 
 private:
     [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == m_generation; }
