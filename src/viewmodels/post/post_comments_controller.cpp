@@ -61,6 +61,14 @@ bool containsCommentId(const QList<CommentItem> &comments, qint64 id)
     return std::any_of(comments.cbegin(), comments.cend(), [id](const CommentItem &c) { return c.id == id; });
 }
 
+// Awaits a page of the comments' store, then runs next unless the comments went away meanwhile.
+QCoro::Task<void> commentsAfterPage(QCoro::Task<void> settling, QPointer<QObject> owner, std::function<void()> next)
+{
+    co_await std::move(settling);
+    if (owner)
+        next();
+}
+
 } // namespace
 
 PostCommentsController::PostCommentsController(
@@ -189,11 +197,8 @@ QCoro::Task<void> PostCommentsController::loadMoreComments()
 {
     if (!m_pages || !m_pages->nextCursor())
         co_return;
-    const QPointer<PostCommentsController> self(this);
-    auto loading = m_pages->moreSettled();
-    co_await std::move(loading);
-    if (self)
-        scheduleAutoPaginationCheck();
+    auto paging = commentsAfterPage(m_pages->moreSettled(), this, [this] { scheduleAutoPaginationCheck(); });
+    co_await std::move(paging);
 }
 
 QCoro::Task<void> PostCommentsController::retryMoreComments()
@@ -205,11 +210,8 @@ QCoro::Task<void> PostCommentsController::retryMoreComments()
         co_await std::move(loading);
         co_return;
     }
-    const QPointer<PostCommentsController> self(this);
-    auto retrying = m_pages->retryMoreSettled();
-    co_await std::move(retrying);
-    if (self)
-        scheduleAutoPaginationCheck();
+    auto paging = commentsAfterPage(m_pages->retryMoreSettled(), this, [this] { scheduleAutoPaginationCheck(); });
+    co_await std::move(paging);
 }
 
 void PostCommentsController::listScrolled()
