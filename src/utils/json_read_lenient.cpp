@@ -9,8 +9,8 @@ namespace JsonRead {
 
 namespace {
 
-// Digits of one base, accumulated without overflowing 64 bits; a negative number may reach the minimum.
-std::optional<qint64> parsedDigits(QStringView digits, int base, bool negative)
+// Hexadecimal digits, accumulated without overflowing 64 bits; a negative number may reach the minimum.
+std::optional<qint64> parsedHexDigits(QStringView digits, bool negative)
 {
     if (digits.isEmpty())
         return std::nullopt;
@@ -18,35 +18,37 @@ std::optional<qint64> parsedDigits(QStringView digits, int base, bool negative)
                                    : quint64(std::numeric_limits<qint64>::max());
     quint64 value = 0;
     for (const QChar c : digits) {
-        int digit = -1;
         const char16_t u = c.unicode();
+        quint64 digit = 0;
         if (u >= u'0' && u <= u'9')
             digit = u - u'0';
-        else if (base == 16 && u >= u'a' && u <= u'f')
+        else if (u >= u'a' && u <= u'f')
             digit = u - u'a' + 10;
-        else if (base == 16 && u >= u'A' && u <= u'F')
+        else if (u >= u'A' && u <= u'F')
             digit = u - u'A' + 10;
-        if (digit < 0)
+        else
             return std::nullopt;
-        if (value > (limit - quint64(digit)) / quint64(base))
+        if (value > (limit - digit) / 16)
             return std::nullopt;
-        value = value * quint64(base) + quint64(digit);
+        value = value * 16 + digit;
     }
     // Two's complement wrap is defined since C++20 and gives INT64_MIN for 2^63.
     return negative ? qint64(0 - value) : qint64(value);
 }
 
+// A decimal integer text (Text::parseDecimalInt) or a "0x" hexadecimal one, either with a sign.
 std::optional<qint64> parsedIntText(QStringView text)
 {
-    QStringView rest = Text::trimView(text);
+    const QStringView trimmed = Text::trimView(text);
+    QStringView rest = trimmed;
     bool negative = false;
     if (rest.startsWith(u'+') || rest.startsWith(u'-')) {
         negative = rest.front() == u'-';
         rest = rest.mid(1);
     }
     if (rest.size() > 2 && rest.front() == u'0' && (rest[1] == u'x' || rest[1] == u'X'))
-        return parsedDigits(rest.mid(2), 16, negative);
-    return parsedDigits(rest, 10, negative);
+        return parsedHexDigits(rest.mid(2), negative);
+    return Text::parseDecimalInt(trimmed);
 }
 
 const Json &emptyObject()

@@ -8,9 +8,10 @@
 #include "components/auth/auth_style.h"
 #include "components/auth/onboarding_logout_button.h"
 #include "components/auth/onboarding_progress_bar.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/auth/interest_tag.h"
@@ -86,7 +87,16 @@ SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *
     m_catalogueLayout = new QVBoxLayout(m_catalogue);
     m_catalogueLayout->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(m_catalogue);
-    column->addWidget(scroll, 1);
+    AsyncBody::Options bodyOptions;
+    // The failure is the retry button alone, its label saying both.
+    bodyOptions.retryLabel = QStringLiteral("加载失败，点击重试");
+    m_catalogueBody = new AsyncBody(bodyOptions, this);
+    m_catalogueBody->showContent(scroll);
+    if (QPushButton *retry = m_catalogueBody->messageView()->actionButton())
+        retry->setObjectName(QStringLiteral("select-interests-retry"));
+    connect(m_catalogueBody, &AsyncBody::retryRequested, this,
+        [this] { m_container.invalidate(interestCategoriesProvider); });
+    column->addWidget(m_catalogueBody, 1);
     column->addSpacing(style.sectionGap);
 
     m_complete = new AuthPrimaryButton(completeLabel(0, false), this);
@@ -152,16 +162,12 @@ void SelectInterestsPage::renderCatalogue()
             m_catalogueLayout->addWidget(flow);
             m_catalogueLayout->addSpacing(style.sectionGap);
         }
+        m_catalogueBody->setStatus(AsyncBody::Status::data);
     } else if (catalogue.hasError()) {
         // While a retry runs the button stays in place; the new answer replaces it.
-        auto *retry = new QPushButton(QStringLiteral("加载失败，点击重试"));
-        retry->setObjectName(QStringLiteral("select-interests-retry"));
-        NuvoTheme::setButtonKind(retry, NuvoButtonKind::Outlined);
-        connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(interestCategoriesProvider); });
-        m_catalogueLayout->addWidget(retry, 0, Qt::AlignCenter);
+        m_catalogueBody->showError(QString());
     } else {
-        m_catalogueLayout->addWidget(new NuvoSpinner(style.buttonSpinnerSize, style.buttonSpinnerStroke, style.brand),
-            0, Qt::AlignCenter);
+        m_catalogueBody->showLoading();
     }
     m_catalogueLayout->addStretch(1);
     renderSelection();

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class AsyncBody;
 class AuthPrimaryButton;
 class OnboardingLogoutButton;
 class ProviderContainer;
@@ -44,6 +45,8 @@ private:
     ProviderContainer &m_container;
     std::function<void()> m_back;
     bool m_submitting = false;
+    // Loading, failure with its retry, or the catalogue's scroll area.
+    AsyncBody *m_catalogueBody = nullptr;
     QWidget *m_catalogue = nullptr;
     QVBoxLayout *m_catalogueLayout = nullptr;
     AuthPrimaryButton *m_complete = nullptr;

@@ -94,6 +94,7 @@ HallOfFamePage::HallOfFamePage(
     AsyncBody::Options bodyOptions;
     bodyOptions.loadingText = QStringLiteral("正在加载…");
     bodyOptions.retryLabel = QStringLiteral("再试一次");
+    bodyOptions.errorIcon = true;
     m_body = new AsyncBody(bodyOptions);
     if (QPushButton *retry = m_body->messageView()->actionButton())
         retry->setObjectName(QStringLiteral("hall-retry"));

@@ -169,6 +169,14 @@ QCoro::Task<void> PagedStore::fetch(PageRequest request, quint64 run, quint64 ep
     }
     if (!self || self->d->epoch != epoch || request.cancelToken->isCancelled())
         co_return;
+    if (page && self->d->options.checkPage) {
+        try {
+            self->d->options.checkPage(request, *page);
+        } catch (...) {
+            page.reset();
+            error = std::current_exception();
+        }
+    }
     self->settle(request.cursor, run, std::move(page), error);
 }
 
@@ -608,6 +616,10 @@ QCoro::Task<void> PagedStore::reloadFirstPageSettled()
 QCoro::Task<void> PagedStore::moreSettled()
 {
     const qsizetype opened = d->cursors.size();
+    // A caller that waits for each page is no burst of scroll events: a page that settled within this turn of
+    // the event loop (a loader that answers at once) may be followed by the next one at once.
+    if (!d->loading(d->cursors.back()))
+        d->appendScheduled = false;
     more();
     // Refused (the end, a refresh, a page loading or failed): nothing to wait for.
     if (d->cursors.size() == opened)
@@ -656,4 +668,9 @@ std::exception_ptr PagedStore::firstPageError() const
 bool PagedStore::lastPageFailed() const
 {
     return d->cursors.size() > 1 && d->failed(d->cursors.back());
+}
+
+std::exception_ptr PagedStore::lastPageError() const
+{
+    return lastPageFailed() ? d->find(d->cursors.back())->error : nullptr;
 }

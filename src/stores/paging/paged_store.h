@@ -28,6 +28,9 @@ public:
     using Loader = std::function<QCoro::Task<PagedPage>(PageRequest request)>;
     // Changes one item in place (or asks for its removal); called for each copy of an item the store keeps.
     using ChangeApplier = std::function<PagedItemChange(QVariant &item, const EntityChange &change)>;
+    // Looks at a loaded page before it joins the rows (they are still those from before it) and throws to
+    // refuse it: a refused page counts as failed with that error, so its cursor is offered again for a retry.
+    using PageCheck = std::function<void(const PageRequest &request, const PagedPage &page)>;
 
     // Which copy of a key that shows up again on a later page is kept.
     enum class Repeats {
@@ -42,6 +45,7 @@ public:
         std::function<QCoro::Task<void>()> onRefresh;
         ChangeApplier applyChange;
         Repeats repeats = Repeats::FirstCopy;
+        PageCheck checkPage;
     };
 
     explicit PagedStore(Options options, QObject *parent = nullptr);
@@ -96,6 +100,8 @@ public:
     [[nodiscard]] std::exception_ptr firstPageError() const;
     // The last opened page is not the first and its last load failed.
     [[nodiscard]] bool lastPageFailed() const;
+    // Why that page failed (or was refused); null unless lastPageFailed().
+    [[nodiscard]] std::exception_ptr lastPageError() const;
 
 Q_SIGNALS:
     // Item changes in the pairs a QAbstractItemModel needs: "about to" while the rows are still as they

@@ -43,6 +43,13 @@ struct ScreenActionKeyScope final {
     }
 };
 
+// Runs one keyed action, the key marked as running until it ends.
+QCoro::Task<bool> screenActionWhileKeyRuns(std::weak_ptr<QSet<QString>> keys, QString key, QCoro::Task<bool> run)
+{
+    const ScreenActionKeyScope scope { std::move(keys), std::move(key) };
+    co_return co_await std::move(run);
+}
+
 } // namespace
 
 ScreenActionRunner::ScreenActionRunner(const QObject *owner, ScreenAction::IdentityReader identity,
@@ -102,17 +109,23 @@ QCoro::Task<bool> ScreenActionRunner::runKeyed(
 {
     if (m_runningKeys->contains(key))
         co_return false;
-    if (interval.count() > 0) {
-        const qint64 now = m_now();
-        const auto last = m_keyStarts.constFind(key);
-        if (last != m_keyStarts.constEnd() && now - *last < interval.count())
-            co_return false;
-        m_keyStarts.insert(key, now);
+    auto start = [this, key, body = std::move(body), onFailure = std::move(onFailure),
+                     fallback = std::move(fallback)]() mutable {
+        m_runningKeys->insert(key);
+        return screenActionWhileKeyRuns(
+            m_runningKeys, key, runAlongside(std::move(body), std::move(onFailure), std::move(fallback)));
+    };
+    if (interval.count() <= 0) {
+        auto running = start();
+        co_return co_await std::move(running);
     }
-    m_runningKeys->insert(key);
-    const ScreenActionKeyScope scope { m_runningKeys, key };
-    auto running = runAlongside(std::move(body), std::move(onFailure), std::move(fallback));
-    co_return co_await std::move(running);
+    // Each key with an interval keeps a guard of its own, reading the runner's time source.
+    std::unique_ptr<ActionGuard> &guard = m_keyGuards[key];
+    if (!guard)
+        guard = std::make_unique<ActionGuard>(interval, [this] { return m_now(); });
+    auto guarded = guard->run(std::move(start));
+    const std::optional<bool> ran = co_await std::move(guarded);
+    co_return ran.value_or(false);
 }
 
 QCoro::Task<bool> ScreenActionRunner::run(Body body, ErrorSink onError, QString fallback)

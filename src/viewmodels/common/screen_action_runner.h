@@ -3,7 +3,6 @@
 #include "utils/action_guard.h"
 #include "viewmodels/common/screen_action.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -13,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <map>
 
 class QObject;
 
@@ -74,8 +74,8 @@ private:
     ScreenAction::ScopeCapture m_scope;
     ActionGuard::TimeSource m_now;
     ActionGuard m_guard;
-    // The last accepted start of each key that runs with an interval.
-    QHash<QString, qint64> m_keyStarts;
+    // The guard of each key that runs with an interval.
+    std::map<QString, std::unique_ptr<ActionGuard>> m_keyGuards;
     // Shared with the keyed runs in flight, so a run that ends after the runner was destroyed touches nothing.
     std::shared_ptr<QSet<QString>> m_runningKeys = std::make_shared<QSet<QString>>();
 };

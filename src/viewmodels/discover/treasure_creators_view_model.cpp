@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -59,11 +61,15 @@ const CreatorSummary *treasureFind(const TreasureCreatorsState &state, qint64 cr
 
 TreasureCreatorsViewModel::TreasureCreatorsViewModel(std::shared_ptr<CreatorRepository> repository,
     SessionIdentity session, SessionSource currentSession, CoordinatorSource coordinator)
-    : m_repository(std::move(repository))
+    // A failed follow may be tapped again at once.
+    : ScreenStateHolder(ScreenActionSetup { currentSession, std::chrono::milliseconds(0), {} })
+    , m_repository(std::move(repository))
     , m_session(std::move(session))
     , m_currentSession(std::move(currentSession))
     , m_coordinator(std::move(coordinator))
 {
+    // A follow answer that comes after a reload or the holder's end changes nothing.
+    setActionScope(ScreenAction::scopeOf<quint64>([this] { return m_build; }));
 }
 
 QCoro::Task<void> TreasureCreatorsViewModel::reload()
@@ -130,41 +136,31 @@ void TreasureCreatorsViewModel::followEventArrived(const CreatorFollowEvent &eve
 QCoro::Task<void> TreasureCreatorsViewModel::toggleFollowing(qint64 creatorId)
 {
     const CreatorSummary *shown = findCreator(creatorId);
-    if (!shown || m_inFlight.contains(creatorId))
+    if (!shown)
         co_return;
-    const CreatorSummary creator = *shown;
-    m_inFlight.insert(creatorId);
-    const quint64 build = m_build;
-    const SessionIdentity session = m_session;
-    const QPointer<TreasureCreatorsViewModel> self(this);
-    const std::shared_ptr<CreatorRepository> repository = m_repository;
-
-    std::optional<CreatorFollowMutationResult> answer;
-    try {
-        QCoro::Task<CreatorFollowMutationResult> request = repository->setFollowing(creator, !creator.isFollowing);
-        answer.emplace(co_await std::move(request));
-    } catch (...) {
-        if (self)
-            self->m_inFlight.remove(creatorId);
-        throw;
-    }
-    if (!self)
-        co_return;
-    m_inFlight.remove(creatorId);
-    const SessionIdentity now = m_currentSession ? m_currentSession() : m_session;
-    if (build != m_build || now != session)
-        co_return;
-
-    qint64 count = creator.followerCount;
-    if (answer->changed) {
-        count = std::clamp<qint64>(answer->isFollowing ? count + 1 : count - 1, 0, CreatorFollowEvent::kMaxFollowerCount);
-    }
-    if (state().hasValue()) {
-        setValue(treasureReplaceCreator(*state().maybeValue(),
-            creator.copyWith({ .followerCount = count, .isFollowing = answer->isFollowing })));
-    }
-    if (const std::shared_ptr<CreatorFollowCoordinator> coordinator = m_coordinator ? m_coordinator() : nullptr)
-        coordinator->publish(creatorId, session, count, answer->isFollowing);
+    auto failure = std::make_shared<std::exception_ptr>();
+    auto running = runKeyedAction(
+        followKey(creatorId),
+        [this, creator = *shown](ScreenAction &action) -> QCoro::Task<void> {
+            const std::shared_ptr<CreatorRepository> repository = m_repository;
+            const CreatorFollowMutationResult answer
+                = co_await action.wait(repository->setFollowing(creator, !creator.isFollowing));
+            qint64 count = creator.followerCount;
+            if (answer.changed) {
+                count = std::clamp<qint64>(
+                    answer.isFollowing ? count + 1 : count - 1, 0, CreatorFollowEvent::kMaxFollowerCount);
+            }
+            if (state().hasValue()) {
+                setValue(treasureReplaceCreator(*state().maybeValue(),
+                    creator.copyWith({ .followerCount = count, .isFollowing = answer.isFollowing })));
+            }
+            if (const std::shared_ptr<CreatorFollowCoordinator> coordinator = m_coordinator ? m_coordinator() : nullptr)
+                coordinator->publish(creator.id, m_session, count, answer.isFollowing);
+        },
+        [failure](const ScreenActionFailure &failed) { *failure = failed.error; });
+    (void)co_await std::move(running);
+    if (*failure)
+        std::rethrow_exception(*failure);
 }
 
 const CreatorSummary *TreasureCreatorsViewModel::findCreator(qint64 creatorId) const

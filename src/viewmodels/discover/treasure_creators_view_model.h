@@ -2,11 +2,11 @@
 
 #include "platform/session/session_identity.h"
 #include "providers/async_state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/discover/treasure_creators_state.h"
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -22,8 +22,9 @@ struct CreatorFollowEvent;
 // following from them. The shown follow state stays in step with follows made anywhere: events of this session
 // are applied as they arrive, and those that came while the lists loaded are replayed on the loaded value. One
 // holder per session identity and repository; reload() starts a new load (the old answers are dropped) and keeps
-// showing the last value meanwhile.
-class TreasureCreatorsViewModel final : public AsyncStateHolder<TreasureCreatorsState> {
+// showing the last value meanwhile. A follow runs as a keyed action of its creator.
+class TreasureCreatorsViewModel final
+    : public ScreenStateHolder<AsyncValue<TreasureCreatorsState>, AsyncStateHolder<TreasureCreatorsState>> {
     Q_OBJECT
 
 public:
@@ -44,7 +45,7 @@ public:
     // Ends this holder: answers still on their way are dropped.
     void dispose() { ++m_build; }
 
-    [[nodiscard]] bool isFollowInFlight(qint64 creatorId) const { return m_inFlight.contains(creatorId); }
+    [[nodiscard]] bool isFollowInFlight(qint64 creatorId) const { return keyedActionRunning(followKey(creatorId)); }
     [[nodiscard]] const SessionIdentity &session() const { return m_session; }
 
     // The state with the event's follow state and follower count on the creator it names.
@@ -53,7 +54,12 @@ public:
     // "9999", "1w", "1.2w", "1.0w".
     [[nodiscard]] static QString followerCountText(qint64 count);
 
+protected:
+    // A failed follow is handed back to its caller, which decides what to show.
+    void showActionError(const QString &) override {}
+
 private:
+    [[nodiscard]] static QString followKey(qint64 creatorId) { return QStringLiteral("follow:%1").arg(creatorId); }
     [[nodiscard]] QCoro::Task<TreasureCreatorsState> fetch(quint64 build, qint64 baseline);
     [[nodiscard]] const CreatorSummary *findCreator(qint64 creatorId) const;
     void setValue(const TreasureCreatorsState &next);
@@ -63,7 +69,6 @@ private:
     SessionSource m_currentSession;
     CoordinatorSource m_coordinator;
     quint64 m_build = 0;
-    QSet<qint64> m_inFlight;
     // The follow events of the running build, one per creator (the newest), in the order first stored.
     QHash<qint64, CreatorFollowEvent> m_events;
     QList<qint64> m_eventOrder;

@@ -12,14 +12,15 @@
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
+#include "stores/paging/paged_items.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/c2c_guard_snapshot.h"
 #include "viewmodels/messages/recent_message_search_page_text.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
+#include <stdexcept>
 #include <chrono>
 
 namespace {
@@ -41,6 +42,20 @@ RecentMessageSearchPageController::RecentMessageSearchPageController(
 {
     if (const std::optional<QNUser> user = m_container.read(qnCurrentUserProvider))
         m_currentUserId = user->id;
+    PagedStore::Options pages;
+    const QPointer<RecentMessageSearchPageController> self(this);
+    pages.load = [self](PageRequest request) -> QCoro::Task<PagedPage> {
+        if (!self)
+            throw std::runtime_error("the search is closed");
+        return self->fetchPage(request.cursor);
+    };
+    pages.checkPage = [](const PageRequest &request, const PagedPage &page) {
+        if (page.nextCursor && page.nextCursor == request.cursor)
+            throw searchFailure(kStuckPagingText);
+    };
+    pages.repeats = PagedStore::Repeats::LatestContent;
+    m_pages = std::make_unique<PagedStore>(std::move(pages));
+    connect(m_pages.get(), &PagedStore::changed, this, &RecentMessageSearchPageController::showPages);
     // The search belongs to the session it opened in, not to the one its load started under.
     setActionScope([this]() -> std::function<bool()> { return [this] { return isCurrent(); }; });
     const auto follow = [this](const auto &) {
@@ -74,9 +89,36 @@ void RecentMessageSearchPageController::dropWhenNotCurrent()
 {
     if (isCurrent() || (state().messages.isEmpty() && !state().hasMore))
         return;
+    m_pages.reset();
     update([](RecentMessageSearchState &s) {
         s.messages.clear();
         s.hasMore = false;
+    });
+}
+
+void RecentMessageSearchPageController::showPages()
+{
+    QList<ImMessage> messages;
+    messages.reserve(m_pages->count());
+    for (qsizetype row = 0; row < m_pages->count(); ++row) {
+        if (const ImMessage *message = pagedItem<ImMessage>(*m_pages, row))
+            messages.append(*message);
+    }
+    std::stable_sort(messages.begin(), messages.end(),
+        [](const ImMessage &a, const ImMessage &b) { return a.sentAt != b.sentAt ? b.sentAt < a.sentAt : b.id < a.id; });
+    // A page that loads or failed leaves the paging as the last page read set it.
+    const bool further = m_pages->cursors().size() > 1;
+    const bool lastLoading
+        = further ? m_pages->state().end == PagedListStatus::End::Spinner : m_pages->firstPageLoading();
+    const bool lastFailed = further ? m_pages->lastPageFailed() : m_pages->firstPageFailed();
+    const bool settled = m_pages->firstPageLoaded() && !lastLoading && !lastFailed;
+    const PagedStore::Cursor next = m_pages->nextCursor();
+    update([&](RecentMessageSearchState &s) {
+        s.messages = std::move(messages);
+        if (settled) {
+            s.nextBeforeMessageId = next;
+            s.hasMore = next.has_value();
+        }
     });
 }
 
@@ -178,38 +220,49 @@ QCoro::Task<void> RecentMessageSearchPageController::loadPages(ScreenAction &act
         if (!m_container.read(c2cGuardSnapshotProvider).canOpen(m_key))
             throw searchFailure(kEndedText);
     }
-    for (int page = 0; page < kPagesPerLoad; ++page) {
-        const std::optional<QString> before = state().nextBeforeMessageId;
-        const std::shared_ptr<ImConnectionController> connection = m_container.read(imConnectionStateProvider.notifier());
-        ProviderContainer *container = &m_container;
-        const ImConversationKey key = m_key;
-        std::function<QCoro::Task<ImHistoryPage>()> operation = [container, key, before]() {
-            return container->read(imChatClientProvider)->loadHistoryPage(key, before);
-        };
-        auto reading = connection->readWhenConnected<ImHistoryPage>(std::move(operation));
-        const ImHistoryPage history = co_await action.wait(std::move(reading));
-        if (history.nextBeforeMessageId && history.nextBeforeMessageId == before)
-            throw searchFailure(kStuckPagingText);
-
-        QHash<QString, ImMessage> byId;
-        for (const ImMessage &message : state().messages)
-            byId.insert(message.id, message);
-        bool pageMatched = false;
-        for (const ImMessage &message : history.messages) {
-            if (message.conversationKey != m_key)
-                continue;
-            byId.insert(message.id, message);
-            pageMatched = pageMatched || (message.visibility == ImMessageVisibility::Normal && matchesFilter(message));
-        }
-        QList<ImMessage> merged = byId.values();
-        std::stable_sort(merged.begin(), merged.end(),
-            [](const ImMessage &a, const ImMessage &b) { return a.sentAt != b.sentAt ? b.sentAt < a.sentAt : b.id < a.id; });
-        update([&merged, &history](RecentMessageSearchState &s) {
-            s.messages = std::move(merged);
-            s.nextBeforeMessageId = history.nextBeforeMessageId;
-            s.hasMore = history.nextBeforeMessageId.has_value();
-        });
-        if (!state().hasMore || state().filter == RecentMessageSearchFilter::all || pageMatched)
+    for (int page = 0; page < kPagesPerLoad && m_pages; ++page) {
+        m_pageMatched = false;
+        co_await action.wait(nextPage());
+        if (!state().hasMore || state().filter == RecentMessageSearchFilter::all || m_pageMatched)
             co_return;
     }
+}
+
+QCoro::Task<void> RecentMessageSearchPageController::nextPage()
+{
+    PagedStore &pages = *m_pages;
+    QCoro::Task<void> settling = !pages.firstPageLoaded() ? pages.reloadFirstPageSettled()
+        : pages.lastPageFailed()                          ? pages.retryMoreSettled()
+                                                          : pages.moreSettled();
+    const QPointer<PagedStore> alive(&pages);
+    co_await std::move(settling);
+    if (!alive)
+        co_return;
+    if (std::exception_ptr failure = pages.firstPageFailed() ? pages.firstPageError() : pages.lastPageError())
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<PagedPage> RecentMessageSearchPageController::fetchPage(std::optional<QString> before)
+{
+    const QPointer<RecentMessageSearchPageController> self(this);
+    const std::shared_ptr<ImConnectionController> connection = m_container.read(imConnectionStateProvider.notifier());
+    ProviderContainer *container = &m_container;
+    const ImConversationKey key = m_key;
+    std::function<QCoro::Task<ImHistoryPage>()> operation = [container, key, before]() {
+        return container->read(imChatClientProvider)->loadHistoryPage(key, before);
+    };
+    auto reading = connection->readWhenConnected<ImHistoryPage>(std::move(operation));
+    const ImHistoryPage history = co_await std::move(reading);
+    PagedPage page;
+    page.nextCursor = history.nextBeforeMessageId;
+    bool matched = false;
+    for (const ImMessage &message : history.messages) {
+        if (message.conversationKey != key)
+            continue;
+        page.items.append(PagedItem { message.id, QVariant::fromValue(message) });
+        matched = matched || (self && message.visibility == ImMessageVisibility::Normal && self->matchesFilter(message));
+    }
+    if (self)
+        self->m_pageMatched = matched;
+    co_return page;
 }

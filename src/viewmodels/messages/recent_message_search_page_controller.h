@@ -11,9 +11,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
+class PagedStore;
 class ProviderContainer;
+struct PagedPage;
 
 enum class RecentMessageSearchFilter { all, image, file };
 
@@ -32,8 +35,9 @@ struct RecentMessageSearchState final {
     [[nodiscard]] bool failed() const { return error != nullptr; }
 };
 
-// The history of one conversation read on demand and searched on the device. A load reads one page for the
-// unfiltered view and up to three pages until one holds a match otherwise. The search belongs to the session it
+// The history of one conversation read on demand (a paged store of its pages, the later copy of a message
+// winning) and searched on the device. A load reads one page for the unfiltered view and up to three pages until
+// one holds a match otherwise; a page that does not move the history on fails. The search belongs to the session it
 // opened in: once that session ends it drops what it loaded and loads nothing more. One load runs at a time.
 class RecentMessageSearchPageController final : public ScreenStateHolder<RecentMessageSearchState> {
     Q_OBJECT
@@ -71,6 +75,11 @@ protected:
 private:
     QCoro::Task<void> loadBody(ScreenAction &action);
     QCoro::Task<void> loadPages(ScreenAction &action);
+    // Opens the next page (the first, or the one whose load failed, again): its failure passes on.
+    QCoro::Task<void> nextPage();
+    [[nodiscard]] QCoro::Task<PagedPage> fetchPage(std::optional<QString> before);
+    // The messages and paging of the pages read.
+    void showPages();
     template<class F> void update(F change);
     [[nodiscard]] bool matchesFilter(const ImMessage &message) const;
     void dropWhenNotCurrent();
@@ -79,4 +88,8 @@ private:
     const ImConversationKey m_key;
     const SessionIdentity m_identity;
     std::optional<QString> m_currentUserId;
+    // Dropped once the search's session ended.
+    std::unique_ptr<PagedStore> m_pages;
+    // The page read last holds a message the filter shows.
+    bool m_pageMatched = false;
 };

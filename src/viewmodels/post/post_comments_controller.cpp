@@ -5,12 +5,17 @@
 #include "api/post/content_owner_repository.h"
 #include "async/fire_and_forget.h"
 #include "platform/http/request_ids.h"
+#include "stores/paging/paged_items.h"
+#include "utils/client_error.h"
 #include "utils/text.h"
 #include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/post/post_comment_ordering.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
+
+#include <stdexcept>
 
 namespace {
 
@@ -56,11 +61,20 @@ bool containsCommentId(const QList<CommentItem> &comments, qint64 id)
     return std::any_of(comments.cbegin(), comments.cend(), [id](const CommentItem &c) { return c.id == id; });
 }
 
+// Awaits a page of the comments' store, then runs next unless the comments went away meanwhile.
+QCoro::Task<void> commentsAfterPage(QCoro::Task<void> settling, QPointer<QObject> owner, std::function<void()> next)
+{
+    co_await std::move(settling);
+    if (owner)
+        next();
+}
+
 } // namespace
 
 PostCommentsController::PostCommentsController(
     qint64 postId, std::optional<qint64> focusCommentId, Host host, QObject *parent)
-    : StateHolder<PostCommentsSnapshot>(PostCommentsSnapshot {}, parent)
+    // A failed like, delete or send may be tried again at once.
+    : ScreenStateHolder(PostCommentsSnapshot {}, host.identity, std::chrono::milliseconds(0), {}, parent)
     , m_postId(postId)
     , m_focusCommentId(focusCommentId)
     , m_host(std::move(host))
@@ -74,106 +88,130 @@ QCoro::Task<void> PostCommentsController::loadComments(bool reset)
     const QPointer<PostCommentsController> self(this);
     const quint64 generation = ++m_generation;
     const quint64 localChanges = m_host.localChangeCount();
+    // Every load has a store of its own: what an earlier one still brings lands nowhere.
+    PagedStore::Options options;
+    options.load = [self, generation, localChanges](PageRequest request) -> QCoro::Task<PagedPage> {
+        if (!self)
+            throw std::runtime_error("the comments are gone");
+        return self->fetchPage(std::move(request), generation, localChanges);
+    };
+    options.checkPage = [this](const PageRequest &request, const PagedPage &page) { checkFurtherPage(request, page); };
+    m_pages = std::make_unique<PagedStore>(std::move(options));
+    connect(m_pages.get(), &PagedStore::changed, this, [this] { publish(state()); });
+    m_firstPageCount.reset();
+    m_editedRoots.clear();
+    m_addedRoots.clear();
+    PostCommentsSnapshot next = state();
     if (reset) {
-        PostCommentsSnapshot next = state();
-        next.comments.clear();
-        next.nextCursor.reset();
-        next.hasMore = false;
-        next.commentsError.reset();
-        next.moreError.reset();
-        next.loadingComments = true;
-        next.loadingMore = false;
         next.loadingReplyIds.clear();
         next.expandedThreadIds.clear();
         next.failedReplyIds.clear();
         next.expandedTextIds.clear();
-        setState(std::move(next));
     }
-    std::optional<CursorPage<CommentItem>> page;
-    std::exception_ptr failure;
-    try {
-        auto fetching = m_host.feed()->fetchComments(m_postId, std::nullopt);
-        page = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrent(generation))
+    auto loading = m_pages->reloadFirstPageSettled();
+    publish(std::move(next));
+    co_await std::move(loading);
+    if (!self || !isCurrent(generation) || !m_pages->firstPageLoaded() || m_pages->firstPageFailed())
         co_return;
-    PostCommentsSnapshot next = state();
-    next.loadingComments = false;
-    if (!page) {
-        next.commentsError = commentFailureText(failure, {});
-        setState(std::move(next));
-        co_return;
+    if (m_firstPageCount) {
+        next = state();
+        next.commentCountOverride = *m_firstPageCount;
+        publish(std::move(next));
     }
-    next.comments = PostCommentOrdering::sortRootComments(page->items);
-    if (localChanges == m_host.localChangeCount() && page->commentCount)
-        next.commentCountOverride = *page->commentCount;
-    next.nextCursor = page->nextCursor;
-    next.hasMore = page->hasMore;
-    next.commentsError.reset();
-    setState(std::move(next));
     fireAndForget(loadInitialCommentContext());
     scheduleAutoPaginationCheck();
 }
 
+QCoro::Task<PagedPage> PostCommentsController::fetchPage(PageRequest request, quint64 generation, quint64 localChanges)
+{
+    const QPointer<PostCommentsController> self(this);
+    auto fetching = m_host.feed()->fetchComments(m_postId, request.cursor);
+    const CursorPage<CommentItem> page = co_await std::move(fetching);
+    if (self && isCurrent(generation) && !request.cursor && page.commentCount
+        && localChanges == m_host.localChangeCount())
+        m_firstPageCount = page.commentCount;
+    PagedPage erased = pagedPageOf<CommentItem>(page, [](const CommentItem &comment) { return QString::number(comment.id); });
+    // More without a cursor cannot go on: an empty cursor ends the first page and fails a further one.
+    if (page.hasMore && !page.nextCursor)
+        erased.nextCursor = QString();
+    co_return erased;
+}
+
+void PostCommentsController::checkFurtherPage(const PageRequest &request, const PagedPage &page) const
+{
+    // The first page, and the last one even when it only repeats, always join.
+    if (!request.cursor || !page.nextCursor)
+        return;
+    const bool bringsNew = std::any_of(page.items.cbegin(), page.items.cend(), [this](const PagedItem &item) {
+        const CommentItem *comment = pagedValue<CommentItem>(item.value);
+        return comment && !containsCommentId(state().comments, comment->id);
+    });
+    if (page.nextCursor->isEmpty() || *page.nextCursor == *request.cursor || !bringsNew)
+        throw ClientError(ClientError::Domain::Posts, ClientError::Kind::Format, kCommentCursorStuckText, true);
+}
+
+void PostCommentsController::publish(PostCommentsSnapshot next)
+{
+    QList<CommentItem> roots;
+    QSet<qint64> held;
+    if (m_pages) {
+        for (qsizetype row = 0; row < m_pages->count(); ++row) {
+            if (const CommentItem *comment = pagedItem<CommentItem>(*m_pages, row)) {
+                roots.append(m_editedRoots.value(comment->id, *comment));
+                held.insert(comment->id);
+            }
+        }
+        for (const qint64 id : m_addedRoots) {
+            if (!held.contains(id) && m_editedRoots.contains(id))
+                roots.append(m_editedRoots.value(id));
+        }
+        next.loadingComments = m_pages->firstPageLoading();
+        next.commentsError.reset();
+        if (!next.loadingComments && m_pages->firstPageFailed())
+            next.commentsError = commentFailureText(m_pages->firstPageError(), {});
+        next.loadingMore = m_pages->cursors().size() > 1 && m_pages->state().end == PagedListStatus::End::Spinner;
+        next.moreError.reset();
+        if (m_pages->lastPageFailed())
+            next.moreError = commentFailureText(m_pages->lastPageError(), {});
+        next.nextCursor = m_pages->nextCursor();
+        next.hasMore = next.nextCursor || next.loadingMore || next.moreError;
+    }
+    next.comments = PostCommentOrdering::sortRootComments(roots);
+    setState(std::move(next));
+}
+
+bool PostCommentsController::editRoot(qint64 rootId, const std::function<void(CommentItem &root)> &edit)
+{
+    for (const CommentItem &shown : state().comments) {
+        if (shown.id != rootId)
+            continue;
+        CommentItem root = shown;
+        edit(root);
+        m_editedRoots.insert(rootId, std::move(root));
+        return true;
+    }
+    return false;
+}
+
 QCoro::Task<void> PostCommentsController::loadMoreComments()
 {
-    const PostCommentsSnapshot &current = state();
-    if (current.loadingMore || current.moreError || !current.hasMore || !current.nextCursor)
+    if (!m_pages || !m_pages->nextCursor())
         co_return;
-    const QPointer<PostCommentsController> self(this);
-    const quint64 generation = m_generation;
-    const QString cursor = *current.nextCursor;
-    {
-        PostCommentsSnapshot next = state();
-        next.loadingMore = true;
-        next.moreError.reset();
-        setState(std::move(next));
-    }
-    std::optional<CursorPage<CommentItem>> page;
-    std::exception_ptr failure;
-    try {
-        auto fetching = m_host.feed()->fetchComments(m_postId, cursor);
-        page = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrent(generation))
-        co_return;
-    PostCommentsSnapshot next = state();
-    next.loadingMore = false;
-    if (!page) {
-        next.moreError = commentFailureText(failure, {});
-    } else {
-        QList<CommentItem> fresh;
-        for (const CommentItem &item : page->items) {
-            if (!containsCommentId(next.comments, item.id) && !containsCommentId(fresh, item.id))
-                fresh.append(item);
-        }
-        const bool advances
-            = !page->hasMore || (page->nextCursor && *page->nextCursor != cursor && !fresh.isEmpty());
-        if (advances) {
-            next.comments = PostCommentOrdering::sortRootComments(next.comments + fresh);
-            next.nextCursor = page->nextCursor;
-            next.hasMore = page->hasMore;
-        } else {
-            next.moreError = kCommentCursorStuckText;
-        }
-    }
-    setState(std::move(next));
-    scheduleAutoPaginationCheck();
+    auto paging = commentsAfterPage(m_pages->moreSettled(), this, [this] { scheduleAutoPaginationCheck(); });
+    co_await std::move(paging);
 }
 
 QCoro::Task<void> PostCommentsController::retryMoreComments()
 {
-    if (state().loadingMore || !state().hasMore)
+    if (!m_pages || state().loadingMore || !state().hasMore)
         co_return;
-    PostCommentsSnapshot next = state();
-    next.moreError.reset();
-    setState(std::move(next));
-    auto loading = loadMoreComments();
-    co_await std::move(loading);
+    if (!m_pages->lastPageFailed()) {
+        auto loading = loadMoreComments();
+        co_await std::move(loading);
+        co_return;
+    }
+    auto paging = commentsAfterPage(m_pages->retryMoreSettled(), this, [this] { scheduleAutoPaginationCheck(); });
+    co_await std::move(paging);
 }
 
 void PostCommentsController::listScrolled()
@@ -224,17 +262,16 @@ QCoro::Task<void> PostCommentsController::loadInitialCommentContext()
     if (!root.presentationState && root.replyCount < heldReplies)
         root.replyCount = heldReplies;
 
+    if (!editRoot(root.id, [&root](CommentItem &present) { present = PostCommentOrdering::mergeRootComment(present, root); })) {
+        m_editedRoots.insert(root.id, root);
+        m_addedRoots.append(root.id);
+    }
     PostCommentsSnapshot next = state();
-    if (CommentItem *present = findRoot(next.comments, root.id))
-        *present = PostCommentOrdering::mergeRootComment(*present, root);
-    else
-        next.comments.append(root);
-    next.comments = PostCommentOrdering::sortRootComments(next.comments);
     next.highlightedCommentId = target.id;
     if (target.parentId)
         next.expandedThreadIds.insert(root.id);
     ++next.revealHighlightRequest;
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
 void PostCommentsController::showUnavailableComment()
@@ -286,25 +323,27 @@ QCoro::Task<void> PostCommentsController::loadMoreReplies(qint64 rootId)
     next.loadingReplyIds.remove(rootId);
     if (!page) {
         next.failedReplyIds.insert(rootId);
-    } else if (CommentItem *current = findRoot(next.comments, rootId)) {
-        QList<CommentItem> joined = current->replies;
-        for (const CommentItem &item : page->items) {
-            if (!containsCommentId(current->replies, item.id))
-                joined.append(item);
-        }
-        const QList<CommentItem> merged = PostCommentOrdering::sortReplies(joined);
-        const bool advances = !page->hasMore
-            || (page->nextCursor && *page->nextCursor != *cursor && merged.size() > current->replies.size());
-        if (advances) {
-            next.failedReplyIds.remove(rootId);
-            current->replies = merged;
-            current->repliesNextCursor = page->nextCursor;
-            current->repliesHasMore = page->hasMore;
-        } else {
-            next.failedReplyIds.insert(rootId);
-        }
+    } else {
+        editRoot(rootId, [&](CommentItem &current) {
+            QList<CommentItem> joined = current.replies;
+            for (const CommentItem &item : page->items) {
+                if (!containsCommentId(current.replies, item.id))
+                    joined.append(item);
+            }
+            const QList<CommentItem> merged = PostCommentOrdering::sortReplies(joined);
+            const bool advances = !page->hasMore
+                || (page->nextCursor && *page->nextCursor != *cursor && merged.size() > current.replies.size());
+            if (advances) {
+                next.failedReplyIds.remove(rootId);
+                current.replies = merged;
+                current.repliesNextCursor = page->nextCursor;
+                current.repliesHasMore = page->hasMore;
+            } else {
+                next.failedReplyIds.insert(rootId);
+            }
+        });
     }
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
 void PostCommentsController::toggleCommentText(qint64 commentId)
@@ -320,48 +359,46 @@ QCoro::Task<void> PostCommentsController::toggleCommentLike(qint64 commentId)
     const std::optional<CommentItem> comment = findComment(commentId);
     if (!comment || comment->isDeleted || state().likingCommentIds.contains(commentId))
         co_return;
-    {
+    const auto likingDone = [this, commentId] {
         PostCommentsSnapshot next = state();
-        next.likingCommentIds.insert(commentId);
+        next.likingCommentIds.remove(commentId);
         setState(std::move(next));
-    }
-    const QPointer<PostCommentsController> self(this);
-    const SessionIdentity identity = m_host.identity();
-    std::optional<CommentItem> updated;
-    std::exception_ptr failure;
-    try {
-        auto liking = m_host.feed()->setCommentLiked(*comment, !comment->isLiked);
-        updated = co_await std::move(liking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_host.identity() != identity)
-        co_return;
-    if (updated)
-        replaceComment(*updated);
-    else
-        toast(commentFailureText(failure, QStringLiteral("评论点赞失败，请稍后重试")), PostDetailToastType::error);
-    PostCommentsSnapshot next = state();
-    next.likingCommentIds.remove(commentId);
-    setState(std::move(next));
+    };
+    auto running = runKeyedAction(
+        QStringLiteral("like:%1").arg(commentId),
+        [this, comment = *comment, likingDone](ScreenAction &action) -> QCoro::Task<void> {
+            PostCommentsSnapshot next = state();
+            next.likingCommentIds.insert(comment.id);
+            setState(std::move(next));
+            const std::shared_ptr<FeedRepository> feed = m_host.feed();
+            // An answer of an earlier session leaves everything to the new one.
+            const CommentItem updated = co_await action.wait(feed->setCommentLiked(comment, !comment.isLiked));
+            replaceComment(updated);
+            likingDone();
+        },
+        [this, likingDone](const ScreenActionFailure &failure) {
+            toast(failure.message, PostDetailToastType::error);
+            likingDone();
+        },
+        QStringLiteral("评论点赞失败，请稍后重试"));
+    (void)co_await std::move(running);
 }
 
 void PostCommentsController::replaceComment(const CommentItem &updated)
 {
-    PostCommentsSnapshot next = state();
     const auto apply = [&updated](CommentItem &target) {
         target.isLiked = updated.isLiked;
         target.likeCount = updated.likeCount;
     };
-    if (CommentItem *root = updated.parentId ? findRoot(next.comments, *updated.parentId) : nullptr) {
-        for (CommentItem &reply : root->replies) {
-            if (reply.id == updated.id)
-                apply(reply);
+    const bool reply = updated.parentId && editRoot(*updated.parentId, [&](CommentItem &root) {
+        for (CommentItem &held : root.replies) {
+            if (held.id == updated.id)
+                apply(held);
         }
-    } else if (CommentItem *own = findRoot(next.comments, updated.id)) {
-        apply(*own);
-    }
-    setState(std::move(next));
+    });
+    if (!reply)
+        editRoot(updated.id, apply);
+    publish(state());
 }
 
 QCoro::Task<void> PostCommentsController::openCommentMenu(qint64 commentId)
@@ -389,30 +426,25 @@ QCoro::Task<void> PostCommentsController::deleteOwnComment(CommentItem comment)
         setState(std::move(next));
     }
     const QPointer<PostCommentsController> self(this);
-    const SessionIdentity identity = m_host.identity();
-    const auto stillHere = [&] { return self && m_host.identity() == identity; };
-    try {
-        auto asking = m_host.prompts->confirmDelete(
-            QStringLiteral("删除这条评论？"), QStringLiteral("删除后将不再展示，原帖不受影响。"));
-        const bool confirmed = co_await std::move(asking);
-        if (confirmed && stillHere()) {
-            auto deleting = m_host.owners()->deleteContent(OwnedContentType::comment, comment.id);
-            co_await std::move(deleting);
-            if (stillHere()) {
-                m_host.commentDeleted();
-                if (state().replyTarget && state().replyTarget->id == comment.id)
-                    cancelReply();
-                auto reloading = loadComments(true);
-                co_await std::move(reloading);
-                if (stillHere())
-                    toast(QStringLiteral("评论已删除"), PostDetailToastType::fromWords);
-            }
-        }
-    } catch (...) {
-        if (stillHere())
-            toast(commentFailureText(std::current_exception(), QStringLiteral("删除失败，请稍后重试")),
-                PostDetailToastType::fromWords);
-    }
+    auto running = runKeyedAction(
+        QStringLiteral("delete:%1").arg(comment.id),
+        [this, comment](ScreenAction &action) -> QCoro::Task<void> {
+            const bool confirmed = co_await action.wait(m_host.prompts->confirmDelete(
+                QStringLiteral("删除这条评论？"), QStringLiteral("删除后将不再展示，原帖不受影响。")));
+            if (!confirmed)
+                co_return;
+            const std::shared_ptr<ContentOwnerRepository> owners = m_host.owners();
+            co_await action.wait(owners->deleteContent(OwnedContentType::comment, comment.id));
+            m_host.commentDeleted();
+            if (state().replyTarget && state().replyTarget->id == comment.id)
+                cancelReply();
+            co_await action.wait(loadComments(true));
+            toast(QStringLiteral("评论已删除"), PostDetailToastType::fromWords);
+        },
+        [this](const ScreenActionFailure &failure) { toast(failure.message, PostDetailToastType::fromWords); },
+        QStringLiteral("删除失败，请稍后重试"));
+    (void)co_await std::move(running);
+    // However the delete ended, an earlier session's included.
     if (!self)
         co_return;
     PostCommentsSnapshot next = state();
@@ -474,40 +506,32 @@ QCoro::Task<void> PostCommentsController::submitComment()
         toast(QStringLiteral("评论不能超过 1000 字"), PostDetailToastType::fromWords);
         co_return;
     }
-    const std::optional<qint64> replyTo
-        = state().replyTarget ? std::optional<qint64>(state().replyTarget->id) : std::nullopt;
-    const QString key = idempotencyKeyFor(text, replyTo);
-    {
-        PostCommentsSnapshot next = state();
-        next.submitting = true;
-        setState(std::move(next));
-    }
-    const QPointer<PostCommentsController> self(this);
-    const SessionIdentity identity = m_host.identity();
-    std::optional<CommentItem> created;
-    std::exception_ptr failure;
-    try {
-        auto sending = m_host.feed()->createComment(m_postId, text, replyTo, key);
-        created = co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_host.identity() != identity)
-        co_return;
-    if (!created) {
-        if (!commentSendUncertain(failure))
+    auto running = runAction(
+        [this, text](ScreenAction &action) -> QCoro::Task<void> {
+            const std::optional<qint64> replyTo
+                = state().replyTarget ? std::optional<qint64>(state().replyTarget->id) : std::nullopt;
+            const QString key = idempotencyKeyFor(text, replyTo);
+            PostCommentsSnapshot next = state();
+            next.submitting = true;
+            setState(std::move(next));
+            const std::shared_ptr<FeedRepository> feed = m_host.feed();
+            const CommentItem created = co_await action.wait(feed->createComment(m_postId, text, replyTo, key));
             m_pendingSend.reset();
-        toast(commentFailureText(failure, QStringLiteral("评论发布失败，请稍后重试")), PostDetailToastType::error);
-        PostCommentsSnapshot next = state();
-        next.submitting = false;
-        setState(std::move(next));
-        co_return;
-    }
-    m_pendingSend.reset();
-    m_host.raiseLocalChange();
-    m_host.prompts->setComposerFocus(false);
-    insertCreated(*created);
-    m_host.commentCreated();
+            m_host.raiseLocalChange();
+            m_host.prompts->setComposerFocus(false);
+            insertCreated(created);
+            m_host.commentCreated();
+        },
+        [this](const ScreenActionFailure &failure) {
+            if (!commentSendUncertain(failure.error))
+                m_pendingSend.reset();
+            toast(failure.message, PostDetailToastType::error);
+            PostCommentsSnapshot next = state();
+            next.submitting = false;
+            setState(std::move(next));
+        },
+        QStringLiteral("评论发布失败，请稍后重试"));
+    (void)co_await std::move(running);
 }
 
 void PostCommentsController::insertCreated(const CommentItem &created)
@@ -519,19 +543,24 @@ void PostCommentsController::insertCreated(const CommentItem &created)
     if (next.commentCountOverride)
         ++*next.commentCountOverride;
     if (!created.parentId) {
-        next.comments.prepend(created);
-    } else if (CommentItem *root = findRoot(next.comments, *created.parentId)) {
-        root->replies = PostCommentOrdering::sortReplies(root->replies + QList<CommentItem> {created});
-        ++root->replyCount;
-        next.expandedThreadIds.insert(root->id);
+        m_editedRoots.insert(created.id, created);
+        m_addedRoots.append(created.id);
+    } else if (editRoot(*created.parentId, [&created](CommentItem &root) {
+                   root.replies = PostCommentOrdering::sortReplies(root.replies + QList<CommentItem> {created});
+                   ++root.replyCount;
+               })) {
+        next.expandedThreadIds.insert(*created.parentId);
     }
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
 void PostCommentsController::resetForSession()
 {
     ++m_generation;
     m_pendingSend.reset();
+    m_pages.reset();
+    m_editedRoots.clear();
+    m_addedRoots.clear();
     PostCommentsSnapshot next;
     next.loadingComments = true;
     next.highlightedCommentId = state().highlightedCommentId;
@@ -555,6 +584,11 @@ std::optional<CommentItem> PostCommentsController::findComment(qint64 commentId)
         }
     }
     return std::nullopt;
+}
+
+void PostCommentsController::showActionError(const QString &message)
+{
+    toast(message, PostDetailToastType::error);
 }
 
 void PostCommentsController::toast(const QString &text, PostDetailToastType type)

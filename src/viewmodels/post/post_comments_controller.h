@@ -1,9 +1,12 @@
 #pragma once
 
 #include "platform/session/session_identity.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/post/post_comments_snapshot.h"
 #include "viewmodels/post/post_detail_prompts.h"
+
+#include <QHash>
+#include <QList>
 
 #include <qcoro/qcorotask.h>
 
@@ -13,13 +16,17 @@
 
 class ContentOwnerRepository;
 class FeedRepository;
+class PagedStore;
+struct PageRequest;
+struct PagedPage;
 
-// The comments of one post on its detail screen: the first page and the pages after it (continuing by themselves
-// while the list end is near), threads with a preview of two replies and their own paging, the focused comment,
+// The comments of one post on its detail screen: the first page and the pages after it (a paged store of each
+// first-page load, continuing by themselves while the list end is near; a further page that does not move the
+// list on fails with a retry), threads with a preview of two replies and their own paging, the focused comment,
 // long-text expansion, comment likes, deleting one's own comments and reporting others', the reply target and
 // sending. Nothing is shown before the server answered; answers of an older first-page load or of another session
-// identity change nothing.
-class PostCommentsController final : public StateHolder<PostCommentsSnapshot> {
+// identity change nothing. Likes and deletes run as keyed actions of their comment, sending as the one action.
+class PostCommentsController final : public ScreenStateHolder<PostCommentsSnapshot> {
     Q_OBJECT
 
 public:
@@ -74,8 +81,19 @@ public:
     // The comment with that id, root or reply.
     [[nodiscard]] std::optional<CommentItem> findComment(qint64 commentId) const;
 
+protected:
+    void showActionError(const QString &message) override;
+
 private:
     [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    [[nodiscard]] QCoro::Task<PagedPage> fetchPage(PageRequest request, quint64 generation, quint64 localChanges);
+    // Refuses a further page that claims more but brings no new comment or no new cursor.
+    void checkFurtherPage(const PageRequest &request, const PagedPage &page) const;
+    // Publishes next with the root comments (the store's rows with the changes made here, and the roots no page
+    // holds) and the paging of the store.
+    void publish(PostCommentsSnapshot next);
+    // Replaces a shown root comment with what edit makes of it; false when no root has that id.
+    bool editRoot(qint64 rootId, const std::function<void(CommentItem &root)> &edit);
     void scheduleAutoPaginationCheck();
     void checkListEnd();
     QCoro::Task<void> loadInitialCommentContext();
@@ -92,6 +110,15 @@ private:
     Host m_host;
     quint64 m_generation = 0;
     bool m_contextLoaded = false;
+    // The root comments of the current first-page load and the pages after it.
+    std::unique_ptr<PagedStore> m_pages;
+    // The comment count the current load's first page brought.
+    std::optional<qint64> m_firstPageCount;
+    // Root comments as changed here since the load (replies, likes, sent replies), in place of the store's copy.
+    QHash<qint64, CommentItem> m_editedRoots;
+    // Roots shown although no page holds them (sent comments, the focused comment's thread); content in
+    // m_editedRoots.
+    QList<qint64> m_addedRoots;
     // The key of a send whose outcome is unknown, kept for a retry of the same input.
     struct PendingSend {
         QString key;

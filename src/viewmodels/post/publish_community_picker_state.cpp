@@ -2,10 +2,9 @@
 
 #include "api/community/community_repository.h"
 
-#include <QPointer>
-
 PublishCommunityPickerState::PublishCommunityPickerState(std::shared_ptr<CommunityRepository> repository)
-    : m_repository(std::move(repository))
+    : ScreenStateHolder({}, {}, std::chrono::milliseconds(0))
+    , m_repository(std::move(repository))
 {
 }
 
@@ -16,21 +15,20 @@ QString PublishCommunityPickerState::memberText(const CommunitySummary &communit
     return QString::number(community.memberCount) + QStringLiteral(" 成员");
 }
 
+void PublishCommunityPickerState::showActionError(const QString &)
+{
+    // Shown as an empty list.
+    setState({ .loading = false, .communities = {} });
+}
+
 QCoro::Task<void> PublishCommunityPickerState::load()
 {
-    if (state().loading)
-        co_return;
-    QPointer<PublishCommunityPickerState> self(this);
-    const std::shared_ptr<CommunityRepository> repository = m_repository;
-    setState({ .loading = true, .communities = state().communities });
-    QList<CommunitySummary> communities;
-    try {
-        auto reading = repository->fetchMyCommunities(QStringLiteral("joined"), std::nullopt);
-        communities = (co_await std::move(reading)).items;
-    } catch (...) {
-        // Shown as an empty list.
-    }
-    if (!self)
-        co_return;
-    setState({ .loading = false, .communities = communities });
+    auto running = runAction([this](ScreenAction &action) -> QCoro::Task<void> {
+        const std::shared_ptr<CommunityRepository> repository = m_repository;
+        setState({ .loading = true, .communities = state().communities });
+        const CursorPage<CommunitySummary> page
+            = co_await action.wait(repository->fetchMyCommunities(QStringLiteral("joined"), std::nullopt));
+        setState({ .loading = false, .communities = page.items });
+    });
+    (void)co_await std::move(running);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/community/community_summary.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
 
@@ -29,8 +29,9 @@ struct PublishCommunityPickerFields final {
 };
 
 // The publish editor's community sheet: the first page of the communities the user joined. A failed read shows
-// the same empty list as an empty page; there is no retry and no further paging.
-class PublishCommunityPickerState final : public StateHolder<PublishCommunityPickerFields> {
+// the same empty list as an empty page; there is no retry and no further paging. The read runs as the sheet's one
+// action.
+class PublishCommunityPickerState final : public ScreenStateHolder<PublishCommunityPickerFields> {
     Q_OBJECT
 
 public:
@@ -40,6 +41,9 @@ public:
     [[nodiscard]] QCoro::Task<void> load();
     // A row's second line: the member count followed by " 成员".
     [[nodiscard]] static QString memberText(const CommunitySummary &community);
+
+protected:
+    void showActionError(const QString &message) override;
 
 private:
     std::shared_ptr<CommunityRepository> m_repository;

@@ -7,7 +7,8 @@
 
 PublishTopicPickerState::PublishTopicPickerState(
     std::shared_ptr<FeedRepository> repository, QList<ContentTopic> initial, std::optional<qint64> lockedTopicId)
-    : m_repository(std::move(repository))
+    : ScreenStateHolder({}, {}, std::chrono::milliseconds(0))
+    , m_repository(std::move(repository))
     , m_lockedTopicId(lockedTopicId)
 {
     PublishTopicPickerFields fields;
@@ -39,19 +40,20 @@ QCoro::Task<void> PublishTopicPickerState::load()
 
 QCoro::Task<void> PublishTopicPickerState::retry()
 {
-    if (state().retrying)
-        co_return;
-    PublishTopicPickerFields next = state();
-    next.retrying = true;
-    setState(std::move(next));
-    QPointer<PublishTopicPickerState> self(this);
-    auto fetching = fetch();
-    co_await std::move(fetching);
-    if (!self)
-        co_return;
-    PublishTopicPickerFields done = state();
-    done.retrying = false;
-    setState(std::move(done));
+    auto running = runAction([this](ScreenAction &) -> QCoro::Task<void> {
+        PublishTopicPickerFields next = state();
+        next.retrying = true;
+        setState(std::move(next));
+        QPointer<PublishTopicPickerState> self(this);
+        auto fetching = fetch();
+        co_await std::move(fetching);
+        if (!self)
+            co_return;
+        PublishTopicPickerFields done = state();
+        done.retrying = false;
+        setState(std::move(done));
+    });
+    (void)co_await std::move(running);
 }
 
 QCoro::Task<void> PublishTopicPickerState::fetch()

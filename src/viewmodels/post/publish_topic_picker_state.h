@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/feed/content_topic.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
 #include <QString>
@@ -24,8 +24,9 @@ struct PublishTopicPickerFields final {
 };
 
 // The topic sheet of the publish editor: every topic of the server, at most three chosen, the activity's topic
-// (when given) never deselected. Only the sheet's "完成" hands the selection back.
-class PublishTopicPickerState final : public StateHolder<PublishTopicPickerFields> {
+// (when given) never deselected. Only the sheet's "完成" hands the selection back. A retry runs as the sheet's one
+// action.
+class PublishTopicPickerState final : public ScreenStateHolder<PublishTopicPickerFields> {
     Q_OBJECT
 
 public:
@@ -43,6 +44,10 @@ public:
 
 Q_SIGNALS:
     void toastRequested(const QString &message);
+
+protected:
+    // A failed read shows the sheet's retry row; no message.
+    void showActionError(const QString &) override {}
 
 private:
     [[nodiscard]] QCoro::Task<void> fetch();

@@ -106,11 +106,13 @@ TEST_F(SelectInterestsPageTest, AFailedCatalogueOffersARetry)
 {
     failFetch = true;
     build();
-    runUntil([this] { return page->findChild<QPushButton *>(QStringLiteral("select-interests-retry")) != nullptr; });
+    QPushButton *retry = page->findChild<QPushButton *>(QStringLiteral("select-interests-retry"));
+    ASSERT_TRUE(retry);
+    runUntil([retry] { return !retry->isHidden(); });
     EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("interest-tag-7")), nullptr);
 
     failFetch = false;
-    page->findChild<QPushButton *>(QStringLiteral("select-interests-retry"))->click();
+    retry->click();
     runUntil([this] { return page->findChild<QPushButton *>(QStringLiteral("interest-tag-7")) != nullptr; });
     EXPECT_EQ(fetches, 2);
 }

@@ -82,4 +82,28 @@ TEST(PagedStoreSettledTest, FurtherPagesCompleteWhenSettledAndAFailedOneIsTriedA
     EXPECT_EQ(source.count(), 3);
 }
 
+TEST(PagedStoreSettledTest, AWaitingCallerOpensPageAfterPageOfALoaderThatAnswersAtOnce)
+{
+    int calls = 0;
+    PagedStore::Options options;
+    options.load = pagedLoader<Post>(
+        [&calls](const PageRequest &) -> QCoro::Task<CursorPage<Post>> {
+            ++calls;
+            co_return postPage({ QStringLiteral("p%1").arg(calls) }, QStringLiteral("c%1").arg(calls + 1));
+        },
+        [](const Post &post) { return post.id; });
+    auto store = std::make_shared<PagedStore>(std::move(options));
+    testsupport::runTask([](std::shared_ptr<PagedStore> pages) -> QCoro::Task<void> {
+        co_await pages->reloadFirstPageSettled();
+        co_await pages->moreSettled();
+        co_await pages->moreSettled();
+    }(store));
+    EXPECT_EQ(shownIds(*store), (QStringList { "p1", "p2", "p3" }));
+    // Scrolling keeps opening one page per turn of the event loop.
+    testsupport::drainEvents();
+    store->more();
+    store->more();
+    EXPECT_EQ(calls, 4);
+}
+
 } // namespace

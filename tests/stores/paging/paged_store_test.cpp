@@ -177,6 +177,50 @@ TEST_F(PagedStoreTest, FailedRefreshKeepsThePagesAndOffersTheCancelledPageAgain)
     EXPECT_EQ(m_source.request(4).cursor, QStringLiteral("c3"));
 }
 
+TEST_F(PagedStoreTest, APageTheCheckRefusesFailsWithItsErrorAndItsCursorIsAskedAgain)
+{
+    PagedStore::Options options;
+    options.load = m_source.loader();
+    QList<QStringList> rowsSeen;
+    PagedStore *checked = nullptr;
+    // Refuses a further page that brings nothing new.
+    options.checkPage = [&](const PageRequest &request, const PagedPage &page) {
+        rowsSeen.append(shownIds(*checked));
+        if (!request.cursor)
+            return;
+        for (const PagedItem &item : page.items) {
+            if (checked->indexOfKey(item.key) < 0)
+                return;
+        }
+        throw std::runtime_error("nothing new");
+    };
+    auto store = std::make_shared<PagedStore>(std::move(options));
+    checked = store.get();
+    store->start();
+    m_source.answer(0, postPage({ "a" }, QStringLiteral("c2")));
+    store->more();
+    m_source.answer(1, postPage({ "a" }, QStringLiteral("c3")));
+    EXPECT_EQ(rowsSeen, (QList<QStringList> { {}, { "a" } })) << "the check sees the rows from before the page";
+    EXPECT_EQ(shownIds(*store), QStringList { "a" });
+    EXPECT_TRUE(store->lastPageFailed());
+    ASSERT_TRUE(store->lastPageError());
+    EXPECT_THROW(std::rethrow_exception(store->lastPageError()), std::runtime_error);
+    EXPECT_EQ(store->state().end, Status::End::LoadMoreFailed);
+    EXPECT_FALSE(store->nextCursor());
+    store->more();
+    testsupport::drainEvents();
+    EXPECT_EQ(m_source.count(), 2) << "a refused page blocks paging on";
+
+    store->retryMore();
+    ASSERT_EQ(m_source.count(), 3);
+    EXPECT_EQ(m_source.request(2).cursor, QStringLiteral("c2"));
+    m_source.answer(2, postPage({ "b" }, std::nullopt));
+    EXPECT_EQ(shownIds(*store), (QStringList { "a", "b" }));
+    EXPECT_FALSE(store->lastPageFailed());
+    EXPECT_FALSE(store->lastPageError());
+    EXPECT_EQ(store->state().end, Status::End::NoMore);
+}
+
 TEST_F(PagedStoreTest, DestroyingTheStoreCancelsItsLoadsAndDropsTheirResults)
 {
     auto store = makeStore(m_source);
