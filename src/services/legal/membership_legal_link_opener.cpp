@@ -1,6 +1,7 @@
 #include "services/legal/membership_legal_link_opener.h"
 
 #include "platform/desktop/external_url_launcher.h"
+#include "providers/ref.h"
 
 MembershipLegalLinkOpener::MembershipLegalLinkOpener(std::shared_ptr<ExternalUrlLauncher> launcher)
     : m_launcher(std::move(launcher))
