@@ -24,11 +24,12 @@ NotificationSettingsViewModel::NotificationSettingsViewModel(
         if (self)
             self->recompute();
     };
-    m_subscriptions.push_back(m_container.listen(sessionStoreProvider, changed));
-    m_subscriptions.push_back(m_container.listen(messageSoundPreferenceProvider, changed));
-    m_subscriptions.push_back(m_container.listen(pushQuietHoursProvider, changed));
-    m_subscriptions.push_back(m_container.listen(notificationSettingsProvider, changed));
-    m_subscriptions.push_back(m_container.listen(notificationPreferencesViewModelProvider, changed));
+    // Each listener lives as long as this holder and keeps its source alive meanwhile.
+    m_container.listen(this, sessionStoreProvider, changed);
+    m_container.listen(this, messageSoundPreferenceProvider, changed);
+    m_container.listen(this, pushQuietHoursProvider, changed);
+    m_container.listen(this, notificationSettingsProvider, changed);
+    m_container.listen(this, notificationPreferencesViewModelProvider, changed);
     recompute();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "api/notification/push_preference.h"
-#include "providers/provider_subscription.h"
 #include "providers/state_holder.h"
 #include "viewmodels/mine/notification_settings_rows.h"
 
@@ -11,7 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-#include <vector>
 
 class ProviderContainer;
 
@@ -69,5 +67,4 @@ private:
 
     ProviderContainer &m_container;
     std::optional<NotificationSettingsCategory> m_category;
-    std::vector<ProviderSubscription> m_subscriptions;
 };

@@ -72,13 +72,18 @@ protected:
         return nullptr;
     }
 
-    // A click on the widget once the window has nothing left to do (a page that was just popped takes no click
-    // while it slides back in).
     static void tap(QWidget *widget, std::optional<QPoint> at = std::nullopt)
     {
         ASSERT_TRUE(widget);
-        testsupport::runUntilSettled(30s);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.value_or(widget->rect().center()));
+    }
+
+    // A click on the page's widget of that name once the window has nothing left to do: a page that was just
+    // popped takes no click while it slides back in, and rows drawn anew replace the ones found before.
+    template<typename W> void tapNamed(const QString &name)
+    {
+        testsupport::runUntilSettled(30s);
+        tap(named<W>(name));
     }
 
     // The shown value of a row of the page on screen, once it no longer loads.
@@ -94,6 +99,8 @@ protected:
     void flip(const QString &key)
     {
         ASSERT_TRUE(reached([&] { return switchRow(key) && switchRow(key)->isToggleEnabled(); })) << key.toStdString();
+        testsupport::runUntilSettled(30s);
+        ASSERT_TRUE(switchRow(key));
         tap(switchRow(key)->toggleSwitch());
     }
 
@@ -125,7 +132,7 @@ TEST_F(MineNotificationsPlatformJourneyTest, QuietHoursAreSavedAndTheHelpPageOpe
     EXPECT_EQ(rowValue(QStringLiteral("notification-quiet-hours-row")), QStringLiteral("未开启"));
     screenshot(QStringLiteral("notification-settings"));
 
-    tap(named<MineSettingRow>(QStringLiteral("notification-quiet-hours-row")));
+    tapNamed<MineSettingRow>(QStringLiteral("notification-quiet-hours-row"));
     QuietHoursSheet *sheet = nullptr;
     ASSERT_TRUE(reached([&] { return (sheet = shown<QuietHoursSheet>(window.get())) != nullptr; })) << "sheet";
     EXPECT_FALSE(sheet->modeTile(PushQuietMode::Disabled)) << "quiet hours are off: nothing to switch off";
@@ -138,7 +145,7 @@ TEST_F(MineNotificationsPlatformJourneyTest, QuietHoursAreSavedAndTheHelpPageOpe
     ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("免打扰时段已保存"); })) << toastText().toStdString();
     waitFor([&] { return rowValue(QStringLiteral("notification-quiet-hours-row")) == QStringLiteral("每天 23:00–08:00"); });
 
-    tap(named<MineSettingRow>(QStringLiteral("notification-help-entry")));
+    tapNamed<MineSettingRow>(QStringLiteral("notification-help-entry"));
     waitFor([&] { return currentPage<NotificationSettingsHelpPage>() != nullptr; });
     screenshot(QStringLiteral("notification-help"));
     goBack();
@@ -151,7 +158,7 @@ TEST_F(MineNotificationsPlatformJourneyTest, CategorySwitchesSaveAndOneThatCanno
     signInToHome(kFirstPhone, kSamplePassword);
     ASSERT_TRUE(openSettings());
 
-    tap(named<MineSettingRow>(QStringLiteral("notification-category-chat")));
+    tapNamed<MineSettingRow>(QStringLiteral("notification-category-chat"));
     ASSERT_TRUE(reached([&] { return currentPage<NotificationSettingsPage>() && switchRow(QStringLiteral("notification-group-message-switch")); })) << "step 1";
     flip(QStringLiteral("notification-group-message-switch"));
     ASSERT_TRUE(reached([&] {
@@ -162,7 +169,7 @@ TEST_F(MineNotificationsPlatformJourneyTest, CategorySwitchesSaveAndOneThatCanno
     goBack();
     ASSERT_TRUE(reached([&] { return rowValue(QStringLiteral("notification-category-chat")) == QStringLiteral("部分开启"); })) << "step 3";
 
-    tap(named<MineSettingRow>(QStringLiteral("notification-category-system")));
+    tapNamed<MineSettingRow>(QStringLiteral("notification-category-system"));
     ASSERT_TRUE(reached([&] { return switchRow(QStringLiteral("notification-moderation-result-switch")) != nullptr; })) << "step 4";
     flip(QStringLiteral("notification-moderation-result-switch"));
     ASSERT_TRUE(reached([&] {
@@ -172,7 +179,7 @@ TEST_F(MineNotificationsPlatformJourneyTest, CategorySwitchesSaveAndOneThatCanno
     screenshot(QStringLiteral("notification-system"));
     goBack();
 
-    tap(named<MineSettingRow>(QStringLiteral("notification-category-interaction")));
+    tapNamed<MineSettingRow>(QStringLiteral("notification-category-interaction"));
     ASSERT_TRUE(reached([&] { return switchRow(QStringLiteral("notification-community-update-switch")) != nullptr; })) << "step 6";
     screenshot(QStringLiteral("notification-interaction"));
     // The server goes away: the save fails, the switch comes back on and the failure is told.
