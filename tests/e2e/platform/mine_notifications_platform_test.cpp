@@ -42,6 +42,11 @@ protected:
         for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
             window->resize(shot);
             testsupport::runUntilSettled(20s);
+            // A page that slides in is drawn only once it sits at the window's left edge.
+            EXPECT_TRUE(reached([&] {
+                QWidget *page = router()->currentPage();
+                return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;
+            })) << name.toStdString();
             window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
         }
         window->resize(size);
