@@ -12,7 +12,6 @@
 namespace {
 
 constexpr qint64 kInAppStaleVersion = 40904;
-const QString kInAppRefreshed = QStringLiteral("通知偏好上下文已刷新");
 const QString kInAppDisposed = QStringLiteral("页面已销毁");
 
 QHash<QString, NotificationPreference> preferencesByKey(const QList<NotificationPreference> &records)
@@ -62,8 +61,7 @@ NotificationSettingsController::NotificationSettingsController(
     , m_repository(std::move(repository))
     , m_ref(std::move(ref))
 {
-    if (m_token && !m_token->isCancelled())
-        m_token->cancel(kInAppRefreshed);
+    // A new session pair builds a new holder, and the old one's token goes with it.
     m_token = CancelToken::create();
     fireAndForget(load());
 }
