@@ -98,6 +98,7 @@ void NotificationModule::seed(ServerContext &, const Json &world)
 {
     if (!world.is_object())
         return;
+    m_preferences->seed(world);
     const qint64 now = times::nowMs();
     // Oldest first, so the ids follow the times as they do for notifications delivered later.
     std::vector<Json> items;

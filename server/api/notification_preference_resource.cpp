@@ -82,6 +82,35 @@ void NotificationPreferenceResource::createSchema()
         " account_security_push_enabled INTEGER NOT NULL);");
 }
 
+void NotificationPreferenceResource::seed(const Json &world)
+{
+    for (const Json &item : world.value("push_preferences", Json::array())) {
+        const qint64 userId = json::integer(item, "user_id").value_or(0);
+        if (userId <= 0)
+            continue;
+        const QString mode = json::string(item, "quiet_mode").value_or(QStringLiteral("disabled"));
+        const bool scheduled = mode == QLatin1String("scheduled");
+        const auto on = [&item](const char *key) { return json::boolean(item, key).value_or(true); };
+        m_context.db.run("INSERT OR REPLACE INTO push_preferences (user_id, quiet_mode, quiet_start_minute, quiet_end_minute,"
+                         " timezone, version, group_message_notifications_enabled, friend_request_notifications_enabled,"
+                         " group_affairs_notifications_enabled, announcement_activity_push_enabled, account_security_push_enabled)"
+                         " VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?)",
+            userId, mode, scheduled ? json::integer(item, "quiet_start_minute") : std::nullopt,
+            scheduled ? json::integer(item, "quiet_end_minute") : std::nullopt, QStringLiteral("Asia/Shanghai"),
+            on(kPushSwitches[0]), on(kPushSwitches[1]), on(kPushSwitches[2]), on(kPushSwitches[3]), on(kPushSwitches[4]));
+    }
+    for (const Json &item : world.value("notification_preferences", Json::array())) {
+        const qint64 userId = json::integer(item, "user_id").value_or(0);
+        const QString key = json::string(item, "key").value_or(QString());
+        if (userId <= 0 || !kNotificationKinds.contains(key))
+            continue;
+        const bool enabled = json::boolean(item, "enabled").value_or(true);
+        m_context.db.run("INSERT OR REPLACE INTO notification_kind_preferences (user_id, key, enabled, version, enabled_since)"
+                         " VALUES (?, ?, ?, 1, ?)",
+            userId, key, enabled, enabled ? std::optional<qint64>(times::nowMs()) : std::nullopt);
+    }
+}
+
 void NotificationPreferenceResource::registerRoutes()
 {
     ApiRouter &router = m_context.router;

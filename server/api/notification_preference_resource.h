@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json.h"
+
 class ApiRequest;
 struct ApiReply;
 struct ServerContext;
@@ -11,6 +13,8 @@ public:
     explicit NotificationPreferenceResource(ServerContext &context);
 
     void createSchema();
+    // The sample world's settings: "push_preferences" and "notification_preferences" rows by user, at version 1.
+    void seed(const Json &world);
     void registerRoutes();
 
 private:

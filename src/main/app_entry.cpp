@@ -26,6 +26,7 @@
 #include "pages/messages/messages_page.h"
 #include "pages/messages/notification_center_page.h"
 #include "pages/mine/help_feedback_routes.h"
+#include "pages/mine/notification_settings_routes.h"
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
@@ -59,6 +60,7 @@ void AppEntry::registerBuiltInFeatures()
     });
     AppPageRegistry::addRegistrar(QStringLiteral("onboarding"), &OnboardingPageRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("mine-help"), &HelpFeedbackRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("mine-notifications"), &NotificationSettingsRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("notification-center"), &NotificationCenterPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);

@@ -25,6 +25,8 @@
 #include "stores/home/home_content_cache_store.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "stores/messages/message_sound_preference.h"
+#include "stores/mine/notification_preferences_cache_providers.h"
+#include "stores/mine/notification_preferences_cache_store.h"
 #include "stores/onboarding/onboarding_providers.h"
 #include "stores/post/post_draft_providers.h"
 #include "stores/post/post_draft_store.h"
@@ -32,6 +34,7 @@
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/notification_preferences_providers.h"
 
 #include <memory>
 
@@ -115,6 +118,14 @@ QCoro::Task<void> cleanPushBinding(Ref ref)
     co_await std::move(cleaning);
 }
 
+// The like-notification switch of the ending account: the next account never sees it first.
+QCoro::Task<void> clearNotificationPreferencesCache(Ref ref, qint64 accountId)
+{
+    const std::shared_ptr<NotificationPreferencesCacheStore> cache = ref.read(notificationPreferencesCacheStoreProvider);
+    auto clearing = cache->clearAccount(accountId);
+    co_await std::move(clearing);
+}
+
 } // namespace
 
 SessionCleanupRegistry defaultSessionCleanups()
@@ -152,6 +163,8 @@ SessionCleanupRegistry defaultSessionCleanups()
     // The own profile stays loading until the next account signs in; its refresh line starts blank.
     registry.addInvalidated(mineViewModelProvider);
     registry.addInvalidated(mineRefreshStatusProvider);
+    registry.addAccountClear("notificationPreferencesCache", clearNotificationPreferencesCache);
+    registry.addInvalidated(notificationPreferencesViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);

@@ -32,6 +32,7 @@
 #include "stores/home/home_content_cache_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/message_sound_preference.h"
+#include "stores/mine/notification_preferences_cache_providers.h"
 #include "stores/onboarding/intro_guide_persistence.h"
 #include "stores/onboarding/intro_guide_providers.h"
 #include "stores/onboarding/onboarding_providers.h"
@@ -187,6 +188,7 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         homeContentCachePreferencesProvider.overrideWithValue(prefs),
         groupDisplayPreferencesProvider.overrideWithValue(prefs),
         messageSoundPreferencesStoreProvider.overrideWithValue(prefs),
+        notificationPreferencesCachePreferencesProvider.overrideWithValue(prefs),
         // The guard snapshots outlive the process: the next start reads on from the stored cursor.
         c2cGuardPreferencesProvider.overrideWithValue(prefs),
         // Held by the container's overrides, which outlive every value built from them.

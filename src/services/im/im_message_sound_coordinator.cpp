@@ -16,6 +16,7 @@
 #include "services/im/im_message_sound_player.h"
 #include "services/im/im_message_sound_providers.h"
 #include "services/im/incoming_message_alert_policy.h"
+#include "stores/mine/push_quiet_hours_providers.h"
 #include "services/im/message_alert_result.h"
 #include "stores/messages/message_sound_preference.h"
 #include "utils/clock.h"
@@ -161,7 +162,7 @@ QCoro::Task<void> ImMessageSoundCoordinator::play(
     const std::shared_ptr<ImMessageSoundPlayer> player = self->m_player;
 
     // At most one forced reload of failed quiet hours every 10 s.
-    const AsyncValue<std::optional<PushPreference>> quiet = container.read(pushQuietHoursProvider);
+    const AsyncValue<PushQuietHoursState> quiet = container.read(pushQuietHoursProvider);
     const Instant now = clock->now();
     if (quiet.hasError() && !quiet.isLoading() && (!self->m_quietRetryAt || !(now < *self->m_quietRetryAt))) {
         self->m_quietRetryAt = now + kQuietHoursReloadSpacing;

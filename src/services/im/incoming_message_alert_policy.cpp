@@ -12,6 +12,7 @@
 #include "models/im/im_message.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/mine/push_quiet_hours_providers.h"
 
 namespace {
 
@@ -86,10 +87,10 @@ bool isMessageSoundQuietTime(const PushPreference &preference, Instant now)
 
 bool incomingMessageAlertAllowedNow(ProviderContainer &container, const ImMessage &message, Instant now)
 {
-    const AsyncValue<std::optional<PushPreference>> quiet = container.read(pushQuietHoursProvider);
-    if (quiet.isLoading() || quiet.hasError() || !quiet.hasValue() || !quiet.value())
+    const std::optional<PushPreference> loaded = loadedPushPreference(container.read(pushQuietHoursProvider));
+    if (!loaded)
         return false;
-    const PushPreference &preference = *quiet.value();
+    const PushPreference &preference = *loaded;
     if (isMessageSoundQuietTime(preference, now))
         return false;
     const QString target = message.conversationKey.targetId;
@@ -100,17 +101,6 @@ bool incomingMessageAlertAllowedNow(ProviderContainer &container, const ImMessag
     }
     return definitelyNotMuted(container.read(imMessageSoundFriendMutedProvider(target)));
 }
-
-const AsyncProvider<std::optional<PushPreference>> pushQuietHoursProvider
-    = AsyncProvider<std::optional<PushPreference>>::autoDispose(
-        "pushQuietHoursProvider", [](Ref ref) -> QCoro::Task<std::optional<PushPreference>> {
-            const SessionIdentity identity = ref.watch(sessionIdentityProvider);
-            if (!identity.hasAuthenticatedUser())
-                co_return std::nullopt;
-            const std::shared_ptr<PushPreferenceRepository> repository = ref.watch(pushPreferenceRepositoryProvider);
-            auto fetching = repository->fetch();
-            co_return co_await std::move(fetching);
-        });
 
 const AsyncProviderFamily<bool, QString> imMessageSoundGroupMutedProvider
     = AsyncProviderFamily<bool, QString>::autoDispose(

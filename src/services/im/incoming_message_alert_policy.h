@@ -23,8 +23,6 @@ struct ImMessage;
 // Quiet hours, the group message switch and the conversation's mute, judged on the values loaded now.
 [[nodiscard]] bool incomingMessageAlertAllowedNow(ProviderContainer &container, const ImMessage &message, Instant now);
 
-// The account's push preference with its quiet hours; none while signed out.
-extern const AsyncProvider<std::optional<PushPreference>> pushQuietHoursProvider;
 // Whether a group (by chat service group id) is muted; anything but an active membership of an active group
 // answers muted. Kept while it found the group, released otherwise so that the next alert asks again.
 extern const AsyncProviderFamily<bool, QString> imMessageSoundGroupMutedProvider;

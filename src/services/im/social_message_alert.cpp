@@ -9,6 +9,7 @@
 #include "services/im/im_message_sound_player.h"
 #include "services/im/im_message_sound_providers.h"
 #include "services/im/incoming_message_alert_policy.h"
+#include "stores/mine/push_quiet_hours_providers.h"
 #include "services/im/message_alert_result.h"
 #include "stores/messages/message_sound_preference.h"
 #include "utils/clock.h"
@@ -76,12 +77,12 @@ QCoro::Task<std::optional<bool>> SocialMessageAlert::run(
         if (!current())
             co_return std::nullopt;
 
-        const AsyncValue<std::optional<PushPreference>> quiet = container.read(pushQuietHoursProvider);
-        const bool quietUnknown = quiet.isLoading() || quiet.hasError() || !quiet.hasValue() || !quiet.value();
-        const bool switchOff = !quietUnknown
-            && !(category == kFriendCategory ? quiet.value()->friendRequestNotificationsEnabled
-                                             : quiet.value()->groupAffairsNotificationsEnabled);
-        if (quietUnknown || isMessageSoundQuietTime(*quiet.value(), clock->now()) || switchOff) {
+        const AsyncValue<PushQuietHoursState> quiet = container.read(pushQuietHoursProvider);
+        const std::optional<PushPreference> loaded = loadedPushPreference(quiet);
+        const bool switchOff = loaded
+            && !(category == kFriendCategory ? loaded->friendRequestNotificationsEnabled
+                                             : loaded->groupAffairsNotificationsEnabled);
+        if (!loaded || isMessageSoundQuietTime(*loaded, clock->now()) || switchOff) {
             errors->alerts().record(toString(MessageAlertResult::preferencesSuppressed), diagnostics);
             co_return std::nullopt;
         }

@@ -153,6 +153,23 @@ TEST_F(NotificationTest, SettingsAreWrittenAgainstTheVersionLastRead)
     EXPECT_EQ(quiet.data()["version"], 1);
 }
 
+// The sample world gives 陈一舟 quiet hours over midnight and one switch off, already at version 1.
+TEST_F(NotificationTest, TheSampleWorldSeedsItsSettingsAtVersionOne)
+{
+    const QString yizhou = harness.tokenFor(10002);
+    const Json push = harness.call("GET", QStringLiteral("/api/v1/me/push-preferences"), nullptr, yizhou).data();
+    EXPECT_EQ(push["quiet_mode"], "scheduled");
+    EXPECT_EQ(push["quiet_start_minute"], 1320);
+    EXPECT_EQ(push["quiet_end_minute"], 450);
+    EXPECT_EQ(push["announcement_activity_push_enabled"], false);
+    EXPECT_EQ(push["version"], 1);
+    const Json kinds = harness.call("GET", QStringLiteral("/api/v1/me/notification-preferences"), nullptr, yizhou).data();
+    ASSERT_EQ(kinds["preferences"].size(), 6u);
+    EXPECT_EQ(kinds["preferences"][4]["key"], "activity_reminder");
+    EXPECT_EQ(kinds["preferences"][4]["enabled"], false);
+    EXPECT_EQ(kinds["preferences"][4]["version"], 1);
+}
+
 TEST_F(NotificationTest, MalformedRequestsAreRefusedWithTheEnvelope)
 {
     struct Case {

@@ -22,6 +22,7 @@
 #include "services/im/im_message_sound_lifecycle.h"
 #include "services/im/im_message_sound_providers.h"
 #include "services/im/incoming_message_alert_policy.h"
+#include "stores/mine/push_quiet_hours_providers.h"
 #include "services/im/platform_im_message_sound_player.h"
 #include "services/im/social_message_alert.h"
 #include "stores/messages/message_sound_preference.h"

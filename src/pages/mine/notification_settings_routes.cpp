@@ -1,0 +1,43 @@
+#include "pages/mine/notification_settings_routes.h"
+
+#include "pages/mine/notification_settings_help_page.h"
+#include "pages/mine/notification_settings_page.h"
+#include "routes/app_router.h"
+#include "stores/navigation/route_state.h"
+
+#include <QPointer>
+
+namespace {
+
+// Pops only the given page, and only while it is the one shown.
+template<class Page> void popOnBack(QPointer<AppRouter> owner, Page *page)
+{
+    page->setBackAction([owner, page] {
+        if (owner && owner->currentPage() == page)
+            owner->pop();
+    });
+}
+
+} // namespace
+
+void NotificationSettingsRoutes::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    const QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    const auto settingsPage = [owner, providers](std::optional<NotificationSettingsCategory> category) {
+        return [owner, providers, category](const RouteState &) -> QWidget * {
+            auto *page = new NotificationSettingsPage(*providers, category);
+            page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
+            popOnBack(owner, page);
+            return page;
+        };
+    };
+    router.registerPage(QStringLiteral("/mine/notifications"), settingsPage(std::nullopt));
+    for (const NotificationSettingsCategoryInfo &info : notificationSettingsCategories())
+        router.registerPage(info.routePath, settingsPage(info.value));
+    router.registerPage(QStringLiteral("/mine/notifications/help"), [owner](const RouteState &) -> QWidget * {
+        auto *page = new NotificationSettingsHelpPage;
+        popOnBack(owner, page);
+        return page;
+    });
+}
