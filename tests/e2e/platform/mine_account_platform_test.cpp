@@ -1,0 +1,278 @@
+#include "e2e/platform/flow_journey.h"
+
+#include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_paged_list_base.h"
+#include "components/mine/birthday_picker_sheet.h"
+#include "components/mine/blocked_user_delegate.h"
+#include "components/mine/china_region_picker_sheet.h"
+#include "components/mine/mine_setting_row.h"
+#include "components/mine/post_visibility_sheet.h"
+#include "components/mine/profile_choice_sheet.h"
+#include "components/mine/profile_text_edit_sheet.h"
+#include "pages/auth/login_page.h"
+#include "pages/mine/about_page.h"
+#include "pages/mine/account_security_page.h"
+#include "pages/mine/add_blocked_user_page.h"
+#include "pages/mine/blocked_users_page.h"
+#include "pages/mine/cancel_account_sheet.h"
+#include "pages/mine/change_password_page.h"
+#include "pages/mine/edit_profile_page.h"
+#include "pages/mine/login_device_management_page.h"
+#include "pages/mine/mine_settings_page.h"
+#include "pages/mine/open_source_licenses_page.h"
+#include "stores/paging/paged_list_model.h"
+#include "stores/paging/paged_store.h"
+#include "viewmodels/mine/blocked_users_view_model.h"
+#include "viewmodels/mine/mine_view_model_providers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+class MineAccountJourneyTest : public FlowJourneyTest {
+protected:
+    // The row of the page on screen with that key, once it shows.
+    MineSettingRow *row(const QString &key)
+    {
+        MineSettingRow *found = nullptr;
+        waitFor([&] {
+            QWidget *page = router()->currentPage();
+            found = page ? page->findChild<MineSettingRow *>(key) : nullptr;
+            return found && found->isVisible();
+        });
+        return found;
+    }
+
+    void tap(QWidget *widget) const
+    {
+        ASSERT_TRUE(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+
+    template<typename W> W *waitForPage()
+    {
+        waitFor([&] { return currentPage<W>() && currentPage<W>()->isVisible(); });
+        return currentPage<W>();
+    }
+
+    template<typename S> S *waitForSheet()
+    {
+        S *found = nullptr;
+        waitFor([&] {
+            found = nullptr;
+            for (S *sheet : window->findChildren<S *>())
+                if (sheet->isVisible() && !sheet->isFinished())
+                    found = sheet;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    template<typename S> void waitForSheetGone()
+    {
+        waitFor([&] {
+            for (S *sheet : window->findChildren<S *>())
+                if (sheet->isVisible() && !sheet->isFinished())
+                    return false;
+            return true;
+        });
+    }
+
+    void confirmDialog(const QString &label)
+    {
+        waitFor([&] { return shownButton(window.get(), label) != nullptr; });
+        click(shownButton(window.get(), label));
+    }
+
+    // Saves the window at the default size and at 1440 by 900 when the run asks for screenshots.
+    void screenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+        if (folder.isEmpty())
+            return;
+        const QSize size = window->size();
+        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
+            window->resize(shot);
+            testsupport::runUntilSettled(20s);
+            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
+        }
+        window->resize(size);
+        testsupport::runUntilIdle();
+    }
+
+    [[nodiscard]] QString shownNickname() const
+    {
+        const auto &profile = container().read(mineViewModelProvider);
+        return profile.hasValue() ? profile.maybeValue()->nickname : QString();
+    }
+};
+
+TEST_F(MineAccountJourneyTest, SettingsLeadToAboutAndTheLicencesAndTheProfileIsEditedAndSaved)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+    router()->go(QStringLiteral("/mine/settings"));
+    waitForPage<MineSettingsPage>();
+    screenshot(QStringLiteral("settings"));
+    tap(row(QStringLiteral("mine-settings-about")));
+    AboutPage *about = waitForPage<AboutPage>();
+    screenshot(QStringLiteral("about"));
+    EXPECT_EQ(about->versionRow()->options().value, QStringLiteral("1.0.0"));
+    tap(row(QStringLiteral("about-licenses-row-background")));
+    waitForPage<OpenSourceLicensesPage>();
+    waitFor([&] { return !router()->currentPage()->findChildren<QLabel *>().isEmpty(); });
+    goBack();
+    waitForPage<AboutPage>();
+    goBack();
+    waitForPage<MineSettingsPage>();
+
+    router()->go(QStringLiteral("/mine/edit-profile"));
+    EditProfilePage *edit = waitForPage<EditProfilePage>();
+    waitFor([&] { return shownNickname() == QStringLiteral("林小雨"); });
+    screenshot(QStringLiteral("edit-profile"));
+    tap(row(QStringLiteral("edit-profile-row-nickname")));
+    auto *nickname = waitForSheet<ProfileTextEditSheet>();
+    nickname->lineField()->clear();
+    commitText(nickname->lineField(), QStringLiteral("小雨同学"));
+    click(nickname->confirmButton());
+    waitForSheetGone<ProfileTextEditSheet>();
+    waitFor([&] { return row(QStringLiteral("edit-profile-row-nickname"))->options().value == QStringLiteral("小雨同学"); });
+
+    tap(row(QStringLiteral("edit-profile-row-gender")));
+    auto *gender = waitForSheet<ProfileChoiceSheet>();
+    tap(gender->findChild<QWidget *>(QStringLiteral("profile-choice-unknown")));
+    click(gender->confirmButton());
+    waitForSheetGone<ProfileChoiceSheet>();
+    waitFor([&] { return row(QStringLiteral("edit-profile-row-gender"))->options().value == QStringLiteral("不公开"); });
+
+    tap(row(QStringLiteral("edit-profile-row-birthday")));
+    auto *birthday = waitForSheet<BirthdayPickerSheet>();
+    const QDate chosen = birthday->selection().date();
+    click(birthday->confirmButton());
+    waitForSheetGone<BirthdayPickerSheet>();
+    waitFor([&] { return row(QStringLiteral("edit-profile-row-birthday"))->options().value == chosen.toString(Qt::ISODate); });
+
+    tap(row(QStringLiteral("edit-profile-row-region")));
+    auto *region = waitForSheet<ChinaRegionPickerSheet>();
+    click(region->confirmButton());
+    waitForSheetGone<ChinaRegionPickerSheet>();
+
+    tap(row(QStringLiteral("edit-profile-row-occupation")));
+    auto *occupation = waitForSheet<ProfileChoiceSheet>();
+    tap(occupation->findChild<QWidget *>(QStringLiteral("profile-choice-designer")));
+    click(occupation->confirmButton());
+    waitForSheetGone<ProfileChoiceSheet>();
+    waitFor([&] { return row(QStringLiteral("edit-profile-row-occupation"))->options().value == QStringLiteral("设计师"); });
+
+    click(edit->saveAction());
+    waitForToast(QStringLiteral("个人资料已更新"));
+    waitFor([&] { return !currentPage<EditProfilePage>(); });
+    EXPECT_EQ(shownNickname(), QStringLiteral("小雨同学"));
+}
+
+TEST_F(MineAccountJourneyTest, TheAccountSecurityPagesChangeVisibilityAndBlocksThenSignOut)
+{
+    start();
+    signInToHome(QStringLiteral("13800000010"), kSamplePassword);
+    router()->go(QStringLiteral("/mine/security"));
+    AccountSecurityPage *security = waitForPage<AccountSecurityPage>();
+    waitFor([&] { return row(QStringLiteral("account-security-post-visibility"))->options().value == QStringLiteral("所有人"); });
+    screenshot(QStringLiteral("account-security"));
+
+    tap(row(QStringLiteral("account-security-post-visibility")));
+    auto *visibility = waitForSheet<PostVisibilitySheet>();
+    click(visibility->findChild<QAbstractButton *>(QStringLiteral("post-visibility-option-private")));
+    click(visibility->findChild<QAbstractButton *>(QStringLiteral("post-visibility-confirm")));
+    waitForToast(QStringLiteral("动态可见范围已更新"));
+    waitFor([&] { return row(QStringLiteral("account-security-post-visibility"))->options().value == QStringLiteral("仅自己"); });
+
+    tap(row(QStringLiteral("account-security-devices")));
+    waitForPage<LoginDeviceManagementPage>();
+    goBack();
+    waitForPage<AccountSecurityPage>();
+
+    tap(row(QStringLiteral("account-security-blocklist")));
+    BlockedUsersPage *blocklist = waitForPage<BlockedUsersPage>();
+    waitFor([&] { return blocklist->viewModel()->store()->count() == 1; });
+    NuvoListView *list = blocklist->list()->listView();
+    screenshot(QStringLiteral("blocklist"));
+    QModelIndex first;
+    waitFor([&] {
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex index = list->model()->index(r, 0);
+            if (index.data(PagedListModel::ItemRole).isValid())
+                first = index;
+        }
+        return first.isValid() && list->visualRect(first).height() > 0;
+    });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+        BlockedUserDelegate::removeButtonRect(list->visualRect(first)).center());
+    confirmDialog(QStringLiteral("确认移除"));
+    waitFor([&] { return blocklist->viewModel()->store()->count() == 0; });
+
+    click(shownButtonNamed(blocklist, QStringLiteral("blocked-users-add-button")));
+    AddBlockedUserPage *add = waitForPage<AddBlockedUserPage>();
+    QTest::keyClicks(add->searchField(), QStringLiteral("13800000011"));
+    QTest::keyClick(add->searchField(), Qt::Key_Return);
+    waitFor([&] { return shownButtonNamed(add, QStringLiteral("add-blocked-user-10011")) != nullptr; });
+    click(shownButtonNamed(add, QStringLiteral("add-blocked-user-10011")));
+    confirmDialog(QStringLiteral("确认加入"));
+    waitForPage<BlockedUsersPage>();
+    waitFor([&] { return blocklist->viewModel()->store()->count() == 1; });
+    goBack();
+    waitForPage<AccountSecurityPage>();
+
+    click(security->logoutButton());
+    confirmDialog(QStringLiteral("确认退出"));
+    waitFor([&] { return shown<LoginPage>(window.get()) != nullptr; });
+}
+
+TEST_F(MineAccountJourneyTest, ThePasswordChangesAfterItsRulesPass)
+{
+    start();
+    signInToHome(QStringLiteral("13800000011"), kSamplePassword);
+    router()->go(QStringLiteral("/mine/security"));
+    waitForPage<AccountSecurityPage>();
+    tap(row(QStringLiteral("account-security-password")));
+    ChangePasswordPage *password = waitForPage<ChangePasswordPage>();
+    QTest::keyClicks(password->currentField(), kSamplePassword);
+    QTest::keyClicks(password->newField(), QStringLiteral("short"));
+    QTest::keyClicks(password->confirmField(), QStringLiteral("short"));
+    click(password->submitButton());
+    waitFor([&] { return password->errorLabel()->text() == QStringLiteral("新密码需为 8–64 位，并至少包含字母和数字"); });
+    for (QLineEdit *field : { password->newField(), password->confirmField() }) {
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("newpass123"));
+    }
+    waitFor([&] { return password->submitButton()->isEnabled(); });
+    click(password->submitButton());
+    waitForToast(QStringLiteral("密码修改成功"));
+
+}
+
+TEST_F(MineAccountJourneyTest, CancellingAnotherAccountEndsItsSession)
+{
+    start();
+    signInToHome(QStringLiteral("13800000012"), kSamplePassword);
+    router()->go(QStringLiteral("/mine/security"));
+    AccountSecurityPage *security = waitForPage<AccountSecurityPage>();
+    waitFor([&] { return security->cancelAccountButton() && security->cancelAccountButton()->isVisible(); });
+    click(security->cancelAccountButton());
+    auto *sheet = waitForSheet<CancelAccountSheet>();
+    EXPECT_FALSE(sheet->submitButton()->isEnabled()) << "nothing without consent";
+    QTest::keyClicks(sheet->passwordField(), kSamplePassword);
+    click(sheet->consentToggle());
+    click(sheet->submitButton());
+    waitFor([&] { return shown<LoginPage>(window.get()) != nullptr; });
+    EXPECT_FALSE(container().read(mineViewModelProvider).hasValue());
+}
+
+} // namespace
