@@ -39,15 +39,63 @@ using namespace std::chrono_literals;
 
 class MineAccountJourneyTest : public FlowJourneyTest {
 protected:
+    void SetUp() override
+    {
+        platform.setRequestLog(true);
+        FlowJourneyTest::SetUp();
+    }
+
+    // The driver's wait, telling where the app stood when the condition was not reached.
+    void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
+    {
+        try {
+            FlowJourneyTest::waitFor(condition);
+        } catch (...) {
+            QWidget *page = window ? router()->currentPage() : nullptr;
+            ADD_FAILURE() << "line " << line << " at " << router()->currentLocation().toStdString() << " on "
+                          << (page ? page->metaObject()->className() : "no page") << ", toast: " << toastText().toStdString()
+                          << "\nlast requests:\n"
+                          << const_cast<testsupport::LocalPlatformProcess &>(platform).output().right(1500).toStdString();
+            throw;
+        }
+    }
+
+    // The row of the page on screen with that key that shows now (a page drawn anew leaves its old rows hidden
+    // until they are deleted).
+    [[nodiscard]] MineSettingRow *shownRow(const QString &key) const
+    {
+        QWidget *page = router()->currentPage();
+        if (!page)
+            return nullptr;
+        for (MineSettingRow *candidate : page->findChildren<MineSettingRow *>(key))
+            if (candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
+
+    void waitForToast(const QString &text, int line = __builtin_LINE()) const
+    {
+        waitFor([&] { return toastText() == text; }, line);
+    }
+
+    // Taps until the condition holds: a second push right after the first waits out the double-tap guard.
+    void tapUntil(const QString &key, const std::function<bool()> &condition,
+        int line = __builtin_LINE())
+    {
+        waitFor([&] {
+            if (condition())
+                return true;
+            if (MineSettingRow *target = shownRow(key))
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+            return condition();
+        }, line);
+    }
+
     // The row of the page on screen with that key, once it shows.
-    MineSettingRow *row(const QString &key)
+    MineSettingRow *row(const QString &key, int line = __builtin_LINE())
     {
         MineSettingRow *found = nullptr;
-        waitFor([&] {
-            QWidget *page = router()->currentPage();
-            found = page ? page->findChild<MineSettingRow *>(key) : nullptr;
-            return found && found->isVisible();
-        });
+        waitFor([&] { return (found = shownRow(key)) != nullptr; }, line);
         return found;
     }
 
@@ -57,10 +105,25 @@ protected:
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
 
-    template<typename W> W *waitForPage()
+    template<typename W> W *waitForPage(int line = __builtin_LINE())
     {
-        waitFor([&] { return currentPage<W>() && currentPage<W>()->isVisible(); });
+        waitFor([&] { return currentPage<W>() && currentPage<W>()->isVisible(); }, line);
         return currentPage<W>();
+    }
+
+    template<typename S> S *visibleSheet() const
+    {
+        for (S *sheet : window->findChildren<S *>())
+            if (sheet->isVisible() && !sheet->isFinished())
+                return sheet;
+        return nullptr;
+    }
+
+    // Taps the row until its sheet is open: a modal right after another waits out the double-tap guard.
+    template<typename S> S *openSheet(const QString &key, int line = __builtin_LINE())
+    {
+        tapUntil(key, [&] { return visibleSheet<S>() != nullptr; }, line);
+        return visibleSheet<S>();
     }
 
     template<typename S> S *waitForSheet()
@@ -76,14 +139,9 @@ protected:
         return found;
     }
 
-    template<typename S> void waitForSheetGone()
+    template<typename S> void waitForSheetGone(int line = __builtin_LINE())
     {
-        waitFor([&] {
-            for (S *sheet : window->findChildren<S *>())
-                if (sheet->isVisible() && !sheet->isFinished())
-                    return false;
-            return true;
-        });
+        waitFor([&] { return visibleSheet<S>() == nullptr; }, line);
     }
 
     void confirmDialog(const QString &label)
@@ -122,11 +180,11 @@ TEST_F(MineAccountJourneyTest, SettingsLeadToAboutAndTheLicencesAndTheProfileIsE
     router()->go(QStringLiteral("/mine/settings"));
     waitForPage<MineSettingsPage>();
     screenshot(QStringLiteral("settings"));
-    tap(row(QStringLiteral("mine-settings-about")));
+    tapUntil(QStringLiteral("mine-settings-about"), [&] { return currentPage<AboutPage>() != nullptr; });
     AboutPage *about = waitForPage<AboutPage>();
     screenshot(QStringLiteral("about"));
     EXPECT_EQ(about->versionRow()->options().value, QStringLiteral("1.0.0"));
-    tap(row(QStringLiteral("about-licenses-row-background")));
+    tapUntil(QStringLiteral("about-licenses-row-background"), [&] { return currentPage<OpenSourceLicensesPage>() != nullptr; });
     waitForPage<OpenSourceLicensesPage>();
     waitFor([&] { return !router()->currentPage()->findChildren<QLabel *>().isEmpty(); });
     goBack();
@@ -138,35 +196,30 @@ TEST_F(MineAccountJourneyTest, SettingsLeadToAboutAndTheLicencesAndTheProfileIsE
     EditProfilePage *edit = waitForPage<EditProfilePage>();
     waitFor([&] { return shownNickname() == QStringLiteral("林小雨"); });
     screenshot(QStringLiteral("edit-profile"));
-    tap(row(QStringLiteral("edit-profile-row-nickname")));
-    auto *nickname = waitForSheet<ProfileTextEditSheet>();
+    auto *nickname = openSheet<ProfileTextEditSheet>(QStringLiteral("edit-profile-row-nickname"));
     nickname->lineField()->clear();
     commitText(nickname->lineField(), QStringLiteral("小雨同学"));
     click(nickname->confirmButton());
     waitForSheetGone<ProfileTextEditSheet>();
     waitFor([&] { return row(QStringLiteral("edit-profile-row-nickname"))->options().value == QStringLiteral("小雨同学"); });
 
-    tap(row(QStringLiteral("edit-profile-row-gender")));
-    auto *gender = waitForSheet<ProfileChoiceSheet>();
+    auto *gender = openSheet<ProfileChoiceSheet>(QStringLiteral("edit-profile-row-gender"));
     tap(gender->findChild<QWidget *>(QStringLiteral("profile-choice-unknown")));
     click(gender->confirmButton());
     waitForSheetGone<ProfileChoiceSheet>();
     waitFor([&] { return row(QStringLiteral("edit-profile-row-gender"))->options().value == QStringLiteral("不公开"); });
 
-    tap(row(QStringLiteral("edit-profile-row-birthday")));
-    auto *birthday = waitForSheet<BirthdayPickerSheet>();
+    auto *birthday = openSheet<BirthdayPickerSheet>(QStringLiteral("edit-profile-row-birthday"));
     const QDate chosen = birthday->selection().date();
     click(birthday->confirmButton());
     waitForSheetGone<BirthdayPickerSheet>();
     waitFor([&] { return row(QStringLiteral("edit-profile-row-birthday"))->options().value == chosen.toString(Qt::ISODate); });
 
-    tap(row(QStringLiteral("edit-profile-row-region")));
-    auto *region = waitForSheet<ChinaRegionPickerSheet>();
+    auto *region = openSheet<ChinaRegionPickerSheet>(QStringLiteral("edit-profile-row-region"));
     click(region->confirmButton());
     waitForSheetGone<ChinaRegionPickerSheet>();
 
-    tap(row(QStringLiteral("edit-profile-row-occupation")));
-    auto *occupation = waitForSheet<ProfileChoiceSheet>();
+    auto *occupation = openSheet<ProfileChoiceSheet>(QStringLiteral("edit-profile-row-occupation"));
     tap(occupation->findChild<QWidget *>(QStringLiteral("profile-choice-designer")));
     click(occupation->confirmButton());
     waitForSheetGone<ProfileChoiceSheet>();
@@ -187,19 +240,18 @@ TEST_F(MineAccountJourneyTest, TheAccountSecurityPagesChangeVisibilityAndBlocksT
     waitFor([&] { return row(QStringLiteral("account-security-post-visibility"))->options().value == QStringLiteral("所有人"); });
     screenshot(QStringLiteral("account-security"));
 
-    tap(row(QStringLiteral("account-security-post-visibility")));
-    auto *visibility = waitForSheet<PostVisibilitySheet>();
+    auto *visibility = openSheet<PostVisibilitySheet>(QStringLiteral("account-security-post-visibility"));
     click(visibility->findChild<QAbstractButton *>(QStringLiteral("post-visibility-option-private")));
     click(visibility->findChild<QAbstractButton *>(QStringLiteral("post-visibility-confirm")));
     waitForToast(QStringLiteral("动态可见范围已更新"));
     waitFor([&] { return row(QStringLiteral("account-security-post-visibility"))->options().value == QStringLiteral("仅自己"); });
 
-    tap(row(QStringLiteral("account-security-devices")));
+    tapUntil(QStringLiteral("account-security-devices"), [&] { return currentPage<LoginDeviceManagementPage>() != nullptr; });
     waitForPage<LoginDeviceManagementPage>();
     goBack();
     waitForPage<AccountSecurityPage>();
 
-    tap(row(QStringLiteral("account-security-blocklist")));
+    tapUntil(QStringLiteral("account-security-blocklist"), [&] { return currentPage<BlockedUsersPage>() != nullptr; });
     BlockedUsersPage *blocklist = waitForPage<BlockedUsersPage>();
     waitFor([&] { return blocklist->viewModel()->store()->count() == 1; });
     NuvoListView *list = blocklist->list()->listView();
@@ -218,7 +270,11 @@ TEST_F(MineAccountJourneyTest, TheAccountSecurityPagesChangeVisibilityAndBlocksT
     confirmDialog(QStringLiteral("确认移除"));
     waitFor([&] { return blocklist->viewModel()->store()->count() == 0; });
 
-    click(shownButtonNamed(blocklist, QStringLiteral("blocked-users-add-button")));
+    waitFor([&] {
+        if (!currentPage<AddBlockedUserPage>())
+            click(shownButtonNamed(blocklist, QStringLiteral("blocked-users-add-button")));
+        return currentPage<AddBlockedUserPage>() != nullptr;
+    });
     AddBlockedUserPage *add = waitForPage<AddBlockedUserPage>();
     QTest::keyClicks(add->searchField(), QStringLiteral("13800000011"));
     QTest::keyClick(add->searchField(), Qt::Key_Return);
@@ -241,7 +297,7 @@ TEST_F(MineAccountJourneyTest, ThePasswordChangesAfterItsRulesPass)
     signInToHome(QStringLiteral("13800000011"), kSamplePassword);
     router()->go(QStringLiteral("/mine/security"));
     waitForPage<AccountSecurityPage>();
-    tap(row(QStringLiteral("account-security-password")));
+    tapUntil(QStringLiteral("account-security-password"), [&] { return currentPage<ChangePasswordPage>() != nullptr; });
     ChangePasswordPage *password = waitForPage<ChangePasswordPage>();
     QTest::keyClicks(password->currentField(), kSamplePassword);
     QTest::keyClicks(password->newField(), QStringLiteral("short"));
@@ -271,7 +327,13 @@ TEST_F(MineAccountJourneyTest, CancellingAnotherAccountEndsItsSession)
     QTest::keyClicks(sheet->passwordField(), kSamplePassword);
     click(sheet->consentToggle());
     click(sheet->submitButton());
-    waitFor([&] { return shown<LoginPage>(window.get()) != nullptr; });
+    waitFor([&] {
+        if (CancelAccountSheet *open = visibleSheet<CancelAccountSheet>(); open && !open->errorLabel()->text().isEmpty()) {
+            ADD_FAILURE() << open->errorLabel()->text().toStdString() << "\n" << platform.output().right(800).toStdString();
+            return true;
+        }
+        return shown<LoginPage>(window.get()) != nullptr;
+    });
     EXPECT_FALSE(container().read(mineViewModelProvider).hasValue());
 }
 
