@@ -138,7 +138,9 @@ void MineSettingRow::build()
             m_value->setStyleSheet(QStringLiteral("QLabel { %1 } ").arg(colorCss(valueColor)) + style.tooltipStyleSheet());
             if (compact)
                 m_value->setToolTip(m_options.value);
-            rightLayout->addWidget(m_value, 1);
+            // No stretch of its own: beside the leading stretch it would get half of the room and cut a short
+            // value that fits; it takes its full width and shrinks only when the row limits the right part.
+            rightLayout->addWidget(m_value, 0);
         }
         m_right->setSizePolicy(compact ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(m_right, compact ? 0 : 1);

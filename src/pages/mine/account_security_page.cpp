@@ -47,13 +47,15 @@ QWidget *accountSecurityRow(SecurityRowSpec spec)
     if (!spec.divider)
         return row;
     auto *framed = new QWidget;
-    framed->setObjectName(spec.key + QStringLiteral("-frame"));
-    framed->setAttribute(Qt::WA_StyledBackground);
-    framed->setStyleSheet(QStringLiteral("#%1 { border-bottom: 1px solid %2; }")
-                              .arg(framed->objectName(), nuvoCssColor(style.hairline)));
     auto *layout = new QVBoxLayout(framed);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(row);
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(nuvoCssColor(style.hairline)));
+    layout->addWidget(line);
     return framed;
 }
 

@@ -160,6 +160,11 @@ protected:
         for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
             window->resize(shot);
             testsupport::runUntilSettled(20s);
+            // A page pushed a moment ago may still slide in.
+            waitFor([&] {
+                QWidget *page = router()->currentPage();
+                return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0 && page->width() == window->width();
+            });
             window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
         }
         window->resize(size);
