@@ -64,6 +64,12 @@ struct MineAccountStyle final {
     int deviceRowHeight = 76;
     int sectionLabelHeight = 44;
     int aboutMaxWidth = 560;
+    // Spinners and icons.
+    int spinnerSize = 22;
+    qreal spinnerStroke = 2.0;
+    int iconSize = 20;
+    int retryGap = 12;
+    int visibilityRowHeight = 52;
     int logoSize = 80;
     int wordmarkWidth = 110;
 

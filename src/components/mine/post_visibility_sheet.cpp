@@ -24,7 +24,7 @@ PostVisibilitySheet::PostVisibilitySheet(QWidget *anchor, PostVisibility initial
     handle->setObjectName(QStringLiteral("post-visibility-drag-handle"));
     handle->setFixedSize(style.handle);
     handle->setAttribute(Qt::WA_StyledBackground);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(nuvoCssColor(style.hairline)));
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(nuvoCssColor(style.hairline)).arg(style.handle.height() / 2));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     layout->addSpacing(style.handleGap);
     auto *title = new QLabel(QStringLiteral("谁可以看我的动态"));
@@ -37,7 +37,7 @@ PostVisibilitySheet::PostVisibilitySheet(QWidget *anchor, PostVisibility initial
         auto *option = new QRadioButton(PostVisibilities::label(value));
         option->setObjectName(QStringLiteral("post-visibility-option-") + PostVisibilities::apiValue(value));
         option->setLayoutDirection(Qt::RightToLeft);
-        option->setMinimumHeight(52);
+        option->setMinimumHeight(style.visibilityRowHeight);
         option->setFont(style.body.font);
         option->setChecked(value == initial);
         option->setStyleSheet(QStringLiteral("QRadioButton { border-bottom: 1px solid %1; }").arg(nuvoCssColor(style.hairline)));

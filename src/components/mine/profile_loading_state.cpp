@@ -15,12 +15,12 @@ ProfileLoadingState::ProfileLoadingState(bool failed, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     if (!failed) {
-        layout->addWidget(new NuvoSpinner(24, 2.5, style.accent), 0, Qt::AlignHCenter);
+        layout->addWidget(new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.accent), 0, Qt::AlignHCenter);
     } else {
         auto *text = new QLabel(QStringLiteral("数据加载失败"));
         text->setFont(style.body.font);
         layout->addWidget(text, 0, Qt::AlignHCenter);
-        layout->addSpacing(12);
+        layout->addSpacing(style.retryGap);
         m_retry = new QPushButton(QStringLiteral("重新加载"));
         m_retry->setObjectName(QStringLiteral("profile-loading-retry"));
         NuvoTheme::setButtonKind(m_retry, NuvoButtonKind::Text);

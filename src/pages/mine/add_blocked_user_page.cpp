@@ -57,14 +57,14 @@ AddBlockedUserPage::AddBlockedUserPage(ProviderContainer &container, MinePageNav
     m_input->setObjectName(QStringLiteral("add-blocked-user-search-input"));
     m_input->setPlaceholderText(QStringLiteral("输入CoBo号/手机号"));
     m_input->setMaxLength(AddBlockedUserViewModel::kMaxKeywordLength);
-    m_input->addAction(NuvoIcons::icon(NuvoIconShape::Search, style.muted, 18), QLineEdit::LeadingPosition);
+    m_input->addAction(NuvoIcons::icon(NuvoIconShape::Search, style.muted, style.iconSize), QLineEdit::LeadingPosition);
     m_input->setStyleSheet(style.fieldStyleSheet(QStringLiteral("QLineEdit"), style.hairline, style.accent));
     searchRow->addWidget(m_input, 1);
     m_submit = new QToolButton;
     m_submit->setObjectName(QStringLiteral("add-blocked-user-search-submit"));
     m_submit->setToolTip(QStringLiteral("搜索"));
     m_submit->setAutoRaise(true);
-    m_submit->setIcon(NuvoIcons::icon(NuvoIconShape::Search, style.accent, 22));
+    m_submit->setIcon(NuvoIcons::icon(NuvoIconShape::Search, style.accent, style.iconSize));
     searchRow->addWidget(m_submit);
     surfaceLayout->addLayout(searchRow);
     m_inputError = new QLabel;
@@ -127,7 +127,7 @@ void AddBlockedUserPage::render(const AddBlockedUserState &state)
     }
     QWidget *next = nullptr;
     if (state.searching && !state.results) {
-        next = new NuvoSpinner(22, 2, style.accent);
+        next = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.accent);
     } else if (!state.results) {
         next = blockSearchNote(QStringLiteral("通过完整CoBo号或手机号查找用户"));
     } else if (state.results->isEmpty()) {

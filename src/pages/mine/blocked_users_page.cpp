@@ -51,7 +51,7 @@ BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, MinePageNavigat
     add->setObjectName(QStringLiteral("blocked-users-add-button"));
     add->setToolTip(QStringLiteral("添加黑名单"));
     add->setAutoRaise(true);
-    add->setIcon(NuvoIcons::icon(NuvoIconShape::Plus, style.ink, 22));
+    add->setIcon(NuvoIcons::icon(NuvoIconShape::Plus, style.ink, style.iconSize));
     connect(add, &QToolButton::clicked, this, [this] { fireAndForget(openAddBlockedUser()); });
     MineDetailScaffoldOptions frame;
     frame.title = QStringLiteral("黑名单管理");

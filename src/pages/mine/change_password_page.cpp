@@ -99,7 +99,7 @@ QWidget *ChangePasswordPage::passwordRow(const QString &label, const QString &hi
     QLineEdit *edit = field;
     const auto show = [toggle, edit, label, style] {
         const bool hidden = edit->echoMode() == QLineEdit::Password;
-        toggle->setIcon(NuvoIcons::icon(hidden ? NuvoIconShape::EyeOff : NuvoIconShape::Eye, style.muted, 20));
+        toggle->setIcon(NuvoIcons::icon(hidden ? NuvoIconShape::EyeOff : NuvoIconShape::Eye, style.muted, style.iconSize));
         toggle->setToolTip((hidden ? QStringLiteral("显示") : QStringLiteral("隐藏")) + label);
     };
     show();

@@ -176,4 +176,27 @@ TEST_F(AccountScreensTest, APostVisibilitySaveShowsTheServersAnswerAndAFailureKe
     EXPECT_EQ(after.maybeValue(), PostVisibility::onlyMe);
 }
 
+TEST_F(AccountScreensTest, ContactDiscoveryNeedsTheKnownNoticeAndSavesOneChoiceAtATime)
+{
+    const QString path = QStringLiteral("/api/v1/me/contact-discovery-settings");
+    net.server.on(QStringLiteral("GET"), path,
+        FakeResponse::envelope(Json { { "discoverable", true }, { "notice_acknowledged", true }, { "required_notice_version", 2 } }));
+    net.server.on(QStringLiteral("POST"), path + QStringLiteral("/acknowledgements"),
+        FakeResponse::envelope(Json { { "discoverable", false }, { "notice_acknowledged", true }, { "required_notice_version", 1 } }));
+    const auto subscription = container.listen(contactDiscoveryViewModelProvider, [](const auto &...) {});
+    const auto holder = container.read(contactDiscoveryViewModelProvider.notifier());
+    runUntil([&] { return !container.read(contactDiscoveryViewModelProvider).isLoading(); });
+    EXPECT_TRUE(container.read(contactDiscoveryViewModelProvider).hasError()) << "a newer notice never becomes data";
+
+    // A save after the failed load is sent; a second one while it runs is not.
+    auto first = holder->save(false);
+    runTask(holder->save(true));
+    runTask(std::move(first));
+    const QList<RecordedRequest> saves = sent(QStringLiteral("POST"), path + QStringLiteral("/acknowledgements"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves[0].json->dump(), R"({"discoverable":false,"notice_version":1})");
+    EXPECT_TRUE(container.read(contactDiscoveryViewModelProvider).maybeValue()->effective() == false);
+    EXPECT_FALSE(container.read(contactDiscoveryViewModelProvider).hasError());
+}
+
 } // namespace
