@@ -28,6 +28,7 @@ public:
     [[nodiscard]] QLineEdit *passwordField() const { return m_password; }
     [[nodiscard]] QPlainTextEdit *reasonField() const { return m_reason; }
     [[nodiscard]] QCheckBox *consentToggle() const { return m_consent; }
+    [[nodiscard]] QPushButton *backButton() const { return m_back; }
     [[nodiscard]] QPushButton *submitButton() const { return m_submit; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
 
