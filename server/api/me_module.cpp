@@ -5,6 +5,8 @@
 #include "api/media_image_resource.h"
 #include "api/me_profile_resource.h"
 #include "api/me_resource.h"
+#include "api/me_settings_resource.h"
+#include "api/profile_option_resource.h"
 #include "api/profile_options.h"
 #include "core/sample_world.h"
 #include "core/server_context.h"
@@ -60,4 +62,6 @@ void MeModule::registerRoutes(ServerContext &context)
     MeProfileResource::registerRoutes(context, *m_interests, *m_options, *m_assets);
     CoboIdResource::registerRoutes(context);
     MediaImageResource::registerRoutes(context, *m_assets);
+    MeSettingsResource::registerRoutes(context);
+    ProfileOptionResource::registerRoutes(context, *m_options);
 }

@@ -38,7 +38,7 @@ void applyDetails(const ApiRequest &request, const ProfileOptions &options, Acco
     if (present(body, "gender")) {
         const QString gender = request.optionalText("gender").value_or(QString());
         if (!gender.isEmpty() && gender != QLatin1String("male") && gender != QLatin1String("female")
-            && gender != QLatin1String("secret"))
+            && gender != QLatin1String("secret") && gender != QLatin1String("unknown"))
             throw ApiError::badRequest(QStringLiteral("性别无效"));
         account.gender = gender;
     }

@@ -27,6 +27,7 @@
 #include "pages/messages/notification_center_page.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/mine/notification_settings_routes.h"
+#include "pages/mine/mine_account_routes.h"
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
@@ -61,6 +62,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("onboarding"), &OnboardingPageRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("mine-help"), &HelpFeedbackRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("mine-notifications"), &NotificationSettingsRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("mine-account"), &MineAccountRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("notification-center"), &NotificationCenterPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);

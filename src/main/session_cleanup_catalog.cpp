@@ -33,6 +33,7 @@
 #include "viewmodels/home/home_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
+#include "viewmodels/mine/mine_account_providers.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
 #include "viewmodels/mine/notification_preferences_providers.h"
 
@@ -165,6 +166,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addInvalidated(mineRefreshStatusProvider);
     registry.addAccountClear("notificationPreferencesCache", clearNotificationPreferencesCache);
     registry.addInvalidated(notificationPreferencesViewModelProvider);
+    registry.addInvalidated(postVisibilityViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);

@@ -145,6 +145,12 @@ QList<RouteEntry> buildEntries()
         inBranch(4, "/mine/circles", "mine-circles"),
         inBranch(4, "/mine/favorites", "mine-favorites"),
         inBranch(4, "/mine/about", "mine-about"),
+        // The account screens below settings.
+        inBranch(4, "/mine/about/licenses", "mine-about-licenses"),
+        inBranch(4, "/mine/security/password", "mine-security-password"),
+        inBranch(4, "/mine/security/devices", "mine-security-devices"),
+        inBranch(4, "/mine/security/blocked-users", "mine-security-blocked-users"),
+        inBranch(4, "/mine/security/blocked-users/add", "mine-security-blocked-users-add"),
     };
     return list;
 }

@@ -3,11 +3,17 @@
 #include "api/mine/mine_profile.h"
 #include "async/cancel_token.h"
 
+#include <QList>
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+
+struct ChinaRegionCatalog;
+struct MineBlockedUsersPage;
+struct MineOccupationOption;
 
 // The editable profile values sent by PATCH "/me/profile"; an absent optional value is left out of the body.
 struct MineProfileUpdate final {
@@ -41,4 +47,20 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> blockUser(
         QString userId, QString idempotencyKey, CancelTokenPtr cancelToken = {})
         = 0;
+
+    // The account screens' calls below fail with an unknown-kind ApiException unless a repository offers them
+    // (test doubles that only edit the profile).
+    // PUT "/me/password" with the current password as proof; nothing else changes on the client.
+    [[nodiscard]] virtual QCoro::Task<void> changePassword(QString newPassword, QString oldPassword);
+    // POST "/me/account-cancellations"; "reason_note" only when the note is not empty.
+    [[nodiscard]] virtual QCoro::Task<void> cancelAccount(QString password, QString reasonCode, QString reasonNote);
+    // GET "/me/blocked_users" with "limit" 50 and the cursor when one is given and not empty.
+    [[nodiscard]] virtual QCoro::Task<MineBlockedUsersPage> fetchBlockedUsers(
+        std::optional<QString> cursor = std::nullopt, CancelTokenPtr cancelToken = {});
+    // DELETE /users/{id}/block with the "Idempotency-Key" header; the friendship is not restored.
+    [[nodiscard]] virtual QCoro::Task<void> unblockUser(QString userId, QString idempotencyKey);
+    // GET "/profile-options/occupations".
+    [[nodiscard]] virtual QCoro::Task<QList<MineOccupationOption>> fetchOccupationOptions();
+    // GET "/profile-options/china-regions".
+    [[nodiscard]] virtual QCoro::Task<ChinaRegionCatalog> fetchChinaRegions();
 };

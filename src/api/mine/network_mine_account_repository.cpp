@@ -2,6 +2,9 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
+#include "api/mine/china_region_catalog.h"
+#include "api/mine/mine_blocked_users_page.h"
+#include "api/mine/mine_occupation_option.h"
 #include "api/mine/network_mine_repository.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
@@ -38,6 +41,12 @@ Json profileUpdateBody(const MineProfileUpdate &update)
     return body;
 }
 
+// "/users/{id}/block" with the id as one path segment, whatever it holds.
+QString blockPathOf(const QString &userId)
+{
+    return QStringLiteral("/users/%1/block").arg(QString::fromLatin1(QUrl::toPercentEncoding(userId)));
+}
+
 } // namespace
 
 QCoro::Task<MineProfile> NetworkMineAccountRepository::updateProfileVersioned(MineProfileUpdate update)
@@ -61,9 +70,77 @@ QCoro::Task<void> NetworkMineAccountRepository::blockUser(
     args.data = RequestBody(Json::object());
     args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
     args.cancelToken = std::move(cancelToken);
-    // The id travels as one path segment, whatever it holds.
-    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(userId));
-    auto blocking = client->put<bool>(
-        QStringLiteral("/users/%1/block").arg(segment), [](const Json &) { return true; }, std::move(args));
+    auto blocking = client->put<bool>(blockPathOf(userId), [](const Json &) { return true; }, std::move(args));
     co_await std::move(blocking);
+}
+
+QCoro::Task<void> NetworkMineAccountRepository::changePassword(QString newPassword, QString oldPassword)
+{
+    const auto client = m_client;
+    Json body = Json::object();
+    body["verification_method"] = "password";
+    body["old_password"] = JsonRead::toStd(oldPassword);
+    body["new_password"] = JsonRead::toStd(newPassword);
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    auto request = client->put<bool>(QStringLiteral("/me/password"), [](const Json &) { return true; }, std::move(args));
+    co_await std::move(request);
+}
+
+QCoro::Task<void> NetworkMineAccountRepository::cancelAccount(QString password, QString reasonCode, QString reasonNote)
+{
+    const auto client = m_client;
+    Json body = Json::object();
+    body["verification_method"] = "password";
+    body["password"] = JsonRead::toStd(password);
+    body["reason_code"] = JsonRead::toStd(reasonCode);
+    if (!reasonNote.isEmpty())
+        body["reason_note"] = JsonRead::toStd(reasonNote);
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    auto request = client->post<bool>(
+        QStringLiteral("/me/account-cancellations"), [](const Json &) { return true; }, std::move(args));
+    co_await std::move(request);
+}
+
+QCoro::Task<MineBlockedUsersPage> NetworkMineAccountRepository::fetchBlockedUsers(
+    std::optional<QString> cursor, CancelTokenPtr cancelToken)
+{
+    const auto client = m_client;
+    NetworkRequestArgs args;
+    if (cursor && !cursor->isEmpty())
+        args.queryParameters["cursor"] = JsonRead::toStd(*cursor);
+    args.queryParameters["limit"] = 50;
+    args.cancelToken = std::move(cancelToken);
+    auto request = client->get<MineBlockedUsersPage>(
+        QStringLiteral("/me/blocked_users"), &MineBlockedUsersPage::fromJson, std::move(args));
+    MineBlockedUsersPage page = co_await std::move(request);
+    co_return page;
+}
+
+QCoro::Task<void> NetworkMineAccountRepository::unblockUser(QString userId, QString idempotencyKey)
+{
+    const auto client = m_client;
+    NetworkRequestArgs args;
+    args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
+    auto request = client->deleteRequest<bool>(blockPathOf(userId), [](const Json &) { return true; }, std::move(args));
+    co_await std::move(request);
+}
+
+QCoro::Task<QList<MineOccupationOption>> NetworkMineAccountRepository::fetchOccupationOptions()
+{
+    const auto client = m_client;
+    auto request = client->get<QList<MineOccupationOption>>(
+        QStringLiteral("/profile-options/occupations"), &MineOccupationOption::listFromJson);
+    QList<MineOccupationOption> options = co_await std::move(request);
+    co_return options;
+}
+
+QCoro::Task<ChinaRegionCatalog> NetworkMineAccountRepository::fetchChinaRegions()
+{
+    const auto client = m_client;
+    auto request = client->get<ChinaRegionCatalog>(QStringLiteral("/profile-options/china-regions"),
+        [](const Json &data) { return ChinaRegionCatalog::fromJson(ApiDecoders::object(data)); });
+    ChinaRegionCatalog catalog = co_await std::move(request);
+    co_return catalog;
 }

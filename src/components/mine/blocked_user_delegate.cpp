@@ -1,0 +1,80 @@
+#include "components/mine/blocked_user_delegate.h"
+
+#include "api/mine/mine_blocked_users_page.h"
+#include "components/mine/mine_account_style.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
+#include "utils/text.h"
+
+#include <QPainter>
+
+BlockedUserDelegate::BlockedUserDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+QString BlockedUserDelegate::initialOf(const QString &name)
+{
+    const QString trimmed = Text::trim(name);
+    if (trimmed.isEmpty())
+        return QStringLiteral("M");
+    return trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? trimmed.left(2) : trimmed.left(1);
+}
+
+QRect BlockedUserDelegate::removeButtonRect(const QRect &row)
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    const QSize size = style.smallButton;
+    return QRect(row.right() - style.rowInset - size.width() + 1, row.center().y() - size.height() / 2, size.width(),
+        size.height());
+}
+
+QSize BlockedUserDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), MineAccountStyle::standard().blockedRowHeight);
+}
+
+void BlockedUserDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const MineBlockedUser *user = pagedValue<MineBlockedUser>(index.data(PagedListModel::ItemRole));
+    if (!user)
+        return;
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    const QRect row = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillRect(row, style.surface);
+    painter->setPen(QPen(style.hairline, 1));
+    painter->drawLine(row.bottomLeft(), row.bottomRight());
+    if (index.row() == 0 || !index.sibling(index.row() - 1, 0).data(PagedListModel::ItemRole).isValid())
+        painter->drawLine(row.topLeft(), row.topRight());
+
+    const int avatar = style.blockedAvatarSize;
+    const QRect circle(row.left() + style.rowInset, row.center().y() - avatar / 2, avatar, avatar);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(style.avatarGround);
+    painter->drawEllipse(circle);
+    painter->setPen(style.accent);
+    painter->setFont(style.rowTitle.font);
+    painter->drawText(circle, Qt::AlignCenter, initialOf(user->nickname));
+
+    const QRect button = removeButtonRect(row);
+    const int textLeft = circle.right() + style.rowGap;
+    const QRect texts(textLeft, row.top(), button.left() - style.rowGap - textLeft, row.height());
+    const QFontMetrics nameMetrics(style.rowTitle.font);
+    painter->setPen(style.ink);
+    painter->drawText(QRect(texts.left(), row.center().y() - nameMetrics.height(), texts.width(), nameMetrics.height()),
+        Qt::AlignLeft | Qt::AlignBottom, nameMetrics.elidedText(user->nickname, Qt::ElideRight, texts.width()));
+    painter->setFont(style.caption.font);
+    painter->setPen(style.muted);
+    painter->drawText(QRect(texts.left(), row.center().y() + 2, texts.width(), nameMetrics.height()),
+        Qt::AlignLeft | Qt::AlignTop, QStringLiteral("已被限制向你发送消息"));
+
+    painter->setPen(QPen(style.hairline, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), button.height() / 2.0, button.height() / 2.0);
+    painter->setPen(style.ink);
+    painter->setFont(style.caption.font);
+    painter->drawText(button, Qt::AlignCenter, QStringLiteral("移除"));
+    painter->restore();
+}

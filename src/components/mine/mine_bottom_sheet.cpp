@@ -1,0 +1,78 @@
+#include "components/mine/mine_bottom_sheet.h"
+
+#include "components/mine/mine_account_style.h"
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+class MineSheetHandle final : public QWidget {
+public:
+    MineSheetHandle()
+    {
+        const MineAccountStyle &style = MineAccountStyle::standard();
+        setFixedSize(style.handle);
+        setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                          .arg(nuvoCssColor(style.hairline))
+                          .arg(style.handle.height() / 2));
+        setAttribute(Qt::WA_StyledBackground);
+    }
+};
+
+} // namespace
+
+MineBottomSheet::MineBottomSheet(QWidget *anchor, const QString &title, int topRadius)
+    : NuvoBottomSheet(anchor, MineAccountStyle::standard().surface, MineAccountStyle::standard().sheetBarrier,
+          topRadius > 0 ? topRadius : MineAccountStyle::standard().sheetTopRadius, 0.9)
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(style.sheetPadding);
+    column->setSpacing(0);
+    column->addWidget(new MineSheetHandle, 0, Qt::AlignHCenter);
+    column->addSpacing(style.handleGap);
+    auto *heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("mine-sheet-title"));
+    heading->setFont(style.sheetTitle.font);
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.sheetTitle.color)));
+    column->addWidget(heading);
+    column->addSpacing(style.titleGap);
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    column->addLayout(m_body);
+    setContent(content);
+}
+
+QPushButton *MineBottomSheet::addButtons(const QString &confirmLabel)
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    auto *row = new QHBoxLayout;
+    row->setSpacing(style.buttonGap);
+    m_cancel = new QPushButton(QStringLiteral("取消"));
+    m_cancel->setObjectName(QStringLiteral("mine-sheet-cancel"));
+    NuvoTheme::setButtonKind(m_cancel, NuvoButtonKind::Outlined);
+    m_confirm = new QPushButton(confirmLabel);
+    m_confirm->setObjectName(QStringLiteral("mine-sheet-confirm"));
+    NuvoTheme::setButtonKind(m_confirm, NuvoButtonKind::Filled);
+    row->addWidget(m_cancel, 1);
+    row->addWidget(m_confirm, 1);
+    m_body->addLayout(row);
+    // A tap while the sheet is already closing does nothing.
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (!isFinished())
+            finish(std::nullopt);
+    });
+    connect(m_confirm, &QPushButton::clicked, this, [this] {
+        if (!isFinished())
+            Q_EMIT confirmed();
+    });
+    return m_confirm;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "components/common/nuvo_bottom_sheet.h"
+
+#include <QString>
+
+class QPushButton;
+class QVBoxLayout;
+
+// The bottom sheet of the profile and account screens: a drag handle, the title and the content in a column
+// that scrolls when the window is short. Subclasses add their content to body() and close with finish().
+class MineBottomSheet : public NuvoBottomSheet {
+    Q_OBJECT
+
+public:
+    MineBottomSheet(QWidget *anchor, const QString &title, int topRadius = 0);
+
+    [[nodiscard]] QVBoxLayout *body() const { return m_body; }
+    // "取消" (closes with nothing) and "确定" (runs confirmed()), side by side; added to the body.
+    QPushButton *addButtons(const QString &confirmLabel = QStringLiteral("确定"));
+    [[nodiscard]] QPushButton *confirmButton() const { return m_confirm; }
+    [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
+
+Q_SIGNALS:
+    // "确定" was pressed while the sheet is still open.
+    void confirmed();
+
+private:
+    QVBoxLayout *m_body = nullptr;
+    QPushButton *m_confirm = nullptr;
+    QPushButton *m_cancel = nullptr;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "pages/mine/mine_page_navigation.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class AboutViewModel;
+class MineDetailScaffold;
+class MineSettingRow;
+class ProviderContainer;
+
+// "关于我们": the brand, what the product is for, the legal documents, the open-source licences and the installed
+// version, whose row hides the environment diagnostics behind five quick taps.
+class AboutPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    AboutPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    ~AboutPage() override;
+
+    [[nodiscard]] MineSettingRow *versionRow() const { return m_version; }
+    [[nodiscard]] MineSettingRow *licencesRow() const { return m_licences; }
+
+private:
+    QWidget *buildColumn(ProviderContainer &container);
+
+    MinePageNavigation m_navigation;
+    std::unique_ptr<AboutViewModel> m_viewModel;
+    MineDetailScaffold *m_scaffold = nullptr;
+    MineSettingRow *m_version = nullptr;
+    MineSettingRow *m_licences = nullptr;
+};

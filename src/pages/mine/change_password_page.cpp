@@ -1,0 +1,121 @@
+#include "pages/mine/change_password_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_icons.h"
+#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_detail_scaffold.h"
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+#include "viewmodels/mine/change_password_view_model.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ChangePasswordPage::ChangePasswordPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+    : QWidget(parent)
+    , m_navigation(std::move(navigation))
+    , m_viewModel(std::make_unique<ChangePasswordViewModel>(container))
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, style.rowGap, 0, style.rowInset);
+    layout->setSpacing(0);
+    layout->addWidget(passwordRow(QStringLiteral("原密码"), QStringLiteral("请输入原密码"), m_current));
+    layout->addWidget(passwordRow(QStringLiteral("新密码"), QStringLiteral("请输入新密码"), m_new));
+    layout->addWidget(passwordRow(QStringLiteral("确认密码"), QStringLiteral("请再次输入新密码"), m_confirm));
+    auto *rule = new QLabel(QStringLiteral("密码长度为8到64位，需包含字母和数字"));
+    rule->setFont(style.caption.font);
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
+    rule->setContentsMargins(style.rowInset, style.rowGap, style.rowInset, 0);
+    layout->addWidget(rule);
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("change-password-error"));
+    m_error->setFont(style.error.font);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.error.color)));
+    m_error->setContentsMargins(style.rowInset, style.rowGap, style.rowInset, 0);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    layout->addWidget(m_error);
+    m_submit = new QPushButton(QStringLiteral("确认修改"));
+    m_submit->setObjectName(QStringLiteral("change-password-submit"));
+    NuvoTheme::setButtonKind(m_submit, NuvoButtonKind::Filled);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(style.rowInset, style.rowInset * 2, style.rowInset, 0);
+    buttonRow->addWidget(m_submit);
+    layout->addLayout(buttonRow);
+    layout->addStretch();
+    connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(submit()); });
+    connect(m_current, &QLineEdit::returnPressed, m_new, qOverload<>(&QWidget::setFocus));
+    connect(m_new, &QLineEdit::returnPressed, m_confirm, qOverload<>(&QWidget::setFocus));
+    connect(m_confirm, &QLineEdit::returnPressed, this, [this] { fireAndForget(submit()); });
+
+    MineDetailScaffoldOptions options;
+    options.title = QStringLiteral("修改密码");
+    options.body = column;
+    options.key = QStringLiteral("change-password-page");
+    auto *scaffold = new MineDetailScaffold(std::move(options));
+    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(scaffold);
+    m_viewModel->subscribe(this, [this](const ChangePasswordState &state) {
+        m_error->setVisible(state.error.has_value());
+        m_error->setText(state.error.value_or(QString()));
+        m_submit->setEnabled(!state.submitting);
+    });
+}
+
+ChangePasswordPage::~ChangePasswordPage() = default;
+
+QWidget *ChangePasswordPage::passwordRow(const QString &label, const QString &hint, QLineEdit *&field)
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("change-password-row"));
+    row->setAttribute(Qt::WA_StyledBackground);
+    row->setStyleSheet(QStringLiteral("#change-password-row { background: %1; border-bottom: 1px solid %2; }")
+                           .arg(nuvoCssColor(style.surface), nuvoCssColor(style.hairline)));
+    row->setMinimumHeight(style.choiceMinHeight + style.rowGap);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(style.rowInset, 0, style.rowInset / 2, 0);
+    auto *title = new QLabel(label);
+    title->setFont(style.body.font);
+    title->setFixedWidth(title->fontMetrics().horizontalAdvance(QStringLiteral("确认密码")) + style.rowGap);
+    layout->addWidget(title);
+    field = new QLineEdit;
+    field->setPlaceholderText(hint);
+    field->setEchoMode(QLineEdit::Password);
+    field->setFrame(false);
+    field->setFont(style.body.font);
+    layout->addWidget(field, 1);
+    auto *toggle = new QToolButton;
+    toggle->setObjectName(QStringLiteral("change-password-toggle-") + label);
+    toggle->setAutoRaise(true);
+    QLineEdit *edit = field;
+    const auto show = [toggle, edit, label, style] {
+        const bool hidden = edit->echoMode() == QLineEdit::Password;
+        toggle->setIcon(NuvoIcons::icon(hidden ? NuvoIconShape::EyeOff : NuvoIconShape::Eye, style.muted, style.iconSize));
+        toggle->setToolTip((hidden ? QStringLiteral("显示") : QStringLiteral("隐藏")) + label);
+    };
+    show();
+    connect(toggle, &QToolButton::clicked, this, [edit, show] {
+        edit->setEchoMode(edit->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+        show();
+    });
+    layout->addWidget(toggle);
+    return row;
+}
+
+QCoro::Task<void> ChangePasswordPage::submit()
+{
+    const QPointer<ChangePasswordPage> self(this);
+    auto submitting = m_viewModel->submit(m_current->text(), m_new->text(), m_confirm->text());
+    const bool changed = co_await std::move(submitting);
+    if (self && changed)
+        self->m_navigation.close(true);
+}

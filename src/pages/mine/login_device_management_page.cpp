@@ -1,0 +1,93 @@
+#include "pages/mine/login_device_management_page.h"
+
+#include "components/common/nuvo_icons.h"
+#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_detail_scaffold.h"
+#include "constants/theme/nuvo_css.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *deviceText(const QString &value, const NuvoTextStyle &style, const QColor &color)
+{
+    auto *label = new QLabel(value);
+    label->setFont(style.font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
+    return label;
+}
+
+QWidget *deviceBand(QWidget *content, int height, const QString &key)
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    auto *surface = new QWidget;
+    surface->setObjectName(key);
+    surface->setAttribute(Qt::WA_StyledBackground);
+    surface->setStyleSheet(QStringLiteral("#%1 { background: %2; border-bottom: 1px solid %3; }")
+                               .arg(key, nuvoCssColor(style.surface), nuvoCssColor(style.hairline)));
+    surface->setMinimumHeight(height);
+    auto *layout = new QHBoxLayout(surface);
+    layout->setContentsMargins(style.rowInset, 0, style.rowInset, 0);
+    layout->addWidget(content);
+    return surface;
+}
+
+QWidget *deviceSectionLabel(const QString &caption)
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    auto *label = deviceText(caption, style.sectionLabel, style.muted);
+    label->setContentsMargins(style.rowInset, 0, style.rowInset, 0);
+    label->setFixedHeight(style.sectionLabelHeight);
+    return label;
+}
+
+} // namespace
+
+LoginDeviceManagementPage::LoginDeviceManagementPage(MinePageNavigation navigation, QWidget *parent)
+    : QWidget(parent)
+    , m_navigation(std::move(navigation))
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("login-device-page-background"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(deviceSectionLabel(QStringLiteral("当前设备")));
+
+    auto *device = new QWidget;
+    auto *deviceRow = new QHBoxLayout(device);
+    deviceRow->setContentsMargins(0, 0, 0, 0);
+    deviceRow->setSpacing(style.rowGap);
+    auto *icon = new QLabel;
+    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::AccountBox, style.ink, style.blockedAvatarSize / 2)
+                        .pixmap(style.blockedAvatarSize / 2));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedSize(style.blockedAvatarSize, style.blockedAvatarSize);
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                            .arg(nuvoCssColor(style.avatarGround))
+                            .arg(style.selectionRadius));
+    deviceRow->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(deviceText(QStringLiteral("当前 Windows 设备"), style.rowTitle, style.ink));
+    texts->addWidget(deviceText(QStringLiteral("Windows · 当前在线"), style.caption, style.muted));
+    deviceRow->addLayout(texts, 1);
+    deviceRow->addWidget(deviceText(QStringLiteral("● 在线"), style.caption, style.accent));
+    layout->addWidget(deviceBand(device, style.deviceRowHeight, QStringLiteral("login-device-current")));
+
+    layout->addWidget(deviceSectionLabel(QStringLiteral("其他登录设备")));
+    auto *empty = deviceText(QStringLiteral("暂无其他登录设备"), style.caption, style.muted);
+    layout->addWidget(deviceBand(empty, style.deviceRowHeight, QStringLiteral("login-device-empty")));
+    layout->addStretch();
+
+    MineDetailScaffoldOptions options;
+    options.title = QStringLiteral("登录设备管理");
+    options.body = page;
+    auto *scaffold = new MineDetailScaffold(std::move(options));
+    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(scaffold);
+}

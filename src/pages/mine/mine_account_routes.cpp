@@ -1,0 +1,69 @@
+#include "pages/mine/mine_account_routes.h"
+
+#include "pages/mine/about_page.h"
+#include "pages/mine/account_security_page.h"
+#include "pages/mine/add_blocked_user_page.h"
+#include "pages/mine/blocked_users_page.h"
+#include "pages/mine/change_password_page.h"
+#include "pages/mine/edit_profile_page.h"
+#include "pages/mine/login_device_management_page.h"
+#include "pages/mine/mine_settings_page.h"
+#include "pages/mine/open_source_licenses_page.h"
+#include "routes/app_router.h"
+#include "stores/navigation/route_state.h"
+
+#include <QPointer>
+
+namespace {
+
+// Pops only the page given, and only while it is the one shown. The page's address is known once it exists.
+MinePageNavigation navigationOf(QPointer<AppRouter> owner, std::shared_ptr<QPointer<QWidget>> page)
+{
+    MinePageNavigation navigation;
+    navigation.navigator = [owner, page]() -> RouteNavigator * { return owner && *page ? owner->navigatorOf(*page) : nullptr; };
+    navigation.pop = [owner, page](const QVariant &result) {
+        if (owner && *page && owner->currentPage() == *page)
+            owner->pop(result);
+    };
+    navigation.go = [owner](const QString &location) {
+        if (owner)
+            owner->go(location);
+    };
+    return navigation;
+}
+
+template<typename Build> void add(AppRouter &router, const char *pattern, Build build)
+{
+    QPointer<AppRouter> owner(&router);
+    router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &state) -> QWidget * {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        QWidget *made = build(navigationOf(owner, page), state);
+        *page = made;
+        return made;
+    });
+}
+
+} // namespace
+
+void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    add(router, "/mine/settings", [](MinePageNavigation nav, const RouteState &) { return new MineSettingsPage(std::move(nav)); });
+    add(router, "/mine/about",
+        [providers](MinePageNavigation nav, const RouteState &) { return new AboutPage(*providers, std::move(nav)); });
+    add(router, "/mine/about/licenses", [](MinePageNavigation nav, const RouteState &state) {
+        return new OpenSourceLicensesPage(state.extra.toString(), std::move(nav));
+    });
+    add(router, "/mine/edit-profile",
+        [providers](MinePageNavigation nav, const RouteState &) { return new EditProfilePage(*providers, std::move(nav)); });
+    add(router, "/mine/security",
+        [providers](MinePageNavigation nav, const RouteState &) { return new AccountSecurityPage(*providers, std::move(nav)); });
+    add(router, "/mine/security/password",
+        [providers](MinePageNavigation nav, const RouteState &) { return new ChangePasswordPage(*providers, std::move(nav)); });
+    add(router, "/mine/security/blocked-users",
+        [providers](MinePageNavigation nav, const RouteState &) { return new BlockedUsersPage(*providers, std::move(nav)); });
+    add(router, "/mine/security/blocked-users/add",
+        [providers](MinePageNavigation nav, const RouteState &) { return new AddBlockedUserPage(*providers, std::move(nav)); });
+    add(router, "/mine/security/devices",
+        [](MinePageNavigation nav, const RouteState &) { return new LoginDeviceManagementPage(std::move(nav)); });
+}

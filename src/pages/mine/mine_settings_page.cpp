@@ -1,0 +1,48 @@
+#include "pages/mine/mine_settings_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_detail_scaffold.h"
+#include "components/mine/mine_menu_section.h"
+#include "utils/guarded_navigation.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+MineSettingsPage::MineSettingsPage(MinePageNavigation navigation, QWidget *parent)
+    : QWidget(parent)
+    , m_navigation(std::move(navigation))
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(style.rowInset, style.rowInset, style.rowInset, style.rowInset);
+    layout->setSpacing(style.rowGap);
+    const auto item = [this](const char16_t *title, const char *location, const char *key) {
+        const QString path = QString::fromLatin1(location);
+        return MineMenuItem { QString::fromUtf16(title), {}, [this, path] { open(path); }, QString::fromLatin1(key) };
+    };
+    layout->addWidget(new MineMenuSection({ item(u"账号与安全", "/mine/security", "mine-settings-security"),
+        item(u"通知与推送", "/mine/notifications", "mine-settings-notifications") }));
+    layout->addWidget(new MineMenuSection({ item(u"用户帮助与反馈", "/mine/help", "mine-settings-help"),
+        item(u"关于", "/mine/about", "mine-settings-about") }));
+    layout->addStretch();
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(column);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    MineDetailScaffoldOptions options;
+    options.title = QStringLiteral("设置");
+    options.body = scroll;
+    options.key = QStringLiteral("mine-settings-page");
+    m_scaffold = new MineDetailScaffold(std::move(options));
+    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_scaffold);
+}
+
+void MineSettingsPage::open(const QString &location) const
+{
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), location));
+}

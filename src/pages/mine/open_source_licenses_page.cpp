@@ -1,0 +1,65 @@
+#include "pages/mine/open_source_licenses_page.h"
+
+#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_detail_scaffold.h"
+#include "components/mine/mine_section_card.h"
+#include "constants/theme/nuvo_css.h"
+#include "viewmodels/mine/about_view_model.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *licenceText(const QString &text, const NuvoTextStyle &style, const QColor &color)
+{
+    auto *result = new QLabel(text);
+    result->setFont(style.font);
+    result->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
+    result->setWordWrap(true);
+    result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return result;
+}
+
+} // namespace
+
+OpenSourceLicensesPage::OpenSourceLicensesPage(const QString &version, MinePageNavigation navigation, QWidget *parent)
+    : QWidget(parent)
+    , m_navigation(std::move(navigation))
+{
+    const MineAccountStyle &style = MineAccountStyle::standard();
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(style.rowInset, style.rowInset, style.rowInset, style.rowInset);
+    layout->setSpacing(style.rowGap);
+    layout->addWidget(licenceText(QStringLiteral("MaroVane ") + version, style.rowTitle, style.ink));
+    for (const OpenSourceLibrary &library : AboutViewModel::libraries()) {
+        MineSectionCardOptions card;
+        card.contentInset = QMargins(style.rowInset, style.rowGap, style.rowInset, style.rowGap);
+        card.key = QStringLiteral("license-") + library.name;
+        card.children = {
+            licenceText(library.name, style.rowTitle, style.ink),
+            licenceText(QStringLiteral("许可证：") + library.licence, style.caption, style.muted),
+            licenceText(library.homepage, style.caption, style.accent),
+        };
+        // The licence text as this system ships it, when it is there.
+        if (QFile::exists(library.copyrightFile))
+            card.children.append(licenceText(QStringLiteral("许可证全文：") + library.copyrightFile, style.caption, style.muted));
+        layout->addWidget(new MineSectionCard(std::move(card)));
+    }
+    layout->addStretch();
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(column);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    MineDetailScaffoldOptions options;
+    options.title = QStringLiteral("开源许可");
+    options.body = scroll;
+    auto *scaffold = new MineDetailScaffold(std::move(options));
+    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(scaffold);
+}

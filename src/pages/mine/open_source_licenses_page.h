@@ -1,0 +1,17 @@
+#pragma once
+
+#include "pages/mine/mine_page_navigation.h"
+
+#include <QWidget>
+
+// "开源许可": the libraries the client is built with, each with its licence, its home page and the licence text
+// this system ships for it, under the application version.
+class OpenSourceLicensesPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    OpenSourceLicensesPage(const QString &version, MinePageNavigation navigation, QWidget *parent = nullptr);
+
+private:
+    MinePageNavigation m_navigation;
+};
