@@ -1,6 +1,7 @@
 #include "api/me_module.h"
 
 #include "api/cobo_id_resource.h"
+#include "api/creator_manager_resource.h"
 #include "api/interest_catalog.h"
 #include "api/media_image_resource.h"
 #include "api/me_profile_resource.h"
@@ -20,6 +21,7 @@ void MeModule::createSchema(ServerContext &context)
     // The catalogue's table is the onboarding family's; this family only names the interests of a profile.
     m_interests = std::make_unique<InterestCatalog>(context.db);
     m_assets = std::make_unique<MediaAssetStore>(context.db);
+    CreatorManagerResource::createSchema(context);
 }
 
 void MeModule::seed(ServerContext &context, const Json &world)
@@ -52,6 +54,7 @@ void MeModule::seed(ServerContext &context, const Json &world)
         account->extra["creator"] = std::move(identity);
         context.accounts.update(*account);
     }
+    CreatorManagerResource::seed(context, world.value("creator_managers", Json::array()));
 }
 
 void MeModule::registerRoutes(ServerContext &context)
@@ -59,5 +62,6 @@ void MeModule::registerRoutes(ServerContext &context)
     MeResource::registerRoutes(context, *m_interests);
     MeProfileResource::registerRoutes(context, *m_interests, *m_options, *m_assets);
     CoboIdResource::registerRoutes(context);
+    CreatorManagerResource::registerRoutes(context);
     MediaImageResource::registerRoutes(context, *m_assets);
 }
