@@ -45,7 +45,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && qobject_cast<NuvoElidedLabel *>(watched))
+        if (event->type() == QEvent::Paint && watched->objectName() == QStringLiteral("mine-profile-nickname")
+            && qobject_cast<NuvoElidedLabel *>(watched))
             painted = true;
         return QObject::eventFilter(watched, event);
     }

@@ -9,6 +9,7 @@
 #include "components/mine/mine_identity_line.h"
 #include "utils/text.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,8 +70,12 @@ public:
     explicit VerifiedMark(QWidget *parent = nullptr)
         : QWidget(parent)
     {
+        const MineHomeStyle &s = MineHomeStyle::standard();
         setObjectName(QStringLiteral("mine-creator-avatar-verification"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // At the avatar's lower right, in the avatar's coordinates.
+        const int side = s.verifiedMarkSize;
+        setGeometry(s.avatarSize - side, s.avatarSize - side, side, side);
     }
 
 protected:
@@ -78,9 +83,11 @@ protected:
     {
         const MineHomeStyle &s = MineHomeStyle::standard();
         QPainter painter(this);
-        const int side = s.verifiedMarkSize;
-        MineGlyphs::paint(painter, MineGlyph::Verified, QRectF(width() - side, height() - side, side, side),
-            s.verifiedMark);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(s.surface);
+        painter.drawEllipse(QRectF(rect()));
+        MineGlyphs::paint(painter, MineGlyph::Verified, QRectF(rect()).adjusted(1, 1, -1, -1), s.verifiedMark);
     }
 };
 
@@ -136,8 +143,11 @@ MineCreatorHeader::MineCreatorHeader(
     nickname->setObjectName(QStringLiteral("mine-creator-nickname"));
     nickname->setFont(s.nickname.font);
     nickname->setFullText(content.identity.nickname);
+    // The pill follows the name; the name gives way (with an ellipsis) only when the row is short.
+    nickname->setMaximumWidth(QFontMetrics(s.nickname.font).horizontalAdvance(content.identity.nickname) + 2);
     nameRow->addWidget(nickname, 1);
     nameRow->addWidget(pill(QStringLiteral("认证UP主"), this));
+    nameRow->addStretch(0);
     identity->addLayout(nameRow);
     auto *level = pill(QStringLiteral("UP主等级: ") + content.levelLabel, this);
     level->setObjectName(QStringLiteral("mine-creator-level"));

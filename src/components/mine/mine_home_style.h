@@ -30,6 +30,7 @@ struct MineHomeStyle final {
     int avatarDecodeSize = 256;
     int headerGap = 14;
     int identityLineGap = 4;
+    int identityMinWidth = 160; // the CoBo_ID line shows this much before it cuts
     int qrButtonSize = 36;
     int qrIconSize = 22;
     int copyIconSize = 14;

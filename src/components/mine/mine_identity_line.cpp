@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 MineIdentityLine::MineIdentityLine(const QString &coboId, const QString &key, QWidget *parent)
@@ -22,10 +23,15 @@ MineIdentityLine::MineIdentityLine(const QString &coboId, const QString &key, QW
     m_label->setFont(s.identity.font);
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(s.identity.color.name()));
     m_label->setFullText(QStringLiteral("CoBo_ID: ") + coboId);
+    // As wide as the whole line asks, narrower (with an ellipsis) only when the header has less room.
+    const int full = QFontMetrics(s.identity.font).horizontalAdvance(m_label->fullText()) + 2;
+    m_label->setMinimumWidth(qMin(full, s.identityMinWidth));
+    m_label->setMaximumWidth(full);
     auto *copy = new QLabel(this);
     copy->setPixmap(MineGlyphs::icon(MineGlyph::Copy, s.muted, s.copyIconSize).pixmap(s.copyIconSize, s.copyIconSize));
     row->addWidget(m_label, 1);
     row->addWidget(copy);
+    row->addStretch(0);
 }
 
 void MineIdentityLine::mouseReleaseEvent(QMouseEvent *event)

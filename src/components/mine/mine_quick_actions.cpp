@@ -92,8 +92,9 @@ MineQuickActions::MineQuickActions(std::optional<QList<qint64>> counts, QWidget 
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     m_row = new QWidget;
-    m_row->setAttribute(Qt::WA_TranslucentBackground);
+    m_row->setAutoFillBackground(false);
     for (int i = 0; i < kCount; ++i) {
         auto *card = new QuickActionCard(i, counts ? std::optional<qint64>(counts->value(i)) : std::nullopt, m_row);
         connect(card, &QAbstractButton::clicked, this, [this, i] { Q_EMIT activated(i); });

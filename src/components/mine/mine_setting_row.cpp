@@ -138,7 +138,9 @@ void MineSettingRow::build()
             m_value->setStyleSheet(QStringLiteral("QLabel { %1 } ").arg(colorCss(valueColor)) + style.tooltipStyleSheet());
             if (compact)
                 m_value->setToolTip(m_options.value);
-            rightLayout->addWidget(m_value, 1);
+            // The value takes the width it needs (the stretch before it keeps it at the right end), less only when
+            // the row has less: a stretch factor of its own would split the room with the stretch and cut it.
+            rightLayout->addWidget(m_value, 0);
         }
         m_right->setSizePolicy(compact ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(m_right, compact ? 0 : 1);

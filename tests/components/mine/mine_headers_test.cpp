@@ -5,7 +5,9 @@
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/personal_qr_image.h"
 #include "components/mine/mine_card_divider.h"
+#include "components/mine/mine_value_label.h"
 
+#include "constants/theme/nuvo_theme.h"
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "providers/provider_container.h"
@@ -16,6 +18,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +70,19 @@ TEST(MineHeadersTest, CountersAndMenuSections)
     QTest::mouseClick(counted.card(2), Qt::LeftButton, Qt::NoModifier, counted.card(2)->rect().center());
     ASSERT_EQ(activated.size(), 1);
     EXPECT_EQ(activated.first().first().toInt(), 2);
+
+    // A short value shows whole once the section is laid out at its width, under the app's style sheet.
+    const NuvoTheme theme = NuvoTheme::light();
+    theme.apply(*qApp);
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *entry = new MineMenuSection({ MineMenuItem { QStringLiteral("成为UP主"), QStringLiteral("加入远帆计划"), [] { }, {} } });
+    column->addWidget(entry);
+    host.resize(400, 120);
+    host.show();
+    QTest::qWaitForWindowExposed(&host);
+    testsupport::runUntil([&] { return !entry->rows().first()->valueLabel()->isElided(); });
+    qApp->setStyleSheet(QString());
 
     for (const int items : { 0, 1, 3 }) {
         QList<MineMenuItem> list;
