@@ -28,6 +28,7 @@
 #include "viewmodels/home/home_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
+#include "viewmodels/creator/creator_settings_providers.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
 
 #include <memory>
@@ -139,6 +140,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     // The own profile stays loading until the next account signs in; its refresh line starts blank.
     registry.addInvalidated(mineViewModelProvider);
     registry.addInvalidated(mineRefreshStatusProvider);
+    registry.addInvalidated(creatorSettingsViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);
