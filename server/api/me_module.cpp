@@ -1,6 +1,7 @@
 #include "api/me_module.h"
 
 #include "api/cobo_id_resource.h"
+#include "api/creator_manager_resource.h"
 #include "api/interest_catalog.h"
 #include "api/media_image_resource.h"
 #include "api/me_profile_resource.h"
@@ -11,6 +12,7 @@
 #include "core/sample_world.h"
 #include "core/server_context.h"
 #include "store/account_store.h"
+#include "store/database.h"
 #include "store/media_asset_store.h"
 
 MeModule::MeModule() = default;
@@ -22,6 +24,7 @@ void MeModule::createSchema(ServerContext &context)
     // The catalogue's table is the onboarding family's; this family only names the interests of a profile.
     m_interests = std::make_unique<InterestCatalog>(context.db);
     m_assets = std::make_unique<MediaAssetStore>(context.db);
+    CreatorManagerResource::createSchema(context);
 }
 
 void MeModule::seed(ServerContext &context, const Json &world)
@@ -54,13 +57,44 @@ void MeModule::seed(ServerContext &context, const Json &world)
         account->extra["creator"] = std::move(identity);
         context.accounts.update(*account);
     }
+    CreatorManagerResource::seed(context, world.value("creator_managers", Json::array()));
 }
+
+namespace {
+
+// The counters of the own profile's "statistics", read from the families' tables when a profile is answered.
+void registerProfileCounters(ServerContext &context)
+{
+    Database &db = context.db;
+    const auto count = [&db](const char *sql) {
+        return [&db, sql](qint64 userId) { return db.scalar(0, sql, userId); };
+    };
+    UserCounters &counters = context.accounts.counters();
+    counters.add(QStringLiteral("following_count"), count("SELECT COUNT(*) FROM creator_follows WHERE follower_id = ?"));
+    counters.add(QStringLiteral("followers_count"),
+        count("SELECT COALESCE((SELECT follower_count FROM creators WHERE id = ?1), 0)"));
+    counters.add(QStringLiteral("likes_received_count"),
+        count("SELECT COUNT(*) FROM post_likes JOIN posts ON posts.id = post_likes.post_id WHERE posts.author_id = ?"));
+    counters.add(QStringLiteral("post_count"),
+        count("SELECT COUNT(*) FROM posts WHERE author_id = ? AND status = 'published'"));
+    counters.add(QStringLiteral("comment_count"),
+        count("SELECT COUNT(*) FROM comments WHERE author_id = ? AND state = 'published'"));
+    counters.add(QStringLiteral("joined_community_count"),
+        count("SELECT COUNT(*) FROM community_members WHERE user_id = ?"));
+    counters.add(QStringLiteral("joined_chat_group_count"),
+        count("SELECT COUNT(*) FROM chat_group_members WHERE user_id = ?"));
+    counters.add(QStringLiteral("favorites_count"), count("SELECT COUNT(*) FROM post_bookmarks WHERE user_id = ?"));
+}
+
+} // namespace
 
 void MeModule::registerRoutes(ServerContext &context)
 {
+    registerProfileCounters(context);
     MeResource::registerRoutes(context, *m_interests);
     MeProfileResource::registerRoutes(context, *m_interests, *m_options, *m_assets);
     CoboIdResource::registerRoutes(context);
+    CreatorManagerResource::registerRoutes(context);
     MediaImageResource::registerRoutes(context, *m_assets);
     MeSettingsResource::registerRoutes(context);
     ProfileOptionResource::registerRoutes(context, *m_options);

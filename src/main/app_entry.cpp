@@ -28,6 +28,7 @@
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/mine/notification_settings_routes.h"
 #include "pages/mine/mine_account_routes.h"
+#include "pages/mine/mine_page.h"
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
@@ -82,6 +83,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });
+    AppPageRegistry::addRegistrar(QStringLiteral("mine"), &MinePage::registerPages);
 }
 
 std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependencies)

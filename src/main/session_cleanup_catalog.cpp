@@ -34,6 +34,7 @@
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 #include "viewmodels/mine/mine_account_providers.h"
+#include "viewmodels/creator/creator_settings_providers.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
 #include "viewmodels/mine/notification_preferences_providers.h"
 
@@ -167,6 +168,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("notificationPreferencesCache", clearNotificationPreferencesCache);
     registry.addInvalidated(notificationPreferencesViewModelProvider);
     registry.addInvalidated(postVisibilityViewModelProvider);
+    registry.addInvalidated(creatorSettingsViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setChatDisconnect(disconnectChat);

@@ -15,6 +15,8 @@ public:
 
     void setContent(QWidget *content);
     [[nodiscard]] QWidget *sheet() const { return m_sheet; }
+    // Fits the sheet to its content again, for content whose height changes while the sheet shows.
+    void refitContent() { layoutContent(); }
 
 protected:
     [[nodiscard]] QRect contentRect() const override;

@@ -6,7 +6,8 @@
 
 class QWidget;
 
-// The settings screens' confirmation: true only when the user chose confirmLabel; "取消", a tap outside and
-// Escape answer false. Texts by value: the dialog outlives the caller's temporaries.
+// The settings screens' confirm dialog: an accent badge (a warning in danger red when destructive, a question in
+// brand green otherwise), the title, the message, a full-width confirm button and "取消". True only when the user
+// confirmed; cancelling, tapping outside and Escape give false. Texts by value: the coroutine outlives the caller's.
 [[nodiscard]] QCoro::Task<bool> showMineConfirmDialog(
-    QWidget *anchor, QString confirmLabel, QString message, QString title, bool destructive = false);
+    QWidget *context, QString confirmLabel, QString message, QString title, bool destructive = false);

@@ -6,9 +6,10 @@
 
 #include <QVBoxLayout>
 
-MineMenuSection::MineMenuSection(QList<MineMenuItem> items, QWidget *parent)
+MineMenuSection::MineMenuSection(QList<MineMenuItem> items, QString key, QWidget *parent)
     : QWidget(parent)
 {
+    setObjectName(key);
     MineSectionCardOptions card;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0)
@@ -18,9 +19,11 @@ MineMenuSection::MineMenuSection(QList<MineMenuItem> items, QWidget *parent)
         row.value = items.at(i).value;
         row.onTap = items.at(i).onTap;
         row.key = items.at(i).key;
-        card.children.append(new MineSettingRow(std::move(row)));
+        auto *settingRow = new MineSettingRow(std::move(row));
+        m_rows.append(settingRow);
+        card.children.append(settingRow);
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MineSectionCard(std::move(card)));
+    layout->addWidget(new MineSectionCard(std::move(card), this));
 }

@@ -6,17 +6,24 @@
 
 #include <functional>
 
+class MineSettingRow;
+
 struct MineMenuItem final {
     QString title;
     QString value;
     std::function<void()> onTap;
-    QString key;
+    QString key; // identity key of the item's row
 };
 
-// A card of menu rows: one compact setting row per item, a divider between consecutive rows.
+// A card of menu rows: each item a compact setting row with its chevron, a divider between two rows.
 class MineMenuSection final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MineMenuSection(QList<MineMenuItem> items, QWidget *parent = nullptr);
+    explicit MineMenuSection(QList<MineMenuItem> items, QString key = {}, QWidget *parent = nullptr);
+
+    [[nodiscard]] const QList<MineSettingRow *> &rows() const { return m_rows; }
+
+private:
+    QList<MineSettingRow *> m_rows;
 };

@@ -124,8 +124,8 @@ void MineSettingRow::build()
         auto *rightLayout = new QHBoxLayout(m_right);
         rightLayout->setContentsMargins(0, 0, 0, 0);
         rightLayout->setSpacing(0);
+        rightLayout->addStretch(1);
         if (m_options.trailing) {
-            rightLayout->addStretch(1);
             rightLayout->addWidget(m_options.trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
         } else {
             const NuvoTextStyle &valueStyle = compact ? style.compactValue : style.airyValue;
@@ -138,8 +138,9 @@ void MineSettingRow::build()
             m_value->setStyleSheet(QStringLiteral("QLabel { %1 } ").arg(colorCss(valueColor)) + style.tooltipStyleSheet());
             if (compact)
                 m_value->setToolTip(m_options.value);
-            // The label takes the whole part (it draws right-aligned): a stretch beside it would halve its room.
-            rightLayout->addWidget(m_value, 1);
+            // The value takes the width it needs (the stretch before it keeps it at the right end), less only when
+            // the row has less: a stretch factor of its own would split the room with the stretch and cut it.
+            rightLayout->addWidget(m_value, 0);
         }
         m_right->setSizePolicy(compact ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(m_right, compact ? 0 : 1);

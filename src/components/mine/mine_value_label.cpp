@@ -1,5 +1,6 @@
 #include "components/mine/mine_value_label.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 
 MineValueLabel::MineValueLabel(QString fullText, QWidget *parent)
@@ -34,6 +35,15 @@ void MineValueLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
     refit();
+}
+
+void MineValueLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
+        refit();
+    }
 }
 
 void MineValueLabel::refit()

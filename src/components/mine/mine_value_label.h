@@ -18,6 +18,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A style sheet applied after the label was laid out may change its font: the width it asks for follows.
+    void changeEvent(QEvent *event) override;
 
 private:
     void refit();

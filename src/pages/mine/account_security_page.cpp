@@ -25,7 +25,7 @@
 
 namespace {
 
-struct SecurityRowSpec {
+struct SecurityRowContent {
     QString title;
     QString value;
     QWidget *trailing = nullptr;
@@ -34,17 +34,17 @@ struct SecurityRowSpec {
     QString key;
 };
 
-QWidget *accountSecurityRow(SecurityRowSpec spec)
+QWidget *accountSecurityRow(SecurityRowContent content)
 {
     const MineAccountStyle &style = MineAccountStyle::standard();
     MineSettingRowOptions options;
-    options.title = spec.title;
-    options.value = spec.value;
-    options.trailing = spec.trailing;
-    options.onTap = std::move(spec.onTap);
-    options.key = spec.key;
+    options.title = content.title;
+    options.value = content.value;
+    options.trailing = content.trailing;
+    options.onTap = std::move(content.onTap);
+    options.key = content.key;
     auto *row = new MineSettingRow(std::move(options));
-    if (!spec.divider)
+    if (!content.divider)
         return row;
     auto *framed = new QWidget;
     auto *layout = new QVBoxLayout(framed);

@@ -1,0 +1,40 @@
+#include "components/mine/mine_page_notice.h"
+
+#include "components/mine/mine_home_style.h"
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+MinePageNotice::MinePageNotice(const QString &message, bool offersRetry, const QString &key, QWidget *parent)
+    : QWidget(parent)
+{
+    const MineHomeStyle &s = MineHomeStyle::standard();
+    setObjectName(key);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(s.cardPadding, s.cardPadding / 2, s.cardPadding / 2, s.cardPadding / 2);
+    m_message = new QLabel(message, this);
+    m_message->setWordWrap(true);
+    m_message->setFont(s.body.font);
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(s.muted.name()));
+    row->addWidget(m_message, 1);
+    if (offersRetry) {
+        m_retry = new QPushButton(QStringLiteral("重新加载"), this);
+        NuvoTheme::setButtonKind(m_retry, NuvoButtonKind::Text);
+        connect(m_retry, &QPushButton::clicked, this, &MinePageNotice::retryRequested);
+        row->addWidget(m_retry);
+    }
+}
+
+void MinePageNotice::paintEvent(QPaintEvent *)
+{
+    const MineHomeStyle &s = MineHomeStyle::standard();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(nuvoWithAlpha(s.brand, s.noticeTint));
+    painter.drawRoundedRect(rect(), s.cardRadius, s.cardRadius);
+}

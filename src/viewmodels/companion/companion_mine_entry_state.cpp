@@ -1,0 +1,111 @@
+#include "viewmodels/companion/companion_mine_entry_state.h"
+
+#include "api/companion/companion_status.h"
+#include "api/companion/companion_status_providers.h"
+#include "constants/routes/app_routes.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "stores/companion/companion_providers.h"
+
+namespace {
+
+QString benefitsLocation(const char *tab)
+{
+    return QStringLiteral("/companion/benefits?tab=") + QString::fromLatin1(tab);
+}
+
+} // namespace
+
+CompanionMineEntryState::CompanionMineEntryState(ProviderContainer &container)
+    : m_container(container)
+    , m_identity(container.read(sessionIdentityProvider))
+{
+    m_identityListener = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &) { recompute(); });
+    m_status
+        = m_container.listen(companionStatusProvider, [this](const AsyncValue<CompanionStatus> &) { recompute(); });
+    recompute();
+}
+
+CompanionMineEntryState::~CompanionMineEntryState() = default;
+
+void CompanionMineEntryState::retryStatus()
+{
+    m_container.invalidate(companionStatusProvider);
+}
+
+void CompanionMineEntryState::retryRecent()
+{
+    m_container.invalidate(companionBookingsProvider(CompanionBookingsKey::buyerFirstPage()));
+}
+
+void CompanionMineEntryState::recompute()
+{
+    const SessionIdentity identity = m_container.read(sessionIdentityProvider);
+    if (identity != m_identity) {
+        m_identity = identity;
+        m_statusFailed = false;
+    }
+    const AsyncValue<CompanionStatus> status = m_container.read(companionStatusProvider);
+    if (!status.isLoading())
+        m_statusFailed = status.hasError();
+    CompanionMineEntryView view;
+    if (!status.hasValue() || (!status.value().enabled && !status.value().historyEnabled)) {
+        if (!status.hasValue() && status.hasError() && !status.isLoading())
+            view.shown = CompanionMineEntryView::Shown::unavailable;
+        m_bookings.close();
+        m_account.close();
+        setState(view);
+        return;
+    }
+    if (!m_bookings.isOpen()) {
+        m_bookings = m_container.listen(companionBookingsProvider(CompanionBookingsKey::buyerFirstPage()),
+            [this](const AsyncValue<CompanionPage<CompanionBooking>> &) { recompute(); });
+    }
+    if (!m_account.isOpen())
+        m_account = m_container.listen(companionAccountProvider, [this](const AsyncValue<CompanionAccount> &) { recompute(); });
+
+    const CompanionStatus &current = status.value();
+    view.shown = CompanionMineEntryView::Shown::entry;
+    view.showRetryNotice = m_statusFailed;
+
+    const AsyncValue<CompanionPage<CompanionBooking>> bookings
+        = m_container.read(companionBookingsProvider(CompanionBookingsKey::buyerFirstPage()));
+    if (bookings.hasValue() && !bookings.value().items.isEmpty()) {
+        const CompanionBooking &recent = bookings.value().items.first();
+        view.recent = CompanionMineEntryView::Recent::booking;
+        view.recentTitle = recent.productTitle;
+        view.recentStart = recent.startAt;
+        view.recentStatus = recent.statusLabel();
+        view.recentServiceType = recent.serviceType;
+        view.recentCover = recent.coverImageUrl;
+        view.recentLocation = AppRoutes::companionBookingPath(recent.id);
+    } else if (bookings.hasError() && !bookings.isLoading()) {
+        view.recent = CompanionMineEntryView::Recent::failed;
+    } else if (bookings.hasValue() && !bookings.isLoading()) {
+        view.recent = CompanionMineEntryView::Recent::empty;
+    }
+
+    view.showWorkbench = current.enabled;
+    const bool provider = !current.providerStatus.isEmpty() && current.providerStatus != QStringLiteral("none");
+    view.workbenchTitle = provider ? QStringLiteral("接单工作台") : QStringLiteral("申请成为工作人员");
+
+    const AsyncValue<CompanionAccount> account = m_container.read(companionAccountProvider);
+    const bool accountLoaded = account.hasValue() && !account.hasError();
+    const QString points
+        = accountLoaded ? QString::number(account.value().availablePoints) : QStringLiteral("积分明细");
+    const QString coupons = accountLoaded && account.value().availableCouponCount
+        ? QStringLiteral("%1张可用").arg(*account.value().availableCouponCount)
+        : QStringLiteral("查看券包");
+    view.tiles.append({ QStringLiteral("我的积分"), points, benefitsLocation("points") });
+    if (current.enabled) {
+        view.tiles.append({ QStringLiteral("积分商城"), QStringLiteral("兑换好礼"), benefitsLocation("mall") });
+        view.tiles.append({ QStringLiteral("优惠券"), coupons, benefitsLocation("coupons") });
+        view.tiles.append({ QStringLiteral("邀请有礼"), QStringLiteral("邀请好友"), benefitsLocation("invite") });
+    } else {
+        view.tiles.append({ QStringLiteral("收入与提现"), QStringLiteral("余额明细"), benefitsLocation("income") });
+        view.tiles.append({ QStringLiteral("优惠券"), coupons, benefitsLocation("coupons") });
+        view.tiles.append({ QStringLiteral("奖励记录"), QStringLiteral("查看奖励"), benefitsLocation("records") });
+    }
+    view.showRecordsLink = !current.enabled;
+    setState(view);
+}

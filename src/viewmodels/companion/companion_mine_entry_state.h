@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/session/session_identity.h"
+#include "providers/provider_subscription.h"
+#include "providers/state_holder.h"
+#include "utils/instant.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class ProviderContainer;
+
+// One benefits tile of the mine entry.
+struct CompanionBenefitTile final {
+    QString title;
+    QString subtitle;
+    QString location;
+
+    friend bool operator==(const CompanionBenefitTile &, const CompanionBenefitTile &) = default;
+};
+
+// What the companion card of the mine tab shows.
+struct CompanionMineEntryView final {
+    enum class Shown { nothing, unavailable, entry };
+    enum class Recent { loading, failed, empty, booking };
+
+    Shown shown = Shown::nothing;
+    // A refresh of the status failed while an earlier status still decides what is shown.
+    bool showRetryNotice = false;
+    Recent recent = Recent::loading;
+    QString recentTitle;
+    std::optional<Instant> recentStart;
+    QString recentStatus;
+    QString recentServiceType;
+    QString recentCover;
+    QString recentLocation;
+    // The service is on: the workbench link, titled by the staff application.
+    bool showWorkbench = false;
+    QString workbenchTitle;
+    QList<CompanionBenefitTile> tiles;
+    // The service is off with history: the link to the points, reward and balance records.
+    bool showRecordsLink = false;
+
+    friend bool operator==(const CompanionMineEntryView &, const CompanionMineEntryView &) = default;
+};
+
+// The companion mine entry's state: follows the companion status and, while the entry shows, the first page of the
+// user's own bookings and the benefits account. A status refresh that fails keeps the last status deciding.
+class CompanionMineEntryState final : public StateHolder<CompanionMineEntryView> {
+    Q_OBJECT
+
+public:
+    // The container must outlive the holder.
+    explicit CompanionMineEntryState(ProviderContainer &container);
+    ~CompanionMineEntryState() override;
+
+    void retryStatus();
+    void retryRecent();
+
+private:
+    void recompute();
+
+    ProviderContainer &m_container;
+    SessionIdentity m_identity;
+    ProviderSubscription m_identityListener;
+    ProviderSubscription m_status;
+    ProviderSubscription m_bookings;
+    ProviderSubscription m_account;
+    bool m_statusFailed = false;
+};

@@ -1,0 +1,205 @@
+// The mine tab in the real app against the local platform: a plain user's identity, counters and entries, the
+// refresh, copying the CoBo ID, the personal QR code saved as a PNG, the CoBo ID sheet changing the ID within its
+// cooldown, and an active creator's header and creator center.
+#include "e2e/platform/flow_journey.h"
+
+#include "api/profile/cobo_id_repository_providers.h"
+#include "api/profile/cobo_id_settings.h"
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_elided_label.h"
+#include "components/mine/mine_creator_center.h"
+#include "components/mine/mine_creator_header.h"
+#include "components/mine/mine_profile_header.h"
+#include "components/mine/mine_quick_actions.h"
+#include "components/mine/mine_setting_row.h"
+#include "components/mine/personal_qr_image.h"
+#include "pages/mine/cobo_id_sheet.h"
+#include "pages/mine/mine_page.h"
+#include "pages/mine/personal_qr_dialog.h"
+#include "pages/shell/main_shell.h"
+#include "platform/clipboard/app_clipboard.h"
+#include "viewmodels/mine/cobo_id_sheet_view_model.h"
+#include "viewmodels/mine/mine_page_view_model.h"
+#include "viewmodels/mine/mine_view_model.h"
+#include "viewmodels/mine/mine_view_model_providers.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QPushButton>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kCreatorPhone = QStringLiteral("13800000004");
+
+class MinePlatformJourneyTest : public FlowJourneyTest {
+protected:
+    // Signs in and opens "我的" until the tab shows the profile of the account.
+    MinePage *openMine(const QString &phone)
+    {
+        start();
+        signInToHome(phone, kSamplePassword);
+        openPrimaryTab(QStringLiteral("我的"));
+        waitFor([&] { return currentPage<MinePage>() && currentPage<MinePage>()->viewModel()->state().profile; });
+        return currentPage<MinePage>();
+    }
+
+    template<typename W> W *inPage(const QString &name = {}) const
+    {
+        for (W *widget : router()->currentPage()->findChildren<W *>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    static void tap(QWidget *widget)
+    {
+        ASSERT_TRUE(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+
+    // What the edit profile page's CoBo row does: the sheet over the page, its result applied to the profile.
+    void openCoboIdSheet(QWidget *over)
+    {
+        const SessionIdentity key = container().read(mineSessionKeyProvider);
+        ProviderContainer *providers = &container();
+        auto applying = [](QPointer<QWidget> page, ProviderContainer *providers, SessionIdentity key,
+                            QCoro::Task<std::optional<CoboIdSettings>> sheet) -> QCoro::Task<void> {
+            const std::optional<CoboIdSettings> changed = co_await std::move(sheet);
+            if (page && changed)
+                providers->read(mineViewModelProvider.notifier())->applyCoboId(changed->coboId, changed->profileVersion, key);
+        };
+        const QPointer<QWidget> page(over);
+        fireAndForget(applying(page, providers, key,
+            showCoboIdSheet(over, [page, providers, key] { return page && providers->read(mineSessionKeyProvider) == key; },
+                container().read(coboIdRepositoryProvider))));
+        waitFor([&] { return shownSheet() != nullptr; });
+    }
+
+    [[nodiscard]] CoboIdSheetContent *shownSheet() const { return shown<CoboIdSheetContent>(window.get()); }
+
+    void screenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+        if (folder.isEmpty())
+            return;
+        const QSize standard = window->size();
+        for (const QSize size : { standard, QSize(1440, 900) }) {
+            window->resize(size);
+            waitFor([&] { return window->width() == size.width(); });
+            testsupport::runUntilSettled(20s);
+            window->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(size.width()));
+        }
+        window->resize(standard);
+        testsupport::runUntilSettled(5s);
+    }
+};
+
+// A plain user's tab: the identity with the CoBo_ID line, the counters, the application and community management
+// entries; F5 reads the profile again; the ID line copies; the QR dialog saves a 600 by 600 PNG where the user picks.
+TEST_F(MinePlatformJourneyTest, APlainUserSeesTheProfileCopiesTheIdAndSavesTheQrCode)
+{
+    MinePage *page = openMine(kFirstPhone);
+    ASSERT_TRUE(page);
+    waitFor([&] { return inPage<MineProfileHeader>() != nullptr; });
+    auto *header = inPage<MineProfileHeader>();
+    EXPECT_EQ(header->nickname()->fullText(), QStringLiteral("林小雨"));
+    auto *line = inPage<QWidget>(QStringLiteral("mine-profile-cobo-id"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(inPage<MineSettingRow>(QStringLiteral("mine-creator-application-entry"))->options().value,
+        QStringLiteral("加入远帆计划"));
+    waitFor([&] { return inPage<MineSettingRow>(QStringLiteral("mine-community-management-entry")) != nullptr; });
+    EXPECT_EQ(inPage<MineSettingRow>(QStringLiteral("mine-community-management-entry"))->options().value,
+        QStringLiteral("1 条邀请待接受"));
+    EXPECT_TRUE(inPage<MineQuickActions>());
+    screenshot(QStringLiteral("mine-plain"));
+
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_F5);
+    waitFor([&] { return page->refreshBar()->isVisible(); });
+    waitFor([&] { return !page->refreshBar()->isVisible() && inPage<MineProfileHeader>(); });
+
+    tap(inPage<QWidget>(QStringLiteral("mine-profile-cobo-id")));
+    waitForToast(QStringLiteral("CoBo_ID 已复制"));
+    EXPECT_EQ(AppClipboard::text(), QStringLiteral("xiaoyu"));
+
+    click(inPage<MineProfileHeader>()->qrButton());
+    waitFor([&] { return shown<PersonalQrDialog>(window.get()) != nullptr; });
+    PersonalQrDialog *dialog = shown<PersonalQrDialog>(window.get());
+    EXPECT_EQ(dialog->qrImage()->code().text(), QStringLiteral("marovane://user/xiaoyu"));
+    screenshot(QStringLiteral("mine-qr-dialog"));
+    click(dialog->saveButton());
+    const QString target = directory.filePath(QStringLiteral("personal-qr.png"));
+    chooseFiles({ target });
+    waitForToast(QStringLiteral("已保存图片文件"));
+    const QImage saved(target);
+    EXPECT_EQ(saved.size(), QSize(600, 600));
+    EXPECT_EQ(dialog->saveButton()->text(), QStringLiteral("另存为文件"));
+}
+
+// The CoBo ID sheet over the own profile: the current ID copies, a new one is confirmed and sent, the profile shows
+// it at once, and the sheet opened again says when the next change is allowed.
+TEST_F(MinePlatformJourneyTest, TheCoboIdSheetChangesTheIdOnceWithinItsCooldown)
+{
+    MinePage *page = openMine(kSecondPhone);
+    ASSERT_TRUE(page);
+    openCoboIdSheet(page);
+    CoboIdSheetContent *sheet = shownSheet();
+    waitFor([&] { return sheet->input()->isVisible() && sheet->input()->text() == QStringLiteral("yizhou"); });
+    click(sheet->copyButton());
+    waitForToast(QStringLiteral("CoBo 号已复制"));
+    screenshot(QStringLiteral("mine-cobo-id-sheet"));
+
+    sheet->input()->setFocus();
+    sheet->input()->selectAll();
+    QTest::keyClicks(sheet->input(), QStringLiteral("9zhou"));
+    click(sheet->primaryButton());
+    waitFor([&] { return sheet->errorLabel()->isVisible(); });
+    EXPECT_EQ(sheet->errorLabel()->text(), QString::fromUtf16(CoboIdSheetViewModel::kInvalidId));
+
+    sheet->input()->selectAll();
+    QTest::keyClicks(sheet->input(), QStringLiteral("Zhou_2026"));
+    click(sheet->primaryButton());
+    waitFor([&] { return shownButton(window.get(), QStringLiteral("确认修改")) != nullptr; });
+    click(shownButton(window.get(), QStringLiteral("确认修改")));
+    waitFor([&] { return shownSheet() == nullptr; });
+    waitFor([&] {
+        const auto &profile = page->viewModel()->state().profile;
+        return profile && profile->coboId == QStringLiteral("Zhou_2026");
+    });
+    waitFor([&] { return inPage<QWidget>(QStringLiteral("mine-profile-cobo-id")) != nullptr; });
+
+    openCoboIdSheet(page);
+    sheet = shownSheet();
+    waitFor([&] { return sheet->primaryButton()->isVisible() && sheet->primaryButton()->text() == QStringLiteral("我知道了"); });
+    EXPECT_TRUE(sheet->input()->isReadOnly());
+    EXPECT_TRUE(sheet->hintLabel()->text().startsWith(QStringLiteral("下次可修改时间：")));
+    screenshot(QStringLiteral("mine-cobo-id-cooldown"));
+    click(sheet->primaryButton());
+    waitFor([&] { return shownSheet() == nullptr; });
+}
+
+// An active creator's tab: the creator header with its level, statistics and verification mark, and the creator
+// center in place of the application entry.
+TEST_F(MinePlatformJourneyTest, AnActiveCreatorSeesTheCreatorHeaderAndCenter)
+{
+    MinePage *page = openMine(kCreatorPhone);
+    ASSERT_TRUE(page);
+    waitFor([&] { return inPage<MineCreatorHeader>() != nullptr; });
+    EXPECT_TRUE(page->viewModel()->state().activeCreator);
+    EXPECT_TRUE(inPage<QWidget>(QStringLiteral("mine-creator-avatar-verification")));
+    EXPECT_EQ(inPage<QLabel>(QStringLiteral("mine-creator-level"))->text(), QStringLiteral("UP主等级: Lv.gold"));
+    EXPECT_TRUE(inPage<MineCreatorCenter>());
+    EXPECT_FALSE(inPage<MineSettingRow>(QStringLiteral("mine-creator-application-entry")));
+    EXPECT_TRUE(inPage<MineCreatorHeader>()->qrButton());
+    screenshot(QStringLiteral("mine-creator"));
+}
+
+} // namespace
+} // namespace e2e
