@@ -3,6 +3,7 @@
 #include "models/legal/legal_asset_bundle.h"
 #include "utils/client_error.h"
 #include "utils/json.h"
+#include "utils/json_read.h"
 #include "utils/text.h"
 
 #include <QCryptographicHash>
@@ -39,7 +40,12 @@ MembershipPurchaseLegalDocuments MembershipPurchaseLegalDocuments::verify(const 
     const std::optional<QByteArray> manifestBytes = assets(kManifestAsset);
     if (!manifestBytes)
         failMembershipLegal("Invalid purchase legal manifest");
-    const Json manifest = Json::parse(manifestBytes->constData(), manifestBytes->constData() + manifestBytes->size());
+    Json manifest;
+    try {
+        manifest = JsonRead::parse(*manifestBytes);
+    } catch (const JsonFormatError &) {
+        failMembershipLegal("Invalid purchase legal manifest");
+    }
     const auto schema = manifest.is_object() ? manifest.find("schema_version") : manifest.end();
     const auto documents = manifest.is_object() ? manifest.find("documents") : manifest.end();
     if (!manifest.is_object() || schema == manifest.end() || !schema->is_number() || *schema != 1

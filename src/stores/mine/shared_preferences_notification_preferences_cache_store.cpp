@@ -40,7 +40,7 @@ SharedPreferencesNotificationPreferencesCacheStore::read(qint64 accountId)
     if (!text || text->isEmpty())
         co_return std::nullopt;
     try {
-        const Json entry = Json::parse(text->toStdString());
+        const Json entry = JsonRead::parse(text->toUtf8());
         if (!entry.is_object() || !entry.contains("account_id")
             || accountText(entry["account_id"]) != QString::number(accountId))
             throw std::runtime_error("notification preference cache mismatch");

@@ -31,11 +31,14 @@ struct LegalBundle {
                               { "sha256", sha256Hex(files[kTermsAsset]).toStdString() } },
                 Json { { "type", "privacy" }, { "revision", "p-1" }, { "asset", kPrivacyAsset.toStdString() },
                     { "sha256", sha256Hex(files[kPrivacyAsset]).toStdString() } } }) } };
+    // Bytes shipped in place of the manifest, when a case needs a manifest that is not JSON.
+    std::optional<QByteArray> manifestText;
 
     [[nodiscard]] MembershipPurchaseLegalDocuments::AssetReader reader() const
     {
         QHash<QString, QByteArray> all = files;
-        all.insert(MembershipPurchaseLegalDocuments::kManifestAsset, QByteArray::fromStdString(manifest.dump()));
+        all.insert(MembershipPurchaseLegalDocuments::kManifestAsset,
+            manifestText ? *manifestText : QByteArray::fromStdString(manifest.dump()));
         return [all](const QString &path) -> std::optional<QByteArray> {
             return all.contains(path) ? std::optional(all.value(path)) : std::nullopt;
         };
@@ -67,6 +70,8 @@ TEST(MembershipPurchaseLegalDocumentsTest, VerifiesBothDocumentsAgainstTheManife
         const char *failure;
     };
     const std::vector<Case> cases = {
+        { "manifest not JSON", [](LegalBundle &b) { b.manifestText = QByteArray("{\"schema_version\": 1,"); },
+            "Invalid purchase legal manifest" },
         { "three documents", [](LegalBundle &b) { b.manifest["documents"].push_back(b.manifest["documents"][0]); },
             "Invalid purchase legal manifest" },
         { "schema 2", [](LegalBundle &b) { b.manifest["schema_version"] = 2; }, "Invalid purchase legal manifest" },
