@@ -1,19 +1,21 @@
 #include "api/membership/membership_purchase_catalog.h"
 
+#include "api/membership/membership_status.h"
+#include "utils/json_read.h"
+
 namespace mpr = MembershipPurchaseRead;
 
 namespace {
 
 
-MembershipPlan membershipPlanFrom(const Json &value)
+MembershipPlan membershipPlanFrom(const Json &object)
 {
-    const Json &object = mpr::purchaseObject(value);
     MembershipPlan plan;
-    plan.code = mpr::textField(object, "code");
-    plan.months = mpr::intField(object, "months");
-    plan.price = mpr::money(mpr::member(object, "price"));
-    plan.providerProductId = mpr::optionalText(object, "provider_product_id");
-    plan.sellable = mpr::boolField(object, "sellable");
+    plan.code = mpr::nonBlankText(object, "code");
+    plan.months = mpr::count(object, "months");
+    plan.price = mpr::optionalMoney(object, "price");
+    plan.providerProductId = mpr::optionalNonBlankText(object, "provider_product_id");
+    plan.sellable = JsonRead::requireBool(object, "sellable");
 
     const bool cycleMatches = (plan.code == u"membership_month" && plan.months == 1)
         || (plan.code == u"membership_quarter" && plan.months == 3) || (plan.code == u"membership_year" && plan.months == 12);
@@ -29,42 +31,44 @@ MembershipPlan membershipPlanFrom(const Json &value)
 
 } // namespace
 
-PurchaseCatalog PurchaseCatalog::decode(const Json &value)
-{
-    const Json &object = mpr::purchaseObject(value);
+PurchaseCatalog PurchaseCatalog::decode(const Json &object)
+try {
     PurchaseCatalog catalog;
-    catalog.catalogRevision = mpr::textField(object, "catalog_revision");
-    (void)mpr::textField(object, "benefits_version");
-    catalog.salesEnabled = mpr::boolField(object, "sales_enabled");
-    catalog.queryEnabled = mpr::boolField(object, "query_enabled");
-    catalog.restoreEnabled = mpr::boolField(object, "restore_enabled");
-    catalog.manageEnabled = mpr::boolField(object, "manage_enabled");
-    (void)mpr::boolField(object, "support_enabled");
-    catalog.trialEnabled = mpr::boolField(object, "trial_enabled");
-    for (const Json &plan : mpr::listField(object, "plans"))
+    catalog.catalogRevision = mpr::nonBlankText(object, "catalog_revision");
+    (void)mpr::nonBlankText(object, "benefits_version");
+    catalog.salesEnabled = JsonRead::requireBool(object, "sales_enabled");
+    catalog.queryEnabled = JsonRead::requireBool(object, "query_enabled");
+    catalog.restoreEnabled = JsonRead::requireBool(object, "restore_enabled");
+    catalog.manageEnabled = JsonRead::requireBool(object, "manage_enabled");
+    (void)JsonRead::requireBool(object, "support_enabled");
+    catalog.trialEnabled = JsonRead::requireBool(object, "trial_enabled");
+    for (const Json &plan : JsonRead::requireArray(object, "plans"))
         catalog.plans.append(membershipPlanFrom(plan));
-    catalog.legalVersions = mpr::stringMap(mpr::member(object, "legal_versions"));
-    (void)mpr::optionalText(object, "unavailable_reason");
-    catalog.purchaseIntentPolicy = mpr::optionalText(object, "purchase_intent_policy");
-    catalog.transactionLinkSupported = mpr::optionalBool(object, "transaction_link_supported").value_or(false);
+    catalog.legalVersions = mpr::textMap(object, "legal_versions");
+    (void)mpr::optionalNonBlankText(object, "unavailable_reason");
+    catalog.purchaseIntentPolicy = mpr::optionalNonBlankText(object, "purchase_intent_policy");
+    catalog.transactionLinkSupported = JsonRead::optionalBoolStrict(object, "transaction_link_supported").value_or(false);
     return catalog;
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
 }
 
-PurchaseQuote PurchaseQuote::decode(const Json &value)
-{
-    const Json &object = mpr::purchaseObject(value);
+PurchaseQuote PurchaseQuote::decode(const Json &object)
+try {
     PurchaseQuote quote;
-    quote.quoteId = mpr::textField(object, "quote_id");
-    quote.expiresAt = mpr::dateField(object, "expires_at");
-    quote.productId = mpr::textField(object, "product_id");
-    quote.channel = mpr::paymentChannel(mpr::member(object, "channel"));
-    quote.catalogRevision = mpr::textField(object, "catalog_revision");
-    quote.mode = mpr::enumField(MembershipPurchaseWire::kPurchaseModes, mpr::member(object, "mode"));
-    quote.allowed = mpr::boolField(object, "allowed");
-    quote.legalVersions = mpr::stringMap(mpr::member(object, "legal_versions"));
-    quote.price = mpr::money(mpr::member(object, "price"));
-    (void)mpr::optionalText(object, "reason");
-    if (mpr::has(object, "trial_eligibility"))
-        quote.trialEligibility = mpr::enumField(MembershipPurchaseWire::kTrialEligibilities, mpr::member(object, "trial_eligibility"));
+    quote.quoteId = mpr::nonBlankText(object, "quote_id");
+    quote.expiresAt = mpr::zonedDate(object, "expires_at");
+    quote.productId = mpr::nonBlankText(object, "product_id");
+    quote.channel = mpr::paymentChannel(object, "channel");
+    quote.catalogRevision = mpr::nonBlankText(object, "catalog_revision");
+    quote.mode = mpr::enumField(MembershipPurchaseWire::kPurchaseModes, object, "mode");
+    quote.allowed = JsonRead::requireBool(object, "allowed");
+    quote.legalVersions = mpr::textMap(object, "legal_versions");
+    quote.price = mpr::optionalMoney(object, "price");
+    (void)mpr::optionalNonBlankText(object, "reason");
+    if (JsonRead::findPresent(object, "trial_eligibility"))
+        quote.trialEligibility = mpr::enumField(MembershipPurchaseWire::kTrialEligibilities, object, "trial_eligibility");
     return quote;
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
 }

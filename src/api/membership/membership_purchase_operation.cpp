@@ -1,40 +1,43 @@
 #include "api/membership/membership_purchase_operation.h"
 
+#include "api/membership/membership_status.h"
+#include "utils/json_read.h"
+
 #include <QStringList>
 
 namespace mpr = MembershipPurchaseRead;
 
 
-PurchaseLaunchAuthorization PurchaseLaunchAuthorization::decode(const Json &value)
-{
-    const Json &object = mpr::purchaseObject(value);
+PurchaseLaunchAuthorization PurchaseLaunchAuthorization::decode(const Json &object)
+try {
     PurchaseLaunchAuthorization launch;
-    launch.operationId = mpr::textField(object, "operation_id");
-    launch.intentId = mpr::textField(object, "intent_id");
-    launch.orderId = mpr::textField(object, "order_id");
-    launch.attemptId = mpr::textField(object, "attempt_id");
-    launch.authorization = mpr::textField(object, "authorization");
-    launch.expiresAt = mpr::dateField(object, "expires_at");
-    launch.confirmationRevision = mpr::textField(object, "confirmation_revision");
-    launch.intentPolicy = mpr::optionalText(object, "intent_policy");
-    (void)mpr::optionalDate(object, "continuation_expires_at");
+    launch.operationId = mpr::nonBlankText(object, "operation_id");
+    launch.intentId = mpr::nonBlankText(object, "intent_id");
+    launch.orderId = mpr::nonBlankText(object, "order_id");
+    launch.attemptId = mpr::nonBlankText(object, "attempt_id");
+    launch.authorization = mpr::nonBlankText(object, "authorization");
+    launch.expiresAt = mpr::zonedDate(object, "expires_at");
+    launch.confirmationRevision = mpr::nonBlankText(object, "confirmation_revision");
+    launch.intentPolicy = mpr::optionalNonBlankText(object, "intent_policy");
+    (void)mpr::optionalZonedDate(object, "continuation_expires_at");
     return launch;
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
 }
 
-MembershipRestoreResult MembershipRestoreResult::decode(const Json &value)
-{
-    const Json &object = mpr::purchaseObject(value);
+MembershipRestoreResult MembershipRestoreResult::decode(const Json &object)
+try {
     MembershipRestoreResult result;
-    result.operationId = mpr::textField(object, "operation_id");
-    result.state = mpr::textField(object, "state");
-    result.systemComplete = mpr::boolField(object, "system_complete");
-    result.enumerationRecorded = mpr::optionalBool(object, "enumeration_recorded").value_or(false);
-    result.receivedCount = mpr::intField(object, "received_count");
-    result.processedCount = mpr::intField(object, "processed_count");
-    result.activeCount = mpr::intField(object, "active_count");
-    result.expiredCount = mpr::intField(object, "expired_count");
-    result.conflictCount = mpr::intField(object, "conflict_count");
-    result.errorCount = mpr::intField(object, "error_count");
+    result.operationId = mpr::nonBlankText(object, "operation_id");
+    result.state = mpr::nonBlankText(object, "state");
+    result.systemComplete = JsonRead::requireBool(object, "system_complete");
+    result.enumerationRecorded = JsonRead::optionalBoolStrict(object, "enumeration_recorded").value_or(false);
+    result.receivedCount = mpr::count(object, "received_count");
+    result.processedCount = mpr::count(object, "processed_count");
+    result.activeCount = mpr::count(object, "active_count");
+    result.expiredCount = mpr::count(object, "expired_count");
+    result.conflictCount = mpr::count(object, "conflict_count");
+    result.errorCount = mpr::count(object, "error_count");
 
     static const QStringList kStates { QStringLiteral("accepted"), QStringLiteral("processing"),
         QStringLiteral("succeeded"), QStringLiteral("failed"), QStringLiteral("unknown") };
@@ -43,8 +46,10 @@ MembershipRestoreResult MembershipRestoreResult::decode(const Json &value)
         + result.conflictCount + result.errorCount;
     if (!kStates.contains(result.state) || result.processedCount > result.receivedCount
         || outcomes != static_cast<unsigned __int128>(result.processedCount))
-        mpr::replyError();
+        throwMembershipPaymentDataError();
     return result;
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
 }
 
 RestoreOutcome MembershipRestoreResult::outcome() const
@@ -64,28 +69,29 @@ RestoreOutcome MembershipRestoreResult::outcome() const
     return RestoreOutcome::noPurchases;
 }
 
-PurchaseOperation PurchaseOperation::decode(const Json &value)
-{
-    const Json &object = mpr::purchaseObject(value);
+PurchaseOperation PurchaseOperation::decode(const Json &object)
+try {
     PurchaseOperation operation;
-    operation.state = mpr::textField(object, "state");
+    operation.state = mpr::nonBlankText(object, "state");
     static const QStringList kStates { QStringLiteral("accepted"), QStringLiteral("processing"),
         QStringLiteral("succeeded"), QStringLiteral("rejected"), QStringLiteral("not_found"), QStringLiteral("unknown") };
     if (!kStates.contains(operation.state))
-        mpr::replyError();
-    operation.operationId = mpr::textField(object, "operation_id");
-    operation.kind = mpr::optionalText(object, "kind");
-    operation.orderId = mpr::optionalText(object, "order_id");
+        throwMembershipPaymentDataError();
+    operation.operationId = mpr::nonBlankText(object, "operation_id");
+    operation.kind = mpr::optionalNonBlankText(object, "kind");
+    operation.orderId = mpr::optionalNonBlankText(object, "order_id");
     if (!operation.orderId)
-        operation.orderId = mpr::optionalText(object, "resource_id");
-    operation.intentId = mpr::optionalText(object, "intent_id");
-    (void)mpr::optionalText(object, "error_symbol");
-    if (mpr::has(object, "result")) {
-        const Json &result = mpr::member(object, "result");
+        operation.orderId = mpr::optionalNonBlankText(object, "resource_id");
+    operation.intentId = mpr::optionalNonBlankText(object, "intent_id");
+    (void)mpr::optionalNonBlankText(object, "error_symbol");
+    if (JsonRead::findPresent(object, "result")) {
+        const Json &result = *JsonRead::findPresent(object, "result");
         if (operation.kind == u"prepare_purchase_launch" || operation.kind == u"prepare_launch")
             operation.launchAuthorization = PurchaseLaunchAuthorization::decode(result);
         else if (operation.kind == u"restore_apple")
             operation.restoreResult = MembershipRestoreResult::decode(result);
     }
     return operation;
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
 }

@@ -1,5 +1,8 @@
 #include "api/membership/membership_purchase_order.h"
 
+#include "api/membership/membership_status.h"
+#include "utils/json_read.h"
+
 #include <QHashFunctions>
 
 namespace mpr = MembershipPurchaseRead;
@@ -62,49 +65,50 @@ OrderProgress OrderReadModel::progress() const
     return kind == OrderKind::freeTrial ? OrderProgress::trialPendingDelivery : OrderProgress::paidPendingDelivery;
 }
 
-MembershipPurchaseOrder MembershipPurchaseOrder::decode(const Json &value)
-{
+MembershipPurchaseOrder MembershipPurchaseOrder::decode(const Json &object)
+try {
     using namespace MembershipPurchaseWire;
-    const Json &object = mpr::purchaseObject(value);
     MembershipPurchaseOrder order;
-    order.orderId = mpr::textField(object, "order_id");
-    order.productId = mpr::textField(object, "product_id");
-    order.channel = mpr::paymentChannel(mpr::member(object, "channel"));
-    order.kind = mpr::enumField(kOrderKinds, mpr::member(object, "kind"));
-    order.verification = mpr::enumField(kVerificationStates, mpr::member(object, "verification"));
-    order.delivery = mpr::enumField(kDeliveryStates, mpr::member(object, "delivery"));
-    order.refund = mpr::enumField(kRefundStates, mpr::member(object, "refund"));
-    order.createdAt = mpr::dateField(object, "created_at");
-    order.serverTime = mpr::dateField(object, "server_time");
-    order.sourceState = mpr::textField(object, "source_state");
-    order.stage = mpr::textField(object, "stage");
-    order.canContinue = mpr::boolField(object, "can_continue");
-    order.intentId = mpr::optionalText(object, "intent_id");
-    order.operationId = mpr::optionalText(object, "operation_id");
-    order.amount = mpr::money(mpr::member(object, "amount"));
-    order.refundedAmount = mpr::money(mpr::member(object, "refunded_amount"));
-    if (mpr::has(object, "original_interval"))
-        order.originalInterval = mpr::decodeInterval(mpr::member(object, "original_interval"));
-    order.sourceActive = mpr::optionalBool(object, "source_active");
-    order.confirmationRevision = mpr::optionalText(object, "confirmation_revision");
-    order.resolvedAttemptId = mpr::optionalText(object, "resolved_attempt_id");
-    order.nextTransitionAt = mpr::optionalDate(object, "next_transition_at");
-    const Json &reconcile = mpr::member(object, "can_reconcile");
+    order.orderId = mpr::nonBlankText(object, "order_id");
+    order.productId = mpr::nonBlankText(object, "product_id");
+    order.channel = mpr::paymentChannel(object, "channel");
+    order.kind = mpr::enumField(kOrderKinds, object, "kind");
+    order.verification = mpr::enumField(kVerificationStates, object, "verification");
+    order.delivery = mpr::enumField(kDeliveryStates, object, "delivery");
+    order.refund = mpr::enumField(kRefundStates, object, "refund");
+    order.createdAt = mpr::zonedDate(object, "created_at");
+    order.serverTime = mpr::zonedDate(object, "server_time");
+    order.sourceState = mpr::nonBlankText(object, "source_state");
+    order.stage = mpr::nonBlankText(object, "stage");
+    order.canContinue = JsonRead::requireBool(object, "can_continue");
+    order.intentId = mpr::optionalNonBlankText(object, "intent_id");
+    order.operationId = mpr::optionalNonBlankText(object, "operation_id");
+    order.amount = mpr::optionalMoney(object, "amount");
+    order.refundedAmount = mpr::optionalMoney(object, "refunded_amount");
+    if (JsonRead::findPresent(object, "original_interval"))
+        order.originalInterval = mpr::interval(JsonRead::requireObject(object, "original_interval"));
+    order.sourceActive = JsonRead::optionalBoolStrict(object, "source_active");
+    order.confirmationRevision = mpr::optionalNonBlankText(object, "confirmation_revision");
+    order.resolvedAttemptId = mpr::optionalNonBlankText(object, "resolved_attempt_id");
+    order.nextTransitionAt = mpr::optionalZonedDate(object, "next_transition_at");
+    const Json &reconcile = JsonRead::fieldOrNull(object, "can_reconcile");
     order.canReconcile = reconcile.is_boolean() && reconcile.get<bool>();
-    (void)mpr::optionalText(object, "reconcile_unavailable_reason");
-    order.confirmationPrice = mpr::money(mpr::member(object, "confirmation_price"));
-    order.confirmationCatalogRevision = mpr::optionalText(object, "confirmation_catalog_revision");
-    if (mpr::has(object, "confirmation_legal_versions"))
-        order.confirmationLegalVersions = mpr::stringMap(mpr::member(object, "confirmation_legal_versions"));
-    order.intentPolicy = mpr::optionalText(object, "intent_policy");
-    order.continuationExpiresAt = mpr::optionalDate(object, "continuation_expires_at");
-    order.windowExpired = mpr::optionalBool(object, "window_expired").value_or(false);
-    (void)mpr::optionalText(object, "closure_reason");
+    (void)mpr::optionalNonBlankText(object, "reconcile_unavailable_reason");
+    order.confirmationPrice = mpr::optionalMoney(object, "confirmation_price");
+    order.confirmationCatalogRevision = mpr::optionalNonBlankText(object, "confirmation_catalog_revision");
+    if (JsonRead::findPresent(object, "confirmation_legal_versions"))
+        order.confirmationLegalVersions = mpr::textMap(object, "confirmation_legal_versions");
+    order.intentPolicy = mpr::optionalNonBlankText(object, "intent_policy");
+    order.continuationExpiresAt = mpr::optionalZonedDate(object, "continuation_expires_at");
+    order.windowExpired = JsonRead::optionalBoolStrict(object, "window_expired").value_or(false);
+    (void)mpr::optionalNonBlankText(object, "closure_reason");
 
     (void)order.status();
     if (order.intentPolicy == u"fixed_window_15m_v1" && !order.continuationExpiresAt)
-        mpr::replyError();
+        throwMembershipPaymentDataError();
     return order;
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
 }
 
 MembershipOrderState MembershipPurchaseOrder::purchaseState() const
@@ -133,15 +137,16 @@ bool MembershipPurchaseOrder::terminal() const
         || shown == OrderProgress::quarantined;
 }
 
-MembershipOrdersPage MembershipOrdersPage::decode(const Json &value)
-{
-    const Json &object = mpr::purchaseObject(value);
+MembershipOrdersPage MembershipOrdersPage::decode(const Json &object)
+try {
     MembershipOrdersPage page;
-    for (const Json &item : mpr::listField(object, "items"))
+    for (const Json &item : JsonRead::requireArray(object, "items"))
         page.items.append(MembershipPurchaseOrder::decode(item));
-    page.hasMore = mpr::boolField(object, "has_more");
-    page.nextCursor = mpr::optionalText(object, "next_cursor");
+    page.hasMore = JsonRead::requireBool(object, "has_more");
+    page.nextCursor = mpr::optionalNonBlankText(object, "next_cursor");
     if (page.hasMore && !page.nextCursor)
-        mpr::replyError();
+        throwMembershipPaymentDataError();
     return page;
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
 }

@@ -1,10 +1,10 @@
 #include "api/membership/membership_purchase_read.h"
 
-#include "api/client/api_exception.h"
 #include "api/membership/membership_money.h"
 #include "api/membership/membership_purchase_enums.h"
 #include "api/membership/membership_status.h"
 #include "utils/client_error.h"
+#include "utils/json_read.h"
 #include "utils/text.h"
 
 #include <QRegularExpression>
@@ -24,9 +24,9 @@ bool membershipTextHasZone(const QString &text)
 
 namespace MembershipPurchaseRead {
 
-void replyError()
+void formatError(std::string_view key, const char *message)
 {
-    throwMembershipPaymentDataError();
+    throw JsonFormatError("field \"" + std::string(key) + "\" " + message);
 }
 
 void argumentError(const char *message)
@@ -53,119 +53,70 @@ void requireOptionalText(const std::optional<QString> &value)
         requireText(*value, "providerProductId");
 }
 
-const Json &purchaseObject(const Json &value)
+QString nonBlankText(const Json &object, std::string_view key)
 {
-    if (!value.is_object())
-        replyError();
-    return value;
-}
-
-const Json &member(const Json &map, const char *key)
-{
-    static const Json kAbsent;
-    const auto found = map.find(key);
-    return found == map.end() ? kAbsent : *found;
-}
-
-bool has(const Json &map, const char *key)
-{
-    return !member(map, key).is_null();
-}
-
-QString textField(const Json &map, const char *key)
-{
-    const Json &value = member(map, key);
-    if (!value.is_string())
-        replyError();
-    QString text = QString::fromStdString(value.get<std::string>());
+    QString text = JsonRead::requireString(object, key);
     if (Text::trim(text).isEmpty())
-        replyError();
+        formatError(key, "must not be blank");
     return text;
 }
 
-std::optional<QString> optionalText(const Json &map, const char *key)
+std::optional<QString> optionalNonBlankText(const Json &object, std::string_view key)
 {
-    return has(map, key) ? std::optional<QString>(textField(map, key)) : std::nullopt;
+    return JsonRead::findPresent(object, key) ? std::optional<QString>(nonBlankText(object, key)) : std::nullopt;
 }
 
-bool boolField(const Json &map, const char *key)
+qint64 count(const Json &object, std::string_view key)
 {
-    const Json &value = member(map, key);
-    if (!value.is_boolean())
-        replyError();
-    return value.get<bool>();
-}
-
-std::optional<bool> optionalBool(const Json &map, const char *key)
-{
-    return has(map, key) ? std::optional<bool>(boolField(map, key)) : std::nullopt;
-}
-
-Instant dateField(const Json &map, const char *key)
-{
-    const QString text = Text::trim(textField(map, key));
-    const std::optional<Instant> parsed = Instant::parseIso(text);
-    if (!parsed || !membershipTextHasZone(text))
-        replyError();
-    return *parsed;
-}
-
-std::optional<Instant> optionalDate(const Json &map, const char *key)
-{
-    return has(map, key) ? std::optional<Instant>(dateField(map, key)) : std::nullopt;
-}
-
-qint64 intField(const Json &map, const char *key)
-{
-    const Json &value = member(map, key);
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<quint64>();
-        // Past 64-bit signed range it is surely past every safe amount; the records' own rules reject it.
-        return number > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(number);
-    }
-    if (!value.is_number_integer() || value.get<qint64>() < 0)
-        replyError();
-    return value.get<qint64>();
-}
-
-const Json &listField(const Json &map, const char *key)
-{
-    const Json &value = member(map, key);
-    if (!value.is_array())
-        replyError();
+    const qint64 value = JsonRead::requireInt(object, key);
+    if (value < 0)
+        formatError(key, "must not be negative");
     return value;
 }
 
-MembershipTextMap stringMap(const Json &value)
+Instant zonedDate(const Json &object, std::string_view key)
 {
-    const Json &object = purchaseObject(value);
+    const QString text = Text::trim(nonBlankText(object, key));
+    const std::optional<Instant> parsed = Instant::parseIso(text);
+    if (!parsed || !membershipTextHasZone(text))
+        formatError(key, "must be a date with a zone");
+    return *parsed;
+}
+
+std::optional<Instant> optionalZonedDate(const Json &object, std::string_view key)
+{
+    return JsonRead::findPresent(object, key) ? std::optional<Instant>(zonedDate(object, key)) : std::nullopt;
+}
+
+MembershipTextMap textMap(const Json &object, std::string_view key)
+{
+    const Json &members = JsonRead::requireObject(object, key);
     MembershipTextMap map;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        map.append({ QString::fromStdString(it.key()), textField(object, it.key().c_str()) });
+    for (auto it = members.begin(); it != members.end(); ++it)
+        map.append({ JsonRead::fromStd(it.key()), nonBlankText(members, it.key()) });
     return map;
 }
 
-std::optional<MembershipMoney> money(const Json &value)
+std::optional<MembershipMoney> optionalMoney(const Json &object, std::string_view key)
 {
-    if (value.is_null())
+    if (!JsonRead::findPresent(object, key))
         return std::nullopt;
-    const Json &object = purchaseObject(value);
-    const qint64 minorUnits = intField(object, "minor_units");
-    return MembershipMoney::make(minorUnits, textField(object, "currency"));
+    const Json &money = JsonRead::requireObject(object, key);
+    const qint64 minorUnits = count(money, "minor_units");
+    return MembershipMoney::make(minorUnits, nonBlankText(money, "currency"));
 }
 
-PaymentChannel paymentChannel(const Json &value)
+PaymentChannel paymentChannel(const Json &object, std::string_view key)
 {
-    return enumField(MembershipPurchaseWire::kPaymentChannels, value);
+    return enumField(MembershipPurchaseWire::kPaymentChannels, object, key);
 }
 
-MembershipInterval decodeInterval(const Json &value)
+MembershipInterval interval(const Json &object)
 {
-    const Json &object = purchaseObject(value);
-    const Instant start = dateField(object, "start");
-    const Instant end = dateField(object, "end");
+    const Instant start = zonedDate(object, "start");
+    const Instant end = zonedDate(object, "end");
     if (!(start < end))
-        argumentError("start must precede end");
+        formatError("start", "must precede the end");
     return { start, end };
 }
 

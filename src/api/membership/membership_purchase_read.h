@@ -2,11 +2,13 @@
 
 #include "utils/instant.h"
 #include "utils/json.h"
+#include "utils/json_format_error.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 struct MembershipInterval;
@@ -16,37 +18,33 @@ enum class PaymentChannel;
 // Members of a decoded object in the reply's order.
 using MembershipTextMap = QList<std::pair<QString, QString>>;
 
-// The strict readers of membership and purchase replies. A rejected member raises the reply error (the
-// invalidResponse ApiException "会员支付数据暂时无法读取，请重试"); a member that is missing or JSON null is
-// absent, and the two are never told apart. The value rules of the records they build raise argument errors
-// (Membership format ClientErrors with English messages).
+// The rules of membership and purchase replies that JsonRead's strict readers do not hold. Like those readers
+// they throw JsonFormatError, which each record's decode turns into the reply error (the invalidResponse
+// ApiException "会员支付数据暂时无法读取，请重试"); a member that is missing or JSON null is absent. The value rules
+// of the records they build raise argument errors (Membership format ClientErrors with English messages).
 namespace MembershipPurchaseRead {
 
-const Json &purchaseObject(const Json &value);
-// Absent members read as JSON null.
-const Json &member(const Json &map, const char *key);
-[[nodiscard]] bool has(const Json &map, const char *key);
-// Not empty after trimming; the text is kept as given.
-QString textField(const Json &map, const char *key);
-std::optional<QString> optionalText(const Json &map, const char *key);
-bool boolField(const Json &map, const char *key);
-std::optional<bool> optionalBool(const Json &map, const char *key);
-// ISO-8601 with a zone designator ("Z" or a numeric offset), held in UTC.
-Instant dateField(const Json &map, const char *key);
-std::optional<Instant> optionalDate(const Json &map, const char *key);
+// A JSON string that is not empty after trimming; the text is kept as given.
+QString nonBlankText(const Json &object, std::string_view key);
+std::optional<QString> optionalNonBlankText(const Json &object, std::string_view key);
 // A JSON integer (no fraction, no exponent) of 0 or more.
-qint64 intField(const Json &map, const char *key);
-const Json &listField(const Json &map, const char *key);
-MembershipTextMap stringMap(const Json &value);
-// None for an absent value, else an object of "minor_units" and "currency".
-std::optional<MembershipMoney> money(const Json &value);
-PaymentChannel paymentChannel(const Json &value);
-MembershipInterval decodeInterval(const Json &value);
+qint64 count(const Json &object, std::string_view key);
+// ISO-8601 with a zone designator ("Z" or a numeric offset), held in UTC.
+Instant zonedDate(const Json &object, std::string_view key);
+std::optional<Instant> optionalZonedDate(const Json &object, std::string_view key);
+// An object whose members are all non-blank texts.
+MembershipTextMap textMap(const Json &object, std::string_view key);
+// None for an absent member, else an object of "minor_units" and "currency".
+std::optional<MembershipMoney> optionalMoney(const Json &object, std::string_view key);
+PaymentChannel paymentChannel(const Json &object, std::string_view key);
+// The "start" and "end" of the object, the start before the end.
+MembershipInterval interval(const Json &object);
 
-// The raw value must equal the wire text of one member; the first such member in declaration order.
-template<class E, std::size_t N> E enumField(const std::pair<E, const char *> (&values)[N], const Json &value);
+// The member must equal the wire text of one enumerator; the first such one in declaration order.
+template<class E, std::size_t N>
+E enumField(const std::pair<E, const char *> (&values)[N], const Json &object, std::string_view key);
 
-[[noreturn]] void replyError();
+[[noreturn]] void formatError(std::string_view key, const char *message);
 
 // Validation helpers of the records' construction; they raise argument errors.
 void requireText(const QString &value, const char *name);
@@ -54,16 +52,15 @@ void requireOptionalText(const std::optional<QString> &value);
 [[noreturn]] void argumentError(const char *message);
 [[noreturn]] void argumentError(const char *name, const QString &value, const char *message);
 
-template<class E, std::size_t N> E enumField(const std::pair<E, const char *> (&values)[N], const Json &value)
+template<class E, std::size_t N>
+E enumField(const std::pair<E, const char *> (&values)[N], const Json &object, std::string_view key)
 {
-    if (value.is_string()) {
-        const std::string &wire = value.get_ref<const std::string &>();
-        for (const auto &[member, text] : values) {
-            if (wire == text)
-                return member;
-        }
+    const QString wire = nonBlankText(object, key);
+    for (const auto &[member, text] : values) {
+        if (wire == QLatin1String(text))
+            return member;
     }
-    replyError();
+    formatError(key, "is no known value");
 }
 
 } // namespace MembershipPurchaseRead

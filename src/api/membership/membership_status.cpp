@@ -3,38 +3,37 @@
 #include "api/client/api_exception.h"
 #include "api/membership/membership_purchase_enums.h"
 #include "api/membership/membership_purchase_read.h"
+#include "utils/json_read.h"
 
 namespace mpr = MembershipPurchaseRead;
 
 namespace {
 
 
-MembershipSource membershipSourceFrom(const Json &value)
+MembershipSource membershipSourceFrom(const Json &object)
 {
-    const Json &object = mpr::purchaseObject(value);
     MembershipSource source;
-    const bool hasStart = mpr::has(object, "start");
-    const bool hasEnd = mpr::has(object, "end");
+    const bool hasStart = JsonRead::findPresent(object, "start") != nullptr;
+    const bool hasEnd = JsonRead::findPresent(object, "end") != nullptr;
     if (hasStart && hasEnd) {
-        const MembershipInterval interval = mpr::decodeInterval(object);
+        const MembershipInterval interval = mpr::interval(object);
         source.start = interval.start;
         source.end = interval.end;
     }
-    source.orderId = mpr::textField(object, "order_id");
-    source.channel = MembershipPurchaseWire::channelWire(mpr::paymentChannel(mpr::member(object, "channel")));
-    source.trial = mpr::boolField(object, "trial");
-    source.autoRenew = mpr::optionalBool(object, "auto_renew");
-    source.sourceState = mpr::textField(object, "source_state");
+    source.orderId = mpr::nonBlankText(object, "order_id");
+    source.channel = MembershipPurchaseWire::channelWire(mpr::paymentChannel(object, "channel"));
+    source.trial = JsonRead::requireBool(object, "trial");
+    source.autoRenew = JsonRead::optionalBoolStrict(object, "auto_renew");
+    source.sourceState = mpr::nonBlankText(object, "source_state");
     if ((!hasStart || !hasEnd) && (hasStart || hasEnd || source.sourceState != u"quarantined"))
-        mpr::replyError();
+        throwMembershipPaymentDataError();
     return source;
 }
 
-AppleSubscriptionFacts appleFactsFrom(const Json &value)
+AppleSubscriptionFacts appleFactsFrom(const Json &object)
 {
-    const Json &object = mpr::purchaseObject(value);
-    return { mpr::optionalBool(object, "auto_renew"), mpr::optionalText(object, "billing_state"),
-        mpr::optionalText(object, "pending_product_id"), mpr::optionalDate(object, "pending_effective_at") };
+    return { JsonRead::optionalBoolStrict(object, "auto_renew"), mpr::optionalNonBlankText(object, "billing_state"),
+        mpr::optionalNonBlankText(object, "pending_product_id"), mpr::optionalZonedDate(object, "pending_effective_at") };
 }
 
 } // namespace
@@ -49,36 +48,37 @@ void throwMembershipPaymentDataError()
     throw ApiException(ApiExceptionType::invalidResponse, membershipPaymentDataErrorMessage());
 }
 
-MembershipStatus MembershipStatus::decode(const Json &data, std::optional<QString> displayEnvironment)
-{
-    const Json &object = mpr::purchaseObject(data);
+MembershipStatus MembershipStatus::decode(const Json &object, std::optional<QString> displayEnvironment)
+try {
     MembershipStatus status;
-    status.entitlementRevision = mpr::textField(object, "entitlement_revision");
-    status.serverTime = mpr::dateField(object, "server_time");
-    status.activeNow = mpr::boolField(object, "active_now");
-    status.purchaseEligible = mpr::boolField(object, "purchase_eligible");
-    status.purchaseReason = mpr::optionalText(object, "purchase_reason");
-    if (mpr::has(object, "current_contiguous_interval"))
-        status.currentContiguousInterval = mpr::decodeInterval(mpr::member(object, "current_contiguous_interval"));
-    for (const Json &element : mpr::listField(object, "future_intervals"))
-        status.futureIntervals.append(mpr::decodeInterval(element));
-    for (const Json &element : mpr::listField(object, "sources"))
+    status.entitlementRevision = mpr::nonBlankText(object, "entitlement_revision");
+    status.serverTime = mpr::zonedDate(object, "server_time");
+    status.activeNow = JsonRead::requireBool(object, "active_now");
+    status.purchaseEligible = JsonRead::requireBool(object, "purchase_eligible");
+    status.purchaseReason = mpr::optionalNonBlankText(object, "purchase_reason");
+    if (JsonRead::findPresent(object, "current_contiguous_interval"))
+        status.currentContiguousInterval = mpr::interval(JsonRead::requireObject(object, "current_contiguous_interval"));
+    for (const Json &element : JsonRead::requireArray(object, "future_intervals"))
+        status.futureIntervals.append(mpr::interval(element));
+    for (const Json &element : JsonRead::requireArray(object, "sources"))
         status.sources.append(membershipSourceFrom(element));
-    status.nextTransitionAt = mpr::optionalDate(object, "next_transition_at");
-    if (mpr::has(object, "apple_subscription"))
-        status.appleSubscription = appleFactsFrom(mpr::member(object, "apple_subscription"));
+    status.nextTransitionAt = mpr::optionalZonedDate(object, "next_transition_at");
+    if (JsonRead::findPresent(object, "apple_subscription"))
+        status.appleSubscription = appleFactsFrom(JsonRead::requireObject(object, "apple_subscription"));
     status.displayEnvironment = std::move(displayEnvironment);
 
     if (status.activeNow != status.currentContiguousInterval.has_value())
-        mpr::replyError();
+        throwMembershipPaymentDataError();
     if (status.currentContiguousInterval && !status.currentContiguousInterval->contains(status.serverTime))
-        mpr::replyError();
+        throwMembershipPaymentDataError();
     std::optional<Instant> previousEnd
         = status.currentContiguousInterval ? std::optional(status.currentContiguousInterval->end) : std::nullopt;
     for (const MembershipInterval &interval : status.futureIntervals) {
         if (!(interval.start > status.serverTime) || (previousEnd && !(interval.start > *previousEnd)))
-            mpr::replyError();
+            throwMembershipPaymentDataError();
         previousEnd = interval.end;
     }
     return status;
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
 }

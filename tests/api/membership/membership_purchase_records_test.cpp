@@ -292,14 +292,14 @@ TEST(MembershipRestoreResultTest, TellsTheOutcomeFromTheCounts)
     }
 }
 
-TEST(MembershipIntervalTest, AnEmptyIntervalIsAnArgumentError)
+TEST(MembershipIntervalTest, AnEmptyIntervalInAStatusReplyIsTheReplyError)
 {
     const Json status { { "entitlement_revision", "r" }, { "server_time", "2024-05-01T00:00:00Z" }, { "active_now", false },
         { "purchase_eligible", false }, { "future_intervals",
             Json::array({ Json { { "start", "2024-06-01T00:00:00Z" }, { "end", "2024-06-01T00:00:00Z" } } }) },
         { "sources", Json::array() } };
     EXPECT_EQ(purchaseDecodeOutcome([&] { (void)MembershipStatus::decode(status, std::nullopt); }),
-        QStringLiteral("start must precede end"));
+        QStringLiteral("reply"));
 }
 
 } // namespace
