@@ -1,11 +1,8 @@
 #include "components/membership/membership_entry_icon.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-
-#include <cmath>
 
 namespace {
 
@@ -63,15 +60,13 @@ void paintMembershipEntryIcon(QPainter &painter, MembershipEntryIcon icon, const
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.topLeft());
     painter.scale(rect.width() / 24.0, rect.height() / 24.0);
-    QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     switch (icon) {
     case MembershipEntryIcon::PremiumRibbon:
         paintRibbon(painter);
         break;
     case MembershipEntryIcon::FaceRetouching:
-        pen.setWidthF(1.8);
         paintFace(painter);
         break;
     case MembershipEntryIcon::Palette:
@@ -83,12 +78,16 @@ void paintMembershipEntryIcon(QPainter &painter, MembershipEntryIcon icon, const
 
 QIcon membershipEntryIcon(MembershipEntryIcon icon, const QColor &color, int size)
 {
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(std::lround(size * ratio), std::lround(size * ratio));
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintMembershipEntryIcon(painter, icon, QRectF(0, 0, size, size), color);
-    painter.end();
-    return QIcon(pixmap);
+    // Drawn at 1x and 2x, as the other line icons are, so a screen of either ratio gets crisp strokes.
+    QIcon result;
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintMembershipEntryIcon(painter, icon, QRectF(0, 0, size, size), color);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
 }
