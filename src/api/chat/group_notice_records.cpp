@@ -7,15 +7,6 @@
 
 namespace {
 
-// Text, default d: d when absent or null, else the text form, not trimmed.
-QString groupNoticeText(const Json &object, std::string_view key, const QString &fallback)
-{
-    const Json *field = JsonRead::find(object, key);
-    if (!field || field->is_null())
-        return fallback;
-    return JsonRead::lenientText(*field);
-}
-
 // None when absent or null, else the trimmed text form, none when that is empty.
 std::optional<QString> groupNoticeTrimmedText(const Json &object, std::string_view key)
 {
@@ -60,12 +51,6 @@ qint64 integer(const Json &object, std::string_view key)
     return JsonRead::lenientParsedInt(*field);
 }
 
-std::optional<Instant> dateTime(const Json &object, std::string_view key)
-{
-    const Json *field = JsonRead::find(object, key);
-    return Instant::parseIso(field ? JsonRead::lenientText(*field) : QString());
-}
-
 void readPage(const Json &json, const std::function<void(const Json &)> &decode, std::optional<QString> &nextCursor,
     bool &hasMore, std::optional<qint64> &totalCount)
 {
@@ -80,7 +65,6 @@ void readPage(const Json &json, const std::function<void(const Json &)> &decode,
 
 } // namespace groupNoticeJson
 
-using groupNoticeJson::dateTime;
 using groupNoticeJson::integer;
 
 ManagedGroupApplicationNotice ManagedGroupApplicationNotice::fromJson(const Json &json)
@@ -88,16 +72,16 @@ ManagedGroupApplicationNotice ManagedGroupApplicationNotice::fromJson(const Json
     ManagedGroupApplicationNotice notice;
     notice.applicationId = integer(json, "id");
     notice.groupId = integer(json, "chat_group_id");
-    notice.groupName = groupNoticeText(json, "chat_group_name", notice.groupName);
+    notice.groupName = JsonRead::lenientText(json, "chat_group_name", notice.groupName);
     notice.applicantUserId = integer(json, "user_id");
-    notice.applicantNickname = groupNoticeText(json, "nickname", notice.applicantNickname);
-    notice.applicantAvatarUrl = groupNoticeText(json, "avatar_url", {});
-    notice.applicationMessage = groupNoticeText(json, "application_message", {});
-    notice.status = groupNoticeText(json, "status", notice.status);
-    notice.requestSource = groupNoticeText(json, "request_source", notice.requestSource);
+    notice.applicantNickname = JsonRead::lenientText(json, "nickname", notice.applicantNickname);
+    notice.applicantAvatarUrl = JsonRead::lenientText(json, "avatar_url", {});
+    notice.applicationMessage = JsonRead::lenientText(json, "application_message", {});
+    notice.status = JsonRead::lenientText(json, "status", notice.status);
+    notice.requestSource = JsonRead::lenientText(json, "request_source", notice.requestSource);
     notice.requestedByUserId = integer(json, "requested_by_user_id");
-    notice.createdAt = dateTime(json, "created_at");
-    notice.occurredAt = dateTime(json, "occurred_at");
+    notice.createdAt = JsonRead::lenientInstant(json, "created_at");
+    notice.occurredAt = JsonRead::lenientInstant(json, "occurred_at");
     return notice;
 }
 
@@ -118,13 +102,13 @@ ManagedGroupRemovalNotice ManagedGroupRemovalNotice::fromJson(const Json &json)
 {
     ManagedGroupRemovalNotice notice;
     notice.recordId = integer(json, "id");
-    notice.groupName = groupNoticeText(json, "chat_group_name", notice.groupName);
+    notice.groupName = JsonRead::lenientText(json, "chat_group_name", notice.groupName);
     notice.memberUserId = integer(json, "user_id");
-    notice.memberNickname = groupNoticeText(json, "nickname", notice.memberNickname);
-    notice.memberAvatarUrl = groupNoticeText(json, "avatar_url", {});
-    notice.leftAt = dateTime(json, "left_at");
-    notice.leaveSource = groupNoticeText(json, "leave_source", {});
-    notice.occurredAt = dateTime(json, "occurred_at");
+    notice.memberNickname = JsonRead::lenientText(json, "nickname", notice.memberNickname);
+    notice.memberAvatarUrl = JsonRead::lenientText(json, "avatar_url", {});
+    notice.leftAt = JsonRead::lenientInstant(json, "left_at");
+    notice.leaveSource = JsonRead::lenientText(json, "leave_source", {});
+    notice.occurredAt = JsonRead::lenientInstant(json, "occurred_at");
     return notice;
 }
 
@@ -133,9 +117,9 @@ GroupNoticeDecisionResult GroupNoticeDecisionResult::fromJson(const Json &json)
     GroupNoticeDecisionResult result;
     result.applicationId = integer(json, "id");
     result.applicantUserId = integer(json, "user_id");
-    result.status = groupNoticeText(json, "status", {});
+    result.status = JsonRead::lenientText(json, "status", {});
     result.version = integer(json, "version");
-    result.reviewedAt = dateTime(json, "reviewed_at");
+    result.reviewedAt = JsonRead::lenientInstant(json, "reviewed_at");
     if (JsonRead::find(json, "reviewed_by_user_id")) {
         const qint64 id = integer(json, "reviewed_by_user_id");
         if (id >= 1)

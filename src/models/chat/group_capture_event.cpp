@@ -7,25 +7,20 @@ namespace {
 
 constexpr int kCaptureProtocolVersion = 2;
 
-std::string stdText(const QString &text)
-{
-    return text.toStdString();
-}
-
 } // namespace
 
 Json GroupCaptureEvent::toRequest() const
 {
     Json body = Json::object();
-    body["client_event_id"] = stdText(clientEventId);
-    body["expected_membership_id"] = stdText(expectedMembershipId);
-    body["expected_im_group_binding_id"] = stdText(expectedImGroupBindingId);
-    body["event_type"] = stdText(eventType);
-    body["observed_at"] = stdText(observedAt.toIsoUtc());
-    body["capture_cycle_id"] = captureCycleId ? Json(stdText(*captureCycleId)) : Json(nullptr);
-    body["surface"] = stdText(surface);
-    body["platform"] = stdText(platform);
-    body["detector"] = stdText(detector);
+    body["client_event_id"] = JsonRead::toStd(clientEventId);
+    body["expected_membership_id"] = JsonRead::toStd(expectedMembershipId);
+    body["expected_im_group_binding_id"] = JsonRead::toStd(expectedImGroupBindingId);
+    body["event_type"] = JsonRead::toStd(eventType);
+    body["observed_at"] = JsonRead::toStd(observedAt.toIsoUtc());
+    body["capture_cycle_id"] = captureCycleId ? Json(JsonRead::toStd(*captureCycleId)) : Json(nullptr);
+    body["surface"] = JsonRead::toStd(surface);
+    body["platform"] = JsonRead::toStd(platform);
+    body["detector"] = JsonRead::toStd(detector);
     body["protocol_version"] = kCaptureProtocolVersion;
     return body;
 }

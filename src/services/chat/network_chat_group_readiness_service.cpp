@@ -2,8 +2,7 @@
 
 #include "api/chat/chat_group_repository.h"
 #include "async/cancellable_wait.h"
-#include "async/cancelled_error.h"
-#include "services/chat/chat_group_readiness_cancellation_token.h"
+#include "async/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/invalid_argument_error.h"
 
@@ -15,13 +14,13 @@ NetworkChatGroupReadinessService::NetworkChatGroupReadinessService(
 }
 
 QCoro::Task<ChatGroupReadinessResult> NetworkChatGroupReadinessService::waitUntilReady(qint64 chatGroupId,
-    std::shared_ptr<ChatGroupReadinessCancellationToken> token, ChatGroupReadinessPollingPolicy policy)
+    CancelTokenPtr token, ChatGroupReadinessPollingPolicy policy)
 {
     if (chatGroupId < 1)
         throw InvalidArgumentError(
             QStringLiteral("chatGroupId"), QString::number(chatGroupId), QStringLiteral("必须为正整数"));
     if (!token)
-        token = std::make_shared<ChatGroupReadinessCancellationToken>();
+        token = CancelToken::create();
     token->throwIfCancelled();
     // The frame keeps what it uses, so the service may go while a wait runs.
     const std::shared_ptr<ChatGroupRepository> repository = m_repository;
@@ -33,12 +32,8 @@ QCoro::Task<ChatGroupReadinessResult> NetworkChatGroupReadinessService::waitUnti
             pause = attempt == 1 ? policy.interval * policy.backoffFactor : pause * policy.backoffFactor;
         token->throwIfCancelled();
         if (pause > std::chrono::milliseconds::zero()) {
-            try {
-                auto sleeping = cancellableWait(sleepFor(*clock, pause), token->signal());
-                co_await std::move(sleeping);
-            } catch (const CancelledError &) {
-                throw ChatGroupReadinessCancelledException();
-            }
+            auto sleeping = cancellableWait(sleepFor(*clock, pause), token);
+            co_await std::move(sleeping);
             token->throwIfCancelled();
         }
         auto fetching = repository->fetchDetail(chatGroupId);

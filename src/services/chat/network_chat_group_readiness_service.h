@@ -12,7 +12,7 @@ public:
     NetworkChatGroupReadinessService(std::shared_ptr<ChatGroupRepository> repository, Clock &clock);
 
     QCoro::Task<ChatGroupReadinessResult> waitUntilReady(qint64 chatGroupId,
-        std::shared_ptr<ChatGroupReadinessCancellationToken> token, ChatGroupReadinessPollingPolicy policy) override;
+        CancelTokenPtr token, ChatGroupReadinessPollingPolicy policy) override;
 
 private:
     std::shared_ptr<ChatGroupRepository> m_repository;

@@ -26,44 +26,26 @@ void groupSummaryCheck(bool stored)
         throw std::runtime_error("group summary cache: the preferences refused the change");
 }
 
-const Json &groupSummaryField(const Json &object, const char *key, bool (Json::*isType)() const noexcept)
-{
-    const Json *value = JsonRead::find(object, key);
-    if (!value || !((*value).*isType)())
-        throw std::runtime_error("group summary cache: a field has the wrong type");
-    return *value;
-}
-
-QString groupSummaryText(const Json &object, const char *key)
-{
-    return JsonRead::fromStd(groupSummaryField(object, key, &Json::is_string).get<std::string>());
-}
-
-qint64 groupSummaryInteger(const Json &object, const char *key)
-{
-    return groupSummaryField(object, key, &Json::is_number_integer).get<qint64>();
-}
-
 // The stored copy's list when it is whole and current; throws otherwise.
 QList<ChatGroupSummary> groupSummaryValidated(
     const QString &text, const QString &scope, const QString &account, const QString &tab, Instant now)
 {
     const Json stored = JsonRead::parse(text.toUtf8());
-    if (!stored.is_object() || groupSummaryText(stored, "environment_scope") != scope
-        || groupSummaryText(stored, "account") != account || groupSummaryText(stored, "tab") != tab)
+    if (!stored.is_object() || JsonRead::requireString(stored, "environment_scope") != scope
+        || JsonRead::requireString(stored, "account") != account || JsonRead::requireString(stored, "tab") != tab)
         throw std::runtime_error("group summary cache: another list");
-    const std::optional<Instant> savedAt = Instant::parseIso(groupSummaryText(stored, "saved_at"));
+    const std::optional<Instant> savedAt = Instant::parseIso(JsonRead::requireString(stored, "saved_at"));
     if (!savedAt || now - *savedAt < 0us || now - *savedAt >= kGroupSummaryMaxAge)
         throw std::runtime_error("group summary cache: not current");
     QList<ChatGroupSummary> summaries;
-    for (const Json &item : groupSummaryField(stored, "items", &Json::is_array)) {
+    for (const Json &item : JsonRead::requireArray(stored, "items")) {
         if (!item.is_object())
             throw std::runtime_error("group summary cache: an item is not an object");
         ChatGroupSummary summary;
-        summary.id = groupSummaryInteger(item, "id");
-        summary.name = groupSummaryText(item, "name");
-        summary.avatarUrl = groupSummaryText(item, "avatar_url");
-        summary.memberCount = groupSummaryInteger(item, "member_count");
+        summary.id = JsonRead::requireInt(item, "id");
+        summary.name = JsonRead::requireString(item, "name");
+        summary.avatarUrl = JsonRead::requireString(item, "avatar_url");
+        summary.memberCount = JsonRead::requireInt(item, "member_count");
         summary.status = QStringLiteral("cached");
         summary.myRole = QStringLiteral("unknown");
         summary.myStatus = QStringLiteral("unknown");

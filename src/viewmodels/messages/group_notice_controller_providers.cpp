@@ -4,6 +4,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 
 const Provider<GroupNoticeSessionKey> groupNoticeSessionKeyProvider(
@@ -27,6 +28,11 @@ const NotifierProvider<GroupNoticeController> groupNoticeControllerProvider
               if (!self.mounted())
                   return []() -> QCoro::Task<void> { co_return; }();
               return self.read(messageCenterSummaryProvider.notifier())->refreshSilently();
+          };
+          // An approved application makes the group's screens reload.
+          deps.markGroupChanged = [self](qint64 groupId) {
+              if (self.mounted())
+                  self.read(chatGroupMembershipRefreshProvider.notifier())->markGroupChanged(groupId);
           };
           deps.invalidate = [self] {
               if (self.mounted())

@@ -4,7 +4,8 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
 #include "async/completer.h"
-#include "services/chat/chat_group_readiness_cancellation_token.h"
+#include "async/cancel_token.h"
+#include "async/cancelled_error.h"
 #include "support/run_task.h"
 #include "utils/invalid_argument_error.h"
 
@@ -52,8 +53,7 @@ TEST(ChatGroupReadinessTest, EvaluatesOneDetail)
 struct ReadinessFixture : testsupport::NetworkClientFixture {
     NetworkChatGroupReadinessService network { std::make_shared<NetworkChatGroupRepository>(client()), clock };
     ChatGroupReadinessService &service = network; // the standard policy is the interface's default
-    std::shared_ptr<ChatGroupReadinessCancellationToken> token
-        = std::make_shared<ChatGroupReadinessCancellationToken>();
+    CancelTokenPtr token = CancelToken::create();
 
     void answer(Json detail)
     {
@@ -119,10 +119,10 @@ TEST(ChatGroupReadinessTest, EndsOnCancellationABadIdOrAFailedFetch)
         f.token->cancel();
         f.token->cancel();
         testsupport::runUntil([&] { return waiting.isCompleted(); }, 30s);
-        EXPECT_THROW((void)testsupport::runTask(waiting.future()), ChatGroupReadinessCancelledException);
+        EXPECT_THROW((void)testsupport::runTask(waiting.future()), CancelledError);
         EXPECT_EQ(f.server.requests().size(), 1);
         EXPECT_THROW((void)testsupport::runTask(f.service.waitUntilReady(5, f.token)),
-            ChatGroupReadinessCancelledException);
+            CancelledError);
         EXPECT_EQ(f.server.requests().size(), 1);
     }
     {

@@ -1,11 +1,18 @@
 #include "viewmodels/messages/group_notice_controller.h"
 
 #include "api/chat/group_notice_repository.h"
+#include "api/chat/group_notice_repository_providers.h"
 #include "api/client/api_exception.h"
+#include "api/client/network_client_fixture.h"
+#include "api/client/network_client_providers.h"
 #include "async/completer.h"
 #include "platform/http/request_ids.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "support/run_task.h"
 #include "utils/json_format_error.h"
+#include "viewmodels/messages/group_notice_controller_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +367,41 @@ TEST(GroupNoticeControllerTest, ResultsOfAnEndedSessionOrAClosedScreenAreDropped
     EXPECT_TRUE(token->isCancelled());
     closing.repository->decisions.first()->answer.fail(ApiException(ApiExceptionType::cancelled, QStringLiteral("已取消")));
     EXPECT_FALSE(testsupport::runTask(std::move(deciding)));
+}
+
+TEST(GroupNoticeControllerProvidersTest, AnApprovalInTheAppMakesTheGroupsScreensReload)
+{
+    testsupport::NetworkClientFixture net;
+    const auto repository = std::make_shared<ScriptedNoticeRepository>();
+    ProviderContainer container({ networkClientProvider.overrideWithValue(net.client()),
+        sessionDiagnosticsClearProvider.overrideWithValue([] {}),
+        groupNoticeRepositoryProvider.overrideWithValue(std::static_pointer_cast<GroupNoticeRepository>(repository)) });
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("acc"), QStringLiteral("entry_home"), QStringLiteral("ref"),
+            { .persist = false, .userId = QStringLiteral("42") });
+    const auto keep = container.listen(groupNoticeControllerProvider, [](const auto &...) {});
+    const auto controller = container.read(groupNoticeControllerProvider.notifier());
+    for (const GroupNoticeSection section : { GroupNoticeSection::pending, GroupNoticeSection::processed }) {
+        const auto call = repository->open(section);
+        ASSERT_TRUE(call);
+        repository->answered.insert(call.get());
+        call->applications.complete(appPage(section == GroupNoticeSection::pending ? QList { application(1) } : QList<ManagedGroupApplicationNotice> {}));
+    }
+    const auto removals = repository->open(GroupNoticeSection::removed);
+    ASSERT_TRUE(removals);
+    repository->answered.insert(removals.get());
+    removals->removals.complete({});
+    testsupport::runUntil([&] { return controller->state().hasValue() && !controller->state().isLoading(); });
+    const auto generation = [&] {
+        return ChatGroupMembershipRefreshCoordinator::generation(container.read(chatGroupMembershipRefreshProvider), 7);
+    };
+    const qint64 before = generation();
+
+    auto deciding = controller->decideApplication(application(1), QStringLiteral("approve"));
+    ASSERT_EQ(repository->decisions.size(), 1);
+    repository->decisions.first()->answer.complete(decisionFor(application(1), QStringLiteral("approved")));
+    EXPECT_TRUE(testsupport::runTask(std::move(deciding)));
+    EXPECT_GT(generation(), before);
 }
 
 } // namespace
