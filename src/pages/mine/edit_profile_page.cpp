@@ -14,6 +14,8 @@
 #include "components/mine/profile_loading_state.h"
 #include "components/mine/profile_text_edit_sheet.h"
 #include "constants/theme/nuvo_css.h"
+#include "pages/mine/cobo_id_sheet.h"
+#include "platform/session/session_identity.h"
 #include "utils/guarded_navigation.h"
 #include "utils/text.h"
 #include "viewmodels/mine/edit_profile_view_model.h"
@@ -219,8 +221,9 @@ QWidget *EditProfilePage::buildForm(const EditProfileState &state)
         occupation = QStringLiteral("加载中…");
     QList<QWidget *> rows {
         editProfileRow(QStringLiteral("昵称"), draft.nickname, run(&EditProfilePage::editNickname), true, QStringLiteral("edit-profile-row-nickname")),
-        // The CoBo ID changes through its own sheet on the mine tab.
-        editProfileRow(QStringLiteral("CoBo 号"), profile.coboId, {}, true, QStringLiteral("edit-profile-row-cobo-id")),
+        // The CoBo ID changes through its own sheet, at once and not through the save.
+        editProfileRow(QStringLiteral("CoBo 号"), profile.coboId, state.saving ? std::function<void()>() : run(&EditProfilePage::editCoboId),
+            true, QStringLiteral("edit-profile-row-cobo-id")),
         editProfileRow(QStringLiteral("简介"), bio.isEmpty() ? QStringLiteral("未填写") : bio, run(&EditProfilePage::editBio), true,
             QStringLiteral("edit-profile-row-bio")),
         editProfileRow(QStringLiteral("性别"), MineProfileRules::genderLabel(draft.gender), run(&EditProfilePage::selectGender), true,
@@ -298,6 +301,19 @@ QCoro::Task<void> EditProfilePage::editNickname()
     const auto text = co_await std::move(editing);
     if (self && text && *text)
         self->m_viewModel->setNickname(**text);
+}
+
+QCoro::Task<void> EditProfilePage::editCoboId()
+{
+    const QPointer<EditProfilePage> self(this);
+    const SessionIdentity key = m_viewModel->coboIdSessionKey();
+    auto repository = m_viewModel->coboIdRepository();
+    auto isActive = [self, key] { return self && self->m_viewModel->isCoboIdSessionCurrent(key); };
+    auto showing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(),
+        [self, isActive, repository]() { return showCoboIdSheet(self, isActive, repository); });
+    const auto changed = co_await std::move(showing);
+    if (self && changed && *changed)
+        self->m_viewModel->applyCoboId(**changed, key);
 }
 
 QCoro::Task<void> EditProfilePage::editBio()

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] NuvoAppBarTextAction *saveAction() const { return m_save; }
 
     QCoro::Task<void> editNickname();
+    QCoro::Task<void> editCoboId();
     QCoro::Task<void> editBio();
     QCoro::Task<void> selectGender();
     QCoro::Task<void> selectBirthday();

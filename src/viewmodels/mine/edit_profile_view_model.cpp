@@ -5,6 +5,8 @@
 #include "api/media/uploaded_image.h"
 #include "api/mine/mine_account_repository.h"
 #include "api/mine/mine_account_repository_providers.h"
+#include "api/profile/cobo_id_repository_providers.h"
+#include "api/profile/cobo_id_settings.h"
 #include "async/fire_and_forget.h"
 #include "platform/media/image_picker.h"
 #include "platform/media/image_picker_provider.h"
@@ -12,6 +14,7 @@
 #include "providers/provider_container.h"
 #include "utils/text.h"
 #include "viewmodels/mine/mine_profile_rules.h"
+#include "viewmodels/mine/mine_view_model.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
 
 #include <QWidget>
@@ -286,4 +289,27 @@ QCoro::Task<void> EditProfileViewModel::save()
     (void)co_await std::move(running);
     if (self)
         self->update([](EditProfileState &next) { next.saving = false; });
+}
+
+SessionIdentity EditProfileViewModel::coboIdSessionKey() const
+{
+    return m_container.read(mineSessionKeyProvider);
+}
+
+bool EditProfileViewModel::isCoboIdSessionCurrent(const SessionIdentity &key) const
+{
+    return m_container.read(mineSessionKeyProvider) == key;
+}
+
+std::shared_ptr<CoboIdRepository> EditProfileViewModel::coboIdRepository() const
+{
+    return m_container.read(coboIdRepositoryProvider);
+}
+
+void EditProfileViewModel::applyCoboId(const CoboIdSettings &changed, const SessionIdentity &key)
+{
+    if (!isCoboIdSessionCurrent(key))
+        return;
+    m_container.read(mineViewModelProvider.notifier())->applyCoboId(changed.coboId, changed.profileVersion, key);
+    toast(QString::fromUtf16(kCoboIdChanged), true);
 }

@@ -10,10 +10,14 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class CoboIdRepository;
+struct CoboIdSettings;
 class ProviderContainer;
 class QWidget;
+struct SessionIdentity;
 
 // The working copy of the own profile on the edit page: filled once from the first profile value, changed only
 // by the page's editors, and sent whole by save() in one versioned update.
@@ -68,6 +72,7 @@ public:
     static constexpr const char16_t *kOccupationsFailed = u"职业选项加载失败，请稍后重试";
     static constexpr const char16_t *kPickFailed = u"无法读取所选图片文件，请重新选择";
     static constexpr const char16_t *kUploadFailed = u"头像上传失败，请稍后重试";
+    static constexpr const char16_t *kCoboIdChanged = u"CoBo 号已更新，好友和聊天记录都还在";
 
     // The container must outlive the holder.
     explicit EditProfileViewModel(ProviderContainer &container);
@@ -92,6 +97,15 @@ public:
     [[nodiscard]] QCoro::Task<void> save();
 
     [[nodiscard]] bool avatarEnabled() const;
+
+    // What the CoBo ID sheet needs: the account it is opened for, whether that account is still the signed-in
+    // one, and the repository it reads and changes the ID through.
+    [[nodiscard]] SessionIdentity coboIdSessionKey() const;
+    [[nodiscard]] bool isCoboIdSessionCurrent(const SessionIdentity &key) const;
+    [[nodiscard]] std::shared_ptr<CoboIdRepository> coboIdRepository() const;
+    // Applies the sheet's new ID and profile version to the held profile at once (the working copy keeps its
+    // edits); nothing when the account changed while the sheet was open.
+    void applyCoboId(const CoboIdSettings &changed, const SessionIdentity &key);
 
 protected:
     void showActionError(const QString &message) override;

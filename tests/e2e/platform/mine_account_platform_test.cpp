@@ -1,4 +1,4 @@
-#include "e2e/platform/flow_journey.h"
+#include "e2e/platform/mine_journey.h"
 
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_app_bar_text_action.h"
@@ -37,19 +37,19 @@ namespace {
 using namespace e2e;
 using namespace std::chrono_literals;
 
-class MineAccountJourneyTest : public FlowJourneyTest {
+class MineAccountJourneyTest : public MineJourneyTest {
 protected:
     void SetUp() override
     {
         platform.setRequestLog(true);
-        FlowJourneyTest::SetUp();
+        MineJourneyTest::SetUp();
     }
 
     // The driver's wait, telling where the app stood when the condition was not reached.
     void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
     {
         try {
-            FlowJourneyTest::waitFor(condition);
+            MineJourneyTest::waitFor(condition);
         } catch (...) {
             QWidget *page = window ? router()->currentPage() : nullptr;
             ADD_FAILURE() << "line " << line << " at " << router()->currentLocation().toStdString() << " on "
@@ -182,7 +182,8 @@ TEST_F(MineAccountJourneyTest, SettingsLeadToAboutAndTheLicencesAndTheProfileIsE
 {
     start();
     signInToHome(kFirstPhone, kSamplePassword);
-    router()->go(QStringLiteral("/mine/settings"));
+    openMineTab();
+    tapUntilPage<MineSettingsPage>(QStringLiteral("mine-settings-entry"));
     waitForPage<MineSettingsPage>();
     screenshot(QStringLiteral("settings"));
     tapUntil(QStringLiteral("mine-settings-about"), [&] { return currentPage<AboutPage>() != nullptr; });
@@ -196,8 +197,10 @@ TEST_F(MineAccountJourneyTest, SettingsLeadToAboutAndTheLicencesAndTheProfileIsE
     waitForPage<AboutPage>();
     goBack();
     waitForPage<MineSettingsPage>();
+    goBack();
+    waitForPage<MinePage>();
 
-    router()->go(QStringLiteral("/mine/edit-profile"));
+    tapUntilPage<EditProfilePage>(QStringLiteral("mine-edit-profile-entry"));
     EditProfilePage *edit = waitForPage<EditProfilePage>();
     waitFor([&] { return shownNickname() == QStringLiteral("林小雨"); });
     screenshot(QStringLiteral("edit-profile"));
@@ -240,7 +243,7 @@ TEST_F(MineAccountJourneyTest, TheAccountSecurityPagesChangeVisibilityAndBlocksT
 {
     start();
     signInToHome(QStringLiteral("13800000010"), kSamplePassword);
-    router()->go(QStringLiteral("/mine/security"));
+    openFromSettings<AccountSecurityPage>(QStringLiteral("mine-settings-security"));
     AccountSecurityPage *security = waitForPage<AccountSecurityPage>();
     waitFor([&] { return row(QStringLiteral("account-security-post-visibility"))->options().value == QStringLiteral("所有人"); });
     screenshot(QStringLiteral("account-security"));
@@ -300,7 +303,7 @@ TEST_F(MineAccountJourneyTest, ThePasswordChangesAfterItsRulesPass)
 {
     start();
     signInToHome(QStringLiteral("13800000011"), kSamplePassword);
-    router()->go(QStringLiteral("/mine/security"));
+    openFromSettings<AccountSecurityPage>(QStringLiteral("mine-settings-security"));
     waitForPage<AccountSecurityPage>();
     tapUntil(QStringLiteral("account-security-password"), [&] { return currentPage<ChangePasswordPage>() != nullptr; });
     ChangePasswordPage *password = waitForPage<ChangePasswordPage>();
@@ -323,7 +326,7 @@ TEST_F(MineAccountJourneyTest, CancellingAnotherAccountEndsItsSession)
 {
     start();
     signInToHome(QStringLiteral("13800000012"), kSamplePassword);
-    router()->go(QStringLiteral("/mine/security"));
+    openFromSettings<AccountSecurityPage>(QStringLiteral("mine-settings-security"));
     AccountSecurityPage *security = waitForPage<AccountSecurityPage>();
     waitFor([&] { return security->cancelAccountButton() && security->cancelAccountButton()->isVisible(); });
     click(security->cancelAccountButton());

@@ -1,9 +1,7 @@
 // The notification settings in the real app against the local platform: the main screen with its category
 // summaries, the quiet-hours sheet and its save, the help page, switches on each category screen, and a switch
 // whose save cannot reach the server rolling back.
-#include "e2e/platform/flow_journey.h"
-
-#include "async/fire_and_forget.h"
+#include "e2e/platform/mine_journey.h"
 
 #include "components/mine/mine_compact_switch.h"
 #include "components/mine/mine_setting_row.h"
@@ -29,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MineNotificationsPlatformJourneyTest : public FlowJourneyTest {
+class MineNotificationsPlatformJourneyTest : public MineJourneyTest {
 protected:
     // Saves the window at the phone's size and at 1440 by 900 when the run asks for screenshots.
     void screenshot(const QString &name)
@@ -109,11 +107,14 @@ protected:
         tap(switchRow(key)->toggleSwitch());
     }
 
-    // From home to "/mine/notifications" by its route (the mine tab's entries lead there once it lands).
+    // From home through "我的", "设置" and "通知与推送", until the three categories are summarised.
     NotificationSettingsPage *openSettings()
     {
-        openPrimaryTab(QStringLiteral("我的"));
-        fireAndForget(router()->push(QStringLiteral("/mine/notifications")));
+        openMineTab();
+        screenshot(QStringLiteral("mine-tab"));
+        tapUntilPage<MineSettingsPage>(QStringLiteral("mine-settings-entry"));
+        screenshot(QStringLiteral("mine-settings"));
+        tapUntilPage<NotificationSettingsPage>(QStringLiteral("mine-settings-notifications"));
         EXPECT_TRUE(reached([&] { return currentPage<NotificationSettingsPage>() != nullptr; })) << "settings page";
         EXPECT_TRUE(reached([&] {
             for (const char *name : { "chat", "interaction", "system" }) {
@@ -150,8 +151,8 @@ TEST_F(MineNotificationsPlatformJourneyTest, QuietHoursAreSavedAndTheHelpPageOpe
     ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("免打扰时段已保存"); })) << toastText().toStdString();
     waitFor([&] { return rowValue(QStringLiteral("notification-quiet-hours-row")) == QStringLiteral("每天 23:00–08:00"); });
 
-    tapNamed<MineSettingRow>(QStringLiteral("notification-help-entry"));
-    waitFor([&] { return currentPage<NotificationSettingsHelpPage>() != nullptr; });
+    testsupport::runUntilSettled(30s);
+    tapUntilPage<NotificationSettingsHelpPage>(QStringLiteral("notification-help-entry"));
     screenshot(QStringLiteral("notification-help"));
     goBack();
     waitFor([&] { return currentPage<NotificationSettingsPage>() == page; });
@@ -163,7 +164,8 @@ TEST_F(MineNotificationsPlatformJourneyTest, CategorySwitchesSaveAndOneThatCanno
     signInToHome(kFirstPhone, kSamplePassword);
     ASSERT_TRUE(openSettings());
 
-    tapNamed<MineSettingRow>(QStringLiteral("notification-category-chat"));
+    testsupport::runUntilSettled(30s);
+    tapUntilAt(QStringLiteral("notification-category-chat"), QStringLiteral("/mine/notifications/chat"));
     ASSERT_TRUE(reached([&] { return currentPage<NotificationSettingsPage>() && switchRow(QStringLiteral("notification-group-message-switch")); })) << "step 1";
     flip(QStringLiteral("notification-group-message-switch"));
     ASSERT_TRUE(reached([&] {
@@ -174,7 +176,8 @@ TEST_F(MineNotificationsPlatformJourneyTest, CategorySwitchesSaveAndOneThatCanno
     goBack();
     ASSERT_TRUE(reached([&] { return rowValue(QStringLiteral("notification-category-chat")) == QStringLiteral("部分开启"); })) << "step 3";
 
-    tapNamed<MineSettingRow>(QStringLiteral("notification-category-system"));
+    testsupport::runUntilSettled(30s);
+    tapUntilAt(QStringLiteral("notification-category-system"), QStringLiteral("/mine/notifications/system"));
     ASSERT_TRUE(reached([&] { return switchRow(QStringLiteral("notification-moderation-result-switch")) != nullptr; })) << "step 4";
     flip(QStringLiteral("notification-moderation-result-switch"));
     ASSERT_TRUE(reached([&] {
@@ -184,7 +187,8 @@ TEST_F(MineNotificationsPlatformJourneyTest, CategorySwitchesSaveAndOneThatCanno
     screenshot(QStringLiteral("notification-system"));
     goBack();
 
-    tapNamed<MineSettingRow>(QStringLiteral("notification-category-interaction"));
+    testsupport::runUntilSettled(30s);
+    tapUntilAt(QStringLiteral("notification-category-interaction"), QStringLiteral("/mine/notifications/interaction"));
     ASSERT_TRUE(reached([&] { return switchRow(QStringLiteral("notification-community-update-switch")) != nullptr; })) << "step 6";
     screenshot(QStringLiteral("notification-interaction"));
     // The server goes away: the save fails, the switch comes back on and the failure is told.
@@ -204,8 +208,7 @@ TEST_F(MineNotificationsPlatformJourneyTest, FeedbackWithAScreenshotAndDiagnosti
     const QString picture = writePicture(QStringLiteral("screen.png"), QColor(0x1e, 0x5e, 0x44));
     start();
     signInToHome(kFirstPhone, kSamplePassword);
-    openPrimaryTab(QStringLiteral("我的"));
-    fireAndForget(router()->push(QStringLiteral("/mine/help")));
+    openFromSettings<HelpFeedbackPage>(QStringLiteral("mine-settings-help"));
     ASSERT_TRUE(reached([&] { return currentPage<HelpFeedbackPage>() != nullptr; })) << "step 8";
     HelpFeedbackPage *page = currentPage<HelpFeedbackPage>();
     ASSERT_TRUE(reached([&] { return page->diagnostics().has_value(); })) << "step 9";

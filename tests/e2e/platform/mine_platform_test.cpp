@@ -1,19 +1,18 @@
 // The mine tab in the real app against the local platform: a plain user's identity, counters and entries, the
 // refresh, copying the CoBo ID, the personal QR code saved as a PNG, the CoBo ID sheet changing the ID within its
 // cooldown, and an active creator's header and creator center.
-#include "e2e/platform/flow_journey.h"
+#include "e2e/platform/mine_journey.h"
 
-#include "api/profile/cobo_id_repository_providers.h"
-#include "api/profile/cobo_id_settings.h"
-#include "async/fire_and_forget.h"
 #include "components/common/nuvo_elided_label.h"
 #include "components/mine/mine_creator_center.h"
 #include "components/mine/mine_creator_header.h"
+#include "components/mine/mine_identity_line.h"
 #include "components/mine/mine_profile_header.h"
 #include "components/mine/mine_quick_actions.h"
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/personal_qr_image.h"
 #include "pages/mine/cobo_id_sheet.h"
+#include "pages/mine/edit_profile_page.h"
 #include "pages/mine/mine_page.h"
 #include "pages/mine/personal_qr_dialog.h"
 #include "pages/shell/main_shell.h"
@@ -37,14 +36,14 @@ using namespace std::chrono_literals;
 
 const QString kCreatorPhone = QStringLiteral("13800000004");
 
-class MinePlatformJourneyTest : public FlowJourneyTest {
+class MinePlatformJourneyTest : public MineJourneyTest {
 protected:
     // Signs in and opens "我的" until the tab shows the profile of the account.
     MinePage *openMine(const QString &phone)
     {
         start();
         signInToHome(phone, kSamplePassword);
-        openPrimaryTab(QStringLiteral("我的"));
+        openMineTab();
         waitFor([&] { return currentPage<MinePage>() && currentPage<MinePage>()->viewModel()->state().profile; });
         return currentPage<MinePage>();
     }
@@ -64,22 +63,23 @@ protected:
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
 
-    // What the edit profile page's CoBo row does: the sheet over the page, its result applied to the profile.
-    void openCoboIdSheet(QWidget *over)
+    // A tap on the CoBo row of the edit profile page, until its sheet is over the page: a modal right after
+    // another waits out the double-tap guard.
+    void openCoboIdSheet()
     {
-        const SessionIdentity key = container().read(mineSessionKeyProvider);
-        ProviderContainer *providers = &container();
-        auto applying = [](QPointer<QWidget> page, ProviderContainer *providers, SessionIdentity key,
-                            QCoro::Task<std::optional<CoboIdSettings>> sheet) -> QCoro::Task<void> {
-            const std::optional<CoboIdSettings> changed = co_await std::move(sheet);
-            if (page && changed)
-                providers->read(mineViewModelProvider.notifier())->applyCoboId(changed->coboId, changed->profileVersion, key);
-        };
-        const QPointer<QWidget> page(over);
-        fireAndForget(applying(page, providers, key,
-            showCoboIdSheet(over, [page, providers, key] { return page && providers->read(mineSessionKeyProvider) == key; },
-                container().read(coboIdRepositoryProvider))));
-        waitFor([&] { return shownSheet() != nullptr; });
+        waitFor([&] {
+            if (shownSheet())
+                return true;
+            if (auto *row = inPage<MineSettingRow>(QStringLiteral("edit-profile-row-cobo-id")))
+                tap(row);
+            return shownSheet() != nullptr;
+        });
+    }
+
+    [[nodiscard]] QString coboRowValue() const
+    {
+        auto *row = inPage<MineSettingRow>(QStringLiteral("edit-profile-row-cobo-id"));
+        return row ? row->options().value : QString();
     }
 
     [[nodiscard]] CoboIdSheetContent *shownSheet() const { return shown<CoboIdSheetContent>(window.get()); }
@@ -143,13 +143,15 @@ TEST_F(MinePlatformJourneyTest, APlainUserSeesTheProfileCopiesTheIdAndSavesTheQr
     EXPECT_EQ(dialog->saveButton()->text(), QStringLiteral("另存为文件"));
 }
 
-// The CoBo ID sheet over the own profile: the current ID copies, a new one is confirmed and sent, the profile shows
-// it at once, and the sheet opened again says when the next change is allowed.
+// The CoBo ID sheet from the CoBo row of the edit profile page: the current ID copies, a new one is confirmed and
+// sent, the row and the mine tab show it at once, and the sheet opened again says when the next change is allowed.
 TEST_F(MinePlatformJourneyTest, TheCoboIdSheetChangesTheIdOnceWithinItsCooldown)
 {
     MinePage *page = openMine(kSecondPhone);
     ASSERT_TRUE(page);
-    openCoboIdSheet(page);
+    ASSERT_TRUE(tapUntilPage<EditProfilePage>(QStringLiteral("mine-edit-profile-entry")));
+    waitFor([&] { return coboRowValue() == QStringLiteral("yizhou"); });
+    openCoboIdSheet();
     CoboIdSheetContent *sheet = shownSheet();
     waitFor([&] { return sheet->input()->isVisible() && sheet->input()->text() == QStringLiteral("yizhou"); });
     click(sheet->copyButton());
@@ -169,13 +171,14 @@ TEST_F(MinePlatformJourneyTest, TheCoboIdSheetChangesTheIdOnceWithinItsCooldown)
     waitFor([&] { return shownButton(window.get(), QStringLiteral("确认修改")) != nullptr; });
     click(shownButton(window.get(), QStringLiteral("确认修改")));
     waitFor([&] { return shownSheet() == nullptr; });
+    waitForToast(QStringLiteral("CoBo 号已更新，好友和聊天记录都还在"));
+    waitFor([&] { return coboRowValue() == QStringLiteral("Zhou_2026"); });
     waitFor([&] {
         const auto &profile = page->viewModel()->state().profile;
         return profile && profile->coboId == QStringLiteral("Zhou_2026");
     });
-    waitFor([&] { return inPage<QWidget>(QStringLiteral("mine-profile-cobo-id")) != nullptr; });
 
-    openCoboIdSheet(page);
+    openCoboIdSheet();
     sheet = shownSheet();
     waitFor([&] { return sheet->primaryButton()->isVisible() && sheet->primaryButton()->text() == QStringLiteral("我知道了"); });
     EXPECT_TRUE(sheet->input()->isReadOnly());
@@ -183,6 +186,13 @@ TEST_F(MinePlatformJourneyTest, TheCoboIdSheetChangesTheIdOnceWithinItsCooldown)
     screenshot(QStringLiteral("mine-cobo-id-cooldown"));
     click(sheet->primaryButton());
     waitFor([&] { return shownSheet() == nullptr; });
+
+    goBack();
+    waitFor([&] { return currentPage<MinePage>() == page; });
+    waitFor([&] {
+        auto *line = inPage<MineIdentityLine>(QStringLiteral("mine-profile-cobo-id"));
+        return line && line->label()->fullText() == QStringLiteral("CoBo_ID: Zhou_2026");
+    });
 }
 
 // An active creator's tab: the creator header with its level, statistics and verification mark, and the creator

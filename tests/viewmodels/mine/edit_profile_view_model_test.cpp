@@ -1,0 +1,78 @@
+#include "viewmodels/mine/edit_profile_view_model.h"
+
+#include "api/client/network_client_fixture.h"
+#include "api/client/network_client_providers.h"
+#include "api/profile/cobo_id_settings.h"
+#include "platform/session/session_identity.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "support/run_task.h"
+#include "viewmodels/mine/mine_view_model_providers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kProfileRead = QStringLiteral("/api/v1/me");
+const QString kProfileSave = QStringLiteral("/api/v1/me/profile");
+
+Json ownProfileJson(qint64 version, const char *coboId)
+{
+    return Json { { "id", 42 }, { "cobo_handle", coboId }, { "profile", Json { { "nickname", "小北" }, { "version", version } } },
+        { "auth_providers", Json::array({ "phone" }) }, { "capabilities", Json { { "can_apply_creator", true } } },
+        { "statistics", Json { { "following_count", 3 } } } };
+}
+
+class EditProfileViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        net.server.on(QStringLiteral("GET"), kProfileRead, FakeResponse::envelope(ownProfileJson(5, "beibei")));
+        net.server.on(QStringLiteral("PATCH"), kProfileSave, FakeResponse::envelope(ownProfileJson(10, "bei_2026")));
+        container.read(sessionStoreProvider.notifier())
+            ->setSession(QStringLiteral("a42"), QStringLiteral("entry_home"), QStringLiteral("r42"),
+                { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("42") });
+        (void)container.read(mineViewModelProvider.notifier());
+        runUntil([&] { return container.read(mineViewModelProvider).hasValue(); });
+    }
+
+    NetworkClientFixture net;
+    ProviderContainer container { { networkClientProvider.overrideWithValue(net.client()) } };
+};
+
+// A new CoBo ID takes effect at once: the held profile carries it and its version, the working copy keeps its
+// edits, and the later save is sent against the version the change returned. A result for an account that is no
+// longer the signed-in one is dropped without a word.
+TEST_F(EditProfileViewModelTest, ANewCoboIdIsAppliedAtOnceAndTheSaveCarriesItsVersion)
+{
+    EditProfileViewModel model(container);
+    runUntil([&] { return model.state().draft.filled; });
+    model.setNickname(QStringLiteral("小北同学"));
+
+    const SessionIdentity key = model.coboIdSessionKey();
+    SessionIdentity older = key;
+    older.generation -= 1;
+    EXPECT_FALSE(model.isCoboIdSessionCurrent(older));
+    CoboIdSettings changed;
+    changed.coboId = QStringLiteral("bei_2026");
+    changed.profileVersion = 9;
+    model.applyCoboId(changed, older);
+    EXPECT_EQ(model.state().profile.maybeValue()->coboId, QStringLiteral("beibei"));
+    EXPECT_EQ(model.state().toastSerial, 0u);
+
+    model.applyCoboId(changed, key);
+    EXPECT_EQ(container.read(mineViewModelProvider).maybeValue()->coboId, QStringLiteral("bei_2026"));
+    runUntil([&] { return model.state().profile.maybeValue()->profileVersion == 9; });
+    EXPECT_EQ(model.state().toast, QString::fromUtf16(EditProfileViewModel::kCoboIdChanged));
+    EXPECT_TRUE(model.state().toastSuccess);
+    EXPECT_EQ(model.state().draft.nickname, QStringLiteral("小北同学"));
+
+    runTask(model.save());
+    ASSERT_EQ(net.server.requestCount(QStringLiteral("PATCH"), kProfileSave), 1);
+    const RecordedRequest save = net.server.requests().last();
+    EXPECT_EQ(save.header("If-Match"), QByteArrayLiteral("\"9\""));
+}
+
+} // namespace
