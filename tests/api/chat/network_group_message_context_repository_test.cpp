@@ -84,7 +84,7 @@ TEST(NetworkGroupMessageContextRepositoryTest, PinWritesSendTheirBodyInOrderWith
 TEST(NetworkGroupMessageContextRepositoryTest, UnpinRefusesIdsThatAreNoPinBeforeSending)
 {
     GroupMessageContextFixture f;
-    for (const QString id : { QStringLiteral("  "), QStringLiteral("."), QStringLiteral(" .. ") }) {
+    for (const QString &id : { QStringLiteral("  "), QStringLiteral("."), QStringLiteral(" .. ") }) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_THROW((void)testsupport::runTask(f.repository.unpinMessage(9, 1, QStringLiteral("k"), id)),
             std::invalid_argument);
