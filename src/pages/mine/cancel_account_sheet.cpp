@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -117,18 +116,11 @@ CancelAccountSheet::CancelAccountSheet(QWidget *anchor, ProviderContainer &conta
         m_error->setText(state.error.value_or(QString()));
         // While the request runs the sheet stays: a tap outside or Escape would let an accepted cancellation
         // go unobserved, the device still signed in to a removed account.
-        setBarrierDismissible(!state.submitting);
+        setDismissible(!state.submitting);
     });
 }
 
 CancelAccountSheet::~CancelAccountSheet() = default;
-
-void CancelAccountSheet::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && m_viewModel->state().submitting)
-        return;
-    MineBottomSheet::keyPressEvent(event);
-}
 
 QCoro::Task<void> CancelAccountSheet::submit()
 {
