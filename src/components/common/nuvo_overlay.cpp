@@ -64,7 +64,9 @@ bool NuvoOverlay::eventFilter(QObject *watched, QEvent *event)
 void NuvoOverlay::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        finish(std::nullopt);
+        event->accept();
+        if (m_dismissible)
+            finish(std::nullopt);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -73,7 +75,7 @@ void NuvoOverlay::keyPressEvent(QKeyEvent *event)
 void NuvoOverlay::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (m_barrierDismissible && !contentRect().contains(event->position().toPoint()))
+    if (m_dismissible && m_barrierDismissible && !contentRect().contains(event->position().toPoint()))
         finish(std::nullopt);
 }
 

@@ -26,6 +26,9 @@ public:
     void finish(std::optional<int> result);
     [[nodiscard]] bool isFinished() const { return m_finished; }
     void setBarrierDismissible(bool dismissible) { m_barrierDismissible = dismissible; }
+    // Off while work runs whose outcome must reach the user: neither Escape nor a barrier click closes it then.
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    [[nodiscard]] bool isDismissible() const { return m_dismissible; }
     [[nodiscard]] QWidget *host() const { return m_host; }
 
 Q_SIGNALS:
@@ -50,6 +53,7 @@ private:
     QPointer<QWidget> m_host;
     QColor m_barrier;
     bool m_barrierDismissible = true;
+    bool m_dismissible = true;
     bool m_finished = false;
     Completer<std::optional<int>> m_result;
 };

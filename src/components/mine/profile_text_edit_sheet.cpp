@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,15 +53,6 @@ ProfileTextEditSheet::ProfileTextEditSheet(QWidget *anchor, ProfileTextEditOptio
     QTimer::singleShot(0, field, [field] { field->setFocus(); });
 }
 
-int ProfileTextEditSheet::lengthOf(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 QString ProfileTextEditSheet::text() const
 {
     return m_line ? m_line->text() : m_multi->toPlainText();
@@ -71,7 +61,7 @@ QString ProfileTextEditSheet::text() const
 void ProfileTextEditSheet::onEdited()
 {
     const QString current = text();
-    if (lengthOf(current) > m_options.maxLength) {
+    if (Text::graphemeLength(current) > m_options.maxLength) {
         // Past the limit: the last text within it comes back.
         const QSignalBlocker lineBlock(m_line);
         const QSignalBlocker multiBlock(m_multi);
@@ -84,7 +74,7 @@ void ProfileTextEditSheet::onEdited()
     } else {
         m_accepted = current;
     }
-    m_counter->setText(QStringLiteral("%1/%2").arg(lengthOf(m_accepted)).arg(m_options.maxLength));
+    m_counter->setText(QStringLiteral("%1/%2").arg(Text::graphemeLength(m_accepted)).arg(m_options.maxLength));
     confirmButton()->setEnabled(m_options.allowEmpty || !Text::trim(m_accepted).isEmpty());
 }
 

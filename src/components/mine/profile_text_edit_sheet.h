@@ -30,8 +30,6 @@ public:
     ProfileTextEditSheet(QWidget *anchor, ProfileTextEditOptions options);
 
     [[nodiscard]] static QCoro::Task<std::optional<QString>> edit(QWidget *anchor, ProfileTextEditOptions options);
-    // User-perceived characters.
-    [[nodiscard]] static int lengthOf(const QString &text);
 
     [[nodiscard]] QString text() const;
     [[nodiscard]] QLineEdit *lineField() const { return m_line; }

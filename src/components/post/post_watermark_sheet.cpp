@@ -189,7 +189,8 @@ void PostWatermarkSheet::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        m_model->cancel(); // ignored while saving
+        if (isDismissible())
+            m_model->cancel();
         return;
     }
     NuvoBottomSheet::keyPressEvent(event);
@@ -228,7 +229,7 @@ void PostWatermarkSheet::render()
         }
         return;
     }
-    setBarrierDismissible(!state.saving);
+    setDismissible(!state.saving);
     renderSwitch();
     m_preview->setContent(state.current.watermarkText, state.enabled);
     m_caption->setText(m_model->caption());

@@ -3,9 +3,9 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/mine/mine_account_style.h"
-#include "components/mine/profile_text_edit_sheet.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
+#include "utils/text.h"
 // The agreement page's header hands out its web view as a plain pointer: it needs the complete type.
 #include "components/legal/legal_web_view.h"
 #include "pages/legal/account_termination_agreement_page.h"
@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -62,14 +61,14 @@ CancelAccountSheet::CancelAccountSheet(QWidget *anchor, ProviderContainer &conta
     QString accepted;
     connect(m_reason, &QPlainTextEdit::textChanged, this, [this, counter, accepted]() mutable {
         const QString text = m_reason->toPlainText();
-        if (ProfileTextEditSheet::lengthOf(text) > kCancellationReasonLimit) {
+        if (Text::graphemeLength(text) > kCancellationReasonLimit) {
             const QSignalBlocker blocker(m_reason);
             m_reason->setPlainText(accepted);
             m_reason->moveCursor(QTextCursor::End);
         } else {
             accepted = text;
         }
-        counter->setText(QStringLiteral("%1/%2").arg(ProfileTextEditSheet::lengthOf(accepted)).arg(kCancellationReasonLimit));
+        counter->setText(QStringLiteral("%1/%2").arg(Text::graphemeLength(accepted)).arg(kCancellationReasonLimit));
     });
     auto *consentRow = new QHBoxLayout;
     m_consent = new QCheckBox(QStringLiteral("我已阅读并同意"));
@@ -117,18 +116,11 @@ CancelAccountSheet::CancelAccountSheet(QWidget *anchor, ProviderContainer &conta
         m_error->setText(state.error.value_or(QString()));
         // While the request runs the sheet stays: a tap outside or Escape would let an accepted cancellation
         // go unobserved, the device still signed in to a removed account.
-        setBarrierDismissible(!state.submitting);
+        setDismissible(!state.submitting);
     });
 }
 
 CancelAccountSheet::~CancelAccountSheet() = default;
-
-void CancelAccountSheet::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && m_viewModel->state().submitting)
-        return;
-    MineBottomSheet::keyPressEvent(event);
-}
 
 QCoro::Task<void> CancelAccountSheet::submit()
 {

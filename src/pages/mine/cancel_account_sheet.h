@@ -32,9 +32,6 @@ public:
     [[nodiscard]] QPushButton *submitButton() const { return m_submit; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     QCoro::Task<void> submit();
 

@@ -10,7 +10,6 @@
 #include "pages/mine/mine_clipboard.h"
 #include "viewmodels/mine/cobo_id_sheet_view_model.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QLineEdit>
@@ -44,28 +43,6 @@ QCoro::Task<bool> confirmChange(QPointer<QWidget> anchor, QString title, QString
     const std::optional<int> choice = co_await dialog->choose();
     co_return choice == NuvoAlertDialog::kConfirmed;
 }
-
-// Escape closes the sheet unless a change is being sent.
-class SavingEscapeFilter final : public QObject {
-public:
-    SavingEscapeFilter(std::shared_ptr<CoboIdSheetViewModel> viewModel, QObject *parent)
-        : QObject(parent)
-        , m_viewModel(std::move(viewModel))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
-            && m_viewModel->state().saving)
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::shared_ptr<CoboIdSheetViewModel> m_viewModel;
-};
 
 } // namespace
 
@@ -201,13 +178,12 @@ QCoro::Task<std::optional<CoboIdSettings>> showCoboIdSheet(
             QObject::connect(viewModel.get(), &CoboIdSheetViewModel::stateChanged, content, [guard, viewModel] {
                 if (!guard)
                     return;
-                guard->setBarrierDismissible(!viewModel->state().saving);
+                guard->setDismissible(!viewModel->state().saving);
                 QTimer::singleShot(0, guard, [guard] {
                     if (guard)
                         guard->refitContent();
                 });
             });
-            sheet->installEventFilter(new SavingEscapeFilter(viewModel, sheet));
             return content;
         },
         s.surface, options);

@@ -164,7 +164,7 @@ QCoro::Task<void> PushQuietHoursController::setGroupMessageNotificationsEnabled(
 {
     const std::optional<PushQuietHoursState> state = current();
     if (!state)
-        co_return;
+        throw CancelledError(kSaveDropped);
     SaveRequest request = keepQuietHours(state->preference);
     request.groupMessage = enabled;
     co_await saveWith(std::move(request));
@@ -173,7 +173,9 @@ QCoro::Task<void> PushQuietHoursController::setGroupMessageNotificationsEnabled(
 QCoro::Task<void> PushQuietHoursController::setSocialNotificationsEnabled(bool enabled, bool friendRequest)
 {
     const std::optional<PushQuietHoursState> state = current();
-    if (!state || !state->preference.supportsSocialNotifications)
+    if (!state)
+        throw CancelledError(kSaveDropped);
+    if (!state->preference.supportsSocialNotifications)
         co_return;
     SaveRequest request = keepQuietHours(state->preference);
     request.savingSocial = true;
@@ -190,7 +192,9 @@ QCoro::Task<void> PushQuietHoursController::setSocialNotificationsEnabled(bool e
 QCoro::Task<void> PushQuietHoursController::setBusinessNotificationsEnabled(bool announcement, bool enabled)
 {
     const std::optional<PushQuietHoursState> state = current();
-    if (!state || !state->preference.supportsBusinessNotifications)
+    if (!state)
+        throw CancelledError(kSaveDropped);
+    if (!state->preference.supportsBusinessNotifications)
         co_return;
     SaveRequest request = keepQuietHours(state->preference);
     request.savingSocial = true;
@@ -220,8 +224,9 @@ QCoro::Task<void> PushQuietHoursController::saveWith(SaveRequest request)
     const QPointer<PushQuietHoursController> self(this);
     const std::optional<PushQuietHoursState> before = current();
     const CancelTokenPtr token = m_token;
+    // Nothing is sent, so the caller must not read this as saved.
     if (!before || before->saving || !token || !owns(token))
-        co_return;
+        throw CancelledError(kSaveDropped);
     PushQuietHoursState saving = *before;
     saving.saving = true;
     saving.syncPending = false;

@@ -28,8 +28,9 @@ public:
     // Loads now and again on every change of the session identity, for the life of `ref`'s build.
     void build(Ref &ref);
 
-    // Each does nothing (and completes) when nothing is loaded or a save is in flight; the social and business
-    // writers also when the server does not offer their pair. A failed save is passed on.
+    // Each sends nothing and ends in CancelledError when nothing is loaded, a save is in flight or the token is
+    // no longer owned; the social and business writers do nothing (and complete) when the server does not offer
+    // their pair. A failed save is passed on.
     QCoro::Task<void> setGroupMessageNotificationsEnabled(bool enabled);
     QCoro::Task<void> setSocialNotificationsEnabled(bool enabled, bool friendRequest);
     QCoro::Task<void> setBusinessNotificationsEnabled(bool announcement, bool enabled);

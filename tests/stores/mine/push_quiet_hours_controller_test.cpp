@@ -137,9 +137,9 @@ TEST_F(PushQuietHoursControllerTest, AQuietHoursSavePassesThroughSyncPendingUnti
         || sent.announcementActivityPushEnabled || sent.accountSecurityPushEnabled);
     EXPECT_TRUE(state().value().saving && state().value().savingQuietHours);
 
-    // A second writer while the save runs sends nothing and completes.
+    // A second writer while the save runs sends nothing, so it ends as a cancellation rather than a success.
     QCoro::Task<void> ignored = controller()->setGroupMessageNotificationsEnabled(false);
-    EXPECT_EQ(outcome(ignored), QStringLiteral("ok"));
+    EXPECT_EQ(outcome(ignored), QStringLiteral("cancelled"));
     EXPECT_EQ(repository->updates.size(), 1);
 
     PushPreference reply = preference(4);
@@ -253,6 +253,37 @@ TEST_F(PushQuietHoursControllerTest, ASaveThatLostItsTokenEndsAsACancellationNot
     repository->writes.last().complete(preference(2));
     EXPECT_EQ(outcome(landing), QStringLiteral("ok"));
     EXPECT_EQ(state().value().preference.version, 1);
+}
+
+// A save that sends nothing (nothing loaded, sign-out under way) ends as a cancellation, never as a completed
+// save a caller could toast.
+TEST_F(PushQuietHoursControllerTest, ASaveThatSendsNothingEndsAsACancellation)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> before;
+    };
+    const QList<Case> cases {
+        { "nothing loaded", [] {} },
+        { "sign-out under way",
+            [this] {
+                loaded(preference(3));
+                container->read(sessionTerminationBarrierProvider.notifier())->raise();
+            } },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        row.before();
+        for (auto write :
+            { std::function([](PushQuietHoursController &c) { return c.save(PushQuietMode::AllDay, {}, {}); }),
+                std::function(
+                    [](PushQuietHoursController &c) { return c.setGroupMessageNotificationsEnabled(true); }) }) {
+            QCoro::Task<void> saving = write(*controller());
+            EXPECT_EQ(outcome(saving), QStringLiteral("cancelled"));
+        }
+        EXPECT_TRUE(repository->updates.isEmpty());
+    }
 }
 
 TEST_F(PushQuietHoursControllerTest, RetrySyncClearsThePendingFlagOnlyForTheSameVersion)

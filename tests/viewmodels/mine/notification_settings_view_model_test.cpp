@@ -4,6 +4,7 @@
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
+#include "platform/session/session_termination_barrier.h"
 #include "providers/provider_container.h"
 #include "stores/mine/push_quiet_hours_providers.h"
 #include "support/run_task.h"
@@ -38,7 +39,7 @@ protected:
 };
 
 // The quiet-hours editor tells a saved period, a refused one, and nothing at all for a save the account change
-// dropped: that one never reached the server's answer, so it must not read as saved.
+// dropped or a sign-out kept from being sent: neither has the server's answer, so it must not read as saved.
 TEST_F(NotificationSettingsViewModelTest, TheQuietHoursSaveToastsOnlyWhatReallyHappened)
 {
     struct Case {
@@ -46,12 +47,14 @@ TEST_F(NotificationSettingsViewModelTest, TheQuietHoursSaveToastsOnlyWhatReallyH
         FakeResponse reply;
         bool switchAccount;
         QStringList toasts;
+        bool signOutFirst = false;
     };
     const QList<Case> cases {
         { "saved", FakeResponse::envelope(pushJson(2)), false, { QStringLiteral("免打扰时段已保存") } },
         { "refused", FakeResponse::json(400, Json { { "code", 40000 }, { "message", "免打扰方式无效" } }), false,
             { QStringLiteral("保存失败，请稍后重试") } },
         { "dropped by an account change", FakeResponse::envelope(pushJson(2)).withDelay(5000), true, {} },
+        { "kept back by a sign-out", FakeResponse::envelope(pushJson(2)), false, {}, true },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -61,6 +64,8 @@ TEST_F(NotificationSettingsViewModelTest, TheQuietHoursSaveToastsOnlyWhatReallyH
         auto viewModel = std::make_unique<NotificationSettingsViewModel>(container, std::nullopt);
         runUntil([&] { return viewModel->state().quietHoursPreference.has_value(); });
         QSignalSpy toasts(viewModel.get(), &NotificationSettingsViewModel::toastRequested);
+        if (row.signOutFirst)
+            container.read(sessionTerminationBarrierProvider.notifier())->raise();
 
         QCoro::Task<void> saving = viewModel->saveQuietHours(QuietHoursSelection { PushQuietMode::AllDay, {}, {} });
         if (row.switchAccount) {
@@ -72,6 +77,8 @@ TEST_F(NotificationSettingsViewModelTest, TheQuietHoursSaveToastsOnlyWhatReallyH
         for (const QList<QVariant> &toast : toasts)
             shown.append(toast.at(0).toString());
         EXPECT_EQ(shown, row.toasts);
+        if (row.signOutFirst)
+            EXPECT_EQ(f.server.requestCount(QStringLiteral("PUT"), kPushPath), 0);
         f.server.clear();
     }
 }
