@@ -91,7 +91,8 @@ TEST_F(NotificationSettingsControllerTest, SignedOutShowsFiveUnavailableSwitches
     loaded();
     ASSERT_TRUE(state().hasValue());
     ASSERT_EQ(state().value().preferences.size(), 5);
-    for (const NotificationPreference &record : state().value().preferences) {
+    const auto shown = state();
+    for (const NotificationPreference &record : shown.value().preferences) {
         SCOPED_TRACE(record.key.toStdString());
         EXPECT_TRUE(record.enabled);
         EXPECT_FALSE(record.available);
