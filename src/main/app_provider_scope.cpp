@@ -2,6 +2,8 @@
 
 #include "providers/provider_container.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 
 AppProviderScope::AppProviderScope(std::unique_ptr<ProviderContainer> container, QWidget *parent)
@@ -18,6 +20,9 @@ AppProviderScope::~AppProviderScope()
 {
     // QWidget deletes children only after this destructor, when the container is already gone.
     delete m_child.data();
+    // Pages and holders already on their way out (a popped page waits for its deferred delete) go now, while the
+    // container they read is still here; else a late answer could reach one of them after the container.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void AppProviderScope::setChild(QWidget *child)
