@@ -124,7 +124,7 @@ TEST(WebPagePreviewLoaderTest, ThreeRunThirtyTwoWaitAndTheNextIsRefused)
     EXPECT_EQ(f.loader.waiting(), 31);
     EXPECT_TRUE(f.answers[3]->has_value());
     f.repository->script.calls[0].answer.complete(WebPagePreview { QStringLiteral("s"), QStringLiteral("t"), {} });
-    testsupport::runUntil([&] { return f.repository->script.calls.size() == 4; });
+    testsupport::runUntil([&] { return f.repository->script.calls.size() == 4 && f.answers[0]->has_value(); });
     EXPECT_EQ(f.repository->script.calls[3].key, "https://example.com/p4") << "arrival order, the cancelled skipped";
     EXPECT_EQ(f.answers[0]->value()->title, "t");
 
