@@ -53,7 +53,7 @@ MembershipCompactCard::MembershipCompactCard(MembershipCompactCardContent conten
     MineSettingRowOptions summary;
     summary.title = QStringLiteral("MaroVane 会员");
     summary.subtitle = content.statusText;
-    // A trailing label rather than the row's value text: the value part of a compact row with a subtitle is
+    // A trailing label rather than the row's value text: the value area of a compact row with a subtitle is
     // squeezed to its ellipsis by the title column, and these four characters must always show.
     const MineSettingsStyle &rowStyle = MineSettingsStyle::standard();
     auto *trailing = new QLabel(content.showPurchaseEntry ? QStringLiteral("会员中心") : QStringLiteral("查看权益"));

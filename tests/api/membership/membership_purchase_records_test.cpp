@@ -28,7 +28,7 @@ QString purchaseDecodeOutcome(const std::function<void()> &decode)
 struct RecordCase {
     const char *name;
     std::function<void(Json &)> edit;
-    const char *outcome; // "" accepted, "reply", or a part of the argument error's message
+    const char *outcome; // "" accepted, "reply", or some words of the argument error's message
 };
 
 void expectOutcomes(const Json &valid, const std::vector<RecordCase> &cases, const std::function<void(const Json &)> &decode)
