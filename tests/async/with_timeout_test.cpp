@@ -3,16 +3,14 @@
 #include "async/completer.h"
 #include "async/event_loop.h"
 #include "outcome_recorder.h"
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <chrono>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -36,13 +34,15 @@ TEST(WithTimeoutTest, TimesOutWhileTheWorkRunsOnHarmlessly)
 {
     for (const bool workFails : { false, true }) {
         SCOPED_TRACE(workFails ? "work fails late" : "work succeeds late");
+        testsupport::FakeClock clock;
         Completer<int> gate;
         auto ended = std::make_shared<bool>(false);
-        QElapsedTimer clock;
-        clock.start();
-        const auto outcome = observe(withTimeout(gatedTimedWork(gate, ended), 20ms, QStringLiteral("login")));
+        const auto outcome = observe(withTimeout(gatedTimedWork(gate, ended), clock, 20ms, QStringLiteral("login")));
+        clock.advance(19ms);
+        drainEvents();
+        EXPECT_FALSE(outcome->done);
+        clock.advance(1ms);
         runUntil([&] { return outcome->done; }, 1s);
-        EXPECT_GE(clock.elapsed(), 19);
         EXPECT_TRUE(outcome->failedWith<TimeoutError>());
         EXPECT_EQ(outcome->message(), "login timed out after 20 ms");
         EXPECT_FALSE(*ended);
@@ -59,24 +59,23 @@ TEST(WithTimeoutTest, TimesOutWhileTheWorkRunsOnHarmlessly)
 
 TEST(WithTimeoutTest, WorkThatEndsFirstGivesItsOutcome)
 {
+    testsupport::FakeClock clock;
     Completer<int> gate;
     auto ended = std::make_shared<bool>(false);
-    const auto value = observe(withTimeout(gatedTimedWork(gate, ended), 30ms));
+    const auto value = observe(withTimeout(gatedTimedWork(gate, ended), clock, 30ms));
     postToLoop(nullptr, [gate]() mutable { gate.complete(3); });
     runUntil([&] { return value->done; }, 1s);
     EXPECT_EQ(value->value, 3);
 
     Completer<int> failing;
-    const auto error = observe(withTimeout(failing.future(), 30ms));
-    // Started after the limits' timers with the same interval, so it fires after any of them would have.
-    bool limitPassed = false;
-    QTimer::singleShot(30ms, [&limitPassed] { limitPassed = true; });
+    const auto error = observe(withTimeout(failing.future(), clock, 30ms));
     failing.fail(std::invalid_argument("bad reply"));
     runUntil([&] { return error->done; }, 1s);
     EXPECT_TRUE(error->failedWith<std::invalid_argument>());
 
     // The timers are gone with their waits: nothing fires afterwards.
-    runUntil([&] { return limitPassed; }, 1s);
+    EXPECT_EQ(clock.pendingTimerCount(), 0);
+    clock.advance(1h);
     testsupport::runUntilIdle();
     EXPECT_EQ(value->value, 3);
     EXPECT_TRUE(error->failedWith<std::invalid_argument>());
@@ -84,17 +83,21 @@ TEST(WithTimeoutTest, WorkThatEndsFirstGivesItsOutcome)
 
 TEST(WithTimeoutTest, FinishedWorkIsReadyAtOnceEvenWithNoTime)
 {
+    testsupport::FakeClock clock;
     Completer<int> done;
     done.complete(8);
-    const auto outcome = observe(withTimeout(done.future(), 0ms));
+    const auto outcome = observe(withTimeout(done.future(), clock, 0ms));
     ASSERT_TRUE(outcome->done);
     EXPECT_EQ(outcome->value, 8);
+    EXPECT_EQ(clock.pendingTimerCount(), 0);
 }
 
-TEST(WithTimeoutTest, IntervalIsClampedToWhatQTimerHolds)
+TEST(WithTimeoutTest, SystemClockFormTimesOutOnARealTimer)
 {
-    using asyncdetail::timerInterval;
-    EXPECT_EQ(timerInterval(-5ms), 0ms);
-    EXPECT_EQ(timerInterval(1500ms), 1500ms);
-    EXPECT_EQ(timerInterval(std::chrono::hours(24 * 40)), std::chrono::milliseconds(std::numeric_limits<int>::max()));
+    // The form without a clock waits on the system clock; a zero limit falls due on the next turn of the loop.
+    Completer<int> never;
+    const auto outcome = observe(withTimeout(never.future(), 0ms, QStringLiteral("probe")));
+    EXPECT_FALSE(outcome->done);
+    runUntil([&] { return outcome->done; }, 1s);
+    EXPECT_TRUE(outcome->failedWith<TimeoutError>());
 }

@@ -48,8 +48,8 @@ void removeCurrent()
 
 } // namespace
 
-void NuvoToast::show(
-    QWidget *context, const QString &message, std::optional<NuvoToastType> type, std::chrono::milliseconds duration)
+void NuvoToast::show(QWidget *context, const QString &message, std::optional<NuvoToastType> type,
+    std::chrono::milliseconds duration, Clock *clock)
 {
     if (toastState().systemNoticeActive)
         return;
@@ -57,7 +57,7 @@ void NuvoToast::show(
     if (!host)
         return;
     removeCurrent();
-    auto *toast = new NuvoToastMessage(message, type.value_or(typeForMessage(message)), duration, host);
+    auto *toast = new NuvoToastMessage(message, type.value_or(typeForMessage(message)), duration, host, clock);
     QObject::connect(toast, &NuvoToastMessage::dismissed, toast, [toast] {
         // A replaced toast's late timer must not remove its successor.
         if (toastState().current == toast)

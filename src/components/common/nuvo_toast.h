@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 
+class Clock;
 class NuvoToastMessage;
 class QWidget;
 
@@ -19,9 +20,10 @@ public:
 
     NuvoToast() = delete;
 
-    // type: the kind when given, else derived from the message's words (typeForMessage).
+    // type: the kind when given, else derived from the message's words (typeForMessage). The duration runs on
+    // `clock` (the system clock when null).
     static void show(QWidget *context, const QString &message, std::optional<NuvoToastType> type = std::nullopt,
-        std::chrono::milliseconds duration = kDefaultDuration);
+        std::chrono::milliseconds duration = kDefaultDuration, Clock *clock = nullptr);
 
     // Called by the kicked-out notice when it shows: removes the visible toast and blocks new ones.
     static void activateSystemNotice();

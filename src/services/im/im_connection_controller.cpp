@@ -5,6 +5,7 @@
 #include "api/im/im_session_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "async/timeout_error.h"
+#include "async/with_timeout.h"
 #include "managers/qn_user_providers.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/logging/named_log.h"
@@ -15,7 +16,6 @@
 #include "services/im/im_connection_push_side.h"
 #include "services/im/im_connection_retry.h"
 #include "services/im/im_connection_texts.h"
-#include "services/im/im_connection_wait.h"
 #include "services/im/im_foreground_recovery.h"
 #include "services/im/im_login_attempts.h"
 #include "services/im/im_own_profile_sync.h"
@@ -352,7 +352,7 @@ void ImConnectionController::logPhase(const QString &phase, std::optional<qint64
 
 QCoro::Task<void> ImConnectionController::bounded(QCoro::Task<void> task, const QString &what)
 {
-    return imBoundedWait(std::move(task), m_clock, m_waitBound, what);
+    return withTimeout(std::move(task), m_clock, m_waitBound, what);
 }
 
 // Login attempts: the ready steps, joining and restarting attempts, one attempt over the SDK queue, and what its
@@ -497,7 +497,7 @@ QCoro::Task<void> ImConnectionController::boundedLogin(
     const std::chrono::milliseconds limit = m_waitBound;
     bool timedOut = false;
     try {
-        auto attempt = imBoundedWait(performLogin(generation, allowPrefetched, loginEpoch, forceRefresh, recovery),
+        auto attempt = withTimeout(performLogin(generation, allowPrefetched, loginEpoch, forceRefresh, recovery),
             m_clock, limit, QStringLiteral("IM login"));
         co_await std::move(attempt);
     } catch (const TimeoutError &) {
@@ -660,7 +660,7 @@ QCoro::Task<void> ImConnectionController::boundedHardReset(qint64 generation, qi
     const std::chrono::milliseconds limit = m_waitBound;
     bool timedOut = false;
     try {
-        auto reset = imBoundedWait(
+        auto reset = withTimeout(
             performHardResetAndLogin(generation, loginEpoch), m_clock, limit, QStringLiteral("IM SDK reset"));
         co_await std::move(reset);
     } catch (const TimeoutError &) {

@@ -1,5 +1,6 @@
 #include "services/im/im_sdk_identity.h"
 
+#include "async/with_timeout.h"
 #include "models/im/im_client_exception.h"
 #include "platform/logging/named_log.h"
 #include "services/chat_cache/chat_read_cache.h"
@@ -8,7 +9,6 @@
 #include "services/im/im_connection_host.h"
 #include "services/im/im_connection_push_side.h"
 #include "services/im/im_connection_texts.h"
-#include "services/im/im_connection_wait.h"
 
 #include <QPointer>
 
@@ -114,7 +114,7 @@ QCoro::Task<void> ImSdkIdentity::bindReadCache(ImSession ticket)
     if (!cache || !cache->isEnabled())
         co_return;
     try {
-        auto binding = imBoundedWait(cache->bind(std::move(ticket)), m_clock, kImReadCacheBindLimit,
+        auto binding = withTimeout(cache->bind(std::move(ticket)), m_clock, kImReadCacheBindLimit,
             QStringLiteral("chat read cache bind"));
         co_await std::move(binding);
     } catch (...) {
@@ -153,7 +153,7 @@ QCoro::Task<void> ImSdkIdentity::logInSteps(
     const std::shared_ptr<ImChatClient> client = m_client;
     auto login = reauthenticate() ? client->reauthenticate(ticket) : client->initialize(ticket);
     // Bounded so that a login that never answers is abandoned and frees the queue for the hard reset.
-    auto answered = imBoundedWait(std::move(login), m_clock, m_waitBound, QStringLiteral("IM SDK login"));
+    auto answered = withTimeout(std::move(login), m_clock, m_waitBound, QStringLiteral("IM SDK login"));
     co_await std::move(answered);
     *loggedIn = true;
 }
@@ -174,6 +174,6 @@ QCoro::Task<void> ImSdkIdentity::resetAndLogIn(ImSession ticket, StillCurrent st
     if (!m_client)
         throw ImClientException(imConnectionTexts::serviceUnavailable(), std::nullopt, ImFailureKind::Configuration);
     const std::shared_ptr<ImChatClient> client = m_client;
-    auto reset = imBoundedWait(client->resetAndLogin(ticket), m_clock, m_waitBound, QStringLiteral("IM SDK reset"));
+    auto reset = withTimeout(client->resetAndLogin(ticket), m_clock, m_waitBound, QStringLiteral("IM SDK reset"));
     co_await std::move(reset);
 }

@@ -2,12 +2,12 @@
 
 #include "async/fire_and_forget.h"
 #include "async/timeout_error.h"
+#include "async/with_timeout.h"
 #include "models/im/im_client_exception.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_host.h"
 #include "services/im/im_connection_retry.h"
 #include "services/im/im_connection_texts.h"
-#include "services/im/im_connection_wait.h"
 #include "utils/clock.h"
 
 #include <QPointer>
@@ -78,7 +78,7 @@ QCoro::Task<ImSdkLoginStatus> ImTransportProbe::loginStatus()
         co_return ImSdkLoginStatus::Unknown;
     const std::shared_ptr<ImChatClient> client = m_client;
     try {
-        auto asking = imBoundedWait(client->getLoginStatus(), m_clock, m_waitBound, QStringLiteral("IM login status"));
+        auto asking = withTimeout(client->getLoginStatus(), m_clock, m_waitBound, QStringLiteral("IM login status"));
         co_return co_await std::move(asking);
     } catch (...) {
     }

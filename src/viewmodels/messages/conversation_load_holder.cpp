@@ -2,13 +2,13 @@
 
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
+#include "async/with_timeout.h"
 #include "models/im/im_client_exception.h"
 #include "providers/provider_container.h"
 #include "services/chat_cache/chat_read_cache.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
-#include "services/im/im_connection_wait.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "viewmodels/messages/conversation_capture_holder.h"
 #include "viewmodels/messages/conversation_group_context_holder.h"
@@ -248,7 +248,7 @@ QCoro::Task<void> ConversationLoadHolder::showCachedMessages(qint64 generation, 
     constexpr bool pageCacheUsable = false;
     QList<ImMessage> cached;
     try {
-        auto reading = imBoundedWait(cache->read(m_context.conversation()), m_context.clock(), kCacheReadBound,
+        auto reading = withTimeout(cache->read(m_context.conversation()), m_context.clock(), kCacheReadBound,
             QStringLiteral("chat cache read"));
         cached = co_await std::move(reading);
     } catch (...) {
@@ -276,7 +276,7 @@ QCoro::Task<bool> ConversationLoadHolder::probeOlderCachedHistory(qint64 generat
     QList<ImMessage> probe;
     if (cache && !history.state().messages.isEmpty()) {
         try {
-            auto reading = imBoundedWait(cache->read(m_context.conversation(), history.state().messages.first(), 1),
+            auto reading = withTimeout(cache->read(m_context.conversation(), history.state().messages.first(), 1),
                 m_context.clock(), kCacheReadBound, QStringLiteral("chat cache probe"));
             probe = co_await std::move(reading);
         } catch (...) {

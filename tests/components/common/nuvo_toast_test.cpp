@@ -2,13 +2,12 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +30,7 @@ protected:
         testsupport::drainEvents();
     }
 
+    testsupport::FakeClock m_clock;
     QWidget m_window;
 };
 
@@ -60,9 +60,7 @@ TEST_F(NuvoToastTest, KindFollowsTheWordsOfTheMessage)
 
 TEST_F(NuvoToastTest, ExplicitTypeWinsAndTheToastGoesAfterItsDuration)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    NuvoToast::show(&m_window, QStringLiteral("正在更新好友资料…"), NuvoToastType::Loading, 40ms);
+    NuvoToast::show(&m_window, QStringLiteral("正在更新好友资料…"), NuvoToastType::Loading, 40ms, &m_clock);
     QPointer<NuvoToastMessage> toast = NuvoToast::current();
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->type(), NuvoToastType::Loading);
@@ -71,9 +69,12 @@ TEST_F(NuvoToastTest, ExplicitTypeWinsAndTheToastGoesAfterItsDuration)
     EXPECT_TRUE(toast->findChild<QWidget *>(QStringLiteral("nuvo-toast")));
     EXPECT_TRUE(toast->findChild<QWidget *>(QStringLiteral("nuvo-toast-icon-background")));
 
-    testsupport::runUntil([&] { return toast.isNull(); }, 2s);
-    // Coarse timers may fire up to 5 % early.
-    EXPECT_GE(elapsed.elapsed(), 38);
+    m_clock.advance(39ms);
+    testsupport::drainEvents();
+    EXPECT_EQ(NuvoToast::current(), toast.data());
+    m_clock.advance(1ms);
+    testsupport::drainEvents();
+    EXPECT_TRUE(toast.isNull());
     EXPECT_EQ(NuvoToast::current(), nullptr);
 }
 
@@ -87,26 +88,27 @@ TEST_F(NuvoToastTest, DefaultDurationIsThreeSecondsAndKindComesFromTheWords)
 
 TEST_F(NuvoToastTest, SecondToastReplacesTheFirstAndKeepsItsFullDuration)
 {
-    NuvoToast::show(&m_window, QStringLiteral("第一条"), std::nullopt, 30ms);
+    NuvoToast::show(&m_window, QStringLiteral("第一条"), std::nullopt, 30ms, &m_clock);
     QPointer<NuvoToastMessage> first = NuvoToast::current();
-    // Started after the first toast's timer with its duration, so it fires after that timer would have.
-    bool firstTimerPassed = false;
-    QTimer::singleShot(30ms, [&firstTimerPassed] { firstTimerPassed = true; });
-    NuvoToast::show(&m_window, QStringLiteral("第二条"), std::nullopt, 150ms);
+    m_clock.advance(10ms);
+    NuvoToast::show(&m_window, QStringLiteral("第二条"), std::nullopt, 150ms, &m_clock);
     QPointer<NuvoToastMessage> second = NuvoToast::current();
     ASSERT_TRUE(second);
     EXPECT_NE(first, second);
     EXPECT_TRUE(first.isNull() || !first->isVisible());
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // Past the first toast's timer: the second is still the one on screen.
-    testsupport::runUntil([&] { return firstTimerPassed; }, 2s);
+    // Past the first toast's time: the second is still the one on screen.
+    m_clock.advance(30ms);
     testsupport::runUntilIdle();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(NuvoToast::current(), second.data());
-    testsupport::runUntil([&] { return second.isNull(); }, 2s);
-    EXPECT_GE(elapsed.elapsed(), 150 - 60 - 5);
+    m_clock.advance(119ms);
+    testsupport::drainEvents();
+    EXPECT_EQ(NuvoToast::current(), second.data());
+    m_clock.advance(1ms);
+    testsupport::drainEvents();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(NuvoToast::current(), nullptr);
 }
 
 TEST_F(NuvoToastTest, KickedOutNoticeRemovesTheToastAndDropsNewOnes)
