@@ -22,17 +22,14 @@ struct ChatSettingsStyle final {
     QColor trashCircle; // pale red behind the dialog's trash icon
     QColor sheetBarrier; // black at 45 %
     QColor dialogBarrier; // black at 48 %
-    NuvoTextStyle appBarTitle;
     NuvoTextStyle displayName;
     NuvoTextStyle rowText;
+    NuvoTextStyle removeLabel; // "删除好友"
     NuvoTextStyle sheetTitle;
     NuvoTextStyle description; // the small grey text of the sheet
     NuvoTextStyle dialogTitle;
     NuvoTextStyle dialogText;
     NuvoTextStyle message; // the centred texts of the loading, ended and error views
-    int appBarHeight = 52;
-    int backButton = 44;
-    int backIcon = 24;
     int spinnerSize = 28;
     qreal spinnerStroke = 2.5;
     int retryWidth = 120;
