@@ -14,6 +14,7 @@
 #include "services/im/im_notification_preference_providers.h"
 #include "services/im/im_preference_sync_sources.h"
 #include "services/im/im_push_binding.h"
+#include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/conversation_pins.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "support/fake_clock.h"
@@ -248,6 +249,26 @@ TEST_F(C2cChatSettingsViewModelTest, ClearingHistoryOnlyToldAfterConfirmingAndFa
     EXPECT_TRUE(model->state().error);
     EXPECT_FALSE(model->state().loading);
     EXPECT_EQ(model->errorMessage(), C2cChatSettingsViewModel::kGuardUnknown) << "the guard sync is not ready";
+}
+
+TEST_F(C2cChatSettingsViewModelTest, AnEndedFriendshipShowsOnlyItsNoticeAndThePageLoadsAgainWhenItReopens)
+{
+    container->read(c2cGuardSyncReadyProvider.notifier())->set(true);
+    container->read(c2cTerminatedPeersProvider.notifier())->set(QSet<QString> { kPeer });
+    open();
+    EXPECT_TRUE(model->state().relationshipEnded);
+    EXPECT_EQ(server->fetches, 1);
+
+    // The friendship starts again: the peer leaves the ended set and the page loads by itself.
+    container->read(c2cTerminatedPeersProvider.notifier())->set(QSet<QString> {});
+    runUntil([this] { return server->fetches == 2 && !model->state().loading; });
+    EXPECT_FALSE(model->state().relationshipEnded);
+    EXPECT_TRUE(model->state().preference);
+
+    // With the guard sync ready a failed load says so.
+    server->fetchFailure = ApiException(ApiExceptionType::server, QStringLiteral("服务器繁忙"));
+    testsupport::runTask(model->load());
+    EXPECT_EQ(model->errorMessage(), C2cChatSettingsViewModel::kLoadFailed);
 }
 
 } // namespace
