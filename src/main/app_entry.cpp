@@ -21,6 +21,7 @@
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
+#include "pages/messages/c2c_chat_settings_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/group_notice_page.h"
 #include "pages/messages/messages_page.h"
@@ -84,6 +85,7 @@ void AppEntry::registerBuiltInFeatures()
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });
     AppPageRegistry::addRegistrar(QStringLiteral("mine"), &MinePage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("c2c-chat-settings"), &C2cChatSettingsPage::registerPages);
 }
 
 std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependencies)

@@ -2,6 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "api/im/friend_candidate.h"
+#include "api/im/friend_conversation_preference.h"
 #include "api/im/friend_request_summary.h"
 #include "models/common/cursor_page.h"
 
@@ -34,6 +35,19 @@ QCoro::Task<void> FriendRepository::removeFriend(qint64, QString)
 }
 
 QCoro::Task<CursorPage<FriendCandidate>> FriendRepository::searchFriendCandidates(QString, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
+QCoro::Task<FriendConversationPreference> FriendRepository::fetchConversationPreference(qint64)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
+QCoro::Task<FriendConversationPreference> FriendRepository::updateConversationPreference(
+    qint64, qint64, std::optional<bool>, std::optional<bool>, std::optional<QString>)
 {
     throw friendOperationMissing();
     co_return {};

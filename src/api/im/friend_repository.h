@@ -10,6 +10,7 @@
 
 template<typename T> struct CursorPage;
 struct FriendCandidate;
+struct FriendConversationPreference;
 struct FriendRequestSummary;
 struct FriendSummary;
 
@@ -45,4 +46,13 @@ public:
         QString keyword, CancelTokenPtr cancelToken = {});
     // The four above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
     // only read the list).
+
+    // The user's settings of the one-to-one chat with a friend: GET "/me/friends/{id}/conversation_preferences".
+    [[nodiscard]] virtual QCoro::Task<FriendConversationPreference> fetchConversationPreference(qint64 friendUserId);
+    // A PUT of only the given fields (the remark trimmed) with "If-Match" holding the version in double quotes; a
+    // stale version fails with the server's business code 40904. Both refuse a friend user id below 1 before
+    // sending, and fail like the four above unless a repository offers them.
+    [[nodiscard]] virtual QCoro::Task<FriendConversationPreference> updateConversationPreference(qint64 friendUserId,
+        qint64 version, std::optional<bool> muteNotifications = std::nullopt, std::optional<bool> pinned = std::nullopt,
+        std::optional<QString> conversationRemark = std::nullopt);
 };

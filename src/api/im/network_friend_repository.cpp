@@ -6,6 +6,7 @@
 #include "api/client/network_client.h"
 #include "api/im/access_token_account_id.h"
 #include "api/im/friend_candidate.h"
+#include "api/im/friend_conversation_preference.h"
 #include "api/im/friend_list_cache_store.h"
 #include "api/im/friend_request_summary.h"
 #include "api/im/friend_summary.h"
@@ -347,4 +348,50 @@ QCoro::Task<CursorPage<FriendRequestSummary>> NetworkFriendRepository::fetchFrie
     CursorPage<FriendRequestSummary> page = co_await std::move(fetching);
     friendRequireSameScope(*core, started);
     co_return page;
+}
+
+namespace {
+
+QString friendPreferencePath(qint64 friendUserId)
+{
+    if (friendUserId < 1) {
+        throw InvalidArgumentError(
+            QStringLiteral("friendUserId"), QString::number(friendUserId), QStringLiteral("必须为正整数"));
+    }
+    return QStringLiteral("/me/friends/") + QString::number(friendUserId) + QStringLiteral("/conversation_preferences");
+}
+
+FriendConversationPreference friendPreferenceOf(const Json &data)
+{
+    return FriendConversationPreference::fromJson(ApiDecoders::object(data));
+}
+
+} // namespace
+
+QCoro::Task<FriendConversationPreference> NetworkFriendRepository::fetchConversationPreference(qint64 friendUserId)
+{
+    const QString path = friendPreferencePath(friendUserId);
+    const auto core = m_core;
+    auto fetching = core->deps.client->get<FriendConversationPreference>(path, &friendPreferenceOf);
+    co_return co_await std::move(fetching);
+}
+
+QCoro::Task<FriendConversationPreference> NetworkFriendRepository::updateConversationPreference(qint64 friendUserId,
+    qint64 version, std::optional<bool> muteNotifications, std::optional<bool> pinned,
+    std::optional<QString> conversationRemark)
+{
+    const QString path = friendPreferencePath(friendUserId);
+    const auto core = m_core;
+    NetworkRequestArgs args;
+    Json body = Json::object();
+    if (muteNotifications)
+        body["mute_notifications"] = *muteNotifications;
+    if (pinned)
+        body["pinned"] = *pinned;
+    if (conversationRemark)
+        body["conversation_remark"] = JsonRead::toStd(Text::trim(*conversationRemark));
+    args.data = RequestBody(std::move(body));
+    args.options.headers.set(QStringLiteral("If-Match"), u'"' + QString::number(version) + u'"');
+    auto saving = core->deps.client->put<FriendConversationPreference>(path, &friendPreferenceOf, std::move(args));
+    co_return co_await std::move(saving);
 }

@@ -49,6 +49,11 @@ public:
     // "好友列表 items 格式错误".
     [[nodiscard]] static CursorPage<FriendSummary> decodeFriendPage(const Json &data);
 
+    [[nodiscard]] QCoro::Task<FriendConversationPreference> fetchConversationPreference(qint64 friendUserId) override;
+    [[nodiscard]] QCoro::Task<FriendConversationPreference> updateConversationPreference(qint64 friendUserId,
+        qint64 version, std::optional<bool> muteNotifications, std::optional<bool> pinned,
+        std::optional<QString> conversationRemark) override;
+
     struct Core;
 
 private:

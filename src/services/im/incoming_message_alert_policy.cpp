@@ -2,9 +2,10 @@
 
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
-#include "api/im/conversation_preference_repository.h"
-#include "api/im/conversation_preference_repository_providers.h"
-#include "api/im/conversation_preference_snapshot.h"
+#include "api/im/friend_conversation_preference.h"
+#include "api/im/friend_repository.h"
+#include "api/im/friend_repository_providers.h"
+#include "api/im/friend_summary.h"
 #include "api/notification/notification_preference_providers.h"
 #include "api/notification/push_preference_repository.h"
 #include "models/chat/chat_group_summary.h"
@@ -13,12 +14,14 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/mine/push_quiet_hours_providers.h"
+#include "utils/client_error.h"
+
+#include <QSet>
 
 namespace {
 
 constexpr qint64 kAlertSecondsPerDay = 86400;
 constexpr qint64 kAlertBeijingOffsetSeconds = 28800;
-constexpr int kAlertPreferenceMaxPages = 1000;
 
 std::optional<qint64> alertMinuteOfDay(Instant now, const QString &zone)
 {
@@ -131,6 +134,58 @@ const AsyncProviderFamily<bool, QString> imMessageSoundGroupMutedProvider
             co_return true;
         });
 
+namespace {
+
+constexpr int kSoundFriendPageMax = 100;
+
+// The whole friend list of the signed-in user, read page by page for the friend mute lookups; every cursor must
+// lead on to the end.
+QCoro::Task<QList<FriendSummary>> readSoundFriends(
+    std::shared_ptr<FriendRepository> repository, std::function<bool()> isCancelled)
+{
+    QList<FriendSummary> friends;
+    std::optional<QString> cursor;
+    QSet<QString> seen;
+    for (int pages = 0;; ++pages) {
+        if (pages >= kSoundFriendPageMax)
+            throw ClientError::chat(ClientError::Kind::State, QStringLiteral("好友身份映射未完整读取"));
+        auto fetching = repository->fetchFriends(cursor.value_or(QString()), QString());
+        const CursorPage<FriendSummary> page = co_await std::move(fetching);
+        if (isCancelled())
+            co_return {};
+        friends.append(page.items);
+        if (!page.hasMore)
+            co_return friends;
+        const QString next = page.nextCursor.value_or(QString());
+        if (next.isEmpty() || seen.contains(next))
+            throw ClientError::chat(ClientError::Kind::State, QStringLiteral("好友身份映射未完整读取"));
+        seen.insert(next);
+        cursor = next;
+    }
+}
+
+const AsyncProvider<QList<FriendSummary>> imMessageSoundFriendsProvider
+    = AsyncProvider<QList<FriendSummary>>::autoDispose(
+        "imMessageSoundFriendsProvider", [](Ref ref) -> QCoro::Task<QList<FriendSummary>> {
+            const SessionIdentity identity = ref.watch(sessionIdentityProvider);
+            if (!identity.hasAuthenticatedUser())
+                co_return {};
+            // Kept for as long as the session identity stays (a new one rebuilds this value).
+            KeepAliveLink keep = ref.keepAlive();
+            auto cancelled = std::make_shared<bool>(false);
+            ref.onDispose([cancelled] { *cancelled = true; });
+            try {
+                auto reading = readSoundFriends(ref.read(friendRepositoryProvider), [cancelled] { return *cancelled; });
+                QList<FriendSummary> friends = co_await std::move(reading);
+                co_return friends;
+            } catch (...) {
+                keep.close();
+                throw;
+            }
+        });
+
+} // namespace
+
 const AsyncProviderFamily<bool, QString> imMessageSoundFriendMutedProvider
     = AsyncProviderFamily<bool, QString>::autoDispose(
         "imMessageSoundFriendMutedProvider", [](Ref ref, QString peerImUserId) -> QCoro::Task<bool> {
@@ -138,32 +193,31 @@ const AsyncProviderFamily<bool, QString> imMessageSoundFriendMutedProvider
             if (!identity.hasAuthenticatedUser())
                 co_return true;
             KeepAliveLink keep = ref.keepAlive();
-            const std::shared_ptr<ConversationPreferenceRepository> repository
-                = ref.read(conversationPreferenceRepositoryProvider);
-            QList<ConversationPreferenceSnapshot> matches;
+            auto cancelled = std::make_shared<bool>(false);
+            ref.onDispose([cancelled] { *cancelled = true; });
             try {
-                std::optional<QString> cursor;
-                for (int pages = 1;; ++pages) {
-                    auto fetching = repository->fetch(cursor, ConversationPreferenceType::c2c);
-                    const CursorPage<ConversationPreferenceSnapshot> page = co_await std::move(fetching);
-                    if (!ref.mounted())
-                        co_return true;
-                    for (const ConversationPreferenceSnapshot &snapshot : page.items) {
-                        if (snapshot.providerId.value_or(QString()).trimmed() == peerImUserId)
-                            matches.append(snapshot);
-                    }
-                    if (!page.hasMore || !page.nextCursor)
-                        break;
-                    if (pages >= kAlertPreferenceMaxPages)
-                        throw std::runtime_error("conversation preference paging exceeded its page limit");
-                    cursor = page.nextCursor;
+                auto listing = ref.future(imMessageSoundFriendsProvider);
+                const QList<FriendSummary> friends = co_await std::move(listing);
+                if (*cancelled || !ref.mounted())
+                    co_return true;
+                QList<FriendSummary> matches;
+                for (const FriendSummary &summary : friends) {
+                    if (summary.imUserId.trimmed() == peerImUserId)
+                        matches.append(summary);
                 }
+                if (matches.size() == 1 && matches.first().userId > 0) {
+                    auto fetching = ref.read(friendRepositoryProvider)->fetchConversationPreference(matches.first().userId);
+                    const FriendConversationPreference preference = co_await std::move(fetching);
+                    co_return preference.muteNotifications;
+                }
+                // Not found (or ambiguous): a list read before the friendship began is read again next time.
+                const AsyncValue<QList<FriendSummary>> held = ref.container().read(imMessageSoundFriendsProvider);
+                if (held.hasValue() && !held.isLoading() && !held.hasError() && held.value() == friends)
+                    ref.container().invalidate(imMessageSoundFriendsProvider);
             } catch (...) {
                 keep.close();
                 throw;
             }
-            if (matches.size() == 1)
-                co_return matches.first().muteNotifications;
             keep.close();
             co_return true;
         });

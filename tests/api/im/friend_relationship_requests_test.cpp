@@ -1,6 +1,7 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
 #include "api/im/friend_candidate.h"
+#include "api/im/friend_conversation_preference.h"
 #include "api/im/network_friend_repository.h"
 #include "api/im/shared_preferences_friend_list_cache_store.h"
 #include "api/mine/network_mine_account_repository.h"
@@ -138,6 +139,63 @@ TEST_F(FriendRelationshipRequestsTest, AProfileDecodesLenientlyButNeedsItsObject
     } catch (const ApiException &error) {
         EXPECT_EQ(error.type(), ApiExceptionType::invalidResponse);
     }
+}
+
+TEST_F(FriendRelationshipRequestsTest, AChatPreferenceUpdateSendsOnlyItsFieldsUnderTheQuotedVersion)
+{
+    const QString path = QStringLiteral("/api/v1/me/friends/7/conversation_preferences");
+    f.server.on(QStringLiteral("GET"), path,
+        FakeResponse::envelope(Json { { "mute_notifications", "1" }, { "pinned", false },
+            { "pinned_at", "2026-12-01T08:00:00Z" }, { "conversation_remark", nullptr } }));
+    const FriendConversationPreference read = runTask(friends->fetchConversationPreference(7));
+    EXPECT_TRUE(read.muteNotifications);
+    EXPECT_TRUE(read.pinned) << "a pin time means pinned";
+    EXPECT_EQ(read.version, 0);
+    EXPECT_FALSE(read.conversationRemark);
+
+    struct Case {
+        const char *name;
+        std::optional<bool> mute;
+        std::optional<bool> pinned;
+        std::optional<QString> remark;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        { "pin only", std::nullopt, true, std::nullopt, R"({"pinned":true})" },
+        { "mute only", false, std::nullopt, std::nullopt, R"({"mute_notifications":false})" },
+        { "remark trimmed", std::nullopt, std::nullopt, QStringLiteral(" 漫漫老师\u3000"), R"({"conversation_remark":"漫漫老师"})" },
+        { "remark cleared", std::nullopt, std::nullopt, QStringLiteral("  "), R"({"conversation_remark":""})" },
+    };
+    f.server.on(QStringLiteral("PUT"), path,
+        FakeResponse::envelope(Json { { "mute_notifications", true }, { "pinned", true }, { "version", 4 },
+            { "conversation_remark", "漫漫老师" } }));
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        f.server.clear();
+        const FriendConversationPreference saved
+            = runTask(friends->updateConversationPreference(7, 3, item.mute, item.pinned, item.remark));
+        EXPECT_EQ(only().method, QStringLiteral("PUT"));
+        EXPECT_EQ(only().body, item.body);
+        EXPECT_EQ(only().header("If-Match"), QByteArray(R"("3")"));
+        EXPECT_TRUE(only().header("Idempotency-Key").isEmpty());
+        EXPECT_EQ(saved.version, 4);
+        EXPECT_EQ(saved.conversationRemark, QStringLiteral("漫漫老师"));
+    }
+
+    f.server.on(QStringLiteral("PUT"), path,
+        FakeResponse::json(409, Json { { "code", 40904 }, { "message", "设置已更新，请刷新后重试" }, { "data", nullptr } }));
+    try {
+        runTask(friends->updateConversationPreference(7, 2, std::nullopt, false));
+        ADD_FAILURE() << "a stale version must fail";
+    } catch (const ApiException &error) {
+        EXPECT_EQ(error.code(), 40904);
+        EXPECT_EQ(error.message(), QStringLiteral("设置已更新，请刷新后重试"));
+    }
+
+    f.server.clear();
+    EXPECT_THROW(runTask(friends->fetchConversationPreference(0)), InvalidArgumentError);
+    EXPECT_THROW(runTask(friends->updateConversationPreference(-3, 1, true)), InvalidArgumentError);
+    EXPECT_TRUE(f.server.requests().isEmpty());
 }
 
 } // namespace

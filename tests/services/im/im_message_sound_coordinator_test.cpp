@@ -1,8 +1,9 @@
 #include "services/im/im_message_sound_coordinator.h"
 
-#include "api/im/conversation_preference_repository.h"
-#include "api/im/conversation_preference_repository_providers.h"
-#include "api/im/conversation_preference_snapshot.h"
+#include "api/im/friend_conversation_preference.h"
+#include "api/im/friend_repository.h"
+#include "api/im/friend_repository_providers.h"
+#include "api/im/friend_summary.h"
 #include "api/im/im_session_repository.h"
 #include "api/im/im_session_repository_providers.h"
 #include "api/notification/notification_preference_providers.h"
@@ -29,6 +30,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_im_chat_client.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 
 #include <QFile>
 
@@ -88,31 +90,50 @@ public:
     QCoro::Task<PushPreference> update(PushPreferenceUpdate, CancelTokenPtr) override { co_return preference; }
 };
 
-// The C2C preferences of the mute lookup; a gate holds its answer.
-class SoundMutePreferences final : public ConversationPreferenceRepository {
+// The friends of the mute lookup and their chat preferences; a gate holds the preference's answer.
+struct SoundPeer {
+    QString imUserId;
+    bool muted = false;
+};
+
+class SoundMutePreferences final : public FriendRepository {
 public:
-    QList<ConversationPreferenceSnapshot> items;
+    QList<SoundPeer> items;
     std::optional<Completer<void>> gate;
-    QCoro::Task<CursorPage<ConversationPreferenceSnapshot>> fetch(
-        std::optional<QString>, ConversationPreferenceType) override
+    // When set, every page says there is more after this cursor.
+    std::optional<QString> nextCursor;
+    QCoro::Task<CursorPage<FriendSummary>> fetchFriends(std::optional<QString>, std::optional<QString>) override
+    {
+        CursorPage<FriendSummary> page;
+        page.hasMore = nextCursor.has_value();
+        page.nextCursor = nextCursor;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            FriendSummary summary;
+            summary.userId = 7 + i;
+            summary.imUserId = items.at(i).imUserId;
+            page.items.append(summary);
+        }
+        co_return page;
+    }
+    QCoro::Task<CursorPage<FriendSummary>> fetchDisplayFriends(std::optional<QString> cursor) override
+    {
+        return fetchFriends(std::move(cursor), std::nullopt);
+    }
+    QCoro::Task<FriendConversationPreference> fetchConversationPreference(qint64 friendUserId) override
     {
         if (gate) {
             const Completer<void> waiting = *gate;
             co_await waiting.future();
         }
-        CursorPage<ConversationPreferenceSnapshot> page;
-        page.items = items;
-        co_return page;
+        FriendConversationPreference preference;
+        preference.muteNotifications = items.value(friendUserId - 7).muted;
+        co_return preference;
     }
 };
 
-ConversationPreferenceSnapshot soundPeer(const QString &imUserId, bool muted)
+SoundPeer soundPeer(const QString &imUserId, bool muted)
 {
-    ConversationPreferenceSnapshot snapshot;
-    snapshot.id = QStringLiteral("7");
-    snapshot.providerId = imUserId;
-    snapshot.muteNotifications = muted;
-    return snapshot;
+    return SoundPeer { imUserId, muted };
 }
 
 ImMessage incoming(const QString &peer, const QString &id)
@@ -146,8 +167,7 @@ struct SoundFixture {
             imChatClientProvider.overrideWithValue(client),
             pushPreferenceRepositoryProvider.overrideWithValue(
                 std::static_pointer_cast<PushPreferenceRepository>(push)),
-            conversationPreferenceRepositoryProvider.overrideWithValue(
-                std::static_pointer_cast<ConversationPreferenceRepository>(mutes)),
+            friendRepositoryProvider.overrideWithValue(std::static_pointer_cast<FriendRepository>(mutes)),
             imMessageAlertSoundProvider.overrideWithValue(std::static_pointer_cast<AlertSound>(sound)),
             imMessageSoundClockProvider.overrideWithValue(&clock),
         });
@@ -217,6 +237,33 @@ TEST(ImMessageSoundCoordinatorTest, TheSwitchTheForegroundAndTheMuteDecide)
     f.receive(incoming(QStringLiteral("muted"), QStringLiteral("m")));
     testsupport::runUntil([&] { return f.recorded(QStringLiteral("preferencesSuppressed")); });
     EXPECT_EQ(f.sound->plays, 0);
+}
+
+TEST(ImMessageSoundCoordinatorTest, TheFriendMuteLookupAsksTheOneFriendWithThatChatIdAndCountsEveryDoubtAsMuted)
+{
+    SoundFixture f;
+    f.mutes->items = { soundPeer(QStringLiteral("quiet"), true), soundPeer(QStringLiteral("loud"), false),
+        soundPeer(QStringLiteral("twice"), false), soundPeer(QStringLiteral("twice"), false) };
+    const auto mutedOf = [&f](const QString &peer) {
+        return testsupport::runTask(f.container->future(imMessageSoundFriendMutedProvider(peer)));
+    };
+    EXPECT_TRUE(mutedOf(QStringLiteral("quiet")));
+    EXPECT_FALSE(mutedOf(QStringLiteral("loud")));
+    // A friend added after the list was read counts as muted once, then the fresh list finds them.
+    f.mutes->items.append(soundPeer(QStringLiteral("new"), false));
+    EXPECT_TRUE(mutedOf(QStringLiteral("new")));
+    EXPECT_FALSE(mutedOf(QStringLiteral("new")));
+    EXPECT_TRUE(mutedOf(QStringLiteral("twice"))) << "listed twice is ambiguous";
+
+    // Cursors that lead nowhere fail the read (the ambiguous answer above let the list go), and the lookup with it.
+    f.mutes->nextCursor = QStringLiteral("c1");
+    f.mutes->items.append(soundPeer(QStringLiteral("later"), false));
+    try {
+        mutedOf(QStringLiteral("later"));
+        ADD_FAILURE() << "a repeated cursor must fail the friend read";
+    } catch (const ClientError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("好友身份映射未完整读取"));
+    }
 }
 
 TEST(ImMessageSoundCoordinatorTest, SwitchingTheSoundOffWhileAMuteLookupWaitsAbandonsTheSound)
