@@ -72,8 +72,11 @@ PublicUserProfileHeader::PublicUserProfileHeader(
     name->setFont(s.name.font);
     name->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.name.color)));
     name->setFullText(m_content.displayName);
+    // As wide as the name needs, so the badge follows it; narrower rows elide it.
+    name->setMaximumWidth(QFontMetrics(s.name.font).horizontalAdvance(m_content.displayName) + s.lineGap);
     nameRow->addWidget(name, 1);
     nameRow->addWidget(new MembershipProfileBadge(m_decoration), 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
     facts->addLayout(nameRow);
 
     m_bio = new QLabel;

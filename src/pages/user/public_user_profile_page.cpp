@@ -277,6 +277,8 @@ void PublicUserProfilePage::rebuildProfile()
     auto *menu = new UserRelationshipMenu(
         std::make_shared<UserRelationshipViewModel>(m_container, profile->id), displayName, profile->relationship.isFriend());
     m_menu = menu;
+    // A plain icon in the bar, like the bar's other actions.
+    menu->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(menu, &UserRelationshipMenu::completed, this, [this] {
         if (m_router && m_router->currentPage() == this && m_router->pop())
             return;
@@ -325,6 +327,13 @@ void PublicUserProfilePage::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PublicUserProfilePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page takes the keys (F5), so no button of it starts out focused.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void PublicUserProfilePage::registerPages(AppRouter &router, ProviderContainer &container)
