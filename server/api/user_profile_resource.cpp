@@ -12,9 +12,10 @@
 
 namespace {
 
+// The platform's generic not-found answer: the profile page keeps its waiting text for it.
 ApiError unknownUser()
 {
-    return ApiError::notFound(QStringLiteral("用户不存在或已注销"));
+    return ApiError::notFound(QStringLiteral("资源不存在"));
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
+#include "pages/user/public_user_profile_page.h"
 #include "platform/storage/app_paths.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
@@ -86,6 +87,7 @@ void AppEntry::registerBuiltInFeatures()
     });
     AppPageRegistry::addRegistrar(QStringLiteral("mine"), &MinePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("c2c-chat-settings"), &C2cChatSettingsPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("public-user-profile"), &PublicUserProfilePage::registerPages);
 }
 
 std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependencies)

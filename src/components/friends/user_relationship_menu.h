@@ -37,6 +37,8 @@ public:
     void setShareHomepage(std::function<void()> share) { m_shareHomepage = std::move(share); }
 
     [[nodiscard]] bool isBusy() const { return m_busy; }
+    // Its fixed size: a bar that lays its actions out by their hints gives it the room it takes.
+    [[nodiscard]] QSize sizeHint() const override { return minimumSize(); }
     // The rows as the menu would show them now.
     [[nodiscard]] QList<AnchoredActionMenuEntry<RelationshipAction>> entries() const;
     // Opens the menu and runs the chosen action.

@@ -161,7 +161,10 @@ TEST_F(CreatorTest, APublicProfileSaysHowTheViewerKnowsTheUser)
     EXPECT_EQ(creator["creator_id"], 10008);
     EXPECT_EQ(creator["post_count"], 5);
     EXPECT_EQ(creator["recent_posts"]["items"].size(), 5u);
-    EXPECT_EQ(profile(99999, reader).status, 404);
+    const auto unknown = profile(99999, reader);
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(unknown.code(), 40401);
+    EXPECT_EQ(unknown.envelope["message"], "资源不存在");
     EXPECT_EQ(profile(10001, {}).status, 401);
     EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/users/10008/posts?limit=2"), nullptr, reader).data()["has_more"], true);
 }
