@@ -172,6 +172,7 @@ TEST_F(SharePlatformJourneyTest, APostIsCopiedSentToAFriendsChatAndSavedAsAPoste
     QTest::mouseClick(home->postList()->viewport(), Qt::LeftButton, {}, QPoint(card.center().x(), card.top() + card.height() / 2));
     ASSERT_TRUE(reached([&] { return loadedPost() != nullptr; }));
     PostDetailPage *post = loadedPost();
+    const QString title = post->state()->state().post->title;
 
     // Copy: the server's link on the clipboard, and the toast.
     ShareChoiceSheet *sheet = openShareSheet(post);
@@ -200,6 +201,7 @@ TEST_F(SharePlatformJourneyTest, APostIsCopiedSentToAFriendsChatAndSavedAsAPoste
         return -1;
     };
     ASSERT_TRUE(reached([&] { return friends->listView()->isVisible() && friendRow() >= 0; }));
+    ASSERT_TRUE(reached([] { return NuvoToast::current() == nullptr; })); // the copy's toast has gone
     screenshot(QStringLiteral("share-picker"));
     const QRect rect = friends->listView()->visualRect(friends->model()->index(friendRow()));
     QTest::mouseClick(friends->listView()->viewport(), Qt::LeftButton, {}, rect.center());
@@ -214,6 +216,7 @@ TEST_F(SharePlatformJourneyTest, APostIsCopiedSentToAFriendsChatAndSavedAsAPoste
     click(sheet->tile(ShareChoice::poster));
     ASSERT_TRUE(reached([&] { return anyShown<SharePosterPreviewPage>() != nullptr; }));
     SharePosterPreviewPage *poster = anyShown<SharePosterPreviewPage>();
+    ASSERT_TRUE(reached([] { return NuvoToast::current() == nullptr; })); // the send's toast has gone
     screenshot(QStringLiteral("share-poster"));
     click(poster->saveButton());
     const QString file = directory.filePath(QStringLiteral("poster.png"));
@@ -245,7 +248,7 @@ TEST_F(SharePlatformJourneyTest, APostIsCopiedSentToAFriendsChatAndSavedAsAPoste
         const QString identity = imMessageIdentity(*sharedLink());
         ASSERT_TRUE(reached([&] {
             const MessageRowLayout *layout = rowLayout(chat, identity);
-            return layout && !layout->share.isNull() && !layout->shareContent.title.isEmpty();
+            return layout && !layout->share.isNull() && layout->shareContent.title == title;
         })) << [&] {
             const MessageRowLayout *layout = rowLayout(chat, identity);
             return !layout ? std::string("no layout")

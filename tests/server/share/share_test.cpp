@@ -48,7 +48,7 @@ TEST_F(ShareTest, ALinkResolvesPubliclyToItsTargetAndOpensAsAPage)
         ASSERT_EQ(created.code(), 0) << created.body.constData();
         const Json &link = created.data();
         EXPECT_EQ(link["app_target"], (Json{{"type", item.type}, {"id", item.id}}));
-        EXPECT_EQ(link["disclosure_mode"], "public");
+        EXPECT_EQ(link["disclosure_mode"], "public_summary");
         if (item.title)
             EXPECT_EQ(link["presentation"]["title"], item.title);
         EXPECT_TRUE(link["presentation"]["metrics"].contains(item.metric));
@@ -61,6 +61,7 @@ TEST_F(ShareTest, ALinkResolvesPubliclyToItsTargetAndOpensAsAPage)
         const Json resolved = harness.call("GET", QStringLiteral("/api/public/v1/shares/") + token).data();
         EXPECT_EQ(resolved["status"], "available");
         EXPECT_EQ(resolved["app_target"], link["app_target"]);
+        EXPECT_EQ(resolved["disclosure_mode"], "public_summary");
         const Answer page = harness.call("GET", QStringLiteral("/s/") + token);
         EXPECT_EQ(page.status, 200);
         EXPECT_TRUE(page.header("Content-Type").startsWith("text/html"));
