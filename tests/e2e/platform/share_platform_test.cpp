@@ -225,6 +225,8 @@ TEST_F(SharePlatformJourneyTest, APostIsCopiedSentToAFriendsChatAndSavedAsAPoste
     EXPECT_EQ(toastText(), QStringLiteral("已保存图片文件"));
     const QImage saved(file);
     EXPECT_EQ(saved.size(), QSize(1080, 1440));
+    if (const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR"); !folder.isEmpty())
+        QFile::copy(file, folder + QStringLiteral("/share-poster-saved.png"));
     poster->back();
     ASSERT_TRUE(reached([&] { return anyShown<SharePosterPreviewPage>() == nullptr && loadedPost() == post; }));
 
