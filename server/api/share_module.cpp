@@ -18,7 +18,10 @@ constexpr int kPreviewUrlMax = 2048;
 constexpr int kSiteNameMax = 80;
 constexpr int kPreviewTitleMax = 200;
 constexpr int kPreviewDescriptionMax = 300;
-constexpr int kShareTokenBytes = 12;
+// 32 random bytes: the 43-character URL-safe token a client recognises as a share link in a chat message.
+constexpr int kShareTokenBytes = 32;
+// Every target of the sample world may be shown outside the app: no link is a restricted placeholder.
+constexpr const char *kPublicSummary = "public_summary";
 
 const QStringList kShareTargetTypes{QStringLiteral("post"), QStringLiteral("creator"), QStringLiteral("community")};
 // An event or mode name: lower-case words joined by "_", as the client names what a user did with a link.
@@ -69,6 +72,16 @@ void ShareModule::seed(ServerContext &context, const Json &world)
 {
     if (!world.is_object())
         return;
+    // Links the sample accounts shared before: a fresh world opens them at once.
+    for (const Json &link : world.value("share_links", Json::array())) {
+        const QString type = json::string(link, "target_type").value_or(QString());
+        const QString token = json::string(link, "token").value_or(QString());
+        if (token.isEmpty() || !kShareTargetTypes.contains(type))
+            continue;
+        context.db.run("INSERT OR IGNORE INTO share_links (token, user_id, target_type, target_id, created_at)"
+                       " VALUES (?, ?, ?, ?, ?)",
+            token, link.value("user", qint64(0)), type, link.value("target_id", qint64(0)), times::nowMs());
+    }
     for (const Json &page : world.value("web_pages", Json::array())) {
         const QUrl url(json::string(page, "url").value_or(QString()), QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty())
@@ -110,7 +123,7 @@ ApiReply ShareModule::createLink(ServerContext &context, ApiRequest &request) co
     data["share_id"] = context.db.lastInsertId();
     data["share_token"] = json::utf8(token);
     data["share_url"] = json::utf8(context.absoluteUrl(QStringLiteral("/s/") + token));
-    data["disclosure_mode"] = "public";
+    data["disclosure_mode"] = kPublicSummary;
     data["presentation"] = *presentation;
     data["app_target"] = Json{{"type", json::utf8(type)}, {"id", targetId}};
     return ApiReply::ok(data);
@@ -148,6 +161,7 @@ ApiReply ShareModule::resolve(ServerContext &context, ApiRequest &request) const
     Json data = Json::object();
     // A link outlives what it points at: a removed post resolves, but as unavailable.
     data["status"] = presentation ? "available" : "unavailable";
+    data["disclosure_mode"] = kPublicSummary;
     data["app_target"] = Json{{"type", json::utf8(type)}, {"id", id}};
     data["presentation"] = presentation.value_or(Json::object());
     return ApiReply::ok(data);

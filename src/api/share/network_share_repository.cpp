@@ -21,7 +21,7 @@ QCoro::Task<ShareLink> NetworkShareRepository::createLink(ShareTarget target)
     args.options.headers.set(QStringLiteral("Idempotency-Key"), Crypto::uuidV4());
     auto request = m_client->post<ShareLink>(
         QStringLiteral("/share-links"),
-        [](const Json &data) { return ShareLink::fromJson(ApiDecoders::object(data)); }, std::move(args));
+        &NetworkShareRepository::decodeCreatedLink, std::move(args));
     co_return co_await std::move(request);
 }
 
@@ -47,6 +47,16 @@ QString NetworkShareRepository::publicShareUrl(const QString &apiBaseUrl, const 
     // Set already encoded: QUrl would otherwise decode "%2F" back into a path separator.
     url.setPath(QStringLiteral("/api/public/v1/shares/") + Text::encodeUriComponent(shareToken), QUrl::StrictMode);
     return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::FullyEncoded);
+}
+
+ShareLink NetworkShareRepository::decodeCreatedLink(const Json &data)
+{
+    ShareLink link = ShareLink::fromJson(ApiDecoders::object(data));
+    // The record itself never fails, but a link without an address would copy nothing, send nothing and draw a
+    // QR code of nothing: it is a failed creation, which every caller reports as such.
+    if (Text::isBlank(link.shareUrl))
+        throw JsonFormatError("share link without a url");
+    return link;
 }
 
 ShareTarget NetworkShareRepository::decodeResolution(const Json &data)

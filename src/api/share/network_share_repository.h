@@ -18,6 +18,8 @@ public:
     // The public share endpoint on the API's origin: the base with its path replaced by "/api/public/v1/shares/"
     // and the token as one percent-encoded segment (the "/api/v1" prefix is not used), no query, no fragment.
     [[nodiscard]] static QString publicShareUrl(const QString &apiBaseUrl, const QString &shareToken);
+    // The link of an object answer; a format error when its "share_url" is blank after trimming.
+    [[nodiscard]] static ShareLink decodeCreatedLink(const Json &data);
     // An object whose "status" is "available" and whose "app_target" is an object; else a format error.
     [[nodiscard]] static ShareTarget decodeResolution(const Json &data);
 

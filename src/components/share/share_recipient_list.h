@@ -22,6 +22,8 @@ struct ShareRecipientListContent final {
     QList<ShareRecipientRow> rows;
     // Shown when there are no rows.
     QString emptyText;
+
+    friend bool operator==(const ShareRecipientListContent &, const ShareRecipientListContent &) = default;
 };
 
 // One tab of the share picker: the loading text, the retry after a failed read, the empty text or the list. A
@@ -38,6 +40,7 @@ public:
     ~ShareRecipientList() override;
 
     void setContent(const ShareRecipientListContent &content);
+    [[nodiscard]] const ShareRecipientListContent &content() const { return m_content; }
     void setInteractive(bool interactive);
     [[nodiscard]] bool interactive() const { return m_interactive; }
 

@@ -1,6 +1,5 @@
 #include "pages/share/in_app_share_picker_page.h"
 
-#include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_input_decoration.h"
@@ -10,24 +9,12 @@
 #include "components/legal/legal_page_stack.h"
 #include "components/share/share_picker_style.h"
 #include "components/share/share_recipient_list.h"
-#include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
-#include "platform/session/session_providers.h"
-#include "platform/session/session_store.h"
-#include "platform/session/session_termination_barrier.h"
-#include "providers/notifier_provider.h"
 #include "providers/provider_container.h"
-#include "services/share/in_app_share_providers.h"
-#include "services/share/in_app_share_sender.h"
-#include "stores/friends/friend_list_providers.h"
-#include "stores/messages/user_display_names.h"
 #include "utils/guarded_navigation.h"
 #include "utils/route_navigator.h"
-#include "viewmodels/messages/im_conversation_view_model.h"
-#include "viewmodels/messages/im_conversation_view_model_providers.h"
-#include "viewmodels/share/share_recipient_providers.h"
-#include "viewmodels/share/share_recipient_search.h"
+#include "viewmodels/share/in_app_share_picker_view_model.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -87,9 +74,8 @@ QWidget *shareConfirmationContent(const QString &name, const ShareLink &link)
 
 InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLink link, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
-    , m_link(std::move(link))
-    , m_identity(container.read(sessionIdentityProvider))
+    , m_link(link)
+    , m_viewModel(std::make_unique<InAppSharePickerViewModel>(container, std::move(link)))
 {
     const SharePickerStyle &style = SharePickerStyle::standard();
     setObjectName(QStringLiteral("in-app-share-picker"));
@@ -116,20 +102,17 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
     m_body->addWidget(m_unknown);
     column->addWidget(m_body, 1);
 
-    const auto redraw = [this](const auto &) { render(); };
-    m_container.listen(this, shareChatRecipientsProvider, [this](const auto &) { renderList(false); });
-    m_container.listen(this, shareFriendRecipientsProvider, [this](const auto &) { renderList(true); });
-    m_container.listen(this, userDisplayNamesProvider, [this](const auto &) { renderList(true); });
-    m_container.listen(this, sessionStoreProvider, redraw);
-    m_container.listen(this, sessionTerminationBarrierProvider, redraw);
-    m_container.listen(this, sessionIdentityProvider, [this](const SessionIdentity &identity) {
-        // Leaving the session closes an open confirmation with no.
-        if (identity != m_identity && m_dialog)
+    connect(m_viewModel.get(), &InAppSharePickerViewModel::stateChanged, this, &InAppSharePickerPage::render);
+    connect(m_viewModel.get(), &InAppSharePickerViewModel::toastRequested, this,
+        [this](const QString &message, InAppSharePickerViewModel::ToastKind kind) {
+            NuvoToast::show(this, message,
+                kind == InAppSharePickerViewModel::ToastKind::success ? NuvoToastType::Success : NuvoToastType::Error);
+        });
+    connect(m_viewModel.get(), &InAppSharePickerViewModel::finished, this, &InAppSharePickerPage::back);
+    connect(m_viewModel.get(), &InAppSharePickerViewModel::confirmationWithdrawn, this, [this] {
+        if (m_dialog)
             m_dialog->finishWith(NuvoAlertDialog::kCancelled);
-        render();
     });
-    renderList(false);
-    renderList(true);
     render();
 }
 
@@ -153,10 +136,7 @@ QWidget *InAppSharePickerPage::buildForm()
     searchRow->setContentsMargins(style.pageInset, 0, style.pageInset, 0);
     searchRow->addWidget(m_search);
     column->addLayout(searchRow);
-    connect(m_search, &QLineEdit::textChanged, this, [this] {
-        renderList(false);
-        renderList(true);
-    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_viewModel->setSearch(text); });
     m_sendingLine = sharePickerLabel(QStringLiteral("正在发送，请稍候…"), style.note, QStringLiteral("share-picker-sending"));
     m_sendingLine->setContentsMargins(style.pageInset, 0, style.pageInset, 0);
     column->addWidget(m_sendingLine);
@@ -167,13 +147,9 @@ QWidget *InAppSharePickerPage::buildForm()
         connect(list, &ShareRecipientList::selected, this,
             [this](const ChatShareRecipient &recipient) { fireAndForget(select(recipient)); });
     }
-    connect(m_chats, &ShareRecipientList::retryRequested, this, [this] {
-        const auto controller = m_container.read(imConversationsProvider.notifier());
-        fireAndForget(controller->refresh());
-    });
-    connect(m_friends, &ShareRecipientList::retryRequested, this, [this] { m_container.invalidate(friendsProvider); });
-    connect(m_chats, &ShareRecipientList::reloadGroupsRequested, this,
-        [this] { m_container.invalidate(chatGroupConversationProfilesProvider); });
+    connect(m_chats, &ShareRecipientList::retryRequested, this, [this] { m_viewModel->retry(false); });
+    connect(m_friends, &ShareRecipientList::retryRequested, this, [this] { m_viewModel->retry(true); });
+    connect(m_chats, &ShareRecipientList::reloadGroupsRequested, this, [this] { m_viewModel->reloadGroups(); });
     m_tabs = new NuvoSecondaryTabView({ QStringLiteral("聊天"), QStringLiteral("好友") },
         [this](int index) -> QWidget * { return index == kShareFriendsTab ? m_friends : m_chats; }, kShareChatsTab,
         nullptr, true, form);
@@ -212,73 +188,79 @@ void InAppSharePickerPage::setNavigator(RouteNavigator *navigator)
 
 bool InAppSharePickerPage::isCurrent() const
 {
-    return m_container.read(sessionIdentityProvider) == m_identity
-        && m_container.read(sessionStoreProvider.notifier())->state().isAuthenticated()
-        && !m_container.read(sessionTerminationBarrierProvider.notifier())->isRaised();
+    return m_viewModel->isCurrent();
 }
+
+bool InAppSharePickerPage::sending() const
+{
+    return m_viewModel->state().sending;
+}
+
+bool InAppSharePickerPage::confirming() const
+{
+    return m_viewModel->state().confirming;
+}
+
+namespace {
+
+ShareRecipientListContent shareRecipientListContent(const ShareRecipientTabState &tab)
+{
+    ShareRecipientListContent content;
+    switch (tab.phase) {
+    case ShareRecipientTabState::Phase::loading:
+        content.phase = ShareRecipientListContent::Phase::loading;
+        break;
+    case ShareRecipientTabState::Phase::error:
+        content.phase = ShareRecipientListContent::Phase::error;
+        break;
+    case ShareRecipientTabState::Phase::ready:
+        content.phase = ShareRecipientListContent::Phase::ready;
+        break;
+    }
+    for (const ShareRecipientTabState::Entry &entry : tab.entries)
+        content.rows.append(ShareRecipientRow { entry.recipient, entry.name });
+    content.emptyText = tab.emptyText;
+    return content;
+}
+
+} // namespace
 
 void InAppSharePickerPage::render()
 {
-    const bool current = isCurrent();
-    m_body->setCurrentWidget(!current ? static_cast<QWidget *>(m_notCurrent)
-                                      : (m_unknownRecipient ? m_unknown : m_form));
-    const bool blocked = m_sending && current;
-    m_appBar->leadingButton()->setEnabled(!blocked);
-    LegalPageStack::setBackBlocked(this, blocked);
-    m_search->setEnabled(!m_sending);
-    m_sendingLine->setVisible(m_sending);
-    const bool interactive = !m_sending && !m_confirming;
-    m_chats->setInteractive(interactive);
-    m_friends->setInteractive(interactive);
-    m_tabs->setEnabled(interactive);
-}
-
-void InAppSharePickerPage::renderList(bool friends)
-{
-    const AsyncValue<QList<ChatShareRecipient>> source
-        = m_container.read(friends ? shareFriendRecipientsProvider : shareChatRecipientsProvider);
-    ShareRecipientListContent content;
-    if (source.isLoading()) {
-        content.phase = ShareRecipientListContent::Phase::loading;
-    } else if (source.hasError()) {
-        content.phase = ShareRecipientListContent::Phase::error;
-    } else {
-        content.phase = ShareRecipientListContent::Phase::ready;
-        const QString query = ShareRecipientSearch::query(m_search->text());
-        const UserDisplayNames names = m_container.read(userDisplayNamesProvider);
-        for (const ChatShareRecipient &recipient : source.value()) {
-            if (!ShareRecipientSearch::matches(recipient, query))
-                continue;
-            QString name = recipient.title;
-            if (recipient.key.kind == ImConversationKind::C2c) {
-                UserDisplayNameArgs person;
-                person.imUserId = recipient.key.targetId;
-                person.userId = recipient.friendUserId;
-                name = names.resolve(recipient.title, person);
-            }
-            content.rows.append(ShareRecipientRow { recipient, name });
-        }
-        content.emptyText = !query.isEmpty() ? QStringLiteral("没有找到匹配的聊天或好友")
-            : friends                        ? QStringLiteral("暂无可发送的好友")
-                                             : QStringLiteral("暂无聊天，可从好友中选择");
-    }
-    (friends ? m_friends : m_chats)->setContent(content);
+    const InAppSharePickerState &shown = m_viewModel->state();
+    m_body->setCurrentWidget(!shown.current ? static_cast<QWidget *>(m_notCurrent)
+                                            : (shown.unknownRecipient ? m_unknown : m_form));
+    m_appBar->leadingButton()->setEnabled(!shown.backBlocked());
+    LegalPageStack::setBackBlocked(this, shown.backBlocked());
+    m_search->setEnabled(!shown.sending);
+    m_sendingLine->setVisible(shown.sending);
+    m_chats->setInteractive(shown.interactive());
+    m_friends->setInteractive(shown.interactive());
+    m_tabs->setEnabled(shown.interactive());
+    // Each list is given its content only when it changed, so a send's state changes keep the lists' places.
+    const ShareRecipientListContent chats = shareRecipientListContent(shown.chats);
+    if (chats != m_chats->content())
+        m_chats->setContent(chats);
+    const ShareRecipientListContent friends = shareRecipientListContent(shown.friends);
+    if (friends != m_friends->content())
+        m_friends->setContent(friends);
 }
 
 QCoro::Task<void> InAppSharePickerPage::select(ChatShareRecipient recipient)
 {
-    if (m_sending || m_confirming || !isCurrent() || !recipient.isValid())
-        co_return;
     QPointer<InAppSharePickerPage> self(this);
-    QString name = recipient.title;
-    if (recipient.key.kind == ImConversationKind::C2c) {
-        UserDisplayNameArgs person;
-        person.imUserId = recipient.key.targetId;
-        person.userId = recipient.friendUserId;
-        name = m_container.read(userDisplayNamesProvider).resolve(recipient.title, person);
-    }
-    m_confirming = true;
-    render();
+    auto selecting = m_viewModel->select(std::move(recipient), [self](QString name) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto asking = self->confirm(std::move(name));
+        co_return co_await std::move(asking);
+    });
+    co_await std::move(selecting);
+}
+
+QCoro::Task<bool> InAppSharePickerPage::confirm(QString name)
+{
+    QPointer<InAppSharePickerPage> self(this);
     auto *dialog = new NuvoAlertDialog(this);
     dialog->setObjectName(QStringLiteral("share-confirm-dialog"));
     dialog->setTitle(QStringLiteral("确认发送"));
@@ -290,44 +272,15 @@ QCoro::Task<void> InAppSharePickerPage::select(ChatShareRecipient recipient)
     auto choosing = dialog->choose();
     const std::optional<int> choice = co_await std::move(choosing);
     if (!self)
-        co_return;
-    m_confirming = false;
+        co_return false;
     m_dialog = nullptr;
-    render();
-    if (choice != NuvoAlertDialog::kConfirmed || !isCurrent())
-        co_return;
-
-    m_sending = true;
-    render();
-    const std::shared_ptr<InAppShareSender> sender = m_container.read(inAppShareSenderProvider);
-    auto sending = sender->send([self] { return self && self->isCurrent(); }, m_link, recipient);
-    const ChatShareSendResult result = co_await std::move(sending);
-    if (!self)
-        co_return;
-    m_sending = false;
-    render();
-    if (!isCurrent())
-        co_return;
-    switch (result.state) {
-    case ChatShareSendState::sent:
-        NuvoToast::show(this, result.message, NuvoToastType::Success);
-        back();
-        break;
-    case ChatShareSendState::failed:
-        NuvoToast::show(this, result.message, NuvoToastType::Error);
-        break;
-    case ChatShareSendState::unknown:
-        m_unknownRecipient = recipient;
-        render();
-        break;
-    case ChatShareSendState::sessionChanged:
-        break;
-    }
+    // "发送" answers yes only while the page is still current.
+    co_return choice == NuvoAlertDialog::kConfirmed && isCurrent();
 }
 
 void InAppSharePickerPage::back()
 {
-    if (m_sending && isCurrent())
+    if (m_viewModel->state().backBlocked() && isCurrent())
         return;
     hide();
     deleteLater();
@@ -335,15 +288,8 @@ void InAppSharePickerPage::back()
 
 void InAppSharePickerPage::openChat()
 {
-    if (!m_unknownRecipient || !isCurrent())
-        return;
-    const ChatShareRecipient &recipient = *m_unknownRecipient;
-    const std::optional<QString> avatar
-        = recipient.avatarUrl.isEmpty() ? std::nullopt : std::optional<QString>(recipient.avatarUrl);
-    const QString location = recipient.key.kind == ImConversationKind::C2c
-        ? AppRoutes::c2cConversationPath(recipient.key.targetId, recipient.title, avatar)
-        : AppRoutes::groupConversationPath(recipient.key.targetId, recipient.groupId.value_or(0), recipient.title, avatar);
-    fireAndForget(GuardedNavigation::pushGuarded(m_navigator.data(), location));
+    if (const std::optional<QString> location = m_viewModel->unknownChatLocation())
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigator.data(), *location));
 }
 
 QCoro::Task<void> InAppSharePickerPage::present(

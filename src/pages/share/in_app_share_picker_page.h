@@ -2,15 +2,15 @@
 
 #include "models/share/chat_share_recipient.h"
 #include "models/share/share_link.h"
-#include "platform/session/session_identity.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-#include <optional>
+#include <memory>
 
+class InAppSharePickerViewModel;
 class NuvoAlertDialog;
 class NuvoSecondaryAppBar;
 class NuvoSecondaryTabView;
@@ -22,9 +22,9 @@ class QStackedWidget;
 class RouteNavigator;
 class ShareRecipientList;
 
-// "发送给好友／聊天": the user's chats and friends as recipients of one share link, a confirmation, and the send
-// through the session's InAppShareSender. The page belongs to the session it was opened in; after that session
-// it shows only "登录状态已变化，请返回重试". It has no route: the share sheet pushes it with present().
+// "发送给好友／聊天": draws InAppSharePickerViewModel (the chats and friends as recipients of one share link, the
+// confirmation and the send) and asks the confirmation. After the session it was opened in it shows only
+// "登录状态已变化，请返回重试". It has no route: the share sheet pushes it with present().
 class InAppSharePickerPage final : public QWidget {
     Q_OBJECT
 
@@ -42,10 +42,11 @@ public:
 
     void setNavigator(RouteNavigator *navigator);
 
+    [[nodiscard]] InAppSharePickerViewModel *viewModel() const { return m_viewModel.get(); }
     // Mounted, the same session identity, signed in and no sign-out running.
     [[nodiscard]] bool isCurrent() const;
-    [[nodiscard]] bool sending() const { return m_sending; }
-    [[nodiscard]] bool confirming() const { return m_confirming; }
+    [[nodiscard]] bool sending() const;
+    [[nodiscard]] bool confirming() const;
 
     // What a click on a recipient does: the confirmation, then the send.
     QCoro::Task<void> select(ChatShareRecipient recipient);
@@ -67,16 +68,12 @@ private:
     QWidget *buildForm();
     QWidget *buildUnknownView();
     void render();
-    void renderList(bool friends);
     void openChat();
+    QCoro::Task<bool> confirm(QString name);
 
-    ProviderContainer &m_container;
     const ShareLink m_link;
-    const SessionIdentity m_identity;
+    std::unique_ptr<InAppSharePickerViewModel> m_viewModel;
     QPointer<RouteNavigator> m_navigator;
-    bool m_sending = false;
-    bool m_confirming = false;
-    std::optional<ChatShareRecipient> m_unknownRecipient;
     QPointer<NuvoAlertDialog> m_dialog;
 
     NuvoSecondaryAppBar *m_appBar = nullptr;

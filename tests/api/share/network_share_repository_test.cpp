@@ -47,8 +47,18 @@ TEST(NetworkShareRepositoryTest, CreateLinkSendsBothKeysAndAFreshIdempotencyKeyE
     EXPECT_EQ(f.last().body.toStdString(), R"({"target_type":"","target_id":0})");
     EXPECT_NE(QString::fromLatin1(f.last().header("Idempotency-Key")), firstKey);
 
-    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/share-links"), FakeResponse::envelope(Json::array()));
-    EXPECT_THROW((void)testsupport::runTask(f.repository.createLink(ShareTarget {})), ApiException);
+    // Not an object, or a link without an address: a failed creation, never an empty link.
+    for (const Json &answer : { Json::array(), Json { { "share_id", 3 } }, Json { { "share_url", nullptr } },
+             Json { { "share_id", 3 }, { "share_url", " \u3000\ufeff" } } }) {
+        SCOPED_TRACE(answer.dump());
+        f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/share-links"), FakeResponse::envelope(answer));
+        try {
+            (void)testsupport::runTask(f.repository.createLink(ShareTarget {}));
+            ADD_FAILURE() << "expected an ApiException";
+        } catch (const ApiException &error) {
+            EXPECT_EQ(error.type(), ApiExceptionType::invalidResponse);
+        }
+    }
 }
 
 TEST(NetworkShareRepositoryTest, RecordEventPostsTheEventWithAFreshClientEventId)

@@ -173,16 +173,35 @@ TEST_F(ShareOptionsFixture, CopyCreatesTheLinkCopiesItAndRecordsTheCopy)
     EXPECT_EQ(event.json->at("share_mode"), "link");
 }
 
+// A refused request and a link without an address fail alike: nothing copied, no poster, one error toast.
 TEST_F(ShareOptionsFixture, AFailedLinkCreationCopiesNothingAndSaysSo)
 {
-    net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/share-links"),
-        FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } }));
-    auto done = open();
-    choose(ShareChoice::copy);
-    testsupport::runUntil([&] { return *done; });
-    EXPECT_EQ(AppClipboard::text(), "before");
-    EXPECT_EQ(toast(), "分享准备失败，请稍后重试");
-    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Error);
+    const struct {
+        const char *name;
+        FakeResponse answer;
+    } answers[] = {
+        { "server error", FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } }) },
+        { "no url", FakeResponse::envelope(Json { { "share_id", 3 } }) },
+        { "blank url", FakeResponse::envelope(Json { { "share_id", 3 }, { "share_url", " \u3000\n" } }) },
+    };
+    for (const auto &row : answers) {
+        for (const ShareChoice choice : { ShareChoice::copy, ShareChoice::poster }) {
+            SCOPED_TRACE(std::string(row.name) + (choice == ShareChoice::copy ? " copy" : " poster"));
+            net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/share-links"), row.answer);
+            auto done = open();
+            choose(choice);
+            testsupport::runUntil([&] { return *done; });
+            EXPECT_EQ(AppClipboard::text(), "before");
+            EXPECT_EQ(window.findChild<SharePosterPreviewPage *>(), nullptr);
+            EXPECT_EQ(toast(), "分享准备失败，请稍后重试");
+            EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Error);
+        }
+        EXPECT_ANY_THROW(testsupport::runTask(copyShareLink(context, *container, { QStringLiteral("post"), 42 })));
+        EXPECT_EQ(AppClipboard::text(), "before");
+    }
+    testsupport::runUntilSettled();
+    for (const auto &request : net.server.requests())
+        EXPECT_EQ(request.path, "/api/v1/share-links"); // no event for a link that never existed
 }
 
 TEST_F(ShareOptionsFixture, AChoiceAfterTheSessionChangedCreatesNothing)

@@ -2,6 +2,8 @@
 #include "store/database.h"
 #include "support/platform_harness.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using servertest::Answer;
@@ -46,17 +48,20 @@ TEST_F(ShareTest, ALinkResolvesPubliclyToItsTargetAndOpensAsAPage)
         ASSERT_EQ(created.code(), 0) << created.body.constData();
         const Json &link = created.data();
         EXPECT_EQ(link["app_target"], (Json{{"type", item.type}, {"id", item.id}}));
-        EXPECT_EQ(link["disclosure_mode"], "public");
+        EXPECT_EQ(link["disclosure_mode"], "public_summary");
         if (item.title)
             EXPECT_EQ(link["presentation"]["title"], item.title);
         EXPECT_TRUE(link["presentation"]["metrics"].contains(item.metric));
         const std::string url = link["share_url"];
         const QString token = QString::fromStdString(link["share_token"]);
         EXPECT_EQ(url, QString(harness.origin() + QStringLiteral("/s/") + token).toStdString());
+        // The form a client recognises as a share link inside a chat message.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A[A-Za-z0-9_-]{43}\\z")).match(token).hasMatch()) << url;
 
         const Json resolved = harness.call("GET", QStringLiteral("/api/public/v1/shares/") + token).data();
         EXPECT_EQ(resolved["status"], "available");
         EXPECT_EQ(resolved["app_target"], link["app_target"]);
+        EXPECT_EQ(resolved["disclosure_mode"], "public_summary");
         const Answer page = harness.call("GET", QStringLiteral("/s/") + token);
         EXPECT_EQ(page.status, 200);
         EXPECT_TRUE(page.header("Content-Type").startsWith("text/html"));
@@ -65,6 +70,12 @@ TEST_F(ShareTest, ALinkResolvesPubliclyToItsTargetAndOpensAsAPage)
                       .code(),
             0);
     }
+    // The links the sample world was shared with before resolve from a fresh world.
+    const Json seeded = harness.call("GET", QStringLiteral("/api/public/v1/shares/xiaoyu-shares-siguniang-dawn-post-1-sample0")).data();
+    EXPECT_EQ(seeded["status"], "available");
+    EXPECT_EQ(seeded["app_target"], (Json{{"type", "post"}, {"id", 1}}));
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/public/v1/shares/yizhou-shares-photography-community-201-s00")).data()["app_target"],
+        (Json{{"type", "community"}, {"id", 201}}));
     EXPECT_EQ(harness.call("GET", QStringLiteral("/api/public/v1/shares/nope")).status, 404);
     EXPECT_EQ(harness.call("GET", QStringLiteral("/s/nope")).status, 404);
 
@@ -109,9 +120,9 @@ TEST_F(ShareTest, MalformedRequestsAreRefusedWithTheEnvelope)
         {"no id", QStringLiteral("/share-links"), Json{{"target_type", "post"}}, 400},
         {"text id", QStringLiteral("/share-links"), Json{{"target_type", "post"}, {"target_id", "one"}}, 400},
         {"missing post", QStringLiteral("/share-links"), Json{{"target_type", "post"}, {"target_id", 99999}}, 404},
-        {"bad event", QStringLiteral("/share-links/1/events"), Json{{"event_type", "DROP TABLE"}, {"client_event_id", "x"}}, 400},
-        {"no client event", QStringLiteral("/share-links/1/events"), Json{{"event_type", "copy_link"}}, 400},
-        {"someone else's share", QStringLiteral("/share-links/1/events"), Json{{"event_type", "copy_link"}, {"client_event_id", "x"}},
+        {"bad event", QStringLiteral("/share-links/2/events"), Json{{"event_type", "DROP TABLE"}, {"client_event_id", "x"}}, 400},
+        {"no client event", QStringLiteral("/share-links/2/events"), Json{{"event_type", "copy_link"}}, 400},
+        {"someone else's share", QStringLiteral("/share-links/2/events"), Json{{"event_type", "copy_link"}, {"client_event_id", "x"}},
             404},
         {"no url", QStringLiteral("/chat/web-preview"), Json::object(), 400},
         {"not a web url", QStringLiteral("/chat/web-preview"), Json{{"url", "file:///etc/passwd"}}, 400},
@@ -119,11 +130,8 @@ TEST_F(ShareTest, MalformedRequestsAreRefusedWithTheEnvelope)
         {"too long", QStringLiteral("/chat/web-preview"), Json{{"url", "https://a.example.com/" + std::string(2100, 'a')}}, 400},
         {"url not text", QStringLiteral("/chat/web-preview"), Json{{"url", Json::array()}}, 400},
     };
-    // Share 1 belongs to somebody else.
-    ASSERT_EQ(harness.call("POST", QStringLiteral("/api/v1/share-links"), Json{{"target_type", "post"}, {"target_id", 1}},
-                  harness.tokenFor(10002))
-                  .data()["share_id"],
-        1);
+    // Share 2 of the sample world is 陈一舟's.
+    ASSERT_EQ(harness.platform().context().db.scalar(0, "SELECT user_id FROM share_links WHERE id = 2"), 10002);
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);
         const Answer answer = harness.call("POST", QStringLiteral("/api/v1") + item.path, item.body, xiaoyu);
