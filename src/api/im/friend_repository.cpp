@@ -27,6 +27,18 @@ QCoro::Task<void> FriendRepository::createFriendRequest(qint64, QString, QString
     co_return;
 }
 
+QCoro::Task<FriendRequestSummary> FriendRepository::decideFriendRequest(qint64, QString, QString, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
+QCoro::Task<FriendRequestSummary> FriendRepository::cancelFriendRequest(qint64, QString, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
 QCoro::Task<void> FriendRepository::removeFriend(qint64, QString)
 {
     throw friendOperationMissing();

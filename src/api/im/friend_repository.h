@@ -37,12 +37,19 @@ public:
     // message is left out when empty; a user id below 1 or a message over 240 characters is refused before sending.
     [[nodiscard]] virtual QCoro::Task<void> createFriendRequest(
         qint64 userId, QString requestMessage, QString idempotencyKey, CancelTokenPtr cancelToken = {});
+    // Accepts or rejects a received request: POST "/friend_requests/{id}/decisions" with {"decision"} ("accept" or
+    // "reject") and the "Idempotency-Key" header; yields the decided request.
+    [[nodiscard]] virtual QCoro::Task<FriendRequestSummary> decideFriendRequest(
+        qint64 requestId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken = {});
+    // Withdraws a sent request: DELETE "/friend_requests/{id}" with the "Idempotency-Key" header; yields it cancelled.
+    [[nodiscard]] virtual QCoro::Task<FriendRequestSummary> cancelFriendRequest(
+        qint64 requestId, QString idempotencyKey, CancelTokenPtr cancelToken = {});
     // Ends the friendship (DELETE "/friends/{id}" with the "Idempotency-Key" header), then forgets the account's
     // cached friend pages.
     [[nodiscard]] virtual QCoro::Task<void> removeFriend(qint64 friendUserId, QString idempotencyKey);
     // Up to 20 people matching the keyword (trimmed; "+86" before eleven digits dropped; 1 to 64 characters).
     [[nodiscard]] virtual QCoro::Task<CursorPage<FriendCandidate>> searchFriendCandidates(
         QString keyword, CancelTokenPtr cancelToken = {});
-    // The four above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
+    // The six above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
     // only read the list).
 };

@@ -230,6 +230,11 @@ QCoro::Task<FriendPage> friendFetch(std::shared_ptr<FriendCore> core, QString cu
     co_return page;
 }
 
+FriendRequestSummary friendRequestOf(const Json &data)
+{
+    return FriendRequestSummary::fromJson(ApiDecoders::object(data));
+}
+
 } // namespace
 
 NetworkFriendRepository::NetworkFriendRepository(FriendRepositoryDependencies dependencies)
@@ -290,6 +295,34 @@ QCoro::Task<void> NetworkFriendRepository::createFriendRequest(
     auto sending = core->deps.client->post<bool>(
         QStringLiteral("/friend_requests"), [](const Json &) { return true; }, std::move(args));
     co_await std::move(sending);
+}
+
+QCoro::Task<FriendRequestSummary> NetworkFriendRepository::decideFriendRequest(
+    qint64 requestId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken)
+{
+    const auto core = m_core;
+    Json body = Json::object();
+    body["decision"] = JsonRead::toStd(decision);
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
+    // The caller's token only: a decision is not a friend-list read.
+    args.cancelToken = std::move(cancelToken);
+    auto deciding = core->deps.client->post<FriendRequestSummary>(
+        QStringLiteral("/friend_requests/%1/decisions").arg(requestId), &friendRequestOf, std::move(args));
+    co_return co_await std::move(deciding);
+}
+
+QCoro::Task<FriendRequestSummary> NetworkFriendRepository::cancelFriendRequest(
+    qint64 requestId, QString idempotencyKey, CancelTokenPtr cancelToken)
+{
+    const auto core = m_core;
+    NetworkRequestArgs args;
+    args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
+    args.cancelToken = std::move(cancelToken);
+    auto cancelling = core->deps.client->deleteRequest<FriendRequestSummary>(
+        QStringLiteral("/friend_requests/%1").arg(requestId), &friendRequestOf, std::move(args));
+    co_return co_await std::move(cancelling);
 }
 
 QCoro::Task<void> NetworkFriendRepository::removeFriend(qint64 friendUserId, QString idempotencyKey)

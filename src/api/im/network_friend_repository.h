@@ -38,6 +38,10 @@ public:
         QString direction, std::optional<QString> cursor, CancelTokenPtr cancelToken) override;
     [[nodiscard]] QCoro::Task<void> createFriendRequest(
         qint64 userId, QString requestMessage, QString idempotencyKey, CancelTokenPtr cancelToken) override;
+    [[nodiscard]] QCoro::Task<FriendRequestSummary> decideFriendRequest(
+        qint64 requestId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken) override;
+    [[nodiscard]] QCoro::Task<FriendRequestSummary> cancelFriendRequest(
+        qint64 requestId, QString idempotencyKey, CancelTokenPtr cancelToken) override;
     [[nodiscard]] QCoro::Task<void> removeFriend(qint64 friendUserId, QString idempotencyKey) override;
     [[nodiscard]] QCoro::Task<CursorPage<FriendCandidate>> searchFriendCandidates(
         QString keyword, CancelTokenPtr cancelToken) override;

@@ -1,6 +1,7 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
 #include "api/im/friend_candidate.h"
+#include "api/im/friend_request_summary.h"
 #include "api/im/network_friend_repository.h"
 #include "api/im/shared_preferences_friend_list_cache_store.h"
 #include "api/mine/network_mine_account_repository.h"
@@ -141,3 +142,37 @@ TEST_F(FriendRelationshipRequestsTest, AProfileDecodesLenientlyButNeedsItsObject
 }
 
 } // namespace
+
+TEST_F(FriendRelationshipRequestsTest, DecisionsAndWithdrawalsCarryTheirKeysAndYieldTheSettledRequest)
+{
+    const Json settled = Json { { "id", 31 }, { "requester_user_id", "9" }, { "receiver_user_id", 42 },
+        { "status", "accepted" } };
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/friend_requests/31/decisions"),
+        FakeResponse::envelope(settled));
+    const FriendRequestSummary accepted
+        = runTask(friends->decideFriendRequest(31, QStringLiteral("accept"), QStringLiteral("decide-key")));
+    EXPECT_EQ(only().body, QByteArray(R"({"decision":"accept"})"));
+    EXPECT_EQ(only().header("Idempotency-Key"), QByteArray("decide-key"));
+    EXPECT_EQ(accepted.requesterUserId, 9);
+    EXPECT_EQ(accepted.status, QStringLiteral("accepted"));
+    EXPECT_EQ(accepted.counterpartNickname, QStringLiteral("CoBo 用户"));
+
+    f.server.clear();
+    Json canceled = settled;
+    canceled["status"] = "canceled";
+    f.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/friend_requests/32"), FakeResponse::envelope(canceled));
+    EXPECT_EQ(runTask(friends->cancelFriendRequest(32, QStringLiteral("cancel-key"))).status, QStringLiteral("canceled"));
+    EXPECT_EQ(only().method, QStringLiteral("DELETE"));
+    EXPECT_EQ(only().header("Idempotency-Key"), QByteArray("cancel-key"));
+
+    // A request the other side withdrew meanwhile: the service's refusal reaches the caller with its status.
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/friend_requests/33/decisions"),
+        FakeResponse::json(409, Json { { "code", 40913 }, { "message", "该好友请求已处理" }, { "data", nullptr } }));
+    try {
+        runTask(friends->decideFriendRequest(33, QStringLiteral("reject"), QStringLiteral("k")));
+        ADD_FAILURE() << "expected the stale request to be refused";
+    } catch (const ApiException &error) {
+        EXPECT_EQ(error.type(), ApiExceptionType::business);
+        EXPECT_EQ(error.statusCode().value_or(0), 409);
+    }
+}
