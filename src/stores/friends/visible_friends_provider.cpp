@@ -1,5 +1,7 @@
 #include "stores/friends/visible_friends_provider.h"
 
+#include "api/client/network_client.h"
+#include "api/client/network_client_providers.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
 #include "stores/friends/friend_list_providers.h"
@@ -41,7 +43,17 @@ bool isVisibleFriend(const FriendSummary &friendSummary, const C2cGuardSnapshot 
 }
 
 const Provider<AsyncValue<CursorPage<FriendSummary>>> visibleFriendsProvider("visibleFriendsProvider", [](Ref &ref) {
-    const AsyncValue<CursorPage<FriendSummary>> source = ref.watch(friendsProvider);
+    // With the display cache on, the tab reads its own road, read again whenever the whole list came in fresh.
+    const bool displayCache = ref.read(networkClientProvider)->mobileDisplayCacheEnabled();
+    if (displayCache) {
+        const Ref self = ref;
+        ref.listen(friendsProvider, [self](const AsyncValue<CursorPage<FriendSummary>> &next) {
+            if (self.mounted() && next.hasValue() && !next.isLoading() && !next.hasError())
+                self.invalidate(offlineFriendsProvider);
+        });
+    }
+    const AsyncValue<CursorPage<FriendSummary>> source
+        = displayCache ? ref.watch(offlineFriendsProvider) : ref.watch(friendsProvider);
     const QHash<qint64, qint64> removed = ref.watch(locallyRemovedFriendsProvider);
     const C2cGuardSnapshot snapshot = ref.watch(c2cGuardSnapshotProvider);
     const QSet<QString> endedPeers = ref.watch(c2cTerminatedPeersProvider);
