@@ -1,9 +1,8 @@
 #include "stores/friends/visible_friends_provider.h"
 
-#include "api/client/network_client.h"
-#include "api/client/network_client_providers.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
+#include "services/offline/primary_page_cache_providers.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/locally_removed_friends.h"
 #include "stores/messages/c2c_guard_providers.h"
@@ -44,7 +43,7 @@ bool isVisibleFriend(const FriendSummary &friendSummary, const C2cGuardSnapshot 
 
 const Provider<AsyncValue<CursorPage<FriendSummary>>> visibleFriendsProvider("visibleFriendsProvider", [](Ref &ref) {
     // With the display cache on, the tab reads its own road, read again whenever the whole list came in fresh.
-    const bool displayCache = ref.read(networkClientProvider)->mobileDisplayCacheEnabled();
+    const bool displayCache = ref.read(primaryPageCacheProvider.notifier())->isActive();
     if (displayCache) {
         const Ref self = ref;
         ref.listen(friendsProvider, [self](const AsyncValue<CursorPage<FriendSummary>> &next) {
