@@ -2,6 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "api/im/friend_candidate.h"
+#include "api/im/friend_contact_phone.h"
 #include "api/im/friend_request_summary.h"
 #include "models/common/cursor_page.h"
 
@@ -46,6 +47,13 @@ QCoro::Task<void> FriendRepository::removeFriend(qint64, QString)
 }
 
 QCoro::Task<CursorPage<FriendCandidate>> FriendRepository::searchFriendCandidates(QString, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
+QCoro::Task<QList<FriendCandidate>> FriendRepository::matchFriendContacts(
+    QList<FriendContactPhone>, bool, CancelTokenPtr)
 {
     throw friendOperationMissing();
     co_return {};

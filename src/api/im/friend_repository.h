@@ -2,6 +2,7 @@
 
 #include "async/cancel_token.h"
 
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -10,6 +11,7 @@
 
 template<typename T> struct CursorPage;
 struct FriendCandidate;
+struct FriendContactPhone;
 struct FriendRequestSummary;
 struct FriendSummary;
 
@@ -50,6 +52,11 @@ public:
     // Up to 20 people matching the keyword (trimmed; "+86" before eleven digits dropped; 1 to 64 characters).
     [[nodiscard]] virtual QCoro::Task<CursorPage<FriendCandidate>> searchFriendCandidates(
         QString keyword, CancelTokenPtr cancelToken = {});
-    // The six above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
+    // Finds the people among 1 to 200 address-book numbers: POST "/api/v2/friend_contact_matches" with the numbers
+    // and the "contact_match" purpose proof, which refuses (before anything is sent) unless the user confirmed it.
+    // The candidates come in the answer's order, each naming the contact that matched by its client reference.
+    [[nodiscard]] virtual QCoro::Task<QList<FriendCandidate>> matchFriendContacts(
+        QList<FriendContactPhone> contacts, bool consentConfirmed = false, CancelTokenPtr cancelToken = {});
+    // The seven above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
     // only read the list).
 };

@@ -6,6 +6,7 @@
 #include "api/client/network_client.h"
 #include "api/im/access_token_account_id.h"
 #include "api/im/friend_candidate.h"
+#include "api/im/friend_contact_phone.h"
 #include "api/im/friend_list_cache_store.h"
 #include "api/im/friend_request_summary.h"
 #include "api/im/friend_summary.h"
@@ -235,6 +236,18 @@ FriendRequestSummary friendRequestOf(const Json &data)
     return FriendRequestSummary::fromJson(ApiDecoders::object(data));
 }
 
+// A contact-match answer: "items" must be a list of objects, kept in its order.
+QList<FriendCandidate> friendContactMatchesOf(const Json &data)
+{
+    const Json *items = JsonRead::find(ApiDecoders::object(data), "items");
+    if (!items || !items->is_array())
+        throw JsonFormatError("通讯录匹配结果格式错误");
+    QList<FriendCandidate> candidates;
+    for (const Json &item : *items)
+        candidates.append(FriendCandidate::fromJson(ApiDecoders::object(item)));
+    return candidates;
+}
+
 } // namespace
 
 NetworkFriendRepository::NetworkFriendRepository(FriendRepositoryDependencies dependencies)
@@ -380,4 +393,29 @@ QCoro::Task<CursorPage<FriendRequestSummary>> NetworkFriendRepository::fetchFrie
     CursorPage<FriendRequestSummary> page = co_await std::move(fetching);
     friendRequireSameScope(*core, started);
     co_return page;
+}
+
+QCoro::Task<QList<FriendCandidate>> NetworkFriendRepository::matchFriendContacts(
+    QList<FriendContactPhone> contacts, bool consentConfirmed, CancelTokenPtr cancelToken)
+{
+    if (contacts.isEmpty() || contacts.size() > 200) {
+        throw InvalidArgumentError(
+            QStringLiteral("contacts"), QString::number(contacts.size()), QStringLiteral("每批必须为 1～200 条"));
+    }
+    const auto core = m_core;
+    // The proof refuses an unconfirmed request before any number leaves the device.
+    Json consent = core->deps.contactLegal.proof(consentConfirmed);
+    Json numbers = Json::array();
+    for (const FriendContactPhone &contact : contacts)
+        numbers.push_back(contact.toJson());
+    Json body = Json::object();
+    body["request"] = Json { { "contacts", std::move(numbers) } };
+    body["consent"] = std::move(consent);
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    args.cancelToken = std::move(cancelToken);
+    const QString url
+        = core->deps.contactLegal.endpoint(core->deps.client->apiBaseUrl(), QStringLiteral("/friend_contact_matches"));
+    auto matching = core->deps.client->post<QList<FriendCandidate>>(url, &friendContactMatchesOf, std::move(args));
+    co_return co_await std::move(matching);
 }
