@@ -25,6 +25,7 @@
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/group_notice_page.h"
 #include "pages/messages/messages_page.h"
+#include "pages/messages/new_friends_page.h"
 #include "pages/messages/notification_center_page.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/mine/notification_settings_routes.h"
@@ -88,6 +89,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("mine"), &MinePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("c2c-chat-settings"), &C2cChatSettingsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("public-user-profile"), &PublicUserProfilePage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("new-friends"), &NewFriendsPage::registerPages);
 }
 
 std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependencies)

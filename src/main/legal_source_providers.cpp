@@ -1,5 +1,7 @@
 // The api layer's views of the legal runtime, bound here so that api/ does not reach up into services/.
 #include "api/auth/auth_repository_providers.h"
+#include "api/im/friend_contact_legal_source.h"
+#include "api/im/friend_repository_providers.h"
 #include "api/mine/feedback_repository_providers.h"
 #include "providers/ref.h"
 #include "services/legal/legal_runtime.h"
@@ -29,3 +31,12 @@ const Provider<FeedbackLegalSource> feedbackLegalSourceProvider("feedbackLegalSo
     source.endpoint = &LegalRuntime::endpoint;
     return source;
 });
+
+const Provider<FriendContactLegalSource> friendContactLegalSourceProvider(
+    "friendContactLegalSourceProvider", [](Ref &ref) {
+        const std::shared_ptr<LegalRuntime> legal = ref.watch(legalRuntimeProvider);
+        FriendContactLegalSource source;
+        source.proof = [legal](bool confirmed) { return legal->purposeProof(QStringLiteral("contact_match"), confirmed); };
+        source.endpoint = &LegalRuntime::endpoint;
+        return source;
+    });

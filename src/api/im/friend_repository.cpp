@@ -3,6 +3,7 @@
 #include "api/client/api_exception.h"
 #include "api/im/friend_candidate.h"
 #include "api/im/friend_conversation_preference.h"
+#include "api/im/friend_contact_phone.h"
 #include "api/im/friend_request_summary.h"
 #include "models/common/cursor_page.h"
 
@@ -28,6 +29,18 @@ QCoro::Task<void> FriendRepository::createFriendRequest(qint64, QString, QString
     co_return;
 }
 
+QCoro::Task<FriendRequestSummary> FriendRepository::decideFriendRequest(qint64, QString, QString, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
+QCoro::Task<FriendRequestSummary> FriendRepository::cancelFriendRequest(qint64, QString, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
 QCoro::Task<void> FriendRepository::removeFriend(qint64, QString)
 {
     throw friendOperationMissing();
@@ -48,6 +61,13 @@ QCoro::Task<FriendConversationPreference> FriendRepository::fetchConversationPre
 
 QCoro::Task<FriendConversationPreference> FriendRepository::updateConversationPreference(
     qint64, qint64, std::optional<bool>, std::optional<bool>, std::optional<QString>)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
+QCoro::Task<QList<FriendCandidate>> FriendRepository::matchFriendContacts(
+    QList<FriendContactPhone>, bool, CancelTokenPtr)
 {
     throw friendOperationMissing();
     co_return {};

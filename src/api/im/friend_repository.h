@@ -2,6 +2,7 @@
 
 #include "async/cancel_token.h"
 
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -11,6 +12,7 @@
 template<typename T> struct CursorPage;
 struct FriendCandidate;
 struct FriendConversationPreference;
+struct FriendContactPhone;
 struct FriendRequestSummary;
 struct FriendSummary;
 
@@ -38,13 +40,25 @@ public:
     // message is left out when empty; a user id below 1 or a message over 240 characters is refused before sending.
     [[nodiscard]] virtual QCoro::Task<void> createFriendRequest(
         qint64 userId, QString requestMessage, QString idempotencyKey, CancelTokenPtr cancelToken = {});
+    // Accepts or rejects a received request: POST "/friend_requests/{id}/decisions" with {"decision"} ("accept" or
+    // "reject") and the "Idempotency-Key" header; yields the decided request.
+    [[nodiscard]] virtual QCoro::Task<FriendRequestSummary> decideFriendRequest(
+        qint64 requestId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken = {});
+    // Withdraws a sent request: DELETE "/friend_requests/{id}" with the "Idempotency-Key" header; yields it cancelled.
+    [[nodiscard]] virtual QCoro::Task<FriendRequestSummary> cancelFriendRequest(
+        qint64 requestId, QString idempotencyKey, CancelTokenPtr cancelToken = {});
     // Ends the friendship (DELETE "/friends/{id}" with the "Idempotency-Key" header), then forgets the account's
     // cached friend pages.
     [[nodiscard]] virtual QCoro::Task<void> removeFriend(qint64 friendUserId, QString idempotencyKey);
     // Up to 20 people matching the keyword (trimmed; "+86" before eleven digits dropped; 1 to 64 characters).
     [[nodiscard]] virtual QCoro::Task<CursorPage<FriendCandidate>> searchFriendCandidates(
         QString keyword, CancelTokenPtr cancelToken = {});
-    // The four above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
+    // Finds the people among 1 to 200 address-book numbers: POST "/api/v2/friend_contact_matches" with the numbers
+    // and the "contact_match" purpose proof, which refuses (before anything is sent) unless the user confirmed it.
+    // The candidates come in the answer's order, each naming the contact that matched by its client reference.
+    [[nodiscard]] virtual QCoro::Task<QList<FriendCandidate>> matchFriendContacts(
+        QList<FriendContactPhone> contacts, bool consentConfirmed = false, CancelTokenPtr cancelToken = {});
+    // The seven above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
     // only read the list).
 
     // The user's settings of the one-to-one chat with a friend: GET "/me/friends/{id}/conversation_preferences".

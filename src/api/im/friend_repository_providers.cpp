@@ -2,6 +2,7 @@
 
 #include "api/client/app_http_client.h"
 #include "api/client/network_client_providers.h"
+#include "api/im/friend_contact_legal_source.h"
 #include "api/im/friend_list_cache_providers.h"
 #include "api/im/network_friend_repository.h"
 #include "platform/session/session_providers.h"
@@ -42,6 +43,7 @@ const Provider<std::shared_ptr<FriendRepository>> friendRepositoryProvider(
         dependencies.httpClient = ref.watch(appHttpClientProvider);
         dependencies.cache = ref.watch(friendListCacheStoreProvider);
         dependencies.cancelToken = cancelToken;
+        dependencies.contactLegal = ref.watch(friendContactLegalSourceProvider);
         dependencies.accessToken = [self, disposed]() -> std::optional<QString> {
             if (*disposed || !self.mounted())
                 return std::nullopt;

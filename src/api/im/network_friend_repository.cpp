@@ -7,6 +7,7 @@
 #include "api/im/access_token_account_id.h"
 #include "api/im/friend_candidate.h"
 #include "api/im/friend_conversation_preference.h"
+#include "api/im/friend_contact_phone.h"
 #include "api/im/friend_list_cache_store.h"
 #include "api/im/friend_request_summary.h"
 #include "api/im/friend_summary.h"
@@ -231,6 +232,23 @@ QCoro::Task<FriendPage> friendFetch(std::shared_ptr<FriendCore> core, QString cu
     co_return page;
 }
 
+FriendRequestSummary friendRequestOf(const Json &data)
+{
+    return FriendRequestSummary::fromJson(ApiDecoders::object(data));
+}
+
+// A contact-match answer: "items" must be a list of objects, kept in its order.
+QList<FriendCandidate> friendContactMatchesOf(const Json &data)
+{
+    const Json *items = JsonRead::find(ApiDecoders::object(data), "items");
+    if (!items || !items->is_array())
+        throw JsonFormatError("通讯录匹配结果格式错误");
+    QList<FriendCandidate> candidates;
+    for (const Json &item : *items)
+        candidates.append(FriendCandidate::fromJson(ApiDecoders::object(item)));
+    return candidates;
+}
+
 } // namespace
 
 NetworkFriendRepository::NetworkFriendRepository(FriendRepositoryDependencies dependencies)
@@ -291,6 +309,34 @@ QCoro::Task<void> NetworkFriendRepository::createFriendRequest(
     auto sending = core->deps.client->post<bool>(
         QStringLiteral("/friend_requests"), [](const Json &) { return true; }, std::move(args));
     co_await std::move(sending);
+}
+
+QCoro::Task<FriendRequestSummary> NetworkFriendRepository::decideFriendRequest(
+    qint64 requestId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken)
+{
+    const auto core = m_core;
+    Json body = Json::object();
+    body["decision"] = JsonRead::toStd(decision);
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
+    // The caller's token only: a decision is not a friend-list read.
+    args.cancelToken = std::move(cancelToken);
+    auto deciding = core->deps.client->post<FriendRequestSummary>(
+        QStringLiteral("/friend_requests/%1/decisions").arg(requestId), &friendRequestOf, std::move(args));
+    co_return co_await std::move(deciding);
+}
+
+QCoro::Task<FriendRequestSummary> NetworkFriendRepository::cancelFriendRequest(
+    qint64 requestId, QString idempotencyKey, CancelTokenPtr cancelToken)
+{
+    const auto core = m_core;
+    NetworkRequestArgs args;
+    args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
+    args.cancelToken = std::move(cancelToken);
+    auto cancelling = core->deps.client->deleteRequest<FriendRequestSummary>(
+        QStringLiteral("/friend_requests/%1").arg(requestId), &friendRequestOf, std::move(args));
+    co_return co_await std::move(cancelling);
 }
 
 QCoro::Task<void> NetworkFriendRepository::removeFriend(qint64 friendUserId, QString idempotencyKey)
@@ -394,4 +440,29 @@ QCoro::Task<FriendConversationPreference> NetworkFriendRepository::updateConvers
     args.options.headers.set(QStringLiteral("If-Match"), u'"' + QString::number(version) + u'"');
     auto saving = core->deps.client->put<FriendConversationPreference>(path, &friendPreferenceOf, std::move(args));
     co_return co_await std::move(saving);
+}
+
+QCoro::Task<QList<FriendCandidate>> NetworkFriendRepository::matchFriendContacts(
+    QList<FriendContactPhone> contacts, bool consentConfirmed, CancelTokenPtr cancelToken)
+{
+    if (contacts.isEmpty() || contacts.size() > 200) {
+        throw InvalidArgumentError(
+            QStringLiteral("contacts"), QString::number(contacts.size()), QStringLiteral("每批必须为 1～200 条"));
+    }
+    const auto core = m_core;
+    // The proof refuses an unconfirmed request before any number leaves the device.
+    Json consent = core->deps.contactLegal.proof(consentConfirmed);
+    Json numbers = Json::array();
+    for (const FriendContactPhone &contact : contacts)
+        numbers.push_back(contact.toJson());
+    Json body = Json::object();
+    body["request"] = Json { { "contacts", std::move(numbers) } };
+    body["consent"] = std::move(consent);
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    args.cancelToken = std::move(cancelToken);
+    const QString url
+        = core->deps.contactLegal.endpoint(core->deps.client->apiBaseUrl(), QStringLiteral("/friend_contact_matches"));
+    auto matching = core->deps.client->post<QList<FriendCandidate>>(url, &friendContactMatchesOf, std::move(args));
+    co_return co_await std::move(matching);
 }

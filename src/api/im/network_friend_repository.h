@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/im/friend_contact_legal_source.h"
 #include "api/im/friend_repository.h"
 #include "async/cancel_token.h"
 #include "platform/session/session_identity.h"
@@ -23,6 +24,8 @@ struct FriendRepositoryDependencies final {
     std::function<std::optional<QString>()> accessToken;
     std::function<std::optional<SessionIdentity>()> scope;
     CancelTokenPtr cancelToken;
+    // The purpose proof and address of contact matching.
+    FriendContactLegalSource contactLegal;
 };
 
 class NetworkFriendRepository final : public FriendRepository {
@@ -38,9 +41,15 @@ public:
         QString direction, std::optional<QString> cursor, CancelTokenPtr cancelToken) override;
     [[nodiscard]] QCoro::Task<void> createFriendRequest(
         qint64 userId, QString requestMessage, QString idempotencyKey, CancelTokenPtr cancelToken) override;
+    [[nodiscard]] QCoro::Task<FriendRequestSummary> decideFriendRequest(
+        qint64 requestId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken) override;
+    [[nodiscard]] QCoro::Task<FriendRequestSummary> cancelFriendRequest(
+        qint64 requestId, QString idempotencyKey, CancelTokenPtr cancelToken) override;
     [[nodiscard]] QCoro::Task<void> removeFriend(qint64 friendUserId, QString idempotencyKey) override;
     [[nodiscard]] QCoro::Task<CursorPage<FriendCandidate>> searchFriendCandidates(
         QString keyword, CancelTokenPtr cancelToken) override;
+    [[nodiscard]] QCoro::Task<QList<FriendCandidate>> matchFriendContacts(
+        QList<FriendContactPhone> contacts, bool consentConfirmed, CancelTokenPtr cancelToken) override;
 
     // The search keyword as sent: trimmed, and "+86" dropped before eleven digits (a 14-character text).
     [[nodiscard]] static QString normalizedCandidateKeyword(const QString &keyword);

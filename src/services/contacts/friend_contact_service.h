@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/im/friend_contact_phone.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -16,15 +18,6 @@ enum class FriendContactPermissionState {
     restricted,
     // The platform has no address book.
     unsupported,
-};
-
-// One address-book number offered for matching: the reference by which the answer names the contact, and the
-// normalised number.
-struct FriendContactPhone final {
-    QString clientRef;
-    QString phone;
-
-    friend bool operator==(const FriendContactPhone &, const FriendContactPhone &) = default;
 };
 
 // One reading of the address book. The names stay on the device; only the numbers may be matched.

@@ -10,6 +10,11 @@
 // yields the empty list instead of another account's friends. A failed page fails the load.
 extern const AsyncProvider<CursorPage<FriendSummary>> friendsProvider;
 
+// The same list as the friends tab reads it (the display road of the friend repository). A page that fails after
+// friends were gathered ends the list there: the load yields them with that page's cursor; a failure before any
+// friend fails the load.
+extern const AsyncProvider<CursorPage<FriendSummary>> offlineFriendsProvider;
+
 // The number of pending incoming friend requests, for the badges: pages of 50 read to the end (at most 100). Reloads
 // as the friend list does and on invalidation (the relationship actions, the request screens, the sign-out).
 // Signed out, ending or outlived by its session, it is 0; a failed page fails the load.

@@ -2,6 +2,7 @@
 
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
+#include "services/offline/primary_page_cache_providers.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/locally_removed_friends.h"
 #include "stores/messages/c2c_guard_providers.h"
@@ -41,7 +42,17 @@ bool isVisibleFriend(const FriendSummary &friendSummary, const C2cGuardSnapshot 
 }
 
 const Provider<AsyncValue<CursorPage<FriendSummary>>> visibleFriendsProvider("visibleFriendsProvider", [](Ref &ref) {
-    const AsyncValue<CursorPage<FriendSummary>> source = ref.watch(friendsProvider);
+    // With the display cache on, the tab reads its own road, read again whenever the whole list came in fresh.
+    const bool displayCache = ref.read(primaryPageCacheProvider.notifier())->isActive();
+    if (displayCache) {
+        const Ref self = ref;
+        ref.listen(friendsProvider, [self](const AsyncValue<CursorPage<FriendSummary>> &next) {
+            if (self.mounted() && next.hasValue() && !next.isLoading() && !next.hasError())
+                self.invalidate(offlineFriendsProvider);
+        });
+    }
+    const AsyncValue<CursorPage<FriendSummary>> source
+        = displayCache ? ref.watch(offlineFriendsProvider) : ref.watch(friendsProvider);
     const QHash<qint64, qint64> removed = ref.watch(locallyRemovedFriendsProvider);
     const C2cGuardSnapshot snapshot = ref.watch(c2cGuardSnapshotProvider);
     const QSet<QString> endedPeers = ref.watch(c2cTerminatedPeersProvider);

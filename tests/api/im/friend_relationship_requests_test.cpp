@@ -2,12 +2,16 @@
 #include "api/client/network_client_fixture.h"
 #include "api/im/friend_candidate.h"
 #include "api/im/friend_conversation_preference.h"
+#include "api/im/friend_contact_phone.h"
+#include "api/im/friend_request_summary.h"
 #include "api/im/network_friend_repository.h"
 #include "api/im/shared_preferences_friend_list_cache_store.h"
 #include "api/mine/network_mine_account_repository.h"
 #include "api/profile/network_public_user_profile_repository.h"
 #include "api/profile/public_user_profile.h"
 #include "models/common/cursor_page.h"
+#include "services/legal/legal_runtime.h"
+#include "utils/client_error.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "support/run_task.h"
 #include "utils/invalid_argument_error.h"
@@ -36,6 +40,12 @@ protected:
         deps.accessToken = []() -> std::optional<QString> { return std::nullopt; };
         deps.scope = [] { return std::optional(SessionIdentity { 1, QStringLiteral("42") }); };
         deps.cancelToken = CancelToken::create();
+        deps.contactLegal.proof = [](bool confirmed) -> Json {
+            if (!confirmed)
+                throw ClientError::legalState(QStringLiteral("Explicit consent required"));
+            return Json { { "purpose", "contact_match" }, { "accepted", true } };
+        };
+        deps.contactLegal.endpoint = &LegalRuntime::endpoint;
         friends = std::make_unique<NetworkFriendRepository>(std::move(deps));
     }
 
@@ -199,3 +209,69 @@ TEST_F(FriendRelationshipRequestsTest, AChatPreferenceUpdateSendsOnlyItsFieldsUn
 }
 
 } // namespace
+
+TEST_F(FriendRelationshipRequestsTest, DecisionsAndWithdrawalsCarryTheirKeysAndYieldTheSettledRequest)
+{
+    const Json settled = Json { { "id", 31 }, { "requester_user_id", "9" }, { "receiver_user_id", 42 },
+        { "status", "accepted" } };
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/friend_requests/31/decisions"),
+        FakeResponse::envelope(settled));
+    const FriendRequestSummary accepted
+        = runTask(friends->decideFriendRequest(31, QStringLiteral("accept"), QStringLiteral("decide-key")));
+    EXPECT_EQ(only().body, QByteArray(R"({"decision":"accept"})"));
+    EXPECT_EQ(only().header("Idempotency-Key"), QByteArray("decide-key"));
+    EXPECT_EQ(accepted.requesterUserId, 9);
+    EXPECT_EQ(accepted.status, QStringLiteral("accepted"));
+    EXPECT_EQ(accepted.counterpartNickname, QStringLiteral("CoBo 用户"));
+
+    f.server.clear();
+    Json canceled = settled;
+    canceled["status"] = "canceled";
+    f.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/friend_requests/32"), FakeResponse::envelope(canceled));
+    EXPECT_EQ(runTask(friends->cancelFriendRequest(32, QStringLiteral("cancel-key"))).status, QStringLiteral("canceled"));
+    EXPECT_EQ(only().method, QStringLiteral("DELETE"));
+    EXPECT_EQ(only().header("Idempotency-Key"), QByteArray("cancel-key"));
+
+    // A request the other side withdrew meanwhile: the service's refusal reaches the caller with its status.
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/friend_requests/33/decisions"),
+        FakeResponse::json(409, Json { { "code", 40913 }, { "message", "该好友请求已处理" }, { "data", nullptr } }));
+    try {
+        runTask(friends->decideFriendRequest(33, QStringLiteral("reject"), QStringLiteral("k")));
+        ADD_FAILURE() << "expected the stale request to be refused";
+    } catch (const ApiException &error) {
+        EXPECT_EQ(error.type(), ApiExceptionType::business);
+        EXPECT_EQ(error.statusCode().value_or(0), 409);
+    }
+}
+
+TEST_F(FriendRelationshipRequestsTest, ContactMatchingSendsOnlyConfirmedBoundedBatchesAndKeepsTheAnswersOrder)
+{
+    const QString path = QStringLiteral("/api/v2/friend_contact_matches");
+    const FriendContactPhone first { QStringLiteral("c1"), QStringLiteral("+8613800138000") };
+    const FriendContactPhone second { QStringLiteral("c2"), QStringLiteral("+8613900139000") };
+    // Refused before anything leaves the device: no numbers, more than 200, or a consent not confirmed.
+    EXPECT_THROW(runTask(friends->matchFriendContacts({}, true)), InvalidArgumentError);
+    EXPECT_THROW(runTask(friends->matchFriendContacts(QList<FriendContactPhone>(201, first), true)), InvalidArgumentError);
+    EXPECT_THROW(runTask(friends->matchFriendContacts({ first }, false)), ClientError);
+    EXPECT_TRUE(f.server.requests().isEmpty());
+
+    f.server.on(QStringLiteral("POST"), path,
+        FakeResponse::envelope(Json { { "items",
+            Json::array({ Json { { "id", 9 }, { "client_ref", "c2" } }, Json { { "id", 7 }, { "client_ref", "c1" } } }) } }));
+    const QList<FriendCandidate> matches = runTask(friends->matchFriendContacts({ first, second }, true));
+    EXPECT_EQ(only().body,
+        QByteArray(R"({"request":{"contacts":[{"client_ref":"c1","phone":"+8613800138000"},)"
+                   R"({"client_ref":"c2","phone":"+8613900139000"}]},"consent":{"purpose":"contact_match","accepted":true}})"));
+    ASSERT_EQ(matches.size(), 2);
+    EXPECT_EQ(matches[0].id, 9);
+    EXPECT_EQ(matches[0].clientRef, QStringLiteral("c2"));
+    EXPECT_EQ(matches[1].clientRef, QStringLiteral("c1"));
+
+    f.server.on(QStringLiteral("POST"), path, FakeResponse::envelope(Json { { "list", Json::array() } }));
+    try {
+        runTask(friends->matchFriendContacts({ first }, true));
+        ADD_FAILURE() << "expected an answer without items to be refused";
+    } catch (const ApiException &error) {
+        EXPECT_EQ(error.type(), ApiExceptionType::invalidResponse);
+    }
+}

@@ -131,6 +131,28 @@ TEST(FriendsProviderTest, AFailedPageFailsTheLoad)
     EXPECT_THROW(testsupport::runTask(f.container->future(friendsProvider)), std::runtime_error);
 }
 
+TEST(FriendsProviderTest, TheTabsListKeepsWhatItGatheredBeforeAFailedPageButNotBeforeTheFirst)
+{
+    for (const int failing : { 2, 0 }) {
+        SCOPED_TRACE(failing);
+        FriendsProviderFixture f(true);
+        f.repository->page = [failing](int index) -> CursorPage<FriendSummary> {
+            if (index == failing)
+                throw std::runtime_error("page failed");
+            return friendsPageOf(index, 50, QStringLiteral("c%1").arg(index + 1));
+        };
+        const ProviderSubscription kept = f.container->listen(offlineFriendsProvider, [](const auto &) {});
+        if (failing == 0) {
+            EXPECT_THROW(testsupport::runTask(f.container->future(offlineFriendsProvider)), std::runtime_error);
+            continue;
+        }
+        const CursorPage<FriendSummary> list = testsupport::runTask(f.container->future(offlineFriendsProvider));
+        EXPECT_EQ(list.items.size(), 100);
+        EXPECT_EQ(list.nextCursor, QStringLiteral("c2"));
+        EXPECT_TRUE(list.hasMore);
+    }
+}
+
 qint64 countIncomingRequests(FriendsProviderFixture &f)
 {
     const ProviderSubscription kept = f.container->listen(incomingFriendRequestCountProvider, [](const auto &) {});
