@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/cancel_token.h"
 #include "api/im/friend_request_summary.h"
 #include "providers/provider_subscription.h"
 #include "viewmodels/common/screen_state_holder.h"
