@@ -38,3 +38,15 @@ QCoro::Task<CursorPage<FriendCandidate>> FriendRepository::searchFriendCandidate
     throw friendOperationMissing();
     co_return {};
 }
+
+QCoro::Task<CursorPage<FriendCandidate>> FriendRepository::fetchFriendRecommendations(std::optional<QString>, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
+QCoro::Task<FriendRequestSummary> FriendRepository::decideFriendRequest(qint64, QString, QString, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}

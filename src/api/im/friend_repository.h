@@ -45,4 +45,14 @@ public:
         QString keyword, CancelTokenPtr cancelToken = {});
     // The four above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
     // only read the list).
+
+    // People the platform suggests adding: GET "/friend_recommendations" with "limit" 20, and the "cursor" of a
+    // later page only when one is asked for.
+    [[nodiscard]] virtual QCoro::Task<CursorPage<FriendCandidate>> fetchFriendRecommendations(
+        std::optional<QString> cursor = std::nullopt, CancelTokenPtr cancelToken = {});
+    // Accepts or rejects a request received: POST "/friend_requests/{id}/decisions" with {"decision"} and the
+    // "Idempotency-Key" header; the decided request comes back.
+    [[nodiscard]] virtual QCoro::Task<FriendRequestSummary> decideFriendRequest(
+        qint64 requestId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken = {});
+    // These two fail like the four above unless a repository offers them.
 };

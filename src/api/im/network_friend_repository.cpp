@@ -348,3 +348,34 @@ QCoro::Task<CursorPage<FriendRequestSummary>> NetworkFriendRepository::fetchFrie
     friendRequireSameScope(*core, started);
     co_return page;
 }
+
+QCoro::Task<CursorPage<FriendCandidate>> NetworkFriendRepository::fetchFriendRecommendations(
+    std::optional<QString> cursor, CancelTokenPtr cancelToken)
+{
+    const auto core = m_core;
+    NetworkRequestArgs args;
+    args.queryParameters = Json::object();
+    if (const QString trimmed = Text::trim(cursor.value_or(QString())); !trimmed.isEmpty())
+        args.queryParameters["cursor"] = JsonRead::toStd(trimmed);
+    args.queryParameters["limit"] = 20;
+    args.cancelToken = std::move(cancelToken);
+    auto fetching = core->deps.client->get<CursorPage<FriendCandidate>>(
+        QStringLiteral("/friend_recommendations"), &friendCursorPageOf<FriendCandidate>, std::move(args));
+    co_return co_await std::move(fetching);
+}
+
+QCoro::Task<FriendRequestSummary> NetworkFriendRepository::decideFriendRequest(
+    qint64 requestId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken)
+{
+    const auto core = m_core;
+    Json body = Json::object();
+    body["decision"] = JsonRead::toStd(decision);
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
+    args.cancelToken = std::move(cancelToken);
+    auto deciding = core->deps.client->post<FriendRequestSummary>(
+        QStringLiteral("/friend_requests/") + QString::number(requestId) + QStringLiteral("/decisions"),
+        [](const Json &data) { return FriendRequestSummary::fromJson(ApiDecoders::object(data)); }, std::move(args));
+    co_return co_await std::move(deciding);
+}

@@ -49,6 +49,11 @@ public:
     // "好友列表 items 格式错误".
     [[nodiscard]] static CursorPage<FriendSummary> decodeFriendPage(const Json &data);
 
+    [[nodiscard]] QCoro::Task<CursorPage<FriendCandidate>> fetchFriendRecommendations(
+        std::optional<QString> cursor, CancelTokenPtr cancelToken) override;
+    [[nodiscard]] QCoro::Task<FriendRequestSummary> decideFriendRequest(
+        qint64 requestId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken) override;
+
     struct Core;
 
 private:
