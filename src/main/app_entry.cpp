@@ -21,6 +21,7 @@
 #include "pages/legal/legal_document_page.h"
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
+#include "pages/messages/add_friend_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/group_notice_page.h"
 #include "pages/messages/messages_page.h"
@@ -84,6 +85,7 @@ void AppEntry::registerBuiltInFeatures()
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });
     AppPageRegistry::addRegistrar(QStringLiteral("mine"), &MinePage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("add-friend"), &AddFriendPage::registerPages);
 }
 
 std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependencies)
