@@ -178,5 +178,25 @@ TEST_F(AddFriendPlatformJourneyTest, SearchByCoboIdSendsARequestTheOtherAccountS
     })) << recommendations->count();
 }
 
+TEST_F(AddFriendPlatformJourneyTest, AReceivedRequestIsAcceptedFromTheFoundCandidate)
+{
+    // 旅行者苏苏 (10006) asked 林小雨 to be friends; found by her CoBo ID, her card offers "同意".
+    signInAs(kFirstPhone);
+    AddFriendPage *page = openAddFriend();
+    ASSERT_TRUE(page);
+    typeAndSearch(page, QStringLiteral("susu"));
+    int row = -1;
+    ASSERT_TRUE(reached([&] { return (row = rowOfCandidate(page, 10006)) >= 0; }));
+    EXPECT_EQ(buttonLabel(page, row), QStringLiteral("同意"));
+    clickButtonOf(page, row);
+    ASSERT_TRUE(reached([&] { return buttonLabel(page, row) == QStringLiteral("已是好友"); }));
+
+    const Json friends = platformRequest("GET", QStringLiteral("/api/v1/friends"), nullptr, signedInToken(kFirstPhone));
+    bool befriended = false;
+    for (const Json &item : friends["data"]["items"])
+        befriended = befriended || item["friend_user_id"] == 10006;
+    EXPECT_TRUE(befriended) << friends.dump();
+}
+
 } // namespace
 } // namespace e2e
