@@ -126,6 +126,8 @@ ApiReply FriendListResource::recommendations(ApiRequest &request)
 {
     const int limit = request.limit(20, 50);
     const qint64 viewer = request.userId();
+    const QList<qint64> after = pageCursor::decode(request.cursor(), 1);
+    const qint64 offset = after.isEmpty() ? 0 : after.first();
     // Friends of friends first, then the platform's creators; never a friend, a pending request or a block.
     const std::vector<SqlRow> rows = m_context.db.rows(
         "SELECT u.id, (SELECT COUNT(*) FROM friendships a JOIN friendships b ON a.friend_id = b.user_id"
@@ -136,11 +138,13 @@ ApiReply FriendListResource::recommendations(ApiRequest &request)
         " OR (k.blocker_id = u.id AND k.blocked_id = ?))"
         " AND NOT EXISTS (SELECT 1 FROM friend_requests r WHERE r.status = 'pending' AND r.created_at > ?"
         " AND ((r.requester_id = ? AND r.receiver_id = u.id) OR (r.requester_id = u.id AND r.receiver_id = ?)))"
-        " ORDER BY mutual DESC, creator DESC, u.id LIMIT ?",
+        " ORDER BY mutual DESC, creator DESC, u.id LIMIT ? OFFSET ?",
         viewer, viewer, viewer, viewer, viewer, times::nowMs() - FriendGraph::kRequestLifetimeMs, viewer, viewer,
-        qint64(limit));
+        qint64(limit) + 1, offset);
+    const IdPage page = pageCursor::offsetPage(rows, offset, limit);
     Json items = Json::array();
-    for (const SqlRow &row : rows) {
+    for (qsizetype i = 0; i < page.ids.size(); ++i) {
+        const SqlRow &row = rows.at(size_t(i));
         const std::optional<Account> account = m_context.accounts.byId(row.integer(0));
         if (!account)
             continue;
@@ -153,7 +157,7 @@ ApiReply FriendListResource::recommendations(ApiRequest &request)
         else
             items.push_back(m_presenter.candidate(viewer, *account, QStringLiteral("new_user"), QStringLiteral("可能感兴趣的人")));
     }
-    return ApiReply::ok(ApiReply::page(std::move(items), {}, false));
+    return ApiReply::ok(pageCursor::pageOf(std::move(items), page));
 }
 
 ApiReply FriendListResource::block(ApiRequest &request)

@@ -22,6 +22,7 @@
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
 #include "pages/messages/c2c_chat_settings_page.h"
+#include "pages/messages/add_friend_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/group_notice_page.h"
 #include "pages/messages/messages_page.h"
@@ -90,6 +91,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("c2c-chat-settings"), &C2cChatSettingsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("public-user-profile"), &PublicUserProfilePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("new-friends"), &NewFriendsPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("add-friend"), &AddFriendPage::registerPages);
 }
 
 std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependencies)

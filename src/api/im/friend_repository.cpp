@@ -59,6 +59,12 @@ QCoro::Task<FriendConversationPreference> FriendRepository::fetchConversationPre
     co_return {};
 }
 
+QCoro::Task<CursorPage<FriendCandidate>> FriendRepository::fetchFriendRecommendations(std::optional<QString>, CancelTokenPtr)
+{
+    throw friendOperationMissing();
+    co_return {};
+}
+
 QCoro::Task<FriendConversationPreference> FriendRepository::updateConversationPreference(
     qint64, qint64, std::optional<bool>, std::optional<bool>, std::optional<QString>)
 {

@@ -58,15 +58,19 @@ public:
     // The candidates come in the answer's order, each naming the contact that matched by its client reference.
     [[nodiscard]] virtual QCoro::Task<QList<FriendCandidate>> matchFriendContacts(
         QList<FriendContactPhone> contacts, bool consentConfirmed = false, CancelTokenPtr cancelToken = {});
-    // The seven above fail with an unknown-kind ApiException unless a repository offers them (test doubles that
-    // only read the list).
+    // The seven above, and the three below, fail with an unknown-kind ApiException unless a repository offers them
+    // (test doubles that only read the list).
 
     // The user's settings of the one-to-one chat with a friend: GET "/me/friends/{id}/conversation_preferences".
     [[nodiscard]] virtual QCoro::Task<FriendConversationPreference> fetchConversationPreference(qint64 friendUserId);
     // A PUT of only the given fields (the remark trimmed) with "If-Match" holding the version in double quotes; a
     // stale version fails with the server's business code 40904. Both refuse a friend user id below 1 before
-    // sending, and fail like the four above unless a repository offers them.
+    // sending.
     [[nodiscard]] virtual QCoro::Task<FriendConversationPreference> updateConversationPreference(qint64 friendUserId,
         qint64 version, std::optional<bool> muteNotifications = std::nullopt, std::optional<bool> pinned = std::nullopt,
         std::optional<QString> conversationRemark = std::nullopt);
+    // People the platform suggests adding: GET "/friend_recommendations" with "limit" 20, and the "cursor" of a
+    // later page only when one is asked for.
+    [[nodiscard]] virtual QCoro::Task<CursorPage<FriendCandidate>> fetchFriendRecommendations(
+        std::optional<QString> cursor = std::nullopt, CancelTokenPtr cancelToken = {});
 };

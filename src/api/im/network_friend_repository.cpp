@@ -466,3 +466,18 @@ QCoro::Task<QList<FriendCandidate>> NetworkFriendRepository::matchFriendContacts
     auto matching = core->deps.client->post<QList<FriendCandidate>>(url, &friendContactMatchesOf, std::move(args));
     co_return co_await std::move(matching);
 }
+
+QCoro::Task<CursorPage<FriendCandidate>> NetworkFriendRepository::fetchFriendRecommendations(
+    std::optional<QString> cursor, CancelTokenPtr cancelToken)
+{
+    const auto core = m_core;
+    NetworkRequestArgs args;
+    args.queryParameters = Json::object();
+    if (const QString trimmed = Text::trim(cursor.value_or(QString())); !trimmed.isEmpty())
+        args.queryParameters["cursor"] = JsonRead::toStd(trimmed);
+    args.queryParameters["limit"] = 20;
+    args.cancelToken = std::move(cancelToken);
+    auto fetching = core->deps.client->get<CursorPage<FriendCandidate>>(
+        QStringLiteral("/friend_recommendations"), &friendCursorPageOf<FriendCandidate>, std::move(args));
+    co_return co_await std::move(fetching);
+}

@@ -62,6 +62,8 @@ public:
     [[nodiscard]] QCoro::Task<FriendConversationPreference> updateConversationPreference(qint64 friendUserId,
         qint64 version, std::optional<bool> muteNotifications, std::optional<bool> pinned,
         std::optional<QString> conversationRemark) override;
+    [[nodiscard]] QCoro::Task<CursorPage<FriendCandidate>> fetchFriendRecommendations(
+        std::optional<QString> cursor, CancelTokenPtr cancelToken) override;
 
     struct Core;
 

@@ -1,7 +1,9 @@
-// The "not available yet" page, opened from the home tab and the messages tab of the real application: it has an
-// app bar with a back button, and Esc, Alt+Left and the mouse's back button leave it for where the user was.
+// The "not available yet" page, opened from the home tab of the real application: it has an app bar with a back
+// button, and Esc, Alt+Left and the mouse's back button leave it for where the user was; the messages tab's add friend
+// page is left by Esc and its back button the same way.
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "pages/common/plain_text_page.h"
+#include "pages/messages/add_friend_page.h"
 
 #include "e2e/app_journey_test.h"
 
@@ -77,10 +79,6 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
             [&](PlainTextPage *page) { click(page->appBar()->leadingButton()); } },
         { "the home search icon, the mouse's back button", 0, openSearch,
             [&](PlainTextPage *page) { QTest::mouseClick(page, Qt::BackButton, {}, page->rect().center()); } },
-        { "添加朋友, Esc", 3, openAddFriend, [&](PlainTextPage *) { QTest::keyClick(keyTarget(), Qt::Key_Escape); } },
-        // The "+" menu opens again once the page it led to went.
-        { "添加朋友 again, the back button", 3, openAddFriend,
-            [&](PlainTextPage *page) { click(page->appBar()->leadingButton()); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +96,34 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
         c.back(page);
         waitFor([&] { return placeholder() == nullptr && shown<MainShell>(window.get()) == shell; });
         EXPECT_EQ(shell->currentBranchIndex(), c.tab);
+        EXPECT_EQ(shell->location(), was);
+        EXPECT_TRUE(shell->isTabBarShown());
+    }
+
+    // The "+" menu's "添加朋友" leads to the add friend page, which is left the same ways; the menu opens again once
+    // the page it led to went.
+    const struct {
+        const char *name;
+        std::function<void(AddFriendPage *)> back;
+    } addFriendBacks[] = {
+        { "添加朋友, Esc", [&](AddFriendPage *) { QTest::keyClick(keyTarget(), Qt::Key_Escape); } },
+        { "添加朋友 again, the back button",
+            [&](AddFriendPage *page) { click(page->findChild<NuvoSecondaryAppBar *>()->leadingButton()); } },
+    };
+    for (const auto &c : addFriendBacks) {
+        SCOPED_TRACE(c.name);
+        if (shell->currentBranchIndex() != 3) {
+            click(shownButton(shell->findChild<QWidget *>(QStringLiteral("mainTabBar")), QStringLiteral("消息")));
+            waitFor([&] { return shell->currentBranchIndex() == 3 && shell->isTabBarShown(); });
+        }
+        const QString was = shell->location();
+        waitFor([&] {
+            if (!shown<AddFriendPage>(window.get()))
+                openAddFriend();
+            return shown<AddFriendPage>(window.get()) != nullptr;
+        });
+        c.back(shown<AddFriendPage>(window.get()));
+        waitFor([&] { return shown<AddFriendPage>(window.get()) == nullptr && shown<MainShell>(window.get()) == shell; });
         EXPECT_EQ(shell->location(), was);
         EXPECT_TRUE(shell->isTabBarShown());
     }
