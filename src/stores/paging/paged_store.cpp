@@ -606,7 +606,13 @@ QCoro::Task<PagedStore::StagedReload> PagedStore::reloadOpenPages()
     d->started = true;
     const quint64 epoch = d->epoch;
     const quint64 run = ++d->lastStagedRun;
-    const qsizetype pages = d->cursors.size();
+    // The pages shown: a next page that is still on its way or failed before it had a value is not one of them.
+    qsizetype pages = 0;
+    for (const Cursor &open : std::as_const(d->cursors)) {
+        if (d->page(open))
+            ++pages;
+    }
+    pages = std::max<qsizetype>(pages, 1);
     d->staging = PagedStoreStaging { run, {}, {} };
     // A copy: the store may be gone when a page comes.
     const Loader loader = d->options.load;

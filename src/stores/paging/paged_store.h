@@ -94,10 +94,11 @@ public:
         Failed, // a page failed or was refused (checkPage): the rows and the open pages stay as they were
         Dropped, // overtaken by a newer load (another such reload, a refresh, a first-page reload, a new session)
     };
-    // Loads as many pages as are open again, from the first one after the other, into a staging area apart from
-    // the rows, and swaps them in at once when the last one came (fewer when the list ends sooner): a list
-    // reloaded in place keeps its length and nothing moves on screen until then. Pages opened meanwhile go with
-    // the swap; changes applied meanwhile reach the staged pages too. Refused while a refresh runs. Never fails.
+    // Loads as many pages as are shown (opened with a value, at least one) again, from the first one after the
+    // other, into a staging area apart from the rows, and swaps them in at once when the last one came (fewer
+    // when the list ends sooner): a list reloaded in place keeps its length and nothing moves on screen until
+    // then. Pages opened meanwhile go with the swap; changes applied meanwhile reach the staged pages too.
+    // Refused while a refresh runs. Never fails.
     [[nodiscard]] QCoro::Task<StagedReload> reloadOpenPages();
     // A reloadOpenPages() runs.
     [[nodiscard]] bool reloadingOpenPages() const;

@@ -72,6 +72,18 @@ TEST(PagedStoreStagedReloadTest, TheOpenPagesComeAgainOneAfterTheOtherAndReplace
     store->more();
     ASSERT_EQ(source.count(), 7);
     EXPECT_EQ(source.request(6).cursor, QStringLiteral("c9"));
+
+    // A page still on its way is none of the pages shown, and its late answer finds no place.
+    const Outcome again = outcomeOf(store->reloadOpenPages());
+    source.answer(7, postPage({ "a" }, QStringLiteral("c2")));
+    source.answer(8, postPage({ "c" }, QStringLiteral("c3")));
+    source.answer(9, postPage({ "e" }, QStringLiteral("c9")));
+    testsupport::runUntil([&] { return again->has_value(); });
+    EXPECT_EQ(**again, PagedStore::StagedReload::Swapped);
+    EXPECT_EQ(source.count(), 10);
+    source.answer(6, postPage({ "late" }, std::nullopt));
+    EXPECT_EQ(shownIds(*store), (QStringList { "a", "c", "e" }));
+    EXPECT_EQ(store->nextCursor(), QStringLiteral("c9"));
 }
 
 TEST(PagedStoreStagedReloadTest, AListThatEndsSoonerKeepsFewerPagesAndAFailedOrRefusedPageKeepsTheRows)
