@@ -3,33 +3,51 @@
 #include "components/common/async_body_notice.h"
 
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 AsyncBody::AsyncBody(Options options, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("async-body"));
-    m_stack = new QStackedLayout(this);
-    m_loading = new AsyncBodyNotice(true, this);
+    const auto form = m_options.keepsContent ? AsyncBodyNotice::Form::Line : AsyncBodyNotice::Form::Page;
+    m_loading = new AsyncBodyNotice(true, form, this);
     m_loading->setObjectName(QStringLiteral("async-body-loading"));
     m_loading->setMessage(m_options.loadingText);
-    m_message = new AsyncBodyNotice(false, this);
+    m_message = new AsyncBodyNotice(false, form, this);
     m_message->setObjectName(QStringLiteral("async-body-message"));
     connect(m_message, &AsyncBodyNotice::actionTriggered, this, &AsyncBody::retryRequested);
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_message);
+    if (m_options.keepsContent) {
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setSpacing(0);
+        m_column->addWidget(m_loading);
+        m_column->addWidget(m_message);
+        // Without content the line sits at the top.
+        m_column->addStretch(0);
+    } else {
+        m_stack = new QStackedLayout(this);
+        m_stack->addWidget(m_loading);
+        m_stack->addWidget(m_message);
+    }
     showLoading();
 }
 
 QWidget *AsyncBody::currentView() const
 {
-    return m_stack->currentWidget();
+    return m_stack ? m_stack->currentWidget() : m_shown;
 }
 
 void AsyncBody::showView(QWidget *view, Status status)
 {
     m_status = status;
-    m_stack->setCurrentWidget(view);
+    if (m_stack) {
+        m_stack->setCurrentWidget(view);
+        return;
+    }
+    m_shown = view;
+    m_loading->setVisible(view == m_loading);
+    m_message->setVisible(view == m_message);
 }
 
 void AsyncBody::showLoading()
@@ -41,14 +59,21 @@ void AsyncBody::showContent(QWidget *content)
 {
     if (content != m_content) {
         if (m_content) {
-            m_stack->removeWidget(m_content);
+            if (m_stack)
+                m_stack->removeWidget(m_content);
+            else
+                m_column->removeWidget(m_content);
             // The old content may be running the signal that brought the new one.
             m_content->hide();
             m_content->deleteLater();
         }
         m_content = content;
-        if (content)
+        if (content && m_stack) {
             m_stack->addWidget(content);
+        } else if (content) {
+            m_column->insertWidget(0, content, 1);
+            content->show();
+        }
     }
     if (m_content)
         showView(m_content, Status::data);

@@ -6,6 +6,7 @@
 
 class AsyncBodyNotice;
 class QStackedLayout;
+class QVBoxLayout;
 template<class T> class AsyncValue;
 
 // The body of a screen that loads: a spinner (with a line of text) while loading, the content once there is
@@ -26,6 +27,9 @@ public:
         bool filledRetry = false;
         // The cloud-off icon above an error's text.
         bool errorIcon = false;
+        // Loading, errors and notices show as a line under the content instead of in its place, and the
+        // content stays on screen: a list reloaded in place keeps its rows while it loads or after it failed.
+        bool keepsContent = false;
     };
 
     explicit AsyncBody(Options options, QWidget *parent = nullptr);
@@ -54,7 +58,8 @@ public:
     }
 
     [[nodiscard]] Status status() const { return m_status; }
-    // The view shown now: the loading view, the content or the message view.
+    // The view shown now: the loading view, the content or the message view (with keepsContent: the line
+    // under the content, or the content when no line shows).
     [[nodiscard]] QWidget *currentView() const;
     [[nodiscard]] QWidget *content() const { return m_content; }
     [[nodiscard]] AsyncBodyNotice *loadingView() const { return m_loading; }
@@ -70,6 +75,9 @@ private:
     Options m_options;
     Status m_status = Status::loading;
     QStackedLayout *m_stack = nullptr;
+    // With keepsContent: the content above, the loading and message lines under it.
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_shown = nullptr;
     AsyncBodyNotice *m_loading = nullptr;
     AsyncBodyNotice *m_message = nullptr;
     QPointer<QWidget> m_content;

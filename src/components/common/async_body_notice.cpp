@@ -12,24 +12,39 @@
 #include <QVBoxLayout>
 
 AsyncBodyNotice::AsyncBodyNotice(bool spinner, QWidget *parent)
+    : AsyncBodyNotice(spinner, Form::Page, parent)
+{
+}
+
+AsyncBodyNotice::AsyncBodyNotice(bool spinner, Form form, QWidget *parent)
     : QWidget(parent)
 {
     const AsyncBodyStyle &style = AsyncBodyStyle::standard();
     setObjectName(QStringLiteral("async-body-notice"));
+    const bool line = form == Form::Line;
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
+    QScrollArea *scroll = nullptr;
+    QWidget *content = this;
+    if (!line) {
+        scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        content = new QWidget;
+        content->setAutoFillBackground(false);
+    } else {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(style.sideInset, style.sideInset, style.sideInset, style.sideInset);
+    if (line)
+        column->setContentsMargins(style.sideInset, style.lineInset, style.sideInset, style.lineInset);
+    else
+        column->setContentsMargins(style.sideInset, style.sideInset, style.sideInset, style.sideInset);
     column->setSpacing(0);
-    column->addStretch(1);
+    if (!line)
+        column->addStretch(1);
     if (spinner) {
         column->addWidget(new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.spinner, content), 0,
             Qt::AlignHCenter);
@@ -68,12 +83,13 @@ AsyncBodyNotice::AsyncBodyNotice(bool spinner, QWidget *parent)
     actionRow->addWidget(m_action, 1);
     actionRow->addStretch(0);
     column->addLayout(actionRow);
-    column->addStretch(1);
-    scroll->setWidget(content);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    if (!line) {
+        column->addStretch(1);
+        scroll->setWidget(content);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroll);
+    }
     setMessage(QString());
 }
 

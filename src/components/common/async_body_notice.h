@@ -13,7 +13,13 @@ class AsyncBodyNotice final : public QWidget {
     Q_OBJECT
 
 public:
+    enum class Form {
+        Page, // fills the body and scrolls a long text
+        Line, // takes only the height it needs, under content that stays on screen
+    };
+
     explicit AsyncBodyNotice(bool spinner, QWidget *parent = nullptr);
+    AsyncBodyNotice(bool spinner, Form form, QWidget *parent = nullptr);
 
     // The button shows only with an action; filled draws it as the page's main button; icon puts the cloud-off
     // icon above the text.

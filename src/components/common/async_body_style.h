@@ -8,6 +8,7 @@
 struct AsyncBodyStyle final {
     NuvoTextStyle text; // centred, in the secondary text colour
     int sideInset = 32;
+    int lineInset = 12; // above and below the status line under content that stays on screen
     int actionGap = 8; // between the text and a text button
     int filledActionGap = 16; // between the text and a filled button
     int filledActionMaxWidth = 360; // a filled button stays this narrow in a wide window

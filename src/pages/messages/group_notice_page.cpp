@@ -166,7 +166,6 @@ void GroupNoticePage::registerPages(AppRouter &router, ProviderContainer &contai
 
         GroupNoticePageViewModel::Dependencies deps;
         deps.controller = [providers] { return providers->read(groupNoticeControllerProvider.notifier()).get(); };
-        deps.sessionKey = [providers] { return providers->read(groupNoticeSessionKeyProvider); };
         deps.identity = identity;
         deps.bumpManagementRefresh = [providers] {
             providers->read(groupManagementNoticeRefreshProvider.notifier())->increment();

@@ -24,6 +24,13 @@ struct PagedStoreSlot {
     Completer<void> settled;
 };
 
+// The pages of a running reloadOpenPages(), kept apart from the rows until they are swapped in.
+struct PagedStoreStaging {
+    quint64 run = 0;
+    QList<std::optional<QString>> cursors;
+    QList<PagedPage> pages;
+};
+
 struct PagedStore::Impl {
     Options options;
     QList<Cursor> cursors { Cursor() };
@@ -40,6 +47,8 @@ struct PagedStore::Impl {
     bool refreshing = false;
     bool refreshFailed = false;
     bool appendScheduled = false;
+    std::optional<PagedStoreStaging> staging;
+    quint64 lastStagedRun = 0;
     std::optional<SessionIdentity> identity;
     CancelTokenPtr cancel = CancelToken::create();
     std::unique_ptr<SingleFlight<void>> refreshFlight = std::make_unique<SingleFlight<void>>();
@@ -134,6 +143,7 @@ void PagedStore::reloadFirstPage()
 {
     if (!d->started)
         return;
+    d->staging.reset();
     load(Cursor());
     updateStatus();
 }
@@ -219,6 +229,7 @@ QCoro::Task<void> PagedStore::runRefresh()
         d->started = true;
         load(Cursor());
     }
+    d->staging.reset();
     d->refreshing = true;
     d->refreshFailed = false;
     updateStatus();
@@ -301,6 +312,7 @@ void PagedStore::clearForNewSession()
     d->refreshing = false;
     d->refreshFailed = false;
     d->appendScheduled = false;
+    d->staging.reset();
     Q_EMIT itemsAboutToBeReset();
     d->lastItems.clear();
     d->shown.clear();
@@ -516,6 +528,10 @@ void PagedStore::applyChange(const EntityChange &change)
         if (slot.page)
             applyAll(slot.page->items);
     }
+    if (d->staging) {
+        for (PagedPage &page : d->staging->pages)
+            applyAll(page.items);
+    }
     if (updated.isEmpty() && removed.isEmpty())
         return;
     for (const auto &[first, last] : std::as_const(updated))
@@ -578,6 +594,87 @@ bool PagedStore::isRefreshing() const
 CancelTokenPtr PagedStore::cancelToken() const
 {
     return d->cancel;
+}
+
+// Reloading the open pages in place.
+
+QCoro::Task<PagedStore::StagedReload> PagedStore::reloadOpenPages()
+{
+    const QPointer<PagedStore> self(this);
+    if (!mayLoad() || d->refreshing)
+        co_return StagedReload::Dropped;
+    d->started = true;
+    const quint64 epoch = d->epoch;
+    const quint64 run = ++d->lastStagedRun;
+    // The pages shown: a next page that is still on its way or failed before it had a value is not one of them.
+    qsizetype pages = 0;
+    for (const Cursor &open : std::as_const(d->cursors)) {
+        if (d->page(open))
+            ++pages;
+    }
+    pages = std::max<qsizetype>(pages, 1);
+    d->staging = PagedStoreStaging { run, {}, {} };
+    // A copy: the store may be gone when a page comes.
+    const Loader loader = d->options.load;
+    const auto current
+        = [&self, epoch, run] { return self && self->d->epoch == epoch && self->d->staging && self->d->staging->run == run; };
+    try {
+        Cursor cursor;
+        for (qsizetype i = 0; i < pages; ++i) {
+            PageRequest request { cursor, d->options.pageSize, d->cancel };
+            if (!loader)
+                throw std::logic_error("a paged store without a loader");
+            QCoro::Task<PagedPage> loading = loader(request);
+            PagedPage page = co_await std::move(loading);
+            if (!current() || request.cancelToken->isCancelled())
+                co_return StagedReload::Dropped;
+            if (d->options.checkPage)
+                d->options.checkPage(request, page);
+            for (PagedItem &item : page.items)
+                item.revision = ++d->lastRevision;
+            const Cursor next = page.nextCursor;
+            d->staging->cursors.append(cursor);
+            d->staging->pages.append(std::move(page));
+            if (!next || next->isEmpty() || d->staging->cursors.contains(next))
+                break;
+            cursor = next;
+        }
+    } catch (...) {
+        if (!current())
+            co_return StagedReload::Dropped;
+        d->staging.reset();
+        co_return StagedReload::Failed;
+    }
+    swapInStaged();
+    co_return StagedReload::Swapped;
+}
+
+void PagedStore::swapInStaged()
+{
+    PagedStoreStaging staged = std::move(*d->staging);
+    d->staging.reset();
+    // Loads still in flight (a next page asked for meanwhile) belong to the pages this replaces: their answers find
+    // no slot of theirs, and whoever waits on them is let go.
+    for (auto &[cursor, slot] : d->slots)
+        slot.settled.complete();
+    d->slots.clear();
+    d->cursors.clear();
+    for (qsizetype i = 0; i < staged.cursors.size(); ++i) {
+        PagedStoreSlot &slot = d->slots[staged.cursors.at(i)];
+        slot.page = std::move(staged.pages[i]);
+        slot.loading = false;
+        slot.run = ++d->lastRun;
+        slot.settled.complete();
+        d->cursors.append(staged.cursors.at(i));
+    }
+    d->refreshFailed = false;
+    d->appendScheduled = false;
+    recompute();
+}
+
+bool PagedStore::reloadingOpenPages() const
+{
+    return d->staging.has_value();
 }
 
 // Awaitable paging.

@@ -88,6 +88,20 @@ public:
     [[nodiscard]] QCoro::Task<void> reloadFirstPageSettled();
     [[nodiscard]] QCoro::Task<void> moreSettled();
     [[nodiscard]] QCoro::Task<void> retryMoreSettled();
+    // How a reload of the open pages ended.
+    enum class StagedReload {
+        Swapped, // every page came and they replaced the open ones at once
+        Failed, // a page failed or was refused (checkPage): the rows and the open pages stay as they were
+        Dropped, // overtaken by a newer load (another such reload, a refresh, a first-page reload, a new session)
+    };
+    // Loads as many pages as are shown (opened with a value, at least one) again, from the first one after the
+    // other, into a staging area apart from the rows, and swaps them in at once when the last one came (fewer
+    // when the list ends sooner): a list reloaded in place keeps its length and nothing moves on screen until
+    // then. Pages opened meanwhile go with the swap; changes applied meanwhile reach the staged pages too.
+    // Refused while a refresh runs. Never fails.
+    [[nodiscard]] QCoro::Task<StagedReload> reloadOpenPages();
+    // A reloadOpenPages() runs.
+    [[nodiscard]] bool reloadingOpenPages() const;
     // The cursor more() would open next; none at the end of the list or while the last page has no value.
     [[nodiscard]] Cursor nextCursor() const;
     // The first page: a load of it runs, it has a value (kept while it loads again or after a failure), its
@@ -128,6 +142,7 @@ private:
     void cancelLoads();
     void resetToFirstPage();
     void clearForNewSession();
+    void swapInStaged();
     // Works the shown rows and the status out again; appended is the cursor whose first value just came.
     void recompute(const Cursor *appended = nullptr);
     void replaceShown(QList<PagedItem> next);

@@ -9,9 +9,7 @@
 
 const Provider<GroupNoticeSessionKey> groupNoticeSessionKeyProvider(
     "groupNoticeSessionKeyProvider", [](Ref &ref) {
-        return ref.watch(select(sessionStoreProvider, [](const SessionState &state) {
-            return GroupNoticeSessionKey { state.userId, state.generation, state.isAuthenticated() };
-        }));
+        return ref.watch(select(sessionStoreProvider, [](const SessionState &state) { return GroupNoticeSessionKey::of(state); }));
     });
 
 const NotifierProvider<GroupNoticeController> groupNoticeControllerProvider
@@ -22,7 +20,7 @@ const NotifierProvider<GroupNoticeController> groupNoticeControllerProvider
           const Ref self = ref;
           deps.sessionKey = [self] {
               // A key that equals no session once this build is over.
-              return self.mounted() ? self.read(groupNoticeSessionKeyProvider) : GroupNoticeSessionKey { {}, -1, false };
+              return self.mounted() ? self.read(groupNoticeSessionKeyProvider) : GroupNoticeSessionKey { SessionIdentity { -1, std::nullopt }, false };
           };
           deps.refreshSummary = [self]() -> QCoro::Task<void> {
               if (!self.mounted())

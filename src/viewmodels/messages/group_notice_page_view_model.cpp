@@ -34,8 +34,8 @@ void GroupNoticePageViewModel::setNotices(const AsyncValue<GroupNoticeState> &no
     GroupNoticePageState next;
     const AsyncValue<GroupNoticeState> &shown = state().notices;
     // A reload of the same session keeps the list on screen until the new state arrives.
-    if (notices.isLoading() && !notices.hasValue() && shown.hasValue() && m_deps.sessionKey
-        && shown.value().sessionKey == m_deps.sessionKey())
+    if (notices.isLoading() && !notices.hasValue() && shown.hasValue() && m_deps.identity
+        && shown.value().sessionKey.identity == m_deps.identity())
         next.notices = AsyncValue<GroupNoticeState>::loading(shown);
     else
         next.notices = notices;

@@ -29,7 +29,7 @@ public:
     struct Dependencies {
         // The controller the screen watches now; it changes with the session and with an invalidation.
         std::function<GroupNoticeController *()> controller;
-        std::function<GroupNoticeSessionKey()> sessionKey;
+        // Also tells a reload of the same session (kept on screen) from a new one (a spinner).
         ScreenAction::IdentityReader identity;
         // The management notices load again.
         std::function<void()> bumpManagementRefresh;

@@ -1,10 +1,15 @@
 #include "viewmodels/messages/group_notice_state.h"
 
-#include "utils/text.h"
+#include "platform/session/session_state.h"
+
+GroupNoticeSessionKey GroupNoticeSessionKey::of(const SessionState &state)
+{
+    return GroupNoticeSessionKey { SessionIdentity::of(state), state.isAuthenticated() };
+}
 
 bool GroupNoticeSessionKey::canLoad() const
 {
-    return authenticated && userId && !Text::isBlank(*userId);
+    return authenticated && identity.hasAuthenticatedUser();
 }
 
 GroupNoticeState GroupNoticeState::empty(GroupNoticeSessionKey key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/chat/group_notice_records.h"
+#include "platform/session/session_identity.h"
 
 #include <QList>
 #include <QSet>
@@ -8,11 +9,16 @@
 
 #include <optional>
 
-// The identity the notice controller loads for: a new sign-in, account or sign-out is another key.
+struct SessionState;
+
+// The identity the notice controller loads for: the session identity every screen holder checks, plus whether
+// the session holds its tokens (an identity alone cannot tell a session whose tokens were dropped). A new
+// sign-in, account or sign-out is another key.
 struct GroupNoticeSessionKey final {
-    std::optional<QString> userId;
-    qint64 generation = 0;
+    SessionIdentity identity;
     bool authenticated = false;
+
+    [[nodiscard]] static GroupNoticeSessionKey of(const SessionState &state);
 
     // An authenticated session with a user id that is not blank.
     [[nodiscard]] bool canLoad() const;

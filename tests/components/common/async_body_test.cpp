@@ -5,6 +5,7 @@
 #include "support/run_task.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -105,6 +106,58 @@ TEST(AsyncBody, TheErrorIconShowsAboveAFailureOnly)
     body.showNotice(QStringLiteral("暂无内容"));
     EXPECT_FALSE(iconShown()) << "a notice is no failure";
     EXPECT_FALSE(body.loadingView()->findChild<QLabel *>(QStringLiteral("async-body-icon"))->isVisible());
+}
+
+TEST(AsyncBody, UnderContentThatStaysTheLinesShowBelowIt)
+{
+    AsyncBody::Options options;
+    options.keepsContent = true;
+    AsyncBody body(options);
+    body.resize(390, 600);
+    body.show();
+    body.layout()->activate();
+    // Nothing to keep yet: only the loading line.
+    EXPECT_TRUE(body.loadingView()->isVisible());
+    EXPECT_LT(body.loadingView()->height(), 300) << "a line, not the whole body";
+
+    QLabel *rows = asyncBodyContent(QStringLiteral("名单"));
+    body.showContent(rows);
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_FALSE(body.loadingView()->isVisible());
+    EXPECT_FALSE(body.messageView()->isVisible());
+
+    // A reload and its failure keep the rows on screen, with the line under them.
+    body.showLoading();
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_TRUE(body.loadingView()->isVisible());
+    EXPECT_EQ(body.currentView(), body.loadingView());
+    body.showError(QStringLiteral("名单加载失败"));
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_FALSE(body.loadingView()->isVisible());
+    ASSERT_TRUE(body.messageView()->isVisible());
+    body.layout()->activate();
+    EXPECT_GE(body.messageView()->geometry().top(), rows->geometry().bottom());
+    QSignalSpy retries(&body, &AsyncBody::retryRequested);
+    body.messageView()->actionButton()->click();
+    EXPECT_EQ(retries.size(), 1);
+
+    body.setStatus(AsyncBody::Status::data);
+    EXPECT_EQ(body.currentView(), rows);
+    EXPECT_FALSE(body.messageView()->isVisible());
+    body.showNotice(QStringLiteral("暂无已读成员"));
+    EXPECT_EQ(body.status(), AsyncBody::Status::data);
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_FALSE(body.messageView()->actionButton()->isVisible());
+
+    // New content takes the old one's place above the line.
+    QPointer<QWidget> old = rows;
+    QLabel *next = asyncBodyContent(QStringLiteral("新名单"));
+    body.showContent(next);
+    testsupport::drainEvents();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_TRUE(next->isVisible());
+    body.layout()->activate();
+    EXPECT_EQ(next->geometry().top(), 0);
 }
 
 } // namespace

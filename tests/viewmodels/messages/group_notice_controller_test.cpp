@@ -118,7 +118,7 @@ GroupNoticeDecisionResult decisionFor(const ManagedGroupApplicationNotice &notic
 
 struct NoticeControllerFixture {
     std::shared_ptr<ScriptedNoticeRepository> repository = std::make_shared<ScriptedNoticeRepository>();
-    GroupNoticeSessionKey key { QStringLiteral("42"), 3, true };
+    GroupNoticeSessionKey key { SessionIdentity { 3, QStringLiteral("42") }, true };
     QList<qint64> changedGroups;
     int summaryRefreshes = 0;
     int invalidations = 0;
@@ -178,8 +178,9 @@ struct NoticeControllerFixture {
 TEST(GroupNoticeControllerTest, WithoutASignedInUserNothingIsAskedAndRefreshInvalidates)
 {
     for (const GroupNoticeSessionKey &key :
-        { GroupNoticeSessionKey { std::nullopt, 1, true }, GroupNoticeSessionKey { QStringLiteral("  "), 1, true },
-            GroupNoticeSessionKey { QStringLiteral("42"), 1, false } }) {
+        { GroupNoticeSessionKey { SessionIdentity { 1, std::nullopt }, true },
+            GroupNoticeSessionKey { SessionIdentity { 1, QString() }, true },
+            GroupNoticeSessionKey { SessionIdentity { 1, QStringLiteral("42") }, false } }) {
         NoticeControllerFixture f;
         f.key = key;
         f.start();
@@ -352,7 +353,7 @@ TEST(GroupNoticeControllerTest, ResultsOfAnEndedSessionOrAClosedScreenAreDropped
 {
     NoticeControllerFixture f;
     f.start();
-    f.key = GroupNoticeSessionKey { QStringLiteral("43"), 4, true };
+    f.key = GroupNoticeSessionKey { SessionIdentity { 4, QStringLiteral("43") }, true };
     f.answer(GroupNoticeSection::pending, appPage({ application(1) }));
     f.answer(GroupNoticeSection::processed, appPage({}));
     f.answerRemovals({});
