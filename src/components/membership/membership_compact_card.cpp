@@ -5,7 +5,7 @@
 #include "components/mine/mine_card_divider.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,10 +55,10 @@ MembershipCompactCard::MembershipCompactCard(MembershipCompactCardContent conten
     summary.subtitle = content.statusText;
     // A trailing label rather than the row's value text: the value area of a compact row with a subtitle is
     // squeezed to its ellipsis by the title column, and these four characters must always show.
-    const MineSettingsStyle &rowStyle = MineSettingsStyle::standard();
+    const MineStyle &rowStyle = MineStyle::standard();
     auto *trailing = new QLabel(content.showPurchaseEntry ? QStringLiteral("会员中心") : QStringLiteral("查看权益"));
     trailing->setObjectName(QStringLiteral("mine-membership-summary-trailing"));
-    trailing->setFont(rowStyle.compactValue.font);
+    trailing->setFont(rowStyle.settings.compactValue.font);
     trailing->setStyleSheet(QStringLiteral("color: %1;").arg(rowStyle.muted.name(QColor::HexArgb)));
     trailing->setMinimumWidth(trailing->sizeHint().width());
     summary.trailing = trailing;

@@ -5,7 +5,7 @@
 #include "components/membership/membership_profile_badge.h"
 #include "components/mine/mine_avatar.h"
 #include "components/mine/mine_glyph.h"
-#include "components/mine/mine_home_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_identity_line.h"
 #include "utils/text.h"
 
@@ -19,14 +19,14 @@ namespace {
 
 QToolButton *makeQrButton(QWidget *parent, const QString &key)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     auto *button = new QToolButton(parent);
     button->setObjectName(key);
     button->setToolTip(QStringLiteral("我的二维码"));
     button->setAccessibleName(QStringLiteral("我的二维码"));
-    button->setIcon(MineGlyphs::icon(MineGlyph::QrCode, s.ink, s.qrIconSize));
-    button->setIconSize(QSize(s.qrIconSize, s.qrIconSize));
-    button->setFixedSize(s.qrButtonSize, s.qrButtonSize);
+    button->setIcon(MineGlyphs::icon(MineGlyph::QrCode, s.ink, s.home.qrIconSize));
+    button->setIconSize(QSize(s.home.qrIconSize, s.home.qrIconSize));
+    button->setFixedSize(s.home.qrButtonSize, s.home.qrButtonSize);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -43,25 +43,25 @@ MineProfileHeader::MineProfileHeader(
     MineHeaderContent content, std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *parent)
     : QWidget(parent)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     setObjectName(QStringLiteral("mine-profile-header"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(s.identityLineGap * 2);
+    column->setSpacing(s.home.identityLineGap * 2);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(s.headerGap);
-    auto *avatar = new MineAvatar(content.avatarUrl.value_or(QString()), s.avatarSize,
+    row->setSpacing(s.home.headerGap);
+    auto *avatar = new MineAvatar(content.avatarUrl.value_or(QString()), s.home.avatarSize,
         QStringLiteral("mine-profile-avatar"));
-    row->addWidget(new MembershipAvatarDecoration(decoration, s.avatarSize, avatar, nullptr, true, this));
+    row->addWidget(new MembershipAvatarDecoration(decoration, s.home.avatarSize, avatar, nullptr, true, this));
 
     auto *identity = new QVBoxLayout;
-    identity->setSpacing(s.identityLineGap);
+    identity->setSpacing(s.home.identityLineGap);
     identity->addStretch();
     m_nickname = new NuvoElidedLabel(this);
     m_nickname->setObjectName(QStringLiteral("mine-profile-nickname"));
-    m_nickname->setFont(s.nickname.font);
-    m_nickname->setStyleSheet(QStringLiteral("color: %1;").arg(s.nickname.color.name()));
+    m_nickname->setFont(s.home.nickname.font);
+    m_nickname->setStyleSheet(QStringLiteral("color: %1;").arg(s.home.nickname.color.name()));
     m_nickname->setFullText(content.nickname);
     identity->addWidget(m_nickname);
     if (!content.coboId.isEmpty()) {
@@ -83,8 +83,8 @@ MineProfileHeader::MineProfileHeader(
     m_bio->setObjectName(QStringLiteral("mine-profile-bio"));
     m_bio->setWordWrap(true);
     m_bio->setTextFormat(Qt::PlainText);
-    m_bio->setFont(s.bio.font);
-    m_bio->setStyleSheet(QStringLiteral("color: %1;").arg(s.bio.color.name()));
-    m_bio->setMaximumHeight(qCeil(s.bio.lineSpacing() * s.bioLines) + 2);
+    m_bio->setFont(s.home.bio.font);
+    m_bio->setStyleSheet(QStringLiteral("color: %1;").arg(s.home.bio.color.name()));
+    m_bio->setMaximumHeight(qCeil(s.home.bio.lineSpacing() * s.home.bioLines) + 2);
     column->addWidget(m_bio);
 }

@@ -1,6 +1,6 @@
 #include "components/mine/post_visibility_sheet.h"
 
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -11,34 +11,34 @@
 #include <QVBoxLayout>
 
 PostVisibilitySheet::PostVisibilitySheet(QWidget *anchor, PostVisibility initial)
-    : NuvoBottomSheet(anchor, MineAccountStyle::standard().surface, MineAccountStyle::standard().sheetBarrier,
-          MineAccountStyle::standard().sheetTopRadius, 0.9)
+    : NuvoBottomSheet(anchor, MineStyle::standard().surface, MineStyle::standard().sheetBarrier,
+          MineStyle::standard().account.sheetTopRadius, 0.9)
     , m_selected(initial)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("post-visibility-sheet"));
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(style.sheetPadding);
+    layout->setContentsMargins(style.account.sheetPadding);
     auto *handle = new QWidget;
     handle->setObjectName(QStringLiteral("post-visibility-drag-handle"));
-    handle->setFixedSize(style.handle);
+    handle->setFixedSize(style.account.handle);
     handle->setAttribute(Qt::WA_StyledBackground);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(nuvoCssColor(style.hairline)).arg(style.handle.height() / 2));
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(nuvoCssColor(style.hairline)).arg(style.account.handle.height() / 2));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
-    layout->addSpacing(style.handleGap);
+    layout->addSpacing(style.account.handleGap);
     auto *title = new QLabel(QStringLiteral("谁可以看我的动态"));
     title->setObjectName(QStringLiteral("post-visibility-title"));
-    title->setFont(style.sheetTitle.font);
+    title->setFont(style.account.sheetTitle.font);
     title->setAccessibleName(title->text());
     layout->addWidget(title);
-    layout->addSpacing(style.rowGap);
+    layout->addSpacing(style.account.rowGap);
     for (PostVisibility value : { PostVisibility::everyone, PostVisibility::friendsAndFollowers, PostVisibility::onlyMe }) {
         auto *option = new QRadioButton(PostVisibilities::label(value));
         option->setObjectName(QStringLiteral("post-visibility-option-") + PostVisibilities::apiValue(value));
         option->setLayoutDirection(Qt::RightToLeft);
-        option->setMinimumHeight(style.visibilityRowHeight);
-        option->setFont(style.body.font);
+        option->setMinimumHeight(style.account.visibilityRowHeight);
+        option->setFont(style.account.body.font);
         option->setChecked(value == initial);
         option->setStyleSheet(QStringLiteral("QRadioButton { border-bottom: 1px solid %1; }").arg(nuvoCssColor(style.hairline)));
         connect(option, &QRadioButton::toggled, this, [this, value](bool checked) {
@@ -48,9 +48,9 @@ PostVisibilitySheet::PostVisibilitySheet(QWidget *anchor, PostVisibility initial
         m_options.append(option);
         layout->addWidget(option);
     }
-    layout->addSpacing(style.titleGap);
+    layout->addSpacing(style.account.titleGap);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(style.buttonGap);
+    buttons->setSpacing(style.account.buttonGap);
     auto *cancel = new QPushButton(QStringLiteral("取消"));
     cancel->setObjectName(QStringLiteral("post-visibility-cancel"));
     NuvoTheme::setButtonKind(cancel, NuvoButtonKind::Outlined);

@@ -1,6 +1,6 @@
 #include "components/mine/profile_choice_sheet.h"
 
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 
 #include <QLabel>
@@ -19,7 +19,7 @@ public:
         , m_last(last)
         , m_onTap(std::move(onTap))
     {
-        setMinimumHeight(MineAccountStyle::standard().choiceMinHeight);
+        setMinimumHeight(MineStyle::standard().account.choiceMinHeight);
         setCursor(Qt::PointingHandCursor);
     }
     void setSelected(bool selected)
@@ -28,7 +28,7 @@ public:
         update();
     }
     [[nodiscard]] bool selected() const { return m_selected; }
-    [[nodiscard]] QSize sizeHint() const override { return { 200, MineAccountStyle::standard().choiceMinHeight }; }
+    [[nodiscard]] QSize sizeHint() const override { return { 200, MineStyle::standard().account.choiceMinHeight }; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -38,19 +38,19 @@ protected:
     }
     void paintEvent(QPaintEvent *) override
     {
-        const MineAccountStyle &style = MineAccountStyle::standard();
+        const MineStyle &style = MineStyle::standard();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QFont font = style.body.font;
+        QFont font = style.account.body.font;
         font.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
         painter.setFont(font);
         painter.setPen(style.ink);
-        const int radio = style.radioSize;
+        const int radio = style.account.radioSize;
         painter.drawText(rect().adjusted(4, 0, -(radio + 8), 0), Qt::AlignVCenter | Qt::AlignLeft, m_label);
         const QRectF mark(width() - radio - 4, (height() - radio) / 2.0, radio, radio);
         if (m_selected) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(style.accent);
+            painter.setBrush(style.brand);
             painter.drawEllipse(mark);
             painter.setBrush(style.surface);
             painter.drawEllipse(mark.adjusted(radio * 0.3, radio * 0.3, -radio * 0.3, -radio * 0.3));
@@ -80,7 +80,7 @@ ProfileChoiceSheet::ProfileChoiceSheet(
     , m_options(std::move(options))
     , m_selected(initial)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +98,7 @@ ProfileChoiceSheet::ProfileChoiceSheet(
         area->setWidget(list);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
-        area->setFixedHeight(style.choiceScrollHeight);
+        area->setFixedHeight(style.account.choiceScrollHeight);
         body()->addWidget(area);
     } else {
         body()->addWidget(list);

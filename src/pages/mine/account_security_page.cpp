@@ -3,7 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_toast.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_status_badge.h"
@@ -36,7 +36,7 @@ struct SecurityRowContent {
 
 QWidget *accountSecurityRow(SecurityRowContent content)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     MineSettingRowOptions options;
     options.title = content.title;
     options.value = content.value;
@@ -61,7 +61,7 @@ QWidget *accountSecurityRow(SecurityRowContent content)
 
 QWidget *accountSecuritySection(const QList<QWidget *> &rows)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("account-security-section"));
     box->setAttribute(Qt::WA_StyledBackground);
@@ -78,7 +78,7 @@ QWidget *accountSecuritySection(const QList<QWidget *> &rows)
 
 QWidget *accountSecurityBadges(const QString &hint, const QString &text, const QString &badge, bool bound)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,17 +86,17 @@ QWidget *accountSecurityBadges(const QString &hint, const QString &text, const Q
     if (!text.isEmpty()) {
         auto *label = new QLabel(text);
         label->setToolTip(text);
-        label->setFont(style.caption.font);
+        label->setFont(style.account.caption.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
         layout->addWidget(label);
     }
     if (!hint.isEmpty()) {
         auto *label = new QLabel(hint);
-        label->setFont(style.caption.font);
+        label->setFont(style.account.caption.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
         layout->addWidget(label);
     }
-    layout->addWidget(new MineStatusBadge(badge, bound ? style.accent : style.muted));
+    layout->addWidget(new MineStatusBadge(badge, bound ? style.brand : style.muted));
     return box;
 }
 
@@ -143,7 +143,7 @@ void AccountSecurityPage::render(const AccountSecurityState &state)
 
 QWidget *AccountSecurityPage::buildContent(const AccountSecurityState &state)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     m_logout = nullptr;
     m_cancel = nullptr;
     if (!state.profile.hasValue()) {
@@ -189,14 +189,14 @@ QWidget *AccountSecurityPage::buildContent(const AccountSecurityState &state)
 
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, style.rowGap, 0, style.rowInset);
+    layout->setContentsMargins(0, style.account.rowGap, 0, style.account.rowInset);
     layout->setSpacing(0);
     layout->addWidget(accountSecuritySection(first));
     auto *caption = new QLabel(QStringLiteral("隐私设置"));
-    caption->setFont(style.sectionLabel.font);
+    caption->setFont(style.account.sectionLabel.font);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
-    caption->setContentsMargins(style.rowInset, 0, style.rowInset, 0);
-    caption->setFixedHeight(style.sectionLabelHeight);
+    caption->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, 0);
+    caption->setFixedHeight(style.account.sectionLabelHeight);
     layout->addWidget(caption);
     layout->addWidget(accountSecuritySection(second));
     layout->addStretch();
@@ -213,7 +213,7 @@ QWidget *AccountSecurityPage::buildContent(const AccountSecurityState &state)
     m_cancel->setEnabled(idle);
     connect(m_cancel, &QPushButton::clicked, this, [this] { fireAndForget(cancelAccount()); });
     auto *buttons = new QVBoxLayout;
-    buttons->setContentsMargins(style.rowInset, style.rowInset, style.rowInset, 0);
+    buttons->setContentsMargins(style.account.rowInset, style.account.rowInset, style.account.rowInset, 0);
     buttons->addWidget(m_logout);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
