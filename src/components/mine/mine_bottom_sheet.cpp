@@ -33,13 +33,17 @@ MineBottomSheet::MineBottomSheet(QWidget *anchor, const QString &title, int topR
 {
     const MineStyle &style = MineStyle::standard();
     auto *content = new QWidget;
+    m_content = content;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(style.account.sheetPadding);
     column->setSpacing(0);
-    column->addWidget(new MineSheetHandle, 0, Qt::AlignHCenter);
+    m_handle = new MineSheetHandle;
+    column->addWidget(m_handle, 0, Qt::AlignHCenter);
     column->addSpacing(style.account.handleGap);
     auto *heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("mine-sheet-title"));
+    heading->setAccessibleName(title);
+    m_heading = heading;
     heading->setFont(style.account.sheetTitle.font);
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.account.sheetTitle.color)));
     column->addWidget(heading);
@@ -75,4 +79,15 @@ QPushButton *MineBottomSheet::addButtons(const QString &confirmLabel)
             Q_EMIT confirmed();
     });
     return m_confirm;
+}
+
+void MineBottomSheet::setKeys(const QString &key)
+{
+    m_content->setObjectName(key + QStringLiteral("-sheet"));
+    m_handle->setObjectName(key + QStringLiteral("-drag-handle"));
+    m_heading->setObjectName(key + QStringLiteral("-title"));
+    if (m_cancel)
+        m_cancel->setObjectName(key + QStringLiteral("-cancel"));
+    if (m_confirm)
+        m_confirm->setObjectName(key + QStringLiteral("-confirm"));
 }

@@ -4,10 +4,10 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_style.h"
+#include "components/mine/mine_choice_sheet.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_status_badge.h"
-#include "components/mine/post_visibility_sheet.h"
 #include "components/mine/profile_loading_state.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -238,6 +238,26 @@ QCoro::Task<void> AccountSecurityPage::changePassword()
         NuvoToast::show(self, QStringLiteral("密码修改成功"), NuvoToastType::Success);
 }
 
+namespace {
+
+// "谁可以看我的动态": the three choices by their API values, each row with a ring mark and a hairline under it.
+MineChoiceSheetOptions postVisibilityChoices(PostVisibility initial)
+{
+    MineChoiceSheetOptions options;
+    options.title = QStringLiteral("谁可以看我的动态");
+    options.initial = PostVisibilities::apiValue(initial);
+    for (const PostVisibility value : { PostVisibility::everyone, PostVisibility::friendsAndFollowers, PostVisibility::onlyMe })
+        options.choices.append({ PostVisibilities::apiValue(value), PostVisibilities::label(value) });
+    options.rowKeyPrefix = QStringLiteral("post-visibility-option-");
+    options.sheetKey = QStringLiteral("post-visibility");
+    options.rowHeight = MineStyle::standard().account.visibilityRowHeight;
+    options.ruleUnderLast = true;
+    options.ringMark = true;
+    return options;
+}
+
+} // namespace
+
 QCoro::Task<void> AccountSecurityPage::selectPostVisibility()
 {
     const std::optional<PostVisibility> current = m_viewModel->state().visibility.maybeValue();
@@ -245,11 +265,11 @@ QCoro::Task<void> AccountSecurityPage::selectPostVisibility()
         co_return;
     const QPointer<AccountSecurityPage> self(this);
     auto choosing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(),
-        [self, current]() { return PostVisibilitySheet::choose(self, *current); });
+        [self, current]() { return MineChoiceSheet::choose(self, postVisibilityChoices(*current)); });
     const auto chosen = co_await std::move(choosing);
     if (!self || !chosen || !*chosen)
         co_return;
-    co_await self->m_viewModel->savePostVisibility(**chosen);
+    co_await self->m_viewModel->savePostVisibility(PostVisibilities::fromApiValue(**chosen));
 }
 
 QCoro::Task<void> AccountSecurityPage::logout()

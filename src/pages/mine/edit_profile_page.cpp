@@ -7,10 +7,10 @@
 #include "components/common/nuvo_toast.h"
 #include "components/mine/birthday_picker_sheet.h"
 #include "components/mine/china_region_picker_sheet.h"
+#include "components/mine/mine_choice_sheet.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_setting_row.h"
-#include "components/mine/profile_choice_sheet.h"
 #include "components/mine/profile_loading_state.h"
 #include "components/mine/profile_text_edit_sheet.h"
 #include "constants/theme/nuvo_css.h"
@@ -333,9 +333,12 @@ QCoro::Task<void> EditProfilePage::selectGender()
     const QPointer<EditProfilePage> self(this);
     const QString current = m_viewModel->state().draft.gender;
     auto choosing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(), [self, current]() {
-        return ProfileChoiceSheet::choose(self, QStringLiteral("选择性别"), current,
-            { { QStringLiteral("male"), QStringLiteral("男") }, { QStringLiteral("female"), QStringLiteral("女") },
-                { QStringLiteral("unknown"), QStringLiteral("保密") } });
+        MineChoiceSheetOptions options;
+        options.title = QStringLiteral("选择性别");
+        options.initial = current;
+        options.choices = { { QStringLiteral("male"), QStringLiteral("男") },
+            { QStringLiteral("female"), QStringLiteral("女") }, { QStringLiteral("unknown"), QStringLiteral("保密") } };
+        return MineChoiceSheet::choose(self, std::move(options));
     });
     const auto code = co_await std::move(choosing);
     if (self && code && *code)
@@ -379,7 +382,7 @@ QCoro::Task<void> EditProfilePage::selectOccupation()
     if (!self || !options)
         co_return;
     // A repeated code keeps its first place and takes the later name.
-    ProfileChoiceSheet::Options choices;
+    QList<QPair<QString, QString>> choices;
     for (const MineOccupationOption &option : *options) {
         auto found = std::find_if(choices.begin(), choices.end(), [&](const auto &choice) { return choice.first == option.code; });
         if (found == choices.end())
@@ -389,7 +392,12 @@ QCoro::Task<void> EditProfilePage::selectOccupation()
     }
     const QString current = self->m_viewModel->state().draft.occupationCode.value_or(QString());
     auto choosing = GuardedNavigation::runGuardedModal(self->m_navigation.navigatorNow(), [self, current, choices]() {
-        return ProfileChoiceSheet::choose(self, QStringLiteral("选择职业"), current, choices, true);
+        MineChoiceSheetOptions sheet;
+        sheet.title = QStringLiteral("选择职业");
+        sheet.initial = current;
+        sheet.choices = choices;
+        sheet.scrolling = true;
+        return MineChoiceSheet::choose(self, std::move(sheet));
     });
     const auto code = co_await std::move(choosing);
     if (!self || !code || !*code)
