@@ -2,11 +2,10 @@
 
 #include "components/common/nuvo_elided_label.h"
 #include "components/membership/membership_avatar_decoration.h"
-#include "components/membership/membership_profile_badge.h"
 #include "components/mine/mine_avatar.h"
 #include "components/mine/mine_glyph.h"
+#include "components/mine/mine_identity_block.h"
 #include "components/mine/mine_style.h"
-#include "components/mine/mine_identity_line.h"
 #include "utils/text.h"
 
 #include <QFontMetrics>
@@ -112,9 +111,7 @@ MineCreatorHeader::MineCreatorHeader(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(s.home.identityLineGap * 2);
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(s.home.headerGap);
-    auto *avatarButton = new QToolButton(this);
+    auto *avatarButton = new QToolButton;
     avatarButton->setObjectName(QStringLiteral("mine-creator-avatar-homepage"));
     avatarButton->setAccessibleName(QStringLiteral("进入创作者主页"));
     avatarButton->setToolTip(QStringLiteral("进入创作者主页"));
@@ -132,56 +129,33 @@ MineCreatorHeader::MineCreatorHeader(
     avatarButton->setFixedSize(decorated->sizeHint().expandedTo(QSize(s.home.avatarSize, s.home.avatarSize)));
     connect(avatarButton, &QToolButton::clicked, this, &MineCreatorHeader::homepageRequested);
     m_avatarButton = avatarButton;
-    row->addWidget(avatarButton);
 
-    auto *identity = new QVBoxLayout;
-    identity->setSpacing(s.home.identityLineGap);
-    identity->addStretch();
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(s.home.identityLineGap * 2);
-    auto *nickname = new NuvoElidedLabel(this);
+    auto *nameRow = new QWidget;
+    auto *nameLine = new QHBoxLayout(nameRow);
+    nameLine->setContentsMargins(0, 0, 0, 0);
+    nameLine->setSpacing(s.home.identityLineGap * 2);
+    auto *nickname = new NuvoElidedLabel(nameRow);
     nickname->setObjectName(QStringLiteral("mine-creator-nickname"));
     nickname->setFont(s.home.nickname.font);
     nickname->setFullText(content.identity.nickname);
     // The pill follows the name; the name gives way (with an ellipsis) only when the row is short.
     nickname->setMaximumWidth(QFontMetrics(s.home.nickname.font).horizontalAdvance(content.identity.nickname) + 2);
-    nameRow->addWidget(nickname, 1);
-    nameRow->addWidget(pill(QStringLiteral("认证UP主"), this));
-    nameRow->addStretch(0);
-    identity->addLayout(nameRow);
-    auto *level = pill(QStringLiteral("UP主等级: ") + content.levelLabel, this);
+    nameLine->addWidget(nickname, 1);
+    nameLine->addWidget(pill(QStringLiteral("认证UP主"), nameRow));
+    nameLine->addStretch(0);
+    auto *level = pill(QStringLiteral("UP主等级: ") + content.levelLabel, nullptr);
     level->setObjectName(QStringLiteral("mine-creator-level"));
-    identity->addWidget(level, 0, Qt::AlignLeft);
-    if (!content.identity.coboId.isEmpty()) {
-        auto *line = new MineIdentityLine(content.identity.coboId, QStringLiteral("mine-creator-cobo-id"), this);
-        connect(line, &MineIdentityLine::copyRequested, this, &MineCreatorHeader::copyRequested);
-        identity->addWidget(line);
-    }
-    identity->addStretch();
-    row->addLayout(identity, 1);
-    if (!content.identity.coboId.isEmpty()) {
-        m_qr = new QToolButton(this);
-        m_qr->setObjectName(QStringLiteral("mine-creator-qr-entry"));
-        m_qr->setToolTip(QStringLiteral("我的二维码"));
-        m_qr->setAccessibleName(QStringLiteral("我的二维码"));
-        m_qr->setIcon(MineGlyphs::icon(MineGlyph::QrCode, s.ink, s.home.qrIconSize));
-        m_qr->setIconSize(QSize(s.home.qrIconSize, s.home.qrIconSize));
-        m_qr->setFixedSize(s.home.qrButtonSize, s.home.qrButtonSize);
-        m_qr->setAutoRaise(true);
-        connect(m_qr, &QToolButton::clicked, this, &MineCreatorHeader::qrRequested);
-        row->addWidget(m_qr, 0, Qt::AlignVCenter);
-    }
-    column->addLayout(row);
 
-    column->addWidget(new MembershipProfileBadge(decoration, this), 0, Qt::AlignLeft);
-    m_bio = new QLabel(bioText(content.identity.bio, content.creatorIntro), this);
-    m_bio->setObjectName(QStringLiteral("mine-creator-bio"));
-    m_bio->setWordWrap(true);
-    m_bio->setTextFormat(Qt::PlainText);
-    m_bio->setFont(s.home.bio.font);
-    m_bio->setStyleSheet(QStringLiteral("color: %1;").arg(s.home.bio.color.name()));
-    m_bio->setMaximumHeight(qCeil(s.home.bio.lineSpacing() * s.home.bioLines) + 2);
-    column->addWidget(m_bio);
+    MineIdentityBlockContent identity;
+    identity.avatar = avatarButton;
+    identity.lines = { { nameRow, Qt::Alignment() }, { level, Qt::AlignLeft } };
+    identity.coboId = content.identity.coboId;
+    identity.bio = bioText(content.identity.bio, content.creatorIntro);
+    identity.keyPrefix = QStringLiteral("mine-creator");
+    m_identity = new MineIdentityBlock(std::move(identity), std::move(decoration), this);
+    connect(m_identity, &MineIdentityBlock::copyRequested, this, &MineCreatorHeader::copyRequested);
+    connect(m_identity, &MineIdentityBlock::qrRequested, this, &MineCreatorHeader::qrRequested);
+    column->addWidget(m_identity);
 
     auto *stats = new QHBoxLayout;
     stats->setSpacing(0);
@@ -191,4 +165,14 @@ MineCreatorHeader::MineCreatorHeader(
     stats->addWidget(statDivider(this), 0, Qt::AlignVCenter);
     stats->addWidget(stat(content.likes, QStringLiteral("获赞"), this), 1);
     column->addLayout(stats);
+}
+
+QToolButton *MineCreatorHeader::qrButton() const
+{
+    return m_identity->qrButton();
+}
+
+QLabel *MineCreatorHeader::bio() const
+{
+    return m_identity->bio();
 }
