@@ -20,7 +20,7 @@ public:
     QPushButton *addButtons(const QString &confirmLabel = QStringLiteral("确定"));
     [[nodiscard]] QPushButton *confirmButton() const { return m_confirm; }
     [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
-    // Names the parts after key, for a sheet that must be found again: key and "-sheet" for the content,
+    // Names the sheet's controls after key, for a sheet that must be found again: key and "-sheet" for the content,
     // "-drag-handle", "-title", "-cancel" and "-confirm". Call after addButtons().
     void setKeys(const QString &key);
 

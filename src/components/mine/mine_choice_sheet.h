@@ -9,13 +9,13 @@
 
 class QAbstractButton;
 
-// What a choice sheet offers and how its parts are found again.
+// What a choice sheet offers and how its controls are found again.
 struct MineChoiceSheetOptions final {
     QString title;
     QString initial; // selected at first; may be no option's code
     QList<QPair<QString, QString>> choices; // code, label, in order
     QString rowKeyPrefix = QStringLiteral("profile-choice-"); // a row's key is this and its code
-    // When set, names the sheet's parts after it (see MineBottomSheet::setKeys).
+    // When set, names the sheet's controls after it (see MineBottomSheet::setKeys).
     QString sheetKey;
     int rowHeight = 0; // at least this high; 0 is the style's choice row height
     bool ruleUnderLast = false; // a hairline under the last row as well

@@ -77,13 +77,13 @@ TEST_F(MineChoiceSheetTest, AnUnknownInitialCodeIsAnsweredAsItWas)
     EXPECT_EQ(*answer, std::optional<QString>(QStringLiteral("secret")));
 }
 
-// A sheet given a key names its parts after it; "取消" answers nothing.
-TEST_F(MineChoiceSheetTest, AKeyedSheetNamesItsPartsAndCancelAnswersNothing)
+// A sheet given a key names its controls after it; "取消" answers nothing.
+TEST_F(MineChoiceSheetTest, AKeyedSheetNamesItsControlsAndCancelAnswersNothing)
 {
     MineChoiceSheet *sheet = open(QStringLiteral("male"), QStringLiteral("post-visibility"));
     ASSERT_TRUE(sheet);
-    for (const char *part : { "-sheet", "-drag-handle", "-title", "-confirm" })
-        EXPECT_TRUE(sheet->findChild<QWidget *>(QStringLiteral("post-visibility") + QLatin1String(part))) << part;
+    for (const char *suffix : { "-sheet", "-drag-handle", "-title", "-confirm" })
+        EXPECT_TRUE(sheet->findChild<QWidget *>(QStringLiteral("post-visibility") + QLatin1String(suffix))) << suffix;
     tap(sheet->findChild<QPushButton *>(QStringLiteral("post-visibility-cancel")));
     runUntil([this] { return answer.has_value(); });
     EXPECT_EQ(*answer, std::nullopt);
