@@ -1,11 +1,11 @@
 #include "components/membership/membership_compact_card.h"
 
 #include "components/membership/membership_entries_style.h"
-#include "components/membership/membership_entry_icon.h"
 #include "components/mine/mine_card_divider.h"
+#include "components/mine/mine_glyph.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,12 +14,12 @@
 
 namespace {
 
-QToolButton *membershipShortcut(const QString &label, MembershipEntryIcon icon, QWidget *parent)
+QToolButton *membershipShortcut(const QString &label, MineGlyph icon, QWidget *parent)
 {
     const MembershipEntriesStyle &style = MembershipEntriesStyle::standard();
     auto *button = new QToolButton(parent);
     button->setText(label);
-    button->setIcon(membershipEntryIcon(icon, style.accent, style.shortcutIconSize));
+    button->setIcon(MineGlyphs::icon(icon, style.accent, style.shortcutIconSize));
     button->setIconSize(QSize(style.shortcutIconSize, style.shortcutIconSize));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFont(style.shortcutFont);
@@ -48,17 +48,17 @@ MembershipCompactCard::MembershipCompactCard(MembershipCompactCardContent conten
     QList<QWidget *> rows;
 
     auto *leading = new QLabel;
-    leading->setPixmap(membershipEntryIcon(MembershipEntryIcon::PremiumRibbon, style.accent, style.leadingIconSize)
+    leading->setPixmap(MineGlyphs::icon(MineGlyph::PremiumRibbon, style.accent, style.leadingIconSize)
             .pixmap(style.leadingIconSize, style.leadingIconSize));
     MineSettingRowOptions summary;
     summary.title = QStringLiteral("MaroVane 会员");
     summary.subtitle = content.statusText;
     // A trailing label rather than the row's value text: the value area of a compact row with a subtitle is
     // squeezed to its ellipsis by the title column, and these four characters must always show.
-    const MineSettingsStyle &rowStyle = MineSettingsStyle::standard();
+    const MineStyle &rowStyle = MineStyle::standard();
     auto *trailing = new QLabel(content.showPurchaseEntry ? QStringLiteral("会员中心") : QStringLiteral("查看权益"));
     trailing->setObjectName(QStringLiteral("mine-membership-summary-trailing"));
-    trailing->setFont(rowStyle.compactValue.font);
+    trailing->setFont(rowStyle.settings.compactValue.font);
     trailing->setStyleSheet(QStringLiteral("color: %1;").arg(rowStyle.muted.name(QColor::HexArgb)));
     trailing->setMinimumWidth(trailing->sizeHint().width());
     summary.trailing = trailing;
@@ -79,11 +79,11 @@ MembershipCompactCard::MembershipCompactCard(MembershipCompactCardContent conten
         line->addStretch(1);
         const struct {
             QString label;
-            MembershipEntryIcon icon;
+            MineGlyph icon;
             QString path;
         } entries[] = {
-            { QStringLiteral("头像装扮"), MembershipEntryIcon::FaceRetouching, QStringLiteral("/membership/appearance") },
-            { QStringLiteral("主页主题"), MembershipEntryIcon::Palette, QStringLiteral("/membership/themes") },
+            { QStringLiteral("头像装扮"), MineGlyph::FaceRetouching, QStringLiteral("/membership/appearance") },
+            { QStringLiteral("主页主题"), MineGlyph::Palette, QStringLiteral("/membership/themes") },
         };
         for (const auto &entry : entries) {
             QToolButton *button = membershipShortcut(entry.label, entry.icon, shortcuts);

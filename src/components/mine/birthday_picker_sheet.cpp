@@ -1,6 +1,6 @@
 #include "components/mine/birthday_picker_sheet.h"
 
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_wheel_column.h"
 
 #include <QHBoxLayout>
@@ -22,10 +22,10 @@ BirthdayPickerSheet::BirthdayPickerSheet(QWidget *anchor, const QDate &initial, 
     : MineBottomSheet(anchor, QStringLiteral("选择生日"))
     , m_selection(initial, latest)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *wheels = new QWidget;
     wheels->setObjectName(QStringLiteral("birthday-picker"));
-    wheels->setFixedHeight(style.birthdayWheelsHeight);
+    wheels->setFixedHeight(style.account.birthdayWheelsHeight);
     auto *row = new QHBoxLayout(wheels);
     row->setContentsMargins(0, 0, 0, 0);
     m_years = new MineWheelColumn(QStringLiteral("birthday-year-picker"));

@@ -1,7 +1,7 @@
 #include "components/mine/blocked_user_delegate.h"
 
 #include "api/mine/mine_blocked_users_page.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "utils/text.h"
@@ -23,15 +23,15 @@ QString BlockedUserDelegate::initialOf(const QString &name)
 
 QRect BlockedUserDelegate::removeButtonRect(const QRect &row)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
-    const QSize size = style.smallButton;
-    return QRect(row.right() - style.rowInset - size.width() + 1, row.center().y() - size.height() / 2, size.width(),
+    const MineStyle &style = MineStyle::standard();
+    const QSize size = style.account.smallButton;
+    return QRect(row.right() - style.account.rowInset - size.width() + 1, row.center().y() - size.height() / 2, size.width(),
         size.height());
 }
 
 QSize BlockedUserDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), MineAccountStyle::standard().blockedRowHeight);
+    return QSize(option.rect.width(), MineStyle::standard().account.blockedRowHeight);
 }
 
 void BlockedUserDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -39,7 +39,7 @@ void BlockedUserDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const MineBlockedUser *user = pagedValue<MineBlockedUser>(index.data(PagedListModel::ItemRole));
     if (!user)
         return;
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     const QRect row = option.rect;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -49,23 +49,23 @@ void BlockedUserDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (index.row() == 0 || !index.sibling(index.row() - 1, 0).data(PagedListModel::ItemRole).isValid())
         painter->drawLine(row.topLeft(), row.topRight());
 
-    const int avatar = style.blockedAvatarSize;
-    const QRect circle(row.left() + style.rowInset, row.center().y() - avatar / 2, avatar, avatar);
+    const int avatar = style.account.blockedAvatarSize;
+    const QRect circle(row.left() + style.account.rowInset, row.center().y() - avatar / 2, avatar, avatar);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(style.avatarGround);
+    painter->setBrush(style.account.avatarGround);
     painter->drawEllipse(circle);
-    painter->setPen(style.accent);
-    painter->setFont(style.rowTitle.font);
+    painter->setPen(style.brand);
+    painter->setFont(style.account.rowTitle.font);
     painter->drawText(circle, Qt::AlignCenter, initialOf(user->nickname));
 
     const QRect button = removeButtonRect(row);
-    const int textLeft = circle.right() + style.rowGap;
-    const QRect texts(textLeft, row.top(), button.left() - style.rowGap - textLeft, row.height());
-    const QFontMetrics nameMetrics(style.rowTitle.font);
+    const int textLeft = circle.right() + style.account.rowGap;
+    const QRect texts(textLeft, row.top(), button.left() - style.account.rowGap - textLeft, row.height());
+    const QFontMetrics nameMetrics(style.account.rowTitle.font);
     painter->setPen(style.ink);
     painter->drawText(QRect(texts.left(), row.center().y() - nameMetrics.height(), texts.width(), nameMetrics.height()),
         Qt::AlignLeft | Qt::AlignBottom, nameMetrics.elidedText(user->nickname, Qt::ElideRight, texts.width()));
-    painter->setFont(style.caption.font);
+    painter->setFont(style.account.caption.font);
     painter->setPen(style.muted);
     painter->drawText(QRect(texts.left(), row.center().y() + 2, texts.width(), nameMetrics.height()),
         Qt::AlignLeft | Qt::AlignTop, QStringLiteral("已被限制向你发送消息"));
@@ -74,7 +74,7 @@ void BlockedUserDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), button.height() / 2.0, button.height() / 2.0);
     painter->setPen(style.ink);
-    painter->setFont(style.caption.font);
+    painter->setFont(style.account.caption.font);
     painter->drawText(button, Qt::AlignCenter, QStringLiteral("移除"));
     painter->restore();
 }

@@ -1,6 +1,6 @@
 #include "components/mine/china_region_picker_sheet.h"
 
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_wheel_column.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -23,22 +23,22 @@ QStringList regionNames(const QList<ChinaRegionNode> &nodes)
 
 ChinaRegionPickerSheet::ChinaRegionPickerSheet(
     QWidget *anchor, ChinaRegionCatalog catalog, const std::optional<MineRegion> &initial)
-    : MineBottomSheet(anchor, QStringLiteral("选择地区"), MineAccountStyle::standard().sheetTopRadius + 4)
+    : MineBottomSheet(anchor, QStringLiteral("选择地区"), MineStyle::standard().account.sheetTopRadius + 4)
     , m_selection(std::move(catalog), initial)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *labels = new QHBoxLayout;
     for (const char16_t *text : { u"省", u"市", u"区/县" }) {
         auto *label = new QLabel(QString::fromUtf16(text));
         label->setAlignment(Qt::AlignCenter);
-        label->setFont(style.sectionLabel.font);
+        label->setFont(style.account.sectionLabel.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
         labels->addWidget(label, 1);
     }
     body()->addLayout(labels);
     auto *wheels = new QWidget;
     wheels->setObjectName(QStringLiteral("china-region-picker"));
-    wheels->setFixedHeight(style.regionWheelsHeight);
+    wheels->setFixedHeight(style.account.regionWheelsHeight);
     auto *row = new QHBoxLayout(wheels);
     row->setContentsMargins(0, 0, 0, 0);
     m_provinces = new MineWheelColumn(QStringLiteral("china-region-province-picker"));

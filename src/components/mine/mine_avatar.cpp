@@ -2,7 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_network_image.h"
-#include "components/mine/mine_home_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QPainter>
 #include <QRegion>
@@ -21,7 +21,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const MineHomeStyle &s = MineHomeStyle::standard();
+        const MineStyle &s = MineStyle::standard();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -38,14 +38,14 @@ protected:
 MineAvatar::MineAvatar(const QString &url, int size, const QString &key, QWidget *parent)
     : QWidget(parent)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     setFixedSize(size, size);
     NuvoNetworkImageOptions options;
     options.fit = NuvoBoxFit::Cover;
-    options.cacheWidth = s.avatarDecodeSize;
-    options.cacheHeight = s.avatarDecodeSize;
-    options.maxDiskWidth = s.avatarDecodeSize * 2;
-    options.maxDiskHeight = s.avatarDecodeSize * 2;
+    options.cacheWidth = s.home.avatarDecodeSize;
+    options.cacheHeight = s.home.avatarDecodeSize;
+    options.maxDiskWidth = s.home.avatarDecodeSize * 2;
+    options.maxDiskHeight = s.home.avatarDecodeSize * 2;
     m_image = new NuvoNetworkImage(options, this);
     m_image->setObjectName(key);
     m_image->setPlaceholder(new DefaultFigure);

@@ -1,6 +1,6 @@
 #include "components/mine/mine_bottom_sheet.h"
 
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -16,11 +16,11 @@ class MineSheetHandle final : public QWidget {
 public:
     MineSheetHandle()
     {
-        const MineAccountStyle &style = MineAccountStyle::standard();
-        setFixedSize(style.handle);
+        const MineStyle &style = MineStyle::standard();
+        setFixedSize(style.account.handle);
         setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                           .arg(nuvoCssColor(style.hairline))
-                          .arg(style.handle.height() / 2));
+                          .arg(style.account.handle.height() / 2));
         setAttribute(Qt::WA_StyledBackground);
     }
 };
@@ -28,22 +28,26 @@ public:
 } // namespace
 
 MineBottomSheet::MineBottomSheet(QWidget *anchor, const QString &title, int topRadius)
-    : NuvoBottomSheet(anchor, MineAccountStyle::standard().surface, MineAccountStyle::standard().sheetBarrier,
-          topRadius > 0 ? topRadius : MineAccountStyle::standard().sheetTopRadius, 0.9)
+    : NuvoBottomSheet(anchor, MineStyle::standard().surface, MineStyle::standard().sheetBarrier,
+          topRadius > 0 ? topRadius : MineStyle::standard().account.sheetTopRadius, 0.9)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *content = new QWidget;
+    m_content = content;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(style.sheetPadding);
+    column->setContentsMargins(style.account.sheetPadding);
     column->setSpacing(0);
-    column->addWidget(new MineSheetHandle, 0, Qt::AlignHCenter);
-    column->addSpacing(style.handleGap);
+    m_handle = new MineSheetHandle;
+    column->addWidget(m_handle, 0, Qt::AlignHCenter);
+    column->addSpacing(style.account.handleGap);
     auto *heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("mine-sheet-title"));
-    heading->setFont(style.sheetTitle.font);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.sheetTitle.color)));
+    heading->setAccessibleName(title);
+    m_heading = heading;
+    heading->setFont(style.account.sheetTitle.font);
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.account.sheetTitle.color)));
     column->addWidget(heading);
-    column->addSpacing(style.titleGap);
+    column->addSpacing(style.account.titleGap);
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
@@ -53,9 +57,9 @@ MineBottomSheet::MineBottomSheet(QWidget *anchor, const QString &title, int topR
 
 QPushButton *MineBottomSheet::addButtons(const QString &confirmLabel)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *row = new QHBoxLayout;
-    row->setSpacing(style.buttonGap);
+    row->setSpacing(style.account.buttonGap);
     m_cancel = new QPushButton(QStringLiteral("取消"));
     m_cancel->setObjectName(QStringLiteral("mine-sheet-cancel"));
     NuvoTheme::setButtonKind(m_cancel, NuvoButtonKind::Outlined);
@@ -75,4 +79,15 @@ QPushButton *MineBottomSheet::addButtons(const QString &confirmLabel)
             Q_EMIT confirmed();
     });
     return m_confirm;
+}
+
+void MineBottomSheet::setKeys(const QString &key)
+{
+    m_content->setObjectName(key + QStringLiteral("-sheet"));
+    m_handle->setObjectName(key + QStringLiteral("-drag-handle"));
+    m_heading->setObjectName(key + QStringLiteral("-title"));
+    if (m_cancel)
+        m_cancel->setObjectName(key + QStringLiteral("-cancel"));
+    if (m_confirm)
+        m_confirm->setObjectName(key + QStringLiteral("-confirm"));
 }

@@ -20,12 +20,18 @@ public:
     QPushButton *addButtons(const QString &confirmLabel = QStringLiteral("确定"));
     [[nodiscard]] QPushButton *confirmButton() const { return m_confirm; }
     [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
+    // Names the sheet's controls after key, for a sheet that must be found again: key and "-sheet" for the content,
+    // "-drag-handle", "-title", "-cancel" and "-confirm". Call after addButtons().
+    void setKeys(const QString &key);
 
 Q_SIGNALS:
     // "确定" was pressed while the sheet is still open.
     void confirmed();
 
 private:
+    QWidget *m_content = nullptr;
+    QWidget *m_handle = nullptr;
+    QWidget *m_heading = nullptr;
     QVBoxLayout *m_body = nullptr;
     QPushButton *m_confirm = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -1,6 +1,6 @@
 #include "components/mine/mine_compact_switch.h"
 
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,8 +13,8 @@ MineCompactSwitch::MineCompactSwitch(bool value, OnChanged onChanged, bool embed
     , m_onChanged(std::move(onChanged))
     , m_embedded(embedded)
 {
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
-    setFixedSize(embedded ? style.switchEmbeddedFootprint : style.switchStandaloneFootprint);
+    const MineStyle &style = MineStyle::standard();
+    setFixedSize(embedded ? style.settings.switchEmbeddedFootprint : style.settings.switchStandaloneFootprint);
     setEnabled(bool(m_onChanged));
     setFocusPolicy(embedded ? Qt::NoFocus : Qt::StrongFocus);
     setCursor(m_onChanged ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -30,27 +30,27 @@ void MineCompactSwitch::setValue(bool value)
 
 QRect MineCompactSwitch::trackRect() const
 {
-    const QSize track = MineSettingsStyle::standard().switchTrack;
+    const QSize track = MineStyle::standard().settings.switchTrack;
     return QRect(QPoint((width() - track.width()) / 2, (height() - track.height()) / 2), track);
 }
 
 void MineCompactSwitch::paintEvent(QPaintEvent *)
 {
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = trackRect();
     const qreal radius = track.height() / 2.0;
-    QColor trackColor = m_value ? style.brand : style.switchInactiveTrack;
+    QColor trackColor = m_value ? style.brand : style.settings.switchInactiveTrack;
     if (!isEnabled())
-        trackColor = m_value ? style.switchDisabledTrack : style.switchInactiveTrack;
+        trackColor = m_value ? style.settings.switchDisabledTrack : style.settings.switchInactiveTrack;
     painter.setPen(Qt::NoPen);
     painter.setBrush(trackColor);
     painter.drawRoundedRect(track, radius, radius);
-    const qreal thumb = track.height() - 2.0 * style.switchThumbInset;
-    const qreal x = m_value ? track.right() - style.switchThumbInset - thumb : track.left() + style.switchThumbInset;
-    painter.setBrush(style.switchThumb);
-    painter.drawEllipse(QRectF(x, track.top() + style.switchThumbInset, thumb, thumb));
+    const qreal thumb = track.height() - 2.0 * style.settings.switchThumbInset;
+    const qreal x = m_value ? track.right() - style.settings.switchThumbInset - thumb : track.left() + style.settings.switchThumbInset;
+    painter.setBrush(style.settings.switchThumb);
+    painter.drawEllipse(QRectF(x, track.top() + style.settings.switchThumbInset, thumb, thumb));
 }
 
 void MineCompactSwitch::mousePressEvent(QMouseEvent *event)

@@ -2,8 +2,7 @@
 
 #include "components/common/nuvo_dialog.h"
 #include "components/common/nuvo_icons.h"
-#include "components/mine/mine_home_style.h"
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -25,20 +24,20 @@ public:
         , m_accent(accent)
         , m_destructive(destructive)
     {
-        const MineHomeStyle &s = MineHomeStyle::standard();
-        setFixedSize(s.confirmBadgeSize, s.confirmBadgeSize);
+        const MineStyle &s = MineStyle::standard();
+        setFixedSize(s.home.confirmBadgeSize, s.home.confirmBadgeSize);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const MineHomeStyle &s = MineHomeStyle::standard();
+        const MineStyle &s = MineStyle::standard();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(nuvoWithAlpha(m_accent, 0.10));
         painter.drawEllipse(rect());
-        const qreal inset = (width() - s.confirmIconSize) / 2.0;
+        const qreal inset = (width() - s.home.confirmIconSize) / 2.0;
         NuvoIcons::paint(painter, m_destructive ? NuvoIconShape::Warning : NuvoIconShape::Info,
             QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_accent);
     }
@@ -53,37 +52,37 @@ private:
 QCoro::Task<bool> showMineConfirmDialog(
     QWidget *context, QString confirmLabel, QString message, QString title, bool destructive)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
-    const MineSettingsStyle &settings = MineSettingsStyle::standard();
+    const MineStyle &s = MineStyle::standard();
+    const MineStyle &settings = MineStyle::standard();
     const QColor accent = destructive ? settings.danger : settings.brand;
     auto *dialog = new NuvoDialog(context);
     dialog->setObjectName(QStringLiteral("mine-confirm-dialog"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(s.dialogPadding, s.dialogPadding + 2, s.dialogPadding, s.dialogPadding - 4);
+    column->setContentsMargins(s.home.dialogPadding, s.home.dialogPadding + 2, s.home.dialogPadding, s.home.dialogPadding - 4);
     column->setSpacing(0);
     column->addWidget(new ConfirmBadge(accent, destructive, content), 0, Qt::AlignHCenter);
-    column->addSpacing(s.cardPadding + 2);
+    column->addSpacing(s.home.cardPadding + 2);
     auto *heading = new QLabel(title, content);
-    heading->setFont(s.dialogTitle.font);
+    heading->setFont(s.home.dialogTitle.font);
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
     column->addWidget(heading);
-    column->addSpacing(s.identityLineGap * 2);
+    column->addSpacing(s.home.identityLineGap * 2);
     auto *text = new QLabel(message, content);
-    text->setFont(s.body.font);
+    text->setFont(s.home.body.font);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(s.muted.name()));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
-    column->addSpacing(s.dialogPadding);
+    column->addSpacing(s.home.dialogPadding);
     auto *confirm = new QPushButton(confirmLabel, content);
     confirm->setObjectName(QStringLiteral("mine-confirm-dialog-confirm"));
     NuvoTheme::setButtonKind(confirm, NuvoButtonKind::Filled);
     if (destructive)
         confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; }").arg(settings.danger.name()));
     column->addWidget(confirm);
-    column->addSpacing(s.identityLineGap * 2);
+    column->addSpacing(s.home.identityLineGap * 2);
     auto *cancel = new QPushButton(QStringLiteral("取消"), content);
     NuvoTheme::setButtonKind(cancel, NuvoButtonKind::Outlined);
     column->addWidget(cancel);

@@ -1,7 +1,7 @@
 #include "components/mine/mine_creator_center.h"
 
 #include "components/mine/mine_glyph.h"
-#include "components/mine/mine_home_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
 #include "constants/theme/nuvo_theme.h"
@@ -13,14 +13,14 @@
 MineCreatorCenter::MineCreatorCenter(QWidget *parent)
     : QWidget(parent)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     setObjectName(QStringLiteral("mine-creator-center"));
     MineSettingRowOptions title;
     title.title = QStringLiteral("创作者中心");
     title.showChevron = false;
     auto *buttons = new QWidget;
     auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(s.cardPadding / 2, 0, s.cardPadding / 2, s.cardPadding / 2);
+    row->setContentsMargins(s.home.cardPadding / 2, 0, s.home.cardPadding / 2, s.home.cardPadding / 2);
     const struct {
         const char16_t *label;
         MineGlyph glyph;
@@ -33,8 +33,8 @@ MineCreatorCenter::MineCreatorCenter(QWidget *parent)
     for (const auto &entry : entries) {
         auto *button = new QPushButton(QString::fromUtf16(entry.label), buttons);
         NuvoTheme::setButtonKind(button, NuvoButtonKind::Text);
-        button->setIcon(MineGlyphs::icon(entry.glyph, s.brand, s.centerButtonIconSize));
-        button->setIconSize(QSize(s.centerButtonIconSize, s.centerButtonIconSize));
+        button->setIcon(MineGlyphs::icon(entry.glyph, s.brand, s.home.centerButtonIconSize));
+        button->setIconSize(QSize(s.home.centerButtonIconSize, s.home.centerButtonIconSize));
         const QString path = QString::fromLatin1(entry.path);
         connect(button, &QPushButton::clicked, this, [this, path] { Q_EMIT routeRequested(path); });
         row->addWidget(button);

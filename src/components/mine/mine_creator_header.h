@@ -7,6 +7,7 @@
 #include <memory>
 
 class MembershipDecorationViewModel;
+class MineIdentityBlock;
 class QAbstractButton;
 class QLabel;
 class QToolButton;
@@ -32,8 +33,9 @@ public:
         QWidget *parent = nullptr);
 
     [[nodiscard]] QAbstractButton *avatarButton() const { return m_avatarButton; }
-    [[nodiscard]] QToolButton *qrButton() const { return m_qr; }
-    [[nodiscard]] QLabel *bio() const { return m_bio; }
+    // Null without a CoBo ID.
+    [[nodiscard]] QToolButton *qrButton() const;
+    [[nodiscard]] QLabel *bio() const;
 
     // The bio, else the creator intro, else "分享你的创作与生活".
     [[nodiscard]] static QString bioText(const std::optional<QString> &bio, const std::optional<QString> &intro);
@@ -45,6 +47,5 @@ Q_SIGNALS:
 
 private:
     QAbstractButton *m_avatarButton = nullptr;
-    QToolButton *m_qr = nullptr;
-    QLabel *m_bio = nullptr;
+    MineIdentityBlock *m_identity = nullptr;
 };

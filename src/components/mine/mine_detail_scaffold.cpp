@@ -3,7 +3,7 @@
 #include "components/common/navigation_back.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,18 +18,18 @@ public:
     AppBar(const QString &title, QWidget *parent)
         : QWidget(parent)
     {
-        const MineSettingsStyle &style = MineSettingsStyle::standard();
+        const MineStyle &style = MineStyle::standard();
         setObjectName(QStringLiteral("mine-detail-app-bar"));
-        setFixedHeight(style.appBarHeight + style.appBarDivider);
+        setFixedHeight(style.settings.appBarHeight + style.settings.appBarDivider);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_title = new QLabel(title, this);
         m_title->setObjectName(QStringLiteral("mine-detail-title"));
         m_title->setTextFormat(Qt::PlainText);
         m_title->setAlignment(Qt::AlignCenter);
-        m_title->setFont(style.appBarTitle.font);
-        m_title->setStyleSheet(style.appBarTitle.styleSheet());
+        m_title->setFont(style.settings.appBarTitle.font);
+        m_title->setStyleSheet(style.settings.appBarTitle.styleSheet());
         m_ends = new QHBoxLayout;
-        m_ends->setContentsMargins(0, 0, 0, style.appBarDivider);
+        m_ends->setContentsMargins(0, 0, 0, style.settings.appBarDivider);
         m_ends->setSpacing(0);
         setLayout(m_ends);
     }
@@ -46,10 +46,10 @@ protected:
 
     void paintEvent(QPaintEvent *) override
     {
-        const MineSettingsStyle &style = MineSettingsStyle::standard();
+        const MineStyle &style = MineStyle::standard();
         QPainter painter(this);
         painter.fillRect(rect(), style.surface);
-        painter.fillRect(QRect(0, height() - style.appBarDivider, width(), style.appBarDivider), style.hairline);
+        painter.fillRect(QRect(0, height() - style.settings.appBarDivider, width(), style.settings.appBarDivider), style.hairline);
     }
 
 private:
@@ -68,7 +68,7 @@ private:
                 right = std::min(right, w->geometry().left());
         }
         const int half = std::max(0, std::min(width() / 2 - left, right - width() / 2));
-        const int barHeight = height() - MineSettingsStyle::standard().appBarDivider;
+        const int barHeight = height() - MineStyle::standard().settings.appBarDivider;
         m_title->setGeometry(width() / 2 - half, 0, 2 * half, barHeight);
         const QFontMetrics metrics(m_title->font());
         m_title->setText(metrics.elidedText(m_fullTitle(), Qt::ElideRight, 2 * half));
@@ -83,7 +83,7 @@ private:
 MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidget *parent)
     : QWidget(parent)
 {
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     const NuvoAppBarStyle &barStyle = NuvoAppBarStyle::standard();
     if (!options.key.isEmpty())
         setObjectName(options.key);
@@ -95,9 +95,9 @@ MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidge
     m_back->setObjectName(QStringLiteral("mine-detail-back"));
     m_back->setAutoRaise(true);
     m_back->setStyleSheet(barStyle.leadingButtonStyleSheet());
-    m_back->setFixedSize(style.appBarLeadingWidth, style.appBarHeight);
-    m_back->setIconSize(QSize(style.appBarIconSize, style.appBarIconSize));
-    m_back->setIcon(NuvoIcons::icon(NuvoIconShape::ChevronLeft, style.ink, style.appBarIconSize));
+    m_back->setFixedSize(style.settings.appBarLeadingWidth, style.settings.appBarHeight);
+    m_back->setIconSize(QSize(style.settings.appBarIconSize, style.settings.appBarIconSize));
+    m_back->setIcon(NuvoIcons::icon(NuvoIconShape::ChevronLeft, style.ink, style.settings.appBarIconSize));
     m_back->setToolTip(QStringLiteral("返回"));
     m_back->setAccessibleName(QStringLiteral("返回"));
     m_back->setCursor(Qt::PointingHandCursor);
@@ -117,7 +117,7 @@ MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidge
         auto *holder = new QWidget(m_appBar);
         holder->setObjectName(QStringLiteral("mine-detail-action"));
         auto *holderLayout = new QHBoxLayout(holder);
-        holderLayout->setContentsMargins(options.actionInset.value_or(QMargins(0, 0, style.defaultActionInset, 0)));
+        holderLayout->setContentsMargins(options.actionInset.value_or(QMargins(0, 0, style.settings.defaultActionInset, 0)));
         holderLayout->setSpacing(0);
         holderLayout->addWidget(m_action);
         ends->addWidget(holder, 0, Qt::AlignVCenter);
@@ -148,5 +148,5 @@ QString MineDetailScaffold::title() const
 void MineDetailScaffold::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), MineSettingsStyle::standard().pageBackground);
+    painter.fillRect(rect(), MineStyle::standard().pageBackground);
 }

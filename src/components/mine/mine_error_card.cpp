@@ -1,7 +1,7 @@
 #include "components/mine/mine_error_card.h"
 
 #include "components/mine/mine_glyph.h"
-#include "components/mine/mine_home_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QHBoxLayout>
@@ -13,24 +13,24 @@
 MineErrorCard::MineErrorCard(const QString &title, bool unauthorized, QWidget *parent)
     : QWidget(parent)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     setObjectName(QStringLiteral("mine-profile-error"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(s.cardPadding, s.cardPadding, s.cardPadding / 2, s.cardPadding);
-    row->setSpacing(s.headerGap);
+    row->setContentsMargins(s.home.cardPadding, s.home.cardPadding, s.home.cardPadding / 2, s.home.cardPadding);
+    row->setSpacing(s.home.headerGap);
     auto *icon = new QLabel(this);
-    icon->setPixmap(MineGlyphs::icon(unauthorized ? MineGlyph::Lock : MineGlyph::CloudOff, s.muted, s.errorIconSize)
-                        .pixmap(s.errorIconSize, s.errorIconSize));
+    icon->setPixmap(MineGlyphs::icon(unauthorized ? MineGlyph::Lock : MineGlyph::CloudOff, s.muted, s.home.errorIconSize)
+                        .pixmap(s.home.errorIconSize, s.home.errorIconSize));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("mine-profile-error-title"));
-    heading->setFont(s.errorTitle.font);
+    heading->setFont(s.home.errorTitle.font);
     heading->setWordWrap(true);
     auto *hint = new QLabel(unauthorized ? QStringLiteral("请重新登录后查看个人资料")
                                          : QStringLiteral("稍后重试，页面其他功能仍可使用"),
         this);
-    hint->setFont(s.body.font);
+    hint->setFont(s.home.body.font);
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(s.muted.name()));
     texts->addWidget(heading);
@@ -45,7 +45,7 @@ MineErrorCard::MineErrorCard(const QString &title, bool unauthorized, QWidget *p
 
 void MineErrorCard::paintEvent(QPaintEvent *)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(s.hairline, 1));

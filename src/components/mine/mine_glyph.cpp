@@ -114,6 +114,48 @@ void MineGlyphs::paint(QPainter &painter, MineGlyph glyph, const QRectF &rect, c
             p.drawPolyline(QPolygonF({ QPointF(7.5, 12.5), QPointF(10.5, 15.5), QPointF(16.5, 9) }));
             break;
         }
+        case MineGlyph::PremiumRibbon: {
+            p.drawEllipse(QPointF(12, 9), 6, 6);
+            p.drawEllipse(QPointF(12, 9), 2.5, 2.5);
+            QPainterPath tails;
+            tails.moveTo(8.5, 13.8);
+            tails.lineTo(7, 21);
+            tails.lineTo(10, 19.5);
+            tails.lineTo(12, 21.5);
+            tails.lineTo(14, 19.5);
+            tails.lineTo(17, 21);
+            tails.lineTo(15.5, 13.8);
+            p.drawPath(tails);
+            break;
+        }
+        case MineGlyph::FaceRetouching: {
+            p.drawEllipse(QPointF(11, 13), 8, 8);
+            p.drawPoint(QPointF(8.2, 12));
+            p.drawPoint(QPointF(13.8, 12));
+            QPainterPath smile;
+            smile.moveTo(8, 16);
+            smile.quadTo(11, 18.6, 14, 16);
+            p.drawPath(smile);
+            // The sparkle at the upper right.
+            p.drawLine(QPointF(20, 2.5), QPointF(20, 7.5));
+            p.drawLine(QPointF(17.5, 5), QPointF(22.5, 5));
+            break;
+        }
+        case MineGlyph::Palette: {
+            QPainterPath palette;
+            palette.moveTo(12, 3);
+            palette.cubicTo(6.5, 3, 3, 7, 3, 12);
+            palette.cubicTo(3, 17, 7, 21, 12, 21);
+            palette.cubicTo(13.4, 21, 14, 20, 13.6, 18.8);
+            palette.cubicTo(13.1, 17.3, 14, 16, 15.6, 16);
+            palette.lineTo(17.5, 16);
+            palette.cubicTo(19.6, 16, 21, 14.4, 21, 12.2);
+            palette.cubicTo(21, 7, 17, 3, 12, 3);
+            p.drawPath(palette);
+            for (const QPointF &spot : { QPointF(7.5, 11), QPointF(10, 7.3), QPointF(14.5, 7.3), QPointF(17, 11) })
+                p.drawEllipse(spot, 0.9, 0.9);
+            break;
+        }
         default:
             break;
         }

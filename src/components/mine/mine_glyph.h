@@ -6,7 +6,7 @@
 
 class QPainter;
 
-// The mine tab's line icons beyond the UI kit's set, drawn as rounded strokes at any size and colour.
+// The line icons of the mine tab and its membership card beyond the UI kit's set, drawn as rounded strokes at any size and colour.
 enum class MineGlyph {
     QrCode, // three finder squares and a few modules
     Copy, // two overlapping rounded sheets
@@ -21,6 +21,9 @@ enum class MineGlyph {
     Lock, // a padlock: sign in again
     CloudOff, // a cloud struck through: nothing could be loaded
     Verified, // a filled circle with a check: the creator mark
+    PremiumRibbon, // a medal on two ribbon tails: the membership
+    FaceRetouching, // a face with a sparkle: avatar frames
+    Palette, // a painter's palette with paint spots: profile themes
 };
 
 class MineGlyphs final {

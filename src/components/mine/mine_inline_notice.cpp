@@ -1,6 +1,6 @@
 #include "components/mine/mine_inline_notice.h"
 
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,23 +9,23 @@
 MineInlineNotice::MineInlineNotice(MineInlineNoticeOptions options, QWidget *parent)
     : QWidget(parent)
 {
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     m_color = options.color.isValid() ? options.color : style.brand;
     if (!options.key.isEmpty())
         setObjectName(options.key);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(style.noticePadding, style.noticePadding, style.noticePadding, style.noticePadding);
-    row->setSpacing(style.noticeGap);
+    row->setContentsMargins(style.settings.noticePadding, style.settings.noticePadding, style.settings.noticePadding, style.settings.noticePadding);
+    row->setSpacing(style.settings.noticeGap);
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("mine-inline-notice-icon"));
-    icon->setFixedSize(style.noticeIconSize, style.noticeIconSize);
-    icon->setPixmap(NuvoIcons::icon(options.icon, m_color, style.noticeIconSize).pixmap(style.noticeIconSize));
+    icon->setFixedSize(style.settings.noticeIconSize, style.settings.noticeIconSize);
+    icon->setPixmap(NuvoIcons::icon(options.icon, m_color, style.settings.noticeIconSize).pixmap(style.settings.noticeIconSize));
     row->addWidget(icon, 0, Qt::AlignTop);
 
     const NuvoTextStyle text = NuvoTextStyle::make(
-        MineSettingsStyle::standard().compactValue.font, style.noticeFontSize, 400, m_color, style.noticeLineHeight);
+        MineStyle::standard().settings.compactValue.font, style.settings.noticeFontSize, 400, m_color, style.settings.noticeLineHeight);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("mine-inline-notice-message"));
     m_message->setTextFormat(Qt::RichText);
@@ -40,13 +40,13 @@ MineInlineNotice::MineInlineNotice(MineInlineNoticeOptions options, QWidget *par
 QColor MineInlineNotice::tint() const
 {
     QColor tint = m_color;
-    tint.setAlphaF(float(MineSettingsStyle::standard().noticeTint));
+    tint.setAlphaF(float(MineStyle::standard().noticeTint));
     return tint;
 }
 
 void MineInlineNotice::paintEvent(QPaintEvent *)
 {
-    const int radius = MineSettingsStyle::standard().noticeRadius;
+    const int radius = MineStyle::standard().settings.noticeRadius;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -1,6 +1,6 @@
 #include "components/mine/mine_page_notice.h"
 
-#include "components/mine/mine_home_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -12,13 +12,13 @@
 MinePageNotice::MinePageNotice(const QString &message, bool offersRetry, const QString &key, QWidget *parent)
     : QWidget(parent)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     setObjectName(key);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(s.cardPadding, s.cardPadding / 2, s.cardPadding / 2, s.cardPadding / 2);
+    row->setContentsMargins(s.home.cardPadding, s.home.cardPadding / 2, s.home.cardPadding / 2, s.home.cardPadding / 2);
     m_message = new QLabel(message, this);
     m_message->setWordWrap(true);
-    m_message->setFont(s.body.font);
+    m_message->setFont(s.home.body.font);
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(s.muted.name()));
     row->addWidget(m_message, 1);
     if (offersRetry) {
@@ -31,7 +31,7 @@ MinePageNotice::MinePageNotice(const QString &message, bool offersRetry, const Q
 
 void MinePageNotice::paintEvent(QPaintEvent *)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

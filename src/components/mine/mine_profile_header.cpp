@@ -2,37 +2,12 @@
 
 #include "components/common/nuvo_elided_label.h"
 #include "components/membership/membership_avatar_decoration.h"
-#include "components/membership/membership_profile_badge.h"
 #include "components/mine/mine_avatar.h"
-#include "components/mine/mine_glyph.h"
-#include "components/mine/mine_home_style.h"
-#include "components/mine/mine_identity_line.h"
+#include "components/mine/mine_identity_block.h"
+#include "components/mine/mine_style.h"
 #include "utils/text.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QtMath>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QToolButton *makeQrButton(QWidget *parent, const QString &key)
-{
-    const MineHomeStyle &s = MineHomeStyle::standard();
-    auto *button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setToolTip(QStringLiteral("我的二维码"));
-    button->setAccessibleName(QStringLiteral("我的二维码"));
-    button->setIcon(MineGlyphs::icon(MineGlyph::QrCode, s.ink, s.qrIconSize));
-    button->setIconSize(QSize(s.qrIconSize, s.qrIconSize));
-    button->setFixedSize(s.qrButtonSize, s.qrButtonSize);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-} // namespace
 
 QString MineProfileHeader::bioText(const std::optional<QString> &bio)
 {
@@ -43,48 +18,36 @@ MineProfileHeader::MineProfileHeader(
     MineHeaderContent content, std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *parent)
     : QWidget(parent)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     setObjectName(QStringLiteral("mine-profile-header"));
+    auto *avatar = new MineAvatar(content.avatarUrl.value_or(QString()), s.home.avatarSize,
+        QStringLiteral("mine-profile-avatar"));
+    m_nickname = new NuvoElidedLabel;
+    m_nickname->setObjectName(QStringLiteral("mine-profile-nickname"));
+    m_nickname->setFont(s.home.nickname.font);
+    m_nickname->setStyleSheet(QStringLiteral("color: %1;").arg(s.home.nickname.color.name()));
+    m_nickname->setFullText(content.nickname);
+
+    MineIdentityBlockContent identity;
+    identity.avatar = new MembershipAvatarDecoration(decoration, s.home.avatarSize, avatar, nullptr, true);
+    identity.lines = { { m_nickname, Qt::Alignment() } };
+    identity.coboId = content.coboId;
+    identity.bio = bioText(content.bio);
+    identity.keyPrefix = QStringLiteral("mine-profile");
+    m_identity = new MineIdentityBlock(std::move(identity), std::move(decoration), this);
+    connect(m_identity, &MineIdentityBlock::copyRequested, this, &MineProfileHeader::copyRequested);
+    connect(m_identity, &MineIdentityBlock::qrRequested, this, &MineProfileHeader::qrRequested);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(s.identityLineGap * 2);
+    column->addWidget(m_identity);
+}
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(s.headerGap);
-    auto *avatar = new MineAvatar(content.avatarUrl.value_or(QString()), s.avatarSize,
-        QStringLiteral("mine-profile-avatar"));
-    row->addWidget(new MembershipAvatarDecoration(decoration, s.avatarSize, avatar, nullptr, true, this));
+QLabel *MineProfileHeader::bio() const
+{
+    return m_identity->bio();
+}
 
-    auto *identity = new QVBoxLayout;
-    identity->setSpacing(s.identityLineGap);
-    identity->addStretch();
-    m_nickname = new NuvoElidedLabel(this);
-    m_nickname->setObjectName(QStringLiteral("mine-profile-nickname"));
-    m_nickname->setFont(s.nickname.font);
-    m_nickname->setStyleSheet(QStringLiteral("color: %1;").arg(s.nickname.color.name()));
-    m_nickname->setFullText(content.nickname);
-    identity->addWidget(m_nickname);
-    if (!content.coboId.isEmpty()) {
-        auto *line = new MineIdentityLine(content.coboId, QStringLiteral("mine-profile-cobo-id"), this);
-        connect(line, &MineIdentityLine::copyRequested, this, &MineProfileHeader::copyRequested);
-        identity->addWidget(line);
-    }
-    identity->addStretch();
-    row->addLayout(identity, 1);
-    if (!content.coboId.isEmpty()) {
-        m_qr = makeQrButton(this, QStringLiteral("mine-profile-qr-entry"));
-        connect(m_qr, &QToolButton::clicked, this, &MineProfileHeader::qrRequested);
-        row->addWidget(m_qr, 0, Qt::AlignVCenter);
-    }
-    column->addLayout(row);
-
-    column->addWidget(new MembershipProfileBadge(decoration, this), 0, Qt::AlignLeft);
-    m_bio = new QLabel(bioText(content.bio), this);
-    m_bio->setObjectName(QStringLiteral("mine-profile-bio"));
-    m_bio->setWordWrap(true);
-    m_bio->setTextFormat(Qt::PlainText);
-    m_bio->setFont(s.bio.font);
-    m_bio->setStyleSheet(QStringLiteral("color: %1;").arg(s.bio.color.name()));
-    m_bio->setMaximumHeight(qCeil(s.bio.lineSpacing() * s.bioLines) + 2);
-    column->addWidget(m_bio);
+QToolButton *MineProfileHeader::qrButton() const
+{
+    return m_identity->qrButton();
 }

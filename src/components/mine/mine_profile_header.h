@@ -7,6 +7,7 @@
 #include <optional>
 
 class MembershipDecorationViewModel;
+class MineIdentityBlock;
 class NuvoElidedLabel;
 class QLabel;
 class QToolButton;
@@ -30,9 +31,9 @@ public:
         QWidget *parent = nullptr);
 
     [[nodiscard]] NuvoElidedLabel *nickname() const { return m_nickname; }
-    [[nodiscard]] QLabel *bio() const { return m_bio; }
+    [[nodiscard]] QLabel *bio() const;
     // Null without a CoBo ID.
-    [[nodiscard]] QToolButton *qrButton() const { return m_qr; }
+    [[nodiscard]] QToolButton *qrButton() const;
 
     // "去编辑个人资料，介绍一下你自己吧" for an absent or blank bio.
     [[nodiscard]] static QString bioText(const std::optional<QString> &bio);
@@ -43,6 +44,5 @@ Q_SIGNALS:
 
 private:
     NuvoElidedLabel *m_nickname = nullptr;
-    QLabel *m_bio = nullptr;
-    QToolButton *m_qr = nullptr;
+    MineIdentityBlock *m_identity = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "components/mine/mine_quick_actions.h"
 
 #include "components/mine/mine_glyph.h"
-#include "components/mine/mine_home_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_skeleton_bar.h"
 
 #include <QAbstractButton>
@@ -24,31 +24,31 @@ public:
     QuickActionCard(int index, std::optional<qint64> count, QWidget *parent)
         : QAbstractButton(parent)
     {
-        const MineHomeStyle &s = MineHomeStyle::standard();
+        const MineStyle &s = MineStyle::standard();
         setObjectName(QStringLiteral("mine-quick-action-%1").arg(index));
         setText(MineQuickActions::label(index));
         setAccessibleName(text());
         setCursor(Qt::PointingHandCursor);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(s.cardPadding / 2, s.cardPadding / 2, s.cardPadding / 2, s.cardPadding / 2);
-        column->setSpacing(s.identityLineGap);
+        column->setContentsMargins(s.home.cardPadding / 2, s.home.cardPadding / 2, s.home.cardPadding / 2, s.home.cardPadding / 2);
+        column->setSpacing(s.home.identityLineGap);
         auto *top = new QHBoxLayout;
-        top->setSpacing(s.identityLineGap);
+        top->setSpacing(s.home.identityLineGap);
         auto *icon = new QLabel(this);
         icon->setPixmap(
-            MineGlyphs::icon(kGlyphs[index], s.brand, s.quickIconSize).pixmap(s.quickIconSize, s.quickIconSize));
+            MineGlyphs::icon(kGlyphs[index], s.brand, s.home.quickIconSize).pixmap(s.home.quickIconSize, s.home.quickIconSize));
         auto *label = new QLabel(text(), this);
-        label->setFont(s.quickLabel.font);
+        label->setFont(s.home.quickLabel.font);
         top->addWidget(icon);
         top->addWidget(label, 1);
         column->addLayout(top);
         if (count) {
             auto *number = new QLabel(QString::number(*count), this);
             number->setObjectName(QStringLiteral("mine-quick-action-count"));
-            number->setFont(s.quickCount.font);
+            number->setFont(s.home.quickCount.font);
             column->addWidget(number);
         } else {
-            column->addWidget(new MineSkeletonBar(s.skeletonNarrowWidth / 2, this));
+            column->addWidget(new MineSkeletonBar(s.home.skeletonNarrowWidth / 2, this));
         }
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -57,12 +57,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const MineHomeStyle &s = MineHomeStyle::standard();
+        const MineStyle &s = MineStyle::standard();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(s.hairline, 1));
         painter.setBrush(isDown() ? s.pressHighlight : s.surface);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), s.quickRadius, s.quickRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), s.home.quickRadius, s.home.quickRadius);
     }
 };
 
@@ -109,8 +109,8 @@ MineQuickActions::MineQuickActions(std::optional<QList<qint64>> counts, QWidget 
 
 QSize MineQuickActions::sizeHint() const
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
-    return QSize(width(), qCeil(s.quickHeight * textScale(this)) + 2);
+    const MineStyle &s = MineStyle::standard();
+    return QSize(width(), qCeil(s.home.quickHeight * textScale(this)) + 2);
 }
 
 void MineQuickActions::resizeEvent(QResizeEvent *)
@@ -120,14 +120,14 @@ void MineQuickActions::resizeEvent(QResizeEvent *)
 
 void MineQuickActions::place()
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     const qreal scale = textScale(this);
-    const int cardWidth = qMax((width() - s.quickGap * (kCount - 1)) / kCount, qCeil(s.quickMinWidth * scale));
-    const int cardHeight = qCeil(s.quickHeight * scale);
+    const int cardWidth = qMax((width() - s.home.quickGap * (kCount - 1)) / kCount, qCeil(s.home.quickMinWidth * scale));
+    const int cardHeight = qCeil(s.home.quickHeight * scale);
     int x = 0;
     for (QAbstractButton *card : std::as_const(m_cards)) {
         card->setGeometry(x, 0, cardWidth, cardHeight);
-        x += cardWidth + s.quickGap;
+        x += cardWidth + s.home.quickGap;
     }
-    m_row->resize(x - s.quickGap, cardHeight);
+    m_row->resize(x - s.home.quickGap, cardHeight);
 }

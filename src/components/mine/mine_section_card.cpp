@@ -1,6 +1,6 @@
 #include "components/mine/mine_section_card.h"
 
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,11 +22,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const MineSettingsStyle &style = MineSettingsStyle::standard();
+        const MineStyle &style = MineStyle::standard();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal half = style.cardBorder / 2.0;
-        painter.setPen(QPen(style.hairline, style.cardBorder));
+        const qreal half = style.settings.cardBorder / 2.0;
+        painter.setPen(QPen(style.hairline, style.settings.cardBorder));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), m_radius, m_radius);
     }
@@ -39,13 +39,13 @@ MineSectionCard::MineSectionCard(MineSectionCardOptions options, QWidget *parent
     : QWidget(parent)
     , m_options(std::move(options))
 {
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     if (!m_options.key.isEmpty())
         setObjectName(m_options.key);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto *outer = new QVBoxLayout(this);
-    const int border = style.cardBorder;
+    const int border = style.settings.cardBorder;
     outer->setContentsMargins(m_options.margin + QMargins(border, border, border, border));
     outer->setSpacing(0);
     m_clip = new QWidget(this);
@@ -73,7 +73,7 @@ void MineSectionCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(MineSettingsStyle::standard().surface);
+    painter.setBrush(MineStyle::standard().surface);
     painter.drawRoundedRect(QRectF(cardRect()), m_options.cornerRadius, m_options.cornerRadius);
 }
 
@@ -88,7 +88,7 @@ void MineSectionCard::resizeEvent(QResizeEvent *event)
 void MineSectionCard::updateClip()
 {
     // A widget mask is not anti-aliased; the anti-aliased hairline drawn over the edge hides the steps.
-    const int inner = std::max(0, m_options.cornerRadius - MineSettingsStyle::standard().cardBorder);
+    const int inner = std::max(0, m_options.cornerRadius - MineStyle::standard().settings.cardBorder);
     QPainterPath outline;
     outline.addRoundedRect(QRectF(m_clip->rect()), inner, inner);
     m_clip->setMask(QRegion(outline.toFillPolygon().toPolygon()));

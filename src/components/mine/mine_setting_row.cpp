@@ -2,7 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_value_label.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -62,27 +62,27 @@ bool MineSettingRow::showsSpinner() const
 
 void MineSettingRow::build()
 {
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     const bool compact = m_options.compact;
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    setMinimumHeight(m_options.minHeight.value_or(compact ? style.compactMinHeight : style.airyMinHeight));
+    setMinimumHeight(m_options.minHeight.value_or(compact ? style.settings.compactMinHeight : style.settings.airyMinHeight));
     setFocusPolicy(isTappable() ? Qt::StrongFocus : Qt::NoFocus);
     setAccessibleName(m_options.title);
 
     auto *row = new QHBoxLayout(this);
-    const int vertical = compact ? style.compactVerticalInset : style.airyVerticalInset;
+    const int vertical = compact ? style.settings.compactVerticalInset : style.settings.airyVerticalInset;
     row->setContentsMargins(m_options.horizontalInset, vertical, m_options.horizontalInset, vertical);
     row->setSpacing(0);
 
     if (m_options.leading) {
         auto *box = new QWidget(this);
-        box->setFixedWidth(style.leadingBoxWidth);
+        box->setFixedWidth(style.settings.leadingBoxWidth);
         auto *boxLayout = new QHBoxLayout(box);
         boxLayout->setContentsMargins(0, 0, 0, 0);
         boxLayout->addWidget(m_options.leading, 0, Qt::AlignCenter);
         row->addWidget(box);
-        row->addSpacing(style.leadingGap);
+        row->addSpacing(style.settings.leadingGap);
     }
 
     auto *column = new QWidget(this);
@@ -91,7 +91,7 @@ void MineSettingRow::build()
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
     columnLayout->addStretch(1);
-    const NuvoTextStyle &titleStyle = compact ? style.compactTitle : style.airyTitle;
+    const NuvoTextStyle &titleStyle = compact ? style.settings.compactTitle : style.settings.airyTitle;
     const QColor titleColor = m_options.destructive ? style.danger : (m_options.enabled ? style.ink : style.muted);
     m_title = new QLabel(m_options.title, column);
     m_title->setObjectName(QStringLiteral("mine-setting-row-title"));
@@ -100,8 +100,8 @@ void MineSettingRow::build()
     m_title->setStyleSheet(colorCss(titleColor));
     columnLayout->addWidget(m_title);
     if (!m_options.subtitle.isEmpty()) {
-        const NuvoTextStyle &subtitleStyle = compact ? style.compactSubtitle : style.airySubtitle;
-        columnLayout->addSpacing(style.subtitleGap);
+        const NuvoTextStyle &subtitleStyle = compact ? style.settings.compactSubtitle : style.settings.airySubtitle;
+        columnLayout->addSpacing(style.settings.subtitleGap);
         m_subtitle = new QLabel(column);
         m_subtitle->setObjectName(QStringLiteral("mine-setting-row-subtitle"));
         m_subtitle->setTextFormat(Qt::RichText);
@@ -118,7 +118,7 @@ void MineSettingRow::build()
 
     const bool hasRight = m_options.trailing || !m_options.value.isEmpty();
     if (hasRight) {
-        row->addSpacing(style.trailingGap);
+        row->addSpacing(style.settings.trailingGap);
         m_right = new QWidget(this);
         m_right->setObjectName(QStringLiteral("mine-setting-row-right"));
         auto *rightLayout = new QHBoxLayout(m_right);
@@ -128,14 +128,14 @@ void MineSettingRow::build()
         if (m_options.trailing) {
             rightLayout->addWidget(m_options.trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
         } else {
-            const NuvoTextStyle &valueStyle = compact ? style.compactValue : style.airyValue;
+            const NuvoTextStyle &valueStyle = compact ? style.settings.compactValue : style.settings.airyValue;
             QColor valueColor = style.muted;
             if (!m_options.enabled)
-                valueColor.setAlphaF(float(style.disabledValueOpacity));
+                valueColor.setAlphaF(float(style.settings.disabledValueOpacity));
             m_value = new MineValueLabel(m_options.value, m_right);
             m_value->setObjectName(QStringLiteral("mine-setting-row-value"));
             m_value->setFont(valueStyle.font);
-            m_value->setStyleSheet(QStringLiteral("QLabel { %1 } ").arg(colorCss(valueColor)) + style.tooltipStyleSheet());
+            m_value->setStyleSheet(QStringLiteral("QLabel { %1 } ").arg(colorCss(valueColor)) + style.settings.tooltipStyleSheet());
             if (compact)
                 m_value->setToolTip(m_options.value);
             // The value takes the width it needs (the stretch before it keeps it at the right end), less only when
@@ -150,13 +150,13 @@ void MineSettingRow::build()
     if (m_options.showChevron && m_options.enabled) {
         m_chevronPart = new QWidget(this);
         auto *chevronLayout = new QHBoxLayout(m_chevronPart);
-        chevronLayout->setContentsMargins(compact ? style.compactChevronGap : style.airyChevronGap, 0, 0, 0);
+        chevronLayout->setContentsMargins(compact ? style.settings.compactChevronGap : style.settings.airyChevronGap, 0, 0, 0);
         chevronLayout->setSpacing(0);
         m_chevron = new QLabel(m_chevronPart);
         m_chevron->setObjectName(QStringLiteral("mine-setting-row-chevron"));
-        m_chevron->setFixedSize(style.chevronSize, style.chevronSize);
-        m_chevron->setPixmap(rightChevron(compact ? style.muted : style.faint, style.chevronSize, devicePixelRatioF()));
-        m_spinner = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.muted, m_chevronPart);
+        m_chevron->setFixedSize(style.settings.chevronSize, style.settings.chevronSize);
+        m_chevron->setPixmap(rightChevron(compact ? style.muted : style.faint, style.settings.chevronSize, devicePixelRatioF()));
+        m_spinner = new NuvoSpinner(style.settings.spinnerSize, style.settings.spinnerStroke, style.muted, m_chevronPart);
         m_spinner->setObjectName(QStringLiteral("mine-setting-row-spinner"));
         chevronLayout->addWidget(m_chevron);
         chevronLayout->addWidget(m_spinner);
@@ -207,14 +207,14 @@ void MineSettingRow::fitRightPart()
 {
     if (!m_right || !m_options.compact)
         return;
-    const int limit = int(width() * MineSettingsStyle::standard().compactTrailingShare);
+    const int limit = int(width() * MineStyle::standard().settings.compactTrailingShare);
     if (m_right->maximumWidth() != limit)
         m_right->setMaximumWidth(limit);
 }
 
 void MineSettingRow::paintEvent(QPaintEvent *)
 {
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     QPainter painter(this);
     if (m_options.compact)
         painter.fillRect(rect(), style.surface);

@@ -3,7 +3,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_compact_switch.h"
 #include "components/mine/mine_setting_row.h"
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -52,17 +52,17 @@ MineSettingSwitchRow::MineSettingSwitchRow(MineSettingSwitchRowOptions options, 
     }();
     Q_UNUSED(factoryInstalled);
 
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     if (!m_options.key.isEmpty())
         setObjectName(m_options.key);
     setAccessibleName(m_options.title);
 
     auto *trailing = new QWidget;
-    trailing->setFixedSize(style.switchRowTrailingBox);
+    trailing->setFixedSize(style.settings.switchRowTrailingBox);
     auto *box = new QHBoxLayout(trailing);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    m_spinner = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.muted, trailing);
+    m_spinner = new NuvoSpinner(style.settings.spinnerSize, style.settings.spinnerStroke, style.muted, trailing);
     m_spinner->setObjectName(QStringLiteral("mine-switch-row-spinner"));
     m_spinner->setVisible(m_options.busy);
     box->addWidget(m_spinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -80,7 +80,7 @@ MineSettingSwitchRow::MineSettingSwitchRow(MineSettingSwitchRowOptions options, 
     rowOptions.showChevron = false;
     rowOptions.destructive = false;
     rowOptions.busy = false;
-    rowOptions.minHeight = style.compactMinHeight;
+    rowOptions.minHeight = style.settings.compactMinHeight;
     rowOptions.horizontalInset = m_options.horizontalInset;
     rowOptions.enabled = bool(m_options.onChanged);
     if (m_options.onChanged) {

@@ -1,6 +1,6 @@
 #include "components/mine/mine_status_badge.h"
 
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,12 +10,12 @@ MineStatusBadge::MineStatusBadge(const QString &label, const QColor &color, QWid
     : QWidget(parent)
     , m_color(color)
 {
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(style.badgePadding);
+    layout->setContentsMargins(style.settings.badgePadding);
     const NuvoTextStyle text
-        = NuvoTextStyle::make(style.compactValue.font, style.badgeFontSize, style.badgeFontWeight, color);
+        = NuvoTextStyle::make(style.settings.compactValue.font, style.settings.badgeFontSize, style.settings.badgeFontWeight, color);
     m_label = new QLabel(label, this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(text.font);
@@ -31,13 +31,13 @@ QString MineStatusBadge::label() const
 QColor MineStatusBadge::tint() const
 {
     QColor tint = m_color;
-    tint.setAlphaF(float(MineSettingsStyle::standard().badgeTint));
+    tint.setAlphaF(float(MineStyle::standard().settings.badgeTint));
     return tint;
 }
 
 void MineStatusBadge::paintEvent(QPaintEvent *)
 {
-    const int radius = MineSettingsStyle::standard().badgeRadius;
+    const int radius = MineStyle::standard().settings.badgeRadius;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -1,6 +1,6 @@
 #include "components/mine/mine_wheel_column.h"
 
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 
 #include <QScrollBar>
@@ -11,7 +11,7 @@
 MineWheelColumn::MineWheelColumn(const QString &key, QWidget *parent)
     : QListWidget(parent)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     setObjectName(key);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -21,8 +21,8 @@ MineWheelColumn::MineWheelColumn(const QString &key, QWidget *parent)
     setStyleSheet(QStringLiteral("QListWidget { background: transparent; outline: none; }"
                                  "QListWidget::item { border: none; }"
                                  "QListWidget::item:selected { background: %1; border-radius: %2px; }")
-                      .arg(nuvoCssColor(nuvoWithAlpha(style.accent, 0.08)))
-                      .arg(style.selectionRadius));
+                      .arg(nuvoCssColor(nuvoWithAlpha(style.brand, 0.08)))
+                      .arg(style.account.selectionRadius));
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int chosen = row(item);
         if (chosen == m_index)
@@ -36,11 +36,11 @@ void MineWheelColumn::setLabels(const QStringList &labels, int index)
 {
     const QSignalBlocker blocker(this);
     clear();
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     for (const QString &label : labels) {
         auto *item = new QListWidgetItem(label, this);
         item->setTextAlignment(Qt::AlignCenter);
-        item->setSizeHint(QSize(0, style.wheelItemHeight));
+        item->setSizeHint(QSize(0, style.account.wheelItemHeight));
         item->setToolTip(label);
     }
     showIndex(index);
@@ -59,10 +59,10 @@ void MineWheelColumn::showIndex(int index)
 
 void MineWheelColumn::restyle()
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     for (int i = 0; i < count(); ++i) {
         const int distance = std::abs(i - m_index);
-        const NuvoTextStyle &text = distance == 0 ? style.wheelSelected : distance == 1 ? style.wheelNear : style.wheelFar;
+        const NuvoTextStyle &text = distance == 0 ? style.account.wheelSelected : distance == 1 ? style.account.wheelNear : style.account.wheelFar;
         item(i)->setFont(text.font);
         item(i)->setForeground(text.color);
     }

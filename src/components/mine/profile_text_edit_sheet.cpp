@@ -1,6 +1,6 @@
 #include "components/mine/profile_text_edit_sheet.h"
 
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "utils/text.h"
 
 #include <QLabel>
@@ -14,15 +14,15 @@ ProfileTextEditSheet::ProfileTextEditSheet(QWidget *anchor, ProfileTextEditOptio
     : MineBottomSheet(anchor, options.title)
     , m_options(std::move(options))
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     const QColor outline = m_options.borderColor.value_or(style.hairline);
-    const QColor focused = m_options.borderColor.value_or(style.accent);
+    const QColor focused = m_options.borderColor.value_or(style.brand);
     m_accepted = m_options.initialText;
     if (m_options.singleLine) {
         m_line = new QLineEdit(m_options.initialText);
         m_line->setObjectName(QStringLiteral("profile-text-field"));
         m_line->setPlaceholderText(m_options.hint);
-        m_line->setStyleSheet(style.fieldStyleSheet(QStringLiteral("QLineEdit"), outline, focused));
+        m_line->setStyleSheet(style.account.fieldStyleSheet(QStringLiteral("QLineEdit"), outline, focused));
         connect(m_line, &QLineEdit::textChanged, this, &ProfileTextEditSheet::onEdited);
         connect(m_line, &QLineEdit::returnPressed, this, [this] {
             if (!Text::trim(text()).isEmpty())
@@ -33,19 +33,19 @@ ProfileTextEditSheet::ProfileTextEditSheet(QWidget *anchor, ProfileTextEditOptio
         m_multi = new QPlainTextEdit(m_options.initialText);
         m_multi->setObjectName(QStringLiteral("profile-text-field"));
         m_multi->setPlaceholderText(m_options.hint);
-        m_multi->setStyleSheet(style.fieldStyleSheet(QStringLiteral("QPlainTextEdit"), outline, focused));
+        m_multi->setStyleSheet(style.account.fieldStyleSheet(QStringLiteral("QPlainTextEdit"), outline, focused));
         const int line = m_multi->fontMetrics().lineSpacing();
-        m_multi->setMinimumHeight(line * 4 + 2 * style.fieldPadding);
-        m_multi->setMaximumHeight(line * 6 + 2 * style.fieldPadding);
+        m_multi->setMinimumHeight(line * 4 + 2 * style.account.fieldPadding);
+        m_multi->setMaximumHeight(line * 6 + 2 * style.account.fieldPadding);
         connect(m_multi, &QPlainTextEdit::textChanged, this, &ProfileTextEditSheet::onEdited);
         body()->addWidget(m_multi);
     }
     m_counter = new QLabel;
     m_counter->setObjectName(QStringLiteral("profile-text-counter"));
-    m_counter->setFont(style.counter.font);
+    m_counter->setFont(style.account.counter.font);
     m_counter->setAlignment(Qt::AlignRight);
     body()->addWidget(m_counter);
-    body()->addSpacing(style.titleGap);
+    body()->addSpacing(style.account.titleGap);
     addButtons();
     connect(this, &MineBottomSheet::confirmed, this, &ProfileTextEditSheet::accept);
     onEdited();

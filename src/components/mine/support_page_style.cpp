@@ -1,6 +1,6 @@
 #include "components/mine/support_page_style.h"
 
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QFontDatabase>
@@ -10,7 +10,7 @@ const SupportPageStyle &SupportPageStyle::standard()
     static const SupportPageStyle style = [] {
         const NuvoTheme theme = NuvoTheme::light();
         const NuvoColorTokens &c = theme.colors();
-        const MineSettingsStyle &mine = MineSettingsStyle::standard();
+        const MineStyle &mine = MineStyle::standard();
         const QFont base = theme.text(NuvoTextRole::BodyMedium).font;
         SupportPageStyle s;
         s.pageBackground = mine.pageBackground;

@@ -4,7 +4,7 @@
 #include "components/common/marovane_logo.h"
 #include "components/common/marovane_wordmark.h"
 #include "components/diagnostics/environment_diagnostic_trigger.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_card_divider.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_section_card.h"
@@ -34,15 +34,15 @@ QLabel *aboutText(const QString &text, const NuvoTextStyle &style, const QColor 
 
 QWidget *aboutFeature(const QString &name, const QString &description)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *dot = aboutText(QStringLiteral("●"), style.caption, style.accent, false);
+    auto *dot = aboutText(QStringLiteral("●"), style.account.caption, style.brand, false);
     layout->addWidget(dot, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(aboutText(name, style.rowTitle, style.ink));
-    texts->addWidget(aboutText(description, style.caption, style.muted));
+    texts->addWidget(aboutText(name, style.account.rowTitle, style.ink));
+    texts->addWidget(aboutText(description, style.account.caption, style.muted));
     layout->addLayout(texts, 1);
     return row;
 }
@@ -73,32 +73,32 @@ AboutPage::~AboutPage() = default;
 
 QWidget *AboutPage::buildColumn(ProviderContainer &container)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *outer = new QWidget;
     auto *centring = new QHBoxLayout(outer);
     centring->setContentsMargins(0, 0, 0, 0);
     auto *column = new QWidget;
-    column->setMaximumWidth(style.aboutMaxWidth);
+    column->setMaximumWidth(style.account.aboutMaxWidth);
     centring->addWidget(column);
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(style.rowInset, style.rowInset * 2, style.rowInset, style.rowInset);
-    layout->setSpacing(style.rowGap);
+    layout->setContentsMargins(style.account.rowInset, style.account.rowInset * 2, style.account.rowInset, style.account.rowInset);
+    layout->setSpacing(style.account.rowGap);
 
-    auto *logo = new MarovaneLogo(style.logoSize);
+    auto *logo = new MarovaneLogo(style.account.logoSize);
     logo->setObjectName(QStringLiteral("about-brand-icon"));
     layout->addWidget(logo, 0, Qt::AlignHCenter);
-    auto *wordmark = new MarovaneWordmark(style.wordmarkWidth);
+    auto *wordmark = new MarovaneWordmark(style.account.wordmarkWidth);
     wordmark->setObjectName(QStringLiteral("about-brand-name"));
     layout->addWidget(wordmark, 0, Qt::AlignHCenter);
-    auto *slogan = aboutText(QStringLiteral("发现有趣的人，连接共同的热爱"), style.body, style.accent);
+    auto *slogan = aboutText(QStringLiteral("发现有趣的人，连接共同的热爱"), style.account.body, style.brand);
     slogan->setAlignment(Qt::AlignCenter);
     layout->addWidget(slogan);
 
     MineSectionCardOptions features;
-    features.contentInset = QMargins(style.rowInset, style.rowInset, style.rowInset, style.rowInset);
+    features.contentInset = QMargins(style.account.rowInset, style.account.rowInset, style.account.rowInset, style.account.rowInset);
     features.children = {
-        aboutText(QStringLiteral("认识 MaroVane"), style.rowTitle, style.ink),
-        aboutText(QStringLiteral("发现创作者，分享生活，在兴趣社区交流，与志同道合的人保持联系。"), style.caption, style.muted),
+        aboutText(QStringLiteral("认识 MaroVane"), style.account.rowTitle, style.ink),
+        aboutText(QStringLiteral("发现创作者，分享生活，在兴趣社区交流，与志同道合的人保持联系。"), style.account.caption, style.muted),
         aboutFeature(QStringLiteral("发现创作者"), QStringLiteral("浏览作品与动态，关注你感兴趣的创作者。")),
         aboutFeature(QStringLiteral("分享与交流"), QStringLiteral("记录生活，在兴趣社区分享内容、参与讨论。")),
         aboutFeature(QStringLiteral("好友与群聊"), QStringLiteral("与好友聊天，在群聊中延续共同话题。")),
@@ -138,7 +138,7 @@ QWidget *AboutPage::buildColumn(ProviderContainer &container)
     };
     layout->addWidget(new MineSectionCard(std::move(settings)));
     layout->addStretch();
-    auto *footer = aboutText(QStringLiteral("MaroVane 团队出品"), style.counter, style.muted);
+    auto *footer = aboutText(QStringLiteral("MaroVane 团队出品"), style.account.counter, style.muted);
     footer->setAlignment(Qt::AlignCenter);
     layout->addWidget(footer);
     return outer;

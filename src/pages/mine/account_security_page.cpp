@@ -3,11 +3,11 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_toast.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
+#include "components/mine/mine_choice_sheet.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_status_badge.h"
-#include "components/mine/post_visibility_sheet.h"
 #include "components/mine/profile_loading_state.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -36,7 +36,7 @@ struct SecurityRowContent {
 
 QWidget *accountSecurityRow(SecurityRowContent content)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     MineSettingRowOptions options;
     options.title = content.title;
     options.value = content.value;
@@ -61,7 +61,7 @@ QWidget *accountSecurityRow(SecurityRowContent content)
 
 QWidget *accountSecuritySection(const QList<QWidget *> &rows)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("account-security-section"));
     box->setAttribute(Qt::WA_StyledBackground);
@@ -78,7 +78,7 @@ QWidget *accountSecuritySection(const QList<QWidget *> &rows)
 
 QWidget *accountSecurityBadges(const QString &hint, const QString &text, const QString &badge, bool bound)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,17 +86,17 @@ QWidget *accountSecurityBadges(const QString &hint, const QString &text, const Q
     if (!text.isEmpty()) {
         auto *label = new QLabel(text);
         label->setToolTip(text);
-        label->setFont(style.caption.font);
+        label->setFont(style.account.caption.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
         layout->addWidget(label);
     }
     if (!hint.isEmpty()) {
         auto *label = new QLabel(hint);
-        label->setFont(style.caption.font);
+        label->setFont(style.account.caption.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
         layout->addWidget(label);
     }
-    layout->addWidget(new MineStatusBadge(badge, bound ? style.accent : style.muted));
+    layout->addWidget(new MineStatusBadge(badge, bound ? style.brand : style.muted));
     return box;
 }
 
@@ -143,7 +143,7 @@ void AccountSecurityPage::render(const AccountSecurityState &state)
 
 QWidget *AccountSecurityPage::buildContent(const AccountSecurityState &state)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     m_logout = nullptr;
     m_cancel = nullptr;
     if (!state.profile.hasValue()) {
@@ -189,14 +189,14 @@ QWidget *AccountSecurityPage::buildContent(const AccountSecurityState &state)
 
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, style.rowGap, 0, style.rowInset);
+    layout->setContentsMargins(0, style.account.rowGap, 0, style.account.rowInset);
     layout->setSpacing(0);
     layout->addWidget(accountSecuritySection(first));
     auto *caption = new QLabel(QStringLiteral("隐私设置"));
-    caption->setFont(style.sectionLabel.font);
+    caption->setFont(style.account.sectionLabel.font);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
-    caption->setContentsMargins(style.rowInset, 0, style.rowInset, 0);
-    caption->setFixedHeight(style.sectionLabelHeight);
+    caption->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, 0);
+    caption->setFixedHeight(style.account.sectionLabelHeight);
     layout->addWidget(caption);
     layout->addWidget(accountSecuritySection(second));
     layout->addStretch();
@@ -213,7 +213,7 @@ QWidget *AccountSecurityPage::buildContent(const AccountSecurityState &state)
     m_cancel->setEnabled(idle);
     connect(m_cancel, &QPushButton::clicked, this, [this] { fireAndForget(cancelAccount()); });
     auto *buttons = new QVBoxLayout;
-    buttons->setContentsMargins(style.rowInset, style.rowInset, style.rowInset, 0);
+    buttons->setContentsMargins(style.account.rowInset, style.account.rowInset, style.account.rowInset, 0);
     buttons->addWidget(m_logout);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
@@ -238,6 +238,26 @@ QCoro::Task<void> AccountSecurityPage::changePassword()
         NuvoToast::show(self, QStringLiteral("密码修改成功"), NuvoToastType::Success);
 }
 
+namespace {
+
+// "谁可以看我的动态": the three choices by their API values, each row with a ring mark and a hairline under it.
+MineChoiceSheetOptions postVisibilityChoices(PostVisibility initial)
+{
+    MineChoiceSheetOptions options;
+    options.title = QStringLiteral("谁可以看我的动态");
+    options.initial = PostVisibilities::apiValue(initial);
+    for (const PostVisibility value : { PostVisibility::everyone, PostVisibility::friendsAndFollowers, PostVisibility::onlyMe })
+        options.choices.append({ PostVisibilities::apiValue(value), PostVisibilities::label(value) });
+    options.rowKeyPrefix = QStringLiteral("post-visibility-option-");
+    options.sheetKey = QStringLiteral("post-visibility");
+    options.rowHeight = MineStyle::standard().account.visibilityRowHeight;
+    options.ruleUnderLast = true;
+    options.ringMark = true;
+    return options;
+}
+
+} // namespace
+
 QCoro::Task<void> AccountSecurityPage::selectPostVisibility()
 {
     const std::optional<PostVisibility> current = m_viewModel->state().visibility.maybeValue();
@@ -245,11 +265,11 @@ QCoro::Task<void> AccountSecurityPage::selectPostVisibility()
         co_return;
     const QPointer<AccountSecurityPage> self(this);
     auto choosing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(),
-        [self, current]() { return PostVisibilitySheet::choose(self, *current); });
+        [self, current]() { return MineChoiceSheet::choose(self, postVisibilityChoices(*current)); });
     const auto chosen = co_await std::move(choosing);
     if (!self || !chosen || !*chosen)
         co_return;
-    co_await self->m_viewModel->savePostVisibility(**chosen);
+    co_await self->m_viewModel->savePostVisibility(PostVisibilities::fromApiValue(**chosen));
 }
 
 QCoro::Task<void> AccountSecurityPage::logout()

@@ -5,7 +5,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/blocked_user_delegate.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_confirm_dialog.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "constants/theme/nuvo_css.h"
@@ -24,13 +24,13 @@ namespace {
 
 QLabel *blockSearchNote(const QString &text)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *label = new QLabel(text);
-    label->setFont(style.caption.font);
+    label->setFont(style.account.caption.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setContentsMargins(0, style.rowInset, 0, style.rowInset);
+    label->setContentsMargins(0, style.account.rowInset, 0, style.account.rowInset);
     return label;
 }
 
@@ -41,7 +41,7 @@ AddBlockedUserPage::AddBlockedUserPage(ProviderContainer &container, MinePageNav
     , m_navigation(std::move(navigation))
     , m_viewModel(std::make_unique<AddBlockedUserViewModel>(container))
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,33 +51,33 @@ AddBlockedUserPage::AddBlockedUserPage(ProviderContainer &container, MinePageNav
     surface->setAttribute(Qt::WA_StyledBackground);
     surface->setStyleSheet(QStringLiteral("#add-blocked-user-search-surface { background: %1; }").arg(nuvoCssColor(style.surface)));
     auto *surfaceLayout = new QVBoxLayout(surface);
-    surfaceLayout->setContentsMargins(style.rowInset, style.rowGap, style.rowInset, style.rowGap);
+    surfaceLayout->setContentsMargins(style.account.rowInset, style.account.rowGap, style.account.rowInset, style.account.rowGap);
     auto *searchRow = new QHBoxLayout;
     m_input = new QLineEdit;
     m_input->setObjectName(QStringLiteral("add-blocked-user-search-input"));
     m_input->setPlaceholderText(QStringLiteral("输入CoBo号/手机号"));
     m_input->setMaxLength(AddBlockedUserViewModel::kMaxKeywordLength);
-    m_input->addAction(NuvoIcons::icon(NuvoIconShape::Search, style.muted, style.iconSize), QLineEdit::LeadingPosition);
-    m_input->setStyleSheet(style.fieldStyleSheet(QStringLiteral("QLineEdit"), style.hairline, style.accent));
+    m_input->addAction(NuvoIcons::icon(NuvoIconShape::Search, style.muted, style.account.iconSize), QLineEdit::LeadingPosition);
+    m_input->setStyleSheet(style.account.fieldStyleSheet(QStringLiteral("QLineEdit"), style.hairline, style.brand));
     searchRow->addWidget(m_input, 1);
     m_submit = new QToolButton;
     m_submit->setObjectName(QStringLiteral("add-blocked-user-search-submit"));
     m_submit->setToolTip(QStringLiteral("搜索"));
     m_submit->setAutoRaise(true);
-    m_submit->setIcon(NuvoIcons::icon(NuvoIconShape::Search, style.accent, style.iconSize));
+    m_submit->setIcon(NuvoIcons::icon(NuvoIconShape::Search, style.brand, style.account.iconSize));
     searchRow->addWidget(m_submit);
     surfaceLayout->addLayout(searchRow);
     m_inputError = new QLabel;
-    m_inputError->setFont(style.error.font);
-    m_inputError->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.error.color)));
+    m_inputError->setFont(style.account.error.font);
+    m_inputError->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.account.error.color)));
     m_inputError->hide();
     surfaceLayout->addWidget(m_inputError);
     layout->addWidget(surface);
     auto *caption = new QLabel(QStringLiteral("搜索结果"));
-    caption->setFont(style.sectionLabel.font);
+    caption->setFont(style.account.sectionLabel.font);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
-    caption->setContentsMargins(style.rowInset, 0, style.rowInset, 0);
-    caption->setFixedHeight(style.sectionLabelHeight);
+    caption->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, 0);
+    caption->setFixedHeight(style.account.sectionLabelHeight);
     layout->addWidget(caption);
     auto *scrollBody = new QWidget;
     m_results = new QVBoxLayout(scrollBody);
@@ -112,7 +112,7 @@ AddBlockedUserPage::~AddBlockedUserPage() = default;
 
 void AddBlockedUserPage::render(const AddBlockedUserState &state)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     if (state.toastSerial != m_shownToast) {
         m_shownToast = state.toastSerial;
         NuvoToast::show(this, state.toast);
@@ -127,7 +127,7 @@ void AddBlockedUserPage::render(const AddBlockedUserState &state)
     }
     QWidget *next = nullptr;
     if (state.searching && !state.results) {
-        next = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.accent);
+        next = new NuvoSpinner(style.account.spinnerSize, style.account.spinnerStroke, style.brand);
     } else if (!state.results) {
         next = blockSearchNote(QStringLiteral("通过完整CoBo号或手机号查找用户"));
     } else if (state.results->isEmpty()) {
@@ -138,33 +138,33 @@ void AddBlockedUserPage::render(const AddBlockedUserState &state)
         next->setAttribute(Qt::WA_StyledBackground);
         next->setStyleSheet(QStringLiteral("#add-blocked-user-results { background: %1; }").arg(nuvoCssColor(style.surface)));
         auto *rows = new QVBoxLayout(next);
-        rows->setContentsMargins(style.rowInset, 0, style.rowInset, 0);
+        rows->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, 0);
         for (const FriendCandidate &candidate : *state.results) {
             auto *row = new QWidget;
-            row->setMinimumHeight(style.blockedRowHeight);
+            row->setMinimumHeight(style.account.blockedRowHeight);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             auto *avatar = new QLabel(BlockedUserDelegate::initialOf(candidate.nickname));
             avatar->setAlignment(Qt::AlignCenter);
-            avatar->setFixedSize(style.candidateAvatarSize, style.candidateAvatarSize);
+            avatar->setFixedSize(style.account.candidateAvatarSize, style.account.candidateAvatarSize);
             avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px;")
-                                      .arg(nuvoCssColor(style.avatarGround), nuvoCssColor(style.accent))
-                                      .arg(style.candidateAvatarSize / 2));
+                                      .arg(nuvoCssColor(style.account.avatarGround), nuvoCssColor(style.brand))
+                                      .arg(style.account.candidateAvatarSize / 2));
             line->addWidget(avatar);
             auto *texts = new QVBoxLayout;
             auto *name = new QLabel(candidate.nickname);
-            name->setFont(style.rowTitle.font);
+            name->setFont(style.account.rowTitle.font);
             texts->addWidget(name);
             auto *second = new QLabel(candidate.isFriend ? QStringLiteral("当前好友，加入后将解除好友关系")
                                                          : QStringLiteral("CoBo号 ") + candidate.platformId());
-            second->setFont(style.caption.font);
+            second->setFont(style.account.caption.font);
             second->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
             texts->addWidget(second);
             line->addLayout(texts, 1);
             auto *join = new QPushButton(QStringLiteral("加入"));
             join->setObjectName(QStringLiteral("add-blocked-user-%1").arg(candidate.id));
             NuvoTheme::setButtonKind(join, NuvoButtonKind::Filled);
-            join->setFixedSize(style.smallButton);
+            join->setFixedSize(style.account.smallButton);
             join->setEnabled(!state.pending.contains(candidate.id));
             connect(join, &QPushButton::clicked, this, [this, candidate] { fireAndForget(confirmBlock(candidate)); });
             line->addWidget(join);

@@ -6,7 +6,7 @@
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/blocked_user_delegate.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_confirm_dialog.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "constants/theme/nuvo_css.h"
@@ -25,17 +25,17 @@ BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, MinePageNavigat
     , m_viewModel(std::make_unique<BlockedUsersViewModel>(container))
     , m_delegate(std::make_unique<BlockedUserDelegate>())
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *caption = new QLabel(QStringLiteral("已屏蔽的用户"));
     caption->setObjectName(QStringLiteral("blocked-users-section-title"));
-    caption->setFont(style.sectionLabel.font);
+    caption->setFont(style.account.sectionLabel.font);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
-    caption->setContentsMargins(style.rowInset, 0, style.rowInset, 0);
-    caption->setFixedHeight(style.sectionLabelHeight);
+    caption->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, 0);
+    caption->setFixedHeight(style.account.sectionLabelHeight);
     layout->addWidget(caption);
     NuvoPagedListOptions<MineBlockedUser> options;
     options.store = m_viewModel->store();
@@ -51,7 +51,7 @@ BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, MinePageNavigat
     add->setObjectName(QStringLiteral("blocked-users-add-button"));
     add->setToolTip(QStringLiteral("添加黑名单"));
     add->setAutoRaise(true);
-    add->setIcon(NuvoIcons::icon(NuvoIconShape::Plus, style.ink, style.iconSize));
+    add->setIcon(NuvoIcons::icon(NuvoIconShape::Plus, style.ink, style.account.iconSize));
     connect(add, &QToolButton::clicked, this, [this] { fireAndForget(openAddBlockedUser()); });
     MineDetailScaffoldOptions frame;
     frame.title = QStringLiteral("黑名单管理");

@@ -2,7 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "utils/text.h"
@@ -29,33 +29,33 @@ CancelAccountSheet::CancelAccountSheet(QWidget *anchor, ProviderContainer &conta
     : MineBottomSheet(anchor, QStringLiteral("注销账号"))
     , m_viewModel(std::make_unique<CancelAccountViewModel>(container))
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *icon = new QLabel;
-    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Warning, style.danger, style.avatarSize / 2).pixmap(style.avatarSize / 2));
+    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Warning, style.danger, style.account.avatarSize / 2).pixmap(style.account.avatarSize / 2));
     body()->addWidget(icon, 0, Qt::AlignHCenter);
     auto *notice = new QLabel(QStringLiteral("注销成功后，您发布的帖子将不再向其他用户展示；已发布评论正文仍会保留，评论作者及被回复"
                                              "作者的昵称和头像将显示为“已注销用户”。账号和登录会话立即失效。"));
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignCenter);
-    notice->setFont(style.caption.font);
+    notice->setFont(style.account.caption.font);
     notice->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
     body()->addWidget(notice);
-    body()->addSpacing(style.rowGap);
+    body()->addSpacing(style.account.rowGap);
     m_password = new QLineEdit;
     m_password->setObjectName(QStringLiteral("account-cancellation-password"));
     m_password->setPlaceholderText(QStringLiteral("登录密码"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setStyleSheet(style.fieldStyleSheet(QStringLiteral("QLineEdit"), style.hairline, style.accent));
+    m_password->setStyleSheet(style.account.fieldStyleSheet(QStringLiteral("QLineEdit"), style.hairline, style.brand));
     body()->addWidget(m_password);
-    body()->addSpacing(style.rowGap);
+    body()->addSpacing(style.account.rowGap);
     m_reason = new QPlainTextEdit;
     m_reason->setObjectName(QStringLiteral("account-cancellation-reason"));
     m_reason->setPlaceholderText(QStringLiteral("注销原因（选填）"));
-    m_reason->setStyleSheet(style.fieldStyleSheet(QStringLiteral("QPlainTextEdit"), style.hairline, style.accent));
-    m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 2 * style.fieldPadding);
+    m_reason->setStyleSheet(style.account.fieldStyleSheet(QStringLiteral("QPlainTextEdit"), style.hairline, style.brand));
+    m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 2 * style.account.fieldPadding);
     body()->addWidget(m_reason);
     auto *counter = new QLabel(QStringLiteral("0/%1").arg(kCancellationReasonLimit));
-    counter->setFont(style.counter.font);
+    counter->setFont(style.account.counter.font);
     counter->setAlignment(Qt::AlignRight);
     body()->addWidget(counter);
     QString accepted;
@@ -82,14 +82,14 @@ CancelAccountSheet::CancelAccountSheet(QWidget *anchor, ProviderContainer &conta
     body()->addLayout(consentRow);
     m_error = new QLabel;
     m_error->setObjectName(QStringLiteral("account-cancellation-error"));
-    m_error->setFont(style.error.font);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.error.color)));
+    m_error->setFont(style.account.error.font);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.account.error.color)));
     m_error->setWordWrap(true);
     m_error->hide();
     body()->addWidget(m_error);
-    body()->addSpacing(style.rowGap);
+    body()->addSpacing(style.account.rowGap);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(style.buttonGap);
+    buttons->setSpacing(style.account.buttonGap);
     m_back = new QPushButton(QStringLiteral("取消"));
     m_back->setObjectName(QStringLiteral("account-cancellation-cancel"));
     NuvoTheme::setButtonKind(m_back, NuvoButtonKind::Outlined);

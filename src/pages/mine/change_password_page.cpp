@@ -2,7 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -20,24 +20,24 @@ ChangePasswordPage::ChangePasswordPage(ProviderContainer &container, MinePageNav
     , m_navigation(std::move(navigation))
     , m_viewModel(std::make_unique<ChangePasswordViewModel>(container))
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, style.rowGap, 0, style.rowInset);
+    layout->setContentsMargins(0, style.account.rowGap, 0, style.account.rowInset);
     layout->setSpacing(0);
     layout->addWidget(passwordRow(QStringLiteral("原密码"), QStringLiteral("请输入原密码"), m_current));
     layout->addWidget(passwordRow(QStringLiteral("新密码"), QStringLiteral("请输入新密码"), m_new));
     layout->addWidget(passwordRow(QStringLiteral("确认密码"), QStringLiteral("请再次输入新密码"), m_confirm));
     auto *rule = new QLabel(QStringLiteral("密码长度为8到64位，需包含字母和数字"));
-    rule->setFont(style.caption.font);
+    rule->setFont(style.account.caption.font);
     rule->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
-    rule->setContentsMargins(style.rowInset, style.rowGap, style.rowInset, 0);
+    rule->setContentsMargins(style.account.rowInset, style.account.rowGap, style.account.rowInset, 0);
     layout->addWidget(rule);
     m_error = new QLabel;
     m_error->setObjectName(QStringLiteral("change-password-error"));
-    m_error->setFont(style.error.font);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.error.color)));
-    m_error->setContentsMargins(style.rowInset, style.rowGap, style.rowInset, 0);
+    m_error->setFont(style.account.error.font);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.account.error.color)));
+    m_error->setContentsMargins(style.account.rowInset, style.account.rowGap, style.account.rowInset, 0);
     m_error->setWordWrap(true);
     m_error->hide();
     layout->addWidget(m_error);
@@ -45,7 +45,7 @@ ChangePasswordPage::ChangePasswordPage(ProviderContainer &container, MinePageNav
     m_submit->setObjectName(QStringLiteral("change-password-submit"));
     NuvoTheme::setButtonKind(m_submit, NuvoButtonKind::Filled);
     auto *buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(style.rowInset, style.rowInset * 2, style.rowInset, 0);
+    buttonRow->setContentsMargins(style.account.rowInset, style.account.rowInset * 2, style.account.rowInset, 0);
     buttonRow->addWidget(m_submit);
     layout->addLayout(buttonRow);
     layout->addStretch();
@@ -74,24 +74,24 @@ ChangePasswordPage::~ChangePasswordPage() = default;
 
 QWidget *ChangePasswordPage::passwordRow(const QString &label, const QString &hint, QLineEdit *&field)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("change-password-row"));
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(QStringLiteral("#change-password-row { background: %1; border-bottom: 1px solid %2; }")
                            .arg(nuvoCssColor(style.surface), nuvoCssColor(style.hairline)));
-    row->setMinimumHeight(style.choiceMinHeight + style.rowGap);
+    row->setMinimumHeight(style.account.choiceMinHeight + style.account.rowGap);
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(style.rowInset, 0, style.rowInset / 2, 0);
+    layout->setContentsMargins(style.account.rowInset, 0, style.account.rowInset / 2, 0);
     auto *title = new QLabel(label);
-    title->setFont(style.body.font);
-    title->setFixedWidth(title->fontMetrics().horizontalAdvance(QStringLiteral("确认密码")) + style.rowGap);
+    title->setFont(style.account.body.font);
+    title->setFixedWidth(title->fontMetrics().horizontalAdvance(QStringLiteral("确认密码")) + style.account.rowGap);
     layout->addWidget(title);
     field = new QLineEdit;
     field->setPlaceholderText(hint);
     field->setEchoMode(QLineEdit::Password);
     field->setFrame(false);
-    field->setFont(style.body.font);
+    field->setFont(style.account.body.font);
     layout->addWidget(field, 1);
     auto *toggle = new QToolButton;
     toggle->setObjectName(QStringLiteral("change-password-toggle-") + label);
@@ -99,7 +99,7 @@ QWidget *ChangePasswordPage::passwordRow(const QString &label, const QString &hi
     QLineEdit *edit = field;
     const auto show = [toggle, edit, label, style] {
         const bool hidden = edit->echoMode() == QLineEdit::Password;
-        toggle->setIcon(NuvoIcons::icon(hidden ? NuvoIconShape::EyeOff : NuvoIconShape::Eye, style.muted, style.iconSize));
+        toggle->setIcon(NuvoIcons::icon(hidden ? NuvoIconShape::EyeOff : NuvoIconShape::Eye, style.muted, style.account.iconSize));
         toggle->setToolTip((hidden ? QStringLiteral("显示") : QStringLiteral("隐藏")) + label);
     };
     show();

@@ -5,7 +5,7 @@
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/text_input_bottom_sheet.h"
-#include "components/mine/mine_home_style.h"
+#include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/mine/mine_clipboard.h"
 #include "viewmodels/mine/cobo_id_sheet_view_model.h"
@@ -21,11 +21,11 @@ namespace {
 
 QLabel *mutedLabel(QWidget *parent)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     auto *label = new QLabel(parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(s.body.font);
+    label->setFont(s.home.body.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(s.muted.name()));
     return label;
 }
@@ -52,31 +52,31 @@ CoboIdSheetContent::CoboIdSheetContent(
     , m_viewModel(std::move(viewModel))
     , m_input(input)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     setObjectName(QStringLiteral("cobo-id-sheet"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(s.sheetPadding, s.sheetPadding, s.sheetPadding, s.sheetPadding);
-    column->setSpacing(s.sectionGap);
+    column->setContentsMargins(s.home.sheetPadding, s.home.sheetPadding, s.home.sheetPadding, s.home.sheetPadding);
+    column->setSpacing(s.home.sectionGap);
     auto *handle = new QWidget(this);
-    handle->setFixedSize(s.sheetHandleWidth, s.sheetHandleHeight);
+    handle->setFixedSize(s.home.sheetHandleWidth, s.home.sheetHandleHeight);
     handle->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px;").arg(s.hairline.name()).arg(s.sheetHandleHeight / 2));
+        QStringLiteral("background: %1; border-radius: %2px;").arg(s.hairline.name()).arg(s.home.sheetHandleHeight / 2));
     column->addWidget(handle, 0, Qt::AlignHCenter);
     m_title = new QLabel(this);
-    m_title->setFont(s.sheetTitle.font);
+    m_title->setFont(s.home.sheetTitle.font);
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
-    m_spinner = new NuvoSpinner(s.errorIconSize, s.spinnerStroke, s.brand, this);
+    m_spinner = new NuvoSpinner(s.home.errorIconSize, s.home.spinnerStroke, s.brand, this);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
     m_form = new QWidget(this);
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(s.identityLineGap * 2);
+    form->setSpacing(s.home.identityLineGap * 2);
     m_input->setParent(m_form);
     m_input->setObjectName(QStringLiteral("cobo-id-input"));
     nuvoInputDecoration(QStringLiteral("输入你喜欢的 CoBo 号"), QStringLiteral("CoBo 号")).applyTo(m_input);
-    m_input->setMaxLength(s.coboIdMaxLength);
+    m_input->setMaxLength(s.home.coboIdMaxLength);
     m_input->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhLatinOnly);
     form->addWidget(m_input);
     m_hint = mutedLabel(m_form);
@@ -89,7 +89,7 @@ CoboIdSheetContent::CoboIdSheetContent(
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("cobo-id-error"));
     m_error->setWordWrap(true);
-    m_error->setFont(s.body.font);
+    m_error->setFont(s.home.body.font);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(s.danger.name()));
     column->addWidget(m_error);
 
@@ -158,13 +158,13 @@ void CoboIdSheetContent::render()
 QCoro::Task<std::optional<CoboIdSettings>> showCoboIdSheet(
     QWidget *context, std::function<bool()> isActive, std::shared_ptr<CoboIdRepository> repository)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     const QPointer<QWidget> anchor(context);
     auto viewModel = std::make_shared<CoboIdSheetViewModel>(CoboIdSheetViewModel::Dependencies {
         std::move(repository), std::move(isActive),
         [anchor](QString title, QString message) { return confirmChange(anchor, title, message); } });
     TextInputSheetOptions options;
-    options.topCornerRadius = s.sheetCornerRadius;
+    options.topCornerRadius = s.home.sheetCornerRadius;
     auto showing = showTextInputBottomSheet<std::optional<CoboIdSettings>>(
         context,
         [viewModel](NuvoTextInputSheet *sheet, QLineEdit *controller,

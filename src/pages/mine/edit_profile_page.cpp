@@ -7,10 +7,10 @@
 #include "components/common/nuvo_toast.h"
 #include "components/mine/birthday_picker_sheet.h"
 #include "components/mine/china_region_picker_sheet.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_choice_sheet.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_setting_row.h"
-#include "components/mine/profile_choice_sheet.h"
 #include "components/mine/profile_loading_state.h"
 #include "components/mine/profile_text_edit_sheet.h"
 #include "constants/theme/nuvo_css.h"
@@ -36,12 +36,12 @@ public:
     EditProfileAvatarButton(const QByteArray &preview, const QString &url, bool uploading)
         : m_uploading(uploading)
     {
-        const MineAccountStyle &style = MineAccountStyle::standard();
+        const MineStyle &style = MineStyle::standard();
         setObjectName(QStringLiteral("edit-profile-avatar-header"));
         setAccessibleName(QStringLiteral("更换头像"));
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(style.avatarHeaderHeight);
+        setFixedHeight(style.account.avatarHeaderHeight);
         if (!preview.isEmpty())
             m_preview.loadFromData(preview);
         if (m_preview.isNull() && !url.isEmpty()) {
@@ -53,7 +53,7 @@ public:
             options.maxDiskHeight = 512;
             m_image = new NuvoNetworkImage(options, this);
             m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_image->setFixedSize(style.avatarSize, style.avatarSize);
+            m_image->setFixedSize(style.account.avatarSize, style.account.avatarSize);
             m_image->setUrl(url);
         }
     }
@@ -72,7 +72,7 @@ protected:
     }
     void paintEvent(QPaintEvent *) override
     {
-        const MineAccountStyle &style = MineAccountStyle::standard();
+        const MineStyle &style = MineStyle::standard();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillRect(rect(), style.surface);
@@ -80,26 +80,26 @@ protected:
         QPainterPath path;
         path.addEllipse(QRectF(round));
         painter.setClipPath(path);
-        painter.fillRect(round, style.avatarGround);
+        painter.fillRect(round, style.account.avatarGround);
         if (!m_preview.isNull())
             painter.drawPixmap(round, m_preview.scaled(round.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
         painter.setClipping(false);
         if (!m_image) {
-            painter.fillPath(path, style.veil);
+            painter.fillPath(path, style.account.veil);
             NuvoIcons::paint(painter, NuvoIconShape::Camera, QRectF(round).adjusted(26, 26, -26, -26), style.surface);
         }
         painter.setPen(style.muted);
-        painter.setFont(style.caption.font);
-        painter.drawText(QRect(0, round.bottom() + style.avatarCaptionGap, width(), style.rowInset * 2), Qt::AlignHCenter | Qt::AlignTop,
+        painter.setFont(style.account.caption.font);
+        painter.drawText(QRect(0, round.bottom() + style.account.avatarCaptionGap, width(), style.account.rowInset * 2), Qt::AlignHCenter | Qt::AlignTop,
             m_uploading ? QStringLiteral("正在上传…") : QStringLiteral("选择图片文件"));
     }
 
 private:
     [[nodiscard]] QRect circle() const
     {
-        const MineAccountStyle &style = MineAccountStyle::standard();
-        const int size = style.avatarSize;
-        return QRect((width() - size) / 2, (height() - size) / 2 - style.avatarCaptionGap, size, size);
+        const MineStyle &style = MineStyle::standard();
+        const int size = style.account.avatarSize;
+        return QRect((width() - size) / 2, (height() - size) / 2 - style.account.avatarCaptionGap, size, size);
     }
 
     QPixmap m_preview;
@@ -120,7 +120,7 @@ QWidget *editProfileRow(const QString &label, const QString &value, std::functio
 
 QWidget *editProfileRows(const QList<QWidget *> &rows)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("edit-profile-form"));
     box->setAttribute(Qt::WA_StyledBackground);
@@ -160,7 +160,7 @@ EditProfilePage::EditProfilePage(ProviderContainer &container, MinePageNavigatio
     options.title = QStringLiteral("编辑个人资料");
     options.body = body;
     options.action = m_save;
-    options.actionInset = QMargins(0, 0, MineAccountStyle::standard().rowInset, 0);
+    options.actionInset = QMargins(0, 0, MineStyle::standard().account.rowInset, 0);
     options.key = QStringLiteral("edit-profile-page");
     auto *scaffold = new MineDetailScaffold(std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
@@ -204,7 +204,7 @@ void EditProfilePage::render(const EditProfileState &state)
 
 QWidget *EditProfilePage::buildForm(const EditProfileState &state)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     const MineProfile &profile = *state.profile.maybeValue();
     const EditProfileDraft &draft = state.draft;
     const auto run = [this](QCoro::Task<void> (EditProfilePage::*action)()) {
@@ -243,9 +243,9 @@ QWidget *EditProfilePage::buildForm(const EditProfileState &state)
     layout->addWidget(buildAvatarHeader(state));
     layout->addWidget(editProfileRows(rows));
     if (profile.creatorStatus == QLatin1String("active")) {
-        layout->addSpacing(style.rowInset);
+        layout->addSpacing(style.account.rowInset);
         layout->addWidget(buildCreatorSection(state));
-        layout->addSpacing(style.rowInset + style.rowGap - 4);
+        layout->addSpacing(style.account.rowInset + style.account.rowGap - 4);
     }
     layout->addStretch();
     auto *scroll = new QScrollArea;
@@ -268,7 +268,7 @@ QWidget *EditProfilePage::buildAvatarHeader(const EditProfileState &state)
 
 QWidget *EditProfilePage::buildCreatorSection(const EditProfileState &state)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     const MineProfile &profile = *state.profile.maybeValue();
     auto *section = new QWidget;
     section->setObjectName(QStringLiteral("edit-profile-creator-section"));
@@ -276,9 +276,9 @@ QWidget *EditProfilePage::buildCreatorSection(const EditProfileState &state)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *heading = new QLabel(QStringLiteral("UP主创作信息"));
-    heading->setFont(style.sectionLabel.font);
+    heading->setFont(style.account.sectionLabel.font);
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
-    heading->setContentsMargins(style.rowInset, 0, style.rowInset, style.rowGap / 2);
+    heading->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, style.account.rowGap / 2);
     layout->addWidget(heading);
     // The creator's certification name is kept by the creator workspace's settings, not read on this page.
     layout->addWidget(editProfileRows({
@@ -320,7 +320,7 @@ QCoro::Task<void> EditProfilePage::editBio()
 {
     const QPointer<EditProfilePage> self(this);
     ProfileTextEditOptions options { QStringLiteral("修改简介"), m_viewModel->state().draft.bio, 240,
-        QStringLiteral("介绍一下自己"), false, true, MineAccountStyle::standard().warmOutline };
+        QStringLiteral("介绍一下自己"), false, true, MineStyle::standard().account.warmOutline };
     auto editing = GuardedNavigation::runGuardedModal(
         m_navigation.navigatorNow(), [self, options]() { return ProfileTextEditSheet::edit(self, options); });
     const auto text = co_await std::move(editing);
@@ -333,9 +333,12 @@ QCoro::Task<void> EditProfilePage::selectGender()
     const QPointer<EditProfilePage> self(this);
     const QString current = m_viewModel->state().draft.gender;
     auto choosing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(), [self, current]() {
-        return ProfileChoiceSheet::choose(self, QStringLiteral("选择性别"), current,
-            { { QStringLiteral("male"), QStringLiteral("男") }, { QStringLiteral("female"), QStringLiteral("女") },
-                { QStringLiteral("unknown"), QStringLiteral("保密") } });
+        MineChoiceSheetOptions options;
+        options.title = QStringLiteral("选择性别");
+        options.initial = current;
+        options.choices = { { QStringLiteral("male"), QStringLiteral("男") },
+            { QStringLiteral("female"), QStringLiteral("女") }, { QStringLiteral("unknown"), QStringLiteral("保密") } };
+        return MineChoiceSheet::choose(self, std::move(options));
     });
     const auto code = co_await std::move(choosing);
     if (self && code && *code)
@@ -379,7 +382,7 @@ QCoro::Task<void> EditProfilePage::selectOccupation()
     if (!self || !options)
         co_return;
     // A repeated code keeps its first place and takes the later name.
-    ProfileChoiceSheet::Options choices;
+    QList<QPair<QString, QString>> choices;
     for (const MineOccupationOption &option : *options) {
         auto found = std::find_if(choices.begin(), choices.end(), [&](const auto &choice) { return choice.first == option.code; });
         if (found == choices.end())
@@ -389,7 +392,12 @@ QCoro::Task<void> EditProfilePage::selectOccupation()
     }
     const QString current = self->m_viewModel->state().draft.occupationCode.value_or(QString());
     auto choosing = GuardedNavigation::runGuardedModal(self->m_navigation.navigatorNow(), [self, current, choices]() {
-        return ProfileChoiceSheet::choose(self, QStringLiteral("选择职业"), current, choices, true);
+        MineChoiceSheetOptions sheet;
+        sheet.title = QStringLiteral("选择职业");
+        sheet.initial = current;
+        sheet.choices = choices;
+        sheet.scrolling = true;
+        return MineChoiceSheet::choose(self, std::move(sheet));
     });
     const auto code = co_await std::move(choosing);
     if (!self || !code || !*code)

@@ -1,7 +1,7 @@
 #include "pages/mine/login_device_management_page.h"
 
 #include "components/common/nuvo_icons.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -21,7 +21,7 @@ QLabel *deviceText(const QString &value, const NuvoTextStyle &style, const QColo
 
 QWidget *deviceBand(QWidget *content, int height, const QString &key)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *surface = new QWidget;
     surface->setObjectName(key);
     surface->setAttribute(Qt::WA_StyledBackground);
@@ -29,17 +29,17 @@ QWidget *deviceBand(QWidget *content, int height, const QString &key)
                                .arg(key, nuvoCssColor(style.surface), nuvoCssColor(style.hairline)));
     surface->setMinimumHeight(height);
     auto *layout = new QHBoxLayout(surface);
-    layout->setContentsMargins(style.rowInset, 0, style.rowInset, 0);
+    layout->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, 0);
     layout->addWidget(content);
     return surface;
 }
 
 QWidget *deviceSectionLabel(const QString &caption)
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
-    auto *label = deviceText(caption, style.sectionLabel, style.muted);
-    label->setContentsMargins(style.rowInset, 0, style.rowInset, 0);
-    label->setFixedHeight(style.sectionLabelHeight);
+    const MineStyle &style = MineStyle::standard();
+    auto *label = deviceText(caption, style.account.sectionLabel, style.muted);
+    label->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, 0);
+    label->setFixedHeight(style.account.sectionLabelHeight);
     return label;
 }
 
@@ -49,7 +49,7 @@ LoginDeviceManagementPage::LoginDeviceManagementPage(MinePageNavigation navigati
     : QWidget(parent)
     , m_navigation(std::move(navigation))
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("login-device-page-background"));
     auto *layout = new QVBoxLayout(page);
@@ -60,26 +60,26 @@ LoginDeviceManagementPage::LoginDeviceManagementPage(MinePageNavigation navigati
     auto *device = new QWidget;
     auto *deviceRow = new QHBoxLayout(device);
     deviceRow->setContentsMargins(0, 0, 0, 0);
-    deviceRow->setSpacing(style.rowGap);
+    deviceRow->setSpacing(style.account.rowGap);
     auto *icon = new QLabel;
-    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::AccountBox, style.ink, style.blockedAvatarSize / 2)
-                        .pixmap(style.blockedAvatarSize / 2));
+    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::AccountBox, style.ink, style.account.blockedAvatarSize / 2)
+                        .pixmap(style.account.blockedAvatarSize / 2));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(style.blockedAvatarSize, style.blockedAvatarSize);
+    icon->setFixedSize(style.account.blockedAvatarSize, style.account.blockedAvatarSize);
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                            .arg(nuvoCssColor(style.avatarGround))
-                            .arg(style.selectionRadius));
+                            .arg(nuvoCssColor(style.account.avatarGround))
+                            .arg(style.account.selectionRadius));
     deviceRow->addWidget(icon);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(deviceText(QStringLiteral("当前 Windows 设备"), style.rowTitle, style.ink));
-    texts->addWidget(deviceText(QStringLiteral("Windows · 当前在线"), style.caption, style.muted));
+    texts->addWidget(deviceText(QStringLiteral("当前 Windows 设备"), style.account.rowTitle, style.ink));
+    texts->addWidget(deviceText(QStringLiteral("Windows · 当前在线"), style.account.caption, style.muted));
     deviceRow->addLayout(texts, 1);
-    deviceRow->addWidget(deviceText(QStringLiteral("● 在线"), style.caption, style.accent));
-    layout->addWidget(deviceBand(device, style.deviceRowHeight, QStringLiteral("login-device-current")));
+    deviceRow->addWidget(deviceText(QStringLiteral("● 在线"), style.account.caption, style.brand));
+    layout->addWidget(deviceBand(device, style.account.deviceRowHeight, QStringLiteral("login-device-current")));
 
     layout->addWidget(deviceSectionLabel(QStringLiteral("其他登录设备")));
-    auto *empty = deviceText(QStringLiteral("暂无其他登录设备"), style.caption, style.muted);
-    layout->addWidget(deviceBand(empty, style.deviceRowHeight, QStringLiteral("login-device-empty")));
+    auto *empty = deviceText(QStringLiteral("暂无其他登录设备"), style.account.caption, style.muted);
+    layout->addWidget(deviceBand(empty, style.account.deviceRowHeight, QStringLiteral("login-device-empty")));
     layout->addStretch();
 
     MineDetailScaffoldOptions options;

@@ -8,7 +8,7 @@
 #include "components/mine/mine_creator_center.h"
 #include "components/mine/mine_creator_header.h"
 #include "components/mine/mine_error_card.h"
-#include "components/mine/mine_home_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_menu_section.h"
 #include "components/mine/mine_page_notice.h"
 #include "components/mine/mine_profile_header.h"
@@ -74,7 +74,7 @@ MinePage::MinePage(ProviderContainer &container, QPointer<AppRouter> router, QWi
     , m_router(std::move(router))
     , m_viewModel(std::make_unique<MinePageViewModel>(container))
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     setObjectName(QStringLiteral("mine-page"));
     setFocusPolicy(Qt::StrongFocus);
     auto *body = new QWidget;
@@ -85,7 +85,7 @@ MinePage::MinePage(ProviderContainer &container, QPointer<AppRouter> router, QWi
     m_progress->setObjectName(QStringLiteral("mine-refresh-progress"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(s.progressHeight);
+    m_progress->setFixedHeight(s.home.progressHeight);
     m_progress->hide();
     outer->addWidget(m_progress);
 
@@ -98,8 +98,8 @@ MinePage::MinePage(ProviderContainer &container, QPointer<AppRouter> router, QWi
     column->setObjectName(QStringLiteral("mine-column"));
     column->setStyleSheet(QStringLiteral("#mine-column { background: %1; }").arg(s.pageBackground.name()));
     m_column = new QVBoxLayout(column);
-    m_column->setContentsMargins(s.pageInset, 0, s.pageInset, s.pageInset);
-    m_column->setSpacing(s.sectionGap);
+    m_column->setContentsMargins(s.home.pageInset, 0, s.home.pageInset, s.home.pageInset);
+    m_column->setSpacing(s.home.sectionGap);
     m_column->addWidget(buildActions());
     m_membershipEntries = MineFeatureEntries::membership(m_container, m_router);
     m_companionEntry = MineFeatureEntries::companion(m_container, m_router);
@@ -130,9 +130,9 @@ MinePage::~MinePage() = default;
 
 QWidget *MinePage::buildActions()
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     auto *bar = new QWidget;
-    bar->setFixedHeight(s.actionsBarHeight);
+    bar->setFixedHeight(s.home.actionsBarHeight);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     auto *edit = textAction(QStringLiteral("编辑个人资料"), QStringLiteral("mine-edit-profile-entry"), bar);
@@ -162,13 +162,13 @@ void MinePage::render()
 
 QWidget *MinePage::buildContent()
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     const MinePageState &state = m_viewModel->state();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("mine-content"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(s.sectionGap);
+    column->setSpacing(s.home.sectionGap);
 
     if (state.refreshMessage) {
         column->addWidget(new MinePageNotice(*state.refreshMessage, false, QStringLiteral("mine-refresh-message")));
@@ -228,40 +228,40 @@ QWidget *MinePage::buildContent()
 
 QWidget *MinePage::buildInitialHeader() const
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     const MinePageState &state = m_viewModel->state();
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("mine-initial-header"));
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(s.sectionGap);
+    column->setSpacing(s.home.sectionGap);
     auto *row = new QHBoxLayout;
-    row->setSpacing(s.headerGap);
+    row->setSpacing(s.home.headerGap);
     const QString avatarUrl = state.cachedUser ? state.cachedUser->avatarUrl.value_or(QString()) : QString();
-    row->addWidget(new MineAvatar(avatarUrl, s.avatarSize, QStringLiteral("mine-profile-avatar")));
+    row->addWidget(new MineAvatar(avatarUrl, s.home.avatarSize, QStringLiteral("mine-profile-avatar")));
     auto *identity = new QVBoxLayout;
-    identity->setSpacing(s.identityLineGap * 2);
+    identity->setSpacing(s.home.identityLineGap * 2);
     identity->addStretch();
     if (!state.cachedUser) {
         auto *loading = new QWidget;
         loading->setObjectName(QStringLiteral("mine-profile-loading"));
         auto *bars = new QVBoxLayout(loading);
         bars->setContentsMargins(0, 0, 0, 0);
-        bars->setSpacing(s.identityLineGap * 2);
-        bars->addWidget(new MineSkeletonBar(s.skeletonWideWidth));
-        bars->addWidget(new MineSkeletonBar(s.skeletonNarrowWidth));
+        bars->setSpacing(s.home.identityLineGap * 2);
+        bars->addWidget(new MineSkeletonBar(s.home.skeletonWideWidth));
+        bars->addWidget(new MineSkeletonBar(s.home.skeletonNarrowWidth));
         identity->addWidget(loading);
     } else {
         const QString nickname = state.cachedUser->nickname.value_or(QString());
         auto *name = new NuvoElidedLabel;
         name->setObjectName(QStringLiteral("mine-profile-nickname"));
-        name->setFont(s.nickname.font);
+        name->setFont(s.home.nickname.font);
         QString shown = Text::trim(nickname).isEmpty() ? QStringLiteral("NUVO 用户") : nickname;
         if (state.activeCreator)
             shown += QStringLiteral(" 已认证UP主");
         name->setFullText(shown);
         identity->addWidget(name);
-        identity->addWidget(new MineSkeletonBar(s.skeletonNarrowWidth));
+        identity->addWidget(new MineSkeletonBar(s.home.skeletonNarrowWidth));
     }
     identity->addStretch();
     row->addLayout(identity, 1);
@@ -272,7 +272,7 @@ QWidget *MinePage::buildInitialHeader() const
         auto *statsRow = new QHBoxLayout(stats);
         statsRow->setContentsMargins(0, 0, 0, 0);
         for (int i = 0; i < 3; ++i)
-            statsRow->addWidget(new MineSkeletonBar(s.skeletonNarrowWidth / 2), 1, Qt::AlignCenter);
+            statsRow->addWidget(new MineSkeletonBar(s.home.skeletonNarrowWidth / 2), 1, Qt::AlignCenter);
         column->addWidget(stats);
     }
     return header;
@@ -281,13 +281,13 @@ QWidget *MinePage::buildInitialHeader() const
 QWidget *MinePage::buildDashboard(
     bool creator, bool applicationEntry, const std::optional<QString> &status, bool cachedRoutes)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     const MinePageState &state = m_viewModel->state();
     auto *dashboard = new QWidget;
     dashboard->setObjectName(QStringLiteral("mine-dashboard"));
     auto *column = new QVBoxLayout(dashboard);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(s.sectionGap);
+    column->setSpacing(s.home.sectionGap);
     if (creator) {
         auto *center = new MineCreatorCenter;
         connect(center, &MineCreatorCenter::routeRequested, this, [this, cachedRoutes](const QString &path) {

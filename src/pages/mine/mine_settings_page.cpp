@@ -1,7 +1,7 @@
 #include "pages/mine/mine_settings_page.h"
 
 #include "async/fire_and_forget.h"
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_menu_section.h"
 #include "utils/guarded_navigation.h"
@@ -13,11 +13,11 @@ MineSettingsPage::MineSettingsPage(MinePageNavigation navigation, QWidget *paren
     : QWidget(parent)
     , m_navigation(std::move(navigation))
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(style.rowInset, style.rowInset, style.rowInset, style.rowInset);
-    layout->setSpacing(style.rowGap);
+    layout->setContentsMargins(style.account.rowInset, style.account.rowInset, style.account.rowInset, style.account.rowInset);
+    layout->setSpacing(style.account.rowGap);
     const auto item = [this](const char16_t *title, const char *location, const char *key) {
         const QString path = QString::fromLatin1(location);
         return MineMenuItem { QString::fromUtf16(title), {}, [this, path] { open(path); }, QString::fromLatin1(key) };

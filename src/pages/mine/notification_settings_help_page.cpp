@@ -3,7 +3,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_section_card.h"
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/support_page_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -26,7 +26,7 @@ struct HelpSection {
 QWidget *notificationHelpSection(const HelpSection &section)
 {
     const SupportPageStyle &style = SupportPageStyle::standard();
-    const MineSettingsStyle &mine = MineSettingsStyle::standard();
+    const MineStyle &mine = MineStyle::standard();
     auto *inner = new QWidget;
     auto *layout = new QVBoxLayout(inner);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,6 @@
 #include "pages/mine/open_source_licenses_page.h"
 
-#include "components/mine/mine_account_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_section_card.h"
 #include "constants/theme/nuvo_css.h"
@@ -29,24 +29,24 @@ OpenSourceLicensesPage::OpenSourceLicensesPage(const QString &version, MinePageN
     : QWidget(parent)
     , m_navigation(std::move(navigation))
 {
-    const MineAccountStyle &style = MineAccountStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(style.rowInset, style.rowInset, style.rowInset, style.rowInset);
-    layout->setSpacing(style.rowGap);
-    layout->addWidget(licenceText(QStringLiteral("MaroVane ") + version, style.rowTitle, style.ink));
+    layout->setContentsMargins(style.account.rowInset, style.account.rowInset, style.account.rowInset, style.account.rowInset);
+    layout->setSpacing(style.account.rowGap);
+    layout->addWidget(licenceText(QStringLiteral("MaroVane ") + version, style.account.rowTitle, style.ink));
     for (const OpenSourceLibrary &library : AboutViewModel::libraries()) {
         MineSectionCardOptions card;
-        card.contentInset = QMargins(style.rowInset, style.rowGap, style.rowInset, style.rowGap);
+        card.contentInset = QMargins(style.account.rowInset, style.account.rowGap, style.account.rowInset, style.account.rowGap);
         card.key = QStringLiteral("license-") + library.name;
         card.children = {
-            licenceText(library.name, style.rowTitle, style.ink),
-            licenceText(QStringLiteral("许可证：") + library.licence, style.caption, style.muted),
-            licenceText(library.homepage, style.caption, style.accent),
+            licenceText(library.name, style.account.rowTitle, style.ink),
+            licenceText(QStringLiteral("许可证：") + library.licence, style.account.caption, style.muted),
+            licenceText(library.homepage, style.account.caption, style.brand),
         };
         // The licence text as this system ships it, when it is there.
         if (QFile::exists(library.copyrightFile))
-            card.children.append(licenceText(QStringLiteral("许可证全文：") + library.copyrightFile, style.caption, style.muted));
+            card.children.append(licenceText(QStringLiteral("许可证全文：") + library.copyrightFile, style.account.caption, style.muted));
         layout->addWidget(new MineSectionCard(std::move(card)));
     }
     layout->addStretch();

@@ -5,7 +5,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_elided_label.h"
 #include "components/common/nuvo_toast.h"
-#include "components/mine/mine_home_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/mine_identity_line.h"
 #include "components/mine/personal_qr_image.h"
 #include "constants/theme/nuvo_theme.h"
@@ -33,21 +33,21 @@ QString PersonalQrDialog::payloadOf(const MineProfile &profile)
 PersonalQrDialog::PersonalQrDialog(QWidget *anchor, const MineProfile &profile)
     : NuvoDialog(anchor)
 {
-    const MineHomeStyle &s = MineHomeStyle::standard();
+    const MineStyle &s = MineStyle::standard();
     setObjectName(QStringLiteral("mine-personal-qr-dialog"));
     auto *content = new QWidget;
-    content->setMaximumWidth(s.qrDialogMaxWidth);
+    content->setMaximumWidth(s.home.qrDialogMaxWidth);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(s.dialogPadding, s.dialogPadding, s.dialogPadding, s.dialogPadding);
-    column->setSpacing(s.sectionGap);
+    column->setContentsMargins(s.home.dialogPadding, s.home.dialogPadding, s.home.dialogPadding, s.home.dialogPadding);
+    column->setSpacing(s.home.sectionGap);
     auto *title = new QLabel(QStringLiteral("我的二维码"), content);
-    title->setFont(s.dialogTitle.font);
+    title->setFont(s.home.dialogTitle.font);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     m_image = new PersonalQrImage(payloadOf(profile), content);
     column->addWidget(m_image, 0, Qt::AlignHCenter);
     auto *nickname = new NuvoElidedLabel(content);
-    nickname->setFont(s.cardTitle.font);
+    nickname->setFont(s.home.cardTitle.font);
     nickname->setAlignment(Qt::AlignCenter);
     nickname->setFullText(profile.nickname);
     column->addWidget(nickname);

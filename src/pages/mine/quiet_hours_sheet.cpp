@@ -5,7 +5,7 @@
 #include "components/common/nuvo_menu_style.h"
 #include "components/common/nuvo_time_picker.h"
 #include "components/common/nuvo_toast.h"
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 #include "components/mine/support_page_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -28,7 +28,7 @@ public:
     QuietModeTile(const QString &title, const QString &subtitle, std::function<void()> onTap)
         : m_onTap(std::move(onTap))
     {
-        const MineSettingsStyle &style = MineSettingsStyle::standard();
+        const MineStyle &style = MineStyle::standard();
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 8, 0, 8);
         row->setSpacing(12);
@@ -38,10 +38,10 @@ public:
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *titleLabel = new QLabel(title);
-        titleLabel->setFont(style.compactTitle.font);
+        titleLabel->setFont(style.settings.compactTitle.font);
         titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.ink)));
         auto *subtitleLabel = new QLabel(subtitle);
-        subtitleLabel->setFont(style.compactSubtitle.font);
+        subtitleLabel->setFont(style.settings.compactSubtitle.font);
         subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
         subtitleLabel->setWordWrap(true);
         texts->addWidget(titleLabel);
@@ -52,7 +52,7 @@ public:
 
     void setSelected(bool selected)
     {
-        const MineSettingsStyle &style = MineSettingsStyle::standard();
+        const MineStyle &style = MineStyle::standard();
         m_selected = selected;
         m_mark->setPixmap(NuvoIcons::icon(selected ? NuvoIconShape::CheckCircle : NuvoIconShape::RadioCircle,
             selected ? style.brand : style.faint, 20)

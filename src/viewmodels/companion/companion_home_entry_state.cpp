@@ -1,19 +1,14 @@
 #include "viewmodels/companion/companion_home_entry_state.h"
 
 #include "api/companion/companion_status.h"
-#include "api/companion/companion_status_providers.h"
 #include "constants/routes/app_routes.h"
-#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_providers.h"
 
 CompanionHomeEntryState::CompanionHomeEntryState(ProviderContainer &container)
     : m_container(container)
-    , m_identity(container.read(sessionIdentityProvider))
+    , m_watch(container, [this] { recompute(); })
 {
-    m_identityListener = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &) { recompute(); });
-    m_status
-        = m_container.listen(companionStatusProvider, [this](const AsyncValue<CompanionStatus> &) { recompute(); });
     recompute();
 }
 
@@ -21,25 +16,21 @@ CompanionHomeEntryState::~CompanionHomeEntryState() = default;
 
 void CompanionHomeEntryState::retryStatus()
 {
-    m_container.invalidate(companionStatusProvider);
+    m_watch.retry();
 }
 
 void CompanionHomeEntryState::recompute()
 {
+    const CompanionStatusWatch::Reading reading = m_watch.read();
     // Another account: what the providers still show while they load again belongs to the previous one.
-    const SessionIdentity identity = m_container.read(sessionIdentityProvider);
-    if (identity != m_identity) {
-        m_identity = identity;
+    if (reading.accountChanged) {
         m_statusSettled = false;
         m_bookingsSettled = false;
-        m_statusFailed = false;
     }
-    const AsyncValue<CompanionStatus> status = m_container.read(companionStatusProvider);
+    const AsyncValue<CompanionStatus> &status = reading.status;
     // A reload drops the error it follows; the notice stays up, disabled, until the retry settles.
-    if (!status.isLoading()) {
-        m_statusFailed = status.hasError();
+    if (!status.isLoading())
         m_statusSettled = true;
-    }
     CompanionHomeEntryView view;
     if (!m_statusSettled || !status.hasValue() || !status.value().historyEnabled) {
         // Nothing shows, so the bookings are not asked for (the companion guard would refuse them anyway).
@@ -53,7 +44,7 @@ void CompanionHomeEntryState::recompute()
     }
     const CompanionStatus &current = status.value();
     view.visible = true;
-    view.showRetryNotice = m_statusFailed;
+    view.showRetryNotice = reading.failed;
     view.retrying = status.isLoading();
     view.showDemandCard = current.enabled;
     if (current.enabled) {

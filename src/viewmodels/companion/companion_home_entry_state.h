@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/session/session_identity.h"
 #include "providers/provider_subscription.h"
 #include "providers/state_holder.h"
+#include "viewmodels/companion/companion_status_watch.h"
 
 #include <QString>
 
@@ -44,13 +44,9 @@ private:
     void recompute();
 
     ProviderContainer &m_container;
-    SessionIdentity m_identity;
-    ProviderSubscription m_identityListener;
-    ProviderSubscription m_status;
     ProviderSubscription m_bookings;
-    // The last settled status read failed.
-    bool m_statusFailed = false;
     // Settled at least once for the current account; until then nothing of an earlier account is shown.
     bool m_statusSettled = true;
     bool m_bookingsSettled = true;
+    CompanionStatusWatch m_watch; // last: its callbacks read the members above
 };

@@ -1,9 +1,7 @@
 #include "viewmodels/companion/companion_mine_entry_state.h"
 
 #include "api/companion/companion_status.h"
-#include "api/companion/companion_status_providers.h"
 #include "constants/routes/app_routes.h"
-#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_providers.h"
 
@@ -18,11 +16,8 @@ QString benefitsLocation(const char *tab)
 
 CompanionMineEntryState::CompanionMineEntryState(ProviderContainer &container)
     : m_container(container)
-    , m_identity(container.read(sessionIdentityProvider))
+    , m_watch(container, [this] { recompute(); })
 {
-    m_identityListener = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &) { recompute(); });
-    m_status
-        = m_container.listen(companionStatusProvider, [this](const AsyncValue<CompanionStatus> &) { recompute(); });
     recompute();
 }
 
@@ -30,7 +25,7 @@ CompanionMineEntryState::~CompanionMineEntryState() = default;
 
 void CompanionMineEntryState::retryStatus()
 {
-    m_container.invalidate(companionStatusProvider);
+    m_watch.retry();
 }
 
 void CompanionMineEntryState::retryRecent()
@@ -40,14 +35,8 @@ void CompanionMineEntryState::retryRecent()
 
 void CompanionMineEntryState::recompute()
 {
-    const SessionIdentity identity = m_container.read(sessionIdentityProvider);
-    if (identity != m_identity) {
-        m_identity = identity;
-        m_statusFailed = false;
-    }
-    const AsyncValue<CompanionStatus> status = m_container.read(companionStatusProvider);
-    if (!status.isLoading())
-        m_statusFailed = status.hasError();
+    const CompanionStatusWatch::Reading reading = m_watch.read();
+    const AsyncValue<CompanionStatus> &status = reading.status;
     CompanionMineEntryView view;
     if (!status.hasValue() || (!status.value().enabled && !status.value().historyEnabled)) {
         if (!status.hasValue() && status.hasError() && !status.isLoading())
@@ -66,7 +55,7 @@ void CompanionMineEntryState::recompute()
 
     const CompanionStatus &current = status.value();
     view.shown = CompanionMineEntryView::Shown::entry;
-    view.showRetryNotice = m_statusFailed;
+    view.showRetryNotice = reading.failed;
 
     const AsyncValue<CompanionPage<CompanionBooking>> bookings
         = m_container.read(companionBookingsProvider(CompanionBookingsKey::buyerFirstPage()));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/session/session_identity.h"
 #include "providers/provider_subscription.h"
 #include "providers/state_holder.h"
 #include "utils/instant.h"
+#include "viewmodels/companion/companion_status_watch.h"
 
 #include <QList>
 #include <QString>
@@ -63,10 +63,7 @@ private:
     void recompute();
 
     ProviderContainer &m_container;
-    SessionIdentity m_identity;
-    ProviderSubscription m_identityListener;
-    ProviderSubscription m_status;
     ProviderSubscription m_bookings;
     ProviderSubscription m_account;
-    bool m_statusFailed = false;
+    CompanionStatusWatch m_watch; // last: its callbacks read the members above
 };

@@ -1,7 +1,7 @@
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_value_label.h"
 
-#include "components/mine/mine_settings_style.h"
+#include "components/mine/mine_style.h"
 
 #include <QLabel>
 #include <QTest>
@@ -45,7 +45,7 @@ TEST_P(MineSettingRowTapTest, TapRuleAndChevronPart)
     EXPECT_EQ(row.showsChevron(), c.chevron);
     EXPECT_EQ(row.showsSpinner(), c.spinner);
 
-    const MineSettingsStyle &style = MineSettingsStyle::standard();
+    const MineStyle &style = MineStyle::standard();
     const QColor expected = c.enabled ? style.ink : style.muted;
     EXPECT_EQ(row.titleLabel()->palette().color(QPalette::WindowText).rgb(), expected.rgb());
 }
@@ -140,7 +140,7 @@ TEST(MineSettingRowTest, DisabledValueIsMutedAtReducedOpacity)
     row.show();
     const QColor shown = row.valueLabel()->palette().color(QPalette::WindowText);
     EXPECT_NEAR(shown.alphaF(), 0.65, 0.01);
-    EXPECT_EQ(shown.rgb(), MineSettingsStyle::standard().muted.rgb());
+    EXPECT_EQ(shown.rgb(), MineStyle::standard().muted.rgb());
 }
 
 TEST(MineSettingRowTest, SetBusySwapsChevronForSpinnerAndBlocksTaps)

@@ -8,8 +8,7 @@
 #include "components/mine/blocked_user_delegate.h"
 #include "components/mine/china_region_picker_sheet.h"
 #include "components/mine/mine_setting_row.h"
-#include "components/mine/post_visibility_sheet.h"
-#include "components/mine/profile_choice_sheet.h"
+#include "components/mine/mine_choice_sheet.h"
 #include "components/mine/profile_text_edit_sheet.h"
 #include "pages/auth/login_page.h"
 #include "pages/mine/about_page.h"
@@ -211,10 +210,11 @@ TEST_F(MineAccountJourneyTest, SettingsLeadToAboutAndTheLicencesAndTheProfileIsE
     waitForSheetGone<ProfileTextEditSheet>();
     waitFor([&] { return row(QStringLiteral("edit-profile-row-nickname"))->options().value == QStringLiteral("小雨同学"); });
 
-    auto *gender = openSheet<ProfileChoiceSheet>(QStringLiteral("edit-profile-row-gender"));
+    auto *gender = openSheet<MineChoiceSheet>(QStringLiteral("edit-profile-row-gender"));
+    screenshot(QStringLiteral("edit-profile-choice-sheet"));
     tap(gender->findChild<QWidget *>(QStringLiteral("profile-choice-unknown")));
     click(gender->confirmButton());
-    waitForSheetGone<ProfileChoiceSheet>();
+    waitForSheetGone<MineChoiceSheet>();
     waitFor([&] { return row(QStringLiteral("edit-profile-row-gender"))->options().value == QStringLiteral("不公开"); });
 
     auto *birthday = openSheet<BirthdayPickerSheet>(QStringLiteral("edit-profile-row-birthday"));
@@ -227,10 +227,10 @@ TEST_F(MineAccountJourneyTest, SettingsLeadToAboutAndTheLicencesAndTheProfileIsE
     click(region->confirmButton());
     waitForSheetGone<ChinaRegionPickerSheet>();
 
-    auto *occupation = openSheet<ProfileChoiceSheet>(QStringLiteral("edit-profile-row-occupation"));
+    auto *occupation = openSheet<MineChoiceSheet>(QStringLiteral("edit-profile-row-occupation"));
     tap(occupation->findChild<QWidget *>(QStringLiteral("profile-choice-designer")));
     click(occupation->confirmButton());
-    waitForSheetGone<ProfileChoiceSheet>();
+    waitForSheetGone<MineChoiceSheet>();
     waitFor([&] { return row(QStringLiteral("edit-profile-row-occupation"))->options().value == QStringLiteral("设计师"); });
 
     click(edit->saveAction());
@@ -248,7 +248,8 @@ TEST_F(MineAccountJourneyTest, TheAccountSecurityPagesChangeVisibilityAndBlocksT
     waitFor([&] { return row(QStringLiteral("account-security-post-visibility"))->options().value == QStringLiteral("所有人"); });
     screenshot(QStringLiteral("account-security"));
 
-    auto *visibility = openSheet<PostVisibilitySheet>(QStringLiteral("account-security-post-visibility"));
+    auto *visibility = openSheet<MineChoiceSheet>(QStringLiteral("account-security-post-visibility"));
+    screenshot(QStringLiteral("post-visibility-sheet"));
     click(visibility->findChild<QAbstractButton *>(QStringLiteral("post-visibility-option-private")));
     click(visibility->findChild<QAbstractButton *>(QStringLiteral("post-visibility-confirm")));
     waitForToast(QStringLiteral("动态可见范围已更新"));
