@@ -91,6 +91,7 @@ QCoro::Task<void> CreatorApplicationViewModel::loadLatest(quint64 generation)
         auto reading = repository->fetchLatestCreatorApplication();
         read = co_await std::move(reading);
     } catch (...) {
+        // Shown as the failed read with its reload.
     }
     if (!self || generation != m_loadGeneration || m_container.read(sessionIdentityProvider) != m_session)
         co_return;

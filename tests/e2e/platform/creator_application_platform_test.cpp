@@ -23,8 +23,26 @@ const QString kPendingApplicantPhone = QStringLiteral("13800000003");
 
 class CreatorApplicationPlatformJourneyTest : public MineJourneyTest {
 protected:
-    // Uploads and the first reads of a loaded machine may take a while.
-    void waitFor(const std::function<bool()> &condition) const { testsupport::runUntil(condition, 45s); }
+    void SetUp() override
+    {
+        platform.setRequestLog(true);
+        MineJourneyTest::SetUp();
+    }
+
+    // Uploads and the first reads of a loaded machine may take a while. A failure tells where the app stood.
+    void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
+    {
+        try {
+            testsupport::runUntil(condition, 45s);
+        } catch (...) {
+            QWidget *page = window ? router()->currentPage() : nullptr;
+            ADD_FAILURE() << "line " << line << " at " << router()->currentLocation().toStdString() << " on "
+                          << (page ? page->metaObject()->className() : "no page") << ", toast: " << toastText().toStdString()
+                          << "\nlast requests:\n"
+                          << const_cast<testsupport::LocalPlatformProcess &>(platform).output().right(1500).toStdString();
+            throw;
+        }
+    }
 
     // Saves the window at the phone's size and at 1440 by 900 when the run asks for screenshots.
     void screenshot(const QString &name)
@@ -56,7 +74,8 @@ protected:
         signInToHome(phone, kSamplePassword);
         openMineTab();
         auto *page = tapUntilPage<CreatorApplicationPage>(QStringLiteral("mine-creator-application-entry"));
-        waitFor([&] { return page && page->state().latestLoad == CreatorApplicationLoad::loaded; });
+        waitFor([&] { return page && page->state().latestLoad != CreatorApplicationLoad::loading; });
+        EXPECT_EQ(page->state().latestLoad, CreatorApplicationLoad::loaded) << "the latest application is read";
         return page;
     }
 
