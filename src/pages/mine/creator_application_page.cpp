@@ -141,6 +141,7 @@ QWidget *CreatorApplicationPage::buildContent()
     column->setSpacing(s.blockGap);
 
     auto *top = new QWidget;
+    m_top = top;
     auto *topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(s.pageInset, s.pageInset, s.pageInset, 0);
     topColumn->setSpacing(s.blockGap);
@@ -274,6 +275,8 @@ void CreatorApplicationPage::render(const CreatorApplicationState &state)
     m_pendingNotice->setVisible(
         content == CreatorApplicationContent::statusOnly && state.application.status == QLatin1String("pending"));
     m_ineligibleNotice->setVisible(content == CreatorApplicationContent::ineligible);
+    // The form opens with its band at the top edge.
+    m_top->setVisible(content != CreatorApplicationContent::form);
     m_form->setVisible(content == CreatorApplicationContent::form);
     renderInterests(state);
     if (m_intro->toPlainText() != state.intro) {

@@ -62,6 +62,7 @@ private:
     ProfileLoadingState *m_loading = nullptr;
     ProfileLoadingState *m_failed = nullptr;
     QWidget *m_content = nullptr;
+    QWidget *m_top = nullptr;
     QVBoxLayout *m_topCardSlot = nullptr;
     MineInlineNotice *m_pendingNotice = nullptr;
     MineInlineNotice *m_ineligibleNotice = nullptr;
