@@ -40,7 +40,8 @@ CreatorHomepageSettings CreatorHomepageSettings::fromJson(const Json &json)
     settings.coverCropRatio = JsonRead::lenientText(json, "cover_crop_ratio", settings.coverCropRatio);
     settings.version = JsonRead::lenientIntRefusingFloats(json, "version");
     settings.featuredWorks = CreatorFeaturedWork::listFromJson(json, "featured_works").mid(0, kMaxFeaturedWorks);
-    settings.socialLinks = CreatorSocialLinks::fromJson(ApiDecoders::object(JsonRead::fieldOrNull(json, "social_links")));
+    settings.socialLinks
+        = CreatorSocialLinks::fromJson(ApiDecoders::object(JsonRead::fieldOrNull(json, "social_links")));
     if (const Json *entry = JsonRead::findPresent(json, "entry_community_id"))
         settings.entryCommunityId = JsonRead::lenientIntRefusingFloats(*entry);
     for (const Json &item : JsonRead::lenientObjectList(json, "available_communities")) {

@@ -56,8 +56,8 @@ CreatorApplicationStatusCard::CreatorApplicationStatusCard(CreatorApplicationSta
     top->addWidget(m_badge);
     column->addLayout(top);
     if (!content.interestNames.isEmpty()) {
-        column->addWidget(
-            statusCardLabel(QStringLiteral("主营行业标签：") + content.interestNames.join(QStringLiteral("、")), s.body, this));
+        column->addWidget(statusCardLabel(
+            QStringLiteral("主营行业标签：") + content.interestNames.join(QStringLiteral("、")), s.body, this));
     }
     if (!content.reviewNote.isEmpty()) {
         QLabel *note = statusCardLabel(QStringLiteral("审核说明：") + content.reviewNote, s.note, this);

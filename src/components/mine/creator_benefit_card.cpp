@@ -26,7 +26,8 @@ CreatorBenefitCard::CreatorBenefitCard(MineGlyph glyph, const QString &title, co
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(s.benefitLineGap);
-    for (const auto &[text, style] : { std::pair { title, &s.benefitTitle }, std::pair { subtitle, &s.benefitSubtitle } }) {
+    for (const auto &[text, style] :
+        { std::pair { title, &s.benefitTitle }, std::pair { subtitle, &s.benefitSubtitle } }) {
         auto *label = new QLabel(text, this);
         label->setFont(style->font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style->color)));

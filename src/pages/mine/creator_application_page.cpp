@@ -93,7 +93,8 @@ QCoro::Task<std::optional<int>> showApplicationRules(QPointer<QWidget> anchor)
 
 } // namespace
 
-CreatorApplicationPage::CreatorApplicationPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+CreatorApplicationPage::CreatorApplicationPage(
+    ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::make_unique<CreatorApplicationViewModel>(container))
@@ -147,9 +148,9 @@ QWidget *CreatorApplicationPage::buildContent()
     topColumn->setSpacing(s.blockGap);
     m_topCardSlot = new QVBoxLayout;
     topColumn->addLayout(m_topCardSlot);
-    m_pendingNotice = new MineInlineNotice(MineInlineNoticeOptions {
-        QStringLiteral("申请正在审核中。当前接口不支持撤回或重复提交，请耐心等待审核结果。"), NuvoIconShape::Info, s.brand,
-        QStringLiteral("creator-application-pending-notice") });
+    m_pendingNotice = new MineInlineNotice(
+        MineInlineNoticeOptions { QStringLiteral("申请正在审核中。当前接口不支持撤回或重复提交，请耐心等待审核结果。"),
+            NuvoIconShape::Info, s.brand, QStringLiteral("creator-application-pending-notice") });
     m_ineligibleNotice = new MineInlineNotice(MineInlineNoticeOptions {
         QStringLiteral("当前账号暂不具备 UP 主申请资格，请确认账号状态正常且尚未成为创作者。"), NuvoIconShape::Info,
         s.pending, QStringLiteral("creator-application-ineligible") });
@@ -246,7 +247,8 @@ QWidget *CreatorApplicationPage::buildForm()
     body->addWidget(m_thumbnails);
     m_addTile = new CreatorPortfolioAddTile;
     body->addWidget(m_addTile);
-    connect(m_addTile, &CreatorPortfolioAddTile::clicked, this, [this] { fireAndForget(m_viewModel->pickPortfolio(this)); });
+    connect(m_addTile, &CreatorPortfolioAddTile::clicked, this,
+        [this] { fireAndForget(m_viewModel->pickPortfolio(this)); });
 
     auto *rules = new QPushButton(QStringLiteral("阅读认证规则与要求"));
     rules->setObjectName(QStringLiteral("creator-application-rules-button"));
@@ -269,8 +271,8 @@ void CreatorApplicationPage::render(const CreatorApplicationState &state)
 {
     const CreatorApplicationContent content = state.content();
     m_stack->setCurrentIndex(content == CreatorApplicationContent::loading ? 0
-            : content == CreatorApplicationContent::failed                ? 1
-                                                                          : 2);
+            : content == CreatorApplicationContent::failed                 ? 1
+                                                                           : 2);
     renderStatus(state);
     m_pendingNotice->setVisible(
         content == CreatorApplicationContent::statusOnly && state.application.status == QLatin1String("pending"));

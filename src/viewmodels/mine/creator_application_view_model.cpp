@@ -27,8 +27,8 @@ constexpr int kPortfolioImageSide = 1600;
 } // namespace
 
 CreatorApplicationViewModel::CreatorApplicationViewModel(ProviderContainer &container)
-    : ScreenStateHolder(CreatorApplicationState {},
-        [providers = &container] { return providers->read(sessionIdentityProvider); },
+    : ScreenStateHolder(
+        CreatorApplicationState {}, [providers = &container] { return providers->read(sessionIdentityProvider); },
         // Uploading and submitting exclude each other while they run; a finished attempt may be retried at once.
         std::chrono::milliseconds(0))
     , m_container(container)
@@ -172,8 +172,8 @@ QCoro::Task<bool> CreatorApplicationViewModel::pickPortfolio(QWidget *parent)
     const CreatorApplicationState &current = state();
     if (current.busy() || current.portfolioAssetIds.size() >= CreatorApplicationState::kMaxPortfolio)
         return []() -> QCoro::Task<bool> { co_return false; }();
-    return runAction(
-        [this, parent](ScreenAction &action) { return pickBody(action, parent); }, QStringLiteral("作品上传失败，请稍后重试"));
+    return runAction([this, parent](ScreenAction &action) { return pickBody(action, parent); },
+        QStringLiteral("作品上传失败，请稍后重试"));
 }
 
 QCoro::Task<void> CreatorApplicationViewModel::pickBody(ScreenAction &action, QWidget *parent)
@@ -230,7 +230,8 @@ QCoro::Task<bool> CreatorApplicationViewModel::submit()
 {
     if (state().busy())
         return []() -> QCoro::Task<bool> { co_return false; }();
-    return runAction([this](ScreenAction &action) { return submitBody(action); }, QStringLiteral("提交失败，请稍后重试"));
+    return runAction(
+        [this](ScreenAction &action) { return submitBody(action); }, QStringLiteral("提交失败，请稍后重试"));
 }
 
 QCoro::Task<void> CreatorApplicationViewModel::submitBody(ScreenAction &action)
@@ -249,7 +250,8 @@ QCoro::Task<void> CreatorApplicationViewModel::submitBody(ScreenAction &action)
     setFlags(state().uploading, true);
     try {
         const std::shared_ptr<MineRepository> repository = m_container.read(mineRepositoryProvider);
-        auto filing = repository->createCreatorApplication(Crypto::uuidV4(), interests, intro, state().portfolioAssetIds);
+        auto filing
+            = repository->createCreatorApplication(Crypto::uuidV4(), interests, intro, state().portfolioAssetIds);
         const MineCreatorApplication filed = co_await action.wait(std::move(filing));
         // The profile stops offering the application at once; its refresh runs on without the page.
         const auto mine = m_container.read(mineViewModelProvider.notifier());

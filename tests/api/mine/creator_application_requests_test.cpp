@@ -22,9 +22,9 @@ TEST(CreatorApplicationRequestsTest, LatestReadsNullAsNoApplicationAndAnObjectBy
     EXPECT_EQ(runTask(repository.fetchLatestCreatorApplication()), MineCreatorApplication {});
 
     net.server.on(QStringLiteral("GET"), kLatestApplicationPath,
-        FakeResponse::envelope(Json { { "id", "ca-1" }, { "status", "rejected" }, { "version", 2 },
-            { "review_reason_note", "简介过短" },
-            { "main_interests", Json::array({ Json { { "id", "7" }, { "name", "摄影" } } }) } }));
+        FakeResponse::envelope(
+            Json { { "id", "ca-1" }, { "status", "rejected" }, { "version", 2 }, { "review_reason_note", "简介过短" },
+                { "main_interests", Json::array({ Json { { "id", "7" }, { "name", "摄影" } } }) } }));
     const MineCreatorApplication rejected = runTask(repository.fetchLatestCreatorApplication());
     EXPECT_EQ(rejected.status, QStringLiteral("rejected"));
     EXPECT_EQ(rejected.reviewReasonNote, QStringLiteral("简介过短"));
@@ -46,9 +46,9 @@ TEST(CreatorApplicationRequestsTest, CreateSendsTheTrimmedIntroUnderItsKey)
     net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/me/creator-applications"),
         FakeResponse::envelope(Json { { "id", "ca-2" }, { "status", "pending" }, { "version", 1 } }));
     NetworkMineRepository repository(net.client());
-    const MineCreatorApplication created = runTask(repository.createCreatorApplication(QStringLiteral("key-9"),
-        { QStringLiteral("7"), QStringLiteral("3") }, QStringLiteral("  我拍城市夜景，每周更新  "),
-        { QStringLiteral("as-1") }));
+    const MineCreatorApplication created = runTask(
+        repository.createCreatorApplication(QStringLiteral("key-9"), { QStringLiteral("7"), QStringLiteral("3") },
+            QStringLiteral("  我拍城市夜景，每周更新  "), { QStringLiteral("as-1") }));
     EXPECT_EQ(created.status, QStringLiteral("pending"));
     const RecordedRequest &sent = net.server.requests().last();
     EXPECT_EQ(sent.header("Idempotency-Key"), QByteArray("key-9"));

@@ -31,7 +31,8 @@ QList<qint64> homepagePostIds(const QList<CreatorFeaturedWork> &list)
 
 TEST(CreatorHomepageTest, KeepsWorksWithAPostIdAndTheSettingsAtMostThree)
 {
-    EXPECT_EQ(homepagePostIds(CreatorHomepage::fromJson(Json { { "featured_works", homepageWorks({ 1, 0, 2, 3, 4, 5 }) } })
+    EXPECT_EQ(
+        homepagePostIds(CreatorHomepage::fromJson(Json { { "featured_works", homepageWorks({ 1, 0, 2, 3, 4, 5 }) } })
                             .featuredWorks),
         (QList<qint64> { 1, 2, 3, 4, 5 }));
 
@@ -59,8 +60,9 @@ TEST(CreatorHomepageTest, SettingsReadTheirDefaultsLinksAndEntryCommunity)
     const CreatorHomepageSettings read = CreatorHomepageSettings::fromJson(Json {
         { "social_links", Json { { "weibo", "   " } } },
         { "entry_community_id", nullptr },
-        { "available_communities", Json::array({ Json { { "id", 4 } }, Json { { "id", 0 }, { "name", "无" } },
-                                       Json { { "id", "5" }, { "name", "摄影社" } } }) },
+        { "available_communities",
+            Json::array({ Json { { "id", 4 } }, Json { { "id", 0 }, { "name", "无" } },
+                Json { { "id", "5" }, { "name", "摄影社" } } }) },
     });
     EXPECT_EQ(read.coverCropRatio, QStringLiteral("39:19"));
     EXPECT_EQ(read.socialLinks, CreatorSocialLinks {});
@@ -69,9 +71,9 @@ TEST(CreatorHomepageTest, SettingsReadTheirDefaultsLinksAndEntryCommunity)
     EXPECT_EQ(read.availableCommunities[0].name, QStringLiteral("社区"));
     EXPECT_EQ(read.availableCommunities[1].id, 5);
 
-    EXPECT_EQ(CreatorHomepageSettings::fromJson(
-                  Json { { "social_links", Json::object() }, { "entry_community_id", "abc" } })
-                  .entryCommunityId,
+    EXPECT_EQ(
+        CreatorHomepageSettings::fromJson(Json { { "social_links", Json::object() }, { "entry_community_id", "abc" } })
+            .entryCommunityId,
         std::optional<qint64>(0));
     for (const Json &links : { Json(nullptr), Json("x"), Json::array() }) {
         SCOPED_TRACE(links.dump());

@@ -36,10 +36,11 @@ protected:
             testsupport::runUntil(condition, 45s);
         } catch (...) {
             QWidget *page = window ? router()->currentPage() : nullptr;
-            ADD_FAILURE() << "line " << line << " at " << router()->currentLocation().toStdString() << " on "
-                          << (page ? page->metaObject()->className() : "no page") << ", toast: " << toastText().toStdString()
-                          << "\nlast requests:\n"
-                          << const_cast<testsupport::LocalPlatformProcess &>(platform).output().right(1500).toStdString();
+            ADD_FAILURE()
+                << "line " << line << " at " << router()->currentLocation().toStdString() << " on "
+                << (page ? page->metaObject()->className() : "no page") << ", toast: " << toastText().toStdString()
+                << "\nlast requests:\n"
+                << const_cast<testsupport::LocalPlatformProcess &>(platform).output().right(1500).toStdString();
             throw;
         }
     }

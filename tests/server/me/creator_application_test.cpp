@@ -31,8 +31,8 @@ protected:
     }
     Answer apply(const QString &token, const Json &body, const QByteArray &key)
     {
-        return harness.call("POST", QStringLiteral("/api/v1/me/creator-applications"), body, token,
-            { { "Idempotency-Key", key } });
+        return harness.call(
+            "POST", QStringLiteral("/api/v1/me/creator-applications"), body, token, { { "Idempotency-Key", key } });
     }
     Json latest(const QString &token)
     {
@@ -77,17 +77,23 @@ TEST_F(CreatorApplicationTest, RefusesWhatTheFormWouldNotSend)
         Json body;
     };
     const Case cases[] = {
-        { "no interest", Json { { "interest_ids", Json::array() }, { "intro", intro }, { "portfolio_asset_ids", Json::array() } } },
-        { "four interests", Json { { "interest_ids", Json::array({ "food", "travel", "pets", "art" }) }, { "intro", intro },
-                                { "portfolio_asset_ids", Json::array() } } },
-        { "unknown interest", Json { { "interest_ids", Json::array({ "nope" }) }, { "intro", intro },
-                                  { "portfolio_asset_ids", Json::array() } } },
-        { "short intro", Json { { "interest_ids", Json::array({ "food" }) }, { "intro", " 太短了 " },
-                             { "portfolio_asset_ids", Json::array() } } },
-        { "another user's picture", Json { { "interest_ids", Json::array({ "food" }) }, { "intro", intro },
-                                        { "portfolio_asset_ids", Json::array({ foreign }) } } },
-        { "a picture for something else", Json { { "interest_ids", Json::array({ "food" }) }, { "intro", intro },
-                                             { "portfolio_asset_ids", Json::array({ avatar }) } } },
+        { "no interest",
+            Json { { "interest_ids", Json::array() }, { "intro", intro }, { "portfolio_asset_ids", Json::array() } } },
+        { "four interests",
+            Json { { "interest_ids", Json::array({ "food", "travel", "pets", "art" }) }, { "intro", intro },
+                { "portfolio_asset_ids", Json::array() } } },
+        { "unknown interest",
+            Json { { "interest_ids", Json::array({ "nope" }) }, { "intro", intro },
+                { "portfolio_asset_ids", Json::array() } } },
+        { "short intro",
+            Json { { "interest_ids", Json::array({ "food" }) }, { "intro", " 太短了 " },
+                { "portfolio_asset_ids", Json::array() } } },
+        { "another user's picture",
+            Json { { "interest_ids", Json::array({ "food" }) }, { "intro", intro },
+                { "portfolio_asset_ids", Json::array({ foreign }) } } },
+        { "a picture for something else",
+            Json { { "interest_ids", Json::array({ "food" }) }, { "intro", intro },
+                { "portfolio_asset_ids", Json::array({ avatar }) } } },
     };
     int serial = 0;
     for (const Case &c : cases) {
@@ -97,7 +103,8 @@ TEST_F(CreatorApplicationTest, RefusesWhatTheFormWouldNotSend)
     EXPECT_TRUE(latest(plain).is_null());
 
     // The world's pending applicant and an active creator may not file one.
-    const Json valid { { "interest_ids", Json::array({ "music" }) }, { "intro", intro }, { "portfolio_asset_ids", Json::array() } };
+    const Json valid { { "interest_ids", Json::array({ "music" }) }, { "intro", intro },
+        { "portfolio_asset_ids", Json::array() } };
     EXPECT_EQ(latest(harness.tokenFor(10003))["status"], "pending");
     EXPECT_EQ(apply(harness.tokenFor(10003), valid, "p-1").status, 409);
     EXPECT_EQ(apply(harness.tokenFor(10004), valid, "c-1").status, 409);

@@ -46,7 +46,8 @@ protected:
     {
         net.server.on(QStringLiteral("POST"), kFeedbackUploadPath, [](const RecordedRequest &request) {
             const auto parts = request.multipartParts();
-            return FakeResponse::envelope(Json { { "asset_id", QString(QStringLiteral("as-") + parts.value(1).filename).toStdString() } });
+            return FakeResponse::envelope(
+                Json { { "asset_id", QString(QStringLiteral("as-") + parts.value(1).filename).toStdString() } });
         });
     }
 };
@@ -61,12 +62,12 @@ TEST_F(CreatorApplicationViewModelTest, TheLatestApplicationDecidesWhatIsShownAn
         QString intro;
     } cases[] = {
         { "none yet", nullptr, CreatorApplicationContent::form, {}, {} },
-        { "rejected", latestApplicationJson("rejected"), CreatorApplicationContent::form, { QStringLiteral("photography") },
-            QStringLiteral("旧的简介，写得不够详细") },
-        { "pending", latestApplicationJson("pending"), CreatorApplicationContent::statusOnly, { QStringLiteral("photography") },
-            QStringLiteral("旧的简介，写得不够详细") },
-        { "approved", latestApplicationJson("approved"), CreatorApplicationContent::statusOnly, { QStringLiteral("photography") },
-            QStringLiteral("旧的简介，写得不够详细") },
+        { "rejected", latestApplicationJson("rejected"), CreatorApplicationContent::form,
+            { QStringLiteral("photography") }, QStringLiteral("旧的简介，写得不够详细") },
+        { "pending", latestApplicationJson("pending"), CreatorApplicationContent::statusOnly,
+            { QStringLiteral("photography") }, QStringLiteral("旧的简介，写得不够详细") },
+        { "approved", latestApplicationJson("approved"), CreatorApplicationContent::statusOnly,
+            { QStringLiteral("photography") }, QStringLiteral("旧的简介，写得不够详细") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +97,8 @@ TEST_F(CreatorApplicationViewModelTest, TheLatestApplicationDecidesWhatIsShownAn
 TEST_F(CreatorApplicationViewModelTest, SubmittingChecksTheFormSendsOnceAndShowsThePendingApplication)
 {
     open(nullptr);
-    net.server.on(QStringLiteral("POST"), kApplicationCreatePath, FakeResponse::envelope(latestApplicationJson("pending")).withDelay(50));
+    net.server.on(QStringLiteral("POST"), kApplicationCreatePath,
+        FakeResponse::envelope(latestApplicationJson("pending")).withDelay(50));
     const struct {
         const char *name;
         QStringList interests;
@@ -104,8 +106,8 @@ TEST_F(CreatorApplicationViewModelTest, SubmittingChecksTheFormSendsOnceAndShows
         QString message;
     } refused[] = {
         { "no tag", {}, kApplicationIntro, QStringLiteral("请选择 1～3 个主营行业标签") },
-        { "four tags", { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") }, kApplicationIntro,
-            QStringLiteral("请选择 1～3 个主营行业标签") },
+        { "four tags", { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") },
+            kApplicationIntro, QStringLiteral("请选择 1～3 个主营行业标签") },
         { "nine characters trimmed", { QStringLiteral("a") }, QStringLiteral("  一二三四五六七八九  "),
             QStringLiteral("创作简介至少填写 10 个字") },
     };
@@ -127,14 +129,16 @@ TEST_F(CreatorApplicationViewModelTest, SubmittingChecksTheFormSendsOnceAndShows
     (void)testsupport::runTask(std::move(second));
     ASSERT_EQ(net.server.requestCount(QStringLiteral("POST"), kApplicationCreatePath), 1);
     const RecordedRequest sent = net.server.requests().at(net.server.requests().size() - 1);
-    EXPECT_EQ(sent.json->dump(), (Json { { "interest_ids", Json::array({ "travel", "unknown-tag" }) },
-                                      { "intro", kApplicationIntro.toStdString() }, { "portfolio_asset_ids", Json::array() } })
-                                     .dump());
+    EXPECT_EQ(sent.json->dump(),
+        (Json { { "interest_ids", Json::array({ "travel", "unknown-tag" }) },
+             { "intro", kApplicationIntro.toStdString() }, { "portfolio_asset_ids", Json::array() } })
+            .dump());
     const QByteArray key = sent.header("Idempotency-Key");
     EXPECT_EQ(key.size(), 36);
     EXPECT_EQ(state().message, QStringLiteral("申请已提交，等待平台审核"));
 
-    net.server.on(QStringLiteral("GET"), kLatestApplicationPath, FakeResponse::envelope(latestApplicationJson("pending")));
+    net.server.on(
+        QStringLiteral("GET"), kLatestApplicationPath, FakeResponse::envelope(latestApplicationJson("pending")));
     testsupport::runUntil([&] { return state().content() == CreatorApplicationContent::statusOnly; });
     EXPECT_FALSE(state().submitting);
 
@@ -169,7 +173,8 @@ TEST_F(CreatorApplicationViewModelTest, PortfolioPicksUploadWithinTheLimitsAndKe
         EXPECT_EQ(parts.value(0).body, QByteArray("creator_portfolio"));
         types << QString::fromLatin1(parts.value(1).contentType);
     }
-    EXPECT_EQ(types, (QStringList { QStringLiteral("image/png"), QStringLiteral("image/webp"), QStringLiteral("image/jpeg") }));
+    EXPECT_EQ(types,
+        (QStringList { QStringLiteral("image/png"), QStringLiteral("image/webp"), QStringLiteral("image/jpeg") }));
 
     // Two more make five: the picker is asked for one; a failed upload keeps the ones before it.
     picker->next = { file(QStringLiteral("d.png"), 8), file(QStringLiteral("e.png"), 8) };
