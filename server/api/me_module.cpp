@@ -1,6 +1,7 @@
 #include "api/me_module.h"
 
 #include "api/cobo_id_resource.h"
+#include "api/creator_application_resource.h"
 #include "api/creator_manager_resource.h"
 #include "api/interest_catalog.h"
 #include "api/media_image_resource.h"
@@ -25,6 +26,7 @@ void MeModule::createSchema(ServerContext &context)
     m_interests = std::make_unique<InterestCatalog>(context.db);
     m_assets = std::make_unique<MediaAssetStore>(context.db);
     CreatorManagerResource::createSchema(context);
+    CreatorApplicationResource::createSchema(context);
 }
 
 void MeModule::seed(ServerContext &context, const Json &world)
@@ -58,6 +60,7 @@ void MeModule::seed(ServerContext &context, const Json &world)
         context.accounts.update(*account);
     }
     CreatorManagerResource::seed(context, world.value("creator_managers", Json::array()));
+    CreatorApplicationResource::seed(context, world.value("creator_applications", Json::array()));
 }
 
 namespace {
@@ -95,6 +98,7 @@ void MeModule::registerRoutes(ServerContext &context)
     MeProfileResource::registerRoutes(context, *m_interests, *m_options, *m_assets);
     CoboIdResource::registerRoutes(context);
     CreatorManagerResource::registerRoutes(context);
+    CreatorApplicationResource::registerRoutes(context, *m_interests, *m_assets);
     MediaImageResource::registerRoutes(context, *m_assets);
     MeSettingsResource::registerRoutes(context);
     ProfileOptionResource::registerRoutes(context, *m_options);

@@ -2,6 +2,7 @@
 
 #include "api/account_json.h"
 #include "api/auth_rules.h"
+#include "api/creator_application_resource.h"
 #include "api/interest_catalog.h"
 #include "core/server_context.h"
 #include "store/account_store.h"
@@ -52,7 +53,12 @@ Json MeProfileJson::build(const ServerContext &context, const Account &account, 
     me["profile"] = std::move(profile);
     me["statistics"] = statistics(context, account.id);
     me["creator"] = AccountJson::creator(context, account);
-    me["creator_application"] = nullptr;
+    const std::optional<Json> application = CreatorApplicationResource::latest(context, interests, account.id);
+    me["creator_application"] = application.value_or(Json(nullptr));
+    // An application under review, or one already granted, is not filed again.
+    const std::string applicationStatus = application ? application->value("status", std::string()) : std::string();
+    if (applicationStatus == "pending" || applicationStatus == "approved")
+        me["capabilities"]["can_apply_creator"] = false;
     me["interests"] = interests.interests(extra.value("interests", Json::array()));
     return me;
 }

@@ -7,24 +7,14 @@
 #include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
-#include "utils/regex.h"
+#include "utils/media_type.h"
 #include "utils/text.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
 
 const QString kPostImagePurpose = QStringLiteral("post_source_image_v2");
-
-// type "/" subtype with optional parameters, as RFC 9110 spells a media type.
-bool isMediaType(const QString &text)
-{
-    static const QString token = QStringLiteral("[!#$%&'*+.^_`|~0-9A-Za-z-]+");
-    static const QRegularExpression pattern(token + u'/' + token + QStringLiteral("(?:[ \\t]*;[ \\t]*") + token
-        + QStringLiteral("=(?:") + token + QStringLiteral("|\"[^\"]*\"))*"));
-    return Regex::fullMatch(pattern, text);
-}
 
 bool isWebAddress(const QString &text)
 {
@@ -61,7 +51,7 @@ QCoro::Task<UploadedImage> NetworkImageUploadRepository::uploadImage(QByteArray 
     const auto client = m_client;
     const QString type = Text::trim(contentType).toLower();
     const bool postImage = purpose == kPostImagePurpose;
-    if (!isMediaType(type))
+    if (!MediaType::isValid(type))
         throw ClientError::mediaFormat(QStringLiteral("图片类型无效"));
     FormData form;
     if (!postImage)

@@ -49,3 +49,15 @@ QCoro::Task<ChinaRegionCatalog> MineAccountRepository::fetchChinaRegions()
     throw mineAccountOperationMissing();
     co_return {};
 }
+
+QCoro::Task<QString> MineAccountRepository::prepareImageAsset(QByteArray, QString, QString, QString)
+{
+    throw mineAccountOperationMissing();
+    co_return {};
+}
+
+QCoro::Task<MineCreatorApplication> MineAccountRepository::fetchLatestCreatorApplication()
+{
+    throw mineAccountOperationMissing();
+    co_return {};
+}

@@ -3,8 +3,8 @@
 #include "api/mine/mine_profile.h"
 #include "async/cancel_token.h"
 
+#include <QByteArray>
 #include <QList>
-
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -63,4 +63,10 @@ public:
     [[nodiscard]] virtual QCoro::Task<QList<MineOccupationOption>> fetchOccupationOptions();
     // GET "/profile-options/china-regions".
     [[nodiscard]] virtual QCoro::Task<ChinaRegionCatalog> fetchChinaRegions();
+    // Uploads one picture to "/media/images" for the purpose (trimmed) and answers its asset id. A media type
+    // that does not parse fails before anything is sent.
+    [[nodiscard]] virtual QCoro::Task<QString> prepareImageAsset(
+        QByteArray bytes, QString fileName, QString mediaType, QString purpose);
+    // GET "/me/creator-applications/latest"; no application on the server reads as the empty one ("none").
+    [[nodiscard]] virtual QCoro::Task<MineCreatorApplication> fetchLatestCreatorApplication();
 };

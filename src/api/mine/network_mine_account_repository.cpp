@@ -3,10 +3,16 @@
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
 #include "api/mine/china_region_catalog.h"
+#include "api/mine/creator_homepage.h"
+#include "api/mine/creator_homepage_settings.h"
 #include "api/mine/mine_blocked_users_page.h"
 #include "api/mine/mine_occupation_option.h"
 #include "api/mine/network_mine_repository.h"
+#include "platform/http/form_data.h"
+#include "utils/client_error.h"
+#include "utils/json_format_error.h"
 #include "utils/json_read.h"
+#include "utils/media_type.h"
 #include "utils/text.h"
 
 #include <QUrl>
@@ -46,6 +52,32 @@ QString blockPathOf(const QString &userId)
 {
     return QStringLiteral("/users/%1/block").arg(QString::fromLatin1(QUrl::toPercentEncoding(userId)));
 }
+
+QString homepageIfMatch(qint64 version)
+{
+    return QStringLiteral("\"%1\"").arg(version);
+}
+
+Json featuredPostIdArray(const QList<qint64> &ids)
+{
+    Json array = Json::array();
+    for (const qint64 id : ids)
+        array.push_back(id);
+    return array;
+}
+
+CreatorHomepage decodeCreatorHomepage(const Json &data)
+{
+    return CreatorHomepage::fromJson(ApiDecoders::object(data));
+}
+
+CreatorHomepageSettings decodeCreatorHomepageSettings(const Json &data)
+{
+    return CreatorHomepageSettings::fromJson(ApiDecoders::object(data));
+}
+
+const QString kCreatorHomepagePath = QStringLiteral("/me/creator-homepage");
+const QString kCreatorHomepageSettingsPath = QStringLiteral("/me/creator-homepage-settings");
 
 } // namespace
 
@@ -143,4 +175,93 @@ QCoro::Task<ChinaRegionCatalog> NetworkMineAccountRepository::fetchChinaRegions(
         [](const Json &data) { return ChinaRegionCatalog::fromJson(ApiDecoders::object(data)); });
     ChinaRegionCatalog catalog = co_await std::move(request);
     co_return catalog;
+}
+
+QString NetworkMineAccountRepository::decodeImageAsset(const Json &data)
+{
+    const Json &answer = ApiDecoders::object(data);
+    const QString id = Text::trim(JsonRead::optionalText(answer, "asset_id").value_or(QString()));
+    if (id.isEmpty())
+        throw JsonFormatError("图片上传响应缺少资产标识");
+    return id;
+}
+
+QCoro::Task<QString> NetworkMineAccountRepository::prepareImageAsset(
+    QByteArray bytes, QString fileName, QString mediaType, QString purpose)
+{
+    const auto client = m_client;
+    const QString type = Text::trim(mediaType).toLower();
+    if (!MediaType::isValid(type))
+        throw ClientError::mediaFormat(QStringLiteral("图片类型无效"));
+    FormData form;
+    form.addField(QStringLiteral("purpose"), Text::trim(purpose));
+    form.addFile(QStringLiteral("file"), bytes, fileName, type);
+    auto request = client->upload<QString>(QStringLiteral("/media/images"), std::move(form), &decodeImageAsset);
+    QString assetId = co_await std::move(request);
+    co_return assetId;
+}
+
+QCoro::Task<MineCreatorApplication> NetworkMineAccountRepository::fetchLatestCreatorApplication()
+{
+    const auto client = m_client;
+    auto request = client->get<MineCreatorApplication>(
+        QStringLiteral("/me/creator-applications/latest"), [](const Json &data) {
+            if (data.is_null())
+                return MineCreatorApplication {};
+            return MineCreatorApplication::fromJson(ApiDecoders::object(data));
+        });
+    MineCreatorApplication application = co_await std::move(request);
+    co_return application;
+}
+
+QCoro::Task<CreatorHomepage> NetworkMineAccountRepository::fetchCreatorHomepage()
+{
+    const auto client = m_client;
+    auto request = client->get<CreatorHomepage>(kCreatorHomepagePath, decodeCreatorHomepage);
+    CreatorHomepage homepage = co_await std::move(request);
+    co_return homepage;
+}
+
+QCoro::Task<CreatorHomepage> NetworkMineAccountRepository::updateCreatorHomepage(
+    qint64 expectedVersion, QList<qint64> featuredPostIds, QString intro)
+{
+    const auto client = m_client;
+    Json body = Json::object();
+    body["intro"] = JsonRead::toStd(Text::trim(intro));
+    body["featured_post_ids"] = featuredPostIdArray(featuredPostIds);
+    NetworkRequestArgs args;
+    args.options.headers.set(QStringLiteral("If-Match"), homepageIfMatch(expectedVersion));
+    auto request = client->patch<CreatorHomepage>(kCreatorHomepagePath, RequestBody(std::move(body)), decodeCreatorHomepage,
+        std::move(args));
+    CreatorHomepage homepage = co_await std::move(request);
+    co_return homepage;
+}
+
+QCoro::Task<CreatorHomepageSettings> NetworkMineAccountRepository::fetchCreatorHomepageSettings()
+{
+    const auto client = m_client;
+    auto request = client->get<CreatorHomepageSettings>(kCreatorHomepageSettingsPath, decodeCreatorHomepageSettings);
+    CreatorHomepageSettings settings = co_await std::move(request);
+    co_return settings;
+}
+
+QCoro::Task<CreatorHomepageSettings> NetworkMineAccountRepository::updateCreatorHomepageSettings(
+    std::optional<QString> coverAssetId, QString coverCropRatio, std::optional<qint64> entryCommunityId,
+    qint64 expectedVersion, QList<qint64> featuredPostIds, CreatorSocialLinks socialLinks)
+{
+    const auto client = m_client;
+    Json body = Json::object();
+    if (coverAssetId)
+        body["cover_asset_id"] = JsonRead::toStd(*coverAssetId);
+    body["cover_crop_ratio"] = JsonRead::toStd(coverCropRatio);
+    body["featured_post_ids"] = featuredPostIdArray(featuredPostIds);
+    body["social_links"] = socialLinks.toJson();
+    if (entryCommunityId)
+        body["entry_community_id"] = *entryCommunityId;
+    NetworkRequestArgs args;
+    args.options.headers.set(QStringLiteral("If-Match"), homepageIfMatch(expectedVersion));
+    auto request = client->patch<CreatorHomepageSettings>(kCreatorHomepageSettingsPath, RequestBody(std::move(body)),
+        decodeCreatorHomepageSettings, std::move(args));
+    CreatorHomepageSettings settings = co_await std::move(request);
+    co_return settings;
 }

@@ -3,6 +3,7 @@
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
 #include "utils/json_read.h"
+#include "utils/text.h"
 
 namespace {
 
@@ -57,6 +58,23 @@ QCoro::Task<void> NetworkMineRepository::logout()
     auto request
         = client->deleteRequest<bool>(QStringLiteral("/me/sessions/current"), [](const Json &) { return true; });
     (void)co_await std::move(request);
+}
+
+QCoro::Task<MineCreatorApplication> NetworkMineRepository::createCreatorApplication(
+    QString idempotencyKey, QStringList interestIds, QString intro, QStringList portfolioAssetIds)
+{
+    const auto client = m_client;
+    Json body = Json::object();
+    body["interest_ids"] = JsonRead::stringArray(interestIds);
+    body["intro"] = JsonRead::toStd(Text::trim(intro));
+    body["portfolio_asset_ids"] = JsonRead::stringArray(portfolioAssetIds);
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
+    auto request = client->post<MineCreatorApplication>(QStringLiteral("/me/creator-applications"),
+        [](const Json &data) { return MineCreatorApplication::fromJson(ApiDecoders::object(data)); }, std::move(args));
+    MineCreatorApplication application = co_await std::move(request);
+    co_return application;
 }
 
 MineProfile NetworkMineRepository::decodeV2Profile(const Json &envelope)

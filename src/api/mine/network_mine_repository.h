@@ -15,6 +15,8 @@ public:
 
     [[nodiscard]] QCoro::Task<MineProfile> fetchDisplayProfile() override;
     [[nodiscard]] QCoro::Task<void> logout() override;
+    [[nodiscard]] QCoro::Task<MineCreatorApplication> createCreatorApplication(
+        QString idempotencyKey, QStringList interestIds, QString intro, QStringList portfolioAssetIds) override;
 
     // The envelope object (already required to be one) as a MineProfile. Lenient throughout; throws JsonTypeError
     // only for a non-empty "region" lacking a text or a creator application's main interest of the wrong shape.

@@ -5,6 +5,7 @@
 #include "pages/mine/add_blocked_user_page.h"
 #include "pages/mine/blocked_users_page.h"
 #include "pages/mine/change_password_page.h"
+#include "pages/mine/creator_application_page.h"
 #include "pages/mine/edit_profile_page.h"
 #include "pages/mine/login_device_management_page.h"
 #include "pages/mine/mine_settings_page.h"
@@ -66,4 +67,7 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
         [providers](MinePageNavigation nav, const RouteState &) { return new AddBlockedUserPage(*providers, std::move(nav)); });
     add(router, "/mine/security/devices",
         [](MinePageNavigation nav, const RouteState &) { return new LoginDeviceManagementPage(std::move(nav)); });
+    add(router, "/mine/creator-application", [providers](MinePageNavigation nav, const RouteState &) {
+        return new CreatorApplicationPage(*providers, std::move(nav));
+    });
 }
