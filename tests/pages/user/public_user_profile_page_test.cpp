@@ -86,7 +86,7 @@ TEST_F(PublicUserProfilePageTest, ShowsTheFirstPostsThenAllOfThem)
     shot(page, QStringLiteral("profile-posts"));
 
     QTest::mouseClick(page.showAllButton(), Qt::LeftButton);
-    runUntil([&] { return page.postList()->model()->rowCount() == 3; });
+    runUntil([&] { return page.postList()->model()->rowCount() == 3 && !page.model()->state().loadingMore; });
     EXPECT_EQ(postReads, 1);
     EXPECT_EQ(title->text(), QStringLiteral("全部动态"));
     EXPECT_FALSE(page.showAllButton()->isVisible());
