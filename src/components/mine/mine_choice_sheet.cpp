@@ -98,7 +98,7 @@ MineChoiceSheet::MineChoiceSheet(QWidget *anchor, MineChoiceSheetOptions options
     }
     if (m_options.scrolling) {
         auto *area = new QScrollArea;
-        area->setObjectName(QStringLiteral("occupation-options-list"));
+        area->setObjectName(m_options.listKey);
         area->setWidget(list);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);

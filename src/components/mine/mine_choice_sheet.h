@@ -21,6 +21,7 @@ struct MineChoiceSheetOptions final {
     bool ruleUnderLast = false; // a hairline under the last row as well
     bool ringMark = false; // the selected mark as a ring with a dot, not a filled disc
     bool scrolling = false; // the rows scroll in a box of the style's height
+    QString listKey; // the key of that box
 };
 
 // A titled list of choices with a check mark at each row's end. A tap moves the selection; "确定" closes with

@@ -76,7 +76,8 @@ AddFriendPage::AddFriendPage(
     , m_viewModel(viewModel)
     , m_images(std::move(images))
     , m_router(std::move(router))
-    , m_tile(std::make_unique<FriendCandidateTile>())
+    , m_recommendationTile(std::make_unique<FriendCandidateTile>())
+    , m_searchTile(std::make_unique<FriendCandidateTile>())
 {
     setObjectName(QStringLiteral("add_friend_page"));
     m_viewModel->setParent(this);
@@ -209,7 +210,8 @@ NuvoPagedListBase *AddFriendPage::makeList(bool search)
 {
     NuvoPagedListOptions<FriendCandidate> options;
     options.store = search ? m_viewModel->searchResults() : m_viewModel->recommendations();
-    options.itemDelegate = m_tile.get();
+    FriendCandidateTile *tile = search ? m_searchTile.get() : m_recommendationTile.get();
+    options.itemDelegate = tile;
     options.showFailures = false;
     options.emptyLabel = search ? QStringLiteral("未找到该用户，请确认 CoBo 号或手机号") : QStringLiteral("暂时没有好友推荐");
     auto *list = new NuvoPagedList<FriendCandidate>(std::move(options));
@@ -239,7 +241,7 @@ NuvoPagedListBase *AddFriendPage::makeList(bool search)
             return {};
         }
     });
-    m_tile->setImageLoader(m_images.get(), view);
+    tile->setImageLoader(m_images.get(), view);
     view->viewport()->installEventFilter(this);
     connect(&list->store(), &PagedStore::changed, this, &AddFriendPage::renderSection);
     return list;

@@ -62,7 +62,9 @@ private:
     AddFriendViewModel *m_viewModel;
     std::shared_ptr<ImageLoader> m_images;
     QPointer<AppRouter> m_router;
-    std::unique_ptr<FriendCandidateTile> m_tile;
+    // One painter per list: each repaints the view it was bound to when an avatar arrives.
+    std::unique_ptr<FriendCandidateTile> m_recommendationTile;
+    std::unique_ptr<FriendCandidateTile> m_searchTile;
     QLineEdit *m_input = nullptr;
     QToolButton *m_clear = nullptr;
     QLabel *m_fieldError = nullptr;

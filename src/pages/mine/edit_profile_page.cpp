@@ -397,6 +397,7 @@ QCoro::Task<void> EditProfilePage::selectOccupation()
         sheet.initial = current;
         sheet.choices = choices;
         sheet.scrolling = true;
+        sheet.listKey = QStringLiteral("occupation-options-list");
         return MineChoiceSheet::choose(self, std::move(sheet));
     });
     const auto code = co_await std::move(choosing);

@@ -8,7 +8,10 @@
 #include "models/common/cursor_page.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
 #include "stores/friends/friend_list_providers.h"
+#include "stores/friends/relationship_change.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "utils/text.h"
@@ -263,6 +266,8 @@ QCoro::Task<void> AddFriendViewModel::accept(FriendCandidate candidate)
                 = friends->decideFriendRequest(*candidate.pendingRequestId, QStringLiteral("accept"), addFriendIdempotencyKey(), m_writes);
             (void)co_await action.wait(std::move(deciding));
             changeState(candidate.id, kAddFriendFriend);
+            // The request lists, the friend list and what acts on this user read themselves again.
+            RelationshipChange::publish(*m_container.read(entityChangeBusProvider), candidate.id);
             m_container.invalidate(incomingFriendRequestCountProvider);
             showActionError(kAccepted);
             const FriendRelationshipSynchronize synchronize = m_container.read(friendRelationshipSynchronizeProvider);

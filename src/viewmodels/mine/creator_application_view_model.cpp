@@ -13,6 +13,7 @@
 #include "providers/provider_container.h"
 #include "utils/text.h"
 #include "viewmodels/mine/help_feedback_rules.h"
+#include "viewmodels/mine/mine_profile_rules.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
 
 #include <QPointer>
@@ -157,16 +158,6 @@ void CreatorApplicationViewModel::setIntro(const QString &text)
     setState(std::move(next));
 }
 
-QString CreatorApplicationViewModel::mediaTypeForName(const QString &fileName)
-{
-    const QString lower = fileName.toLower();
-    if (lower.endsWith(QLatin1String(".png")))
-        return QStringLiteral("image/png");
-    if (lower.endsWith(QLatin1String(".webp")))
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
-}
-
 QCoro::Task<bool> CreatorApplicationViewModel::pickPortfolio(QWidget *parent)
 {
     const CreatorApplicationState &current = state();
@@ -199,7 +190,7 @@ QCoro::Task<void> CreatorApplicationViewModel::pickBody(ScreenAction &action, QW
                 showMessage(name + QStringLiteral(" 超过 10 MB，已跳过"));
                 continue;
             }
-            const QString type = file.mimeType.isEmpty() ? mediaTypeForName(name) : file.mimeType;
+            const QString type = file.mimeType.isEmpty() ? MineProfileRules::imageMimeType(name) : file.mimeType;
             auto uploading = repository->prepareImageAsset(bytes, name, type, QString::fromLatin1(kPortfolioPurpose));
             const QString assetId = co_await action.wait(std::move(uploading));
             CreatorApplicationState next = state();

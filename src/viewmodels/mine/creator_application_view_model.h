@@ -40,9 +40,6 @@ public:
     void removePortfolio(int index);
     QCoro::Task<bool> submit();
 
-    // The media type of a picked file without one: by its name, lower-cased.
-    [[nodiscard]] static QString mediaTypeForName(const QString &fileName);
-
 protected:
     void showActionError(const QString &message) override;
 
