@@ -354,8 +354,12 @@ void NuvoPagedListBase::refreshAction()
 
 bool NuvoPagedListBase::event(QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    // A deferred delete ends in `delete this` inside the base: nothing of this list may be read after it.
+    if (type != QEvent::ParentChange && type != QEvent::Show)
+        return QWidget::event(event);
     const bool handled = QWidget::event(event);
-    if (m_look.embedded && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+    if (m_look.embedded)
         attachOuterScroll();
     return handled;
 }

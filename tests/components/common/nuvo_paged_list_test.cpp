@@ -4,6 +4,7 @@
 #include "support/run_task.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -289,6 +290,23 @@ TEST_F(NuvoPagedListTest, EmbeddedListLoadsMoreOnlyWhenScrollingTowardItsEnd)
     bar->setValue(bar->maximum() - 1); // toward the start: never loads
     testsupport::drainEvents();
     EXPECT_EQ(m_pages.count(), 2);
+}
+
+// A list that goes by deleteLater reads nothing of itself once it is deleted (the sanitizer builds catch a read).
+TEST_F(NuvoPagedListTest, ListDeletedLaterGoesWithoutTouchingItself)
+{
+    for (const bool embedded : { false, true }) {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto list = makeList(true, embedded);
+        QPointer<QWidget> gone(list.get());
+        layout->addWidget(list.release());
+        host.show();
+        testsupport::drainEvents();
+        gone->deleteLater();
+        testsupport::drainEvents();
+        EXPECT_TRUE(gone.isNull());
+    }
 }
 
 } // namespace
