@@ -70,7 +70,7 @@ private:
     PostFeedCardList *m_cards = nullptr;
     QWidget *m_head = nullptr;
     QVBoxLayout *m_headLayout = nullptr;
-    // The parts that are made anew with each profile read (held as widgets: the header only declares them).
+    // The views that are made anew with each profile read (held as widgets: the header only declares them).
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_facts;
     QLabel *m_postsTitle = nullptr;
