@@ -1,7 +1,6 @@
 #include "components/friends/friend_candidate_tile.h"
 
 #include "api/im/friend_candidate.h"
-#include "async/fire_and_forget.h"
 #include "components/friends/friend_candidate_tile_style.h"
 #include "platform/images/image_loader.h"
 #include "stores/paging/paged_items.h"
@@ -9,7 +8,6 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +19,7 @@ FriendCandidateTile::FriendCandidateTile(QObject *parent)
 
 void FriendCandidateTile::setImageLoader(ImageLoader *loader, QAbstractItemView *view)
 {
-    m_loader = loader;
-    m_view = view;
+    m_avatars.bind(loader, view ? view->viewport() : nullptr);
 }
 
 int FriendCandidateTile::buttonWidth(qreal textScale)
@@ -59,9 +56,7 @@ QString FriendCandidateTile::shownState(const QString &state, bool contactMode)
 
 QString FriendCandidateTile::initialOf(const QString &name)
 {
-    if (name.isEmpty())
-        return QStringLiteral("C");
-    return name.at(0).isHighSurrogate() && name.size() > 1 ? name.left(2) : name.left(1);
+    return PaintedAvatars::initialOf(name, QStringLiteral("C"));
 }
 
 QRect FriendCandidateTile::cardRect(const QRect &row)
@@ -109,28 +104,8 @@ void FriendCandidateTile::paint(QPainter *painter, const QStyleOptionViewItem &o
 
     const QString name = index.data(NameRole).toString();
     const QRect avatar(card.left() + s.padding, card.center().y() - s.avatarSize / 2 + 1, s.avatarSize, s.avatarSize);
-    const QString url = candidate->avatarUrl.trimmed();
-    QImage picture;
-    if (!url.isEmpty() && m_loader) {
-        picture = m_loader->cached(url, avatar.size() * 2);
-        if (picture.isNull())
-            requestAvatar(url, avatar.size() * 2);
-    }
-    if (picture.isNull()) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(s.avatarGround);
-        painter->drawEllipse(avatar);
-        painter->setPen(s.avatarInitial);
-        painter->setFont(s.name.font);
-        painter->drawText(avatar, Qt::AlignCenter, initialOf(name));
-    } else {
-        QPainterPath clip;
-        clip.addEllipse(QRectF(avatar));
-        painter->save();
-        painter->setClipPath(clip);
-        painter->drawImage(QRectF(avatar), picture);
-        painter->restore();
-    }
+    const QImage picture = m_avatars.picture(candidate->avatarUrl, avatar.size() * 2);
+    PaintedAvatars::paint(painter, avatar, picture, initialOf(name), s.avatarGround, s.avatarInitial, s.name.font);
 
     const QRect button = buttonRect(option.rect);
     const int left = avatar.right() + 1 + s.textGap;
@@ -165,24 +140,4 @@ void FriendCandidateTile::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setFont(s.buttonLabel.font);
     painter->drawText(button, Qt::AlignCenter, index.data(ButtonLabelRole).toString());
     painter->restore();
-}
-
-void FriendCandidateTile::requestAvatar(const QString &url, const QSize &size) const
-{
-    if (!m_loader || m_pendingAvatars.contains(url))
-        return;
-    m_pendingAvatars.insert(url);
-    auto load = [](QPointer<ImageLoader> loader, QString address, QSize decodeSize,
-                    QPointer<QAbstractItemView> view) -> QCoro::Task<void> {
-        try {
-            auto loading = loader->load(address, decodeSize);
-            co_await std::move(loading);
-        } catch (...) {
-            // The initial stays; the next paint does not ask again.
-            co_return;
-        }
-        if (view)
-            view->viewport()->update();
-    };
-    fireAndForget(load(m_loader, url, size, m_view));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/common/painted_avatars.h"
+
 #include "stores/paging/paged_list_model.h"
 
 #include <QPointer>
@@ -55,9 +57,5 @@ public:
     [[nodiscard]] static QString initialOf(const QString &name);
 
 private:
-    void requestAvatar(const QString &url, const QSize &size) const;
-
-    QPointer<ImageLoader> m_loader;
-    QPointer<QAbstractItemView> m_view;
-    mutable QSet<QString> m_pendingAvatars;
+    PaintedAvatars m_avatars;
 };

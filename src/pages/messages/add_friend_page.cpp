@@ -8,6 +8,7 @@
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
+#include "components/common/painted_avatars.h"
 #include "components/friends/friend_candidate_tile.h"
 #include "components/friends/friend_candidate_tile_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -49,22 +49,10 @@ QPixmap addFriendRoundAvatar(const QImage &picture, const QString &name, int siz
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(0, 0, size, size);
-    if (!picture.isNull()) {
-        QPainterPath clip;
-        clip.addEllipse(circle);
-        painter.setClipPath(clip);
-        painter.drawImage(circle, picture);
-    } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(s.avatarGround);
-        painter.drawEllipse(circle);
-        QFont font = s.name.font;
-        font.setPixelSize(size / 2);
-        painter.setFont(font);
-        painter.setPen(s.avatarInitial);
-        painter.drawText(circle, Qt::AlignCenter, FriendCandidateTile::initialOf(name));
-    }
+    QFont font = s.name.font;
+    font.setPixelSize(size / 2);
+    PaintedAvatars::paint(&painter, QRect(0, 0, size, size), picture, FriendCandidateTile::initialOf(name),
+        s.avatarGround, s.avatarInitial, font);
     return pixmap;
 }
 

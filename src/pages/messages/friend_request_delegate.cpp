@@ -1,7 +1,6 @@
 #include "pages/messages/friend_request_delegate.h"
 
 #include "api/im/friend_request_summary.h"
-#include "async/fire_and_forget.h"
 #include "pages/messages/friend_request_style.h"
 #include "platform/images/image_loader.h"
 #include "stores/messages/user_display_name_context.h"
@@ -12,7 +11,6 @@
 #include "viewmodels/friends/new_friends_view_model.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -34,11 +32,13 @@ FriendRequestDelegate::FriendRequestDelegate(bool outgoing, QObject *parent)
 void FriendRequestDelegate::setView(QWidget *view)
 {
     m_view = view;
+    m_avatars.bind(m_loader, view);
 }
 
 void FriendRequestDelegate::setImageLoader(ImageLoader *loader)
 {
     m_loader = loader;
+    m_avatars.bind(loader, m_view);
 }
 
 void FriendRequestDelegate::setBusy(QSet<qint64> busy)
@@ -53,10 +53,7 @@ bool FriendRequestDelegate::narrow(int width)
 
 QString FriendRequestDelegate::initialOf(const QString &name)
 {
-    const QString trimmed = Text::trim(name);
-    if (trimmed.isEmpty())
-        return QStringLiteral("友");
-    return trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? trimmed.left(2) : trimmed.left(1);
+    return PaintedAvatars::initialOf(name, QStringLiteral("友"));
 }
 
 QString FriendRequestDelegate::nameOf(const FriendRequestSummary &request) const
@@ -119,28 +116,8 @@ void FriendRequestDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     // The avatar, or its fallback.
     const QString name = nameOf(*request);
     const QRect circle(row.left() + s.paddingH, row.top() + s.paddingV, s.avatarSize, s.avatarSize);
-    const QString url = Text::trim(request->counterpartAvatarUrl);
-    QImage avatar;
-    if (!url.isEmpty() && m_loader) {
-        avatar = m_loader->cached(url, circle.size() * 2);
-        if (avatar.isNull())
-            requestAvatar(url, circle.size() * 2);
-    }
-    if (avatar.isNull()) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(s.avatarFallback);
-        painter->drawEllipse(circle);
-        painter->setFont(s.initial.font);
-        painter->setPen(s.initial.color);
-        painter->drawText(circle, Qt::AlignCenter, initialOf(name));
-    } else {
-        QPainterPath clip;
-        clip.addEllipse(QRectF(circle));
-        painter->save();
-        painter->setClipPath(clip);
-        painter->drawImage(QRectF(circle), avatar);
-        painter->restore();
-    }
+    const QImage avatar = m_avatars.picture(request->counterpartAvatarUrl, circle.size() * 2);
+    PaintedAvatars::paint(painter, circle, avatar, initialOf(name), s.avatarFallback, s.initial.color, s.initial.font);
 
     // The action decides how much room the texts of a wide row have.
     const bool busy = m_busy.contains(request->id);
@@ -203,24 +180,4 @@ void FriendRequestDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             Qt::AlignRight | Qt::AlignVCenter, terminal);
     }
     painter->restore();
-}
-
-void FriendRequestDelegate::requestAvatar(const QString &url, const QSize &size) const
-{
-    if (!m_loader || m_pendingAvatars.contains(url))
-        return;
-    m_pendingAvatars.insert(url);
-    auto load = [](QPointer<ImageLoader> loader, QString address, QSize decodeSize,
-                    QPointer<QWidget> view) -> QCoro::Task<void> {
-        try {
-            auto loading = loader->load(address, decodeSize);
-            co_await std::move(loading);
-        } catch (...) {
-            // The fallback stays; the next paint does not ask again.
-            co_return;
-        }
-        if (view)
-            view->update();
-    };
-    fireAndForget(load(m_loader, url, size, m_view));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/common/painted_avatars.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -39,11 +41,9 @@ public:
     [[nodiscard]] static QRect secondaryButton(const QRect &row);
 
 private:
-    void requestAvatar(const QString &url, const QSize &size) const;
-
     bool m_outgoing;
     QPointer<QWidget> m_view;
     QPointer<ImageLoader> m_loader;
+    PaintedAvatars m_avatars;
     QSet<qint64> m_busy;
-    mutable QSet<QString> m_pendingAvatars;
 };
