@@ -52,12 +52,12 @@ bool MineSettingRow::isTappable() const
 
 bool MineSettingRow::showsChevron() const
 {
-    return m_chevronPart && !m_chevronPart->isHidden() && !m_chevron->isHidden();
+    return m_chevronBox && !m_chevronBox->isHidden() && !m_chevron->isHidden();
 }
 
 bool MineSettingRow::showsSpinner() const
 {
-    return m_chevronPart && !m_chevronPart->isHidden() && !m_spinner->isHidden();
+    return m_chevronBox && !m_chevronBox->isHidden() && !m_spinner->isHidden();
 }
 
 void MineSettingRow::build()
@@ -148,19 +148,19 @@ void MineSettingRow::build()
 
     // Built whenever it may show, so that setBusy() only toggles visibility.
     if (m_options.showChevron && m_options.enabled) {
-        m_chevronPart = new QWidget(this);
-        auto *chevronLayout = new QHBoxLayout(m_chevronPart);
+        m_chevronBox = new QWidget(this);
+        auto *chevronLayout = new QHBoxLayout(m_chevronBox);
         chevronLayout->setContentsMargins(compact ? style.settings.compactChevronGap : style.settings.airyChevronGap, 0, 0, 0);
         chevronLayout->setSpacing(0);
-        m_chevron = new QLabel(m_chevronPart);
+        m_chevron = new QLabel(m_chevronBox);
         m_chevron->setObjectName(QStringLiteral("mine-setting-row-chevron"));
         m_chevron->setFixedSize(style.settings.chevronSize, style.settings.chevronSize);
         m_chevron->setPixmap(rightChevron(compact ? style.muted : style.faint, style.settings.chevronSize, devicePixelRatioF()));
-        m_spinner = new NuvoSpinner(style.settings.spinnerSize, style.settings.spinnerStroke, style.muted, m_chevronPart);
+        m_spinner = new NuvoSpinner(style.settings.spinnerSize, style.settings.spinnerStroke, style.muted, m_chevronBox);
         m_spinner->setObjectName(QStringLiteral("mine-setting-row-spinner"));
         chevronLayout->addWidget(m_chevron);
         chevronLayout->addWidget(m_spinner);
-        row->addWidget(m_chevronPart, 0, Qt::AlignVCenter);
+        row->addWidget(m_chevronBox, 0, Qt::AlignVCenter);
     }
     updateChevronPart();
 }
@@ -176,14 +176,14 @@ void MineSettingRow::setBusy(bool busy)
 
 void MineSettingRow::updateChevronPart()
 {
-    if (!m_chevronPart)
+    if (!m_chevronBox)
         return;
     m_chevron->setVisible(!m_options.busy);
     m_spinner->setVisible(m_options.busy);
     if (!m_options.busy && !m_options.onTap)
-        m_chevronPart->hide();
+        m_chevronBox->hide();
     else
-        m_chevronPart->show();
+        m_chevronBox->show();
     if (m_pressed && !isTappable()) {
         m_pressed = false;
         update();

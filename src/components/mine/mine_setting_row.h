@@ -75,7 +75,7 @@ private:
     QLabel *m_subtitle = nullptr;
     MineValueLabel *m_value = nullptr;
     QWidget *m_right = nullptr;
-    QWidget *m_chevronPart = nullptr;
+    QWidget *m_chevronBox = nullptr;
     QLabel *m_chevron = nullptr;
     NuvoSpinner *m_spinner = nullptr;
     bool m_pressed = false;

@@ -46,7 +46,7 @@ struct MineStyle final {
         int chevronSize = 16;
         int spinnerSize = 16;
         int spinnerStroke = 2;
-        qreal compactTrailingShare = 0.4; // the value part takes at most this share of a compact row
+        qreal compactTrailingShare = 0.4; // the value takes at most this share of a compact row
         NuvoTextStyle compactTitle;
         NuvoTextStyle airyTitle;
         NuvoTextStyle compactSubtitle;

@@ -14,7 +14,7 @@
 
 namespace {
 
-// The identity block of a row: the upper part of a narrow row, all but the action of a wide one.
+// The identity block of a row: the top of a narrow row, all but the action of a wide one.
 int identityHeight()
 {
     const FriendRequestStyle &s = FriendRequestStyle::standard();
