@@ -61,6 +61,8 @@ CommentItem CommentItem::fromJson(const Json &json)
     return comment;
 }
 
+bool operator==(const CommentItem &, const CommentItem &) = default;
+
 CommentItem CommentItem::copyWith(const Changes &changes) const
 {
     CommentItem comment = *this;

@@ -46,5 +46,7 @@ struct CommentItem final {
     [[nodiscard]] static CommentItem fromJson(const Json &json);
     [[nodiscard]] CommentItem copyWith(const Changes &changes) const;
 
-    friend bool operator==(const CommentItem &, const CommentItem &) = default;
+    // Defaulted where the comment is defined: a comparison defaulted here would make GCC compare the replies while
+    // it checks whether a comment compares at all (Qt's meta-type asks), before the type is complete.
+    friend bool operator==(const CommentItem &, const CommentItem &);
 };

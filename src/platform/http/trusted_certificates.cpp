@@ -22,7 +22,7 @@ int install(const QByteArray &pem)
 
 int installBuiltIn()
 {
-    static const int installed = install(QByteArray(MAROVANE_BUILD_TRUSTED_CERTIFICATE));
+    static const int installed = install(QByteArray(kBuildTrustedCertificate));
     return installed;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 TEST(TrustedCertificatesTest, AnHttpTransportTrustsTheBuildsCertificateOnceHoweverManyOwnersAsk)
 {
-    const QList<QSslCertificate> builtIn = QSslCertificate::fromData(QByteArray(MAROVANE_BUILD_TRUSTED_CERTIFICATE));
+    const QList<QSslCertificate> builtIn = QSslCertificate::fromData(QByteArray(kBuildTrustedCertificate));
     HttpTransport first;
     HttpTransport second;
     TrustedCertificates::installBuiltIn();
