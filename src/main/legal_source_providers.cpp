@@ -1,8 +1,7 @@
 // The api layer's views of the legal runtime, bound here so that api/ does not reach up into services/.
 #include "api/auth/auth_repository_providers.h"
-#include "api/im/friend_contact_legal_source.h"
-#include "api/im/friend_repository_providers.h"
-#include "api/mine/feedback_repository_providers.h"
+#include "api/legal/legal_purpose_source.h"
+#include "api/legal/legal_purpose_source_provider.h"
 #include "providers/ref.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/legal_runtime_provider.h"
@@ -22,21 +21,12 @@ const Provider<AuthLegalSource> authLegalSourceProvider("authLegalSourceProvider
     return source;
 });
 
-const Provider<FeedbackLegalSource> feedbackLegalSourceProvider("feedbackLegalSourceProvider", [](Ref &ref) {
+const Provider<LegalPurposeSource> legalPurposeSourceProvider("legalPurposeSourceProvider", [](Ref &ref) {
     const std::shared_ptr<LegalRuntime> legal = ref.watch(legalRuntimeProvider);
-    FeedbackLegalSource source;
-    source.purposeProof = [legal](const QString &purpose, bool confirmed, const QString &eventId) {
+    LegalPurposeSource source;
+    source.purposeProof = [legal](const QString &purpose, bool confirmed, const std::optional<QString> &eventId) {
         return legal->purposeProof(purpose, confirmed, eventId);
     };
     source.endpoint = &LegalRuntime::endpoint;
     return source;
 });
-
-const Provider<FriendContactLegalSource> friendContactLegalSourceProvider(
-    "friendContactLegalSourceProvider", [](Ref &ref) {
-        const std::shared_ptr<LegalRuntime> legal = ref.watch(legalRuntimeProvider);
-        FriendContactLegalSource source;
-        source.proof = [legal](bool confirmed) { return legal->purposeProof(QStringLiteral("contact_match"), confirmed); };
-        source.endpoint = &LegalRuntime::endpoint;
-        return source;
-    });

@@ -2,9 +2,10 @@
 
 #include "api/client/app_http_client.h"
 #include "api/client/network_client_providers.h"
-#include "api/im/friend_contact_legal_source.h"
 #include "api/im/friend_list_cache_providers.h"
 #include "api/im/network_friend_repository.h"
+#include "api/legal/legal_purpose_source.h"
+#include "api/legal/legal_purpose_source_provider.h"
 #include "platform/session/session_providers.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
@@ -43,7 +44,7 @@ const Provider<std::shared_ptr<FriendRepository>> friendRepositoryProvider(
         dependencies.httpClient = ref.watch(appHttpClientProvider);
         dependencies.cache = ref.watch(friendListCacheStoreProvider);
         dependencies.cancelToken = cancelToken;
-        dependencies.contactLegal = ref.watch(friendContactLegalSourceProvider);
+        dependencies.contactLegal = ref.watch(legalPurposeSourceProvider);
         dependencies.accessToken = [self, disposed]() -> std::optional<QString> {
             if (*disposed || !self.mounted())
                 return std::nullopt;

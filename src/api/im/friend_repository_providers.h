@@ -10,7 +10,3 @@ class FriendRepository;
 // cache store. Its cancel token ends the friend-list requests when the sign-out starts ("正在退出登录") or when the
 // repository is replaced ("登录会话已结束").
 extern const Provider<std::shared_ptr<FriendRepository>> friendRepositoryProvider;
-
-struct FriendContactLegalSource;
-// The legal runtime's side of contact matching, bound where the legal runtime is known (main/).
-extern const Provider<FriendContactLegalSource> friendContactLegalSourceProvider;

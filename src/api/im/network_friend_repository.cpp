@@ -451,7 +451,8 @@ QCoro::Task<QList<FriendCandidate>> NetworkFriendRepository::matchFriendContacts
     }
     const auto core = m_core;
     // The proof refuses an unconfirmed request before any number leaves the device.
-    Json consent = core->deps.contactLegal.proof(consentConfirmed);
+    Json consent
+        = core->deps.contactLegal.purposeProof(QStringLiteral("contact_match"), consentConfirmed, std::nullopt);
     Json numbers = Json::array();
     for (const FriendContactPhone &contact : contacts)
         numbers.push_back(contact.toJson());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/im/friend_contact_legal_source.h"
 #include "api/im/friend_repository.h"
+#include "api/legal/legal_purpose_source.h"
 #include "async/cancel_token.h"
 #include "platform/session/session_identity.h"
 #include "utils/json.h"
@@ -25,7 +25,7 @@ struct FriendRepositoryDependencies final {
     std::function<std::optional<SessionIdentity>()> scope;
     CancelTokenPtr cancelToken;
     // The purpose proof and address of contact matching.
-    FriendContactLegalSource contactLegal;
+    LegalPurposeSource contactLegal;
 };
 
 class NetworkFriendRepository final : public FriendRepository {

@@ -4,7 +4,7 @@
 #include "utils/json_read.h"
 #include "utils/text.h"
 
-NetworkFeedbackRepository::NetworkFeedbackRepository(std::shared_ptr<NetworkClient> client, FeedbackLegalSource legal)
+NetworkFeedbackRepository::NetworkFeedbackRepository(std::shared_ptr<NetworkClient> client, LegalPurposeSource legal)
     : m_client(std::move(client))
     , m_legal(std::move(legal))
 {

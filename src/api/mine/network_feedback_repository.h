@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/mine/feedback_legal_source.h"
+#include "api/legal/legal_purpose_source.h"
 #include "api/mine/feedback_repository.h"
 #include "utils/json.h"
 
@@ -14,7 +14,7 @@ class NetworkFeedbackRepository final : public FeedbackRepository {
 public:
     static constexpr const char *kDiagnosticsPurpose = "diagnostic_feedback";
 
-    NetworkFeedbackRepository(std::shared_ptr<NetworkClient> client, FeedbackLegalSource legal);
+    NetworkFeedbackRepository(std::shared_ptr<NetworkClient> client, LegalPurposeSource legal);
 
     [[nodiscard]] QCoro::Task<FeedbackSubmissionResult> submit(std::optional<QString> contactPhone, QString content,
         bool includeDiagnostics, QStringList evidenceAssetIds, FeedbackType type, QString idempotencyKey) override;
@@ -26,5 +26,5 @@ public:
 
 private:
     std::shared_ptr<NetworkClient> m_client;
-    FeedbackLegalSource m_legal;
+    LegalPurposeSource m_legal;
 };

@@ -20,6 +20,7 @@ class PaintedAvatars final {
 public:
     // target: the widget to repaint when a picture arrives (a list's viewport).
     void bind(ImageLoader *loader, QWidget *target);
+    [[nodiscard]] bool hasLoader() const { return !m_loader.isNull(); }
 
     [[nodiscard]] QImage picture(const QString &url, const QSize &size) const;
 

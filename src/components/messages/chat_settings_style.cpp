@@ -22,16 +22,12 @@ const ChatSettingsStyle &ChatSettingsStyle::standard()
         s.handle = c.outline;
         s.avatarPlaceholder = c.accentPale;
         s.avatarGlyph = c.accent;
-        s.trashCircle = nuvoWithAlpha(c.error, 0.12);
         s.sheetBarrier = nuvoWithAlpha(Qt::black, 0.45);
-        s.dialogBarrier = nuvoWithAlpha(Qt::black, 0.48);
         s.displayName = NuvoTextStyle::make(base, 16, 600, c.text);
         s.rowText = NuvoTextStyle::make(base, 15, 400, c.text);
         s.removeLabel = NuvoTextStyle::make(base, 15, 600, c.onAccent);
         s.sheetTitle = NuvoTextStyle::make(base, 17, 700, c.text);
         s.description = NuvoTextStyle::make(base, 12, 400, c.muted, 1.4);
-        s.dialogTitle = NuvoTextStyle::make(base, 17, 700, c.text);
-        s.dialogText = NuvoTextStyle::make(base, 14, 400, c.muted, 1.4);
         s.message = NuvoTextStyle::make(base, 14, 400, c.muted);
         return s;
     }();

@@ -146,8 +146,6 @@ struct MineStyle final {
         qreal qrPixelRatio = 3.0;
         int qrBorder = 1;
         int dialogPadding = 22;
-        int confirmBadgeSize = 52;
-        int confirmIconSize = 27;
 
         int sheetPadding = 20;
         int sheetHandleWidth = 36;

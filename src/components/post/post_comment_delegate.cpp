@@ -1,6 +1,5 @@
 #include "components/post/post_comment_delegate.h"
 
-#include "async/fire_and_forget.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
 #include "components/post/post_comment_list_model.h"
@@ -143,7 +142,7 @@ PostCommentDelegate::PostCommentDelegate(PostCommentListModel *model, QWidget *v
 
 void PostCommentDelegate::setImageLoader(ImageLoader *loader)
 {
-    m_loader = loader;
+    m_avatars.bind(loader, m_view);
 }
 
 QString PostCommentDelegate::authorName(const PostCommentRow &row) const
@@ -426,16 +425,10 @@ void PostCommentDelegate::paintState(QPainter &painter, const PostCommentRow &ro
 void PostCommentDelegate::paintAvatar(QPainter &painter, const QString &url, const QRect &box) const
 {
     const PostCommentStyle &s = PostCommentStyle::standard();
-    QImage image;
-    const QString address = url.trimmed();
     // The loader of the window the list ended up in, unless one was given.
-    if (!m_loader && m_view)
-        m_loader = ImageLoaderScope::loaderFor(m_view);
-    if (!address.isEmpty() && m_loader) {
-        image = m_loader->cached(address, box.size() * 2);
-        if (image.isNull())
-            requestAvatar(address, box.size() * 2);
-    }
+    if (!m_avatars.hasLoader() && m_view)
+        m_avatars.bind(ImageLoaderScope::loaderFor(m_view), m_view);
+    const QImage image = m_avatars.picture(url, box.size() * 2);
     QPainterPath clip;
     clip.addEllipse(QRectF(box));
     if (image.isNull()) {
@@ -447,26 +440,6 @@ void PostCommentDelegate::paintAvatar(QPainter &painter, const QString &url, con
     painter.setClipPath(clip);
     painter.drawImage(QRectF(box), image);
     painter.restore();
-}
-
-void PostCommentDelegate::requestAvatar(const QString &url, const QSize &size) const
-{
-    if (!m_loader || m_pendingAvatars.contains(url))
-        return;
-    m_pendingAvatars.insert(url);
-    auto load = [](QPointer<ImageLoader> loader, QString address, QSize decodeSize,
-                    QPointer<QWidget> view) -> QCoro::Task<void> {
-        try {
-            auto loading = loader->load(address, decodeSize);
-            co_await std::move(loading);
-        } catch (...) {
-            // The placeholder stays; the next paint does not ask again.
-            co_return;
-        }
-        if (view)
-            view->update();
-    };
-    fireAndForget(load(m_loader, url, size, m_view));
 }
 
 PostCommentDelegate::Hit PostCommentDelegate::hitAt(int row, const QRect &rowRect, const QPoint &point) const

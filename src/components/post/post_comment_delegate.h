@@ -1,7 +1,8 @@
 #pragma once
 
+#include "components/common/painted_avatars.h"
+
 #include <QPointer>
-#include <QSet>
 #include <QStyledItemDelegate>
 
 class Clock;
@@ -53,11 +54,9 @@ private:
     void paintThreadActions(QPainter &painter, const PostCommentRow &row, const QRect &rect) const;
     void paintState(QPainter &painter, const PostCommentRow &row, const QRect &rect) const;
     void paintAvatar(QPainter &painter, const QString &url, const QRect &box) const;
-    void requestAvatar(const QString &url, const QSize &size) const;
 
     PostCommentListModel *m_model;
     QPointer<QWidget> m_view;
     Clock &m_clock;
-    mutable QPointer<ImageLoader> m_loader;
-    mutable QSet<QString> m_pendingAvatars;
+    mutable PaintedAvatars m_avatars;
 };

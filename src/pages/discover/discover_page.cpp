@@ -10,17 +10,16 @@
 #include "components/common/top_safe_area_background.h"
 #include "components/discover/discover_page_style.h"
 #include "components/discover/discover_post_list_model.h"
-#include "services/offline/refresh_primary_page.h"
 #include "constants/routes/app_routes.h"
 #include "pages/discover/discover_post_cards.h"
 #include "pages/discover/discover_tab_body.h"
-#include "pages/shell/main_shell.h"
-#include "pages/shell/primary_tab_swipe_scope.h"
+#include "pages/shell/primary_tab_swipe_registration.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
 #include "services/offline/primary_page_cache.h"
 #include "services/offline/primary_page_cache_providers.h"
+#include "services/offline/refresh_primary_page.h"
 #include "services/offline/remembered_primary_tab.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "utils/guarded_navigation.h"
@@ -66,6 +65,9 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> rou
 {
     const DiscoverPageStyle &s = DiscoverPageStyle::standard();
     setObjectName(QStringLiteral("discover-page"));
+    const QPointer<DiscoverPage> self(this);
+    m_swipe = std::make_unique<PrimaryTabSwipeRegistration>(
+        kPrimaryTab, [self](PrimaryTabSwipeDirection direction) { return self && self->consumeSwipe(direction); });
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -157,10 +159,7 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> rou
     qApp->installEventFilter(this);
 }
 
-DiscoverPage::~DiscoverPage()
-{
-    unregisterSwipe();
-}
+DiscoverPage::~DiscoverPage() = default;
 
 void DiscoverPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
@@ -350,40 +349,10 @@ void DiscoverPage::restoreTab()
     fireAndForget(restore(self, m_rememberedTab->restore()), discoverIgnoreFailure);
 }
 
-void DiscoverPage::registerSwipe()
-{
-    PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this);
-    if (controller == m_swipeController)
-        return;
-    unregisterSwipe();
-    m_swipeController = controller;
-    if (!controller)
-        return;
-    for (QWidget *at = parentWidget(); at; at = at->parentWidget()) {
-        if (qobject_cast<MainShell *>(at)) {
-            m_swipeShell = at;
-            break;
-        }
-    }
-    QPointer<DiscoverPage> self(this);
-    m_swipeRegistration = controller->registerConsumer(kPrimaryTab,
-        [self](PrimaryTabSwipeDirection direction) { return self && self->consumeSwipe(direction); });
-}
-
-void DiscoverPage::unregisterSwipe()
-{
-    // While the shell itself is being destroyed its controller is already gone.
-    if (m_swipeController && m_swipeShell && qobject_cast<MainShell *>(m_swipeShell.data()))
-        m_swipeController->unregisterConsumer(kPrimaryTab, m_swipeRegistration);
-    m_swipeShell.clear();
-    m_swipeController = nullptr;
-    m_swipeRegistration = 0;
-}
-
 void DiscoverPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    registerSwipe();
+    m_swipe->attach(this);
     placePublishButton();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "stores/navigation/primary_tab_swipe_controller.h"
 #include "stores/navigation/primary_tab_swipe_direction.h"
 
 #include <QPoint>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class PrimaryTabSwipeRegistration;
 class InnerTabDrag;
 class AppRouter;
 class DiscoverTabBody;
@@ -77,8 +77,6 @@ private:
     void openPost(const FeedPost &post);
     void retry();
     void restoreTab();
-    void registerSwipe();
-    void unregisterSwipe();
     void placePublishButton();
     void wireBody(DiscoverTabBody *body);
 
@@ -97,8 +95,6 @@ private:
     std::optional<int> m_pendingTab;
     quint64 m_selectionGeneration = 0;
     bool m_initialLoadScheduled = false;
-    PrimaryTabSwipeController *m_swipeController = nullptr;
-    QPointer<QWidget> m_swipeShell;
-    PrimaryTabSwipeController::Registration m_swipeRegistration = 0;
+    std::unique_ptr<PrimaryTabSwipeRegistration> m_swipe;
     std::unique_ptr<InnerTabDrag> m_drag;
 };

@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_network_image.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
@@ -30,8 +31,6 @@
 #include <QLabel>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -183,9 +182,8 @@ C2cChatSettingsPage::C2cChatSettingsPage(
     bar->setLeadingTooltip(QStringLiteral("返回"));
     column->addWidget(bar);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    // A row that was clicked may be replaced by the new rows: the body is rebuilt after the click was handled.
+    m_scroll = new NuvoRebuiltScrollArea([this] { return rebuild(); });
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll, 1);
 
@@ -202,10 +200,10 @@ C2cChatSettingsPage::C2cChatSettingsPage(
         if (m_router && m_router->currentPage() == this)
             m_router->pop(QVariant(result));
     });
-    connect(m_viewModel.get(), &StateHolderBase::stateChanged, this, &C2cChatSettingsPage::scheduleRender);
+    connect(m_viewModel.get(), &StateHolderBase::stateChanged, m_scroll, &NuvoRebuiltScrollArea::scheduleRebuild);
     connect(m_relationship.get(), &StateHolderBase::stateChanged, this,
         [this] { m_viewModel->setBusy(m_relationship->isBusy()); });
-    render();
+    m_scroll->rebuild();
     m_viewModel->start();
 }
 
@@ -231,31 +229,13 @@ bool C2cChatSettingsPage::isOnTop() const
     return m_router && m_router->currentPage() == this;
 }
 
-// A row that was clicked may be replaced by the new rows: draw after the click has been handled.
-void C2cChatSettingsPage::scheduleRender()
-{
-    if (m_renderQueued)
-        return;
-    m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_renderQueued = false;
-        render();
-    }, Qt::QueuedConnection);
-}
-
-void C2cChatSettingsPage::render()
+QWidget *C2cChatSettingsPage::rebuild()
 {
     const C2cChatSettingsState &state = m_viewModel->state();
     if (m_drawn && *m_drawn == state)
-        return;
+        return nullptr;
     m_drawn = state;
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    QWidget *body = buildBody(state);
-    QWidget *old = m_scroll->takeWidget();
-    m_scroll->setWidget(body);
-    if (old)
-        old->deleteLater();
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    return buildBody(state);
 }
 
 QWidget *C2cChatSettingsPage::buildBody(const C2cChatSettingsState &state)

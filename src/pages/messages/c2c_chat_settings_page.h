@@ -12,7 +12,7 @@
 class AppRouter;
 class C2cChatSettingsViewModel;
 class ProviderContainer;
-class QScrollArea;
+class NuvoRebuiltScrollArea;
 class QStackedLayout;
 class UserRelationshipViewModel;
 
@@ -43,8 +43,8 @@ Q_SIGNALS:
     void closeRequested(bool result);
 
 private:
-    void scheduleRender();
-    void render();
+    // The body for the holder's state, or nullptr while the one shown is still right.
+    [[nodiscard]] QWidget *rebuild();
     [[nodiscard]] QWidget *buildBody(const C2cChatSettingsState &state);
     [[nodiscard]] QWidget *buildSettings(const C2cChatSettingsState &state);
     [[nodiscard]] QWidget *buildHeader(const C2cChatSettingsState &state);
@@ -54,8 +54,7 @@ private:
     std::unique_ptr<C2cChatSettingsViewModel> m_viewModel;
     std::shared_ptr<UserRelationshipViewModel> m_relationship;
     QPointer<AppRouter> m_router;
-    QScrollArea *m_scroll = nullptr;
+    NuvoRebuiltScrollArea *m_scroll = nullptr;
     std::optional<C2cChatSettingsState> m_drawn;
-    bool m_renderQueued = false;
     bool m_openingProfile = false;
 };

@@ -1,6 +1,5 @@
 #include "pages/messages/friends_tab_delegate.h"
 
-#include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "pages/messages/friends_tab_model.h"
 #include "pages/messages/friends_tab_style.h"
@@ -32,7 +31,7 @@ FriendsTabDelegate::FriendsTabDelegate(FriendsTabModel *model, QWidget *view, QO
 
 void FriendsTabDelegate::setImageLoader(ImageLoader *loader)
 {
-    m_loader = loader;
+    m_avatars.bind(loader, m_view);
 }
 
 QString FriendsTabDelegate::badgeText(std::optional<qint64> count)
@@ -187,13 +186,7 @@ void FriendsTabDelegate::paintFriend(QPainter &painter, const QRect &rect, int r
     const FriendsTabStyle &s = FriendsTabStyle::standard();
     const FriendsTabEntry &entry = m_model->rowAt(row).entry;
     const QRect tile = tileRect(rect);
-    const QString url = entry.friendSummary.avatarUrl.trimmed();
-    QImage avatar;
-    if (!url.isEmpty() && m_loader) {
-        avatar = m_loader->cached(url, tile.size() * 2);
-        if (avatar.isNull())
-            requestAvatar(url, tile.size() * 2);
-    }
+    const QImage avatar = m_avatars.picture(entry.friendSummary.avatarUrl, tile.size() * 2);
     if (avatar.isNull()) {
         fillRounded(painter, tile, s.tileRadius, s.avatarPlaceholder);
         NuvoIcons::paint(painter, NuvoIconShape::Person, QRectF(tile).adjusted(9, 9, -9, -9), s.accent);
@@ -264,26 +257,4 @@ void FriendsTabDelegate::paintState(QPainter &painter, const QRect &rect, int ro
     painter.drawText(QRect(titleRect.left(), titleRect.bottom() + s.searchPaddingV, titleRect.width(),
                          rect.bottom() - titleRect.bottom()),
         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, body);
-}
-
-void FriendsTabDelegate::requestAvatar(const QString &url, const QSize &size) const
-{
-    if (!m_loader || m_pendingAvatars.contains(url))
-        return;
-    m_pendingAvatars.insert(url);
-    const QPointer<ImageLoader> loader = m_loader;
-    const QPointer<const FriendsTabDelegate> self(this);
-    auto load = [](QPointer<ImageLoader> loader, QString address, QSize decodeSize,
-                    QPointer<const FriendsTabDelegate> self) -> QCoro::Task<void> {
-        try {
-            auto loading = loader->load(address, decodeSize);
-            co_await std::move(loading);
-        } catch (...) {
-            // The placeholder stays; the next paint does not ask again.
-            co_return;
-        }
-        if (self && self->m_view)
-            self->m_view->update();
-    };
-    fireAndForget(load(loader, url, size, self));
 }

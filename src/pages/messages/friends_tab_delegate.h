@@ -1,7 +1,8 @@
 #pragma once
 
+#include "components/common/painted_avatars.h"
+
 #include <QPointer>
-#include <QSet>
 #include <QStyledItemDelegate>
 
 class FriendsTabModel;
@@ -36,10 +37,8 @@ private:
     void paintState(QPainter &painter, const QRect &rect, int row) const;
     void paintLoading(QPainter &painter, const QRect &rect) const;
     void paintGroupGlyph(QPainter &painter, const QRectF &box) const;
-    void requestAvatar(const QString &url, const QSize &size) const;
 
     FriendsTabModel *m_model;
     QPointer<QWidget> m_view;
-    QPointer<ImageLoader> m_loader;
-    mutable QSet<QString> m_pendingAvatars;
+    PaintedAvatars m_avatars;
 };

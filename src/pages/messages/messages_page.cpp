@@ -10,8 +10,7 @@
 #include "pages/messages/friends_tab.h"
 #include "pages/messages/message_tab_bar.h"
 #include "pages/messages/messages_page_style.h"
-#include "pages/shell/main_shell.h"
-#include "pages/shell/primary_tab_swipe_scope.h"
+#include "pages/shell/primary_tab_swipe_registration.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
@@ -66,6 +65,9 @@ MessagesPage::MessagesPage(ProviderContainer &container, Clock *clock, QWidget *
 {
     const MessagesPageStyle &s = MessagesPageStyle::standard();
     setObjectName(QStringLiteral("messages-page"));
+    const QPointer<MessagesPage> self(this);
+    m_swipe = std::make_unique<PrimaryTabSwipeRegistration>(kPrimaryTab,
+        [self](PrimaryTabSwipeDirection direction) { return self && self->canConsumeInnerTabSwipe(direction); });
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, s.pageBackground);
@@ -135,10 +137,7 @@ MessagesPage::MessagesPage(ProviderContainer &container, Clock *clock, QWidget *
     qApp->installEventFilter(this);
 }
 
-MessagesPage::~MessagesPage()
-{
-    unregisterSwipe();
-}
+MessagesPage::~MessagesPage() = default;
 
 void MessagesPage::bindFriendsSummary(FriendsTab *friends)
 {
@@ -271,42 +270,10 @@ bool MessagesPage::canConsumeInnerTabSwipe(PrimaryTabSwipeDirection direction) c
     return direction == PrimaryTabSwipeDirection::right ? currentTab() > kChatsIndex : currentTab() < kFriendsIndex;
 }
 
-void MessagesPage::registerSwipe()
-{
-    PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this);
-    if (controller == m_swipeController)
-        return;
-    unregisterSwipe();
-    m_swipeController = controller;
-    if (!controller)
-        return;
-    for (QWidget *at = parentWidget(); at; at = at->parentWidget()) {
-        if (qobject_cast<MainShell *>(at)) {
-            m_swipeShell = at;
-            break;
-        }
-    }
-    QPointer<MessagesPage> self(this);
-    m_swipeRegistration = controller->registerConsumer(kPrimaryTab, [self](PrimaryTabSwipeDirection direction) {
-        return self && self->canConsumeInnerTabSwipe(direction);
-    });
-}
-
-void MessagesPage::unregisterSwipe()
-{
-    // While the shell itself is being destroyed (its children go last) it is no MainShell any more and its
-    // controller is already gone.
-    if (m_swipeController && m_swipeShell && qobject_cast<MainShell *>(m_swipeShell.data()))
-        m_swipeController->unregisterConsumer(kPrimaryTab, m_swipeRegistration);
-    m_swipeShell.clear();
-    m_swipeController = nullptr;
-    m_swipeRegistration = 0;
-}
-
 void MessagesPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    registerSwipe();
+    m_swipe->attach(this);
 }
 
 void MessagesPage::hideEvent(QHideEvent *event)

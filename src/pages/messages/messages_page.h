@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/friends/message_create_menu.h"
-#include "stores/navigation/primary_tab_swipe_controller.h"
 #include "stores/navigation/primary_tab_swipe_direction.h"
 
 #include <QPoint>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class PrimaryTabSwipeRegistration;
 class AppRouter;
 class ChatsTab;
 class FriendsTab;
@@ -69,8 +69,6 @@ private:
     void buildTab(int index);
     void refreshFriendRemarks();
     void restoreTab();
-    void registerSwipe();
-    void unregisterSwipe();
     void updateCreateMenu();
     [[nodiscard]] bool isAuthenticated() const;
 
@@ -87,9 +85,7 @@ private:
     std::shared_ptr<PrimaryPageCache> m_pageCache;
     std::unique_ptr<RememberedPrimaryTab> m_rememberedTab;
     bool m_restoring = false;
-    PrimaryTabSwipeController *m_swipeController = nullptr;
-    QPointer<QWidget> m_swipeShell; // the shell that owns the controller
-    PrimaryTabSwipeController::Registration m_swipeRegistration = 0;
+    std::unique_ptr<PrimaryTabSwipeRegistration> m_swipe;
     std::unique_ptr<InnerTabDrag> m_drag;
     bool m_pressOnRow = false;
 };

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_card_divider.h"
 #include "components/mine/mine_detail_scaffold.h"
@@ -22,8 +23,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,9 +58,8 @@ NotificationSettingsPage::NotificationSettingsPage(
 {
     setObjectName(category ? QStringLiteral("notification-settings-") + notificationSettingsCategoryInfo(*category).name
                            : QStringLiteral("notification-settings"));
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    // A switch that was clicked may be replaced by the new rows: the content is rebuilt after the click was handled.
+    m_scroll = new NuvoRebuiltScrollArea([this] { return rebuild(); });
     const QString title
         = category ? notificationSettingsCategoryInfo(*category).title : QStringLiteral("通知与推送");
     m_scaffold = new MineDetailScaffold(MineDetailScaffoldOptions { title, m_scroll, nullptr, {}, nullptr, true, {} }, this);
@@ -76,8 +74,8 @@ NotificationSettingsPage::NotificationSettingsPage(
         [this](const QString &message, bool success) {
             NuvoToast::show(this, message, success ? NuvoToastType::Success : NuvoToastType::Error);
         });
-    connect(m_viewModel.get(), &StateHolderBase::stateChanged, this, &NotificationSettingsPage::scheduleRender);
-    render();
+    connect(m_viewModel.get(), &StateHolderBase::stateChanged, m_scroll, &NuvoRebuiltScrollArea::scheduleRebuild);
+    m_scroll->rebuild();
 }
 
 NotificationSettingsPage::~NotificationSettingsPage() = default;
@@ -87,32 +85,13 @@ RouteNavigator *NotificationSettingsPage::navigator()
     return m_navigatorOf ? m_navigatorOf(this) : nullptr;
 }
 
-// A switch that was clicked may be replaced by the new rows: draw after the click has been handled.
-void NotificationSettingsPage::scheduleRender()
-{
-    if (m_renderQueued)
-        return;
-    m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_renderQueued = false;
-        render();
-    }, Qt::QueuedConnection);
-}
-
-void NotificationSettingsPage::render()
+QWidget *NotificationSettingsPage::rebuild()
 {
     const NotificationSettingsScreenState &state = m_viewModel->state();
     if (m_drawn && *m_drawn == state)
-        return;
+        return nullptr;
     m_drawn = state;
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    QWidget *content = buildContent(state);
-    QWidget *old = m_scroll->takeWidget();
-    m_scroll->setWidget(content);
-    m_content = content;
-    if (old)
-        old->deleteLater();
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    return buildContent(state);
 }
 
 QWidget *NotificationSettingsPage::buildContent(const NotificationSettingsScreenState &state)

@@ -14,7 +14,7 @@
 class MineDetailScaffold;
 class MineSettingSwitchRow;
 class ProviderContainer;
-class QScrollArea;
+class NuvoRebuiltScrollArea;
 class QVBoxLayout;
 class RouteNavigator;
 
@@ -40,8 +40,8 @@ public:
     QCoro::Task<void> editQuietHours();
 
 private:
-    void scheduleRender();
-    void render();
+    // The content for the holder's state, or nullptr while the one shown is still right.
+    [[nodiscard]] QWidget *rebuild();
     QWidget *buildContent(const NotificationSettingsScreenState &state);
     QWidget *buildGroup(const NotificationSwitchGroup &group, QList<QWidget *> extras);
     QWidget *buildSwitch(const NotificationSwitchItem &item);
@@ -54,8 +54,6 @@ private:
     NavigatorLookup m_navigatorOf;
     std::function<void()> m_back;
     MineDetailScaffold *m_scaffold = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_content = nullptr;
+    NuvoRebuiltScrollArea *m_scroll = nullptr;
     std::optional<NotificationSettingsScreenState> m_drawn;
-    bool m_renderQueued = false;
 };

@@ -40,7 +40,7 @@ protected:
         deps.accessToken = []() -> std::optional<QString> { return std::nullopt; };
         deps.scope = [] { return std::optional(SessionIdentity { 1, QStringLiteral("42") }); };
         deps.cancelToken = CancelToken::create();
-        deps.contactLegal.proof = [](bool confirmed) -> Json {
+        deps.contactLegal.purposeProof = [](const QString &, bool confirmed, const std::optional<QString> &) -> Json {
             if (!confirmed)
                 throw ClientError::legalState(QStringLiteral("Explicit consent required"));
             return Json { { "purpose", "contact_match" }, { "accepted", true } };

@@ -1,5 +1,6 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
+#include "api/legal/legal_purpose_source_provider.h"
 #include "api/mine/feedback_repository_providers.h"
 #include "api/mine/network_feedback_repository.h"
 #include "providers/provider_container.h"
@@ -21,7 +22,7 @@ protected:
     testsupport::NetworkClientFixture net;
     // The fixture's legal runtime as the application's container binds it.
     NetworkFeedbackRepository repository { net.client(),
-        ProviderContainer({ legalRuntimeProvider.overrideWithValue(runtime) }).read(feedbackLegalSourceProvider) };
+        ProviderContainer({ legalRuntimeProvider.overrideWithValue(runtime) }).read(legalPurposeSourceProvider) };
 
     void answer(const Json &data)
     {
