@@ -192,6 +192,12 @@ TEST_F(GroupNoticePlatformJourneyTest, TheReceiptLabelOfAnOwnGroupMessageOpensIt
     shots(QStringLiteral("group-read-members"));
     click(shownButton(dialog, QStringLiteral("未读（%1）").arg(dialog->controller()->state().receipt->unreadCount)));
     ASSERT_TRUE(reached([&] { return !dialog->controller()->state().showRead && !dialog->controller()->state().loading; }));
+    // The other list's rows replace the first one's in the painted list, and the surface fits them.
+    const auto *rows = dialog->findChild<QListView *>(QStringLiteral("group-read-list"));
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(reached([&] { return rows->model()->rowCount() == dialog->controller()->state().members.size(); }));
+    EXPECT_FALSE(rows->model()->index(0, 0).data().toString().isEmpty());
+    shots(QStringLiteral("group-read-members-unread"));
     const QPointer<GroupReadMembersDialog> closing(dialog);
     click(shownButton(dialog, QStringLiteral("关闭")));
     ASSERT_TRUE(reached([&] { return !closing || !closing->isVisible(); }));
