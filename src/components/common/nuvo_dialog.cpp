@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -170,6 +171,37 @@ void NuvoDialog::fitToHost()
 {
     if (m_host)
         setGeometry(m_host->rect());
+}
+
+void NuvoDialog::refitContent()
+{
+    settleContentLayouts();
+    layoutSurface();
+}
+
+void NuvoDialog::settleContentLayouts()
+{
+    QWidget *padded = m_scroll->widget();
+    if (!padded)
+        return;
+    // A child's change marks only its own layout; the layouts around it learn of it when that one is activated.
+    // Activating them from the deepest out lets each outer one measure children that have settled.
+    QList<std::pair<int, QLayout *>> layouts;
+    const auto depthOf = [padded](const QWidget *widget) {
+        int depth = 0;
+        for (const QWidget *at = widget; at && at != padded; at = at->parentWidget())
+            ++depth;
+        return depth;
+    };
+    if (padded->layout())
+        layouts.append({ 0, padded->layout() });
+    for (QWidget *child : padded->findChildren<QWidget *>()) {
+        if (QLayout *layout = child->layout())
+            layouts.append({ depthOf(child), layout });
+    }
+    std::stable_sort(layouts.begin(), layouts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[depth, layout] : std::as_const(layouts))
+        layout->activate();
 }
 
 void NuvoDialog::layoutSurface()

@@ -32,8 +32,10 @@ public:
     void setContent(QWidget *content);
     [[nodiscard]] QWidget *content() const { return m_content; }
     [[nodiscard]] QFrame *surface() const { return m_surface; }
-    // Fits the surface to the content again, for content whose height changes while the dialog is shown.
-    void refitContent() { layoutSurface(); }
+    // Fits the surface to the content again, for content whose height changes while the dialog is shown (rows
+    // shown or hidden, texts changed). The content's layouts are settled first, from the innermost out, so the
+    // height measured is that of the content as it now is, not the one its outer layouts had cached.
+    void refitContent();
 
     // A click on the barrier dismisses the dialog (no choice); on by default.
     void setBarrierDismissible(bool dismissible) { m_barrierDismissible = dismissible; }
@@ -59,6 +61,7 @@ protected:
 private:
     void fitToHost();
     void layoutSurface();
+    void settleContentLayouts();
     void settle();
 
     QPointer<QWidget> m_host;

@@ -1,6 +1,7 @@
 #include "components/messages/group_management_notices_section.h"
 
 #include "components/common/nuvo_spinner.h"
+#include "components/messages/group_management_notice_list.h"
 #include "components/messages/group_notice_card.h"
 #include "components/messages/group_notice_section_header.h"
 #include "components/messages/group_notice_style.h"
@@ -97,16 +98,10 @@ void GroupManagementNoticesSection::setState(const GroupManagementNoticesState &
         card->setObjectName(QStringLiteral("group_management_notice_card"));
         auto *rows = new QVBoxLayout(card);
         rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
-        for (qsizetype i = 0; i < state.items.size(); ++i) {
-            if (i > 0) {
-                auto *line = new QWidget;
-                line->setFixedHeight(1);
-                line->setStyleSheet(QStringLiteral("background: %1;").arg(style.divider.name()));
-                rows->addWidget(line);
-            }
-            rows->addWidget(row(state.items.at(i), state.marking));
-        }
+        auto *list = new GroupManagementNoticeList;
+        list->setNotices(state.items, state.marking);
+        connect(list, &GroupManagementNoticeList::markReadRequested, this, &GroupManagementNoticesSection::markReadRequested);
+        rows->addWidget(list);
         column->addWidget(card);
     }
     if (state.loading) {
@@ -140,55 +135,4 @@ void GroupManagementNoticesSection::setState(const GroupManagementNoticesState &
     }
     m_content = content;
     m_outer->addWidget(content);
-}
-
-QWidget *GroupManagementNoticesSection::row(const GroupManagementNotice &notice, bool marking)
-{
-    const GroupNoticeStyle &style = GroupNoticeStyle::standard();
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("group_management_notice_") + notice.id);
-    row->setMinimumHeight(style.managementRowMinHeight);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 8, 0, 8);
-    line->setSpacing(style.rowGap);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    const Json *group = JsonRead::find(notice.notice, "group_name");
-    const QString groupName = group && !group->is_null() ? JsonRead::lenientText(*group) : QStringLiteral("群聊");
-    auto *groupLabel = new QLabel(groupName);
-    groupLabel->setFont(style.name.font);
-    groupLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(style.accent.name()));
-    texts->addWidget(groupLabel);
-    auto *span = new QLabel(noticeSpan(notice.notice, this));
-    span->setObjectName(QStringLiteral("group_management_notice_text"));
-    span->setTextFormat(Qt::RichText);
-    span->setWordWrap(true);
-    span->setFont(style.body.font);
-    span->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(style.body.color.name()));
-    texts->addWidget(span);
-    auto *time = new QLabel(formatTime(notice.notice));
-    time->setFont(style.small.font);
-    time->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(style.muted.name()));
-    texts->addWidget(time);
-    line->addLayout(texts, 1);
-    auto *mark = new QWidget;
-    mark->setFixedSize(style.markAreaWidth, style.markAreaHeight);
-    auto *markLine = new QHBoxLayout(mark);
-    markLine->setContentsMargins(0, 0, 0, 0);
-    if (notice.isRead()) {
-        auto *read = new QLabel(QStringLiteral("已读"));
-        read->setObjectName(QStringLiteral("group_management_notice_read_") + notice.id);
-        read->setAlignment(Qt::AlignCenter);
-        read->setFont(style.body.font);
-        read->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(style.muted.name()));
-        markLine->addWidget(read);
-    } else {
-        QPushButton *button = managementNoticeTextButton(QStringLiteral("标为已读"), QStringLiteral("group_management_notice_mark_") + notice.id);
-        button->setEnabled(!marking);
-        const QString id = notice.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { Q_EMIT markReadRequested(id); });
-        markLine->addWidget(button);
-    }
-    line->addWidget(mark, 0, Qt::AlignVCenter);
-    return row;
 }

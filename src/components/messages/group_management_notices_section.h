@@ -8,7 +8,7 @@
 class QVBoxLayout;
 
 // The block "管理变更" at the top of the group notice screen: the user's notices about management changes in
-// their groups, one row each with "标为已读" while unread, then the paging row or the empty card.
+// their groups in one card of painted rows (GroupManagementNoticeList), then the paging row or the empty card.
 class GroupManagementNoticesSection final : public QWidget {
     Q_OBJECT
 
@@ -27,8 +27,6 @@ Q_SIGNALS:
     void loadMoreRequested();
 
 private:
-    QWidget *row(const GroupManagementNotice &notice, bool marking);
-
     QVBoxLayout *m_outer = nullptr;
     QPointer<QWidget> m_content;
 };

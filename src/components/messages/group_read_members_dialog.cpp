@@ -1,11 +1,14 @@
 #include "components/messages/group_read_members_dialog.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_dialog_style.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/messages/group_read_receipt_style.h"
 #include "platform/images/image_loader.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
 #include "utils/clock.h"
 #include "utils/text.h"
 
@@ -16,14 +19,26 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStandardItemModel>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
 namespace {
 
-constexpr int kReadMemberUrlRole = Qt::UserRole + 1;
-constexpr int kReadMemberIdRole = Qt::UserRole + 2;
+constexpr int kReadMemberUrlRole = PagedListModel::FirstItemRole;
+
+// Keeps the item rows of a paged list model (the dialog shows its loading, failure and end as lines of its own).
+class GroupReadMemberRows final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    [[nodiscard]] bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const QModelIndex index = sourceModel()->index(row, 0, parent);
+        return index.data(PagedListModel::KindRole).value<PagedListModel::RowKind>() == PagedListModel::RowKind::Item;
+    }
+};
 
 // One row: the round avatar (a pale circle until it has loaded) and the name in at most two lines.
 class GroupReadMemberRowDelegate final : public QStyledItemDelegate {
@@ -193,10 +208,10 @@ void GroupReadMembersDialog::build()
     });
     section->addLayout(tabs);
 
-    m_model = new QStandardItemModel(this);
+    m_rows = new GroupReadMemberRows(this);
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("group-read-list"));
-    m_list->setModel(m_model);
+    m_list->setModel(m_rows);
     m_list->setItemDelegate(new GroupReadMemberRowDelegate(&m_avatars, m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -210,20 +225,14 @@ void GroupReadMembersDialog::build()
     m_list->setMaximumHeight(m_listMaxHeight);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &GroupReadMembersDialog::onScrolled);
     connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, &GroupReadMembersDialog::onScrolled);
-    section->addWidget(m_list);
 
-    m_spinner = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.spinner);
-    section->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_failedText = groupReadText(QStringLiteral("名单加载失败"), style.body, QStringLiteral("group-read-failed"));
-    m_retry = groupReadButton(QStringLiteral("重试"), QStringLiteral("group-read-retry"), false);
-    connect(m_retry, &QPushButton::clicked, m_controller, &GroupReadMembersController::retry);
-    auto *failedRow = new QHBoxLayout;
-    failedRow->addWidget(m_failedText, 1);
-    failedRow->addWidget(m_retry);
-    section->addLayout(failedRow);
-    m_emptyText = groupReadText(QString(), style.body, QStringLiteral("group-read-empty"));
-    m_emptyText->setAlignment(Qt::AlignHCenter);
-    section->addWidget(m_emptyText);
+    AsyncBody::Options bodyOptions;
+    bodyOptions.keepsContent = true;
+    m_body = new AsyncBody(bodyOptions);
+    m_body->setObjectName(QStringLiteral("group-read-body"));
+    m_body->showContent(m_list);
+    connect(m_body, &AsyncBody::retryRequested, m_controller, &GroupReadMembersController::retry);
+    section->addWidget(m_body);
     m_loadMore = groupReadButton(QStringLiteral("加载更多"), QStringLiteral("group-read-load-more"), false);
     connect(m_loadMore, &QPushButton::clicked, m_controller, &GroupReadMembersController::loadMore);
     section->addWidget(m_loadMore);
@@ -273,44 +282,61 @@ void GroupReadMembersDialog::render(const GroupReadMembersViewState &state)
     m_readTab->setEnabled(!waiting);
     m_unreadTab->setEnabled(!waiting);
 
-    // Rows are replaced in place so the list keeps its scroll position across a reload of the same length.
-    const qsizetype count = state.members.size();
-    if (m_model->rowCount() > count)
-        m_model->removeRows(int(count), m_model->rowCount() - int(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        const ImGroupReadMember &member = state.members.at(i);
-        QStandardItem *item = m_model->item(int(i));
-        if (!item) {
-            item = new QStandardItem;
-            item->setEditable(false);
-            m_model->appendRow(item);
-        }
-        item->setText(memberName(member, m_resolveRemark ? m_resolveRemark(member.userId) : QString()));
-        item->setData(Text::trim(member.faceUrl), kReadMemberUrlRole);
-        item->setData(member.userId, kReadMemberIdRole);
-        requestAvatar(Text::trim(member.faceUrl));
-    }
-
+    followStore(m_controller->store());
+    const int count = m_rows->rowCount();
     // As tall as its rows, up to the limit; the list scrolls beyond it.
-    const int rowHeight = m_list->sizeHintForRow(0);
     m_list->setVisible(count > 0);
     if (count > 0)
-        m_list->setFixedHeight(qMin(int(count) * rowHeight + 2 * m_list->frameWidth(), m_listMaxHeight));
+        m_list->setFixedHeight(qMin(count * m_list->sizeHintForRow(0) + 2 * m_list->frameWidth(), m_listMaxHeight));
 
-    m_spinner->setVisible(state.loading);
-    const bool showFailure = !state.loading && state.failed;
-    m_failedText->setVisible(showFailure);
-    m_retry->setVisible(showFailure);
-    m_retry->setEnabled(!waiting);
     const bool empty = !state.loading && !state.failed && state.finished && state.members.isEmpty();
-    m_emptyText->setText(state.showRead ? QStringLiteral("暂无已读成员") : QStringLiteral("暂无未读成员"));
-    m_emptyText->setVisible(empty);
+    if (state.loading)
+        m_body->showLoading();
+    else if (state.failed)
+        m_body->showError(QStringLiteral("名单加载失败"));
+    else if (empty)
+        m_body->showNotice(state.showRead ? QStringLiteral("暂无已读成员") : QStringLiteral("暂无未读成员"));
+    else
+        m_body->showContent(m_list);
+    m_body->messageView()->actionButton()->setEnabled(!waiting);
     m_loadMore->setVisible(!state.loading && !state.failed && !state.finished);
     m_waitingText->setVisible(waiting);
     m_outdatedText->setVisible(state.listOutdated);
     m_countsFailedText->setVisible(state.countsFailed);
     m_refresh->setEnabled(!state.loading && !waiting);
     refitContent();
+}
+
+void GroupReadMembersDialog::followStore(const std::shared_ptr<PagedStore> &store)
+{
+    if (store == m_store)
+        return;
+    m_store = store;
+    PagedListModel *previous = m_paged;
+    m_paged = store ? new PagedListModel(store, false, this) : nullptr;
+    if (m_paged) {
+        m_paged->setItemData([this](const QVariant &value, int role) -> QVariant {
+            const ImGroupReadMember *member = pagedValue<ImGroupReadMember>(value);
+            if (!member)
+                return {};
+            if (role == Qt::DisplayRole)
+                return memberName(*member, m_resolveRemark ? m_resolveRemark(member->userId) : QString());
+            if (role == kReadMemberUrlRole)
+                return Text::trim(member->faceUrl);
+            return {};
+        });
+        // Pictures are asked for as rows arrive.
+        connect(m_paged, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                requestAvatar(m_paged->index(row, 0).data(kReadMemberUrlRole).toString());
+        });
+        connect(m_paged, &QAbstractItemModel::modelReset, this, [this] {
+            for (int row = 0; row < m_paged->rowCount(); ++row)
+                requestAvatar(m_paged->index(row, 0).data(kReadMemberUrlRole).toString());
+        });
+    }
+    m_rows->setSourceModel(m_paged);
+    delete previous;
 }
 
 void GroupReadMembersDialog::onScrolled()

@@ -8,15 +8,20 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
+class AsyncBody;
+class PagedListModel;
+class PagedStore;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStandardItemModel;
-class NuvoSpinner;
+class QSortFilterProxyModel;
 
 // Who has read one of the user's group messages and who has not, page by page from the chat service, with the
-// counts of the conversation's GroupReadState. Names prefer the user's own remark of a member (resolveRemark gives
+// counts of the conversation's GroupReadState. The rows come from the controller's paged store and are painted by
+// a delegate; loading, a failure and an empty list show as lines under them, so a list reloaded in place keeps its
+// rows on screen. Names prefer the user's own remark of a member (resolveRemark gives
 // it, or an empty text). Opened with choose() or open(); it deletes itself when closed.
 class GroupReadMembersDialog final : public NuvoDialog {
     Q_OBJECT
@@ -38,6 +43,7 @@ public:
 private:
     void build();
     void render(const GroupReadMembersViewState &state);
+    void followStore(const std::shared_ptr<PagedStore> &store);
     void onScrolled();
     void requestAvatar(const QString &url);
     QCoro::Task<void> fetchAvatar(QString url);
@@ -49,11 +55,11 @@ private:
     QPushButton *m_readTab = nullptr;
     QPushButton *m_unreadTab = nullptr;
     QListView *m_list = nullptr;
-    QStandardItemModel *m_model = nullptr;
-    NuvoSpinner *m_spinner = nullptr;
-    QLabel *m_failedText = nullptr;
-    QPushButton *m_retry = nullptr;
-    QLabel *m_emptyText = nullptr;
+    AsyncBody *m_body = nullptr;
+    // The store's item rows only: the dialog draws its own status lines.
+    QSortFilterProxyModel *m_rows = nullptr;
+    PagedListModel *m_paged = nullptr;
+    std::shared_ptr<PagedStore> m_store;
     QPushButton *m_loadMore = nullptr;
     QLabel *m_waitingText = nullptr;
     QLabel *m_outdatedText = nullptr;

@@ -62,6 +62,25 @@ template<typename T> [[nodiscard]] PagedStore::ChangeApplier pagedChangeApplier(
     };
 }
 
+// The store's ordering over a typed one; an item of another type goes last.
+template<typename T> [[nodiscard]] PagedStore::Ordering pagedOrdering(std::function<bool(const T &, const T &)> before)
+{
+    return [before = std::move(before)](const QVariant &a, const QVariant &b) {
+        const T *first = pagedValue<T>(a);
+        const T *second = pagedValue<T>(b);
+        if (!first || !second)
+            return first != nullptr;
+        return before(*first, *second);
+    };
+}
+
+// Puts a typed item in the store's rows at the place `before` gives it (see PagedStore::insertSorted).
+template<typename T>
+void pagedInsertSorted(PagedStore &store, const T &item, const PagedKeyOf<T> &keyOf, std::function<bool(const T &, const T &)> before)
+{
+    store.insertSorted(PagedItem { keyOf(item), QVariant::fromValue(item) }, pagedOrdering<T>(std::move(before)));
+}
+
 namespace pageddetail {
 template<typename Page>
 QCoro::Task<PagedPage> erasedPage(QCoro::Task<Page> typed, std::function<PagedPage(const Page &)> erase)

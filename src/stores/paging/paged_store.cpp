@@ -552,6 +552,89 @@ void PagedStore::applyChange(const EntityChange &change)
     updateStatus();
 }
 
+namespace {
+
+// Takes every row of the key out of items; true when one was there.
+bool pagedDropKey(QList<PagedItem> &items, const QString &key)
+{
+    return items.removeIf([&key](const PagedItem &row) { return row.key == key; }) > 0;
+}
+
+// The row before which item goes, or the end.
+qsizetype pagedSortedPlace(const QList<PagedItem> &items, const PagedItem &item, const PagedStore::Ordering &before)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (before(item.value, items.at(i).value))
+            return i;
+    }
+    return items.size();
+}
+
+// Puts item into the first of pages that holds a row it goes before, else at the end of the last one.
+void pagedPlaceInPages(const QList<PagedPage *> &pages, const PagedItem &item, const PagedStore::Ordering &before)
+{
+    if (pages.isEmpty())
+        return;
+    for (PagedPage *page : pages) {
+        const qsizetype at = pagedSortedPlace(page->items, item, before);
+        if (at < page->items.size()) {
+            page->items.insert(at, item);
+            return;
+        }
+    }
+    pages.back()->items.append(item);
+}
+
+} // namespace
+
+void PagedStore::insertSorted(PagedItem item, const Ordering &before)
+{
+    if (!before || !d->page(d->cursors.front()))
+        return;
+    item.revision = ++d->lastRevision;
+    QList<PagedPage *> open;
+    for (const Cursor &cursor : std::as_const(d->cursors)) {
+        if (auto it = d->slots.find(cursor); it != d->slots.end() && it->second.page) {
+            pagedDropKey(it->second.page->items, item.key);
+            open.append(&*it->second.page);
+        }
+    }
+    pagedPlaceInPages(open, item, before);
+    pagedDropKey(d->lastItems, item.key);
+    d->lastItems.insert(pagedSortedPlace(d->lastItems, item, before), item);
+    if (d->staging) {
+        QList<PagedPage *> staged;
+        for (PagedPage &page : d->staging->pages) {
+            pagedDropKey(page.items, item.key);
+            staged.append(&page);
+        }
+        pagedPlaceInPages(staged, item, before);
+    }
+    const qsizetype old = indexOfKey(item.key);
+    QList<PagedItem> others = d->shown;
+    if (old >= 0)
+        others.removeAt(old);
+    const qsizetype at = pagedSortedPlace(others, item, before);
+    if (old >= 0 && old == at) {
+        // The same place: the row changes in place.
+        d->shown[old] = std::move(item);
+        Q_EMIT itemsUpdated(old, old);
+        updateStatus();
+        return;
+    }
+    if (old >= 0) {
+        Q_EMIT itemsAboutToBeRemoved(old, 1);
+        d->shown.removeAt(old);
+        rebuildKeyIndex();
+        Q_EMIT itemsRemoved(old, 1);
+    }
+    Q_EMIT itemsAboutToBeInserted(at, 1);
+    d->shown.insert(at, std::move(item));
+    rebuildKeyIndex();
+    Q_EMIT itemsInserted(at, 1);
+    updateStatus();
+}
+
 void PagedStore::followChanges(EntityChangeBus &bus)
 {
     const QPointer<PagedStore> self(this);

@@ -31,6 +31,8 @@ public:
     // Looks at a loaded page before it joins the rows (they are still those from before it) and throws to
     // refuse it: a refused page counts as failed with that error, so its cursor is offered again for a retry.
     using PageCheck = std::function<void(const PageRequest &request, const PagedPage &page)>;
+    // True when item a goes before item b in a list kept in order.
+    using Ordering = std::function<bool(const QVariant &a, const QVariant &b)>;
 
     // Which copy of a key that shows up again on a later page is kept.
     enum class Repeats {
@@ -69,6 +71,12 @@ public:
     void setSessionIdentity(const SessionIdentity &identity);
     // Applies a change to every row (and every page kept) it concerns.
     void applyChange(const EntityChange &change);
+    // Puts an item in a list kept in order (a change made here before the server's pages show it): a row of the
+    // same key goes, and the item takes the place before the first row it goes before, or the end of the rows
+    // loaded so far. It joins the page that holds that row (or the last page with a value), so a later merge of
+    // the pages keeps it; the pages kept for a refresh or a reload in place get it too. Nothing happens before
+    // the first page has a value.
+    void insertSorted(PagedItem item, const Ordering &before);
     // Applies every change published on the bus from now on, for the life of this store.
     void followChanges(EntityChangeBus &bus);
 

@@ -3,6 +3,8 @@
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "async/timeout_error.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "utils/clock.h"
 #include "utils/json_format_error.h"
 #include "utils/text.h"
@@ -19,7 +21,21 @@ QCoro::Task<bool> groupReadCountRefreshDone(std::function<QCoro::Task<void>()> r
     co_return true;
 }
 
+// A page answered for a load that is no longer the newest, or for a conversation no longer usable: the load stops
+// there without a failure of its own.
+struct GroupReadLoadStopped final : std::exception {
+    [[nodiscard]] const char *what() const noexcept override { return "group read members load stopped"; }
+};
+
 } // namespace
+
+struct GroupReadMembersController::Paging {
+    bool read = true;
+    // The load whose pages the loader hands on; the pages of any other stop it.
+    quint64 generation = 0;
+    // The cursors the running load used so far (a reset starts from none).
+    QSet<QString> seen;
+};
 
 GroupReadMembersController::GroupReadMembersController(
     QString messageId, GroupReadState *readState, Sources sources, Clock &clock)
@@ -33,6 +49,46 @@ GroupReadMembersController::GroupReadMembersController(
     publish(std::move(initial));
     if (m_readState)
         connect(m_readState, &StateHolderBase::stateChanged, this, &GroupReadMembersController::onReadStateChanged);
+    replaceStore(true);
+}
+
+void GroupReadMembersController::replaceStore(bool read)
+{
+    // The other list's store goes once the load that runs on it (if any) has had its answer.
+    m_paging = std::make_shared<Paging>();
+    m_paging->read = read;
+    m_seenCursors.clear();
+    const QPointer<GroupReadMembersController> self(this);
+    PagedStore::Options options;
+    // The same member on a later page keeps the place of its first arrival with the later data.
+    options.repeats = PagedStore::Repeats::LatestContent;
+    options.load = [self, paging = m_paging](PageRequest request) -> QCoro::Task<PagedPage> {
+        if (!self)
+            throw GroupReadLoadStopped();
+        const QString cursor = request.cursor.value_or(QString());
+        const quint64 generation = paging->generation;
+        auto loading = self->guarded<ImGroupReadMemberPage>(self->m_sources.loadPage(paging->read, cursor), [self] {
+            GroupReadMembersViewState next = self->state();
+            next.failed = true;
+            next.loading = false;
+            self->publish(std::move(next));
+        });
+        const ImGroupReadMemberPage answer = co_await std::move(loading);
+        if (!self || generation != self->m_generation || generation != paging->generation || !self->m_sources.isActive())
+            throw GroupReadLoadStopped();
+        if (!answer.isFinished
+            && (Text::isBlank(answer.nextSeq) || answer.nextSeq == cursor || paging->seen.contains(answer.nextSeq)))
+            throw JsonFormatError("分页游标未前进");
+        paging->seen.insert(cursor);
+        PagedPage page;
+        page.items.reserve(answer.members.size());
+        for (const ImGroupReadMember &member : answer.members)
+            page.items.append(PagedItem { member.userId, QVariant::fromValue(member) });
+        if (!answer.isFinished)
+            page.nextCursor = answer.nextSeq;
+        co_return page;
+    };
+    m_store = std::make_shared<PagedStore>(std::move(options));
 }
 
 GroupReadMembersController::~GroupReadMembersController()
@@ -55,9 +111,7 @@ void GroupReadMembersController::showList(bool read)
     next.finished = false;
     next.listOutdated = false;
     next.loading = true;
-    m_seenCursors.clear();
-    m_loadedPages = 0;
-    m_cursor.clear();
+    replaceStore(read);
     publish(std::move(next));
     load(true, false);
 }
@@ -145,13 +199,12 @@ void GroupReadMembersController::load(bool reset, bool refreshCounts)
         return;
     m_busy = true;
     const quint64 generation = ++m_generation;
-    const int pages = reset ? qMax(m_loadedPages, 1) : 1;
     next.loading = true;
     next.failed = false;
     m_lastReset = reset;
     m_lastCountRefresh = refreshCounts;
     publish(std::move(next));
-    fireAndForget(runLoad(generation, pages, reset, refreshCounts), [](std::exception_ptr) {});
+    fireAndForget(runLoad(generation, reset, refreshCounts), [](std::exception_ptr) {});
 }
 
 template<typename T> QCoro::Task<T> GroupReadMembersController::guarded(QCoro::Task<T> call, std::function<void()> late)
@@ -213,18 +266,13 @@ QCoro::Task<void> GroupReadMembersController::runCountRefresh(quint64 generation
     }
 }
 
-QCoro::Task<void> GroupReadMembersController::runLoad(quint64 generation, int pages, bool reset, bool refreshCounts)
+QCoro::Task<void> GroupReadMembersController::runLoad(quint64 generation, bool reset, bool refreshCounts)
 {
     const QPointer<GroupReadMembersController> self(this);
-    const bool read = state().showRead;
-    QList<ImGroupReadMember> members = reset ? QList<ImGroupReadMember> {} : state().members;
-    QHash<QString, qsizetype> positions;
-    for (qsizetype i = 0; i < members.size(); ++i)
-        positions.insert(members.at(i).userId, i);
-    QSet<QString> seen = reset ? QSet<QString> {} : m_seenCursors;
-    QString cursor = reset ? QString() : m_cursor;
-    int loaded = reset ? 0 : m_loadedPages;
-    bool finished = false;
+    const std::shared_ptr<PagedStore> store = m_store;
+    const std::shared_ptr<Paging> paging = m_paging;
+    paging->generation = generation;
+    paging->seen = reset ? QSet<QString> {} : m_seenCursors;
 
     Completer<void> counts;
     if (refreshCounts) {
@@ -237,60 +285,39 @@ QCoro::Task<void> GroupReadMembersController::runLoad(quint64 generation, int pa
     }
     const std::optional<ImGroupReadReceipt> receiptAtStart = state().receipt;
 
-    try {
-        bool stopped = false;
-        for (int page = 0; page < pages; ++page) {
-            auto loading = guarded<ImGroupReadMemberPage>(m_sources.loadPage(read, cursor), [this] {
-                GroupReadMembersViewState next = state();
-                next.failed = true;
-                next.loading = false;
-                publish(std::move(next));
-            });
-            const ImGroupReadMemberPage answer = co_await std::move(loading);
-            if (!self)
-                co_return;
-            if (generation != m_generation || !m_sources.isActive()) {
-                stopped = true;
-                break;
-            }
-            if (!answer.isFinished
-                && (Text::isBlank(answer.nextSeq) || answer.nextSeq == cursor || seen.contains(answer.nextSeq)))
-                throw JsonFormatError("分页游标未前进");
-            for (const ImGroupReadMember &member : answer.members) {
-                const auto at = positions.constFind(member.userId);
-                if (at != positions.constEnd()) {
-                    members[*at] = member;
-                } else {
-                    positions.insert(member.userId, members.size());
-                    members.append(member);
-                }
-            }
-            seen.insert(cursor);
-            cursor = answer.nextSeq;
-            finished = answer.isFinished;
-            ++loaded;
-            if (finished)
-                break;
+    // A reset reloads the pages shown into the store's staging area (the list shown stays until they are all in);
+    // otherwise the next page joins them.
+    bool succeeded = false;
+    if (reset) {
+        auto reloading = store->reloadOpenPages();
+        succeeded = co_await std::move(reloading) == PagedStore::StagedReload::Swapped;
+    } else {
+        // The retry of a next page that failed asks for that page again.
+        auto opening = store->lastPageFailed() ? store->retryMoreSettled() : store->moreSettled();
+        co_await std::move(opening);
+        succeeded = !store->lastPageFailed();
+    }
+    if (!self)
+        co_return;
+    // Another list took the store's place meanwhile: that list's own load follows.
+    const bool current = store == m_store && generation == m_generation && m_sources.isActive();
+    if (current && succeeded) {
+        m_seenCursors = paging->seen;
+        GroupReadMembersViewState next = state();
+        next.members.clear();
+        next.members.reserve(store->count());
+        for (const PagedItem &row : store->items()) {
+            if (const ImGroupReadMember *member = pagedValue<ImGroupReadMember>(row.value))
+                next.members.append(*member);
         }
-        if (!stopped) {
-            m_seenCursors = seen;
-            m_cursor = cursor;
-            m_loadedPages = loaded;
-            GroupReadMembersViewState next = state();
-            next.members = members;
-            next.finished = finished;
-            if (reset && next.receipt == receiptAtStart)
-                next.listOutdated = false;
-            publish(std::move(next));
-        }
-    } catch (...) {
-        if (!self)
-            co_return;
-        if (generation == m_generation && m_sources.isActive()) {
-            GroupReadMembersViewState next = state();
-            next.failed = true;
-            publish(std::move(next));
-        }
+        next.finished = !store->nextCursor().has_value();
+        if (reset && next.receipt == receiptAtStart)
+            next.listOutdated = false;
+        publish(std::move(next));
+    } else if (current) {
+        GroupReadMembersViewState next = state();
+        next.failed = true;
+        publish(std::move(next));
     }
 
     auto countsDone = counts.future();

@@ -14,10 +14,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
 class GroupReadState;
+class PagedStore;
 
 // What the read-members dialog draws.
 struct GroupReadMembersViewState final {
@@ -35,10 +37,11 @@ struct GroupReadMembersViewState final {
     friend bool operator==(const GroupReadMembersViewState &, const GroupReadMembersViewState &) = default;
 };
 
-// The read and unread member lists of one group message, page by page from the chat service, with the message's
-// counts from its GroupReadState. Loads are numbered and only the newest may change the list; at most one runs at
-// a time with at most one reset queued behind it. A chat call that does not answer within 15 s puts the lists in a
-// waiting mode (no loads, retry and refresh off) until it answers, and its late answer is dropped.
+// The read and unread member lists of one group message, page by page from the chat service on a PagedStore (one
+// per list shown; a reset reloads the pages shown into its staging area and swaps them in at once), with the
+// message's counts from its GroupReadState. Loads are numbered and only the newest may change the list; at most
+// one runs at a time with at most one reset queued behind it. A chat call that does not answer within 15 s puts
+// the lists in a waiting mode (no loads, retry and refresh off) until it answers, and its late answer is dropped.
 class GroupReadMembersController final : public StateHolder<GroupReadMembersViewState> {
     Q_OBJECT
 
@@ -71,10 +74,17 @@ public:
     void dispose();
 
     [[nodiscard]] bool canLoadMore() const;
+    // The rows of the list shown, for a view to draw (each row an ImGroupReadMember). Another list replaces it:
+    // a view that keeps it compares it after every change of state.
+    [[nodiscard]] std::shared_ptr<PagedStore> store() const { return m_store; }
 
 private:
+    // What the loader of the list shown reads: which list, the load it belongs to and the cursors it used.
+    struct Paging;
+
+    void replaceStore(bool read);
     void load(bool reset, bool refreshCounts);
-    QCoro::Task<void> runLoad(quint64 generation, int pages, bool reset, bool refreshCounts);
+    QCoro::Task<void> runLoad(quint64 generation, bool reset, bool refreshCounts);
     QCoro::Task<void> runCountRefresh(quint64 generation);
     template<typename T> QCoro::Task<T> guarded(QCoro::Task<T> call, std::function<void()> late);
     void onReadStateChanged();
@@ -92,7 +102,9 @@ private:
     bool m_lastReset = false;
     bool m_lastCountRefresh = false;
     bool m_disposed = false;
-    QString m_cursor;
+    // Shared with the load that runs on it, which waits for its page even after another list took its place.
+    std::shared_ptr<PagedStore> m_store;
+    std::shared_ptr<Paging> m_paging;
+    // The cursors of the pages in the list shown (the first one is the empty text).
     QSet<QString> m_seenCursors;
-    int m_loadedPages = 0;
 };

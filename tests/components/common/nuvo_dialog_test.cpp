@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,41 @@ TEST_F(NuvoDialogTest, SurfaceIsCentredAtMostThreeHundredTenWideAndScrollsLongCo
     m_window.resize(300, 700);
     testsupport::drainEvents();
     EXPECT_EQ(dialog->surface()->width(), 300 - 48);
+    dialog->reject();
+    EXPECT_EQ(testsupport::runTask(std::move(choice), 2s), std::nullopt);
+}
+
+TEST_F(NuvoDialogTest, RefitMeasuresNestedContentAsItNowIs)
+{
+    // A column holding a section whose own column holds a tall block: hiding or showing the block changes
+    // only the section's layout until the layouts around it are settled again.
+    auto *dialog = new NuvoDialog(&m_window);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addWidget(new QLabel(QStringLiteral("消息已读详情")));
+    auto *section = new QWidget;
+    auto *inner = new QVBoxLayout(section);
+    auto *block = new QWidget;
+    block->setFixedHeight(300);
+    inner->addWidget(new QLabel(QStringLiteral("成员状态可能变化，以刷新结果为准")));
+    inner->addWidget(block);
+    column->addWidget(section);
+    dialog->setContent(content);
+    auto choice = dialog->choose();
+    testsupport::drainEvents();
+    const int tall = dialog->surface()->height();
+
+    block->hide();
+    dialog->refitContent();
+    const int shortHeight = dialog->surface()->height();
+    EXPECT_LE(shortHeight, tall - 300) << "at once, with no event processed in between";
+    testsupport::drainEvents();
+    dialog->refitContent();
+    EXPECT_EQ(dialog->surface()->height(), shortHeight) << "the same height once every layout has run";
+
+    block->show();
+    dialog->refitContent();
+    EXPECT_EQ(dialog->surface()->height(), tall);
     dialog->reject();
     EXPECT_EQ(testsupport::runTask(std::move(choice), 2s), std::nullopt);
 }

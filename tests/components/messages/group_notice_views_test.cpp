@@ -1,9 +1,13 @@
+#include "components/messages/group_management_notice_list.h"
 #include "components/messages/group_management_notices_section.h"
+#include "components/messages/group_notice_style.h"
 #include "components/messages/group_notice_section_header.h"
 #include "components/messages/group_notice_sections_view.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -78,6 +82,42 @@ TEST(GroupNoticeViewsTest, AFailedSectionWithoutItemsOffersARetryOfThatSectionOn
     for (const QLabel *label : view.findChildren<QLabel *>())
         failureShown = failureShown || label->text() == QStringLiteral("网络连接失败");
     EXPECT_TRUE(failureShown);
+}
+
+TEST(GroupNoticeViewsTest, APaintedManagementRowAsksToMarkOnlyWhileUnreadAndNoMarkRuns)
+{
+    GroupManagementNoticeList list;
+    list.resize(400, 10);
+    list.show();
+    const QList<GroupManagementNotice> notices {
+        { QStringLiteral("7"), Json { { "id", 7 }, { "group_name", "周末约饭" }, { "action", "admin" } } },
+        { QStringLiteral("8"), Json { { "id", 8 }, { "action", "transfer" }, { "read_at", "2026-12-17T09:00:00" } } },
+    };
+    QSignalSpy asked(&list, &GroupManagementNoticeList::markReadRequested);
+    const auto clickMark = [&list](int row) {
+        const QRect rect = list.visualRect(list.model()->index(row, 0));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, GroupManagementNoticeList::markArea(rect).center());
+    };
+    const struct {
+        bool marking;
+        int row;
+        QStringList asked;
+    } cases[] = {
+        { false, 0, { QStringLiteral("7") } },
+        { false, 1, {} }, // already read: "已读"
+        { true, 0, {} }, // a mark runs: every "标为已读" is off
+    };
+    for (const auto &c : cases) {
+        list.setNotices(notices, c.marking);
+        asked.clear();
+        clickMark(c.row);
+        QStringList ids;
+        for (const QList<QVariant> &call : asked)
+            ids.append(call.at(0).toString());
+        EXPECT_EQ(ids, c.asked) << c.row << " " << c.marking;
+    }
+    EXPECT_EQ(list.model()->index(1, 0).data(GroupManagementNoticeList::GroupNameRole).toString(), QStringLiteral("群聊"));
+    EXPECT_GE(list.height(), 2 * GroupNoticeStyle::standard().managementRowMinHeight) << "as tall as its rows";
 }
 
 } // namespace

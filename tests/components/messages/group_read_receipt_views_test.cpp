@@ -2,6 +2,8 @@
 #include "components/messages/group_read_receipt_label.h"
 
 #include "async/completer.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/messages/group_read_receipt_style.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -106,6 +108,11 @@ TEST(GroupReadMembersDialogTest, DrawsTheListsTheirCountsAndTheWaitingMode)
     EXPECT_EQ(unreadTab->text(), QStringLiteral("未读（7）"));
     const auto *list = dialog->findChild<QListView *>(QStringLiteral("group-read-list"));
     ASSERT_EQ(list->model()->rowCount(), 2);
+    // The surface was fitted to the rows as they came: measuring again once every layout has run changes nothing.
+    const int fitted = dialog->surface()->height();
+    testsupport::drainEvents();
+    dialog->refitContent();
+    EXPECT_EQ(dialog->surface()->height(), fitted);
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("小明"));
     EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("备注二"));
     EXPECT_LE(list->maximumHeight(), GroupReadReceiptStyle::standard().listMaxHeight);
@@ -116,13 +123,20 @@ TEST(GroupReadMembersDialogTest, DrawsTheListsTheirCountsAndTheWaitingMode)
     dialog->findChild<QPushButton *>(QStringLiteral("group-read-load-more"))->click();
     clock.advance(15s);
     EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("group-read-waiting"))->isVisibleTo(dialog));
-    EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("group-read-failed"))->isVisibleTo(dialog));
+    // The failure shows as a line under the rows, which stay on screen.
+    const auto *body = dialog->findChild<AsyncBody *>(QStringLiteral("group-read-body"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->status(), AsyncBody::Status::error);
+    EXPECT_EQ(body->messageView()->text(), QStringLiteral("名单加载失败"));
+    EXPECT_FALSE(body->messageView()->actionButton()->isEnabled()) << "no retry while a chat call is pending";
+    EXPECT_TRUE(list->isVisibleTo(dialog));
     EXPECT_FALSE(readTab->isEnabled());
     EXPECT_FALSE(dialog->findChild<QPushButton *>(QStringLiteral("group-read-refresh"))->isEnabled());
     second.complete(ImGroupReadMemberPage { {}, QString(), true });
     testsupport::drainEvents();
     EXPECT_FALSE(dialog->findChild<QLabel *>(QStringLiteral("group-read-waiting"))->isVisibleTo(dialog));
     EXPECT_TRUE(readTab->isEnabled());
+    EXPECT_TRUE(body->messageView()->actionButton()->isEnabled());
     EXPECT_EQ(list->model()->rowCount(), 2);
     if (qEnvironmentVariableIsSet("GROUP_READ_SHOT"))
         window.grab().save(qEnvironmentVariable("GROUP_READ_SHOT"));

@@ -2,6 +2,7 @@
 // world's group 302 周末约饭) opens "群申请" from the friends tab of the messages page, sees the management changes,
 // the pending and decided applications and the removals, approves one application, rejects another and marks a
 // management notice read; and 陈一舟 opens the read members of his own group message from its receipt label.
+#include "components/messages/group_management_notice_list.h"
 #include "components/messages/group_management_notices_section.h"
 #include "components/messages/group_notice_sections_view.h"
 #include "components/messages/group_read_members_dialog.h"
@@ -114,6 +115,10 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
     for (const QLabel *label : page->findChildren<QLabel *>())
         if (label->isVisible())
             texts.append(label->text());
+    // The management rows are painted: their texts come from the list's rows.
+    if (const auto *rows = named<GroupManagementNoticeList>(page, QStringLiteral("group_management_notice_list")))
+        for (int row = 0; row < rows->model()->rowCount(); ++row)
+            texts.append(rows->model()->index(row, 0).data(GroupManagementNoticeList::SpanRole).toString());
     const QString all = texts.join(u'\n');
     for (const QString &expected : { QStringLiteral("入群审核"), QStringLiteral("已处理"), QStringLiteral("踢出记录"),
              QStringLiteral("管理变更"), QStringLiteral("附言：未填写"), QStringLiteral("受邀加入 "), QStringLiteral("已同意"),
@@ -143,9 +148,29 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
         return state.pending.items.isEmpty() && named<QWidget>(page, QStringLiteral("group_notice_empty_pending"));
     }));
 
+    // "标为已读" is painted in its row: a click on it marks the notice, and the row then reads "已读".
     const QString noticeId = page->management()->state().items.first().id;
-    click(qobject_cast<QAbstractButton *>(named<QWidget>(page, QStringLiteral("group_management_notice_mark_") + noticeId)));
-    ASSERT_TRUE(reached([&] { return named<QWidget>(page, QStringLiteral("group_management_notice_read_") + noticeId); }));
+    const auto managementRow = [&]() -> std::pair<GroupManagementNoticeList *, QModelIndex> {
+        auto *rows = named<GroupManagementNoticeList>(page, QStringLiteral("group_management_notice_list"));
+        if (!rows)
+            return {};
+        for (int row = 0; row < rows->model()->rowCount(); ++row) {
+            const QModelIndex index = rows->model()->index(row, 0);
+            if (index.data(GroupManagementNoticeList::IdRole).toString() == noticeId)
+                return { rows, index };
+        }
+        return {};
+    };
+    ASSERT_TRUE(reached([&] { return managementRow().first != nullptr; }));
+    {
+        const auto [rows, index] = managementRow();
+        EXPECT_FALSE(index.data(GroupManagementNoticeList::ReadRole).toBool());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, GroupManagementNoticeList::markArea(rows->visualRect(index)).center());
+    }
+    ASSERT_TRUE(reached([&] {
+        const auto [rows, index] = managementRow();
+        return rows && index.data(GroupManagementNoticeList::ReadRole).toBool();
+    }));
     shots(QStringLiteral("group-notices-decided"));
 
     // The server kept both decisions and the read mark: a fresh load shows them.
@@ -192,6 +217,12 @@ TEST_F(GroupNoticePlatformJourneyTest, TheReceiptLabelOfAnOwnGroupMessageOpensIt
     shots(QStringLiteral("group-read-members"));
     click(shownButton(dialog, QStringLiteral("未读（%1）").arg(dialog->controller()->state().receipt->unreadCount)));
     ASSERT_TRUE(reached([&] { return !dialog->controller()->state().showRead && !dialog->controller()->state().loading; }));
+    // The other list's rows replace the first one's in the painted list, and the surface fits them.
+    const auto *rows = dialog->findChild<QListView *>(QStringLiteral("group-read-list"));
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(reached([&] { return rows->model()->rowCount() == dialog->controller()->state().members.size(); }));
+    EXPECT_FALSE(rows->model()->index(0, 0).data().toString().isEmpty());
+    shots(QStringLiteral("group-read-members-unread"));
     const QPointer<GroupReadMembersDialog> closing(dialog);
     click(shownButton(dialog, QStringLiteral("关闭")));
     ASSERT_TRUE(reached([&] { return !closing || !closing->isVisible(); }));

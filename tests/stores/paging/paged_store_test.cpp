@@ -295,4 +295,55 @@ TEST_F(PagedStoreTest, ChangesApplyInPlaceToRowsAndToThePagesKept)
     EXPECT_EQ(updated.count(), 1);
 }
 
+TEST_F(PagedStoreTest, ASortedInsertTakesItsPlaceInThePageThatHoldsItAndSurvivesTheNextPage)
+{
+    auto store = makeStore(m_source);
+    // More likes first, then the larger id.
+    const auto before = [](const Post &a, const Post &b) { return a.likes != b.likes ? a.likes > b.likes : a.id > b.id; };
+    const PagedKeyOf<Post> keyOf = [](const Post &post) { return post.id; };
+    pagedInsertSorted<Post>(*store, Post { "x", "amy", 1 }, keyOf, before);
+    EXPECT_EQ(store->count(), 0) << "nothing is put in before the first page has a value";
+
+    store->start();
+    m_source.answer(0, postPage({ "f", "d" }, QStringLiteral("c2")));
+    store->more();
+    m_source.answer(1, postPage({ "b" }, QStringLiteral("c3")));
+    QSignalSpy inserted(store.get(), &PagedStore::itemsInserted);
+    QSignalSpy removed(store.get(), &PagedStore::itemsRemoved);
+    QSignalSpy updated(store.get(), &PagedStore::itemsUpdated);
+
+    const struct {
+        Post item;
+        QStringList rows;
+        QVariantList signal; // (first, count) of the one insertion, or (first, last) of the update in place
+        bool inPlace;
+    } steps[] = {
+        { Post { "e", "amy", 0 }, { "f", "e", "d", "b" }, pagedSpan(1, 1), false },
+        { Post { "a", "amy", 0 }, { "f", "e", "d", "b", "a" }, pagedSpan(4, 1), false },
+        { Post { "d", "amy", 0 }, { "f", "e", "d", "b", "a" }, pagedSpan(2, 2), true },
+        { Post { "b", "amy", 9 }, { "b", "f", "e", "d", "a" }, pagedSpan(0, 1), false },
+    };
+    for (const auto &step : steps) {
+        inserted.clear();
+        updated.clear();
+        pagedInsertSorted<Post>(*store, step.item, keyOf, before);
+        EXPECT_EQ(shownIds(*store), step.rows) << step.item.id.toStdString();
+        QSignalSpy &spy = step.inPlace ? updated : inserted;
+        ASSERT_EQ(spy.count(), 1) << step.item.id.toStdString();
+        EXPECT_EQ(spy.at(0), step.signal) << step.item.id.toStdString();
+    }
+    EXPECT_EQ(removed.count(), 1) << "only the moved row left its old place";
+    EXPECT_EQ(pagedItem<Post>(*store, 0)->likes, 9);
+
+    // The inserted rows joined their pages: a failed next page merges the pages again, and they stay where they were.
+    testsupport::drainEvents();
+    store->more();
+    m_source.fail(2);
+    EXPECT_EQ(shownIds(*store), (QStringList { "b", "f", "e", "d", "a" }));
+    store->retryMore();
+    m_source.answer(3, postPage({ "0" }, std::nullopt));
+    EXPECT_EQ(shownIds(*store), (QStringList { "b", "f", "e", "d", "a", "0" }));
+    EXPECT_EQ(pagedItem<Post>(*store, 0)->likes, 9);
+}
+
 } // namespace

@@ -62,13 +62,13 @@ struct MembersFixture {
 
     const GroupReadMembersViewState &state() const { return controller->state(); }
 
-    // Answers the oldest open call and lets the load go on.
+    // Answers the oldest open call and lets the load go on until it waits again or has ended.
     void answer(ImGroupReadMemberPage page)
     {
         PageCall call = calls.front();
         calls.pop_front();
         call.answer.complete(page);
-        testsupport::drainEvents();
+        testsupport::runUntilIdle();
     }
     QStringList ids() const
     {
