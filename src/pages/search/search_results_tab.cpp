@@ -144,6 +144,8 @@ QWidget *SearchResultsTab::rowWidget(const SearchResultRow &row)
             content.assets = row.post.assets;
             content.assetCount = int(row.post.assetCount);
             content.coverUrl = row.post.coverUrl;
+            // A lone picture stays card-sized on a wide window.
+            content.maxWidth = 420;
             media = new PostMediaGrid(PostMediaSource(m_container), content);
         }
         auto *card = new SearchContentCard(row.post, author, keyword, media);

@@ -56,7 +56,11 @@ protected:
         auto *strip = page->tabs()->findChild<NuvoSlidingTabStrip *>();
         ASSERT_TRUE(strip);
         click(strip->tab(searchScope::indexOf(scope)));
-        waitFor([&] { return loadedTab(scope) != nullptr && page->tabs()->selectedIndex() == searchScope::indexOf(scope); });
+        // The pager has come to rest on the tab.
+        waitFor([&] {
+            return loadedTab(scope) != nullptr && page->tabs()->selectedIndex() == searchScope::indexOf(scope)
+                && page->tabs()->controller()->page() == qreal(searchScope::indexOf(scope));
+        });
     }
 
     void screenshot(const QString &name)
@@ -148,6 +152,10 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
         const SearchResultRow *shown
             = row < 0 ? nullptr : pagedValue<SearchResultRow>(communities->viewModel()->store()->at(row).value);
         return shown && shown->community.viewer.isJoined;
+    });
+    waitFor([&] {
+        const QList<CommunitySummaryCard *> cards = visible<CommunitySummaryCard>(communities);
+        return !cards.isEmpty() && cards.first()->showsChevron();
     });
     screenshot(QStringLiteral("search-results-communities-joined"));
 
