@@ -28,9 +28,9 @@ Lowered lowered(const QString &text)
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype width = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
-        const QString piece = text.mid(i, width).toLower();
-        out.text += piece;
-        for (qsizetype k = 0; k < piece.size(); ++k)
+        const QString lowerChar = text.mid(i, width).toLower();
+        out.text += lowerChar;
+        for (qsizetype k = 0; k < lowerChar.size(); ++k)
             out.origin.append(i);
         i += width;
     }

@@ -62,21 +62,6 @@ protected:
                 && page->tabs()->controller()->page() == qreal(searchScope::indexOf(scope));
         });
     }
-
-    void screenshot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilSettled(20s);
-    }
 };
 
 TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTabsWithFollowAndJoin)
@@ -92,7 +77,7 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
     QList<QPushButton *> chips = visible<QPushButton>(search->findChild<QWidget *>(QStringLiteral("search-hot-keywords")));
     ASSERT_FALSE(chips.isEmpty());
     EXPECT_EQ(chips.first()->text(), QStringLiteral("猫"));
-    screenshot(QStringLiteral("search-page"));
+    screenshotBothSizes(QStringLiteral("search-page"));
 
     // A hot keyword searches at once and lands on the combined tab.
     click(chips.first());
@@ -103,11 +88,11 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
     EXPECT_GE(all->viewModel()->store()->indexOfKey(QStringLiteral("header:creators")), 0);
     EXPECT_GE(all->viewModel()->store()->indexOfKey(QStringLiteral("header:contents")), 0);
     waitFor([&] { return !visible<SearchContentCard>(all).isEmpty(); });
-    screenshot(QStringLiteral("search-results-all"));
+    screenshotBothSizes(QStringLiteral("search-results-all"));
 
     openTab(results, SearchScope::Content);
     waitFor([&] { return !visible<SearchContentCard>(results->tab(SearchScope::Content)).isEmpty(); });
-    screenshot(QStringLiteral("search-results-content"));
+    screenshotBothSizes(QStringLiteral("search-results-content"));
 
     // The creators tab: following 团子的猫日记 turns the button to "已关注".
     openTab(results, SearchScope::Creators);
@@ -124,13 +109,13 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
                 return true;
         return false;
     });
-    screenshot(QStringLiteral("search-results-creators"));
+    screenshotBothSizes(QStringLiteral("search-results-creators"));
 
     // The communities tab: 猫咪星球, which 林小雨 has joined, shows its chevron.
     openTab(results, SearchScope::Communities);
     waitFor([&] { return !visible<CommunitySummaryCard>(results->tab(SearchScope::Communities)).isEmpty(); });
     EXPECT_TRUE(visible<CommunitySummaryCard>(results->tab(SearchScope::Communities)).first()->showsChevron());
-    screenshot(QStringLiteral("search-results-communities"));
+    screenshotBothSizes(QStringLiteral("search-results-communities"));
 
     // A new search on the page keeps the visible tab; 插画练习室 is joined in place.
     results->field()->lineEdit()->clear();
@@ -157,7 +142,7 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
         const QList<CommunitySummaryCard *> cards = visible<CommunitySummaryCard>(communities);
         return !cards.isEmpty() && cards.first()->showsChevron();
     });
-    screenshot(QStringLiteral("search-results-communities-joined"));
+    screenshotBothSizes(QStringLiteral("search-results-communities-joined"));
 
     // Back on the search page its history holds the keyword searched there (the results page's own search is
     // read when the page loads again), and tapping the entry searches it again.
@@ -168,7 +153,7 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
     EXPECT_TRUE(shownButtonNamed(search, QStringLiteral("search-clear-history"))->isEnabled());
     QList<QWidget *> rows = search->findChildren<QWidget *>(QStringLiteral("search-history-row"));
     ASSERT_FALSE(rows.isEmpty());
-    screenshot(QStringLiteral("search-page-history"));
+    screenshotBothSizes(QStringLiteral("search-page-history"));
     QTest::mouseClick(rows.first(), Qt::LeftButton, Qt::NoModifier, QPoint(40, rows.first()->height() / 2));
     waitFor([&] {
         auto *page = currentPage<SearchResultsPage>();
