@@ -19,6 +19,7 @@
 #include "api/notification_module.h"
 #include "api/post_module.h"
 #include "api/report_module.h"
+#include "api/search_module.h"
 #include "api/share_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
@@ -44,5 +45,6 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<ChatGroupModule>());
     modules.push_back(std::make_unique<ShareModule>());
     modules.push_back(std::make_unique<ReportModule>());
+    modules.push_back(std::make_unique<SearchModule>());
     return modules;
 }

@@ -10,6 +10,9 @@
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/community/content_disposition_page.h"
+#include "pages/report/my_reports_page.h"
+#include "pages/search/search_page.h"
+#include "pages/search/search_results_page.h"
 #include "pages/creator/creator_detail_page.h"
 #include "pages/discover/discover_page.h"
 #include "pages/discover/treasure_creators_page.h"
@@ -80,6 +83,9 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("home"), &HomePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("content-disposition"), &ContentDispositionPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("my-reports"), &MyReportsPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("search"), &SearchPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("search-results"), &SearchResultsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("creator-detail"), &CreatorDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("home-filter-sort"), &HomeFilterSortPage::registerPages);

@@ -29,6 +29,7 @@
 #include "stores/auth/session_install_bootstrap.h"
 #include "stores/auth/shared_preferences_install_marker_store.h"
 #include "stores/groups/group_member_nickname_preference.h"
+#include "api/search/search_repository_providers.h"
 #include "stores/home/home_content_cache_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/message_sound_preference.h"
@@ -186,6 +187,7 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         onboardingPreferencesProvider.overrideWithValue(prefs),
         friendListCachePreferencesProvider.overrideWithValue(prefs),
         homeContentCachePreferencesProvider.overrideWithValue(prefs),
+        searchHistoryPreferencesProvider.overrideWithValue(prefs),
         groupDisplayPreferencesProvider.overrideWithValue(prefs),
         messageSoundPreferencesStoreProvider.overrideWithValue(prefs),
         notificationPreferencesCachePreferencesProvider.overrideWithValue(prefs),

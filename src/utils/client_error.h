@@ -26,6 +26,7 @@ public:
         Membership, // the signed-in user's membership reads
         Bookmarks, // bookmark groups and their name rules
         Companion, // the companion service's local records
+        Search, // the search history kept on this device
     };
     enum class Kind {
         State, // cannot go on in the current state

@@ -2,6 +2,8 @@
 
 #include "utils/text.h"
 
+#include <algorithm>
+
 const QList<ReportReason> &ReportRules::reasons()
 {
     static const QList<ReportReason> kReportReasons {
@@ -34,7 +36,9 @@ std::optional<QString> ReportRules::mimeTypeFor(const QString &declaredType, con
 
 QString ReportRules::nameOf(const QString &path)
 {
-    return path.split(QLatin1Char('\\')).last();
+    // A local path of either separator: only the file's own name reaches the server and the toasts.
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return path.mid(cut + 1);
 }
 
 QString ReportRules::uploadFileName(const QString &name, const QString &mimeType)

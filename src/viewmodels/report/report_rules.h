@@ -29,7 +29,7 @@ public:
     // The declared type when it is one of JPEG, PNG or WebP (trimmed, any case); otherwise the name's ending,
     // compared without case; none for anything else.
     [[nodiscard]] static std::optional<QString> mimeTypeFor(const QString &declaredType, const QString &name);
-    // The last segment of a picker path split at backslashes.
+    // The last segment of a picker path split at "/" and "\\".
     [[nodiscard]] static QString nameOf(const QString &path);
     // The trimmed name when it has a full stop, else "report-evidence." with the type's ending.
     [[nodiscard]] static QString uploadFileName(const QString &name, const QString &mimeType);

@@ -1,3 +1,4 @@
+#include "viewmodels/report/report_rules.h"
 #include "viewmodels/report/report_target_view_model.h"
 
 #include "report_fixture.h"
@@ -182,6 +183,20 @@ TEST_F(ReportTargetViewModelTest, AMessageReportCarriesTheSnapshotAndAMissingAss
     EXPECT_EQ(body.dump(), Json({ { "target_type", "im_message" }, { "reason_code", "other" },
                                     { "im_message_ref", snapshot.toJson() } })
                                .dump());
+}
+
+} // namespace
+
+namespace {
+
+// A picked file's own name goes up, whichever separator its local path uses.
+TEST(ReportRulesTest, TheEvidenceNameIsTheLastSegmentAtEitherSeparator)
+{
+    const std::pair<const char *, const char *> cases[] = { { "C:\\shots\\a.png", "a.png" },
+        { "/home/lin/Pictures/b.webp", "b.webp" }, { "C:\\mixed/dir\\c.jpg", "c.jpg" }, { "d.png", "d.png" },
+        { "/home/lin/", "" } };
+    for (const auto &[path, name] : cases)
+        EXPECT_EQ(ReportRules::nameOf(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
 }
 
 } // namespace

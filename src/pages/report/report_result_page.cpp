@@ -1,0 +1,128 @@
+#include "pages/report/report_result_page.h"
+
+#include "api/report/report_record.h"
+#include "api/report/report_repository_providers.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/community/moderation_timeline.h"
+#include "components/mine/mine_section_card.h"
+#include "components/mine/mine_style.h"
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "viewmodels/report/my_reports_view_model.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *line(const QString &text, const NuvoTextStyle &style, const QString &name)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setFont(style.font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));
+    return label;
+}
+
+} // namespace
+
+ReportResultPage::ReportResultPage(ProviderContainer &container, qint64 reportId, QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_reportId(reportId)
+    , m_router(std::move(router))
+{
+    setObjectName(QStringLiteral("report-result-page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("举报处理结果"));
+    bar->setLeadingTooltip(QStringLiteral("返回"));
+    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+        if (m_router && m_router->currentPage() == this)
+            m_router->pop();
+    });
+    layout->addWidget(bar);
+    AsyncBody::Options options;
+    options.retryLabel = QStringLiteral("重试");
+    m_view = new AsyncBody(options);
+    m_view->messageView()->setObjectName(QStringLiteral("report-result-error"));
+    connect(m_view, &AsyncBody::retryRequested, this, &ReportResultPage::reload);
+    layout->addWidget(m_view, 1);
+    container.listen(
+        this, reportRecordProvider(reportId), [this](const AsyncValue<ReportRecord> &value) { render(value); }, true);
+}
+
+ReportResultPage::~ReportResultPage() = default;
+
+void ReportResultPage::reload()
+{
+    m_container.invalidate(reportRecordProvider(m_reportId));
+}
+
+void ReportResultPage::render(const AsyncValue<ReportRecord> &value)
+{
+    if (value.isLoading()) {
+        if (!m_body)
+            m_view->showLoading();
+        return;
+    }
+    if (value.hasError() || !value.hasValue()) {
+        m_view->showError(QStringLiteral("暂时无法查看该举报记录"));
+        return;
+    }
+    const ReportRecord &record = value.value();
+    const MineStyle &mine = MineStyle::standard();
+    const NuvoTheme theme = NuvoTheme::light();
+    const QFont base = theme.text(NuvoTextRole::BodyMedium).font;
+    const NuvoTextStyle title = NuvoTextStyle::make(base, 18, 600, mine.ink);
+    const NuvoTextStyle body = NuvoTextStyle::make(base, 14, 400, mine.ink, 1.5);
+    const NuvoTextStyle muted = NuvoTextStyle::make(base, 14, 400, mine.muted, 1.5);
+    QList<QWidget *> rows;
+    rows.append(line(record.statusLabel(), title, QStringLiteral("report-result-status")));
+    rows.append(line(QStringLiteral("举报编号：") + QString::number(record.id), body, QStringLiteral("report-result-id")));
+    rows.append(line(QStringLiteral("举报原因：") + reportResultReasonLabel(record.reasonCode), body,
+        QStringLiteral("report-result-reason")));
+    if (!record.reasonNote.isEmpty())
+        rows.append(line(record.reasonNote, muted, QStringLiteral("report-result-note")));
+    rows.append(line(QStringLiteral("提交时间：") + moderationTime(record.createdAt), body,
+        QStringLiteral("report-result-created")));
+    if (record.handledAt)
+        rows.append(line(QStringLiteral("处理时间：") + moderationTime(record.handledAt), body,
+            QStringLiteral("report-result-handled")));
+    if (!record.decisionReasonNote.isEmpty())
+        rows.append(line(QStringLiteral("平台说明：") + record.decisionReasonNote, body,
+            QStringLiteral("report-result-decision")));
+    auto *refresh = new QPushButton(QStringLiteral("刷新状态"));
+    refresh->setObjectName(QStringLiteral("report-result-refresh"));
+    NuvoTheme::setButtonKind(refresh, NuvoButtonKind::Outlined);
+    connect(refresh, &QPushButton::clicked, this, &ReportResultPage::reload);
+    rows.append(refresh);
+    MineSectionCardOptions card;
+    card.children = rows;
+    card.margin = QMargins(16, 16, 16, 16);
+    card.contentInset = QMargins(16, 16, 16, 16);
+    card.key = QStringLiteral("report-result-card");
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    auto *sectionCard = new MineSectionCard(card);
+    holderLayout->addWidget(sectionCard);
+    holderLayout->addStretch(1);
+    scroll->setWidget(holder);
+    QWidget *old = m_body;
+    m_body = scroll;
+    m_view->showContent(scroll);
+    if (old && old != scroll)
+        old->deleteLater();
+}

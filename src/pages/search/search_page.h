@@ -1,0 +1,64 @@
+#pragma once
+
+#include "utils/action_guard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class AppRouter;
+class NuvoFlowRow;
+class ProviderContainer;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class SearchField;
+class SearchViewModel;
+struct SearchViewState;
+template<class T> class AsyncValue;
+
+// "/search": the search field (focused at once), the hot keywords and the device's history. A search records
+// the keyword and opens its results on the combined tab.
+class SearchPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString kFailedText = QStringLiteral("搜索暂时失败，请重试");
+
+    // The container must outlive the page.
+    SearchPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    ~SearchPage() override;
+
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+    [[nodiscard]] SearchField *field() const { return m_field; }
+    // Runs a search of the text through the page's guard.
+    QCoro::Task<void> submit(QString text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<void> submitOnce(QString keyword);
+    void render(const AsyncValue<SearchViewState> &state);
+    void renderContent(const SearchViewState &state);
+
+    ProviderContainer &m_container;
+    QPointer<AppRouter> m_router;
+    std::shared_ptr<SearchViewModel> m_viewModel;
+    ActionGuard m_guard;
+    SearchField *m_field = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_error = nullptr;
+    QWidget *m_content = nullptr;
+    NuvoFlowRow *m_hot = nullptr;
+    QLabel *m_noHot = nullptr;
+    QToolButton *m_clear = nullptr;
+    QVBoxLayout *m_historyRows = nullptr;
+    bool m_focused = false;
+};

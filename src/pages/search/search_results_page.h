@@ -1,0 +1,51 @@
+#pragma once
+
+#include "api/search/search_scope.h"
+#include "utils/action_guard.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class AppRouter;
+class NuvoSecondaryTabView;
+class ProviderContainer;
+class SearchField;
+class SearchResultsTab;
+class SearchResultsViewModel;
+
+// "/search/results?keyword=&scope=": what a search found on four kept tabs (综合, 内容, UP主, 社区), each built when
+// first shown. A new search from the field keeps the page, its tabs and the visible tab; every built tab
+// loads the new keyword.
+class SearchResultsPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The container must outlive the page.
+    SearchResultsPage(ProviderContainer &container, QPointer<AppRouter> router, QString keyword, SearchScope scope,
+        QWidget *parent = nullptr);
+    ~SearchResultsPage() override;
+
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+    [[nodiscard]] SearchField *field() const { return m_field; }
+    [[nodiscard]] NuvoSecondaryTabView *tabs() const { return m_tabs; }
+    // The tab of the scope once built; else null.
+    [[nodiscard]] SearchResultsTab *tab(SearchScope scope) const;
+    QCoro::Task<void> submit(QString text);
+
+private:
+    void switchScope(SearchScope scope);
+
+    ProviderContainer &m_container;
+    QPointer<AppRouter> m_router;
+    std::unique_ptr<SearchResultsViewModel> m_viewModel;
+    ActionGuard m_guard;
+    SearchField *m_field = nullptr;
+    NuvoSecondaryTabView *m_tabs = nullptr;
+    QList<QPointer<SearchResultsTab>> m_built;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "api/search/search_scope.h"
+#include "providers/state_holder.h"
+
+#include <QString>
+
+#include <memory>
+
+class SearchRepository;
+
+struct SearchResultsState final {
+    QString keyword; // trimmed
+    SearchScope scope = SearchScope::All; // the visible tab
+
+    friend bool operator==(const SearchResultsState &, const SearchResultsState &) = default;
+};
+
+// The results page: the keyword its tabs show and the visible tab. A new search on the page records the keyword
+// in the device's history (the search page reads it again when it next loads) and keeps the visible tab.
+class SearchResultsViewModel final : public StateHolder<SearchResultsState> {
+    Q_OBJECT
+
+public:
+    SearchResultsViewModel(std::shared_ptr<SearchRepository> repository, QString keyword, SearchScope scope);
+
+    // False for a blank text, which changes nothing. The history's failures reach the caller.
+    bool submit(const QString &text);
+    void setScope(SearchScope scope);
+
+private:
+    std::shared_ptr<SearchRepository> m_repository;
+};

@@ -1,0 +1,165 @@
+// Search in the real app against the local platform's sample world: from the home tab's search entry, the hot
+// keywords and the device's history; a keyword's results on the four tabs; following a creator and joining a
+// community from the results.
+#include "e2e/platform/flow_journey.h"
+
+#include "components/common/nuvo_page_controller.h"
+#include "components/common/nuvo_secondary_tab_view.h"
+#include "components/common/nuvo_sliding_tab_strip.h"
+#include "components/community/community_summary_card.h"
+#include "components/search/search_field.h"
+#include "components/search/search_result_cards.h"
+#include "pages/search/search_page.h"
+#include "pages/search/search_results_page.h"
+#include "pages/search/search_results_tab.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
+#include "viewmodels/search/search_results_tab_view_model.h"
+#include "viewmodels/search/search_view_model.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace e2e {
+namespace {
+
+class SearchPlatformJourneyTest : public FlowJourneyTest {
+protected:
+    SearchPage *loadedSearch() const
+    {
+        auto *page = currentPage<SearchPage>();
+        const std::shared_ptr<SearchViewModel> model = container().read(searchViewModelProvider.notifier());
+        return page && model->state().hasValue() && !model->state().isLoading() ? page : nullptr;
+    }
+
+    // The tab of the scope once its first page is in.
+    SearchResultsTab *loadedTab(SearchScope scope) const
+    {
+        auto *page = currentPage<SearchResultsPage>();
+        SearchResultsTab *tab = page ? page->tab(scope) : nullptr;
+        return tab && tab->viewModel()->store()->firstPageLoaded() && !tab->viewModel()->store()->firstPageLoading()
+            ? tab
+            : nullptr;
+    }
+
+    template<typename W> [[nodiscard]] static QList<W *> visible(QWidget *root)
+    {
+        QList<W *> out;
+        for (W *widget : root->findChildren<W *>())
+            if (widget->isVisible())
+                out << widget;
+        return out;
+    }
+
+    void openTab(SearchResultsPage *page, SearchScope scope)
+    {
+        auto *strip = page->tabs()->findChild<NuvoSlidingTabStrip *>();
+        ASSERT_TRUE(strip);
+        click(strip->tab(searchScope::indexOf(scope)));
+        // The pager has come to rest on the tab.
+        waitFor([&] {
+            return loadedTab(scope) != nullptr && page->tabs()->selectedIndex() == searchScope::indexOf(scope)
+                && page->tabs()->controller()->page() == qreal(searchScope::indexOf(scope));
+        });
+    }
+};
+
+TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTabsWithFollowAndJoin)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+    waitFor([&] { return showsHome(); });
+    click(shownButtonNamed(window.get(), QStringLiteral("home-search")));
+    waitFor([&] { return loadedSearch() != nullptr; });
+    SearchPage *search = loadedSearch();
+    waitFor([&] { return search->field()->lineEdit()->hasFocus(); });
+    EXPECT_FALSE(shownButtonNamed(search, QStringLiteral("search-clear-history"))->isEnabled());
+    QList<QPushButton *> chips = visible<QPushButton>(search->findChild<QWidget *>(QStringLiteral("search-hot-keywords")));
+    ASSERT_FALSE(chips.isEmpty());
+    EXPECT_EQ(chips.first()->text(), QStringLiteral("猫"));
+    screenshotBothSizes(QStringLiteral("search-page"));
+
+    // A hot keyword searches at once and lands on the combined tab.
+    click(chips.first());
+    waitFor([&] { return loadedTab(SearchScope::All) != nullptr; });
+    auto *results = currentPage<SearchResultsPage>();
+    EXPECT_EQ(results->field()->text(), QStringLiteral("猫"));
+    SearchResultsTab *all = loadedTab(SearchScope::All);
+    EXPECT_GE(all->viewModel()->store()->indexOfKey(QStringLiteral("header:creators")), 0);
+    EXPECT_GE(all->viewModel()->store()->indexOfKey(QStringLiteral("header:contents")), 0);
+    waitFor([&] { return !visible<SearchContentCard>(all).isEmpty(); });
+    screenshotBothSizes(QStringLiteral("search-results-all"));
+
+    openTab(results, SearchScope::Content);
+    waitFor([&] { return !visible<SearchContentCard>(results->tab(SearchScope::Content)).isEmpty(); });
+    screenshotBothSizes(QStringLiteral("search-results-content"));
+
+    // The creators tab: following 团子的猫日记 turns the button to "已关注".
+    openTab(results, SearchScope::Creators);
+    SearchResultsTab *creators = loadedTab(SearchScope::Creators);
+    QList<SearchCreatorCard *> cards = visible<SearchCreatorCard>(creators);
+    ASSERT_FALSE(cards.isEmpty());
+    const qint64 creatorId = cards.first()->creatorId();
+    ASSERT_TRUE(cards.first()->followButton());
+    const QString before = cards.first()->followButton()->text();
+    click(cards.first()->followButton());
+    waitFor([&] {
+        for (SearchCreatorCard *card : visible<SearchCreatorCard>(creators))
+            if (card->creatorId() == creatorId && card->followButton() && card->followButton()->text() != before)
+                return true;
+        return false;
+    });
+    screenshotBothSizes(QStringLiteral("search-results-creators"));
+
+    // The communities tab: 猫咪星球, which 林小雨 has joined, shows its chevron.
+    openTab(results, SearchScope::Communities);
+    waitFor([&] { return !visible<CommunitySummaryCard>(results->tab(SearchScope::Communities)).isEmpty(); });
+    EXPECT_TRUE(visible<CommunitySummaryCard>(results->tab(SearchScope::Communities)).first()->showsChevron());
+    screenshotBothSizes(QStringLiteral("search-results-communities"));
+
+    // A new search on the page keeps the visible tab; 插画练习室 is joined in place.
+    results->field()->lineEdit()->clear();
+    commitText(results->field()->lineEdit(), QStringLiteral("  插画 "));
+    QTest::keyClick(results->field()->lineEdit(), Qt::Key_Return);
+    SearchResultsTab *communities = nullptr;
+    waitFor([&] {
+        communities = loadedTab(SearchScope::Communities);
+        return communities && communities->viewModel()->state().keyword == QStringLiteral("插画")
+            && !visible<CommunitySummaryCard>(communities).isEmpty();
+    });
+    EXPECT_EQ(results->tabs()->selectedIndex(), searchScope::indexOf(SearchScope::Communities));
+    CommunitySummaryCard *joinable = visible<CommunitySummaryCard>(communities).first();
+    ASSERT_FALSE(joinable->showsChevron());
+    const qint64 communityId = joinable->community().id;
+    click(joinable->joinButton());
+    waitFor([&] {
+        const qsizetype row = communities->viewModel()->store()->indexOfKey(QStringLiteral("community:%1").arg(communityId));
+        const SearchResultRow *shown
+            = row < 0 ? nullptr : pagedValue<SearchResultRow>(communities->viewModel()->store()->at(row).value);
+        return shown && shown->community.viewer.isJoined;
+    });
+    waitFor([&] {
+        const QList<CommunitySummaryCard *> cards = visible<CommunitySummaryCard>(communities);
+        return !cards.isEmpty() && cards.first()->showsChevron();
+    });
+    screenshotBothSizes(QStringLiteral("search-results-communities-joined"));
+
+    // Back on the search page its history holds the keyword searched there (the results page's own search is
+    // read when the page loads again), and tapping the entry searches it again.
+    click(shownButtonNamed(results, QStringLiteral("search-results-cancel")));
+    waitFor([&] { return loadedSearch() != nullptr; });
+    search = loadedSearch();
+    EXPECT_EQ(container().read(searchViewModelProvider.notifier())->state().value().history.first(), QStringLiteral("猫"));
+    EXPECT_TRUE(shownButtonNamed(search, QStringLiteral("search-clear-history"))->isEnabled());
+    QList<QWidget *> rows = search->findChildren<QWidget *>(QStringLiteral("search-history-row"));
+    ASSERT_FALSE(rows.isEmpty());
+    screenshotBothSizes(QStringLiteral("search-page-history"));
+    QTest::mouseClick(rows.first(), Qt::LeftButton, Qt::NoModifier, QPoint(40, rows.first()->height() / 2));
+    waitFor([&] {
+        auto *page = currentPage<SearchResultsPage>();
+        return page && page->field()->text() == QStringLiteral("猫") && loadedTab(SearchScope::All);
+    });
+}
+
+} // namespace
+} // namespace e2e
