@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 #include <stdexcept>
 
 namespace {
@@ -19,16 +21,22 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 
-// Sends one call and settles when its answer (or its failure) arrives.
-QCoro::Task<QDBusMessage> callAsync(QDBusConnection connection, QDBusMessage message)
+// Sends one call and settles when its answer (or its failure) arrives; `onAnswer` sees the answer first, in the
+// same turn of the event loop, before anything else the bus delivers after it.
+QCoro::Task<QDBusMessage> callAsync(
+    QDBusConnection connection, QDBusMessage message, std::function<void(const QDBusMessage &)> onAnswer = {})
 {
     Completer<QDBusMessage> answered;
     auto *watcher = new QDBusPendingCallWatcher(
         connection.asyncCall(message, static_cast<int>(FreedesktopToastFacility::kCallTimeout.count())));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [answered](QDBusPendingCallWatcher *call) mutable {
-        answered.complete(call->reply());
-        call->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [answered, onAnswer = std::move(onAnswer)](QDBusPendingCallWatcher *call) mutable {
+            const QDBusMessage reply = call->reply();
+            if (onAnswer)
+                onAnswer(reply);
+            answered.complete(reply);
+            call->deleteLater();
+        });
     co_return co_await answered.future();
 }
 
@@ -113,16 +121,21 @@ QCoro::Task<void> FreedesktopToastFacility::show(ToastRequest request)
     notify << m_registration.applicationName << m_serviceIds.value(request.id, 0u) << QString() << request.title
            << request.body << QStringList { kDefaultAction, request.title } << hints << -1;
     const QDBusConnection connection = m_bus->connection;
-    const QDBusMessage reply = co_await callAsync(connection, notify);
+    // The notification's click may follow its answer at once: it is known before the answer is awaited.
+    const auto remember = [self, id = request.id, launchArgument = request.launchArgument](const QDBusMessage &reply) {
+        if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return;
+        const uint serviceId = reply.arguments().constFirst().toUInt();
+        if (const auto previous = self->m_serviceIds.constFind(id); previous != self->m_serviceIds.constEnd())
+            self->m_launchArguments.remove(previous.value());
+        self->m_serviceIds.insert(id, serviceId);
+        self->m_launchArguments.insert(serviceId, launchArgument);
+    };
+    const QDBusMessage reply = co_await callAsync(connection, notify, remember);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        throw std::runtime_error(QString(QStringLiteral("the notification service refused the notification: ") + reply.errorMessage()).toStdString());
-    if (!self)
-        co_return;
-    const uint serviceId = reply.arguments().constFirst().toUInt();
-    if (const auto previous = m_serviceIds.constFind(request.id); previous != m_serviceIds.constEnd())
-        m_launchArguments.remove(previous.value());
-    m_serviceIds.insert(request.id, serviceId);
-    m_launchArguments.insert(serviceId, request.launchArgument);
+        throw std::runtime_error(
+            QString(QStringLiteral("the notification service refused the notification: ") + reply.errorMessage())
+                .toStdString());
 }
 
 void FreedesktopToastFacility::onActionInvoked(uint serviceId, const QString &actionKey)
