@@ -55,6 +55,7 @@ protected:
     {
         ChatsTab *chats = openMessagesTab();
         ASSERT_TRUE(chats);
+        screenshot(QStringLiteral("desktop-alerts-messages-tab"));
         int systemRow = -1;
         ASSERT_TRUE(reached([&] {
             for (int row = 0; row < chats->model().rowCount(); ++row) {
@@ -118,6 +119,8 @@ TEST_F(DesktopAlertsPlatformJourneyTest, AMessageFromAnotherAccountRaisesOneNoti
     ChatsTab *chats = shown<MessagesPage>(window.get())->chatsTab();
     ASSERT_TRUE(chats);
     ASSERT_TRUE(reached([&] { return rowOf(chats, QStringLiteral("c2c:") + kYizhouImId) >= 0; }));
+    // The tab has slid into place.
+    ASSERT_TRUE(reached([&] { return chats->mapTo(window.get(), QPoint(0, 0)).x() == 0; }));
     screenshot(QStringLiteral("desktop-alerts-messages"));
     EXPECT_EQ(notifications->notifications().size(), 1) << "one message, one notification";
 
