@@ -79,11 +79,11 @@ public Q_SLOTS:
     {
         return { QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("sound") };
     }
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
         vendor = QStringLiteral("MaroVane tests");
         version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("fake-notifications");
     }
     void CloseNotification(uint) {}

@@ -20,17 +20,6 @@ const QSet<QString> &knownEventTypes()
     return types;
 }
 
-bool isPositiveDecimal(const QString &text)
-{
-    bool nonZero = false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-        nonZero = nonZero || c != QLatin1Char('0');
-    }
-    return nonZero;
-}
-
 QString presentText(const Json &object, std::string_view key)
 {
     const Json *value = JsonRead::findPresent(object, key);
@@ -73,6 +62,17 @@ private:
 
 } // namespace
 
+bool isDesktopSequence(const QString &text)
+{
+    bool nonZero = false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        nonZero = nonZero || c != QLatin1Char('0');
+    }
+    return nonZero;
+}
+
 QString DesktopSocialEvent::category() const
 {
     return eventType.startsWith(QStringLiteral("friend.")) ? QStringLiteral("friend") : QStringLiteral("group");
@@ -83,7 +83,7 @@ DesktopSocialEvent DesktopSocialEvent::fromJson(const Json &object)
     DesktopSocialEvent event;
     event.sequence = presentText(object, "sequence");
     event.eventType = presentText(object, "event_type");
-    if (!isPositiveDecimal(event.sequence) || !knownEventTypes().contains(event.eventType))
+    if (!isDesktopSequence(event.sequence) || !knownEventTypes().contains(event.eventType))
         throw JsonFormatError("Invalid desktop event");
     for (const char *key : { "destination", "group_id" }) {
         if (const auto found = object.find(key); found != object.end())

@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 
+// A sequence of the social event stream: a decimal integer above 0, of any length.
+[[nodiscard]] bool isDesktopSequence(const QString &text);
+
 // One social event of the user's stream: its sequence (a decimal integer above 0 of any size), its type, the
 // refresh target ("destination" and "group_id", as received; either may be absent) and whether it asks for an
 // alert. The category is "friend" for the "friend." types and "group" for the others.

@@ -1,5 +1,6 @@
 #include "services/desktop/desktop_notification_payload.h"
 
+#include "api/notification/desktop_social_events.h"
 #include "utils/json.h"
 #include "utils/json_read.h"
 
@@ -32,20 +33,6 @@ std::optional<qint64> memberGeneration(const Json &object)
     bool ok = false;
     const qint64 parsed = JsonRead::textForm(*value).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(parsed) : std::nullopt;
-}
-
-// A decimal integer above zero, of any length.
-bool isPositiveSequence(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    bool nonZero = false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-        nonZero = nonZero || c != QLatin1Char('0');
-    }
-    return nonZero;
 }
 
 } // namespace
@@ -109,7 +96,7 @@ std::optional<DesktopNotificationPayload> DesktopNotificationPayload::tryParse(c
                 return std::nullopt;
             const QString sequence = memberText(object, "sequence");
             const QString category = memberText(object, "category");
-            if (!isPositiveSequence(sequence)
+            if (!isDesktopSequence(sequence)
                 || (category != QStringLiteral("friend") && category != QStringLiteral("group")))
                 return std::nullopt;
             payload.sequence = sequence;

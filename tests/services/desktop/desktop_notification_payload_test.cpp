@@ -41,7 +41,7 @@ TEST(DesktopNotificationPayloadTest, EncodesItsMembersInTheirOrderAndParsesBackE
     for (const DesktopNotificationPayload &payload : { message, event, requests }) {
         const auto parsed = DesktopNotificationPayload::tryParse(payload.encode());
         ASSERT_TRUE(parsed) << payload.encode().toStdString();
-        EXPECT_EQ(*parsed, payload) << "playSound takes no part in equality";
+        EXPECT_EQ(*parsed, payload) << "playSound is left out of equality";
         EXPECT_FALSE(parsed->playSound);
         EXPECT_EQ(parsed->kind(), payload.kind());
     }
