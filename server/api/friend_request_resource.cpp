@@ -1,5 +1,7 @@
 #include "api/friend_request_resource.h"
 
+#include "api/social_event_module.h"
+
 #include "api/friend_graph.h"
 #include "api/friend_presenter.h"
 #include "api/page_cursor.h"
@@ -117,6 +119,7 @@ ApiReply FriendRequestResource::create(ApiRequest &request)
             delivery.createdAt = now;
             m_context.notifications->deliver(delivery);
         }
+        SocialEventModule::record(m_context.db, receiver, QStringLiteral("friend.request"), QStringLiteral("friend_requests"));
     });
     return requestAnswer(sender, id);
 }
@@ -148,6 +151,8 @@ ApiReply FriendRequestResource::decide(ApiRequest &request)
             m_context.db.run("UPDATE friend_requests SET status = 'accepted', decided_at = ? WHERE status = 'pending'"
                              " AND requester_id = ? AND receiver_id = ?",
                 now, request.userId(), requester);
+            SocialEventModule::record(m_context.db, requester, QStringLiteral("friend.accepted"),
+                QStringLiteral("friend_requests_outgoing"));
         }
     });
     if (accept && m_context.chat)

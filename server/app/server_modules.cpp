@@ -9,6 +9,7 @@
 #include "api/onboarding_module.h"
 #include "api/activity_module.h"
 #include "api/announcement_module.h"
+#include "api/social_event_module.h"
 #include "api/chat_group_module.h"
 #include "api/comment_module.h"
 #include "api/community_module.h"
@@ -42,6 +43,7 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<ActivityModule>());
     modules.push_back(std::make_unique<AnnouncementModule>());
     modules.push_back(std::make_unique<FriendModule>());
+    modules.push_back(std::make_unique<SocialEventModule>());
     modules.push_back(std::make_unique<ChatGroupModule>());
     modules.push_back(std::make_unique<ShareModule>());
     modules.push_back(std::make_unique<ReportModule>());

@@ -1,6 +1,7 @@
 #include "main/app_keep_alive_registry.h"
 
 #include "api/im/friend_list_cache_providers.h"
+#include "main/desktop_alert_bindings.h"
 #include "managers/qn_user_providers.h"
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_message_sound_coordinator.h"
@@ -21,7 +22,10 @@ constexpr int kQnUserCacheLifecycleSlot = 5;
 constexpr int kQnUserSessionBootstrapSlot = 6;
 constexpr int kImConnectionSlot = 7;
 constexpr int kC2cGuardLifecycleSlot = 8;
+constexpr int kDesktopNotificationSlot = 9;
+constexpr int kDesktopSocialSyncSlot = 10;
 constexpr int kImMessageSoundSlot = 11;
+constexpr int kMessageCenterForegroundRefreshSlot = 13;
 constexpr int kGroupCaptureCoordinatorSlot = 14;
 constexpr int kGroupSummaryCacheLifecycleSlot = 15;
 
@@ -60,7 +64,10 @@ const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistry
         registry->addProvider(kQnUserSessionBootstrapSlot, qnUserSessionBootstrapProvider);
         registry->addProvider(kImConnectionSlot, imConnectionStateProvider);
         registry->addProvider(kC2cGuardLifecycleSlot, c2cGuardLifecycleProvider);
+        registry->addProvider(kDesktopNotificationSlot, desktopNotificationCoordinatorProvider);
+        registry->addProvider(kDesktopSocialSyncSlot, desktopSocialNotificationSyncProvider);
         registry->addProvider(kImMessageSoundSlot, imMessageSoundCoordinatorProvider);
+        registry->addProvider(kMessageCenterForegroundRefreshSlot, messageCenterForegroundRefreshProvider);
         registry->addProvider(kGroupCaptureCoordinatorSlot, groupCaptureCoordinatorProvider);
         registry->addProvider(kGroupSummaryCacheLifecycleSlot, groupSummaryCacheLifecycleProvider);
         return std::shared_ptr<const AppKeepAliveRegistry>(std::move(registry));

@@ -13,6 +13,7 @@
 #include "services/im/chat_outgoing_copies.h"
 #include "services/im/im_connection_providers.h"
 #include "services/offline/primary_page_cache_providers.h"
+#include "services/push/notification_cleanup.h"
 #include "services/push/tim_push_cleanup.h"
 #include "services/push/tim_push_providers.h"
 #include "stores/friends/friend_contact_matches_notifier.h"
@@ -120,6 +121,14 @@ QCoro::Task<void> cleanPushBinding(Ref ref)
     co_await std::move(cleaning);
 }
 
+// The platform's notifications of the ending account.
+QCoro::Task<void> cleanNotifications(Ref ref)
+{
+    const std::shared_ptr<NotificationCleanup> cleanup = ref.read(notificationCleanupProvider);
+    auto cleaning = cleanup->clean();
+    co_await std::move(cleaning);
+}
+
 // The like-notification switch of the ending account: the next account never sees it first.
 QCoro::Task<void> clearNotificationPreferencesCache(Ref ref, qint64 accountId)
 {
@@ -171,6 +180,7 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addInvalidated(creatorSettingsViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
+    registry.setNotificationCleanup(cleanNotifications);
     registry.setChatDisconnect(disconnectChat);
     return registry;
 }

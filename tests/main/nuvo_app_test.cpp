@@ -45,8 +45,10 @@ TEST_F(NuvoAppTest, AnotherUserKeepsTheRootViewAndMovesRouterAndHostsToTheNewIde
         (QStringList { QStringLiteral("legalConsentRetryProvider"), QStringLiteral("friendListCacheLifecycleProvider"),
             QStringLiteral("homeContentCacheLifecycleProvider"), QStringLiteral("qnUserCacheLifecycleProvider"),
             QStringLiteral("qnUserSessionBootstrapProvider"), QStringLiteral("imConnectionStateProvider"),
-            QStringLiteral("c2cGuardLifecycleProvider"), QStringLiteral("imMessageSoundCoordinatorProvider"),
-            QStringLiteral("groupCaptureCoordinatorProvider"), QStringLiteral("groupSummaryCacheLifecycleProvider") }));
+            QStringLiteral("c2cGuardLifecycleProvider"), QStringLiteral("desktopNotificationCoordinatorProvider"),
+            QStringLiteral("desktopSocialNotificationSyncProvider"), QStringLiteral("imMessageSoundCoordinatorProvider"),
+            QStringLiteral("messageCenterForegroundRefreshProvider"), QStringLiteral("groupCaptureCoordinatorProvider"),
+            QStringLiteral("groupSummaryCacheLifecycleProvider") }));
     EXPECT_TRUE(container.exists(qnUserCacheLifecycleProvider));
     EXPECT_TRUE(container.exists(friendListCacheLifecycleProvider));
     EXPECT_TRUE(container.exists(groupCaptureCoordinatorProvider));

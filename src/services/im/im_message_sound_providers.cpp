@@ -1,7 +1,7 @@
 #include "services/im/im_message_sound_providers.h"
 
 #include "async/fire_and_forget.h"
-#include "platform/audio/qt_alert_sound.h"
+#include "platform/sound/system_alert_sound.h"
 #include "providers/ref.h"
 #include "services/im/im_message_sound_audio_guard.h"
 #include "services/im/platform_im_message_sound_player.h"
@@ -23,7 +23,7 @@ const Provider<std::function<QCoro::Task<bool>()>> imMessageSoundPermissionProvi
     [](Ref &) { return std::function<QCoro::Task<bool>()>(&messageSoundPermissionGranted); });
 
 const Provider<std::shared_ptr<AlertSound>> imMessageAlertSoundProvider("imMessageAlertSoundProvider",
-    [](Ref &) -> std::shared_ptr<AlertSound> { return std::make_shared<QtAlertSound>(); });
+    [](Ref &) -> std::shared_ptr<AlertSound> { return std::make_shared<SystemAlertSound>(); });
 
 const Provider<std::shared_ptr<ImMessageSoundPlayer>> imMessageSoundPlayerProvider(
     "imMessageSoundPlayerProvider", [](Ref &ref) -> std::shared_ptr<ImMessageSoundPlayer> {

@@ -15,6 +15,9 @@
 #include "providers/provider_container.h"
 #include "stores/mine/push_quiet_hours_providers.h"
 #include "utils/client_error.h"
+#include "async/with_timeout.h"
+
+#include <chrono>
 
 #include <QSet>
 
@@ -221,3 +224,17 @@ const AsyncProviderFamily<bool, QString> imMessageSoundFriendMutedProvider
             keep.close();
             co_return true;
         });
+
+QCoro::Task<bool> allowIncomingMessageAlert(
+    ProviderContainer &container, ImMessage message, std::function<Instant()> now)
+{
+    constexpr std::chrono::milliseconds kAlertPreferenceWait { 3000 };
+    auto quietHours = withTimeout(container.future(pushQuietHoursProvider), kAlertPreferenceWait);
+    (void)co_await std::move(quietHours);
+    const QString target = message.conversationKey.targetId;
+    auto muted = message.conversationKey.kind == ImConversationKind::Group
+        ? withTimeout(container.future(imMessageSoundGroupMutedProvider(target)), kAlertPreferenceWait)
+        : withTimeout(container.future(imMessageSoundFriendMutedProvider(target)), kAlertPreferenceWait);
+    (void)co_await std::move(muted);
+    co_return incomingMessageAlertAllowedNow(container, message, now());
+}

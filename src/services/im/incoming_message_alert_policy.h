@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <optional>
 
 class ProviderContainer;
@@ -22,6 +25,10 @@ struct ImMessage;
 [[nodiscard]] bool isMessageSoundQuietTime(const PushPreference &preference, Instant now);
 // Quiet hours, the group message switch and the conversation's mute, judged on the values loaded now.
 [[nodiscard]] bool incomingMessageAlertAllowedNow(ProviderContainer &container, const ImMessage &message, Instant now);
+// Waits at most 3 s each for the quiet hours and the conversation's mute lookup, then answers
+// incomingMessageAlertAllowedNow at `now()`. A time-out or a failed load fails it.
+[[nodiscard]] QCoro::Task<bool> allowIncomingMessageAlert(
+    ProviderContainer &container, ImMessage message, std::function<Instant()> now);
 
 // Whether a group (by chat service group id) is muted; anything but an active membership of an active group
 // answers muted. Kept while it found the group, released otherwise so that the next alert asks again.
