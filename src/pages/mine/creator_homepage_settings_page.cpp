@@ -230,7 +230,11 @@ QCoro::Task<void> CreatorHomepageSettingsPage::pickCover()
     auto picking = m_viewModel->pickCover(this, [self, navigator](QByteArray picture, QString ratio) -> QCoro::Task<std::optional<CroppedCover>> {
         if (!self)
             co_return std::nullopt;
-        auto pushing = GuardedNavigation::pushGuarded(navigator, QString::fromLatin1(CoverCropPage::kLocation),
+        if (!navigator)
+            co_return std::nullopt;
+        // Not through the push guard: the picking flag already keeps this to one crop page at a time, and the
+        // guard of the navigator stays taken while the page that pushed this one is open.
+        auto pushing = navigator->push(QString::fromLatin1(CoverCropPage::kLocation),
             QVariant::fromValue(CoverCropRequest { std::move(picture), std::move(ratio) }));
         const QVariant result = co_await std::move(pushing);
         if (!result.canConvert<CroppedCover>())
@@ -301,9 +305,15 @@ QCoro::Task<void> CreatorHomepageSettingsPage::openPreview()
     if (!state.record.hasValue() || state.record.maybeValue()->creatorId <= 0)
         co_return;
     const QString location = QStringLiteral("/creators/%1").arg(state.record.maybeValue()->creatorId);
-    auto pushing = GuardedNavigation::pushGuarded(
-        m_navigation.navigatorNow(), location, QVariant::fromValue(state.previewDraft()));
+    const QPointer<RouteNavigator> navigator = m_navigation.navigatorNow();
+    if (!navigator || m_modalOpen)
+        co_return;
+    const QPointer<CreatorHomepageSettingsPage> self(this);
+    m_modalOpen = true;
+    auto pushing = navigator->push(location, QVariant::fromValue(state.previewDraft()));
     (void)co_await std::move(pushing);
+    if (self)
+        m_modalOpen = false;
 }
 
 QCoro::Task<void> CreatorHomepageSettingsPage::showConflict()

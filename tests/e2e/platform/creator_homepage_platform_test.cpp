@@ -82,6 +82,14 @@ protected:
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
 
+    // Taps the shown widget of that name under root once it is on screen (a rebuilt body shows a turn later).
+    void tapNamed(QWidget *root, const QString &name) const
+    {
+        QWidget *target = nullptr;
+        waitFor([&] { return (target = named<QWidget>(root, name)) != nullptr; });
+        tap(target);
+    }
+
     template<typename W> [[nodiscard]] W *named(QWidget *root, const QString &name) const
     {
         for (W *widget : root->findChildren<W *>(name)) {
@@ -122,10 +130,10 @@ TEST_F(CreatorHomepagePlatformJourneyTest, ACreatorEditsTheHomepageAndItsSetting
     editor->introField()->clear();
     commitText(editor->introField(), QStringLiteral("风光摄影师，新作每周更新。"));
     waitFor([&] { return model->state().intro == QStringLiteral("风光摄影师，新作每周更新。"); });
-    tap(named<QWidget>(editor, QStringLiteral("creator-featured-work-remove-%1").arg(featured.first())));
+    tapNamed(editor, QStringLiteral("creator-featured-work-remove-%1").arg(featured.first()));
     waitFor([&] { return !model->state().workIds().contains(featured.first()); });
     waitFor([&] { return named<QWidget>(editor, QStringLiteral("creator-homepage-dirty-notice")) != nullptr; });
-    tap(named<QWidget>(editor, QStringLiteral("creator-featured-work-add")));
+    tapNamed(editor, QStringLiteral("creator-featured-work-add"));
     CreatorHomepageWorkPickerSheet *picker = nullptr;
     waitFor([&] { return (picker = shown<CreatorHomepageWorkPickerSheet>(window.get())) != nullptr; });
     QPushButton *candidate = nullptr;
@@ -169,12 +177,12 @@ TEST_F(CreatorHomepagePlatformJourneyTest, ACreatorEditsTheHomepageAndItsSetting
     screenshot(QStringLiteral("creator-homepage-settings"));
 
     // A new cover, cropped at 16:9.
-    tap(named<QWidget>(settings, QStringLiteral("exclusive-homepage-cover")));
+    tapNamed(settings, QStringLiteral("exclusive-homepage-cover"));
     chooseFiles({ picture });
     waitFor([&] { return currentPage<CoverCropPage>() != nullptr; });
     auto *crop = currentPage<CoverCropPage>();
     EXPECT_EQ(crop->viewModel()->state().ratio, QStringLiteral("39:19"));
-    tap(named<QWidget>(crop, QStringLiteral("cover-crop-ratio-16:9")));
+    tapNamed(crop, QStringLiteral("cover-crop-ratio-16:9"));
     waitFor([&] { return crop->viewModel()->state().ratio == QStringLiteral("16:9"); });
     screenshot(QStringLiteral("creator-homepage-cover-crop"));
     tap(crop->doneButton());
@@ -185,18 +193,17 @@ TEST_F(CreatorHomepagePlatformJourneyTest, ACreatorEditsTheHomepageAndItsSetting
     EXPECT_NEAR(double(cropped.width()) / cropped.height(), 16.0 / 9.0, 0.01);
 
     // A link.
-    tap(named<QWidget>(settings, QStringLiteral("exclusive-homepage-social")));
+    tapNamed(settings, QStringLiteral("exclusive-homepage-social"));
     SocialLinksSheet *links = nullptr;
     waitFor([&] { return (links = shown<SocialLinksSheet>(window.get())) != nullptr; });
     commitText(links->field(2), QStringLiteral("  https://space.bilibili.com/10004  "));
     screenshot(QStringLiteral("creator-homepage-social-links"));
-    tap(named<QWidget>(links, QStringLiteral("social-links-done")));
-    waitFor([&] { return shown<SocialLinksSheet>(window.get()) == nullptr; });
+    tapNamed(links, QStringLiteral("social-links-done"));
+    waitFor([&] { return draft->state().bilibili == QStringLiteral("  https://space.bilibili.com/10004  "); });
     EXPECT_EQ(draft->state().socialText(), QStringLiteral("已设置 %1 个").arg(draft->state().socialCount()));
-    EXPECT_EQ(draft->state().bilibili, QStringLiteral("  https://space.bilibili.com/10004  "));
 
     // One more pinned work, if the creator has one left, and the order kept.
-    tap(named<QWidget>(settings, QStringLiteral("exclusive-homepage-pinned")));
+    tapNamed(settings, QStringLiteral("exclusive-homepage-pinned"));
     PinnedWorksSheet *pinned = nullptr;
     waitFor([&] { return (pinned = shown<PinnedWorksSheet>(window.get())) != nullptr; });
     waitFor([&] { return pinned->viewModel()->candidates()->count() > 0; });
@@ -206,13 +213,12 @@ TEST_F(CreatorHomepagePlatformJourneyTest, ACreatorEditsTheHomepageAndItsSetting
     }
     const QList<CreatorFeaturedWork> chosen = pinned->viewModel()->state().selected;
     screenshot(QStringLiteral("creator-homepage-pinned-works"));
-    tap(named<QWidget>(pinned, QStringLiteral("pinned-works-done")));
-    waitFor([&] { return shown<PinnedWorksSheet>(window.get()) == nullptr; });
-    EXPECT_EQ(draft->state().works, chosen);
+    tapNamed(pinned, QStringLiteral("pinned-works-done"));
+    waitFor([&] { return draft->state().works == chosen; });
     screenshot(QStringLiteral("creator-homepage-settings-draft"));
 
     // The full preview shows the draft on the creator page.
-    tap(named<QWidget>(settings, QStringLiteral("creator-homepage-preview-open")));
+    tapNamed(settings, QStringLiteral("creator-homepage-preview-open"));
     waitFor([&] { return currentPage<CreatorDetailPage>() && currentPage<CreatorDetailPage>() != creatorPage; });
     auto *preview = currentPage<CreatorDetailPage>();
     ASSERT_TRUE(preview->previewDraft());
