@@ -55,6 +55,9 @@ CreatorHomepageWorkRow::CreatorHomepageWorkRow(CreatorHomepageWorkRowContent con
         title->setText(QFontMetrics(s.body.font).elidedText(content.title, Qt::ElideRight, 220));
     }
     title->setToolTip(content.title);
+    // The title gives way to the buttons: a narrow window elides it instead of widening the row.
+    title->setMinimumWidth(1);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
     auto *stats = new QLabel(content.stats);
     stats->setFont(s.small.font);

@@ -214,6 +214,7 @@ QWidget *CreatorHomepagePage::buildBody(const CreatorHomepageEditorState &state)
     scroll->setObjectName(QStringLiteral("creator-homepage-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("creator-homepage-body"));
     inner->setStyleSheet(QStringLiteral("#creator-homepage-body { background: %1; }").arg(nuvoCssColor(s.page)));

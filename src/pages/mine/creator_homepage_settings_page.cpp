@@ -156,6 +156,7 @@ QWidget *CreatorHomepageSettingsPage::buildBody(const CreatorHomepageSettingsEdi
     scroll->setObjectName(QStringLiteral("creator-homepage-settings-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("creator-homepage-settings-body"));
     inner->setStyleSheet(QStringLiteral("#creator-homepage-settings-body { background: %1; }").arg(nuvoCssColor(s.page)));
