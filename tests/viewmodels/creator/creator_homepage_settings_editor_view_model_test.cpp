@@ -106,8 +106,8 @@ TEST_F(CreatorHomepageSettingsEditorTest, ARetryAfterAFailedUpdateUploadsNothing
     EXPECT_TRUE(runTask(editor->save()));
     const QList<RecordedRequest> uploads = sent(QStringLiteral("POST"), kUploadPath);
     ASSERT_EQ(uploads.size(), 1);
-    const QList<RecordedRequest::Part> parts = uploads.front().multipartParts();
-    const auto purpose = std::find_if(parts.begin(), parts.end(), [](const auto &part) { return part.name == QLatin1String("purpose"); });
+    const auto parts = uploads.front().multipartParts();
+    const auto purpose = std::find_if(parts.begin(), parts.end(), [](const auto &field) { return field.name == QLatin1String("purpose"); });
     ASSERT_NE(purpose, parts.end());
     EXPECT_EQ(purpose->body, QByteArray("creator_cover"));
     const QList<RecordedRequest> patches = sent(QStringLiteral("PATCH"), kSettingsPath);
