@@ -2,6 +2,7 @@
 
 #include "api/cobo_id_resource.h"
 #include "api/creator_application_resource.h"
+#include "api/creator_homepage_resource.h"
 #include "api/creator_manager_resource.h"
 #include "api/interest_catalog.h"
 #include "api/media_image_resource.h"
@@ -27,6 +28,7 @@ void MeModule::createSchema(ServerContext &context)
     m_assets = std::make_unique<MediaAssetStore>(context.db);
     CreatorManagerResource::createSchema(context);
     CreatorApplicationResource::createSchema(context);
+    CreatorHomepageResource::createSchema(context);
 }
 
 void MeModule::seed(ServerContext &context, const Json &world)
@@ -99,6 +101,7 @@ void MeModule::registerRoutes(ServerContext &context)
     CoboIdResource::registerRoutes(context);
     CreatorManagerResource::registerRoutes(context);
     CreatorApplicationResource::registerRoutes(context, *m_interests, *m_assets);
+    CreatorHomepageResource::registerRoutes(context, *m_assets);
     MediaImageResource::registerRoutes(context, *m_assets);
     MeSettingsResource::registerRoutes(context);
     ProfileOptionResource::registerRoutes(context, *m_options);

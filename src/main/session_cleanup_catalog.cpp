@@ -35,6 +35,7 @@
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 #include "viewmodels/mine/mine_account_providers.h"
+#include "viewmodels/creator/creator_homepage_providers.h"
 #include "viewmodels/creator/creator_settings_providers.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
 #include "viewmodels/mine/notification_preferences_providers.h"
@@ -178,6 +179,8 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addInvalidated(notificationPreferencesViewModelProvider);
     registry.addInvalidated(postVisibilityViewModelProvider);
     registry.addInvalidated(creatorSettingsViewModelProvider);
+    registry.addInvalidated(creatorHomepageViewModelProvider);
+    registry.addInvalidated(creatorHomepageSettingsViewModelProvider);
     registry.setServerSignOut(signOutOnServer);
     registry.setPushCleanup(cleanPushBinding);
     registry.setNotificationCleanup(cleanNotifications);

@@ -132,6 +132,7 @@ QList<RouteEntry> buildEntries()
         inBranch(4, "/mine/creator-application", "mine-creator-application"),
         inBranch(4, "/mine/creator-homepage", "mine-creator-homepage"),
         inBranch(4, "/mine/creator-homepage-settings", "mine-creator-homepage-settings", true),
+        inBranch(4, "/mine/creator-homepage-settings/cover-crop", "mine-creator-homepage-cover-crop", true),
         inBranch(4, "/mine/creator-settings", "mine-creator-settings"),
         inBranch(4, "/mine/creator-content-management", "mine-creator-content-management"),
         inBranch(4, "/mine/creator-comments", "mine-creator-comments"),

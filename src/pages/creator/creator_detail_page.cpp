@@ -374,6 +374,10 @@ void CreatorDetailPage::registerPages(AppRouter &router, ProviderContainer &cont
         CreatorDetailPageArgs args;
         args.creatorId = *creatorId;
         args.chatUserId = state.queryInteger(QStringLiteral("chat_user_id"));
-        return new CreatorDetailPage(*providers, args, owner);
+        auto *page = new CreatorDetailPage(*providers, args, owner);
+        // The creator workspace opens its full preview with the unsaved homepage settings as the route's extra.
+        if (state.extra.canConvert<CreatorHomepagePreviewDraft>())
+            page->setPreviewDraft(state.extra.value<CreatorHomepagePreviewDraft>());
+        return page;
     });
 }

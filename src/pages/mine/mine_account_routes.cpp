@@ -5,7 +5,10 @@
 #include "pages/mine/add_blocked_user_page.h"
 #include "pages/mine/blocked_users_page.h"
 #include "pages/mine/change_password_page.h"
+#include "pages/mine/cover_crop_page.h"
 #include "pages/mine/creator_application_page.h"
+#include "pages/mine/creator_homepage_page.h"
+#include "pages/mine/creator_homepage_settings_page.h"
 #include "pages/mine/edit_profile_page.h"
 #include "pages/mine/login_device_management_page.h"
 #include "pages/mine/mine_settings_page.h"
@@ -69,5 +72,16 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
         [](MinePageNavigation nav, const RouteState &) { return new LoginDeviceManagementPage(std::move(nav)); });
     add(router, "/mine/creator-application", [providers](MinePageNavigation nav, const RouteState &) {
         return new CreatorApplicationPage(*providers, std::move(nav));
+    });
+    add(router, "/mine/creator-homepage", [providers](MinePageNavigation nav, const RouteState &) {
+        return new CreatorHomepagePage(*providers, std::move(nav));
+    });
+    add(router, "/mine/creator-homepage-settings", [providers](MinePageNavigation nav, const RouteState &) {
+        return new CreatorHomepageSettingsPage(*providers, std::move(nav));
+    });
+    add(router, CoverCropPage::kLocation, [](MinePageNavigation nav, const RouteState &state) -> QWidget * {
+        if (!state.extra.canConvert<CoverCropRequest>())
+            return nullptr;
+        return new CoverCropPage(state.extra.value<CoverCropRequest>(), std::move(nav));
     });
 }

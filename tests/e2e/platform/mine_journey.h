@@ -5,6 +5,7 @@
 #include "pages/mine/mine_page.h"
 #include "pages/mine/mine_settings_page.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 
 namespace e2e {
@@ -13,6 +14,39 @@ namespace e2e {
 // entries of the mine page ("设置", "编辑个人资料") and the rows of the settings page.
 class MineJourneyTest : public FlowJourneyTest {
 protected:
+    // Uploads and the first reads of a loaded machine may take a while. A failure tells where the app stood.
+    void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
+    {
+        try {
+            testsupport::runUntil(condition, 45s);
+        } catch (...) {
+            QWidget *page = window ? router()->currentPage() : nullptr;
+            ADD_FAILURE()
+                << "line " << line << " at " << router()->currentLocation().toStdString() << " on "
+                << (page ? page->metaObject()->className() : "no page") << ", toast: " << toastText().toStdString()
+                << "\nlast requests:\n"
+                << const_cast<testsupport::LocalPlatformProcess &>(platform).output().right(1500).toStdString();
+            throw;
+        }
+    }
+
+    // Saves the window at the phone's size and at 1440 by 900 when the run asks for screenshots.
+    void screenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        const QSize size = window->size();
+        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
+            window->resize(shot);
+            testsupport::runUntilSettled(20s);
+            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
+        }
+        window->resize(size);
+        testsupport::runUntilIdle();
+    }
+
     // "我的" in the tab bar, until the mine page is on screen.
     MinePage *openMineTab()
     {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "pages/mine/mine_page_navigation.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class CoverCropView;
+class CoverCropViewModel;
+struct CoverCropState;
+class QAbstractButton;
+class QPushButton;
+
+// What the crop page is pushed with.
+struct CoverCropRequest final {
+    QByteArray picture;
+    QString ratio;
+};
+Q_DECLARE_METATYPE(CoverCropRequest)
+
+// "裁剪封面": the picked picture under a frame of one of seven ratios (chips below), and "完成", which pops the
+// page with a CroppedCover; the back button pops it with nothing.
+class CoverCropPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    CoverCropPage(CoverCropRequest request, MinePageNavigation navigation, QWidget *parent = nullptr);
+    ~CoverCropPage() override;
+
+    static constexpr const char *kLocation = "/mine/creator-homepage-settings/cover-crop";
+
+    [[nodiscard]] CoverCropViewModel *viewModel() const { return m_viewModel.get(); }
+    [[nodiscard]] CoverCropView *editor() const { return m_editor; }
+    [[nodiscard]] QPushButton *doneButton() const { return m_done; }
+
+private:
+    void render(const CoverCropState &state);
+
+    MinePageNavigation m_navigation;
+    std::unique_ptr<CoverCropViewModel> m_viewModel;
+    CoverCropView *m_editor = nullptr;
+    QPushButton *m_done = nullptr;
+    QList<QAbstractButton *> m_chips;
+    QString m_shownRatio;
+    quint64 m_shownMessage = 0;
+    bool m_closed = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "pages/mine/mine_page_navigation.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class CreatorHomepageEditorViewModel;
+struct CreatorHomepageEditorState;
+class NuvoAppBarTextAction;
+class ProviderContainer;
+class QPlainTextEdit;
+class QProgressBar;
+class QToolButton;
+class QVBoxLayout;
+
+// "创作者主页" at "/mine/creator-homepage": the certification, industry and community cards the platform sets,
+// the editable introduction and featured works, "保存" while the draft is dirty, and the questions before a
+// stale save is reloaded or a dirty page is left. Draws its holder's state and forwards input.
+class CreatorHomepagePage final : public QWidget {
+    Q_OBJECT
+
+public:
+    CreatorHomepagePage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    ~CreatorHomepagePage() override;
+
+    [[nodiscard]] CreatorHomepageEditorViewModel *viewModel() const { return m_viewModel.get(); }
+    [[nodiscard]] NuvoAppBarTextAction *saveAction() const { return m_save; }
+    [[nodiscard]] QPlainTextEdit *introField() const { return m_intro; }
+
+    // Leaves unless the draft is dirty; then asks first.
+    QCoro::Task<void> requestClose();
+    QCoro::Task<void> openWorkPicker();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void render(const CreatorHomepageEditorState &state);
+    QWidget *buildBody(const CreatorHomepageEditorState &state);
+    QCoro::Task<void> showConflict();
+
+    ProviderContainer &m_container;
+    MinePageNavigation m_navigation;
+    std::unique_ptr<CreatorHomepageEditorViewModel> m_viewModel;
+    NuvoAppBarTextAction *m_save = nullptr;
+    QToolButton *m_publish = nullptr;
+    QPlainTextEdit *m_intro = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QVBoxLayout *m_host = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_introCard = nullptr;
+    quint64 m_shownMessage = 0;
+    quint64 m_shownConflict = 0;
+    // What the body was last built from, so typing does not rebuild it.
+    QString m_builtKey;
+    bool m_closing = false;
+    bool m_modalOpen = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "pages/mine/mine_page_navigation.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class CreatorHomepageSettingsEditorViewModel;
+struct CreatorHomepageSettingsEditorState;
+class NuvoAppBarTextAction;
+class ProviderContainer;
+class QVBoxLayout;
+
+// "专属主页编辑" at "/mine/creator-homepage-settings": the live preview card, the cover with its crop page, the
+// pinned works and links sheets, the entry community, "保存" while the draft is dirty, the full preview through
+// the creator page, and the questions before a stale save is reloaded or a dirty page is left.
+class CreatorHomepageSettingsPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    CreatorHomepageSettingsPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    ~CreatorHomepageSettingsPage() override;
+
+    [[nodiscard]] CreatorHomepageSettingsEditorViewModel *viewModel() const { return m_viewModel.get(); }
+    [[nodiscard]] NuvoAppBarTextAction *saveAction() const { return m_save; }
+
+    QCoro::Task<void> requestClose();
+    QCoro::Task<void> pickCover();
+    QCoro::Task<void> editWorks();
+    QCoro::Task<void> editSocialLinks();
+    QCoro::Task<void> chooseEntryCommunity();
+    QCoro::Task<void> openPreview();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void render(const CreatorHomepageSettingsEditorState &state);
+    QWidget *buildBody(const CreatorHomepageSettingsEditorState &state);
+    QCoro::Task<void> showConflict();
+
+    ProviderContainer &m_container;
+    MinePageNavigation m_navigation;
+    std::unique_ptr<CreatorHomepageSettingsEditorViewModel> m_viewModel;
+    NuvoAppBarTextAction *m_save = nullptr;
+    QVBoxLayout *m_host = nullptr;
+    QWidget *m_content = nullptr;
+    quint64 m_shownMessage = 0;
+    quint64 m_shownConflict = 0;
+    bool m_closing = false;
+    bool m_modalOpen = false;
+};
