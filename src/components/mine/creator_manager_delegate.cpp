@@ -204,7 +204,7 @@ void CreatorManagerDelegate::paint(QPainter *painter, const QStyleOptionViewItem
             card.height() - 2 * mine.settings.noticePadding);
         painter->setFont(style.subtitleFont);
         painter->setPen(mine.brand);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, row->title + u'\n' + row->subtitle);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, row->title + u'\n' + row->subtitle);
     } else if (row->kind == RowKind::QuotaFull) {
         painter->setFont(style.subtitleFont);
         painter->setPen(mine.danger);
@@ -234,7 +234,7 @@ void CreatorManagerDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         } else if (row->kind == RowKind::Empty) {
             painter->setFont(style.subtitleFont);
             painter->setPen(mine.muted);
-            painter->drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, row->title);
+            painter->drawText(inner, Qt::AlignCenter | Qt::TextWrapAnywhere, row->title);
         } else {
             const QString name = nameOf(*row);
             const QRect avatar(inner.left(), card.center().y() - style.avatarSize / 2, style.avatarSize, style.avatarSize);

@@ -10,7 +10,7 @@ struct CreatorManagerStyle final {
     int pageInset = 16; // left and right of the cards
     int sectionGap = 16; // above each section's card
     int cardInset = 14; // inside a card
-    int noticeHeight = 64;
+    int noticeHeight = 84;
     int quotaHeight = 32;
     int headerHeight = 60;
     int tileHeight = 72;

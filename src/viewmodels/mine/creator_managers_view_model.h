@@ -30,9 +30,11 @@ public:
     static constexpr const char16_t *kUnconfirmed = u"操作结果未确认，请刷新后重试";
 
     // The container must outlive the holder. managedOnly shows the two tabs of the user's side ("管理中" and
-    // "待接受") instead of the full view. interval refuses a repeated tap (tests pass none).
+    // "待接受") instead of the full view. The busy flag refuses overlapping actions; interval would refuse the
+    // next action for a while after one started as well, which this screen does not (an action after a
+    // confirmation is never a double tap).
     CreatorManagersViewModel(ProviderContainer &container, bool managedOnly,
-        std::chrono::milliseconds interval = ActionGuard::kDefaultInterval);
+        std::chrono::milliseconds interval = std::chrono::milliseconds(0));
     ~CreatorManagersViewModel() override;
 
     [[nodiscard]] bool managedOnly() const { return m_managedOnly; }
