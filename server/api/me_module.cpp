@@ -4,6 +4,7 @@
 #include "api/creator_application_resource.h"
 #include "api/creator_homepage_resource.h"
 #include "api/creator_manager_resource.h"
+#include "api/creator_settings_resource.h"
 #include "api/interest_catalog.h"
 #include "api/media_image_resource.h"
 #include "api/me_profile_resource.h"
@@ -27,6 +28,7 @@ void MeModule::createSchema(ServerContext &context)
     m_interests = std::make_unique<InterestCatalog>(context.db);
     m_assets = std::make_unique<MediaAssetStore>(context.db);
     CreatorManagerResource::createSchema(context);
+    CreatorSettingsResource::createSchema(context);
     CreatorApplicationResource::createSchema(context);
     CreatorHomepageResource::createSchema(context);
 }
@@ -62,6 +64,7 @@ void MeModule::seed(ServerContext &context, const Json &world)
         context.accounts.update(*account);
     }
     CreatorManagerResource::seed(context, world.value("creator_managers", Json::array()));
+    CreatorSettingsResource::seed(context, world.value("creator_settings", Json::array()));
     CreatorApplicationResource::seed(context, world.value("creator_applications", Json::array()));
 }
 
@@ -100,6 +103,7 @@ void MeModule::registerRoutes(ServerContext &context)
     MeProfileResource::registerRoutes(context, *m_interests, *m_options, *m_assets);
     CoboIdResource::registerRoutes(context);
     CreatorManagerResource::registerRoutes(context);
+    CreatorSettingsResource::registerRoutes(context, *m_interests);
     CreatorApplicationResource::registerRoutes(context, *m_interests, *m_assets);
     CreatorHomepageResource::registerRoutes(context, *m_assets);
     MediaImageResource::registerRoutes(context, *m_assets);

@@ -36,6 +36,7 @@ MineCreatorCenter::MineCreatorCenter(QWidget *parent)
         button->setIcon(MineGlyphs::icon(entry.glyph, s.brand, s.home.centerButtonIconSize));
         button->setIconSize(QSize(s.home.centerButtonIconSize, s.home.centerButtonIconSize));
         const QString path = QString::fromLatin1(entry.path);
+        button->setObjectName(QStringLiteral("mine-creator-center-") + path.section(u'/', -1));
         connect(button, &QPushButton::clicked, this, [this, path] { Q_EMIT routeRequested(path); });
         row->addWidget(button);
     }

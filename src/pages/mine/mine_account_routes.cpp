@@ -20,28 +20,12 @@
 
 namespace {
 
-// Pops only the page given, and only while it is the one shown. The page's address is known once it exists.
-MinePageNavigation navigationOf(QPointer<AppRouter> owner, std::shared_ptr<QPointer<QWidget>> page)
-{
-    MinePageNavigation navigation;
-    navigation.navigator = [owner, page]() -> RouteNavigator * { return owner && *page ? owner->navigatorOf(*page) : nullptr; };
-    navigation.pop = [owner, page](const QVariant &result) {
-        if (owner && *page && owner->currentPage() == *page)
-            owner->pop(result);
-    };
-    navigation.go = [owner](const QString &location) {
-        if (owner)
-            owner->go(location);
-    };
-    return navigation;
-}
-
 template<typename Build> void add(AppRouter &router, const char *pattern, Build build)
 {
     QPointer<AppRouter> owner(&router);
     router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &state) -> QWidget * {
         auto page = std::make_shared<QPointer<QWidget>>();
-        QWidget *made = build(navigationOf(owner, page), state);
+        QWidget *made = build(MinePageNavigation::ofRouterPage(owner, page), state);
         *page = made;
         return made;
     });

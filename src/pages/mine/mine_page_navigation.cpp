@@ -1,5 +1,6 @@
 #include "pages/mine/mine_page_navigation.h"
 
+#include "routes/app_router.h"
 #include "utils/route_navigator.h"
 
 QPointer<RouteNavigator> MinePageNavigation::navigatorNow() const
@@ -11,4 +12,19 @@ void MinePageNavigation::close(const QVariant &result) const
 {
     if (pop)
         pop(result);
+}
+
+MinePageNavigation MinePageNavigation::ofRouterPage(QPointer<AppRouter> owner, std::shared_ptr<QPointer<QWidget>> page)
+{
+    MinePageNavigation navigation;
+    navigation.navigator = [owner, page]() -> RouteNavigator * { return owner && *page ? owner->navigatorOf(*page) : nullptr; };
+    navigation.pop = [owner, page](const QVariant &result) {
+        if (owner && *page && owner->currentPage() == *page)
+            owner->pop(result);
+    };
+    navigation.go = [owner](const QString &location) {
+        if (owner)
+            owner->go(location);
+    };
+    return navigation;
 }

@@ -5,7 +5,9 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
+class AppRouter;
 class RouteNavigator;
 class QWidget;
 
@@ -18,4 +20,8 @@ struct MinePageNavigation final {
 
     [[nodiscard]] QPointer<RouteNavigator> navigatorNow() const;
     void close(const QVariant &result = {}) const;
+
+    // The navigation of a page the router made: it pops only that page, and only while it is the one shown.
+    // The page's address is filled in once it exists.
+    [[nodiscard]] static MinePageNavigation ofRouterPage(QPointer<AppRouter> owner, std::shared_ptr<QPointer<QWidget>> page);
 };

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "pages/mine/mine_page_navigation.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class CreatorSettingsPageViewModel;
+class ProviderContainer;
+class QScrollArea;
+class QStackedLayout;
+struct CreatorSettingsPageState;
+
+// "创作者设置" at "/mine/creator-settings": the creator's preferences, interaction settings and certification in
+// three cards of rows; each change is made in a sheet and saved at once. While a change of interests awaits
+// review the interest row is closed, and a return to the foreground reads the settings again.
+class CreatorSettingsPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    CreatorSettingsPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    ~CreatorSettingsPage() override;
+
+    [[nodiscard]] CreatorSettingsPageViewModel *viewModel() const { return m_viewModel.get(); }
+
+    QCoro::Task<void> showDirectMessage();
+    QCoro::Task<void> showVisibility();
+    QCoro::Task<void> showWatermark();
+    QCoro::Task<void> showAutoReply();
+    QCoro::Task<void> showPendingInterests();
+    QCoro::Task<void> showInterests();
+
+private:
+    void render(const CreatorSettingsPageState &state);
+    [[nodiscard]] QWidget *buildContent(const CreatorSettingsPageState &state);
+    [[nodiscard]] QWidget *buildLoadError(const CreatorSettingsPageState &state);
+    void push(const QString &location);
+    void onResumed();
+
+    ProviderContainer &m_container;
+    MinePageNavigation m_navigation;
+    std::unique_ptr<CreatorSettingsPageViewModel> m_viewModel;
+    QStackedLayout *m_stack = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_progress = nullptr;
+    QWidget *m_status = nullptr;
+    quint64 m_shownToast = 0;
+};

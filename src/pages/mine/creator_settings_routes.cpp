@@ -1,0 +1,34 @@
+#include "pages/mine/creator_settings_routes.h"
+
+#include "pages/mine/creator_managers_page.h"
+#include "pages/mine/creator_settings_page.h"
+#include "routes/app_router.h"
+#include "stores/navigation/route_state.h"
+
+#include <QPointer>
+
+namespace {
+
+template<typename Build> void addCreatorPage(AppRouter &router, const char *pattern, Build build)
+{
+    QPointer<AppRouter> owner(&router);
+    router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &) -> QWidget * {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        QWidget *made = build(MinePageNavigation::ofRouterPage(owner, page));
+        *page = made;
+        return made;
+    });
+}
+
+} // namespace
+
+void CreatorSettingsRoutes::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    addCreatorPage(router, "/mine/creator-settings",
+        [providers](MinePageNavigation nav) { return new CreatorSettingsPage(*providers, std::move(nav)); });
+    addCreatorPage(router, "/mine/creator-managers",
+        [providers](MinePageNavigation nav) { return new CreatorManagersPage(*providers, std::move(nav), false); });
+    addCreatorPage(router, "/mine/community-management",
+        [providers](MinePageNavigation nav) { return new CreatorManagersPage(*providers, std::move(nav), true); });
+}
