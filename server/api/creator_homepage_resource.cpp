@@ -13,7 +13,7 @@ namespace {
 const char *const kCropRatios[] = { "39:19", "19:39", "16:9", "9:16", "4:3", "3:4", "1:1" };
 
 // The signed-in user's creator record, with its homepage row made on first use.
-qint64 creatorOf(ServerContext &context, const ApiRequest &request)
+qint64 homepageCreatorOf(ServerContext &context, const ApiRequest &request)
 {
     const qint64 id = request.userId();
     if (!context.db.row("SELECT id FROM creators WHERE id = ?", id))
@@ -163,10 +163,10 @@ void CreatorHomepageResource::createSchema(ServerContext &context)
 void CreatorHomepageResource::registerRoutes(ServerContext &context, MediaAssetStore &assets)
 {
     context.router.add("GET", v1(QStringLiteral("/me/creator-homepage")), [&context](ApiRequest &request) {
-        return ApiReply::ok(homepageOf(context, creatorOf(context, request)));
+        return ApiReply::ok(homepageOf(context, homepageCreatorOf(context, request)));
     });
     context.router.add("PATCH", v1(QStringLiteral("/me/creator-homepage")), [&context](ApiRequest &request) {
-        const qint64 creatorId = creatorOf(context, request);
+        const qint64 creatorId = homepageCreatorOf(context, request);
         const Json &body = request.json();
         const QString intro = trimmed(body.value("intro", Json()));
         if (intro.size() > kMaxIntro)
@@ -180,11 +180,11 @@ void CreatorHomepageResource::registerRoutes(ServerContext &context, MediaAssetS
         return ApiReply::ok(homepageOf(context, creatorId));
     });
     context.router.add("GET", v1(QStringLiteral("/me/creator-homepage-settings")), [&context](ApiRequest &request) {
-        return ApiReply::ok(settingsOf(context, creatorOf(context, request)));
+        return ApiReply::ok(settingsOf(context, homepageCreatorOf(context, request)));
     });
     context.router.add(
         "PATCH", v1(QStringLiteral("/me/creator-homepage-settings")), [&context, &assets](ApiRequest &request) {
-            const qint64 creatorId = creatorOf(context, request);
+            const qint64 creatorId = homepageCreatorOf(context, request);
             const Json &body = request.json();
             const QString ratio = trimmed(body.value("cover_crop_ratio", Json()));
             if (std::none_of(std::begin(kCropRatios), std::end(kCropRatios),

@@ -13,7 +13,7 @@ namespace {
 const QStringList kPolicies { QStringLiteral("everyone"), QStringLiteral("following"), QStringLiteral("mutual"),
     QStringLiteral("closed") };
 
-qint64 creatorOf(const ServerContext &context, const ApiRequest &request)
+qint64 settingsCreatorOf(const ServerContext &context, const ApiRequest &request)
 {
     const std::optional<Account> account = context.accounts.byId(request.userId());
     if (!account)
@@ -123,11 +123,11 @@ void CreatorSettingsResource::registerRoutes(ServerContext &context, const Inter
 {
     const InterestCatalog *catalog = &interests;
     context.router.add("GET", v1(QStringLiteral("/me/creator-settings")), [&context, catalog](ApiRequest &request) {
-        const qint64 me = creatorOf(context, request);
+        const qint64 me = settingsCreatorOf(context, request);
         return ApiReply::ok(settingsJson(context, me, stored(context, me), *catalog));
     });
     context.router.add("PUT", v1(QStringLiteral("/me/creator-settings")), [&context, catalog](ApiRequest &request) {
-        const qint64 me = creatorOf(context, request);
+        const qint64 me = settingsCreatorOf(context, request);
         Json document = stored(context, me);
         const std::optional<qint64> expected = request.ifMatchVersion();
         if (!expected)
@@ -155,7 +155,7 @@ void CreatorSettingsResource::registerRoutes(ServerContext &context, const Inter
     });
     context.router.add("POST", v1(QStringLiteral("/me/creator-interest-change-requests")),
         [&context, catalog](ApiRequest &request) {
-            const qint64 me = creatorOf(context, request);
+            const qint64 me = settingsCreatorOf(context, request);
             Json document = stored(context, me);
             const QString key = request.idempotencyKey();
             if (key.isEmpty() || key.size() > 128)

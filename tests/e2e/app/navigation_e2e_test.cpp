@@ -1,9 +1,14 @@
-// The "not available yet" page, opened from the home tab of the real application: it has an app bar with a back
-// button, and Esc, Alt+Left and the mouse's back button leave it for where the user was; the messages tab's add friend
-// page is left by Esc and its back button the same way.
+// The "not available yet" page of a route whose screen is not built yet, opened over the home tab of the real
+// application: it has an app bar with a back button, and Esc, Alt+Left and the mouse's back button leave it for where
+// the user was; the messages tab's add friend page is left by Esc and its back button the same way.
+#include "async/fire_and_forget.h"
 #include "components/common/nuvo_secondary_app_bar.h"
+#include "main/app_provider_scope.h"
 #include "pages/common/plain_text_page.h"
 #include "pages/messages/add_friend_page.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
 
 #include "e2e/app_journey_test.h"
 
@@ -57,7 +62,17 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
         if (QAbstractButton *button = shownButtonNamed(window.get(), name); button && button->isEnabled())
             click(button);
     };
-    const auto openSearch = [&] { clickShown(QStringLiteral("home-search")); };
+    // A route of the app whose screen comes later (group creation), pushed as an entry would.
+    const auto pushUnbuilt = [](std::shared_ptr<AppRouter> router) -> QCoro::Task<void> {
+        auto pushing = router->push(QStringLiteral("/chat-groups/create"));
+        (void)co_await std::move(pushing);
+    };
+    const auto openUnbuilt = [&] {
+        const std::shared_ptr<AppRouter> router
+            = shown<AppProviderScope>(window.get())->container().read(routerRefProvider);
+        if (router->currentLocation() != QStringLiteral("/chat-groups/create"))
+            fireAndForget(pushUnbuilt(router));
+    };
     // The "+" menu, then its entry once it shows.
     const auto openAddFriend = [&] {
         if (shownButtonNamed(window.get(), QStringLiteral("message_create_action_addFriend")))
@@ -71,13 +86,13 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
         std::function<void()> open;
         std::function<void(PlainTextPage *)> back;
     } cases[] = {
-        { "the home search icon, Esc", 0, openSearch,
+        { "a page not built yet, Esc", 0, openUnbuilt,
             [&](PlainTextPage *) { QTest::keyClick(keyTarget(), Qt::Key_Escape); } },
-        { "the home search icon, Alt+Left", 0, openSearch,
+        { "a page not built yet, Alt+Left", 0, openUnbuilt,
             [&](PlainTextPage *) { QTest::keyClick(keyTarget(), Qt::Key_Left, Qt::AltModifier); } },
-        { "the home search icon, the back button", 0, openSearch,
+        { "a page not built yet, the back button", 0, openUnbuilt,
             [&](PlainTextPage *page) { click(page->appBar()->leadingButton()); } },
-        { "the home search icon, the mouse's back button", 0, openSearch,
+        { "a page not built yet, the mouse's back button", 0, openUnbuilt,
             [&](PlainTextPage *page) { QTest::mouseClick(page, Qt::BackButton, {}, page->rect().center()); } },
     };
     for (const auto &c : cases) {
@@ -131,7 +146,7 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
     if (const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR"); !folder.isEmpty()) {
         click(shownButton(shell->findChild<QWidget *>(QStringLiteral("mainTabBar")), QStringLiteral("首页")));
         waitFor([&] { return shell->currentBranchIndex() == 0; });
-        openPlaceholder(openSearch);
+        openPlaceholder(openUnbuilt);
         for (const auto &[width, name] :
             { std::pair { 440, "placeholder-440.png" }, std::pair { 1440, "placeholder-1440.png" } }) {
             window->resize(width, 900);

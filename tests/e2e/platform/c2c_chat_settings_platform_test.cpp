@@ -136,8 +136,7 @@ TEST_F(C2cChatSettingsPlatformJourneyTest, RemarkMuteAndPinAreSavedSearchAndClea
     }));
 
     // Again in the settings: "查找聊天内容" finds the seeded history.
-    clickRow(chats, rowOf(chats, key));
-    ASSERT_TRUE(reached([&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; }));
+    ASSERT_TRUE(clickRowUntilConversation(chats, key));
     page = openSettings();
     ASSERT_TRUE(page);
     model = page->viewModel();

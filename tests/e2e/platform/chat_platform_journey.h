@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -174,14 +175,32 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
+    // Clicks the conversation's row until its page is on screen. A click within the double-tap guard's interval
+    // of the last push is absorbed (on a quick machine the journey gets back to the list that soon), so it is
+    // clicked again, but only once the list is still on screen a while later (a push of a loaded app may take
+    // longer than the guard's interval, and a second click then would push the page twice).
+    [[nodiscard]] bool clickRowUntilConversation(ChatsTab *chats, const QString &key) const
+    {
+        QElapsedTimer sinceClick;
+        return reached([&] {
+            if (qobject_cast<ConversationPage *>(router()->currentPage()))
+                return true;
+            const int row = rowOf(chats, key);
+            if (row >= 0 && chats->isVisible() && (!sinceClick.isValid() || sinceClick.hasExpired(3000))) {
+                clickRow(chats, row);
+                sinceClick.start();
+            }
+            return false;
+        });
+    }
+
     // From the "消息" tab, a click on the conversation's row; the conversation page once it loaded.
     ConversationPage *openConversation(const QString &key)
     {
         ChatsTab *chats = openMessagesTab();
         if (!reached([&] { return rowOf(chats, key) >= 0; }))
             return nullptr;
-        clickRow(chats, rowOf(chats, key));
-        if (!reached([&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; }))
+        if (!clickRowUntilConversation(chats, key))
             return nullptr;
         auto *page = qobject_cast<ConversationPage *>(router()->currentPage());
         return reached([page] { return !page->state().load().state().loading; }) ? page : nullptr;

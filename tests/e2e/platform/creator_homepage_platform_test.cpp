@@ -185,8 +185,8 @@ TEST_F(CreatorHomepagePlatformJourneyTest, ACreatorEditsTheHomepageAndItsSetting
     screenshot(QStringLiteral("creator-homepage-settings-draft"));
 
     // The full preview shows the draft on the creator page.
-    tapNamed(settings, QStringLiteral("creator-homepage-preview-open"));
-    waitFor([&] { return currentPage<CreatorDetailPage>() && currentPage<CreatorDetailPage>() != creatorPage; });
+    tapUntil(QStringLiteral("creator-homepage-preview-open"),
+        [&] { return currentPage<CreatorDetailPage>() && currentPage<CreatorDetailPage>() != creatorPage; });
     auto *preview = currentPage<CreatorDetailPage>();
     ASSERT_TRUE(preview->previewDraft());
     EXPECT_EQ(preview->previewDraft()->contacts.bilibili, QStringLiteral("https://space.bilibili.com/10004"));

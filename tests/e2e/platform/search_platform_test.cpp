@@ -17,6 +17,7 @@
 #include "viewmodels/search/search_results_tab_view_model.h"
 #include "viewmodels/search/search_view_model.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -154,10 +155,22 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
     QList<QWidget *> rows = search->findChildren<QWidget *>(QStringLiteral("search-history-row"));
     ASSERT_FALSE(rows.isEmpty());
     screenshotBothSizes(QStringLiteral("search-page-history"));
-    QTest::mouseClick(rows.first(), Qt::LeftButton, Qt::NoModifier, QPoint(40, rows.first()->height() / 2));
+    // A tap within the double-tap interval of the last push is absorbed (a quick machine gets back here that
+    // soon): tapped again while the search page is still shown a while later.
+    QElapsedTimer sinceTap;
     waitFor([&] {
         auto *page = currentPage<SearchResultsPage>();
-        return page && page->field()->text() == QStringLiteral("猫") && loadedTab(SearchScope::All);
+        if (page)
+            return page->field()->text() == QStringLiteral("猫") && loadedTab(SearchScope::All) != nullptr;
+        SearchPage *shownSearch = loadedSearch();
+        const QList<QWidget *> entries = shownSearch
+            ? shownSearch->findChildren<QWidget *>(QStringLiteral("search-history-row"))
+            : QList<QWidget *> {};
+        if (!entries.isEmpty() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+            QTest::mouseClick(entries.first(), Qt::LeftButton, Qt::NoModifier, QPoint(40, entries.first()->height() / 2));
+            sinceTap.start();
+        }
+        return false;
     });
 }
 
