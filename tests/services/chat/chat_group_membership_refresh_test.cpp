@@ -27,7 +27,7 @@ namespace {
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
 
-const QString kMinePath = QStringLiteral("/api/v1/me/chat-groups");
+const QString kMyChatGroupsPath = QStringLiteral("/api/v1/me/chat-groups");
 
 Json refreshSummary(qint64 id, const char *imId, const char *name, const char *myStatus = "active", int faces = 0)
 {
@@ -61,7 +61,7 @@ struct MembershipRefreshFixture : testsupport::NetworkClientFixture {
 
     MembershipRefreshFixture()
     {
-        server.on(QStringLiteral("GET"), kMinePath, [this](const RecordedRequest &request) {
+        server.on(QStringLiteral("GET"), kMyChatGroupsPath, [this](const RecordedRequest &request) {
             if (request.queryValue(QStringLiteral("limit")) == QStringLiteral("1"))
                 return lookup(request);
             return FakeResponse::envelope(Json { { "items", profileMap }, { "has_more", false } });

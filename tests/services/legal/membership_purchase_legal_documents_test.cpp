@@ -16,7 +16,7 @@ namespace {
 const QString kTermsAsset = QStringLiteral("assets/legal/membership/terms-test.html");
 const QString kPrivacyAsset = QStringLiteral("assets/legal/membership/privacy-test.html");
 
-QString sha256Hex(const QByteArray &bytes)
+QString documentSha256Hex(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
@@ -28,9 +28,9 @@ struct LegalBundle {
     Json manifest = Json { { "schema_version", 1 },
         { "documents",
             Json::array({ Json { { "type", "terms" }, { "revision", "t-1" }, { "asset", kTermsAsset.toStdString() },
-                              { "sha256", sha256Hex(files[kTermsAsset]).toStdString() } },
+                              { "sha256", documentSha256Hex(files[kTermsAsset]).toStdString() } },
                 Json { { "type", "privacy" }, { "revision", "p-1" }, { "asset", kPrivacyAsset.toStdString() },
-                    { "sha256", sha256Hex(files[kPrivacyAsset]).toStdString() } } }) } };
+                    { "sha256", documentSha256Hex(files[kPrivacyAsset]).toStdString() } } }) } };
     // Bytes shipped in place of the manifest, when a case needs a manifest that is not JSON.
     std::optional<QByteArray> manifestText;
 
@@ -91,7 +91,7 @@ TEST(MembershipPurchaseLegalDocumentsTest, VerifiesBothDocumentsAgainstTheManife
             "Invalid purchase legal binding" },
         { "digest in capitals",
             [](LegalBundle &b) {
-                b.manifest["documents"][0]["sha256"] = sha256Hex(b.files[kTermsAsset]).toUpper().toStdString();
+                b.manifest["documents"][0]["sha256"] = documentSha256Hex(b.files[kTermsAsset]).toUpper().toStdString();
             },
             "Invalid purchase legal binding" },
         { "digest of other bytes", [](LegalBundle &b) { b.files[kTermsAsset] = "<p>changed</p>"; },
@@ -99,7 +99,7 @@ TEST(MembershipPurchaseLegalDocumentsTest, VerifiesBothDocumentsAgainstTheManife
         { "white space only",
             [](LegalBundle &b) {
                 b.files[kTermsAsset] = " \n\t ";
-                b.manifest["documents"][0]["sha256"] = sha256Hex(b.files[kTermsAsset]).toStdString();
+                b.manifest["documents"][0]["sha256"] = documentSha256Hex(b.files[kTermsAsset]).toStdString();
             },
             "Empty purchase legal document" },
     };

@@ -16,7 +16,7 @@ using testsupport::runTask;
 
 namespace {
 
-const QString kKey = QStringLiteral("marovane_intro_guide_version");
+const QString kIntroGuideKey = QStringLiteral("marovane_intro_guide_version");
 
 TEST(IntroGuidePersistenceTest, PreferencesReadZeroUnlessAnIntegerIsStored)
 {
@@ -24,11 +24,11 @@ TEST(IntroGuidePersistenceTest, PreferencesReadZeroUnlessAnIntegerIsStored)
     SharedPreferencesIntroGuidePersistence persistence(preferences);
     EXPECT_EQ(persistence.readCompletedVersion(), 0);
 
-    ASSERT_TRUE(preferences->setString(kKey, QStringLiteral("1")));
+    ASSERT_TRUE(preferences->setString(kIntroGuideKey, QStringLiteral("1")));
     EXPECT_EQ(persistence.readCompletedVersion(), 0);
 
     runTask(persistence.writeCompletedVersion(1));
-    EXPECT_EQ(preferences->getInt(kKey), 1);
+    EXPECT_EQ(preferences->getInt(kIntroGuideKey), 1);
     EXPECT_EQ(SharedPreferencesIntroGuidePersistence(preferences).readCompletedVersion(), 1);
 
     preferences->setFailWrites(true);
