@@ -17,7 +17,6 @@
 #include "viewmodels/mine/creator_managers_view_model.h"
 #include "viewmodels/mine/manager_invite_view_model.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,37 +35,6 @@ protected:
     {
         platform.setRequestLog(true);
         MineJourneyTest::SetUp();
-    }
-
-    void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
-    {
-        try {
-            testsupport::runUntil(condition, 45s);
-        } catch (...) {
-            QWidget *page = window ? router()->currentPage() : nullptr;
-            ADD_FAILURE() << "line " << line << " at " << router()->currentLocation().toStdString() << " on "
-                          << (page ? page->metaObject()->className() : "no page") << ", toast: " << toastText().toStdString()
-                          << "\nlast requests:\n"
-                          << const_cast<testsupport::LocalPlatformProcess &>(platform).output().right(1500).toStdString();
-            throw;
-        }
-    }
-
-    // Saves the window at the phone's size and at 1440 by 900 when the run asks for screenshots.
-    void screenshot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilIdle();
     }
 
     static void tap(QWidget *widget)
