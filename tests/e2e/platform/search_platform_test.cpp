@@ -75,8 +75,11 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
     SearchPage *search = loadedSearch();
     waitFor([&] { return search->field()->lineEdit()->hasFocus(); });
     EXPECT_FALSE(shownButtonNamed(search, QStringLiteral("search-clear-history"))->isEnabled());
-    QList<QPushButton *> chips = visible<QPushButton>(search->findChild<QWidget *>(QStringLiteral("search-hot-keywords")));
-    ASSERT_FALSE(chips.isEmpty());
+    const auto hotChips = [&] {
+        return visible<QPushButton>(search->findChild<QWidget *>(QStringLiteral("search-hot-keywords")));
+    };
+    waitFor([&] { return !hotChips().isEmpty(); });
+    QList<QPushButton *> chips = hotChips();
     EXPECT_EQ(chips.first()->text(), QStringLiteral("猫"));
     screenshotBothSizes(QStringLiteral("search-page"));
 
@@ -98,8 +101,8 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
     // The creators tab: following 团子的猫日记 turns the button to "已关注".
     openTab(results, SearchScope::Creators);
     SearchResultsTab *creators = loadedTab(SearchScope::Creators);
+    waitFor([&] { return !visible<SearchCreatorCard>(creators).isEmpty(); });
     QList<SearchCreatorCard *> cards = visible<SearchCreatorCard>(creators);
-    ASSERT_FALSE(cards.isEmpty());
     const qint64 creatorId = cards.first()->creatorId();
     ASSERT_TRUE(cards.first()->followButton());
     const QString before = cards.first()->followButton()->text();

@@ -29,7 +29,7 @@ TEST(FreedesktopToastFacilityTest, ShowsThroughTheNotificationServiceAndAnswersI
     testsupport::runTask(facility.show(ToastRequest { 8, QStringLiteral("MaroVane 事务通知"),
         QStringLiteral("你有新的群事务，请打开查看"), false, QStringLiteral("second") }));
     ASSERT_EQ(service.notifications().size(), 2);
-    const testsupport::FakeNotification &first = service.notifications().constFirst();
+    const testsupport::FakeNotification first = service.notifications().constFirst();
     EXPECT_EQ(first.appName, QStringLiteral("MaroVane"));
     EXPECT_EQ(first.summary, QStringLiteral("MaroVane 新消息"));
     EXPECT_EQ(first.body, QStringLiteral("你收到一条新消息"));
