@@ -81,15 +81,6 @@ const Provider<std::shared_ptr<DesktopNotificationNavigationHandler>> desktopNot
         return std::make_shared<RouterDesktopNotificationNavigationHandler>(ref.container());
     });
 
-const Provider<std::function<QString()>> desktopCurrentLocationProvider(
-    "desktopCurrentLocationProvider", [](Ref &ref) -> std::function<QString()> {
-        ProviderContainer *container = &ref.container();
-        return [container] {
-            const std::shared_ptr<AppRouter> router = container->read(routerRefProvider);
-            return router ? router->currentLocation() : QString();
-        };
-    });
-
 namespace {
 
 QString currentLocationOf(ProviderContainer &container)
@@ -97,6 +88,16 @@ QString currentLocationOf(ProviderContainer &container)
     const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
     return router ? router->currentLocation() : QString();
 }
+
+} // namespace
+
+const Provider<std::function<QString()>> desktopCurrentLocationProvider(
+    "desktopCurrentLocationProvider", [](Ref &ref) -> std::function<QString()> {
+        ProviderContainer *container = &ref.container();
+        return [container] { return currentLocationOf(*container); };
+    });
+
+namespace {
 
 // One notification for a category's latest event: the social alert decides its sound, and none is shown while the
 // user looks at the page it points to.

@@ -3,8 +3,10 @@
 #include "utils/text.h"
 
 #include <QByteArray>
+#include <QStringView>
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -390,6 +392,17 @@ std::optional<GroupConversationReturnTarget> AppRoutes::groupConversationReturnT
     if (queryValue(location, u"return_to"_s) == u"messages"_s)
         return GroupConversationReturnTarget::messages;
     return std::nullopt;
+}
+
+bool AppRoutes::showsConversation(const QString &location, const QString &kind, const QString &conversationId)
+{
+    qsizetype pathEnd = location.size();
+    for (const QChar end : { u'?', u'#' }) {
+        if (const qsizetype at = location.indexOf(end); at >= 0)
+            pathEnd = std::min(pathEnd, at);
+    }
+    return QStringView(location).first(pathEnd)
+        == QString(u"/conversations/"_s + encodeConversationSegment(kind) + u'/' + encodeConversationSegment(conversationId));
 }
 
 std::optional<qint64> AppRoutes::conversationChatGroupId(const QString &location)

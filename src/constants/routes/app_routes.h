@@ -77,6 +77,10 @@ public:
     [[nodiscard]] static std::optional<GroupConversationReturnTarget> groupConversationReturnTarget(
         const QString &location);
     [[nodiscard]] static std::optional<qint64> conversationChatGroupId(const QString &location);
+    // Whether the location is the conversation screen of this kind ("c2c", "group") and id, whatever its query
+    // and fragment: its path read back as conversationPath writes it.
+    [[nodiscard]] static bool showsConversation(
+        const QString &location, const QString &kind, const QString &conversationId);
 
 private:
     [[nodiscard]] static QString conversationPath(const QString &kind, const QString &conversationId,

@@ -1,6 +1,7 @@
 #include "services/desktop/desktop_notification_coordinator.h"
 
 #include "async/fire_and_forget.h"
+#include "constants/routes/app_routes.h"
 #include "models/im/im_event.h"
 #include "models/im/im_message_merge.h"
 #include "platform/session/session_providers.h"
@@ -17,8 +18,6 @@
 #include "services/im/message_alert_result.h"
 #include "stores/messages/message_sound_preference.h"
 #include "utils/clock.h"
-
-#include <QUrl>
 
 namespace {
 
@@ -100,10 +99,8 @@ bool DesktopNotificationCoordinator::isCurrentConversation(const ImConversationK
 {
     if (!m_ref.mounted() || !m_ref.read(imMessageSoundLifecycleProvider) || !m_ports.currentLocation)
         return false;
-    const QStringList segments = QUrl(m_ports.currentLocation()).path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QString kindName = key.kind == ImConversationKind::Group ? QStringLiteral("group") : QStringLiteral("c2c");
-    return segments.size() == 3 && segments.at(0) == QStringLiteral("conversations") && segments.at(1) == kindName
-        && segments.at(2) == key.targetId;
+    return AppRoutes::showsConversation(m_ports.currentLocation(), kindName, key.targetId);
 }
 
 void DesktopNotificationCoordinator::record(MessageAlertResult result, qint64 diagnosticsEpoch)

@@ -206,4 +206,22 @@ TEST(AppRoutesTest, ReadsChatGroupId)
     EXPECT_EQ(AppRoutes::conversationChatGroupId(AppRoutes::groupConversationPath(u"g"_s, 15, u"标题"_s)), 15);
 }
 
+TEST(AppRoutesTest, ReadsTheConversationALocationShows)
+{
+    const struct {
+        const char *name;
+        QString location;
+        bool shows;
+    } cases[] = {
+        { "its path", AppRoutes::groupConversationPath(u"@TGS#302"_s, 15, u"周末约饭"_s), true },
+        { "with a fragment", u"/conversations/group/@TGS%23302#top"_s, true },
+        { "the id unencoded", u"/conversations/group/@TGS#302"_s, false },
+        { "another kind", AppRoutes::c2cConversationPath(u"@TGS#302"_s), false },
+        { "its settings", u"/conversations/group/@TGS%23302/settings"_s, false },
+        { "a longer id", u"/conversations/group/@TGS%233021"_s, false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppRoutes::showsConversation(c.location, u"group"_s, u"@TGS#302"_s), c.shows) << c.name;
+}
+
 } // namespace
