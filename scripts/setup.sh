@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   xvfb xauth xdotool x11-utils imagemagick fonts-noto-cjk
   fonts-noto-color-emoji
-  dbus dbus-x11 gnome-keyring libsecret-tools
+  dbus dbus-x11 gnome-keyring libsecret-tools dunst
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_message_sound_coordinator.h"
 #include "services/legal/legal_consent_retry_provider.h"
+#include "services/push/tim_push_providers.h"
 #include "stores/groups/group_capture_coordinator_providers.h"
 #include "stores/groups/group_summary_cache_providers.h"
 #include "stores/home/home_content_cache_providers.h"
@@ -25,6 +26,7 @@ constexpr int kC2cGuardLifecycleSlot = 8;
 constexpr int kDesktopNotificationSlot = 9;
 constexpr int kDesktopSocialSyncSlot = 10;
 constexpr int kImMessageSoundSlot = 11;
+constexpr int kTimPushBootstrapSlot = 12;
 constexpr int kMessageCenterForegroundRefreshSlot = 13;
 constexpr int kGroupCaptureCoordinatorSlot = 14;
 constexpr int kGroupSummaryCacheLifecycleSlot = 15;
@@ -67,6 +69,7 @@ const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistry
         registry->addProvider(kDesktopNotificationSlot, desktopNotificationCoordinatorProvider);
         registry->addProvider(kDesktopSocialSyncSlot, desktopSocialNotificationSyncProvider);
         registry->addProvider(kImMessageSoundSlot, imMessageSoundCoordinatorProvider);
+        registry->addProvider(kTimPushBootstrapSlot, timPushBootstrapProvider);
         registry->addProvider(kMessageCenterForegroundRefreshSlot, messageCenterForegroundRefreshProvider);
         registry->addProvider(kGroupCaptureCoordinatorSlot, groupCaptureCoordinatorProvider);
         registry->addProvider(kGroupSummaryCacheLifecycleSlot, groupSummaryCacheLifecycleProvider);

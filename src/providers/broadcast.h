@@ -52,10 +52,12 @@ public:
     Broadcast(const Broadcast &) = delete;
     Broadcast &operator=(const Broadcast &) = delete;
 
-    // The handler runs until the connection is disconnected or `context` is destroyed.
+    // The handler runs until the connection is disconnected, `context` is destroyed or the stream is closed.
     BroadcastConnection subscribe(QObject *context, Handler handler)
     {
         Q_ASSERT(context);
+        if (m_closed)
+            return {};
         auto slot = std::make_shared<Slot>();
         slot->context = context;
         slot->handler = std::move(handler);
@@ -66,6 +68,8 @@ public:
 
     void emit(const T &value)
     {
+        if (m_closed)
+            return;
         const std::vector<std::shared_ptr<Slot>> snapshot = m_slots;
         for (const auto &slot : snapshot) {
             if (slot->alive())
@@ -73,6 +77,16 @@ public:
         }
         std::erase_if(m_slots, [](const auto &existing) { return !existing->alive(); });
     }
+
+    // Ends every subscription; later emits reach no one and later subscriptions are inactive.
+    void close()
+    {
+        m_closed = true;
+        for (const auto &slot : m_slots)
+            slot->active = false;
+        m_slots.clear();
+    }
+    [[nodiscard]] bool isClosed() const { return m_closed; }
 
     [[nodiscard]] int subscriberCount() const
     {
@@ -88,4 +102,5 @@ private:
     };
 
     std::vector<std::shared_ptr<Slot>> m_slots;
+    bool m_closed = false;
 };

@@ -11,6 +11,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "services/push/tim_push_providers.h"
 
 #include "support/run_task.h"
 
@@ -47,14 +48,18 @@ TEST_F(NuvoAppTest, AnotherUserKeepsTheRootViewAndMovesRouterAndHostsToTheNewIde
             QStringLiteral("qnUserSessionBootstrapProvider"), QStringLiteral("imConnectionStateProvider"),
             QStringLiteral("c2cGuardLifecycleProvider"), QStringLiteral("desktopNotificationCoordinatorProvider"),
             QStringLiteral("desktopSocialNotificationSyncProvider"), QStringLiteral("imMessageSoundCoordinatorProvider"),
-            QStringLiteral("messageCenterForegroundRefreshProvider"), QStringLiteral("groupCaptureCoordinatorProvider"),
+            QStringLiteral("timPushBootstrapProvider"), QStringLiteral("messageCenterForegroundRefreshProvider"), QStringLiteral("groupCaptureCoordinatorProvider"),
             QStringLiteral("groupSummaryCacheLifecycleProvider") }));
     EXPECT_TRUE(container.exists(qnUserCacheLifecycleProvider));
     EXPECT_TRUE(container.exists(friendListCacheLifecycleProvider));
     EXPECT_TRUE(container.exists(groupCaptureCoordinatorProvider));
+    EXPECT_TRUE(container.exists(timPushStartupPermissionProvider));
 
     signIn(container, QStringLiteral("7"));
     testsupport::drainEvents();
+    // Signed in with the window in front: the start-up permissions are asked once, then the push lifecycle runs.
+    testsupport::runUntil([&] { return container.read(timPushLifecycleProvider.notifier())->handledPasses() == 1; });
+    EXPECT_EQ(container.read(timPushLifecycleProvider).status, TimPushLifecycleStatus::Unsupported);
     AppRouter *first = app.router();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->identity().userId, QStringLiteral("7"));

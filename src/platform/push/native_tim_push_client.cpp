@@ -7,7 +7,10 @@ QCoro::Task<void> NativeTimPushClient::unregister()
 
 void NativeTimPushClient::dispose()
 {
+    if (m_disposed)
+        return;
     m_disposed = true;
+    m_texts.close();
 }
 
 std::shared_ptr<TimPushClient> createTimPushClient()

@@ -87,6 +87,7 @@ QCoro::Task<void> PlatformDesktopNotificationService::show(int id, DesktopNotifi
 void PlatformDesktopNotificationService::dispose()
 {
     m_disposed = true;
+    m_clicks.close();
 }
 
 bool desktopPayloadMatchesSession(const Ref &ref, const DesktopNotificationPayload &payload)

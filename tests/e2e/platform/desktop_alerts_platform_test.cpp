@@ -7,6 +7,8 @@
 #include "pages/messages/notification_center_page.h"
 #include "support/private_session_bus.h"
 #include "support/run_task.h"
+#include "services/im/im_connection_providers.h"
+#include "services/im/im_connection_controller.h"
 
 namespace e2e {
 namespace {
@@ -100,6 +102,8 @@ TEST_F(DesktopAlertsPlatformJourneyTest, AMessageFromAnotherAccountRaisesOneNoti
 {
     signInAs(kFirstPhone);
     ASSERT_TRUE(showsHome());
+    // A message sent before the client is logged in to the chat service comes with the history, not as news.
+    ASSERT_TRUE(reached([&] { return container().read(imConnectionStateProvider) == ImConnectionState::Connected; }));
     PlatformChatPeer &yizhou = joinAs(kSecondPhone);
     const QString text = QStringLiteral("小雨，明早八点地铁站见");
     yizhou.send(text, kXiaoyuImId);
