@@ -96,7 +96,6 @@ ChatGroupMembersSheet::ChatGroupMembersSheet(QWidget *anchor, qint64 memberCount
 
     NuvoPagedListOptions<ChatGroupMember> options;
     options.store = m_store;
-    options.embedded = true;
     options.emptyLabel = QStringLiteral("暂无群成员");
     m_delegate = new ChatGroupMemberRowDelegate(std::move(nameOf), this);
     options.itemDelegate = m_delegate;
