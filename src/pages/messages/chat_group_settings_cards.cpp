@@ -3,7 +3,9 @@
 
 #include "async/fire_and_forget.h"
 #include "components/chat/group_composite_avatar.h"
+#include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/painted_avatars.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/group_member_preview.h"
 #include "components/messages/group_settings_style.h"
@@ -81,16 +83,21 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const GroupSettingsStyle &s = GroupSettingsStyle::standard();
+        if (!m_pictures.hasLoader())
+            m_pictures.bind(ImageLoaderScope::loaderFor(this), this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), s.groupAvatarRadius, s.groupAvatarRadius);
         painter.setClipPath(clip);
-        GroupCompositeAvatar::paint(painter, QRectF(rect()), m_content, [](const QString &, QSize) { return QImage(); });
+        GroupCompositeAvatar::paint(painter, QRectF(rect()), m_content, [this](const QString &address, QSize size) {
+            return address.trimmed().isEmpty() || !m_pictures.hasLoader() ? QImage() : m_pictures.picture(address.trimmed(), size);
+        });
     }
 
 private:
     GroupCompositeAvatar::Content m_content;
+    PaintedAvatars m_pictures;
 };
 
 // A small QR mark in place of a value: three finder squares and a few modules.

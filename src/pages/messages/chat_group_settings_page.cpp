@@ -86,6 +86,10 @@ QCoro::Task<std::optional<qint64>> chooseFromAllMembers(QPointer<QWidget> contex
         if (raised && guarded)
             guarded->finish(std::nullopt);
     });
+    container->listen(sheet, sessionIdentityProvider, [guarded, identity](const SessionIdentity &now) {
+        if (now != identity && guarded)
+            guarded->finish(std::nullopt);
+    });
     auto waiting = sheet->result();
     co_await std::move(waiting);
     co_return chosen;

@@ -12,12 +12,14 @@
 #include "pages/messages/chat_group_settings_page.h"
 #include "pages/messages/recent_message_search_page.h"
 #include "pages/report/report_chat_group_page.h"
+#include "viewmodels/report/report_chat_group_view_model.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 #include "viewmodels/mine/personal_qr_view_model.h"
 
 #include "e2e/platform/chat_platform_journey.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -97,6 +99,35 @@ protected:
         }
     }
 
+    // A picture of the test's own in the folder.
+    static QString paintSettingsPicture(const QTemporaryDir &folder, const QString &name, const QColor &colour)
+    {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    // Types the path into the file chooser the app opened and presses Enter.
+    void chooseSettingsFile(const QString &path)
+    {
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(reached([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *shownDialog = qobject_cast<QFileDialog *>(widget); shownDialog && shownDialog->isVisible())
+                    dialog = shownDialog;
+            }
+            return dialog != nullptr;
+        }));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setFocus();
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(reached([&] { return !dialog->isVisible(); }));
+    }
+
     // The window at the app's own size and at 1440x900, when the run asks for screenshots.
     void settingsShot(const QString &name)
     {
@@ -145,6 +176,15 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     ASSERT_TRUE(reached([&] {
         return model->state().detail->pinnedNotice == QStringLiteral("本周六改到晚上六点，地点不变。") && !model->state().busy;
     }));
+
+    // "群头像": a picture chosen from the disk, uploaded and set as the group's.
+    QTemporaryDir pictures;
+    const QString picture = paintSettingsPicture(pictures, QStringLiteral("聚餐合影.png"), QColor(0x2e, 0x7d, 0x5b));
+    const qint64 beforeAvatar = model->state().detail->version;
+    tapSettingsRow(page, QStringLiteral("chat_group_settings_avatar"));
+    chooseSettingsFile(picture);
+    ASSERT_TRUE(reached([&] { return model->state().detail->version > beforeAvatar && !model->state().avatarChangeRunning; }));
+    EXPECT_TRUE(model->state().detail->avatarUrl.contains(QStringLiteral("/media/uploads/")));
 
     // "消息免打扰", saved under the preference's version.
     const qint64 version = model->state().preference->version;
@@ -217,6 +257,13 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, AMemberSearchesTheHistoryReportsThe
     tapSettingsAction(page, QStringLiteral("chat_group_settings_report"));
     ASSERT_TRUE(reached([&] { return shown<ReportChatGroupPage>(window.get()) != nullptr; }));
     ReportChatGroupPage *report = shown<ReportChatGroupPage>(window.get());
+    // A screenshot chosen from the disk is sent under its own name, the last segment of its local path.
+    QTemporaryDir shots;
+    const QString shot = paintSettingsPicture(shots, QStringLiteral("群聊截图.png"), QColor(0x55, 0x66, 0x77));
+    click(report->form()->addButton());
+    chooseSettingsFile(shot);
+    ASSERT_TRUE(reached([&] { return report->viewModel()->state().evidence.size() == 1; }));
+    EXPECT_EQ(report->viewModel()->state().evidence.first().fileName, QStringLiteral("群聊截图.png"));
     ASSERT_TRUE(reached([&] { return report->form()->reasonButtons().size() == 5 && report->form()->isVisible(); }));
     report->form()->reasonButtons().at(2)->click();
     ASSERT_TRUE(reached([&] { return report->form()->submitButton()->isEnabled(); }));
