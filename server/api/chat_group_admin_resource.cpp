@@ -8,6 +8,7 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "store/database.h"
+#include "store/media_asset_store.h"
 
 #include <QDateTime>
 
@@ -74,6 +75,14 @@ ApiReply ChatGroupAdminResource::updateGroup(ApiRequest &request)
     const std::optional<QString> name = request.optionalText("name");
     const std::optional<QString> notice = request.optionalText("pinned_notice");
     const std::optional<QString> policy = request.optionalText("join_policy");
+    // A new group picture is a picture this user uploaded for a group.
+    std::optional<QString> avatarPath;
+    if (const std::optional<QString> avatarAsset = request.optionalText("avatar_asset_id")) {
+        const std::optional<MediaAssetStore::Asset> asset = MediaAssetStore(m_context.db).find(avatarAsset->trimmed());
+        if (!asset || asset->ownerId != request.userId() || asset->purpose != QLatin1String("chat_group_avatar"))
+            throw ApiError::badRequest(QStringLiteral("群头像无效，请重新上传"));
+        avatarPath = asset->path;
+    }
     if (name && (name->trimmed().isEmpty() || name->trimmed().size() > kGroupNameMax))
         throw ApiError::badRequest(QStringLiteral("群名称需为 1～30 个字"));
     if (notice && notice->trimmed().size() > kGroupNoticeMax)
@@ -90,11 +99,13 @@ ApiReply ChatGroupAdminResource::updateGroup(ApiRequest &request)
         group.pinnedNotice = notice->trimmed();
     if (policy)
         group.joinPolicy = *policy;
+    if (avatarPath)
+        group.avatarPath = *avatarPath;
     group.version += 1;
     m_context.db.transaction([&] { m_store.saveGroup(group); });
-    if (m_context.chat && (name || notice))
+    if (m_context.chat && (name || notice || avatarPath))
         m_context.chat->setGroupProfile(ChatHub::imGroupId(group.id), name ? group.name : QString(), QString(),
-            notice ? group.pinnedNotice : QString(), QString());
+            notice ? group.pinnedNotice : QString(), avatarPath ? m_context.absoluteUrl(group.avatarPath) : QString());
     return ApiReply::ok(m_presenter.detail(group, request.userId()));
 }
 

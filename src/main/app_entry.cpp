@@ -25,6 +25,7 @@
 #include "pages/legal/legal_document_source.h"
 #include "pages/legal/legal_routes.h"
 #include "pages/messages/c2c_chat_settings_page.h"
+#include "pages/messages/chat_group_settings_page.h"
 #include "pages/messages/add_friend_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/group_notice_page.h"
@@ -97,6 +98,7 @@ void AppEntry::registerBuiltInFeatures()
     });
     AppPageRegistry::addRegistrar(QStringLiteral("mine"), &MinePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("c2c-chat-settings"), &C2cChatSettingsPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("chat-group-settings"), &ChatGroupSettingsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("public-user-profile"), &PublicUserProfilePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("new-friends"), &NewFriendsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("add-friend"), &AddFriendPage::registerPages);

@@ -108,7 +108,8 @@ QWidget *ReportForm::buildBody()
     }
 
     body->addSpacing(style.sectionGap - style.rowGap);
-    body->addWidget(reportFormLabel(m_options.noteLabel, style.heading));
+    m_noteLabel = reportFormLabel(m_options.noteLabel, style.heading);
+    body->addWidget(m_noteLabel);
     m_note = new QPlainTextEdit(content);
     m_note->setObjectName(QStringLiteral("report-form-note"));
     m_note->setPlaceholderText(QStringLiteral("请描述具体问题，便于平台核查"));
@@ -228,4 +229,11 @@ void ReportForm::setNoteText(const QString &text)
     const QSignalBlocker blocker(m_note);
     m_note->setPlainText(text);
     m_counter->setText(QStringLiteral("%1/%2").arg(Text::graphemeLength(text)).arg(kNoteLimit));
+}
+
+void ReportForm::setNoteLabel(const QString &label)
+{
+    m_options.noteLabel = label;
+    if (m_noteLabel)
+        m_noteLabel->setText(label);
 }

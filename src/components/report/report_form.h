@@ -51,6 +51,8 @@ public:
 
     void setContent(const ReportFormContent &content);
     [[nodiscard]] QString noteText() const;
+    // The heading above the note (a screen whose note becomes required).
+    void setNoteLabel(const QString &label);
     // Replaces the note without a noteChanged().
     void setNoteText(const QString &text);
 
@@ -80,6 +82,7 @@ private:
     NuvoSecondaryAppBar *m_appBar = nullptr;
     QButtonGroup *m_reasonGroup = nullptr;
     QList<QRadioButton *> m_reasonButtons;
+    QLabel *m_noteLabel = nullptr;
     QPlainTextEdit *m_note = nullptr;
     QLabel *m_counter = nullptr;
     QPushButton *m_add = nullptr;

@@ -38,7 +38,8 @@ QCoro::Task<void> PersonalQrViewModel::save()
             throw QrImageSaveException(QString::fromUtf16(kRenderFailed));
         if (!self)
             co_return;
-        auto saving = saveQrImage(png, fileName(m_coboId, deps.nowMs()), deps.chooseLocation);
+        const qint64 now = deps.nowMs();
+        auto saving = saveQrImage(png, deps.fileName ? deps.fileName(now) : fileName(m_coboId, now), deps.chooseLocation);
         const QrImageSaveResult result = co_await std::move(saving);
         if (self && result == QrImageSaveResult::saved)
             Q_EMIT self->toastRequested(QStringLiteral("已保存图片文件"), ToastKind::success);

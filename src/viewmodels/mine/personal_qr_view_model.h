@@ -30,6 +30,8 @@ public:
         std::function<QCoro::Task<QByteArray>()> render;
         SaveLocationChooser chooseLocation;
         std::function<qint64()> nowMs;
+        // The saved file's name (without ".png") at that time; the personal code's name when not given.
+        std::function<QString(qint64 nowMs)> fileName;
     };
 
     PersonalQrViewModel(QString coboId, Dependencies dependencies, QObject *parent = nullptr);

@@ -2,6 +2,9 @@
 #include "core/server_context.h"
 #include "support/platform_harness.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 using servertest::Answer;
@@ -24,6 +27,23 @@ protected:
         for (const Json &item : answer.data()["items"])
             result.append(item[key].get<qint64>());
         return result;
+    }
+    std::string uploadPicture(const QString &token, const QByteArray &purpose)
+    {
+        QImage image(32, 32, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QByteArray body = "--b0undary\r\nContent-Disposition: form-data; name=\"purpose\"\r\n\r\n" + purpose
+            + "\r\n--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"group.png\"\r\n"
+              "Content-Type: image/png\r\n\r\n"
+            + bytes + "\r\n--b0undary--\r\n";
+        const Answer stored = harness.callRaw(
+            "POST", QStringLiteral("/api/v1/media/images"), body, "multipart/form-data; boundary=b0undary", token);
+        EXPECT_EQ(stored.code(), 0) << stored.body.constData();
+        return stored.data().value("asset_id", std::string());
     }
     QList<qint64> chatMembers(qint64 groupId) { return chat().groupMemberIds(ChatHub::imGroupId(groupId)); }
     ChatHub &chat() { return *harness.platform().context().chat; }
@@ -148,6 +168,24 @@ TEST_F(ChatGroupTest, ManagersChangeTheGroupAndItsMembersAgainstTheVersionTheySa
     EXPECT_EQ(saved["conversation_remark"], "饭搭子");
     EXPECT_EQ(saved["version"], 1);
     EXPECT_EQ(call("PUT", prefs, xiaoyu, Json{{"pinned", true}}, ifMatch(0)).code(), 40904);
+}
+
+TEST_F(ChatGroupTest, AManagerSetsTheGroupPictureFromAPictureSheUploadedForIt)
+{
+    const QString owner = harness.tokenFor(10004);
+    const QList<QPair<QByteArray, QByteArray>> v1{{"If-Match", "1"}};
+    const std::string foreign = uploadPicture(xiaoyu, "chat_group_avatar");
+    const std::string personal = uploadPicture(owner, "avatar");
+    EXPECT_EQ(call("PATCH", QStringLiteral("/chat-groups/301"), owner, Json{{"avatar_asset_id", foreign}}, v1).status, 400);
+    EXPECT_EQ(call("PATCH", QStringLiteral("/chat-groups/301"), owner, Json{{"avatar_asset_id", personal}}, v1).status, 400);
+    const std::string before = call("GET", QStringLiteral("/chat-groups/301"), owner).data()["avatar_url"];
+
+    const Answer changed = call("PATCH", QStringLiteral("/chat-groups/301"), owner,
+        Json{{"avatar_asset_id", uploadPicture(owner, "chat_group_avatar")}}, v1);
+    ASSERT_EQ(changed.code(), 0) << changed.body.constData();
+    EXPECT_EQ(changed.data()["version"], 2);
+    EXPECT_NE(changed.data()["avatar_url"], before);
+    EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/301"), xiaoyu).data()["avatar_url"], changed.data()["avatar_url"]);
 }
 
 TEST_F(ChatGroupTest, TheOwnerDissolvesTheGroupWithTheTokenOfItsLatestVersion)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class ProviderContainer;
+class ReportChatGroupViewModel;
+class ReportForm;
+struct ReportChatGroupState;
+
+// "举报群聊": the report of a whole group on the shared report form. Not a route: the group settings push it with
+// present() and learn whether the report was filed.
+class ReportChatGroupPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    ReportChatGroupPage(ProviderContainer &container, qint64 chatGroupId, QWidget *parent = nullptr);
+    ~ReportChatGroupPage() override;
+
+    // Shows the page over the context's window and completes with true once the report was filed, false when the
+    // user left the page. The container must outlive the page.
+    static QCoro::Task<bool> present(QWidget *context, ProviderContainer &container, qint64 chatGroupId);
+
+    [[nodiscard]] ReportChatGroupViewModel *viewModel() const { return m_viewModel.get(); }
+    [[nodiscard]] ReportForm *form() const { return m_form; }
+
+    // Closes the page with the result (once).
+    void close(bool filed);
+
+Q_SIGNALS:
+    void finished(bool filed);
+
+private:
+    void render(const ReportChatGroupState &state);
+
+    ProviderContainer &m_container;
+    std::unique_ptr<ReportChatGroupViewModel> m_viewModel;
+    ReportForm *m_form = nullptr;
+    quint64 m_shownMessage = 0;
+    bool m_closed = false;
+};

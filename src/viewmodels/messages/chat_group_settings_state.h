@@ -1,0 +1,75 @@
+#pragma once
+
+#include "models/chat/chat_group_conversation_preference.h"
+#include "models/chat/chat_group_detail.h"
+#include "models/chat/chat_group_member.h"
+#include "utils/json.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Why the last load of the group settings failed, as far as the error view distinguishes it.
+struct ChatGroupSettingsLoadError final {
+    // HTTP 403 or 404: the group's state could not be confirmed.
+    bool unconfirmed = false;
+};
+
+// What the settings page of one chat group draws. The derived predicates are false while no detail is loaded.
+struct ChatGroupSettingsState final {
+    std::optional<ChatGroupDetail> detail;
+    std::optional<ChatGroupConversationPreference> preference;
+    // In display order: owners, admins, then everyone else.
+    QList<ChatGroupMember> members;
+    bool showMemberNickname = true;
+    bool loading = true;
+    // A guarded action or a switch change runs: rows and switches wait.
+    bool busy = false;
+    std::optional<ChatGroupSettingsLoadError> loadError;
+    // Set when the group or the membership is no longer active.
+    std::optional<QString> unavailableMessage;
+    // The pending management change as the governance service answered it ("status", "id").
+    std::optional<Json> governanceChange;
+
+    // Derived from the stores the page follows: the access-end record of the group (its dissolved flag), and
+    // the synchroniser's pending entries of this group.
+    std::optional<bool> accessEndedDissolved;
+    bool pinPending = false;
+    bool notificationPending = false;
+
+    // One flag per action; a tap while its flag is set does nothing.
+    bool allMembersOpening = false;
+    bool profileOpening = false;
+    bool managementOpening = false;
+    bool adminEditRunning = false;
+    bool ownerTransferRunning = false;
+    bool avatarChangeRunning = false;
+    // Shared by the history search and the report page.
+    bool navigationRunning = false;
+    bool clearHistoryRunning = false;
+    // Shared by leaving and dissolving.
+    bool membershipExitRunning = false;
+
+    [[nodiscard]] bool isOwner() const;
+    [[nodiscard]] bool isManager() const;
+    [[nodiscard]] bool mayInvite() const;
+    [[nodiscard]] bool governancePending() const;
+    [[nodiscard]] bool needsAttention() const;
+    // Group and membership both active.
+    [[nodiscard]] bool isActive() const;
+    // The trimmed chat service group id, empty without a detail.
+    [[nodiscard]] QString imGroupId() const;
+    // The members of the preview grid: 7 beside the invite tile, else 8.
+    [[nodiscard]] QList<ChatGroupMember> previewMembers() const;
+    [[nodiscard]] std::optional<ChatGroupMember> firstOwner() const;
+    [[nodiscard]] QList<ChatGroupMember> admins() const;
+};
+
+// Owners, then admins, then every other member (unknown roles included), each in the order met.
+[[nodiscard]] QList<ChatGroupMember> chatGroupMembersForDisplay(const QList<ChatGroupMember> &members);
+
+// The three first pages of a load merged by user id, in the order admin page, owner page, members page: a later
+// record replaces an earlier one, which keeps its place; then put in display order.
+[[nodiscard]] QList<ChatGroupMember> mergeChatGroupMemberPages(
+    const QList<ChatGroupMember> &admins, const QList<ChatGroupMember> &owners, const QList<ChatGroupMember> &members);

@@ -1,0 +1,164 @@
+// Loads the all-members sheet of a full group (the platform's limit of 200 members by default: 1 owner, 9 admins,
+// the rest members, pages of 50 from a loopback server) and scrolls its list from top to bottom, repainting every
+// step; the same members as one widget row each in a scroll area are the baseline. Runs offscreen:
+//     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/chat_group_members_benchmark [members]
+#include "api/chat/network_chat_group_repository.h"
+#include "api/client/network_client.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_paged_list.h"
+#include "components/messages/chat_group_members_sheet.h"
+#include "components/mine/mine_setting_row.h"
+#include "platform/http/http_client.h"
+#include "platform/session/session_identity.h"
+#include "stores/paging/paged_store.h"
+#include "support/fake_api_server.h"
+#include "viewmodels/messages/chat_group_all_members_paging.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using testsupport::FakeApiServer;
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
+
+constexpr int kMembersBenchDefault = 200;
+constexpr int kMembersBenchPageSize = 50;
+constexpr double kMembersBenchStepGoalMs = 16.0;
+
+const char *membersBenchRole(int index)
+{
+    return index == 0 ? "owner" : index < 10 ? "admin" : "member";
+}
+
+Json membersBenchPage(int total, const QString &role, int offset)
+{
+    QList<int> ids;
+    for (int i = 0; i < total; ++i) {
+        if (role == QLatin1String(membersBenchRole(i)))
+            ids << i;
+    }
+    Json items = Json::array();
+    for (int i = offset; i < std::min<int>(ids.size(), offset + kMembersBenchPageSize); ++i) {
+        const int id = 30000 + ids.at(i);
+        items.push_back(Json { { "user_id", id }, { "role", role.toStdString() }, { "status", "active" },
+            { "nickname", QStringLiteral("群成员%1").arg(id).toStdString() }, { "version", 1 } });
+    }
+    const bool more = offset + kMembersBenchPageSize < ids.size();
+    return Json { { "items", std::move(items) }, { "has_more", more },
+        { "next_cursor", more ? Json(std::to_string(offset + kMembersBenchPageSize)) : Json() } };
+}
+
+double membersBenchMs(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+bool membersBenchUntil(const std::function<bool()> &condition, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Scrolls the bar from top to bottom half a viewport at a time, repainting each step: the worst and mean step.
+QPair<double, double> membersBenchScroll(QAbstractScrollArea *area)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    const int step = std::max(1, area->viewport()->height() / 2);
+    double worst = 0;
+    double total = 0;
+    int frames = 0;
+    for (int value = 0; value <= bar->maximum(); value += step) {
+        QElapsedTimer frame;
+        frame.start();
+        bar->setValue(value);
+        area->viewport()->repaint();
+        const double ms = membersBenchMs(frame);
+        worst = std::max(worst, ms);
+        total += ms;
+        ++frames;
+    }
+    return { worst, total / std::max(1, frames) };
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int total = argc > 1 ? std::clamp(QString::fromLocal8Bit(argv[1]).toInt(), 10, 5000) : kMembersBenchDefault;
+
+    FakeApiServer server;
+    server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/302/members"), [total](const RecordedRequest &request) {
+        return FakeResponse::envelope(membersBenchPage(total, request.queryValue(QStringLiteral("role")).value_or(QString()),
+            request.queryValue(QStringLiteral("cursor")).value_or(QStringLiteral("0")).toInt()));
+    });
+    HttpClientOptions options;
+    options.baseUrl = server.baseUrl() + QStringLiteral("/api/v1");
+    NetworkClientSettings settings;
+    settings.httpClient = std::make_shared<HttpClient>(std::move(options));
+    const auto repository = std::make_shared<NetworkChatGroupRepository>(std::make_shared<NetworkClient>(std::move(settings)));
+
+    QWidget host;
+    host.resize(440, 844);
+    host.show();
+    QElapsedTimer timer;
+    timer.start();
+    const std::shared_ptr<PagedStore> store = makeChatGroupAllMembersStore(
+        repository, 302, SessionIdentity { 1, QStringLiteral("10002") }, [] { return true; });
+    auto *sheet = new ChatGroupMembersSheet(&host, total, store, {});
+    auto showing = sheet->result();
+    // Paging follows the scroll position: the end of the list is reached until every member is in.
+    const bool filled = membersBenchUntil([&] {
+        if (store->count() >= total)
+            return true;
+        QScrollBar *bar = sheet->list()->listView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        return false;
+    });
+    if (!filled) {
+        std::fprintf(stderr, "the sheet never showed %d members (%lld)\n", total, qlonglong(store->count()));
+        return 1;
+    }
+    const double fillMs = membersBenchMs(timer);
+    const QPair<double, double> painted = membersBenchScroll(sheet->list()->listView());
+
+    // Baseline: one widget row per member in a scroll area of the sheet's size.
+    QScrollArea area;
+    area.resize(sheet->list()->listView()->size());
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
+    column->setSpacing(0);
+    for (int i = 0; i < total; ++i) {
+        MineSettingRowOptions row;
+        row.title = QStringLiteral("群成员%1").arg(30000 + i);
+        row.subtitle = QStringLiteral("群成员");
+        row.showChevron = false;
+        column->addWidget(new MineSettingRow(row));
+    }
+    area.setWidget(rows);
+    area.setWidgetResizable(true);
+    area.show();
+    QCoreApplication::processEvents();
+    const QPair<double, double> widgets = membersBenchScroll(&area);
+
+    std::printf("chat group members benchmark: %d members in pages of %d\n", total, kMembersBenchPageSize);
+    std::printf("  fill the sheet                %9.1f ms\n", fillMs);
+    std::printf("  scroll step, mean             %9.3f ms   baseline (widget rows) %9.3f ms\n", painted.second, widgets.second);
+    std::printf("== one scroll step, worst    %8.2f ms   goal <= %.0f ms   baseline (widget rows, %d) %8.2f ms   ratio %6.2fx\n",
+        painted.first, kMembersBenchStepGoalMs, total, widgets.first, widgets.first > 0 ? painted.first / widgets.first : 0.0);
+    return painted.first <= kMembersBenchStepGoalMs ? 0 : 1;
+}
