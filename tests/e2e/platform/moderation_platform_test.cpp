@@ -15,6 +15,7 @@
 #include "pages/community/community_report_tasks_page.h"
 #include "pages/community/content_disposition_page.h"
 #include "pages/mine/help_feedback_page.h"
+#include "pages/report/my_reports_page.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/community/community_report_task_detail_view_model.h"
 #include "viewmodels/community/community_report_tasks_view_model.h"
@@ -99,6 +100,8 @@ TEST_F(ModerationPlatformJourneyTest, AnOwnerHidesAReportedPostAndAnAuthorDisput
     EXPECT_TRUE(detail->viewModel()->state().moderationCase->hidden);
     EXPECT_EQ(detail->findChild<QLabel *>(QStringLiteral("report-task-detail-status"))->text(), QStringLiteral("平台审核中"));
     screenshot(QStringLiteral("community-report-task-submitted"));
+    // The later screens are seen without the toast over them.
+    waitFor([&] { return toastText().isEmpty(); });
 
     // Back on the list, which reads its first page again: the task left the pending tab.
     goBack();
@@ -132,6 +135,7 @@ TEST_F(ModerationPlatformJourneyTest, AnOwnerHidesAReportedPostAndAnAuthorDisput
     // The moderation capability now comes from the platform: the feedback page offers 我的举报.
     waitFor([&] { return feedback->reportsAction()->isVisible(); });
     screenshot(QStringLiteral("content-disposition-dispute"));
+    tapUntilPage<MyReportsPage>(QStringLiteral("help-feedback-my-reports"));
 }
 
 } // namespace
