@@ -18,7 +18,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &container, qint64 communityId,
     qint64 caseId, QPointer<AppRouter> router, QWidget *parent)
@@ -65,7 +68,7 @@ QWidget *CommunityReportTaskDetailPage::buildContent()
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("community-report-task-detail-column"));
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(s.bodyPadding, s.bodyPadding, s.bodyPadding, s.bodyPadding);
+    layout->setContentsMargins(s.bodyPadding + m_side, s.bodyPadding, s.bodyPadding + m_side, s.bodyPadding);
     layout->setSpacing(s.cardGap);
     m_hide = nullptr;
     m_refer = nullptr;
@@ -113,6 +116,19 @@ QWidget *CommunityReportTaskDetailPage::buildContent()
     }
     layout->addStretch(1);
     return column;
+}
+
+void CommunityReportTaskDetailPage::resizeEvent(QResizeEvent *event)
+{
+    // A wide window keeps the cards and the answers in a centred column.
+    const ModerationViewStyle &s = ModerationViewStyle::standard();
+    const int side = std::max(0, (event->size().width() - s.maxColumnWidth) / 2);
+    if (side != m_side) {
+        m_side = side;
+        if (QWidget *column = m_scroll->widget(); column && column->layout())
+            column->layout()->setContentsMargins(s.bodyPadding + side, s.bodyPadding, s.bodyPadding + side, s.bodyPadding);
+    }
+    QWidget::resizeEvent(event);
 }
 
 void CommunityReportTaskDetailPage::answer(const QString &action)

@@ -21,8 +21,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +58,11 @@ CommunityReportTasksPage::CommunityReportTasksPage(
             m_router->pop();
     });
     root->addWidget(bar);
+    m_body = new QWidget;
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    root->addWidget(m_body, 1);
 
     auto *intro = new QLabel(QStringLiteral("社区可临时隐藏内容或提交处理意见，最终结果由平台决定。"));
     intro->setObjectName(QStringLiteral("community-report-tasks-intro"));
@@ -62,11 +70,11 @@ CommunityReportTasksPage::CommunityReportTasksPage(
     intro->setFont(s.grey.font);
     intro->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.grey.color)));
     intro->setContentsMargins(s.bodyPadding, s.bodyPadding / 2, s.bodyPadding, s.bodyPadding / 2);
-    root->addWidget(intro);
+    body->addWidget(intro);
     m_tabs = new NuvoSecondaryTabBar(reportTaskTabLabels(), true);
     m_tabs->setObjectName(QStringLiteral("community-report-tasks-tabs"));
     connect(m_tabs, &NuvoSecondaryTabBar::tabSelected, this, [this](int index) { m_viewModel->selectTab(index); });
-    root->addWidget(m_tabs);
+    body->addWidget(m_tabs);
 
     m_stack = new QStackedWidget;
     auto *content = new QWidget;
@@ -100,7 +108,7 @@ CommunityReportTasksPage::CommunityReportTasksPage(
     notice->setContentsMargins(s.bodyPadding, s.bodyPadding * 2, s.bodyPadding, s.bodyPadding);
     m_notice = notice;
     m_stack->addWidget(m_notice);
-    root->addWidget(m_stack, 1);
+    body->addWidget(m_stack, 1);
 
     container.listen(this, sessionIdentityProvider,
         [this](const SessionIdentity &identity) { m_viewModel->sessionIdentityChanged(identity); });
@@ -150,6 +158,14 @@ void CommunityReportTasksPage::renderStatus()
     m_errorText->setText(state.error.value_or(QString()));
     const PagedStore &store = *m_viewModel->store();
     m_retry->setEnabled(!store.firstPageLoading());
+}
+
+void CommunityReportTasksPage::resizeEvent(QResizeEvent *event)
+{
+    // A wide window keeps the tabs and the cards in a centred column.
+    const int side = std::max(0, (event->size().width() - ModerationViewStyle::standard().maxColumnWidth) / 2);
+    m_body->setContentsMargins(side, 0, side, 0);
+    QWidget::resizeEvent(event);
 }
 
 QWidget *CommunityReportTasksPage::taskCard(const ModerationCase &task)

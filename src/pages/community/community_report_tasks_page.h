@@ -33,6 +33,9 @@ public:
     [[nodiscard]] NuvoPagedListBase *list() const { return m_list; }
     [[nodiscard]] NuvoSecondaryTabBar *tabBar() const { return m_tabs; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     [[nodiscard]] QWidget *taskCard(const ModerationCase &task);
     void rebuildList();
@@ -43,6 +46,7 @@ private:
     QPointer<AppRouter> m_router;
     std::unique_ptr<CommunityReportTasksViewModel> m_viewModel;
     quint64 m_listGeneration = 0;
+    QWidget *m_body = nullptr;
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_listSlot = nullptr;
     NuvoSecondaryTabBar *m_tabs = nullptr;
