@@ -1,5 +1,6 @@
 #include "components/community/moderation_reason_sheet.h"
 
+#include "components/common/nuvo_content_height_scroll_area.h"
 #include "components/community/moderation_view_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -22,26 +22,6 @@ namespace {
 
 const QString kOtherReasonCode = QStringLiteral("other");
 
-// Asks for the height of its content, so the sheet grows with it up to its limit and scrolls only beyond
-// (QScrollArea's own size hint stops at 24 lines of text).
-class ReasonSheetScrollArea final : public QScrollArea {
-public:
-    ReasonSheetScrollArea()
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    [[nodiscard]] bool hasHeightForWidth() const override { return widget() != nullptr; }
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        if (!widget())
-            return QScrollArea::heightForWidth(width);
-        return widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
-    }
-    [[nodiscard]] QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
-};
 
 QLabel *reasonSheetLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
@@ -154,7 +134,7 @@ CommunityModerationReasonSheet::CommunityModerationReasonSheet(
     connect(m_confirm, &QPushButton::clicked, this, &CommunityModerationReasonSheet::confirm);
     layout->addWidget(m_confirm);
 
-    auto *scroll = new ReasonSheetScrollArea;
+    auto *scroll = new NuvoContentHeightScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "components/post/post_watermark_sheet.h"
 
+#include "components/common/nuvo_content_height_scroll_area.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_sheet_surface.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QPushButton>
-#include <QScrollArea>
 
 #include <algorithm>
 
@@ -34,26 +34,6 @@ void clearWatermarkSlot(QLayout *slot)
     }
 }
 
-// Asks for the height of its content, so the sheet grows with it up to its limit and scrolls only beyond.
-class WatermarkSheetScrollArea final : public QScrollArea {
-public:
-    explicit WatermarkSheetScrollArea(QWidget *parent)
-        : QScrollArea(parent)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    [[nodiscard]] bool hasHeightForWidth() const override { return widget() != nullptr; }
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        if (!widget())
-            return QScrollArea::heightForWidth(width);
-        return widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
-    }
-    [[nodiscard]] QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
-};
 
 QLabel *watermarkScopeIcon(bool selected)
 {
@@ -106,7 +86,7 @@ QWidget *PostWatermarkSheet::buildBody(bool fromPublisher)
     title->setAlignment(Qt::AlignCenter);
     outer->addWidget(title);
 
-    m_scroll = new WatermarkSheetScrollArea(body);
+    m_scroll = new NuvoContentHeightScrollArea(body);
     m_scroll->setObjectName(QStringLiteral("creator-settings-sheet-scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
