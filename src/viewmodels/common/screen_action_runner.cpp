@@ -1,7 +1,6 @@
 #include "viewmodels/common/screen_action_runner.h"
 
 #include "api/client/api_exception.h"
-#include "async/cancelled_error.h"
 #include "models/im/im_client_exception.h"
 #include "utils/client_error.h"
 
@@ -18,17 +17,6 @@ ScreenActionRunner::FailureHandler failureHandlerOf(ScreenActionRunner::ErrorSin
     return [onError = std::move(onError)](const ScreenActionFailure &failure) { onError(failure.message); };
 }
 
-bool screenActionCancelled(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancelledError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Hands a failure that arrived while the action was still current to its handler; true when the run counts as
 // having ended (successfully or with a shown failure).
 bool settleScreenAction(const QPointer<const QObject> &owner, const ScreenAction &action, std::exception_ptr failure,
@@ -36,9 +24,8 @@ bool settleScreenAction(const QPointer<const QObject> &owner, const ScreenAction
 {
     if (!failure)
         return true;
-    // A failure that arrives after the holder or the session went away shows nowhere, and neither does a
-    // cancellation: the work was called off, the user did nothing wrong.
-    if (!owner || !action.current() || screenActionCancelled(failure))
+    // A failure that arrives after the holder or the session went away shows nowhere.
+    if (!owner || !action.current())
         return false;
     if (onFailure)
         onFailure(ScreenActionFailure { ScreenActionRunner::messageOf(failure, fallback), failure });

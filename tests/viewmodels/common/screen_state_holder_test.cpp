@@ -1,7 +1,6 @@
 #include "viewmodels/common/screen_state_holder.h"
 
 #include "api/client/api_exception.h"
-#include "async/cancelled_error.h"
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "models/im/im_client_exception.h"
@@ -179,22 +178,6 @@ TEST_F(ScreenStateHolderTest, ASessionChangeDuringAWaitAbandonsTheActionSilently
         EXPECT_EQ(holder->state(), DemoScreenState {});
         EXPECT_FALSE(holder->actionRunning());
     }
-}
-
-TEST_F(ScreenStateHolderTest, ACancelledActionEndsSilentlyWhicheverWayItRan)
-{
-    Completer<int> one;
-    one.fail(std::make_exception_ptr(CancelledError(QStringLiteral("save dropped"))));
-    EXPECT_FALSE(runTask(holder->submit(one)));
-    EXPECT_FALSE(holder->actionRunning());
-    Completer<int> side;
-    side.fail(std::make_exception_ptr(CancelledError()));
-    EXPECT_FALSE(runTask(holder->peek(side)));
-    Completer<int> keyed;
-    keyed.fail(std::make_exception_ptr(CancelledError()));
-    EXPECT_FALSE(runTask(holder->open(QStringLiteral("a"), keyed)));
-    EXPECT_FALSE(holder->keyedActionRunning(QStringLiteral("a")));
-    EXPECT_EQ(holder->state(), DemoScreenState {});
 }
 
 TEST_F(ScreenStateHolderTest, ASideActionRunsBesideTheOneActionWithTheSameChecks)
