@@ -1,5 +1,6 @@
 #include "viewmodels/mine/notification_settings_view_model.h"
 
+#include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
@@ -10,6 +11,22 @@
 #include "viewmodels/mine/notification_settings_providers.h"
 
 #include <QPointer>
+
+namespace {
+
+// The holder dropped the change (the account changed or a sign-out kept it back): nothing was refused.
+bool notificationSettingsChangeDropped(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
 
 NotificationSettingsViewModel::NotificationSettingsViewModel(
     ProviderContainer &container, std::optional<NotificationSettingsCategory> category, QObject *parent)
@@ -110,17 +127,16 @@ void NotificationSettingsViewModel::showActionError(const QString &message)
 
 QCoro::Task<void> NotificationSettingsViewModel::setSwitch(NotificationSwitch id, bool value)
 {
-    auto body
-        = [this, id, value](ScreenAction &action) -> QCoro::Task<void> { co_await action.wait(change(id, value)); };
     // The sound switch is kept on this device: its one text covers every failure.
-    if (id == NotificationSwitch::MessageSound) {
-        const QString text = NotificationSettingsRows::failureText(id);
-        auto running
-            = runSideAction(std::move(body), [this, text](const ScreenActionFailure &) { showActionError(text); });
-        co_await std::move(running);
-        co_return;
-    }
-    auto running = runSideAction(std::move(body), NotificationSettingsRows::failureText(id));
+    const bool oneText = id == NotificationSwitch::MessageSound;
+    const QString text = NotificationSettingsRows::failureText(id);
+    auto running = runSideAction(
+        [this, id, value](ScreenAction &action) -> QCoro::Task<void> { co_await action.wait(change(id, value)); },
+        [this, oneText, text](const ScreenActionFailure &failure) {
+            if (!notificationSettingsChangeDropped(failure.error))
+                showActionError(oneText ? text : failure.message);
+        },
+        text);
     co_await std::move(running);
 }
 
@@ -133,7 +149,10 @@ QCoro::Task<void> NotificationSettingsViewModel::saveQuietHours(QuietHoursSelect
             Q_EMIT toastRequested(QStringLiteral("免打扰时段已保存"), true);
         },
         // Whatever refused the period, the editor says the one text.
-        [this](const ScreenActionFailure &) { showActionError(QStringLiteral("保存失败，请稍后重试")); });
+        [this](const ScreenActionFailure &failure) {
+            if (!notificationSettingsChangeDropped(failure.error))
+                showActionError(QStringLiteral("保存失败，请稍后重试"));
+        });
     co_await std::move(running);
 }
 
