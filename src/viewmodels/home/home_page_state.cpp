@@ -1,17 +1,17 @@
 #include "viewmodels/home/home_page_state.h"
 
 #include "api/client/api_exception.h"
-#include "async/fire_and_forget.h"
 #include "api/companion/companion_status_providers.h"
-#include "services/offline/refresh_primary_page.h"
+#include "async/fire_and_forget.h"
 #include "constants/routes/app_routes.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/offline/primary_page_cache_providers.h"
+#include "services/offline/refresh_primary_page.h"
 #include "stores/companion/companion_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "stores/navigation/primary_tab_refresh_providers.h"
 #include "viewmodels/home/home_view_model_providers.h"
-
 
 namespace {
 
@@ -55,7 +55,10 @@ QString HomePageView::hallOfFameLocation() const
 }
 
 HomePageState::HomePageState(ProviderContainer &container)
-    : m_container(container)
+    : ScreenStateHolder(
+        HomePageView {}, [providers = &container] { return providers->read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0))
+    , m_container(container)
 {
     m_container.listen(this, homeSessionKeyProvider, [this](const HomeSessionKey &) { bindViewModel(); });
     m_container.listen(this, homeRefreshStatusProvider, [this](const HomeRefreshStatus &) { recompute(); });
@@ -165,8 +168,14 @@ QCoro::Task<void> HomePageState::refresh(bool background)
         co_await std::move(quiet);
         co_return;
     }
-    auto run = m_refreshGuard.run([this] { return foregroundRefresh(); });
+    auto run
+        = runAction([this](ScreenAction &action) -> QCoro::Task<void> { co_await action.wait(foregroundRefresh()); });
     co_await std::move(run);
+}
+
+void HomePageState::showActionError(const QString &message)
+{
+    m_container.read(homeRefreshStatusProvider.notifier())->fail(message);
 }
 
 QCoro::Task<void> HomePageState::foregroundRefresh()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "api/home/home_view_state.h"
-#include "providers/state_holder.h"
-#include "utils/action_guard.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/home/home_refresh_status.h"
 #include "viewmodels/home/home_session_key.h"
 
@@ -48,10 +47,11 @@ struct HomePageView final {
 };
 
 // The home tab's state holder: follows the view model of the live account (a new account gets its own), and
-// runs the page's actions. Foreground refreshes run one at a time (a second pull while one runs is dropped);
-// a background refresh goes straight to the view model. Tab refresh requests for the home tab (primary tab 0)
+// runs the page's actions. Foreground refreshes are the page's one action, one at a time (a second pull while one
+// runs is dropped, the next one after it ends is taken at once); a background refresh goes straight to the view
+// model. Tab refresh requests for the home tab (primary tab 0)
 // are answered with a refresh of the kind the request asked for.
-class HomePageState final : public StateHolder<HomePageView> {
+class HomePageState final : public ScreenStateHolder<HomePageView> {
     Q_OBJECT
 
 public:
@@ -75,6 +75,10 @@ public:
     void toggleCreatorFollow(qint64 creatorId);
     void togglePostFollow(qint64 postId);
 
+protected:
+    // A refresh that failed outside the view model's own handling: the refresh notice says so.
+    void showActionError(const QString &message) override;
+
 private:
     void bindViewModel();
     void recompute();
@@ -86,5 +90,4 @@ private:
     HomeSessionKey m_boundKey;
     QMetaObject::Connection m_viewModelConnection;
     std::shared_ptr<HomeViewModel> m_viewModel;
-    ActionGuard m_refreshGuard { std::chrono::milliseconds(0) };
 };

@@ -1,6 +1,5 @@
 #include "viewmodels/mine/notification_settings_view_model.h"
 
-#include "api/client/api_exception.h"
 #include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
@@ -13,9 +12,28 @@
 
 #include <QPointer>
 
+namespace {
+
+// The holder dropped the change (the account changed or a sign-out kept it back): nothing was refused.
+bool notificationSettingsChangeDropped(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 NotificationSettingsViewModel::NotificationSettingsViewModel(
     ProviderContainer &container, std::optional<NotificationSettingsCategory> category, QObject *parent)
-    : StateHolder<NotificationSettingsScreenState>(NotificationSettingsScreenState {}, parent)
+    : ScreenStateHolder(
+        NotificationSettingsScreenState {},
+        [providers = &container] { return providers->read(sessionIdentityProvider); }, ActionGuard::kDefaultInterval,
+        {}, parent)
     , m_container(container)
     , m_category(category)
 {
@@ -102,44 +120,40 @@ QCoro::Task<void> NotificationSettingsViewModel::change(NotificationSwitch id, b
     }
 }
 
+void NotificationSettingsViewModel::showActionError(const QString &message)
+{
+    Q_EMIT toastRequested(message, false);
+}
+
 QCoro::Task<void> NotificationSettingsViewModel::setSwitch(NotificationSwitch id, bool value)
 {
-    const QPointer<NotificationSettingsViewModel> self(this);
-    QString message;
-    try {
-        co_await change(id, value);
-        co_return;
-    } catch (const CancelledError &) {
-        co_return;
-    } catch (const ApiException &failure) {
-        // The sound switch is kept on this device: its one text covers every failure.
-        message = id == NotificationSwitch::MessageSound ? NotificationSettingsRows::failureText(id)
-                                                         : failure.message();
-    } catch (...) {
-        message = NotificationSettingsRows::failureText(id);
-    }
-    if (self)
-        Q_EMIT self->toastRequested(message, false);
+    // The sound switch is kept on this device: its one text covers every failure.
+    const bool oneText = id == NotificationSwitch::MessageSound;
+    const QString text = NotificationSettingsRows::failureText(id);
+    auto running = runSideAction(
+        [this, id, value](ScreenAction &action) -> QCoro::Task<void> { co_await action.wait(change(id, value)); },
+        [this, oneText, text](const ScreenActionFailure &failure) {
+            if (!notificationSettingsChangeDropped(failure.error))
+                showActionError(oneText ? text : failure.message);
+        },
+        text);
+    co_await std::move(running);
 }
 
 QCoro::Task<void> NotificationSettingsViewModel::saveQuietHours(QuietHoursSelection selection)
 {
-    const QPointer<NotificationSettingsViewModel> self(this);
-    bool saved = false;
-    try {
-        co_await m_container.read(pushQuietHoursProvider.notifier())
-            ->save(selection.mode, selection.startMinute, selection.endMinute);
-        saved = true;
-    } catch (const CancelledError &) {
-        co_return;
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    if (saved)
-        Q_EMIT self->toastRequested(QStringLiteral("免打扰时段已保存"), true);
-    else
-        Q_EMIT self->toastRequested(QStringLiteral("保存失败，请稍后重试"), false);
+    auto running = runSideAction(
+        [this, selection](ScreenAction &action) -> QCoro::Task<void> {
+            co_await action.wait(m_container.read(pushQuietHoursProvider.notifier())
+                                     ->save(selection.mode, selection.startMinute, selection.endMinute));
+            Q_EMIT toastRequested(QStringLiteral("免打扰时段已保存"), true);
+        },
+        // Whatever refused the period, the editor says the one text.
+        [this](const ScreenActionFailure &failure) {
+            if (!notificationSettingsChangeDropped(failure.error))
+                showActionError(QStringLiteral("保存失败，请稍后重试"));
+        });
+    co_await std::move(running);
 }
 
 void NotificationSettingsViewModel::retryLoad()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/notification/push_preference.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/mine/notification_settings_rows.h"
 
 #include <QList>
@@ -39,9 +39,10 @@ struct QuietHoursSelection final {
 
 // The notification settings screen and its three category screens: it follows the message sound, the push
 // preference, the in-app switches and the like switch (keeping the auto-disposing ones alive while the screen is
-// open), turns them into rows and routes each change to its holder. Failures arrive as toastRequested; a save
-// that was dropped because the account changed says nothing.
-class NotificationSettingsViewModel final : public StateHolder<NotificationSettingsScreenState> {
+// open), turns them into rows and routes each change to its holder. Each change runs as a side action of the
+// session it started in (switches change independently of each other); failures arrive as toastRequested, and a
+// save that was dropped because the account changed or the work was cancelled says nothing.
+class NotificationSettingsViewModel final : public ScreenStateHolder<NotificationSettingsScreenState> {
     Q_OBJECT
 
 public:
@@ -59,6 +60,9 @@ public:
 
 Q_SIGNALS:
     void toastRequested(const QString &message, bool success);
+
+protected:
+    void showActionError(const QString &message) override;
 
 private:
     void recompute();

@@ -43,9 +43,6 @@ bool postGridFallbackAllowed(std::exception_ptr error)
         || type == ApiExceptionType::server || api->statusCode() == 404 || api->statusCode() == 405;
 }
 
-// The grid went away or the session changed meanwhile: the opening ends without a word.
-struct PostAlbumAbandoned final { };
-
 struct PostGridCandidate {
     QString address;
     int position;
@@ -55,7 +52,9 @@ struct PostGridCandidate {
 
 PostMediaGridController::PostMediaGridController(
     PostMediaGridContent content, PostMediaGridEnvironment environment, QObject *parent)
-    : StateHolder<PostMediaGridView>({}, parent)
+    // One opening at a time, and a tap right after an opening ended opens again.
+    : ScreenStateHolder(
+        {}, [this] { return m_environment.sessionIdentity(); }, std::chrono::milliseconds(0), {}, parent)
     , m_content(std::move(content))
     , m_environment(std::move(environment))
 {
@@ -319,38 +318,36 @@ void PostMediaGridController::reportNaturalSize(const QString &address, QSize si
     render();
 }
 
+void PostMediaGridController::showActionError(const QString &)
+{
+    // A refused opening (a posts ClientError whose text is never shown) and any other failure alike end in the
+    // one toast.
+    m_environment.showToast(kAlbumFailedToast);
+}
+
 QCoro::Task<void> PostMediaGridController::openAlbum(int tileIndex)
 {
     const PostMediaGridView &shownView = state();
-    if (m_opening || !m_onScreen || tileIndex < 0 || tileIndex >= shownView.tileCount()
+    if (actionRunning() || !m_onScreen || tileIndex < 0 || tileIndex >= shownView.tileCount()
         || !shownView.tiles.at(tileIndex).hasImage)
         co_return;
     const int position = shownView.tiles.at(tileIndex).candidatePosition;
     const std::optional<PostMediaSet> gridSet = shownSet();
     const qint64 postId = m_content.postId;
-    m_opening = true;
-    render();
-    QPointer<PostMediaGridController> self(this);
-    const SessionIdentity identity = m_environment.sessionIdentity();
+    const QPointer<PostMediaGridController> self(this);
     const std::shared_ptr<PostMediaRepository> repository = m_environment.repository();
-    const auto sameSession = [self, identity] { return self && self->m_environment.sessionIdentity() == identity; };
-    try {
-        auto reading = readFreshPostMedia(repository, postId);
-        PostMediaSet fresh = co_await std::move(reading);
-        if (!sameSession())
-            throw PostAlbumAbandoned {};
+    auto body = [this, position, gridSet, postId, repository](ScreenAction &action) -> QCoro::Task<void> {
+        m_opening = true;
+        render();
+        PostMediaSet fresh = co_await action.wait(readFreshPostMedia(repository, postId));
         if (!fresh.available) {
             m_unavailable = true;
             if (m_loader)
                 m_loader->invalidate(postId);
             throw ClientError::posts(ClientError::Kind::State, QStringLiteral("暂无权限查看图片"));
         }
-        if (!fresh.complete) {
-            auto detail = repository->fetchDetail(postId);
-            fresh = co_await std::move(detail);
-            if (!sameSession())
-                throw PostAlbumAbandoned {};
-        }
+        if (!fresh.complete)
+            fresh = co_await action.wait(repository->fetchDetail(postId));
         if (!fresh.complete || fresh.images.isEmpty())
             throw ClientError::posts(ClientError::Kind::State, QStringLiteral("图片未能完整加载"));
         std::optional<QString> wanted;
@@ -372,26 +369,23 @@ QCoro::Task<void> PostMediaGridController::openAlbum(int tileIndex)
         album.imageTotal = int(album.images.size());
         if (!found)
             throw ClientError::posts(ClientError::Kind::State, QStringLiteral("图片已变化，请重试"));
-        if (sameSession() && m_environment.repository() == repository) {
-            auto showing = m_environment.showAlbum(PostAlbumArgs { postId, album, *wanted, repository, identity });
-            co_await std::move(showing);
-            if (sameSession())
-                retry();
+        if (m_environment.repository() != repository)
+            co_return;
+        const SessionIdentity identity = action.identity().value_or(m_environment.sessionIdentity());
+        co_await action.wait(m_environment.showAlbum(PostAlbumArgs { postId, album, *wanted, repository, identity }));
+        retry();
+    };
+    auto running = runAction(std::move(body), [this, postId](const ScreenActionFailure &failure) {
+        // Only the API's "gone" answers also mark the post's images unavailable.
+        const std::optional<ApiException> api = postGridApiError(failure.error);
+        if (api && (api->statusCode() == 403 || api->statusCode() == 404)) {
+            m_unavailable = true;
+            if (m_loader)
+                m_loader->invalidate(postId);
         }
-    } catch (const PostAlbumAbandoned &) {
-    } catch (...) {
-        // A refused opening (a posts ClientError whose text is never shown) and any other failure alike end in the
-        // one toast; only the API's "gone" answers also mark the post's images unavailable.
-        if (sameSession()) {
-            const std::optional<ApiException> api = postGridApiError(std::current_exception());
-            if (api && (api->statusCode() == 403 || api->statusCode() == 404)) {
-                self->m_unavailable = true;
-                if (self->m_loader)
-                    self->m_loader->invalidate(postId);
-            }
-            self->m_environment.showToast(kAlbumFailedToast);
-        }
-    }
+        showActionError(failure.message);
+    });
+    co_await std::move(running);
     if (self) {
         self->m_opening = false;
         self->render();

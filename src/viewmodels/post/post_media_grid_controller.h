@@ -2,7 +2,7 @@
 
 #include "api/media/post_media_request.h"
 #include "platform/session/session_identity.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/post/post_album_args.h"
 #include "viewmodels/post/post_media_grid_view.h"
 
@@ -28,7 +28,7 @@ struct PostMediaGridEnvironment final {
 // The logic of one post's image block: it holds the post in the session's loader only while on screen,
 // renders the loader's answer (or the feed record's addresses when the read failed for transport or server
 // reasons, or the endpoint is missing), retries, and opens the album after asking the server again.
-class PostMediaGridController final : public StateHolder<PostMediaGridView> {
+class PostMediaGridController final : public ScreenStateHolder<PostMediaGridView> {
     Q_OBJECT
 
 public:
@@ -63,6 +63,9 @@ public:
     [[nodiscard]] std::optional<qint64> heldPost() const { return m_heldPost; }
     [[nodiscard]] quint64 bindingEpoch() const { return m_bindingEpoch; }
     [[nodiscard]] const std::shared_ptr<PostMediaLoader> &loader() const { return m_loader; }
+
+protected:
+    void showActionError(const QString &message) override;
 
 private:
     void bind();

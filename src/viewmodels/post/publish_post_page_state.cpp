@@ -61,7 +61,11 @@ std::optional<ContentTopic> PublishPostRoute::activityTopic() const
 }
 
 PublishPostPageState::PublishPostPageState(ProviderContainer &container, PublishPostRoute route)
-    : m_container(container)
+    // Draft work one at a time; a tap right after one ended is taken at once.
+    : ScreenStateHolder(
+        PublishPostPageFields {}, [providers = &container] { return providers->read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0))
+    , m_container(container)
     , m_route(std::move(route))
     , m_images(std::make_unique<PublishImageQueue>(*this))
     , m_publisher(std::make_unique<PublishPostPublisher>(*this))
@@ -78,7 +82,16 @@ PublishPostPageState::PublishPostPageState(ProviderContainer &container, Publish
     if (const std::optional<ContentTopic> topic = m_route.activityTopic())
         initial.topics = { *topic };
     setState(std::move(initial));
+    // Beside the identity: an action of a page that was left, turned into the session notice or destroyed ends.
+    setActionScope([this]() -> std::function<bool()> {
+        return [this] { return !m_disposed && !state().sessionChanged && !state().left; };
+    });
     container.listen(this, sessionIdentityProvider, [this](const SessionIdentity &identity) { handleIdentity(identity); });
+}
+
+void PublishPostPageState::showActionError(const QString &message)
+{
+    Q_EMIT toastRequested(message);
 }
 
 PublishPostPageState::~PublishPostPageState()
@@ -252,18 +265,15 @@ QCoro::Task<void> PublishPostPageState::loadCommunityName()
     const std::optional<qint64> id = state().communityId;
     if (!id)
         co_return;
-    QPointer<PublishPostPageState> self(this);
     const std::shared_ptr<CommunityRepository> repository = m_container.read(communityRepositoryProvider);
-    std::optional<QString> name;
-    try {
-        auto reading = repository->fetchCommunity(*id);
-        name = (co_await std::move(reading)).name;
-    } catch (...) {
-        // The row keeps "已选择社区".
-    }
-    if (!name || !self || !self->sameSession() || self->state().communityId != id)
-        co_return;
-    update([&](PublishPostPageFields &s) { s.communityName = name; });
+    auto running = runSideAction([this, repository, id](ScreenAction &action) -> QCoro::Task<void> {
+        // A failed read keeps "已选择社区".
+        const std::optional<CommunitySummary> community = co_await action.attempt(repository->fetchCommunity(*id));
+        if (!community || state().communityId != id)
+            co_return;
+        update([&](PublishPostPageFields &s) { s.communityName = community->name; });
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> PublishPostPageState::restoreDraft()
@@ -274,32 +284,25 @@ QCoro::Task<void> PublishPostPageState::restoreDraft()
         s.restoring = true;
         s.draftReadFailed = false;
     });
-    QPointer<PublishPostPageState> self(this);
-    std::shared_ptr<PostDraftStore> store = m_draftStore;
-    std::optional<PostDraft> draft;
-    bool failed = false;
-    try {
-        auto loading = store->load(*m_draftScope);
-        draft = co_await std::move(loading);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || !self->sameSession())
-        co_return;
-    if (draft) {
-        applyDraft(*draft);
-        // A publish that ended with the process: its outcome is asked for before anything is sent again.
-        if (draft->pendingPublication)
-            m_publisher->restorePending(*draft->pendingPublication);
-        Q_EMIT toastRequested(QStringLiteral("已恢复本机草稿"));
-    } else if (failed) {
-        update([](PublishPostPageFields &s) { s.draftReadFailed = true; });
-    }
-    if (!self || !self->sameSession())
-        co_return;
-    update([](PublishPostPageFields &s) { s.restoring = false; });
-    m_images->drainUploadQueue();
-    m_images->startPreparation();
+    auto body = [this, store = m_draftStore, scope = *m_draftScope](ScreenAction &action) -> QCoro::Task<void> {
+        const std::optional<std::optional<PostDraft>> read = co_await action.attempt(store->load(scope));
+        if (read && *read) {
+            const PostDraft &draft = **read;
+            applyDraft(draft);
+            // A publish that ended with the process: its outcome is asked for before anything is sent again.
+            if (draft.pendingPublication)
+                m_publisher->restorePending(*draft.pendingPublication);
+            Q_EMIT toastRequested(QStringLiteral("已恢复本机草稿"));
+        } else if (!read) {
+            update([](PublishPostPageFields &s) { s.draftReadFailed = true; });
+        }
+        action.ensureCurrent();
+        update([](PublishPostPageFields &s) { s.restoring = false; });
+        m_images->drainUploadQueue();
+        m_images->startPreparation();
+    };
+    auto running = runSideAction(std::move(body));
+    co_await std::move(running);
 }
 
 void PublishPostPageState::applyDraft(const PostDraft &draft)
@@ -398,9 +401,10 @@ QCoro::Task<void> PublishPostPageState::answerExit(std::optional<ExitAnswer> ans
 {
     if (state().exitDialogOpen)
         update([](PublishPostPageFields &s) { s.exitDialogOpen = false; });
-    if (!answer || !sameSession())
+    if (!answer || !sameSession() || actionRunning())
         co_return;
-    if (*answer == ExitAnswer::Save && !m_draftScope) {
+    const bool save = *answer == ExitAnswer::Save;
+    if (save && !m_draftScope) {
         Q_EMIT toastRequested(QStringLiteral("账号信息尚未恢复，暂时无法保存草稿"));
         co_return;
     }
@@ -409,30 +413,21 @@ QCoro::Task<void> PublishPostPageState::answerExit(std::optional<ExitAnswer> ans
         co_return;
     }
     update([](PublishPostPageFields &s) { s.draftBusy = true; });
-    QPointer<PublishPostPageState> self(this);
-    std::shared_ptr<PostDraftStore> store = m_draftStore;
-    bool failed = false;
-    try {
-        if (*answer == ExitAnswer::Save) {
-            auto saving = store->save(*m_draftScope, snapshotDraft());
-            co_await std::move(saving);
-        } else {
-            auto clearing = store->clear(*m_draftScope);
-            co_await std::move(clearing);
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || !self->sameSession())
-        co_return;
-    if (!failed) {
-        leaveEditor();
-        co_return;
-    }
-    Q_EMIT toastRequested(*answer == ExitAnswer::Save ? QStringLiteral("草稿保存失败，请检查本机存储后重试，内容仍保留")
-                                                      : QStringLiteral("草稿删除失败，尚未退出，请重试"));
-    update([](PublishPostPageFields &s) { s.draftBusy = false; });
-    m_images->drainUploadQueue();
+    auto running = runAction(
+        [this, save, store = m_draftStore, scope = *m_draftScope](ScreenAction &action) -> QCoro::Task<void> {
+            if (save)
+                co_await action.wait(store->save(scope, snapshotDraft()));
+            else
+                co_await action.wait(store->clear(scope));
+            leaveEditor();
+        },
+        [this, save](const ScreenActionFailure &) {
+            showActionError(save ? QStringLiteral("草稿保存失败，请检查本机存储后重试，内容仍保留")
+                                 : QStringLiteral("草稿删除失败，尚未退出，请重试"));
+            update([](PublishPostPageFields &s) { s.draftBusy = false; });
+            m_images->drainUploadQueue();
+        });
+    co_await std::move(running);
 }
 
 bool PublishPostPageState::canDeleteUnreadableDraft() const
@@ -442,25 +437,20 @@ bool PublishPostPageState::canDeleteUnreadableDraft() const
 
 QCoro::Task<void> PublishPostPageState::deleteUnreadableDraft()
 {
-    if (!canDeleteUnreadableDraft() || !m_draftScope)
+    if (!canDeleteUnreadableDraft() || !m_draftScope || actionRunning())
         co_return;
     update([](PublishPostPageFields &s) { s.draftBusy = true; });
-    QPointer<PublishPostPageState> self(this);
-    std::shared_ptr<PostDraftStore> store = m_draftStore;
-    bool failed = false;
-    try {
-        auto clearing = store->clear(*m_draftScope);
-        co_await std::move(clearing);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || !self->sameSession())
-        co_return;
-    if (failed)
-        Q_EMIT toastRequested(QStringLiteral("草稿删除失败，请重试"));
-    update([failed](PublishPostPageFields &s) {
-        if (!failed)
-            s.draftReadFailed = false;
-        s.draftBusy = false;
-    });
+    auto running = runAction(
+        [this, store = m_draftStore, scope = *m_draftScope](ScreenAction &action) -> QCoro::Task<void> {
+            co_await action.wait(store->clear(scope));
+            update([](PublishPostPageFields &s) {
+                s.draftReadFailed = false;
+                s.draftBusy = false;
+            });
+        },
+        [this](const ScreenActionFailure &) {
+            showActionError(QStringLiteral("草稿删除失败，请重试"));
+            update([](PublishPostPageFields &s) { s.draftBusy = false; });
+        });
+    co_await std::move(running);
 }

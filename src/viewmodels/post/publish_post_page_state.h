@@ -4,8 +4,8 @@
 #include "api/post/post_watermark_policy.h"
 #include "api/post/prepared_post_images.h"
 #include "platform/session/session_identity.h"
-#include "providers/state_holder.h"
 #include "stores/post/post_draft_scope.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -105,8 +105,10 @@ struct PublishPostPageFields final {
 
 // The publish editor's state and actions, driven by the page. It remembers the session it opened in: a change of
 // account turns the page into a notice, and every late answer of a draft read or write is then dropped. Drafts are
-// kept per account and publishing context; nothing is read or written without a user id.
-class PublishPostPageState final : public StateHolder<PublishPostPageFields> {
+// kept per account and publishing context; nothing is read or written without a user id. The draft's save and
+// deletions are the page's one action; reads run beside it; each is dropped when the page left or the session
+// moved on while it waited.
+class PublishPostPageState final : public ScreenStateHolder<PublishPostPageFields> {
     Q_OBJECT
 
 public:
@@ -164,6 +166,9 @@ Q_SIGNALS:
     void leaveRequested();
     // Put the location in the publish page's place (the new post's page).
     void replaceRequested(const QString &location);
+
+protected:
+    void showActionError(const QString &message) override;
 
 private:
     friend class PublishImageQueue;

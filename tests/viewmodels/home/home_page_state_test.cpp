@@ -120,6 +120,17 @@ TEST_F(HomePageStateTest, TwoPullsInARowRunOneRefreshAndATabRequestRefreshesTheH
     EXPECT_EQ(homeRequests(), 3) << "another tab's request is not the home tab's";
 }
 
+TEST_F(HomePageStateTest, APullRightAfterAnotherEndedRefreshesAgain)
+{
+    serveHome();
+    HomePageState page(container);
+    runUntil([&] { return page.state().hasContent(); });
+    runTask(page.refresh());
+    runTask(page.refresh());
+    EXPECT_EQ(homeRequests(), 3);
+    EXPECT_EQ(page.state().status, HomeRefreshStatus {});
+}
+
 TEST_F(HomePageStateTest, ChoosingAChipWithoutContentDoesNothing)
 {
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/home"),

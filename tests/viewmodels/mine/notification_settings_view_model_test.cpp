@@ -83,4 +83,47 @@ TEST_F(NotificationSettingsViewModelTest, TheQuietHoursSaveToastsOnlyWhatReallyH
     }
 }
 
+// A switch tells the server's own refusal, and nothing for a change the account change dropped or a sign-out kept
+// from being sent.
+TEST_F(NotificationSettingsViewModelTest, ASwitchChangeToastsTheServersRefusalAndNothingForADroppedOne)
+{
+    struct Case {
+        const char *name;
+        FakeResponse reply;
+        bool switchAccount;
+        bool signOutFirst;
+        QStringList toasts;
+    };
+    const QList<Case> cases {
+        { "saved", FakeResponse::envelope(pushJson(2)), false, false, {} },
+        { "refused", FakeResponse::json(409, Json { { "code", 40900 }, { "message", "设置已在别处更改" } }), false,
+            false, { QStringLiteral("设置已在别处更改") } },
+        { "dropped by an account change", FakeResponse::envelope(pushJson(2)).withDelay(5000), true, false, {} },
+        { "kept back by a sign-out", FakeResponse::envelope(pushJson(2)), false, true, {} },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        f.server.on(QStringLiteral("GET"), kPushPath, FakeResponse::envelope(pushJson(1)));
+        f.server.on(QStringLiteral("PUT"), kPushPath, row.reply);
+        signIn(QStringLiteral("42"));
+        auto viewModel = std::make_unique<NotificationSettingsViewModel>(container, std::nullopt);
+        runUntil([&] { return viewModel->state().quietHoursPreference.has_value(); });
+        QSignalSpy toasts(viewModel.get(), &NotificationSettingsViewModel::toastRequested);
+        if (row.signOutFirst)
+            container.read(sessionTerminationBarrierProvider.notifier())->raise();
+
+        QCoro::Task<void> saving = viewModel->setSwitch(NotificationSwitch::GroupMessage, false);
+        if (row.switchAccount) {
+            runUntil([&] { return f.server.requestCount(QStringLiteral("PUT"), kPushPath) > 0; });
+            signIn(QStringLiteral("43"));
+        }
+        runTask(std::move(saving));
+        QStringList shown;
+        for (const QList<QVariant> &toast : toasts)
+            shown.append(toast.at(0).toString());
+        EXPECT_EQ(shown, row.toasts);
+        f.server.clear();
+    }
+}
+
 } // namespace
