@@ -41,6 +41,7 @@ struct ChatGroupScreenStyle final {
     int memberRowHeight = 60;
     int buttonHeight = 48;
     int smallButtonHeight = 32;
+    int smallButtonPadding = 14;
     int recoveryButtonMinHeight = 48;
     int recoveryMaxWidth = 420;
     int recoverySideBySideWidth = 320;

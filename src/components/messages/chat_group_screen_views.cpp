@@ -13,14 +13,22 @@ ChatGroupCard::ChatGroupCard(const QString &title, QWidget *parent)
 {
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
     setObjectName(QStringLiteral("chat_group_card"));
-    setStyleSheet(QStringLiteral("QFrame#chat_group_card { background: %1; border-radius: %2px; }")
-                      .arg(s.card.name())
-                      .arg(s.cardRadius));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(s.cardPadding, s.cardPadding, s.cardPadding, s.cardPadding);
     m_column->setSpacing(s.rowGap);
     if (!title.isEmpty())
         m_column->addWidget(chatGroupLabel(title, s.cardTitle, this));
+}
+
+void ChatGroupCard::paintEvent(QPaintEvent *event)
+{
+    const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(s.card);
+    painter.drawRoundedRect(QRectF(rect()), s.cardRadius, s.cardRadius);
+    QFrame::paintEvent(event);
 }
 
 ChatGroupInitialAvatar::ChatGroupInitialAvatar(const QString &name, QWidget *parent)

@@ -16,6 +16,9 @@ public:
 
     [[nodiscard]] QVBoxLayout *column() const { return m_column; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QVBoxLayout *m_column = nullptr;
 };

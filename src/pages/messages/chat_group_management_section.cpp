@@ -9,6 +9,7 @@
 #include "platform/session/session_providers.h"
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
+#include "utils/text.h"
 #include "viewmodels/messages/chat_group_detail_rules.h"
 #include "viewmodels/messages/chat_group_management_lists_view_model.h"
 
@@ -27,8 +28,14 @@ QPushButton *sectionButton(const QString &text, NuvoButtonKind kind, const QStri
     auto *button = new QPushButton(text, parent);
     button->setObjectName(key);
     NuvoTheme::setButtonKind(button, kind);
-    button->setFixedHeight(s.smallButtonHeight);
-    button->setFont(s.smallButton.font);
+    // The kit's buttons are full-height; these sit beside a row's text.
+    button->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; border-radius: %2px;"
+                                         " padding: 0px %3px; font-size: %4px; }")
+                              .arg(s.smallButtonHeight)
+                              .arg(s.smallButtonHeight / 2)
+                              .arg(s.smallButtonPadding)
+                              .arg(s.smallButton.pixelSize()));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -136,7 +143,7 @@ QWidget *ChatGroupManagementSection::applicationsPanel(const ChatGroupManagement
         texts->addWidget(chatGroupLabel(name, s.memberName, tile));
         if (application.isMemberInvite())
             texts->addWidget(chatGroupLabel(QStringLiteral("群成员邀请 · 待群主或群管审核"), s.memberMeta, tile));
-        if (!application.applicationMessage.isEmpty()) {
+        if (!Text::trim(application.applicationMessage).isEmpty()) {
             QLabel *message = chatGroupLabel(application.applicationMessage, s.mutedText, tile);
             message->setWordWrap(true);
             texts->addWidget(message);

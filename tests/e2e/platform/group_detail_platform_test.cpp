@@ -26,6 +26,8 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace e2e {
 namespace {
@@ -186,10 +188,14 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     }));
 
     const auto menuChoice = [&](qint64 userId, const QString &entry, const QString &toast) {
-        return tapUntil(QStringLiteral("chat_group_member_actions_%1").arg(userId),
-                   [&] { return visible(QStringLiteral("group_member_action_") + entry); })
+        const bool chosen = tapUntil(QStringLiteral("chat_group_member_actions_%1").arg(userId),
+                                [&] { return visible(QStringLiteral("group_member_action_") + entry); })
             && tapUntil(QStringLiteral("group_member_action_") + entry, [&] { return toastText() == toast; })
             && reached([&] { return lists->state().pendingMemberIds.isEmpty(); });
+        if (!chosen)
+            ADD_FAILURE() << entry.toStdString() << " of " << userId << " ended with the toast " << toastText().toStdString()
+                          << (visible(QStringLiteral("group_member_action_") + entry) ? ", its menu open" : "");
+        return chosen;
     };
     ASSERT_TRUE(menuChoice(10003, QStringLiteral("mute"), QStringLiteral("已禁言 24 小时")));
     ASSERT_TRUE(menuChoice(10005, QStringLiteral("promote"), QStringLiteral("已设为群管")));
@@ -201,6 +207,10 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     }));
     shots(QStringLiteral("group-detail-owner"));
     ASSERT_TRUE(menuChoice(10005, QStringLiteral("demote"), QStringLiteral("已取消群管")));
+    if (auto *scroll = visible<QScrollArea>(QStringLiteral("chat_group_detail_scroll"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shots(QStringLiteral("group-detail-owner-members"));
+    }
 
     // "群管理": two members out, down to three people.
     fireAndForget(router()->push(AppRoutes::chatGroupManagementPath(kDinnerGroupId)));

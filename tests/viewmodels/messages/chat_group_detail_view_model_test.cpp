@@ -108,9 +108,9 @@ struct DetailFixture : ChatGroupScreenFixture {
         serveDetail(7, [this] { return detail; });
     }
 
-    void open()
+    void open(std::optional<ChatGroupInviteRouteContext> invite = std::nullopt)
     {
-        model = std::make_unique<ChatGroupDetailViewModel>(container, 7, std::nullopt, screenClock);
+        model = std::make_unique<ChatGroupDetailViewModel>(container, 7, std::move(invite), screenClock);
         ChatGroupDetailViewModel::Hooks hooks;
         hooks.toast = [this](QString message) { toasts.append(message); };
         hooks.push = [this](QString location) { pushed.append(location); };
@@ -236,6 +236,27 @@ TEST(ChatGroupDetailViewModelTest, TheOwnerIsToldInsteadOfLeaving)
     testsupport::runTask(f.model->leave());
     EXPECT_EQ(f.toasts, QStringList { QStringLiteral("群主不能退出自己创建的社群") });
     EXPECT_EQ(f.count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/chat-groups/7/membership")), 0);
+}
+
+TEST(ChatGroupDetailViewModelTest, JoiningByInviteRedeemsTheCodeAndOpensTheChatOnceItIsReady)
+{
+    DetailFixture f;
+    f.detail = groupDetail(7, "member", "none");
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/chat_group_invite_codes/redemptions"), [&](const RecordedRequest &) {
+        f.detail = groupDetail(7, "member", "active");
+        return FakeResponse::envelope(Json { { "membership_status", "active" }, { "chat_group_id", 7 } });
+    });
+    f.open(ChatGroupInviteRouteContext { QStringLiteral("INV-7"), QStringLiteral("redeem-key-1") });
+    EXPECT_EQ(ChatGroupDetailRules::actionArea(*f.model->state().detail(), true, false, false, false).buttons.first().label,
+        QStringLiteral("加入群聊"));
+    testsupport::runTask(f.model->join());
+    const auto redeemed = f.sent(QStringLiteral("POST"), QStringLiteral("/api/v1/chat_group_invite_codes/redemptions"));
+    ASSERT_EQ(redeemed.size(), 1);
+    EXPECT_EQ(redeemed.first().header("Idempotency-Key"), QByteArrayLiteral("redeem-key-1"));
+    EXPECT_EQ(redeemed.first().json->value("invite_code", ""), "INV-7");
+    EXPECT_EQ(f.toasts.first(), QStringLiteral("已加入社群"));
+    EXPECT_EQ(f.pushed, QStringList { AppRoutes::groupConversationPath(QStringLiteral("@TGS#7"), 7, QStringLiteral("周末约饭")) });
+    EXPECT_FALSE(f.model->state().busy);
 }
 
 } // namespace
