@@ -147,7 +147,17 @@ ChatGroupManagementPage::ChatGroupManagementPage(
     m_list->setObjectName(QStringLiteral("group_management_list"));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_list, 1);
-    outer->addWidget(m_column, 1);
+    // Centred, and no wider than the detail page's content, on a wide window.
+    const auto centred = [&s](QWidget *inner) {
+        auto *frame = new QWidget;
+        auto *row = new QHBoxLayout(frame);
+        row->setContentsMargins(0, 0, 0, 0);
+        inner->setMaximumWidth(s.contentMaxWidth);
+        row->addWidget(inner);
+        return frame;
+    };
+    m_columnFrame = centred(m_column);
+    outer->addWidget(m_columnFrame, 1);
 
     m_bottom = new QWidget;
     auto *bottom = new QVBoxLayout(m_bottom);
@@ -158,7 +168,8 @@ ChatGroupManagementPage::ChatGroupManagementPage(
     m_submit->setFixedHeight(s.bottomButtonHeight);
     connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->removeSelected()); });
     bottom->addWidget(m_submit);
-    outer->addWidget(m_bottom);
+    m_bottomFrame = centred(m_bottom);
+    outer->addWidget(m_bottomFrame);
 
     const QPointer<ChatGroupManagementPage> self(this);
     ChatGroupManagementViewModel::Hooks hooks;
@@ -231,8 +242,8 @@ void ChatGroupManagementPage::render(const ChatGroupManagementState &state)
         message = QStringLiteral("仅群主和管理员可管理群成员");
     m_message->setVisible(!message.isEmpty());
     m_messageText->setText(message);
-    m_column->setVisible(message.isEmpty());
-    m_bottom->setVisible(state.current && state.canManage());
+    m_columnFrame->setVisible(message.isEmpty());
+    m_bottomFrame->setVisible(state.current && state.canManage());
     if (!message.isEmpty())
         return;
     m_search->setEnabled(!state.removing);

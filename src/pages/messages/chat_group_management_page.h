@@ -43,11 +43,13 @@ private:
     QWidget *m_message = nullptr;
     QLabel *m_messageText = nullptr;
     QWidget *m_column = nullptr;
+    QWidget *m_columnFrame = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_roleHint = nullptr;
     QLabel *m_minimumHint = nullptr;
     QLabel *m_notice = nullptr;
     NuvoRebuiltScrollArea *m_list = nullptr;
     QWidget *m_bottom = nullptr;
+    QWidget *m_bottomFrame = nullptr;
     QPushButton *m_submit = nullptr;
 };

@@ -77,7 +77,13 @@ GroupOwnerSelectionPage::GroupOwnerSelectionPage(
     m_list->setObjectName(QStringLiteral("group_owner_selection_list"));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_list, 1);
-    outer->addWidget(body, 1);
+    // Centred, and no wider than the detail page's content, on a wide window.
+    auto *frame = new QWidget;
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    body->setMaximumWidth(s.contentMaxWidth);
+    row->addWidget(body);
+    outer->addWidget(frame, 1);
 
     UserDisplayNameContext::onNamesChanged(this, [this] { m_list->scheduleRebuild(); });
     m_viewModel->subscribe(this, [this](const GroupOwnerSelectionState &) { m_list->scheduleRebuild(); });
