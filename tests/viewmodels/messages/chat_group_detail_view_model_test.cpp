@@ -228,6 +228,29 @@ TEST(ChatGroupDetailViewModelTest, JoiningApplyingAndWithdrawingSayWhatTheServer
     EXPECT_FALSE(f.model->state().busy);
 }
 
+TEST(ChatGroupDetailViewModelTest, AfterJoiningWithoutAChatYetNoAutomaticCheckRuns)
+{
+    DetailFixture f;
+    f.detail = groupDetail(7, "member", "none");
+    f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat-groups/7/membership"), [&](const RecordedRequest &) {
+        f.detail = groupDetail(7, "member", "active");
+        f.detail.erase("provider_group_id");
+        f.detail["can_enter_chat"] = false;
+        return FakeResponse::envelope(Json { { "membership_status", "active" } });
+    });
+    f.open();
+    testsupport::runTask(f.model->join());
+    testsupport::runUntil([&] { return f.model->state().detail()->membershipStatus == u"active"; });
+    EXPECT_EQ(f.toasts.last(), QStringLiteral("已加入社群"));
+    EXPECT_TRUE(f.model->state().checkDone);
+    EXPECT_FALSE(f.model->state().checking);
+    const int fetches = f.detailFetches();
+    f.screenClock.advance(std::chrono::milliseconds(3000));
+    testsupport::drainEvents();
+    EXPECT_EQ(f.detailFetches(), fetches);
+    EXPECT_TRUE(ChatGroupDetailRules::actionArea(*f.model->state().detail(), false, false, false, true).recovery);
+}
+
 TEST(ChatGroupDetailViewModelTest, TheOwnerIsToldInsteadOfLeaving)
 {
     DetailFixture f;
