@@ -104,7 +104,8 @@ QCoro::Task<bool> confirmChatGroupLeave(QPointer<AppRouter> router, QPointer<QWi
         dialog->setObjectName(QStringLiteral("chat_group_leave_dialog"));
         dialog->setDestructive(true);
         dialog->setTitle(pending ? QStringLiteral("撤回申请") : QStringLiteral("退出社群"));
-        dialog->setMessage(pending ? QStringLiteral("确定撤回这次入群申请吗？") : QStringLiteral("确定退出这个社群吗？"));
+        dialog->setMessage(
+            pending ? QStringLiteral("确定撤回这次入群申请吗？") : QStringLiteral("确定退出这个社群吗？"));
         dialog->addAction(QStringLiteral("取消"), NuvoAlertDialog::kCancelled)
             ->setObjectName(QStringLiteral("chat_group_leave_cancel"));
         dialog->addAction(QStringLiteral("确定"), NuvoAlertDialog::kConfirmed)
@@ -112,7 +113,7 @@ QCoro::Task<bool> confirmChatGroupLeave(QPointer<AppRouter> router, QPointer<QWi
         return dialog->choose();
     });
     const std::optional<std::optional<int>> chosen = co_await std::move(shown);
-    co_return chosen && *chosen == NuvoAlertDialog::kConfirmed;
+    co_return chosen &&*chosen == NuvoAlertDialog::kConfirmed;
 }
 
 QCoro::Task<bool> confirmChatGroupMemberRemoval(QPointer<QWidget> page, QString name)
@@ -130,7 +131,7 @@ QCoro::Task<bool> confirmChatGroupMemberRemoval(QPointer<QWidget> page, QString 
         ->setObjectName(QStringLiteral("chat_group_remove_member_confirm"));
     auto choosing = dialog->choose();
     const std::optional<int> chosen = co_await std::move(choosing);
-    co_return chosen && *chosen == NuvoAlertDialog::kConfirmed;
+    co_return chosen &&*chosen == NuvoAlertDialog::kConfirmed;
 }
 
 } // namespace
@@ -187,7 +188,9 @@ ChatGroupDetailPage::ChatGroupDetailPage(
             co_return std::nullopt;
         co_return co_await showChatGroupApplicationSheet(self);
     };
-    hooks.confirmLeave = [self](bool pending) { return confirmChatGroupLeave(self ? self->m_router : nullptr, QPointer<QWidget>(self.data()), pending); };
+    hooks.confirmLeave = [self](bool pending) {
+        return confirmChatGroupLeave(self ? self->m_router : nullptr, QPointer<QWidget>(self.data()), pending);
+    };
     m_viewModel->setHooks(std::move(hooks));
     m_viewModel->setListsRefresh([self] {
         if (self && self->m_section)
@@ -204,16 +207,17 @@ void ChatGroupDetailPage::registerPages(AppRouter &router, ProviderContainer &co
 {
     const QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/chat-groups/:chat_group_id"), [owner, providers](const RouteState &state) -> QWidget * {
-        const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
-        if (!id)
-            return nullptr;
-        std::optional<ChatGroupInviteRouteContext> invite;
-        if (state.extra.canConvert<ChatGroupInviteRouteContext>())
-            invite = state.extra.value<ChatGroupInviteRouteContext>();
-        auto *viewModel = new ChatGroupDetailViewModel(*providers, *id, std::move(invite), Clock::system());
-        return new ChatGroupDetailPage(*providers, viewModel, owner);
-    });
+    router.registerPage(
+        QStringLiteral("/chat-groups/:chat_group_id"), [owner, providers](const RouteState &state) -> QWidget * {
+            const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
+            if (!id)
+                return nullptr;
+            std::optional<ChatGroupInviteRouteContext> invite;
+            if (state.extra.canConvert<ChatGroupInviteRouteContext>())
+                invite = state.extra.value<ChatGroupInviteRouteContext>();
+            auto *viewModel = new ChatGroupDetailViewModel(*providers, *id, std::move(invite), Clock::system());
+            return new ChatGroupDetailPage(*providers, viewModel, owner);
+        });
 }
 
 bool ChatGroupDetailPage::isOnTop() const
@@ -261,8 +265,8 @@ void ChatGroupDetailPage::syncManagementSection(const ChatGroupDetail &detail, c
         return;
     if (m_section)
         m_section->deleteLater();
-    auto *lists = new ChatGroupManagementListsViewModel(
-        m_container, m_viewModel->chatGroupId(), detail.role, Clock::system());
+    auto *lists
+        = new ChatGroupManagementListsViewModel(m_container, m_viewModel->chatGroupId(), detail.role, Clock::system());
     const QPointer<ChatGroupDetailPage> self(this);
     ChatGroupManagementListsViewModel::Hooks hooks;
     hooks.toast = [self](QString message) {
@@ -279,7 +283,8 @@ void ChatGroupDetailPage::syncManagementSection(const ChatGroupDetail &detail, c
     hooks.confirmRemoval = [self](ChatGroupMember member) -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        const QString name = UserDisplayNameContext::userName(self, member.nickname, UserDisplayNameArgs { .userId = member.userId });
+        const QString name
+            = UserDisplayNameContext::userName(self, member.nickname, UserDisplayNameArgs { .userId = member.userId });
         co_return co_await confirmChatGroupMemberRemoval(QPointer<QWidget>(self.data()), name);
     };
     hooks.currentDetail = [self]() -> std::optional<ChatGroupDetail> {
@@ -347,13 +352,15 @@ QWidget *ChatGroupDetailPage::headerCard(const ChatGroupDetail &detail)
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::PeopleFilled, s.accent, s.headerIconGlyph)
                         .pixmap(s.headerIconGlyph, s.headerIconGlyph));
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(s.accentPale.name()).arg(s.headerIconSize / 2));
+    icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(s.accentPale.name()).arg(s.headerIconSize / 2));
     top->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(s.rowGap / 2);
     QLabel *name = chatGroupLabel(detail.name, s.groupName, card);
     name->setObjectName(QStringLiteral("chat_group_detail_name"));
-    name->setText(name->fontMetrics().elidedText(detail.name, Qt::ElideRight, s.contentMaxWidth - s.headerIconSize * 3));
+    name->setText(
+        name->fontMetrics().elidedText(detail.name, Qt::ElideRight, s.contentMaxWidth - s.headerIconSize * 3));
     texts->addWidget(name);
     QLabel *meta = chatGroupLabel(QString::number(detail.memberCount) + QStringLiteral(" 成员 · ")
             + ChatGroupDetailRules::joinPolicyLabel(detail.joinPolicy),
@@ -380,8 +387,8 @@ QWidget *ChatGroupDetailPage::noticeCard(const ChatGroupDetail &detail, const Ch
     auto *card = new ChatGroupCard(QStringLiteral("群公告"));
     card->setObjectName(QStringLiteral("chat_group_detail_notice"));
     const QString notice = state.noticeOverride.value_or(detail.pinnedNotice);
-    QLabel *text = chatGroupLabel(notice.isEmpty() ? QStringLiteral("群主暂未发布公告") : notice,
-        notice.isEmpty() ? s.mutedText : s.body, card);
+    QLabel *text = chatGroupLabel(
+        notice.isEmpty() ? QStringLiteral("群主暂未发布公告") : notice, notice.isEmpty() ? s.mutedText : s.body, card);
     text->setObjectName(QStringLiteral("chat_group_detail_notice_text"));
     text->setWordWrap(true);
     card->column()->addWidget(text);
@@ -417,7 +424,8 @@ QWidget *ChatGroupDetailPage::invitationCard(const ChatGroupDetail &detail)
     card->column()->addWidget(text);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(s.rowGap);
-    QPushButton *invite = detailButton(QStringLiteral("邀请好友"), true, QStringLiteral("chat_group_invite_friends"), card);
+    QPushButton *invite
+        = detailButton(QStringLiteral("邀请好友"), true, QStringLiteral("chat_group_invite_friends"), card);
     const qint64 id = detail.id > 0 ? detail.id : m_viewModel->chatGroupId();
     connect(invite, &QPushButton::clicked, this, [this, id] { push(AppRoutes::inviteChatGroupFriendsPath(id)); });
     buttons->addWidget(invite, 1);
@@ -487,12 +495,13 @@ QWidget *ChatGroupDetailPage::recoveryBlock(const ChatGroupDetail &detail, const
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
-    QLabel *id = chatGroupLabel(QStringLiteral("反馈时请提供社群 ID：") + QString::number(m_viewModel->chatGroupId()), s.mutedText, block);
+    QLabel *id = chatGroupLabel(
+        QStringLiteral("反馈时请提供社群 ID：") + QString::number(m_viewModel->chatGroupId()), s.mutedText, block);
     id->setAlignment(Qt::AlignCenter);
     column->addWidget(id);
     auto *buttons = new RecoveryButtons(block);
-    QPushButton *back = detailButton(QStringLiteral("返回社群列表"), false, QStringLiteral("chat_group_detail_back_to_groups"),
-        buttons, NuvoIconShape::ChevronLeft);
+    QPushButton *back = detailButton(QStringLiteral("返回社群列表"), false,
+        QStringLiteral("chat_group_detail_back_to_groups"), buttons, NuvoIconShape::ChevronLeft);
     connect(back, &QPushButton::clicked, this, [this] {
         if (m_router)
             m_router->go(QStringLiteral("/groups"));

@@ -77,7 +77,7 @@ QCoro::Task<bool> confirmManagementRemoval(QPointer<QWidget> page, QString text)
         ->setObjectName(QStringLiteral("group_management_remove_confirm"));
     auto choosing = dialog->choose();
     const std::optional<int> chosen = co_await std::move(choosing);
-    co_return chosen && *chosen == NuvoAlertDialog::kConfirmed;
+    co_return chosen &&*chosen == NuvoAlertDialog::kConfirmed;
 }
 
 } // namespace
@@ -176,15 +176,16 @@ ChatGroupManagementPage::ChatGroupManagementPage(
     hooks.confirmRemoval = [self](QList<ChatGroupMember> members) -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        const QString text = ChatGroupManagementViewModel::confirmationText(
-            members, [self](const ChatGroupMember &member) { return self ? self->displayName(member) : member.nickname; });
+        const QString text = ChatGroupManagementViewModel::confirmationText(members,
+            [self](const ChatGroupMember &member) { return self ? self->displayName(member) : member.nickname; });
         co_return co_await confirmManagementRemoval(QPointer<QWidget>(self.data()), text);
     };
     m_viewModel->setHooks(std::move(hooks));
 
     auto *blocker = new ManagementBackKeyBlocker;
     blocker->setParent(this);
-    blocker->blocked = [self] { return self && self->m_viewModel->state().removing && self->m_viewModel->state().current; };
+    blocker->blocked
+        = [self] { return self && self->m_viewModel->state().removing && self->m_viewModel->state().current; };
     installEventFilter(blocker);
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
     connect(reload, &QShortcut::activated, this, [this] {
@@ -248,12 +249,15 @@ void ChatGroupManagementPage::render(const ChatGroupManagementState &state)
         return;
     m_search->setEnabled(!state.removing);
     const bool owner = state.detail && state.detail->role == u"owner";
-    m_roleHint->setText(owner ? QStringLiteral("选择要移出的成员，支持多选") : QStringLiteral("管理员仅可移出普通成员，支持多选"));
-    m_minimumHint->setVisible(state.detail && state.detail->memberCount <= ChatGroupManagementViewModel::kMinimumMembers);
+    m_roleHint->setText(
+        owner ? QStringLiteral("选择要移出的成员，支持多选") : QStringLiteral("管理员仅可移出普通成员，支持多选"));
+    m_minimumHint->setVisible(
+        state.detail && state.detail->memberCount <= ChatGroupManagementViewModel::kMinimumMembers);
     m_notice->setVisible(state.removalNotice.has_value());
     m_notice->setText(state.removalNotice.value_or(QString()));
-    m_submit->setText(state.removing ? QStringLiteral("正在处理…")
-                                     : QStringLiteral("移出成员（") + QString::number(state.selected.size()) + QStringLiteral("）"));
+    m_submit->setText(state.removing
+            ? QStringLiteral("正在处理…")
+            : QStringLiteral("移出成员（") + QString::number(state.selected.size()) + QStringLiteral("）"));
     m_submit->setEnabled(state.canSubmit());
     m_list->scheduleRebuild();
 }
@@ -272,8 +276,8 @@ QWidget *ChatGroupManagementPage::buildList()
         return content;
     }
     if (state.members.isEmpty() && !state.loadError) {
-        QLabel *empty = chatGroupLabel(state.hasMore ? QStringLiteral("当前页没有可移出的成员，请继续加载")
-                                                     : QStringLiteral("暂无可移出的成员"),
+        QLabel *empty = chatGroupLabel(
+            state.hasMore ? QStringLiteral("当前页没有可移出的成员，请继续加载") : QStringLiteral("暂无可移出的成员"),
             s.mutedText, content);
         empty->setObjectName(QStringLiteral("group_management_empty"));
         empty->setAlignment(Qt::AlignCenter);
@@ -296,7 +300,8 @@ QWidget *ChatGroupManagementPage::buildList()
         }
     }
     if (state.hasMore) {
-        auto *more = new QPushButton(state.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"), content);
+        auto *more
+            = new QPushButton(state.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"), content);
         more->setObjectName(QStringLiteral("group_management_load_more"));
         NuvoTheme::setButtonKind(more, NuvoButtonKind::Text);
         more->setEnabled(!state.removing && !state.loadingMore);
@@ -324,7 +329,8 @@ QWidget *ChatGroupManagementPage::memberTile(const ChatGroupMember &member, bool
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(chatGroupLabel(name, s.memberName, tile));
-    texts->addWidget(chatGroupLabel(member.role == u"admin" ? QStringLiteral("群管理员") : QStringLiteral("群成员"), s.memberMeta, tile));
+    texts->addWidget(chatGroupLabel(
+        member.role == u"admin" ? QStringLiteral("群管理员") : QStringLiteral("群成员"), s.memberMeta, tile));
     row->addLayout(texts, 1);
     auto *box = new QCheckBox(tile);
     box->setObjectName(QStringLiteral("group_management_check_%1").arg(member.userId));

@@ -23,7 +23,8 @@ class ChatGroupManagementPage final : public QWidget {
 
 public:
     // Takes the holder.
-    ChatGroupManagementPage(ChatGroupManagementViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    ChatGroupManagementPage(
+        ChatGroupManagementViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
 

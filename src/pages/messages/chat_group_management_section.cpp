@@ -58,11 +58,31 @@ QWidget *inlineRetry(const QString &message, const QString &key, std::function<v
 // The list's "加载更多", or the disabled "加载中..." while a page loads.
 QWidget *loadMoreButton(bool loadingMore, const QString &key, std::function<void()> more, QWidget *parent)
 {
-    auto *button = sectionButton(loadingMore ? QStringLiteral("加载中...") : QStringLiteral("加载更多"),
-        NuvoButtonKind::Text, key, parent);
+    auto *button = sectionButton(
+        loadingMore ? QStringLiteral("加载中...") : QStringLiteral("加载更多"), NuvoButtonKind::Text, key, parent);
     button->setEnabled(!loadingMore);
     QObject::connect(button, &QPushButton::clicked, parent, std::move(more));
     return button;
+}
+
+// What the rows show, in one text: equal texts draw the same rows.
+QString signatureOf(const ChatGroupManagementListsState &state)
+{
+    QStringList parts;
+    const auto flags = [&](bool loading, bool failed, bool hasMore, bool loadingMore) {
+        parts.append(QStringLiteral("%1%2%3%4").arg(int(loading)).arg(int(failed)).arg(int(hasMore)).arg(int(loadingMore)));
+    };
+    const auto &applications = state.applications;
+    flags(applications.loading, applications.failed, applications.hasMore, applications.loadingMore);
+    for (const ChatGroupJoinApplication &item : applications.items)
+        parts.append(QString::number(item.id) + u'|' + item.nickname + u'|' + item.applicationMessage + u'|'
+            + item.requestSource);
+    const auto &members = state.members;
+    flags(members.loading, members.failed, members.hasMore, members.loadingMore);
+    for (const ChatGroupMember &member : members.items)
+        parts.append(QString::number(member.userId) + u'|' + member.nickname + u'|' + member.role + u'|' + member.status
+            + u'|' + QString::number(member.isMuted()) + u'|' + QString::number(state.pendingMemberIds.contains(member.userId)));
+    return parts.join(u'\n');
 }
 
 } // namespace
@@ -79,7 +99,10 @@ ChatGroupManagementSection::ChatGroupManagementSection(
     m_column->setContentsMargins(0, 0, 0, 0);
     m_viewModel->subscribe(this, [this](const ChatGroupManagementListsState &) { scheduleRender(); });
     // A remark that changes renames the rows.
-    UserDisplayNameContext::onNamesChanged(this, [this] { scheduleRender(); });
+    UserDisplayNameContext::onNamesChanged(this, [this] {
+        m_drawn.clear();
+        scheduleRender();
+    });
 }
 
 void ChatGroupManagementSection::scheduleRender()
@@ -98,6 +121,11 @@ void ChatGroupManagementSection::render()
 {
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
     const ChatGroupManagementListsState &state = m_viewModel->state();
+    // Rows are drawn anew only when what they show changed: an open member menu keeps its anchor.
+    const QString drawn = signatureOf(state);
+    if (m_content && drawn == m_drawn)
+        return;
+    m_drawn = drawn;
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -126,7 +154,8 @@ QWidget *ChatGroupManagementSection::applicationsPanel(const ChatGroupManagement
         return card;
     }
     if (list.failed) {
-        column->addWidget(inlineRetry(QStringLiteral("申请加载失败"), QStringLiteral("chat_group_applications_retry"),
+        column->addWidget(inlineRetry(
+            QStringLiteral("申请加载失败"), QStringLiteral("chat_group_applications_retry"),
             [this] { m_viewModel->retryApplications(); }, card));
         return card;
     }
@@ -153,16 +182,19 @@ QWidget *ChatGroupManagementSection::applicationsPanel(const ChatGroupManagement
             QStringLiteral("chat_group_application_reject_%1").arg(application.id), tile);
         auto *approve = sectionButton(QStringLiteral("通过"), NuvoButtonKind::Filled,
             QStringLiteral("chat_group_application_approve_%1").arg(application.id), tile);
-        connect(reject, &QPushButton::clicked, this,
-            [this, application] { fireAndForget(m_viewModel->decideApplication(application, QStringLiteral("reject"))); });
-        connect(approve, &QPushButton::clicked, this,
-            [this, application] { fireAndForget(m_viewModel->decideApplication(application, QStringLiteral("approve"))); });
+        connect(reject, &QPushButton::clicked, this, [this, application] {
+            fireAndForget(m_viewModel->decideApplication(application, QStringLiteral("reject")));
+        });
+        connect(approve, &QPushButton::clicked, this, [this, application] {
+            fireAndForget(m_viewModel->decideApplication(application, QStringLiteral("approve")));
+        });
         row->addWidget(reject);
         row->addWidget(approve);
         column->addWidget(tile);
     }
     if (list.hasMore)
-        column->addWidget(loadMoreButton(list.loadingMore, QStringLiteral("chat_group_applications_more"),
+        column->addWidget(loadMoreButton(
+                              list.loadingMore, QStringLiteral("chat_group_applications_more"),
                               [this] { fireAndForget(m_viewModel->loadMoreApplications()); }, card),
             0, Qt::AlignHCenter);
     return card;
@@ -180,7 +212,8 @@ QWidget *ChatGroupManagementSection::membersPanel(const ChatGroupManagementLists
         return card;
     }
     if (list.failed) {
-        column->addWidget(inlineRetry(QStringLiteral("成员加载失败"), QStringLiteral("chat_group_members_retry"),
+        column->addWidget(inlineRetry(
+            QStringLiteral("成员加载失败"), QStringLiteral("chat_group_members_retry"),
             [this] { m_viewModel->retryMembers(); }, card));
         return card;
     }
@@ -192,7 +225,8 @@ QWidget *ChatGroupManagementSection::membersPanel(const ChatGroupManagementLists
         column->addWidget(tile);
     }
     if (list.hasMore)
-        column->addWidget(loadMoreButton(list.loadingMore, QStringLiteral("chat_group_members_more"),
+        column->addWidget(loadMoreButton(
+                              list.loadingMore, QStringLiteral("chat_group_members_more"),
                               [this] { fireAndForget(m_viewModel->loadMoreMembers()); }, card),
             0, Qt::AlignHCenter);
     return card;
@@ -207,14 +241,16 @@ QWidget *ChatGroupManagementSection::memberTile(const ChatGroupMember &member, b
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(s.rowGap + s.rowGap / 2);
-    const QString name = UserDisplayNameContext::userName(this, member.nickname, UserDisplayNameArgs { .userId = member.userId });
+    const QString name
+        = UserDisplayNameContext::userName(this, member.nickname, UserDisplayNameArgs { .userId = member.userId });
     auto *avatar = new ChatGroupInitialAvatar(name, tile);
     avatar->setObjectName(QStringLiteral("chat_group_detail_member_avatar_%1").arg(member.userId));
     avatar->setAccessibleName(QStringLiteral("查看") + name + QStringLiteral("的个人主页"));
     if (member.userId >= 1) {
         avatar->setCursor(Qt::PointingHandCursor);
         const qint64 userId = member.userId;
-        connect(avatar, &ChatGroupInitialAvatar::clicked, this, [this, userId] { fireAndForget(m_viewModel->openProfile(userId)); });
+        connect(avatar, &ChatGroupInitialAvatar::clicked, this,
+            [this, userId] { fireAndForget(m_viewModel->openProfile(userId)); });
     } else {
         avatar->setEnabled(false);
     }
@@ -248,7 +284,8 @@ void ChatGroupManagementSection::openMenu(QWidget *anchor, const ChatGroupMember
 {
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
     QList<AnchoredActionMenuEntry<QString>> entries;
-    for (const ChatGroupMemberMenuEntry &entry : ChatGroupManagementListsViewModel::menuFor(member, m_viewModel->myRole())) {
+    for (const ChatGroupMemberMenuEntry &entry :
+        ChatGroupManagementListsViewModel::menuFor(member, m_viewModel->myRole())) {
         const NuvoIconShape icon = entry.value == u"mute" ? NuvoIconShape::Bell
             : entry.value == u"remove"                    ? NuvoIconShape::RemoveCircle
                                                           : NuvoIconShape::Person;
@@ -264,9 +301,12 @@ void ChatGroupManagementSection::openMenu(QWidget *anchor, const ChatGroupMember
         const SessionIdentity openedUnder = owner->m_viewModel->sessionIdentity();
         const std::optional<QString> chosen
             = co_await showAnchoredActionMenu<QString>(button, rows, QStringLiteral("group_member_actions_surface"));
-        // The tile may have been drawn anew meanwhile; the section is what must still be there.
         if (!owner || !chosen)
             co_return;
+        // The member as the list holds it now: a version that moved on meanwhile is the one to send.
+        for (const ChatGroupMember &listed : owner->m_viewModel->state().members.items)
+            if (listed.userId == chosenFor.userId)
+                chosenFor = listed;
         co_await owner->m_viewModel->runMenuChoice(chosenFor, *chosen, openedUnder);
     }(self, at, entries, member));
 }

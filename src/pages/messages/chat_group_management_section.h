@@ -17,8 +17,8 @@ class ChatGroupManagementSection final : public QWidget {
 
 public:
     // Takes the holder.
-    ChatGroupManagementSection(ChatGroupManagementListsViewModel *viewModel, QPointer<AppRouter> router,
-        QWidget *parent = nullptr);
+    ChatGroupManagementSection(
+        ChatGroupManagementListsViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
 
     [[nodiscard]] ChatGroupManagementListsViewModel *viewModel() const { return m_viewModel; }
 
@@ -34,5 +34,6 @@ private:
     QPointer<AppRouter> m_router;
     QVBoxLayout *m_column = nullptr;
     QPointer<QWidget> m_content;
+    QString m_drawn;
     bool m_renderQueued = false;
 };

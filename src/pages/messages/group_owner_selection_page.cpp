@@ -124,14 +124,15 @@ QWidget *GroupOwnerSelectionPage::buildList()
     if (state.loading) {
         column->addWidget(new NuvoSpinner(s.spinnerSize, s.spinnerStroke, s.accent, content), 0, Qt::AlignHCenter);
     } else if (state.failed || state.hasMore) {
-        auto *more = new QPushButton(state.failed ? QStringLiteral("加载失败，点击重试") : QStringLiteral("加载更多"), content);
+        auto *more = new QPushButton(
+            state.failed ? QStringLiteral("加载失败，点击重试") : QStringLiteral("加载更多"), content);
         more->setObjectName(QStringLiteral("group_owner_selection_more"));
         NuvoTheme::setButtonKind(more, NuvoButtonKind::Text);
         connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->load()); });
         column->addWidget(more, 0, Qt::AlignHCenter);
     } else {
-        QLabel *end = chatGroupLabel(state.members.isEmpty() ? QStringLiteral("没有符合条件的成员")
-                                                             : QStringLiteral("已展示全部成员"),
+        QLabel *end = chatGroupLabel(
+            state.members.isEmpty() ? QStringLiteral("没有符合条件的成员") : QStringLiteral("已展示全部成员"),
             s.mutedText, content);
         end->setObjectName(QStringLiteral("group_owner_selection_end"));
         end->setAlignment(Qt::AlignCenter);
@@ -151,7 +152,8 @@ QWidget *GroupOwnerSelectionPage::memberTile(const ChatGroupMember &member)
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(s.rowGap + s.rowGap / 2);
-    const QString name = UserDisplayNameContext::userName(this, member.nickname, UserDisplayNameArgs { .userId = member.userId });
+    const QString name
+        = UserDisplayNameContext::userName(this, member.nickname, UserDisplayNameArgs { .userId = member.userId });
     auto *avatar = new ChatGroupInitialAvatar(name, tile);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar);
@@ -161,7 +163,8 @@ QWidget *GroupOwnerSelectionPage::memberTile(const ChatGroupMember &member)
     title->setWordWrap(true);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
     texts->addWidget(title);
-    texts->addWidget(chatGroupLabel(member.role == u"admin" ? QStringLiteral("管理员") : QStringLiteral("群成员"), s.memberMeta, tile));
+    texts->addWidget(chatGroupLabel(
+        member.role == u"admin" ? QStringLiteral("管理员") : QStringLiteral("群成员"), s.memberMeta, tile));
     row->addLayout(texts, 1);
     auto *circle = new QLabel(tile);
     circle->setPixmap(NuvoIcons::icon(NuvoIconShape::RadioCircle, s.muted, s.iconSize).pixmap(s.iconSize, s.iconSize));

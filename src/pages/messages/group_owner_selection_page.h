@@ -17,7 +17,8 @@ class GroupOwnerSelectionPage final : public QWidget {
 
 public:
     // Takes the holder.
-    GroupOwnerSelectionPage(GroupOwnerSelectionViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    GroupOwnerSelectionPage(
+        GroupOwnerSelectionViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
 

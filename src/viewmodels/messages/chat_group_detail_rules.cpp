@@ -102,7 +102,8 @@ ActionArea actionArea(const ChatGroupDetail &detail, bool inviteMode, bool busy,
     using Kind = ActionButton::Kind;
     ActionArea area;
     const auto add = [&](Kind kind, QString label, bool filled, bool enabled, const char *key) {
-        area.buttons.append(ActionButton { kind, std::move(label), filled, enabled && !busy, QString::fromLatin1(key) });
+        area.buttons.append(
+            ActionButton { kind, std::move(label), filled, enabled && !busy, QString::fromLatin1(key) });
     };
     if (detail.status != u"active") {
         add(Kind::Disabled, QStringLiteral("社群已停用"), true, false, "chat_group_detail_disabled");
@@ -122,9 +123,9 @@ ActionArea actionArea(const ChatGroupDetail &detail, bool inviteMode, bool busy,
         return area;
     }
     if (detail.membershipStatus != u"active") {
-        QString label = inviteMode ? QStringLiteral("加入群聊")
+        QString label = inviteMode             ? QStringLiteral("加入群聊")
             : detail.joinPolicy == u"approval" ? QStringLiteral("申请加入")
-                                                : QStringLiteral("加入社群");
+                                               : QStringLiteral("加入社群");
         add(Kind::Join, std::move(label), true, detail.canJoin(), "chat_group_detail_join");
         return area;
     }

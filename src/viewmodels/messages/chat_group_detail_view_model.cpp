@@ -49,23 +49,27 @@ QString checkFailureText(std::exception_ptr error)
 
 ChatGroupDetailViewModel::ChatGroupDetailViewModel(ProviderContainer &container, qint64 chatGroupId,
     std::optional<ChatGroupInviteRouteContext> invite, Clock &clock, QObject *parent)
-    : ScreenStateHolder(ChatGroupDetailPageState {}, [&container] { return container.read(sessionIdentityProvider); },
-          std::chrono::milliseconds(0), {}, parent)
+    : ScreenStateHolder(
+        ChatGroupDetailPageState {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
     , m_chatGroupId(chatGroupId)
     , m_invite(std::move(invite))
     , m_clock(clock)
 {
     const QPointer<ChatGroupDetailViewModel> self(this);
-    m_container.listen(this, chatGroupNoticeOverridesProvider, [self](const QHash<qint64, QString> &notices) {
-        if (!self)
-            return;
-        const auto found = notices.constFind(self->m_chatGroupId);
-        std::optional<QString> notice;
-        if (found != notices.constEnd())
-            notice = *found;
-        self->update([&](ChatGroupDetailPageState &state) { state.noticeOverride = notice; });
-    }, true);
+    m_container.listen(
+        this, chatGroupNoticeOverridesProvider,
+        [self](const QHash<qint64, QString> &notices) {
+            if (!self)
+                return;
+            const auto found = notices.constFind(self->m_chatGroupId);
+            std::optional<QString> notice;
+            if (found != notices.constEnd())
+                notice = *found;
+            self->update([&](ChatGroupDetailPageState &state) { state.noticeOverride = notice; });
+        },
+        true);
     m_container.listen(this, chatGroupMembershipRefreshProvider, [self](const QHash<qint64, qint64> &generations) {
         if (!self)
             return;
@@ -94,7 +98,8 @@ SessionIdentity ChatGroupDetailViewModel::identity() const
 
 bool ChatGroupDetailViewModel::isSessionCurrent(const SessionIdentity &identity) const
 {
-    return m_container.read(sessionIdentityProvider) == identity && m_container.read(sessionStoreProvider).isAuthenticated()
+    return m_container.read(sessionIdentityProvider) == identity
+        && m_container.read(sessionStoreProvider).isAuthenticated()
         && !m_container.read(sessionTerminationBarrierProvider);
 }
 
@@ -447,7 +452,8 @@ QCoro::Task<void> ChatGroupDetailViewModel::changeMembership(
         update([](ChatGroupDetailPageState &state) { state.busy = false; });
 }
 
-QCoro::Task<void> ChatGroupDetailViewModel::redeemInvite(ChatGroupDetail detail, std::optional<QString> applicationMessage)
+QCoro::Task<void> ChatGroupDetailViewModel::redeemInvite(
+    ChatGroupDetail detail, std::optional<QString> applicationMessage)
 {
     if (state().busy || !m_invite)
         co_return;
@@ -465,7 +471,7 @@ QCoro::Task<void> ChatGroupDetailViewModel::redeemInvite(ChatGroupDetail detail,
                 co_return;
             }
             toast(JsonRead::lenientTrueOnly(answer, "already_joined") ? QStringLiteral("你已在群内")
-                                                                       : QStringLiteral("已加入社群"));
+                                                                      : QStringLiteral("已加入社群"));
             auto token = CancelToken::create();
             if (m_readinessToken)
                 m_readinessToken->cancel();

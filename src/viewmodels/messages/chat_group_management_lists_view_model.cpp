@@ -55,8 +55,9 @@ QList<ChatGroupMember> mergeMembersByUser(const QList<ChatGroupMember> &shown, c
 
 ChatGroupManagementListsViewModel::ChatGroupManagementListsViewModel(
     ProviderContainer &container, qint64 chatGroupId, QString myRole, Clock &clock, QObject *parent)
-    : ScreenStateHolder(ChatGroupManagementListsState {},
-          [&container] { return container.read(sessionIdentityProvider); }, std::chrono::milliseconds(0), {}, parent)
+    : ScreenStateHolder(
+        ChatGroupManagementListsState {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
     , m_chatGroupId(chatGroupId)
     , m_myRole(std::move(myRole))
@@ -70,7 +71,8 @@ ChatGroupManagementListsViewModel::~ChatGroupManagementListsViewModel() = defaul
 bool ChatGroupManagementListsViewModel::isCurrent() const
 {
     return m_container.read(sessionIdentityProvider) == m_identity
-        && m_container.read(sessionStoreProvider).isAuthenticated() && !m_container.read(sessionTerminationBarrierProvider);
+        && m_container.read(sessionStoreProvider).isAuthenticated()
+        && !m_container.read(sessionTerminationBarrierProvider);
 }
 
 SessionIdentity ChatGroupManagementListsViewModel::sessionIdentity() const
@@ -90,7 +92,8 @@ QList<ChatGroupMemberMenuEntry> ChatGroupManagementListsViewModel::menuFor(
     if (member.role == u"owner")
         return entries;
     const bool muted = member.isMuted();
-    entries.append({ QStringLiteral("mute"), muted ? QStringLiteral("解除禁言") : QStringLiteral("禁言 24 小时"), muted });
+    entries.append(
+        { QStringLiteral("mute"), muted ? QStringLiteral("解除禁言") : QStringLiteral("禁言 24 小时"), muted });
     if (myRole == u"owner" && member.role == u"member")
         entries.append({ QStringLiteral("promote"), QStringLiteral("设为群管") });
     if (myRole == u"owner" && member.role == u"admin")
@@ -147,7 +150,8 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::loadApplications(quint64 ti
     const QPointer<ChatGroupManagementListsViewModel> self(this);
     std::optional<CursorPage<ChatGroupJoinApplication>> page;
     try {
-        auto fetching = m_container.read(chatGroupRepositoryProvider)->fetchJoinApplications(m_chatGroupId, QStringLiteral("pending"));
+        auto fetching = m_container.read(chatGroupRepositoryProvider)
+                            ->fetchJoinApplications(m_chatGroupId, QStringLiteral("pending"));
         page = co_await std::move(fetching);
     } catch (...) {
     }
@@ -173,8 +177,8 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::loadMembers(quint64 ticket)
     const QPointer<ChatGroupManagementListsViewModel> self(this);
     std::optional<CursorPage<ChatGroupMember>> page;
     try {
-        auto fetching = fetchOrderedGroupMembers(m_container.read(chatGroupRepositoryProvider), m_chatGroupId,
-            [self] { return self && self->isCurrent(); });
+        auto fetching = fetchOrderedGroupMembers(
+            m_container.read(chatGroupRepositoryProvider), m_chatGroupId, [self] { return self && self->isCurrent(); });
         page = co_await std::move(fetching);
     } catch (...) {
     }
@@ -241,8 +245,9 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::loadMoreMembers()
     try {
         OrderedGroupMemberQuery query;
         query.cursor = cursor;
-        auto fetching = fetchOrderedGroupMembers(m_container.read(chatGroupRepositoryProvider), m_chatGroupId,
-            [self] { return self && self->isCurrent(); }, query);
+        auto fetching = fetchOrderedGroupMembers(
+            m_container.read(chatGroupRepositoryProvider), m_chatGroupId, [self] { return self && self->isCurrent(); },
+            query);
         const CursorPage<ChatGroupMember> page = co_await std::move(fetching);
         if (!self || !isCurrent())
             co_return;
@@ -330,7 +335,8 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::runMemberAction(ChatGroupMe
         auto running = toggleMute(std::move(member));
         co_await std::move(running);
     } else if (value == u"promote" || value == u"demote") {
-        auto running = updateRole(std::move(member), value == u"promote" ? QStringLiteral("admin") : QStringLiteral("member"));
+        auto running
+            = updateRole(std::move(member), value == u"promote" ? QStringLiteral("admin") : QStringLiteral("member"));
         co_await std::move(running);
     } else if (value == u"remove") {
         auto running = removeMember(std::move(member));

@@ -33,7 +33,8 @@ QString removalFailureText(std::exception_ptr error, const QString &fallback)
 
 bool ChatGroupManagementState::isSelected(qint64 userId) const
 {
-    return std::any_of(selected.begin(), selected.end(), [userId](const ChatGroupMember &m) { return m.userId == userId; });
+    return std::any_of(
+        selected.begin(), selected.end(), [userId](const ChatGroupMember &m) { return m.userId == userId; });
 }
 
 bool ChatGroupManagementState::canSubmit() const
@@ -44,8 +45,9 @@ bool ChatGroupManagementState::canSubmit() const
 
 ChatGroupManagementViewModel::ChatGroupManagementViewModel(
     ProviderContainer &container, qint64 chatGroupId, Clock &clock, QObject *parent)
-    : ScreenStateHolder(ChatGroupManagementState {}, [&container] { return container.read(sessionIdentityProvider); },
-          std::chrono::milliseconds(0), {}, parent)
+    : ScreenStateHolder(
+        ChatGroupManagementState {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
     , m_chatGroupId(chatGroupId)
     , m_clock(clock)
@@ -63,7 +65,8 @@ ChatGroupManagementViewModel::~ChatGroupManagementViewModel()
 bool ChatGroupManagementViewModel::isCurrent() const
 {
     return m_container.read(sessionIdentityProvider) == m_identity
-        && m_container.read(sessionStoreProvider).isAuthenticated() && !m_container.read(sessionTerminationBarrierProvider);
+        && m_container.read(sessionStoreProvider).isAuthenticated()
+        && !m_container.read(sessionTerminationBarrierProvider);
 }
 
 bool ChatGroupManagementViewModel::canRemove(const ChatGroupMember &member, const ChatGroupDetail &detail) const
@@ -139,7 +142,8 @@ QCoro::Task<void> ChatGroupManagementViewModel::load(bool keepSelection)
             if (!keyword.isEmpty())
                 query.keyword = keyword;
             query.role = roleFilter(detail);
-            auto reading = fetchOrderedGroupMembers(m_container.read(chatGroupRepositoryProvider), m_chatGroupId,
+            auto reading = fetchOrderedGroupMembers(
+                m_container.read(chatGroupRepositoryProvider), m_chatGroupId,
                 [self, generation] { return self && !self->stale(generation); }, query);
             const CursorPage<ChatGroupMember> page = co_await std::move(reading);
             if (!self || stale(generation))
@@ -175,7 +179,8 @@ QCoro::Task<void> ChatGroupManagementViewModel::loadMore()
         state.loadError.reset();
     });
     try {
-        auto reading = fetchOrderedGroupMembers(m_container.read(chatGroupRepositoryProvider), m_chatGroupId,
+        auto reading = fetchOrderedGroupMembers(
+            m_container.read(chatGroupRepositoryProvider), m_chatGroupId,
             [self, generation] { return self && !self->stale(generation); }, query);
         const CursorPage<ChatGroupMember> page = co_await std::move(reading);
         if (!self || stale(generation))
@@ -295,7 +300,8 @@ QCoro::Task<void> ChatGroupManagementViewModel::removeSelected()
     const QString count = QStringLiteral("已移出 ") + QString::number(removed) + QStringLiteral(" 位成员");
     QString notice = count;
     if (failure)
-        notice = count + QStringLiteral("，后续操作已停止。") + *failure + QStringLiteral("；请刷新名单确认结果后重新选择");
+        notice = count + QStringLiteral("，后续操作已停止。") + *failure
+            + QStringLiteral("；请刷新名单确认结果后重新选择");
     else if (stopText)
         notice = count + QStringLiteral("。") + *stopText;
     update([&](ChatGroupManagementState &state) { state.removalNotice = notice; });
@@ -314,6 +320,7 @@ QString ChatGroupManagementViewModel::confirmationText(
     QStringList names;
     for (qsizetype i = 0; i < members.size() && i < 3; ++i)
         names.append(QStringLiteral("「") + displayName(members.at(i)) + QStringLiteral("」"));
-    return QStringLiteral("确定将") + names.join(QStringLiteral("、")) + (members.size() > 3 ? QStringLiteral("等") : QString())
-        + QString::number(members.size()) + QStringLiteral(" 位成员移出群聊吗？");
+    return QStringLiteral("确定将") + names.join(QStringLiteral("、"))
+        + (members.size() > 3 ? QStringLiteral("等") : QString()) + QString::number(members.size())
+        + QStringLiteral(" 位成员移出群聊吗？");
 }

@@ -60,7 +60,8 @@ public:
     };
 
     // The container and the clock must outlive the holder.
-    ChatGroupManagementViewModel(ProviderContainer &container, qint64 chatGroupId, Clock &clock, QObject *parent = nullptr);
+    ChatGroupManagementViewModel(
+        ProviderContainer &container, qint64 chatGroupId, Clock &clock, QObject *parent = nullptr);
     ~ChatGroupManagementViewModel() override;
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
@@ -81,11 +82,11 @@ public:
     void sessionChanged();
 
     // The confirmation text of a run over these members.
-    [[nodiscard]] static QString confirmationText(const QList<ChatGroupMember> &members,
-        const std::function<QString(const ChatGroupMember &)> &displayName);
+    [[nodiscard]] static QString confirmationText(
+        const QList<ChatGroupMember> &members, const std::function<QString(const ChatGroupMember &)> &displayName);
 
 protected:
-    void showActionError(const QString &) override {}
+    void showActionError(const QString &) override { }
 
 private:
     // False when the page refused it (a repeated or missing cursor), so the caller counts a failed load.

@@ -12,8 +12,9 @@
 
 GroupOwnerSelectionViewModel::GroupOwnerSelectionViewModel(
     ProviderContainer &container, qint64 chatGroupId, Clock &clock, QObject *parent)
-    : ScreenStateHolder(GroupOwnerSelectionState {}, [&container] { return container.read(sessionIdentityProvider); },
-          std::chrono::milliseconds(0), {}, parent)
+    : ScreenStateHolder(
+        GroupOwnerSelectionState {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
     , m_chatGroupId(chatGroupId)
     , m_clock(clock)
@@ -79,7 +80,8 @@ QCoro::Task<void> GroupOwnerSelectionViewModel::load(bool reset)
         query.keyword = keyword;
     std::optional<CursorPage<ChatGroupMember>> page;
     try {
-        auto fetching = m_container.read(chatGroupRepositoryProvider)->fetchMembers(m_chatGroupId, QStringLiteral("active"), query);
+        auto fetching = m_container.read(chatGroupRepositoryProvider)
+                            ->fetchMembers(m_chatGroupId, QStringLiteral("active"), query);
         page = co_await std::move(fetching);
     } catch (...) {
     }

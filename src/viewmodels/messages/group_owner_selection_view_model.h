@@ -37,7 +37,8 @@ public:
     static constexpr std::chrono::milliseconds kSearchPause { 300 };
 
     // The container and the clock must outlive the holder.
-    GroupOwnerSelectionViewModel(ProviderContainer &container, qint64 chatGroupId, Clock &clock, QObject *parent = nullptr);
+    GroupOwnerSelectionViewModel(
+        ProviderContainer &container, qint64 chatGroupId, Clock &clock, QObject *parent = nullptr);
     ~GroupOwnerSelectionViewModel() override;
 
     void start();
@@ -48,7 +49,7 @@ public:
     [[nodiscard]] bool maySelect() const;
 
 protected:
-    void showActionError(const QString &) override {}
+    void showActionError(const QString &) override { }
 
 private:
     void update(const std::function<void(GroupOwnerSelectionState &)> &change);

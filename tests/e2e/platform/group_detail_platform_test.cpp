@@ -36,7 +36,8 @@ constexpr qint64 kPhotoGroupId = 301;
 constexpr qint64 kDinnerGroupId = 302;
 constexpr qint64 kDrawingGroupId = 304;
 
-QCoro::Task<void> groupDetailJourneyPush(std::shared_ptr<AppRouter> router, QString location, std::shared_ptr<QVariant> result)
+QCoro::Task<void> groupDetailJourneyPush(
+    std::shared_ptr<AppRouter> router, QString location, std::shared_ptr<QVariant> result)
 {
     *result = co_await router->push(std::move(location));
 }
@@ -129,18 +130,24 @@ TEST_F(GroupDetailPlatformJourneyTest, AVisitorAppliesToAnApprovalGroupAndWithdr
     EXPECT_FALSE(visible(QStringLiteral("chat_group_management_section")));
     shots(QStringLiteral("group-detail-visitor"));
 
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_join"), [] { return visible(QStringLiteral("chat_group_application_message")); }));
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_join"),
+        [] { return visible(QStringLiteral("chat_group_application_message")); }));
     commit(visible(QStringLiteral("chat_group_application_message")), QStringLiteral("我也喜欢画画，想来学习"));
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_application_submit"), [] { return toastText() == QStringLiteral("入群申请已提交"); }));
-    ASSERT_TRUE(reached([] { return labelOf(QStringLiteral("chat_group_detail_withdraw")) == QStringLiteral("撤回入群申请"); }));
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_application_submit"),
+        [] { return toastText() == QStringLiteral("入群申请已提交"); }));
+    ASSERT_TRUE(reached(
+        [] { return labelOf(QStringLiteral("chat_group_detail_withdraw")) == QStringLiteral("撤回入群申请"); }));
     auto *membership = visible<QLabel>(QStringLiteral("chat_group_detail_membership_value"));
     ASSERT_TRUE(membership);
     EXPECT_EQ(membership->text(), QStringLiteral("待审核"));
     shots(QStringLiteral("group-detail-applicant"));
 
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_withdraw"), [] { return visible(QStringLiteral("chat_group_leave_confirm")); }));
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_leave_confirm"), [] { return toastText() == QStringLiteral("已撤回申请"); }));
-    ASSERT_TRUE(reached([] { return labelOf(QStringLiteral("chat_group_detail_join")) == QStringLiteral("申请加入"); }));
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_withdraw"),
+        [] { return visible(QStringLiteral("chat_group_leave_confirm")); }));
+    ASSERT_TRUE(tapUntil(
+        QStringLiteral("chat_group_leave_confirm"), [] { return toastText() == QStringLiteral("已撤回申请"); }));
+    ASSERT_TRUE(
+        reached([] { return labelOf(QStringLiteral("chat_group_detail_join")) == QStringLiteral("申请加入"); }));
 }
 
 TEST_F(GroupDetailPlatformJourneyTest, AMemberEntersTheChatAndLeavesTheGroup)
@@ -148,7 +155,8 @@ TEST_F(GroupDetailPlatformJourneyTest, AMemberEntersTheChatAndLeavesTheGroup)
     signInAs(kFirstPhone);
     ChatGroupDetailPage *page = openDetail(kPhotoGroupId);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(reached([] { return labelOf(QStringLiteral("chat_group_detail_open_chat")) == QStringLiteral("进入聊天"); }));
+    ASSERT_TRUE(
+        reached([] { return labelOf(QStringLiteral("chat_group_detail_open_chat")) == QStringLiteral("进入聊天"); }));
     EXPECT_TRUE(visible(QStringLiteral("chat_group_invite_friends")));
     EXPECT_TRUE(visible(QStringLiteral("chat_group_detail_leave")));
     shots(QStringLiteral("group-detail-member"));
@@ -159,9 +167,12 @@ TEST_F(GroupDetailPlatformJourneyTest, AMemberEntersTheChatAndLeavesTheGroup)
     router()->pop();
     ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
 
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_leave"), [] { return visible(QStringLiteral("chat_group_leave_confirm")); }));
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_leave_confirm"), [] { return toastText() == QStringLiteral("已退出社群"); }));
-    ASSERT_TRUE(reached([] { return labelOf(QStringLiteral("chat_group_detail_join")) == QStringLiteral("加入社群"); }));
+    ASSERT_TRUE(tapUntil(
+        QStringLiteral("chat_group_detail_leave"), [] { return visible(QStringLiteral("chat_group_leave_confirm")); }));
+    ASSERT_TRUE(tapUntil(
+        QStringLiteral("chat_group_leave_confirm"), [] { return toastText() == QStringLiteral("已退出社群"); }));
+    ASSERT_TRUE(
+        reached([] { return labelOf(QStringLiteral("chat_group_detail_join")) == QStringLiteral("加入社群"); }));
 }
 
 TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOwner)
@@ -169,44 +180,61 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     signInAs(kSecondPhone);
     ChatGroupDetailPage *page = openDetail(kDinnerGroupId);
     ASSERT_TRUE(page);
-    ChatGroupManagementListsViewModel *lists = nullptr;
+    // The section is made anew whenever the group's membership is announced (a role change the chat service
+    // reports is one): always the one on screen.
+    const auto lists = [page]() -> ChatGroupManagementListsViewModel * {
+        return page->managementSection() ? page->managementSection()->viewModel() : nullptr;
+    };
     ASSERT_TRUE(reached([&] {
-        lists = page->managementSection() ? page->managementSection()->viewModel() : nullptr;
-        return lists && !lists->state().applications.loading && !lists->state().members.loading
+        return lists() && !lists()->state().applications.loading && !lists()->state().members.loading
             && visible(QStringLiteral("chat_group_member_actions_10003"));
     }));
     // The pending applications of the sample world: 10006's own and 10007's through a member.
     qint64 application = 0;
-    for (const ChatGroupJoinApplication &item : lists->state().applications.items)
+    for (const ChatGroupJoinApplication &item : lists()->state().applications.items)
         if (item.userId == 10006)
             application = item.id;
     ASSERT_GT(application, 0);
     ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_application_approve_%1").arg(application),
         [] { return toastText() == QStringLiteral("已通过申请"); }));
     ASSERT_TRUE(reached([&] {
-        return page->viewModel()->state().detail()->memberCount == 5 && visible(QStringLiteral("chat_group_member_10006"));
+        return page->viewModel()->state().detail()->memberCount == 5
+            && visible(QStringLiteral("chat_group_member_10006"));
     }));
 
-    const auto menuChoice = [&](qint64 userId, const QString &entry, const QString &toast) {
+    const auto roleOf = [&](qint64 userId) {
+        if (lists())
+            for (const ChatGroupMember &member : lists()->state().members.items)
+                if (member.userId == userId)
+                    return member.role;
+        return QString();
+    };
+    // A change the chat service announces builds the section afresh; the toast of a role change still in flight
+    // then belongs to the section that left, so the new role on screen is what counts.
+    const auto menuChoice = [&](qint64 userId, const QString &entry, const QString &toast,
+                                const std::function<bool()> &done) {
         const bool chosen = tapUntil(QStringLiteral("chat_group_member_actions_%1").arg(userId),
                                 [&] { return visible(QStringLiteral("group_member_action_") + entry); })
-            && tapUntil(QStringLiteral("group_member_action_") + entry, [&] { return toastText() == toast; })
-            && reached([&] { return lists->state().pendingMemberIds.isEmpty(); });
+            && tapUntil(QStringLiteral("group_member_action_") + entry, [&] { return toastText() == toast || done(); })
+            && reached([&] { return done() && lists() && lists()->state().pendingMemberIds.isEmpty(); });
         if (!chosen)
-            ADD_FAILURE() << entry.toStdString() << " of " << userId << " ended with the toast " << toastText().toStdString()
+            ADD_FAILURE() << entry.toStdString() << " of " << userId << " ended with the toast "
+                          << toastText().toStdString()
                           << (visible(QStringLiteral("group_member_action_") + entry) ? ", its menu open" : "");
         return chosen;
     };
-    ASSERT_TRUE(menuChoice(10003, QStringLiteral("mute"), QStringLiteral("已禁言 24 小时")));
-    ASSERT_TRUE(menuChoice(10005, QStringLiteral("promote"), QStringLiteral("已设为群管")));
-    ASSERT_TRUE(reached([&] {
-        for (const ChatGroupMember &member : lists->state().members.items)
-            if (member.userId == 10005)
-                return member.role == u"admin";
+    ASSERT_TRUE(menuChoice(10003, QStringLiteral("mute"), QStringLiteral("已禁言 24 小时"), [&] {
+        if (lists())
+            for (const ChatGroupMember &member : lists()->state().members.items)
+                if (member.userId == 10003)
+                    return member.isMuted();
         return false;
     }));
+    ASSERT_TRUE(menuChoice(
+        10005, QStringLiteral("promote"), QStringLiteral("已设为群管"), [&] { return roleOf(10005) == u"admin"; }));
     shots(QStringLiteral("group-detail-owner"));
-    ASSERT_TRUE(menuChoice(10005, QStringLiteral("demote"), QStringLiteral("已取消群管")));
+    ASSERT_TRUE(menuChoice(
+        10005, QStringLiteral("demote"), QStringLiteral("已取消群管"), [&] { return roleOf(10005) == u"member"; }));
     if (auto *scroll = visible<QScrollArea>(QStringLiteral("chat_group_detail_scroll"))) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         shots(QStringLiteral("group-detail-owner-members"));
@@ -226,7 +254,8 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
             [&] { return management->viewModel()->state().isSelected(userId); }));
     }
     EXPECT_EQ(labelOf(QStringLiteral("group_management_remove")), QStringLiteral("移出成员（2）"));
-    ASSERT_TRUE(tapUntil(QStringLiteral("group_management_remove"), [] { return visible(QStringLiteral("group_management_remove_confirm")); }));
+    ASSERT_TRUE(tapUntil(QStringLiteral("group_management_remove"),
+        [] { return visible(QStringLiteral("group_management_remove_confirm")); }));
     ASSERT_TRUE(tapUntil(QStringLiteral("group_management_remove_confirm"), [&] {
         const auto &state = management->viewModel()->state();
         return state.removalNotice == QStringLiteral("已移出 2 位成员") && !state.removing && !state.loading;
@@ -241,21 +270,25 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     auto chosen = std::make_shared<QVariant>();
     fireAndForget(groupDetailJourneyPush(router(), AppRoutes::chatGroupOwnerSelectionPath(kDinnerGroupId), chosen));
     ASSERT_TRUE(reached([&] {
-        return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage()) && visible(QStringLiteral("group_owner_candidate_10001"));
+        return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
+            && visible(QStringLiteral("group_owner_candidate_10001"));
     }));
     EXPECT_FALSE(visible(QStringLiteral("group_owner_candidate_10002")));
     shots(QStringLiteral("group-owner-selection"));
-    ASSERT_TRUE(tapUntil(QStringLiteral("group_owner_candidate_10001"), [&] { return chosen->canConvert<ChatGroupMember>(); }));
+    ASSERT_TRUE(
+        tapUntil(QStringLiteral("group_owner_candidate_10001"), [&] { return chosen->canConvert<ChatGroupMember>(); }));
     const ChatGroupMember next = chosen->value<ChatGroupMember>();
     EXPECT_EQ(next.userId, 10001);
     const auto governance = container().read(groupGovernanceRepositoryProvider);
     const Json change = testsupport::runTask(governance->submit(kDinnerGroupId, next, QStringLiteral("transfer")));
     (void)testsupport::runTask(governance->waitFor(kDinnerGroupId, change, [] { return true; }));
-    testsupport::runTask(container().read(chatGroupMembershipRefreshProvider.notifier())
+    testsupport::runTask(container()
+                             .read(chatGroupMembershipRefreshProvider.notifier())
                              ->refreshAfterGovernanceChange(*page->viewModel()->state().detail()));
     ASSERT_TRUE(reached([&] {
         auto *role = visible<QLabel>(QStringLiteral("chat_group_detail_role_value"));
-        return role && role->text() == QStringLiteral("成员") && !visible(QStringLiteral("chat_group_management_section"));
+        return role && role->text() == QStringLiteral("成员")
+            && !visible(QStringLiteral("chat_group_management_section"));
     }));
     EXPECT_TRUE(visible(QStringLiteral("chat_group_detail_leave")));
 }

@@ -55,7 +55,8 @@ TEST(ChatGroupDetailRulesTest, TheFirstMatchingStateDecidesTheActionArea)
     };
     for (const ActionCase &row : cases) {
         SCOPED_TRACE(row.name);
-        const auto area = ChatGroupDetailRules::actionArea(detailOf(row.detail), row.invite, false, row.checking, row.checkDone);
+        const auto area
+            = ChatGroupDetailRules::actionArea(detailOf(row.detail), row.invite, false, row.checking, row.checkDone);
         QStringList labels;
         for (const ActionButton &button : area.buttons)
             labels.append(button.label);
@@ -63,10 +64,13 @@ TEST(ChatGroupDetailRulesTest, TheFirstMatchingStateDecidesTheActionArea)
         EXPECT_EQ(area.recovery, row.recovery);
     }
     // Busy disables every button; a running check disables its own.
-    for (const ActionButton &button : ChatGroupDetailRules::actionArea(detailOf(visitor), false, true, false, false).buttons)
+    for (const ActionButton &button :
+        ChatGroupDetailRules::actionArea(detailOf(visitor), false, true, false, false).buttons)
         EXPECT_FALSE(button.enabled);
-    EXPECT_FALSE(ChatGroupDetailRules::actionArea(detailOf(unbound), false, false, true, false).buttons.first().enabled);
-    EXPECT_FALSE(ChatGroupDetailRules::actionArea(detailOf(stopped), false, false, false, false).buttons.first().enabled);
+    EXPECT_FALSE(
+        ChatGroupDetailRules::actionArea(detailOf(unbound), false, false, true, false).buttons.first().enabled);
+    EXPECT_FALSE(
+        ChatGroupDetailRules::actionArea(detailOf(stopped), false, false, false, false).buttons.first().enabled);
 }
 
 TEST(ChatGroupDetailRulesTest, LabelsFollowTheTablesAndPassUnknownValuesThrough)
@@ -80,20 +84,27 @@ TEST(ChatGroupDetailRulesTest, LabelsFollowTheTablesAndPassUnknownValuesThrough)
     unbound.erase("provider_group_id");
     unbound["sync_status"] = "unknown";
     EXPECT_EQ(ChatGroupDetailRules::chatSyncLabel(detailOf(unbound)), QStringLiteral("聊天绑定未就绪"));
-    EXPECT_EQ(ChatGroupDetailRules::recoveryHint(detailOf(unbound)), QStringLiteral("聊天绑定未就绪，请重新检查或反馈"));
+    EXPECT_EQ(
+        ChatGroupDetailRules::recoveryHint(detailOf(unbound)), QStringLiteral("聊天绑定未就绪，请重新检查或反馈"));
     unbound["sync_status"] = "pending";
     EXPECT_EQ(ChatGroupDetailRules::chatSyncLabel(detailOf(unbound)), QStringLiteral("同步中"));
-    EXPECT_EQ(ChatGroupDetailRules::recoveryHint(detailOf(unbound)), QStringLiteral("聊天同步尚未完成，请稍后重新检查"));
+    EXPECT_EQ(
+        ChatGroupDetailRules::recoveryHint(detailOf(unbound)), QStringLiteral("聊天同步尚未完成，请稍后重新检查"));
     unbound["sync_status"] = "failed";
     EXPECT_EQ(ChatGroupDetailRules::recoveryHint(detailOf(unbound)), QStringLiteral("聊天同步失败，暂时无法进入聊天"));
     Json bound = groupDetail(7, "member", "active");
     bound["can_enter_chat"] = false;
-    EXPECT_EQ(ChatGroupDetailRules::recoveryHint(detailOf(bound)), QStringLiteral("聊天访问状态未确认，请重新检查或反馈"));
+    EXPECT_EQ(
+        ChatGroupDetailRules::recoveryHint(detailOf(bound)), QStringLiteral("聊天访问状态未确认，请重新检查或反馈"));
 
-    EXPECT_EQ(ChatGroupDetailRules::membershipResultMessage(QStringLiteral("pending"), true), QStringLiteral("入群申请已提交"));
-    EXPECT_EQ(ChatGroupDetailRules::membershipResultMessage(QStringLiteral("active"), true), QStringLiteral("已加入社群"));
-    EXPECT_EQ(ChatGroupDetailRules::membershipResultMessage(QStringLiteral("canceled"), false), QStringLiteral("已撤回申请"));
-    EXPECT_EQ(ChatGroupDetailRules::membershipResultMessage(QStringLiteral("left"), false), QStringLiteral("已退出社群"));
+    EXPECT_EQ(ChatGroupDetailRules::membershipResultMessage(QStringLiteral("pending"), true),
+        QStringLiteral("入群申请已提交"));
+    EXPECT_EQ(
+        ChatGroupDetailRules::membershipResultMessage(QStringLiteral("active"), true), QStringLiteral("已加入社群"));
+    EXPECT_EQ(
+        ChatGroupDetailRules::membershipResultMessage(QStringLiteral("canceled"), false), QStringLiteral("已撤回申请"));
+    EXPECT_EQ(
+        ChatGroupDetailRules::membershipResultMessage(QStringLiteral("left"), false), QStringLiteral("已退出社群"));
 }
 
 struct DetailFixture : ChatGroupScreenFixture {
@@ -124,7 +135,10 @@ struct DetailFixture : ChatGroupScreenFixture {
         model->start();
         testsupport::runUntil([this] { return model->state().detail() != nullptr; });
     }
-    [[nodiscard]] int detailFetches() const { return count(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7")); }
+    [[nodiscard]] int detailFetches() const
+    {
+        return count(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7"));
+    }
 };
 
 TEST(ChatGroupDetailViewModelTest, AMemberWithoutChatBindingIsCheckedAtTheTwoTimesThenOffersTheRecovery)
@@ -154,7 +168,8 @@ TEST(ChatGroupDetailViewModelTest, AMemberWithoutChatBindingIsCheckedAtTheTwoTim
     // The manual check finds the binding there now and opens the chat.
     f.detail = groupDetail(7, "member", "active");
     testsupport::runTask(f.model->manualCheck());
-    EXPECT_EQ(f.pushed, QStringList { AppRoutes::groupConversationPath(QStringLiteral("@TGS#7"), 7, QStringLiteral("周末约饭")) });
+    EXPECT_EQ(f.pushed,
+        QStringList { AppRoutes::groupConversationPath(QStringLiteral("@TGS#7"), 7, QStringLiteral("周末约饭")) });
     EXPECT_FALSE(f.model->state().busy);
 }
 
@@ -169,14 +184,16 @@ TEST(ChatGroupDetailViewModelTest, AFirstCheckThatGrantsAccessEndsTheChecks)
     f.screenClock.advance(std::chrono::milliseconds(2000));
     testsupport::drainEvents();
     EXPECT_EQ(f.detailFetches(), 2);
-    EXPECT_EQ(ChatGroupDetailRules::actionArea(*f.model->state().detail(), false, false, false, true).buttons.first().label,
+    EXPECT_EQ(
+        ChatGroupDetailRules::actionArea(*f.model->state().detail(), false, false, false, true).buttons.first().label,
         QStringLiteral("进入聊天"));
 
     // Entering confirms with a fresh detail; access gone meanwhile leaves the page on the retry button.
     f.detail["can_enter_chat"] = false;
     testsupport::runTask(f.model->openChat());
     EXPECT_TRUE(f.pushed.isEmpty());
-    EXPECT_EQ(ChatGroupDetailRules::actionArea(*f.model->state().detail(), false, false, false, true).buttons.first().label,
+    EXPECT_EQ(
+        ChatGroupDetailRules::actionArea(*f.model->state().detail(), false, false, false, true).buttons.first().label,
         QStringLiteral("重试进入聊天"));
 }
 
@@ -214,7 +231,8 @@ TEST(ChatGroupDetailViewModelTest, JoiningApplyingAndWithdrawingSayWhatTheServer
     // An empty text still applies, without a message.
     f.sheetAnswer = QString();
     testsupport::runTask(f.model->join());
-    const QList<RecordedRequest> puts = f.sent(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat-groups/7/membership"));
+    const QList<RecordedRequest> puts
+        = f.sent(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat-groups/7/membership"));
     ASSERT_EQ(puts.size(), 1);
     ASSERT_TRUE(puts.first().json);
     EXPECT_FALSE(puts.first().json->contains("application_message"));
@@ -232,12 +250,13 @@ TEST(ChatGroupDetailViewModelTest, AfterJoiningWithoutAChatYetNoAutomaticCheckRu
 {
     DetailFixture f;
     f.detail = groupDetail(7, "member", "none");
-    f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat-groups/7/membership"), [&](const RecordedRequest &) {
-        f.detail = groupDetail(7, "member", "active");
-        f.detail.erase("provider_group_id");
-        f.detail["can_enter_chat"] = false;
-        return FakeResponse::envelope(Json { { "membership_status", "active" } });
-    });
+    f.server.on(
+        QStringLiteral("PUT"), QStringLiteral("/api/v1/chat-groups/7/membership"), [&](const RecordedRequest &) {
+            f.detail = groupDetail(7, "member", "active");
+            f.detail.erase("provider_group_id");
+            f.detail["can_enter_chat"] = false;
+            return FakeResponse::envelope(Json { { "membership_status", "active" } });
+        });
     f.open();
     testsupport::runTask(f.model->join());
     testsupport::runUntil([&] { return f.model->state().detail()->membershipStatus == u"active"; });
@@ -265,12 +284,14 @@ TEST(ChatGroupDetailViewModelTest, JoiningByInviteRedeemsTheCodeAndOpensTheChatO
 {
     DetailFixture f;
     f.detail = groupDetail(7, "member", "none");
-    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/chat_group_invite_codes/redemptions"), [&](const RecordedRequest &) {
-        f.detail = groupDetail(7, "member", "active");
-        return FakeResponse::envelope(Json { { "membership_status", "active" }, { "chat_group_id", 7 } });
-    });
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/chat_group_invite_codes/redemptions"),
+        [&](const RecordedRequest &) {
+            f.detail = groupDetail(7, "member", "active");
+            return FakeResponse::envelope(Json { { "membership_status", "active" }, { "chat_group_id", 7 } });
+        });
     f.open(ChatGroupInviteRouteContext { QStringLiteral("INV-7"), QStringLiteral("redeem-key-1") });
-    EXPECT_EQ(ChatGroupDetailRules::actionArea(*f.model->state().detail(), true, false, false, false).buttons.first().label,
+    EXPECT_EQ(
+        ChatGroupDetailRules::actionArea(*f.model->state().detail(), true, false, false, false).buttons.first().label,
         QStringLiteral("加入群聊"));
     testsupport::runTask(f.model->join());
     const auto redeemed = f.sent(QStringLiteral("POST"), QStringLiteral("/api/v1/chat_group_invite_codes/redemptions"));
@@ -278,7 +299,8 @@ TEST(ChatGroupDetailViewModelTest, JoiningByInviteRedeemsTheCodeAndOpensTheChatO
     EXPECT_EQ(redeemed.first().header("Idempotency-Key"), QByteArrayLiteral("redeem-key-1"));
     EXPECT_EQ(redeemed.first().json->value("invite_code", ""), "INV-7");
     EXPECT_EQ(f.toasts.first(), QStringLiteral("已加入社群"));
-    EXPECT_EQ(f.pushed, QStringList { AppRoutes::groupConversationPath(QStringLiteral("@TGS#7"), 7, QStringLiteral("周末约饭")) });
+    EXPECT_EQ(f.pushed,
+        QStringList { AppRoutes::groupConversationPath(QStringLiteral("@TGS#7"), 7, QStringLiteral("周末约饭")) });
     EXPECT_FALSE(f.model->state().busy);
 }
 

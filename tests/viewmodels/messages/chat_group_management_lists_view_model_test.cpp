@@ -12,9 +12,9 @@ using namespace groupscreens;
 struct ListsFixture : ChatGroupScreenFixture {
     Json members = Json::array({ memberRow(42, "陈一舟", "owner"), memberRow(10, "阿青", "admin"),
         memberRow(11, "小满"), memberRow(12, "老周") });
-    Json applications = Json::array({ Json { { "id", 501 }, { "user_id", 20 }, { "nickname", "新人" },
-                                          { "application_message", "想一起吃饭" } },
-        Json { { "id", 502 }, { "user_id", 21 }, { "nickname", "路人" }, { "request_source", "member_invite" } } });
+    Json applications = Json::array(
+        { Json { { "id", 501 }, { "user_id", 20 }, { "nickname", "新人" }, { "application_message", "想一起吃饭" } },
+            Json { { "id", 502 }, { "user_id", 21 }, { "nickname", "路人" }, { "request_source", "member_invite" } } });
     int detailReloads = 0;
     bool confirmRemoval = true;
     std::unique_ptr<ChatGroupManagementListsViewModel> model;
@@ -34,11 +34,14 @@ struct ListsFixture : ChatGroupScreenFixture {
         hooks.push = [](QString) { return true; };
         hooks.routeIsCurrent = [] { return true; };
         hooks.confirmRemoval = [this](ChatGroupMember) -> QCoro::Task<bool> { co_return confirmRemoval; };
-        hooks.currentDetail = [] { return std::optional<ChatGroupDetail>(ChatGroupDetail::fromJson(groupDetail(7, "owner", "active"))); };
+        hooks.currentDetail = [] {
+            return std::optional<ChatGroupDetail>(ChatGroupDetail::fromJson(groupDetail(7, "owner", "active")));
+        };
         hooks.reloadDetail = [this] { ++detailReloads; };
         model->setHooks(std::move(hooks));
         model->start();
-        testsupport::runUntil([this] { return !model->state().members.loading && !model->state().applications.loading; });
+        testsupport::runUntil(
+            [this] { return !model->state().members.loading && !model->state().applications.loading; });
     }
     [[nodiscard]] ChatGroupMember member(qint64 userId) const
     {
@@ -59,7 +62,8 @@ TEST(ChatGroupManagementListsTest, TheMenuFollowsTheViewersRole)
             found.append(entry.value + u'=' + entry.label);
         return found.join(u',');
     };
-    EXPECT_EQ(values(QStringLiteral("member"), QStringLiteral("admin")), QStringLiteral("mute=禁言 24 小时,remove=移出社群"));
+    EXPECT_EQ(
+        values(QStringLiteral("member"), QStringLiteral("admin")), QStringLiteral("mute=禁言 24 小时,remove=移出社群"));
     EXPECT_EQ(values(QStringLiteral("member"), QStringLiteral("owner")),
         QStringLiteral("mute=禁言 24 小时,promote=设为群管,remove=移出社群"));
     EXPECT_EQ(values(QStringLiteral("admin"), QStringLiteral("owner")),
@@ -96,12 +100,14 @@ TEST(ChatGroupManagementListsTest, ApprovingRemovesTheApplicationAtOnceAndReload
         FakeResponse::envelope(Json { { "status", "approved" } }));
     f.open();
     ASSERT_EQ(f.model->state().applications.items.size(), 2);
-    testsupport::runTask(f.model->decideApplication(f.model->state().applications.items.first(), QStringLiteral("approve")));
+    testsupport::runTask(
+        f.model->decideApplication(f.model->state().applications.items.first(), QStringLiteral("approve")));
     ASSERT_EQ(f.model->state().applications.items.size(), 1);
     EXPECT_EQ(f.model->state().applications.items.first().id, 502);
     EXPECT_EQ(f.toasts.last(), QStringLiteral("已通过申请"));
     EXPECT_EQ(f.detailReloads, 1);
-    const auto decisions = f.sent(QStringLiteral("POST"), QStringLiteral("/api/v1/chat-groups/7/join-applications/501/decisions"));
+    const auto decisions
+        = f.sent(QStringLiteral("POST"), QStringLiteral("/api/v1/chat-groups/7/join-applications/501/decisions"));
     ASSERT_EQ(decisions.size(), 1);
     EXPECT_EQ(decisions.first().json->value("decision", ""), "approve");
     EXPECT_EQ(decisions.first().header("Idempotency-Key").size(), 36);
@@ -110,11 +116,12 @@ TEST(ChatGroupManagementListsTest, ApprovingRemovesTheApplicationAtOnceAndReload
 TEST(ChatGroupManagementListsTest, MutingSendsTheEndOfTheNext24HoursAndUnmutingSendsNone)
 {
     ListsFixture f;
-    f.server.on(QStringLiteral("PATCH"), QStringLiteral("/api/v1/chat-groups/7/members/11"), [&](const RecordedRequest &request) {
-        Json row = memberRow(11, "小满", "member", 2);
-        row["mute_until"] = request.json->at("mute_until");
-        return FakeResponse::envelope(row);
-    });
+    f.server.on(QStringLiteral("PATCH"), QStringLiteral("/api/v1/chat-groups/7/members/11"),
+        [&](const RecordedRequest &request) {
+            Json row = memberRow(11, "小满", "member", 2);
+            row["mute_until"] = request.json->at("mute_until");
+            return FakeResponse::envelope(row);
+        });
     f.open();
     const Instant now = f.screenClock.now();
     testsupport::runTask(f.model->runMenuChoice(f.member(11), QStringLiteral("mute"), f.model->sessionIdentity()));
@@ -130,7 +137,10 @@ TEST(ChatGroupManagementListsTest, MutingSendsTheEndOfTheNext24HoursAndUnmutingS
     ChatGroupMember muted = f.member(11);
     muted.muteUntil = Instant::fromDateTime(QDateTime::currentDateTimeUtc().addSecs(3600));
     testsupport::runTask(f.model->runMenuChoice(muted, QStringLiteral("mute"), f.model->sessionIdentity()));
-    EXPECT_TRUE(f.sent(QStringLiteral("PATCH"), QStringLiteral("/api/v1/chat-groups/7/members/11")).last().json->at("mute_until").is_null());
+    EXPECT_TRUE(f.sent(QStringLiteral("PATCH"), QStringLiteral("/api/v1/chat-groups/7/members/11"))
+                    .last()
+                    .json->at("mute_until")
+                    .is_null());
     EXPECT_EQ(f.toasts.last(), QStringLiteral("已解除禁言"));
 }
 
@@ -143,7 +153,8 @@ TEST(ChatGroupManagementListsTest, ARemovalWhoseOutcomeIsUnknownStillRefreshesTh
         FakeResponse::raw(502, QByteArrayLiteral("bad gateway")));
     testsupport::runTask(f.model->runMenuChoice(f.member(12), QStringLiteral("remove"), f.model->sessionIdentity()));
     ASSERT_FALSE(f.toasts.isEmpty());
-    testsupport::runUntil([&] { return ChatGroupMembershipRefreshCoordinator::generation(coordinator->state(), 7) > 0; });
+    testsupport::runUntil(
+        [&] { return ChatGroupMembershipRefreshCoordinator::generation(coordinator->state(), 7) > 0; });
     EXPECT_TRUE(f.model->state().pendingMemberIds.isEmpty());
     // The member stays listed: the removal was not confirmed.
     EXPECT_EQ(f.member(12).userId, 12);

@@ -20,8 +20,8 @@ struct RemovalFixture : ChatGroupScreenFixture {
     {
         serveDetail(7, [this] { return groupDetail(7, viewerRole.toUtf8().constData(), "active", memberCount); });
         serveMembers(7, [this](const RecordedRequest &request) { return page(rowsOfRole(members, request)); });
-        server.onMatch(QStringLiteral("DELETE"), QRegularExpression(QStringLiteral("/api/v1/chat-groups/7/members/\\d+")),
-            [this](const RecordedRequest &) {
+        server.onMatch(QStringLiteral("DELETE"),
+            QRegularExpression(QStringLiteral("/api/v1/chat-groups/7/members/\\d+")), [this](const RecordedRequest &) {
                 --memberCount;
                 return FakeResponse::envelope(Json { { "member_count", memberCount } });
             });
@@ -67,11 +67,12 @@ TEST(ChatGroupManagementTest, TheOwnerSeesAdminsAndMembersAndAnAdminOnlyMembersN
     RemovalFixture admin;
     admin.viewerRole = QStringLiteral("admin");
     // The viewer (42) is listed as a plain member by the server here: still never offered.
-    admin.members = Json::array({ memberRow(9, "群主", "owner"), memberRow(10, "阿青", "admin"), memberRow(42, "我"),
-        memberRow(11, "小满") });
+    admin.members = Json::array(
+        { memberRow(9, "群主", "owner"), memberRow(10, "阿青", "admin"), memberRow(42, "我"), memberRow(11, "小满") });
     admin.open();
     EXPECT_EQ(admin.listed(), (QList<qint64> { 11 }));
-    for (const RecordedRequest &request : admin.sent(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/members")))
+    for (const RecordedRequest &request :
+        admin.sent(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/members")))
         EXPECT_EQ(request.queryValue(QStringLiteral("role")), QStringLiteral("member"));
 }
 
@@ -90,7 +91,8 @@ TEST(ChatGroupManagementTest, ARunStopsWhenTheGroupIsDownToThreePeople)
     EXPECT_TRUE(f.model->state().selected.isEmpty());
     EXPECT_FALSE(f.model->state().removing);
     auto coordinator = f.container.read(chatGroupMembershipRefreshProvider.notifier());
-    testsupport::runUntil([&] { return ChatGroupMembershipRefreshCoordinator::generation(coordinator->state(), 7) > 0; });
+    testsupport::runUntil(
+        [&] { return ChatGroupMembershipRefreshCoordinator::generation(coordinator->state(), 7) > 0; });
 
     // Three people: nothing can be sent.
     f.tick(12);

@@ -77,7 +77,10 @@ struct ChatGroupScreenFixture : testsupport::NetworkClientFixture {
         return items;
     }
 
-    [[nodiscard]] int count(const QString &method, const QString &path) const { return server.requestCount(method, path); }
+    [[nodiscard]] int count(const QString &method, const QString &path) const
+    {
+        return server.requestCount(method, path);
+    }
     [[nodiscard]] QList<RecordedRequest> sent(const QString &method, const QString &path) const
     {
         QList<RecordedRequest> found;

@@ -14,8 +14,9 @@ TEST(GroupOwnerSelectionTest, TheOwnerIsNeverOfferedAndARepeatedCursorEndsTheLis
         if (!cursor)
             return page(Json::array({ memberRow(42, "陈一舟", "owner"), memberRow(10, "阿青", "admin") }), true, "c1");
         // The second page repeats 阿青, lists the owner again and hands back the cursor it was asked with.
-        return page(Json::array({ memberRow(10, "阿青", "admin"), memberRow(9, "群主", "owner"), memberRow(11, "小满") }),
-            true, "c1");
+        return page(
+            Json::array({ memberRow(10, "阿青", "admin"), memberRow(9, "群主", "owner"), memberRow(11, "小满") }), true,
+            "c1");
     });
     GroupOwnerSelectionViewModel model(f.container, 7, f.screenClock);
     model.start();
@@ -28,7 +29,8 @@ TEST(GroupOwnerSelectionTest, TheOwnerIsNeverOfferedAndARepeatedCursorEndsTheLis
     EXPECT_EQ(ids, (QList<qint64> { 10, 11 }));
     EXPECT_FALSE(model.state().hasMore);
     EXPECT_FALSE(model.state().failed);
-    for (const RecordedRequest &request : f.sent(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/members")))
+    for (const RecordedRequest &request :
+        f.sent(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/members")))
         EXPECT_EQ(request.queryValue(QStringLiteral("status")), QStringLiteral("active"));
 }
 
@@ -36,13 +38,14 @@ TEST(GroupOwnerSelectionTest, AFailedPageKeepsTheListAndAsksForTheSameCursorAgai
 {
     ChatGroupScreenFixture f;
     bool failing = false;
-    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/members"), [&](const RecordedRequest &request) {
-        if (request.queryValue(QStringLiteral("cursor")) && failing)
-            return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
-        if (request.queryValue(QStringLiteral("cursor")))
-            return FakeResponse::envelope(page(Json::array({ memberRow(11, "小满") })));
-        return FakeResponse::envelope(page(Json::array({ memberRow(10, "阿青", "admin") }), true, "c1"));
-    });
+    f.server.on(
+        QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/members"), [&](const RecordedRequest &request) {
+            if (request.queryValue(QStringLiteral("cursor")) && failing)
+                return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
+            if (request.queryValue(QStringLiteral("cursor")))
+                return FakeResponse::envelope(page(Json::array({ memberRow(11, "小满") })));
+            return FakeResponse::envelope(page(Json::array({ memberRow(10, "阿青", "admin") }), true, "c1"));
+        });
     GroupOwnerSelectionViewModel model(f.container, 7, f.screenClock);
     model.start();
     testsupport::runUntil([&] { return !model.state().loading; });
