@@ -44,7 +44,7 @@ QCoro::Task<void> groupDetailJourneyPush(
 
 class GroupDetailPlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
-    void shots(const QString &name)
+    void shots(const QString &name, const std::function<void()> &arrange = {})
     {
         const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
         if (folder.isEmpty())
@@ -54,6 +54,11 @@ protected:
         for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
             window->resize(shot);
             testsupport::runUntilSettled(20s);
+            // Arranged twice: the first arrangement may let rows grow that the second then takes in.
+            for (int pass = 0; arrange && pass < 2; ++pass) {
+                arrange();
+                testsupport::runUntilSettled(20s);
+            }
             window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
         }
         window->resize(size);
@@ -235,10 +240,10 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     shots(QStringLiteral("group-detail-owner"));
     ASSERT_TRUE(menuChoice(
         10005, QStringLiteral("demote"), QStringLiteral("已取消群管"), [&] { return roleOf(10005) == u"member"; }));
-    if (auto *scroll = visible<QScrollArea>(QStringLiteral("chat_group_detail_scroll"))) {
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        shots(QStringLiteral("group-detail-owner-members"));
-    }
+    shots(QStringLiteral("group-detail-owner-members"), [] {
+        if (auto *scroll = visible<QScrollArea>(QStringLiteral("chat_group_detail_scroll")))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
 
     // "群管理": two members out, down to three people.
     fireAndForget(router()->push(AppRoutes::chatGroupManagementPath(kDinnerGroupId)));
