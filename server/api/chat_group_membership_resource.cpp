@@ -110,8 +110,9 @@ ApiReply ChatGroupMembershipResource::leave(ApiRequest &request)
         m_context.db.run("UPDATE chat_group_applications SET status = 'canceled', decided_at = ? WHERE group_id = ?"
                          " AND user_id = ? AND status = 'pending'",
             times::nowMs(), group->id, userId);
-        data["membership_status"] = "none";
-        data["changed"] = m_context.db.changes() > 0;
+        const bool withdrawn = m_context.db.changes() > 0;
+        data["membership_status"] = withdrawn ? "canceled" : "none";
+        data["changed"] = withdrawn;
         return ApiReply::ok(data);
     }
     if (member->role == QLatin1String("owner"))

@@ -29,7 +29,10 @@
 #include "pages/messages/chat_group_settings_page.h"
 #include "pages/messages/add_friend_page.h"
 #include "pages/messages/conversation_page.h"
+#include "pages/messages/chat_group_detail_page.h"
+#include "pages/messages/chat_group_management_page.h"
 #include "pages/messages/group_notice_page.h"
+#include "pages/messages/group_owner_selection_page.h"
 #include "pages/messages/messages_page.h"
 #include "pages/messages/new_friends_page.h"
 #include "pages/messages/notification_center_page.h"
@@ -81,6 +84,9 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("activities"), &ActivityRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-invitations"), &GroupNoticePage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("chat-group-detail"), &ChatGroupDetailPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("chat-group-management"), &ChatGroupManagementPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("chat-group-owner-selection"), &GroupOwnerSelectionPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("discover"), &DiscoverPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("treasure-creators"), &TreasureCreatorsPage::registerPages);

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(RouteTableTest, HoldsEightyFiveTopLevelRoutesThenTheFiveBranches)
+TEST(RouteTableTest, HoldsEightySevenTopLevelRoutesThenTheFiveBranches)
 {
     const auto &entries = RouteTable::entries();
     int topLevel = 0;

@@ -256,6 +256,16 @@ QString AppRoutes::inviteChatGroupFriendsPath(qint64 chatGroupId)
     return chatGroupDetailPath(chatGroupId) + u"/invite-friends"_s;
 }
 
+QString AppRoutes::chatGroupManagementPath(qint64 chatGroupId)
+{
+    return chatGroupDetailPath(chatGroupId) + u"/management"_s;
+}
+
+QString AppRoutes::chatGroupOwnerSelectionPath(qint64 chatGroupId)
+{
+    return chatGroupDetailPath(chatGroupId) + u"/owner-selection"_s;
+}
+
 QString AppRoutes::c2cConversationPath(
     const QString &conversationId, const std::optional<QString> &title, const std::optional<QString> &avatarUrl)
 {

@@ -45,6 +45,10 @@ public:
     [[nodiscard]] static QString chatGroupDetailPath(qint64 chatGroupId);
     [[nodiscard]] static QString chatGroupSettingsPath(qint64 chatGroupId);
     [[nodiscard]] static QString inviteChatGroupFriendsPath(qint64 chatGroupId);
+    // Removing members several at a time; closes with no result.
+    [[nodiscard]] static QString chatGroupManagementPath(qint64 chatGroupId);
+    // Choosing the next owner; closes with the chosen ChatGroupMember, or nothing.
+    [[nodiscard]] static QString chatGroupOwnerSelectionPath(qint64 chatGroupId);
     [[nodiscard]] static QString c2cConversationPath(const QString &conversationId,
         const std::optional<QString> &title = std::nullopt, const std::optional<QString> &avatarUrl = std::nullopt);
     [[nodiscard]] static QString groupConversationPath(const QString &imGroupId, qint64 chatGroupId,

@@ -3,6 +3,7 @@
 #include "utils/instant.h"
 #include "utils/json.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -33,3 +34,5 @@ struct ChatGroupMember final {
 
 // Members key provider families by value.
 [[nodiscard]] size_t qHash(const ChatGroupMember &member, size_t seed = 0);
+
+Q_DECLARE_METATYPE(ChatGroupMember)

@@ -185,6 +185,9 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
     } catch (...) {
         failure = std::current_exception();
     }
+    // A step may fail after the page went (the connection ends with the window): nothing is left to recover.
+    if (!self)
+        co_return;
     if (failure) {
         auto recovering = recoverFromLoadFailure(failure, generation);
         co_await std::move(recovering);

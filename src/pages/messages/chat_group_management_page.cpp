@@ -1,0 +1,352 @@
+#include "pages/messages/chat_group_management_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_spinner.h"
+#include "components/messages/chat_group_screen_style.h"
+#include "components/messages/chat_group_screen_views.h"
+#include "constants/theme/nuvo_theme.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "stores/messages/user_display_name_context.h"
+#include "utils/clock.h"
+#include "viewmodels/messages/chat_group_management_view_model.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+
+namespace {
+
+// A row that ticks its member on a click anywhere on it.
+class RemovableMemberTile final : public QWidget {
+public:
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (isEnabled() && event->button() == Qt::LeftButton && onTap)
+            onTap();
+        QWidget::mouseReleaseEvent(event);
+    }
+};
+
+// While a removal runs the back keys are taken here, before the router sees them.
+class ManagementBackKeyBlocker final : public QObject {
+public:
+    std::function<bool()> blocked;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && blocked && blocked()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back
+                || (key->key() == Qt::Key_Left && key->modifiers() & Qt::AltModifier))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QCoro::Task<bool> confirmManagementRemoval(QPointer<QWidget> page, QString text)
+{
+    if (!page)
+        co_return false;
+    auto *dialog = new NuvoAlertDialog(page);
+    dialog->setObjectName(QStringLiteral("group_management_remove_dialog"));
+    dialog->setDestructive(true);
+    dialog->setTitle(QStringLiteral("移出成员？"));
+    dialog->setMessage(text);
+    dialog->addAction(QStringLiteral("取消"), NuvoAlertDialog::kCancelled)
+        ->setObjectName(QStringLiteral("group_management_remove_cancel"));
+    dialog->addAction(QStringLiteral("确认移出"), NuvoAlertDialog::kConfirmed)
+        ->setObjectName(QStringLiteral("group_management_remove_confirm"));
+    auto choosing = dialog->choose();
+    const std::optional<int> chosen = co_await std::move(choosing);
+    co_return chosen &&*chosen == NuvoAlertDialog::kConfirmed;
+}
+
+} // namespace
+
+ChatGroupManagementPage::ChatGroupManagementPage(
+    ChatGroupManagementViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_router(std::move(router))
+{
+    setObjectName(QStringLiteral("chat_group_management_page"));
+    m_viewModel->setParent(this);
+    const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, s.pageBackground);
+    setPalette(palette);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_bar = new NuvoSecondaryAppBar(QStringLiteral("群管理"));
+    m_bar->setLeadingTooltip(QStringLiteral("返回"));
+    connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, &ChatGroupManagementPage::goBack);
+    m_refresh = new QToolButton;
+    m_refresh->setObjectName(QStringLiteral("group_management_refresh"));
+    m_refresh->setToolTip(QStringLiteral("刷新成员"));
+    m_refresh->setAutoRaise(true);
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    m_refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, s.ink, s.iconSize));
+    connect(m_refresh, &QToolButton::clicked, this, [this] { fireAndForget(m_viewModel->load()); });
+    m_bar->addAction(m_refresh);
+    outer->addWidget(m_bar);
+
+    // The centred texts that stand in for the page.
+    m_message = new QWidget;
+    auto *messageColumn = new QVBoxLayout(m_message);
+    m_messageText = chatGroupLabel(QString(), s.mutedText, m_message);
+    m_messageText->setObjectName(QStringLiteral("group_management_message"));
+    m_messageText->setAlignment(Qt::AlignCenter);
+    m_messageText->setWordWrap(true);
+    messageColumn->addWidget(m_messageText, 1);
+    outer->addWidget(m_message, 1);
+
+    m_column = new QWidget;
+    auto *column = new QVBoxLayout(m_column);
+    column->setContentsMargins(s.pagePadding, s.pagePadding, s.pagePadding, 0);
+    column->setSpacing(s.rowGap);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("group_management_search"));
+    nuvoInputDecoration(QStringLiteral("搜索群成员"), {}, true).applyTo(m_search);
+    m_search->setMaxLength(s.searchMaxLength);
+    m_search->setFixedHeight(s.searchHeight);
+    connect(m_search, &QLineEdit::textChanged, m_viewModel, &ChatGroupManagementViewModel::search);
+    column->addWidget(m_search);
+    m_roleHint = chatGroupLabel(QString(), s.hint, m_column);
+    m_roleHint->setWordWrap(true);
+    column->addWidget(m_roleHint);
+    m_minimumHint = chatGroupLabel(QStringLiteral("群聊至少保留 3 人，当前不能移出成员"), s.hint, m_column);
+    m_minimumHint->setObjectName(QStringLiteral("group_management_minimum"));
+    column->addWidget(m_minimumHint);
+    m_notice = chatGroupLabel(QString(), s.body, m_column);
+    m_notice->setObjectName(QStringLiteral("group_management_notice"));
+    m_notice->setWordWrap(true);
+    column->addWidget(m_notice);
+    m_list = new NuvoRebuiltScrollArea([this] { return buildList(); });
+    m_list->setObjectName(QStringLiteral("group_management_list"));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(m_list, 1);
+    // Centred, and no wider than the detail page's content, on a wide window.
+    const auto centred = [&s](QWidget *inner) {
+        auto *frame = new QWidget;
+        auto *row = new QHBoxLayout(frame);
+        row->setContentsMargins(0, 0, 0, 0);
+        inner->setMaximumWidth(s.contentMaxWidth);
+        row->addWidget(inner);
+        return frame;
+    };
+    m_columnFrame = centred(m_column);
+    outer->addWidget(m_columnFrame, 1);
+
+    m_bottom = new QWidget;
+    auto *bottom = new QVBoxLayout(m_bottom);
+    bottom->setContentsMargins(s.pagePadding, s.rowGap, s.pagePadding, s.pagePadding);
+    m_submit = new QPushButton;
+    m_submit->setObjectName(QStringLiteral("group_management_remove"));
+    NuvoTheme::setButtonKind(m_submit, NuvoButtonKind::Filled);
+    m_submit->setFixedHeight(s.bottomButtonHeight);
+    connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->removeSelected()); });
+    bottom->addWidget(m_submit);
+    m_bottomFrame = centred(m_bottom);
+    outer->addWidget(m_bottomFrame);
+
+    const QPointer<ChatGroupManagementPage> self(this);
+    ChatGroupManagementViewModel::Hooks hooks;
+    hooks.confirmRemoval = [self](QList<ChatGroupMember> members) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        const QString text = ChatGroupManagementViewModel::confirmationText(members,
+            [self](const ChatGroupMember &member) { return self ? self->displayName(member) : member.nickname; });
+        co_return co_await confirmManagementRemoval(QPointer<QWidget>(self.data()), text);
+    };
+    m_viewModel->setHooks(std::move(hooks));
+
+    auto *blocker = new ManagementBackKeyBlocker;
+    blocker->setParent(this);
+    blocker->blocked
+        = [self] { return self && self->m_viewModel->state().removing && self->m_viewModel->state().current; };
+    installEventFilter(blocker);
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(reload, &QShortcut::activated, this, [this] {
+        if (!m_viewModel->state().removing)
+            fireAndForget(m_viewModel->load());
+    });
+    UserDisplayNameContext::onNamesChanged(this, [this] { m_list->scheduleRebuild(); });
+    m_viewModel->subscribe(this, [this](const ChatGroupManagementState &state) { render(state); });
+    m_viewModel->start();
+}
+
+void ChatGroupManagementPage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    const QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/management"),
+        [owner, providers](const RouteState &state) -> QWidget * {
+            const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
+            if (!id)
+                return nullptr;
+            auto *viewModel = new ChatGroupManagementViewModel(*providers, *id, Clock::system());
+            auto *page = new ChatGroupManagementPage(viewModel, owner);
+            const auto changed = [viewModel](const auto &) { viewModel->sessionChanged(); };
+            providers->listen(page, sessionIdentityProvider, changed);
+            providers->listen(page, sessionStoreProvider, changed);
+            providers->listen(page, sessionTerminationBarrierProvider, changed);
+            return page;
+        });
+}
+
+QString ChatGroupManagementPage::displayName(const ChatGroupMember &member)
+{
+    return UserDisplayNameContext::userName(this, member.nickname, UserDisplayNameArgs { .userId = member.userId });
+}
+
+void ChatGroupManagementPage::goBack()
+{
+    const ChatGroupManagementState &state = m_viewModel->state();
+    if (state.removing && state.current)
+        return;
+    if (m_router)
+        m_router->pop();
+}
+
+void ChatGroupManagementPage::render(const ChatGroupManagementState &state)
+{
+    m_bar->leadingButton()->setEnabled(!(state.removing && state.current));
+    m_refresh->setEnabled(state.current && !state.removing && !state.loading);
+    QString message;
+    if (!state.current)
+        message = QStringLiteral("登录状态已变化，请返回重试");
+    else if (!state.detail && state.loading)
+        message = QStringLiteral("加载中…");
+    else if (!state.loading && !state.loadError && state.detail && !state.canManage())
+        message = QStringLiteral("仅群主和管理员可管理群成员");
+    m_message->setVisible(!message.isEmpty());
+    m_messageText->setText(message);
+    m_columnFrame->setVisible(message.isEmpty());
+    m_bottomFrame->setVisible(state.current && state.canManage());
+    if (!message.isEmpty())
+        return;
+    m_search->setEnabled(!state.removing);
+    const bool owner = state.detail && state.detail->role == u"owner";
+    m_roleHint->setText(
+        owner ? QStringLiteral("选择要移出的成员，支持多选") : QStringLiteral("管理员仅可移出普通成员，支持多选"));
+    m_minimumHint->setVisible(
+        state.detail && state.detail->memberCount <= ChatGroupManagementViewModel::kMinimumMembers);
+    m_notice->setVisible(state.removalNotice.has_value());
+    m_notice->setText(state.removalNotice.value_or(QString()));
+    m_submit->setText(state.removing
+            ? QStringLiteral("正在处理…")
+            : QStringLiteral("移出成员（") + QString::number(state.selected.size()) + QStringLiteral("）"));
+    m_submit->setEnabled(state.canSubmit());
+    m_list->scheduleRebuild();
+}
+
+QWidget *ChatGroupManagementPage::buildList()
+{
+    const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
+    const ChatGroupManagementState &state = m_viewModel->state();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, s.pagePadding);
+    column->setSpacing(0);
+    if (state.loading) {
+        column->addWidget(new NuvoSpinner(s.spinnerSize, s.spinnerStroke, s.accent, content), 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        return content;
+    }
+    if (state.members.isEmpty() && !state.loadError) {
+        QLabel *empty = chatGroupLabel(
+            state.hasMore ? QStringLiteral("当前页没有可移出的成员，请继续加载") : QStringLiteral("暂无可移出的成员"),
+            s.mutedText, content);
+        empty->setObjectName(QStringLiteral("group_management_empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty);
+    }
+    for (const ChatGroupMember &member : state.members)
+        column->addWidget(memberTile(member, state.isSelected(member.userId), state.removing));
+    if (state.loadError) {
+        QLabel *error = chatGroupLabel(*state.loadError, s.mutedText, content);
+        error->setObjectName(QStringLiteral("group_management_error"));
+        error->setAlignment(Qt::AlignCenter);
+        column->addWidget(error);
+        if (!state.hasMore) {
+            auto *retry = new QPushButton(QStringLiteral("重试"), content);
+            retry->setObjectName(QStringLiteral("group_management_retry"));
+            NuvoTheme::setButtonKind(retry, NuvoButtonKind::Text);
+            retry->setEnabled(!state.removing);
+            connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->load()); });
+            column->addWidget(retry, 0, Qt::AlignHCenter);
+        }
+    }
+    if (state.hasMore) {
+        auto *more
+            = new QPushButton(state.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"), content);
+        more->setObjectName(QStringLiteral("group_management_load_more"));
+        NuvoTheme::setButtonKind(more, NuvoButtonKind::Text);
+        more->setEnabled(!state.removing && !state.loadingMore);
+        connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->loadMore()); });
+        column->addWidget(more, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return content;
+}
+
+QWidget *ChatGroupManagementPage::memberTile(const ChatGroupMember &member, bool ticked, bool inert)
+{
+    const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
+    auto *tile = new RemovableMemberTile;
+    tile->setObjectName(QStringLiteral("group_management_member_%1").arg(member.userId));
+    tile->setMinimumHeight(s.memberRowHeight);
+    tile->setCursor(inert ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(s.rowGap + s.rowGap / 2);
+    const QString name = displayName(member);
+    auto *avatar = new ChatGroupInitialAvatar(name, tile);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(avatar);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(chatGroupLabel(name, s.memberName, tile));
+    texts->addWidget(chatGroupLabel(
+        member.role == u"admin" ? QStringLiteral("群管理员") : QStringLiteral("群成员"), s.memberMeta, tile));
+    row->addLayout(texts, 1);
+    auto *box = new QCheckBox(tile);
+    box->setObjectName(QStringLiteral("group_management_check_%1").arg(member.userId));
+    box->setChecked(ticked);
+    box->setEnabled(!inert);
+    row->addWidget(box);
+    const QPointer<ChatGroupManagementViewModel> model(m_viewModel);
+    const auto toggle = [model, member] {
+        if (model)
+            model->toggle(member);
+    };
+    tile->onTap = toggle;
+    // The box shows the holder's state, not its own click.
+    connect(box, &QCheckBox::clicked, tile, [box, ticked, toggle](bool) {
+        box->setChecked(ticked);
+        toggle();
+    });
+    return tile;
+}

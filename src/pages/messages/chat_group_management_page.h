@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppRouter;
+class ChatGroupManagementViewModel;
+class NuvoRebuiltScrollArea;
+class NuvoSecondaryAppBar;
+class ProviderContainer;
+class QLineEdit;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+struct ChatGroupManagementState;
+struct ChatGroupMember;
+
+// "群管理" ("/chat-groups/:chat_group_id/management"): the owner or an admin ticks members and removes them, one
+// after the other. Cannot be left while a removal runs. F5 loads again.
+class ChatGroupManagementPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes the holder.
+    ChatGroupManagementPage(
+        ChatGroupManagementViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
+
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+    [[nodiscard]] ChatGroupManagementViewModel *viewModel() const { return m_viewModel; }
+
+private:
+    void render(const ChatGroupManagementState &state);
+    [[nodiscard]] QWidget *buildList();
+    [[nodiscard]] QWidget *memberTile(const ChatGroupMember &member, bool ticked, bool inert);
+    [[nodiscard]] QString displayName(const ChatGroupMember &member);
+    void goBack();
+
+    ChatGroupManagementViewModel *m_viewModel;
+    QPointer<AppRouter> m_router;
+    NuvoSecondaryAppBar *m_bar = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QWidget *m_message = nullptr;
+    QLabel *m_messageText = nullptr;
+    QWidget *m_column = nullptr;
+    QWidget *m_columnFrame = nullptr;
+    QLineEdit *m_search = nullptr;
+    QLabel *m_roleHint = nullptr;
+    QLabel *m_minimumHint = nullptr;
+    QLabel *m_notice = nullptr;
+    NuvoRebuiltScrollArea *m_list = nullptr;
+    QWidget *m_bottom = nullptr;
+    QWidget *m_bottomFrame = nullptr;
+    QPushButton *m_submit = nullptr;
+};

@@ -1,0 +1,302 @@
+// The group detail screens of the running application against the local platform: 林小雨 applies to the sample
+// world's group 304 插画同好会 (it asks for approval) and withdraws the application, enters the chat of her group
+// 301 摄影交流群 and leaves it; 陈一舟, owner of 302 周末约饭, approves a join application, mutes a member, makes
+// another one admin and takes it back, removes two members on "群管理" until the group is down to three people, and
+// chooses 林小雨 as the next owner on "选择新群主".
+#include "api/chat/chat_group_repository_providers.h"
+#include "api/chat/group_governance_repository.h"
+#include "async/fire_and_forget.h"
+#include "constants/routes/app_routes.h"
+#include "models/chat/chat_group_member.h"
+#include "pages/messages/chat_group_detail_page.h"
+#include "pages/messages/chat_group_management_page.h"
+#include "pages/messages/chat_group_management_section.h"
+#include "pages/messages/conversation_page.h"
+#include "pages/messages/group_owner_selection_page.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "viewmodels/messages/chat_group_detail_view_model.h"
+#include "viewmodels/messages/chat_group_management_lists_view_model.h"
+#include "viewmodels/messages/chat_group_management_view_model.h"
+
+#include "e2e/platform/chat_platform_journey.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace e2e {
+namespace {
+
+constexpr qint64 kPhotoGroupId = 301;
+constexpr qint64 kDinnerGroupId = 302;
+constexpr qint64 kDrawingGroupId = 304;
+
+QCoro::Task<void> groupDetailJourneyPush(
+    std::shared_ptr<AppRouter> router, QString location, std::shared_ptr<QVariant> result)
+{
+    *result = co_await router->push(std::move(location));
+}
+
+class GroupDetailPlatformJourneyTest : public ChatPlatformJourneyTest {
+protected:
+    void shots(const QString &name, const std::function<void()> &arrange = {})
+    {
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        const QSize size = window->size();
+        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
+            window->resize(shot);
+            testsupport::runUntilSettled(20s);
+            // Arranged twice: the first arrangement may let rows grow that the second then takes in.
+            for (int pass = 0; arrange && pass < 2; ++pass) {
+                arrange();
+                testsupport::runUntilSettled(20s);
+            }
+            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
+        }
+        window->resize(size);
+        testsupport::runUntilIdle();
+    }
+
+    [[nodiscard]] static QString toastText()
+    {
+        NuvoToastMessage *toast = NuvoToast::current();
+        return toast ? toast->message() : QString();
+    }
+
+    // The shown widget of that name anywhere in the application (pages, sheets, dialogs and menus).
+    template<typename W = QWidget> [[nodiscard]] static W *visible(const QString &name)
+    {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (widget->objectName() == name && widget->isVisible())
+                if (auto *typed = qobject_cast<W *>(widget))
+                    return typed;
+        }
+        return nullptr;
+    }
+
+    // Taps the shown, enabled widget of that name until the condition holds; a tap the double-tap guard absorbed
+    // right after a push is tapped again, but no sooner than 3 s after the last one.
+    [[nodiscard]] bool tapUntil(const QString &name, const std::function<bool()> &condition)
+    {
+        QElapsedTimer sinceTap;
+        return reached([&] {
+            if (condition())
+                return true;
+            QWidget *target = visible(name);
+            if (target && target->isEnabled() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+                sinceTap.start();
+            }
+            return false;
+        });
+    }
+
+    ChatGroupDetailPage *openDetail(qint64 id)
+    {
+        fireAndForget(router()->push(AppRoutes::chatGroupDetailPath(id)));
+        ChatGroupDetailPage *page = nullptr;
+        const bool shown = reached([&] {
+            page = qobject_cast<ChatGroupDetailPage *>(router()->currentPage());
+            return page && page->viewModel()->state().detail() && visible(QStringLiteral("chat_group_detail_actions"));
+        });
+        return shown ? page : nullptr;
+    }
+
+    [[nodiscard]] static QString labelOf(const QString &name)
+    {
+        auto *button = visible<QAbstractButton>(name);
+        return button ? button->text() : QString();
+    }
+
+    static void commit(QWidget *field, const QString &text)
+    {
+        field->setFocus();
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(field, &event);
+    }
+};
+
+TEST_F(GroupDetailPlatformJourneyTest, AVisitorAppliesToAnApprovalGroupAndWithdraws)
+{
+    signInAs(kFirstPhone);
+    ChatGroupDetailPage *page = openDetail(kDrawingGroupId);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(labelOf(QStringLiteral("chat_group_detail_join")), QStringLiteral("申请加入"));
+    EXPECT_FALSE(visible(QStringLiteral("chat_group_detail_invitation")));
+    EXPECT_FALSE(visible(QStringLiteral("chat_group_management_section")));
+    shots(QStringLiteral("group-detail-visitor"));
+
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_join"),
+        [] { return visible(QStringLiteral("chat_group_application_message")); }));
+    commit(visible(QStringLiteral("chat_group_application_message")), QStringLiteral("我也喜欢画画，想来学习"));
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_application_submit"),
+        [] { return toastText() == QStringLiteral("入群申请已提交"); }));
+    ASSERT_TRUE(reached(
+        [] { return labelOf(QStringLiteral("chat_group_detail_withdraw")) == QStringLiteral("撤回入群申请"); }));
+    auto *membership = visible<QLabel>(QStringLiteral("chat_group_detail_membership_value"));
+    ASSERT_TRUE(membership);
+    EXPECT_EQ(membership->text(), QStringLiteral("待审核"));
+    shots(QStringLiteral("group-detail-applicant"));
+
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_withdraw"),
+        [] { return visible(QStringLiteral("chat_group_leave_confirm")); }));
+    ASSERT_TRUE(tapUntil(
+        QStringLiteral("chat_group_leave_confirm"), [] { return toastText() == QStringLiteral("已撤回申请"); }));
+    ASSERT_TRUE(
+        reached([] { return labelOf(QStringLiteral("chat_group_detail_join")) == QStringLiteral("申请加入"); }));
+}
+
+TEST_F(GroupDetailPlatformJourneyTest, AMemberEntersTheChatAndLeavesTheGroup)
+{
+    signInAs(kFirstPhone);
+    ChatGroupDetailPage *page = openDetail(kPhotoGroupId);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(
+        reached([] { return labelOf(QStringLiteral("chat_group_detail_open_chat")) == QStringLiteral("进入聊天"); }));
+    EXPECT_TRUE(visible(QStringLiteral("chat_group_invite_friends")));
+    EXPECT_TRUE(visible(QStringLiteral("chat_group_detail_leave")));
+    shots(QStringLiteral("group-detail-member"));
+
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_open_chat"),
+        [&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; }));
+    EXPECT_TRUE(router()->currentLocation().contains(QStringLiteral("chat_group_id=301")));
+    router()->pop();
+    ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
+
+    ASSERT_TRUE(tapUntil(
+        QStringLiteral("chat_group_detail_leave"), [] { return visible(QStringLiteral("chat_group_leave_confirm")); }));
+    ASSERT_TRUE(tapUntil(
+        QStringLiteral("chat_group_leave_confirm"), [] { return toastText() == QStringLiteral("已退出社群"); }));
+    ASSERT_TRUE(
+        reached([] { return labelOf(QStringLiteral("chat_group_detail_join")) == QStringLiteral("加入社群"); }));
+}
+
+TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOwner)
+{
+    signInAs(kSecondPhone);
+    ChatGroupDetailPage *page = openDetail(kDinnerGroupId);
+    ASSERT_TRUE(page);
+    // The section is made anew whenever the group's membership is announced (a role change the chat service
+    // reports is one): always the one on screen.
+    const auto lists = [page]() -> ChatGroupManagementListsViewModel * {
+        return page->managementSection() ? page->managementSection()->viewModel() : nullptr;
+    };
+    ASSERT_TRUE(reached([&] {
+        return lists() && !lists()->state().applications.loading && !lists()->state().members.loading
+            && visible(QStringLiteral("chat_group_member_actions_10003"));
+    }));
+    // The pending applications of the sample world: 10006's own and 10007's through a member.
+    qint64 application = 0;
+    for (const ChatGroupJoinApplication &item : lists()->state().applications.items)
+        if (item.userId == 10006)
+            application = item.id;
+    ASSERT_GT(application, 0);
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_application_approve_%1").arg(application),
+        [] { return toastText() == QStringLiteral("已通过申请"); }));
+    ASSERT_TRUE(reached([&] {
+        return page->viewModel()->state().detail()->memberCount == 5
+            && visible(QStringLiteral("chat_group_member_10006"));
+    }));
+
+    const auto roleOf = [&](qint64 userId) {
+        if (lists())
+            for (const ChatGroupMember &member : lists()->state().members.items)
+                if (member.userId == userId)
+                    return member.role;
+        return QString();
+    };
+    // A change the chat service announces builds the section afresh; the toast of a role change still in flight
+    // then belongs to the section that left, so the new role on screen is what counts.
+    const auto menuChoice = [&](qint64 userId, const QString &entry, const QString &toast,
+                                const std::function<bool()> &done) {
+        const bool chosen = tapUntil(QStringLiteral("chat_group_member_actions_%1").arg(userId),
+                                [&] { return visible(QStringLiteral("group_member_action_") + entry); })
+            && tapUntil(QStringLiteral("group_member_action_") + entry, [&] { return toastText() == toast || done(); })
+            && reached([&] { return done() && lists() && lists()->state().pendingMemberIds.isEmpty(); });
+        if (!chosen)
+            ADD_FAILURE() << entry.toStdString() << " of " << userId << " ended with the toast "
+                          << toastText().toStdString()
+                          << (visible(QStringLiteral("group_member_action_") + entry) ? ", its menu open" : "");
+        return chosen;
+    };
+    ASSERT_TRUE(menuChoice(10003, QStringLiteral("mute"), QStringLiteral("已禁言 24 小时"), [&] {
+        if (lists())
+            for (const ChatGroupMember &member : lists()->state().members.items)
+                if (member.userId == 10003)
+                    return member.isMuted();
+        return false;
+    }));
+    ASSERT_TRUE(menuChoice(
+        10005, QStringLiteral("promote"), QStringLiteral("已设为群管"), [&] { return roleOf(10005) == u"admin"; }));
+    shots(QStringLiteral("group-detail-owner"));
+    ASSERT_TRUE(menuChoice(
+        10005, QStringLiteral("demote"), QStringLiteral("已取消群管"), [&] { return roleOf(10005) == u"member"; }));
+    shots(QStringLiteral("group-detail-owner-members"), [] {
+        if (auto *scroll = visible<QScrollArea>(QStringLiteral("chat_group_detail_scroll")))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
+
+    // "群管理": two members out, down to three people.
+    fireAndForget(router()->push(AppRoutes::chatGroupManagementPath(kDinnerGroupId)));
+    ChatGroupManagementPage *management = nullptr;
+    ASSERT_TRUE(reached([&] {
+        management = qobject_cast<ChatGroupManagementPage *>(router()->currentPage());
+        return management && !management->viewModel()->state().loading
+            && visible(QStringLiteral("group_management_member_10003"));
+    }));
+    EXPECT_FALSE(visible(QStringLiteral("group_management_member_10002")));
+    for (const qint64 userId : { 10003, 10006 }) {
+        ASSERT_TRUE(tapUntil(QStringLiteral("group_management_member_%1").arg(userId),
+            [&] { return management->viewModel()->state().isSelected(userId); }));
+    }
+    EXPECT_EQ(labelOf(QStringLiteral("group_management_remove")), QStringLiteral("移出成员（2）"));
+    ASSERT_TRUE(tapUntil(QStringLiteral("group_management_remove"),
+        [] { return visible(QStringLiteral("group_management_remove_confirm")); }));
+    ASSERT_TRUE(tapUntil(QStringLiteral("group_management_remove_confirm"), [&] {
+        const auto &state = management->viewModel()->state();
+        return state.removalNotice == QStringLiteral("已移出 2 位成员") && !state.removing && !state.loading;
+    }));
+    ASSERT_TRUE(reached([] { return visible(QStringLiteral("group_management_minimum")); }));
+    EXPECT_FALSE(visible<QAbstractButton>(QStringLiteral("group_management_remove"))->isEnabled());
+    shots(QStringLiteral("group-management"));
+    router()->pop();
+    ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
+
+    // "选择新群主" gives 林小雨 back; the transfer itself is the governance change the settings page sends.
+    auto chosen = std::make_shared<QVariant>();
+    fireAndForget(groupDetailJourneyPush(router(), AppRoutes::chatGroupOwnerSelectionPath(kDinnerGroupId), chosen));
+    ASSERT_TRUE(reached([&] {
+        return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
+            && visible(QStringLiteral("group_owner_candidate_10001"));
+    }));
+    EXPECT_FALSE(visible(QStringLiteral("group_owner_candidate_10002")));
+    shots(QStringLiteral("group-owner-selection"));
+    ASSERT_TRUE(
+        tapUntil(QStringLiteral("group_owner_candidate_10001"), [&] { return chosen->canConvert<ChatGroupMember>(); }));
+    const ChatGroupMember next = chosen->value<ChatGroupMember>();
+    EXPECT_EQ(next.userId, 10001);
+    const auto governance = container().read(groupGovernanceRepositoryProvider);
+    const Json change = testsupport::runTask(governance->submit(kDinnerGroupId, next, QStringLiteral("transfer")));
+    (void)testsupport::runTask(governance->waitFor(kDinnerGroupId, change, [] { return true; }));
+    testsupport::runTask(container()
+                             .read(chatGroupMembershipRefreshProvider.notifier())
+                             ->refreshAfterGovernanceChange(*page->viewModel()->state().detail()));
+    ASSERT_TRUE(reached([&] {
+        auto *role = visible<QLabel>(QStringLiteral("chat_group_detail_role_value"));
+        return role && role->text() == QStringLiteral("成员")
+            && !visible(QStringLiteral("chat_group_management_section"));
+    }));
+    EXPECT_TRUE(visible(QStringLiteral("chat_group_detail_leave")));
+}
+
+} // namespace
+} // namespace e2e
