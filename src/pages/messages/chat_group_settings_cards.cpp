@@ -209,7 +209,7 @@ QWidget *ChatGroupSettingsPage::buildProfileCard(const ChatGroupSettingsState &s
         rows.append(chatGroupValueRow(QStringLiteral("群管理变更"),
             state.needsAttention() ? QStringLiteral("同步未完成，点击重试") : QStringLiteral("同步中，点击刷新"),
             [this] { resumeGovernance(); }, !state.busy, QStringLiteral("chat_group_settings_governance")));
-    if (manager && chatGroupManagementOpenerSet())
+    if (manager)
         rows.append(chatGroupValueRow(QStringLiteral("群管理"), {}, [this] { openManagement(); }, !state.busy,
             QStringLiteral("chat_group_settings_management")));
     rows.append(chatGroupValueRow(QStringLiteral("群二维码"), manager ? QString() : QStringLiteral("仅群主或群管可生成"),

@@ -39,18 +39,6 @@
 
 namespace {
 
-ChatGroupSettingsPage::OwnerSelectionOpener &chatGroupOwnerSelectionOpener()
-{
-    static ChatGroupSettingsPage::OwnerSelectionOpener opener;
-    return opener;
-}
-
-ChatGroupSettingsPage::ManagementOpener &chatGroupManagementOpener()
-{
-    static ChatGroupSettingsPage::ManagementOpener opener;
-    return opener;
-}
-
 QLabel *chatGroupSettingsText(const QString &text, const NuvoTextStyle &style)
 {
     auto *label = new QLabel(text);
@@ -96,21 +84,6 @@ QCoro::Task<std::optional<qint64>> chooseFromAllMembers(QPointer<QWidget> contex
 }
 
 } // namespace
-
-bool chatGroupManagementOpenerSet()
-{
-    return bool(chatGroupManagementOpener());
-}
-
-void ChatGroupSettingsPage::setOwnerSelectionOpener(OwnerSelectionOpener opener)
-{
-    chatGroupOwnerSelectionOpener() = std::move(opener);
-}
-
-void ChatGroupSettingsPage::setManagementOpener(ManagementOpener opener)
-{
-    chatGroupManagementOpener() = std::move(opener);
-}
 
 ChatGroupSettingsPage::ChatGroupSettingsPage(
     ProviderContainer &container, qint64 chatGroupId, QPointer<AppRouter> router, QWidget *parent)
@@ -345,27 +318,19 @@ void ChatGroupSettingsPage::editAdmins()
 void ChatGroupSettingsPage::transferOwner()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
-    ProviderContainer *container = &m_container;
     const qint64 groupId = m_chatGroupId;
-    auto choose = [self, container, groupId]() -> QCoro::Task<std::optional<ChatGroupMember>> {
-        if (!self)
+    const QPointer<AppRouter> router = m_router;
+    // The owner selection page closes with the chosen member, or with nothing.
+    auto choose = [self, router, groupId]() -> QCoro::Task<std::optional<ChatGroupMember>> {
+        if (!self || !router)
             co_return std::nullopt;
-        if (const ChatGroupSettingsPage::OwnerSelectionOpener &opener = chatGroupOwnerSelectionOpener())
-            co_return co_await opener(self, groupId);
-        co_await self->m_viewModel->loadAllMembers();
-        if (!self)
+        const QVariant chosen = co_await router->push(AppRoutes::chatGroupOwnerSelectionPath(groupId));
+        if (!self || !chosen.canConvert<ChatGroupMember>())
             co_return std::nullopt;
-        const qint64 count = self->m_viewModel->state().detail ? self->m_viewModel->state().detail->memberCount : 0;
-        const std::optional<qint64> id = co_await chooseFromAllMembers(QPointer<QWidget>(self.data()), container, groupId, count,
-            self->m_viewModel->pageIdentity(),
-            [self](const ChatGroupMember &member) { return self ? self->memberName(member, member.nickname) : member.nickname; });
-        if (!self || !id)
+        const ChatGroupMember member = chosen.value<ChatGroupMember>();
+        if (member.role == u"owner")
             co_return std::nullopt;
-        for (const ChatGroupMember &member : self->m_viewModel->state().members) {
-            if (member.userId == *id && member.role != u"owner")
-                co_return member;
-        }
-        co_return std::nullopt;
+        co_return member;
     };
     auto ask = [self](ChatGroupMember member) -> QCoro::Task<bool> {
         if (!self)
@@ -385,14 +350,11 @@ void ChatGroupSettingsPage::resumeGovernance()
 
 void ChatGroupSettingsPage::openManagement()
 {
-    const ChatGroupSettingsPage::ManagementOpener opener = chatGroupManagementOpener();
-    if (!opener)
-        return;
-    const QPointer<ChatGroupSettingsPage> self(this);
+    const QPointer<AppRouter> router = m_router;
     const qint64 groupId = m_chatGroupId;
-    fireAndForget(m_viewModel->openManagement([self, opener, groupId]() -> QCoro::Task<bool> {
-        if (self)
-            co_await opener(self, groupId);
+    fireAndForget(m_viewModel->openManagement([router, groupId]() -> QCoro::Task<bool> {
+        if (router)
+            (void)co_await router->push(AppRoutes::chatGroupManagementPath(groupId));
         co_return true;
     }));
 }

@@ -18,9 +18,6 @@ class NuvoRebuiltScrollArea;
 class ProviderContainer;
 struct ChatGroupSettingsState;
 
-// Whether another screen registered the management page.
-[[nodiscard]] bool chatGroupManagementOpenerSet();
-
 // "群设置" of one chat group at "/chat-groups/:chat_group_id/settings": draws its holder's state (spinner, ended
 // access, unavailable group, error with "重试", or the four cards) and forwards every row to it. Closes with true
 // after the user left or dissolved the group here, or shows the messages when it was the first page.
@@ -28,12 +25,6 @@ class ChatGroupSettingsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // Pages of the management screens that other screens provide: the owner picker answers the chosen member;
-    // the management page completes when closed.
-    using OwnerSelectionOpener
-        = std::function<QCoro::Task<std::optional<ChatGroupMember>>(QWidget *context, qint64 chatGroupId)>;
-    using ManagementOpener = std::function<QCoro::Task<void>(QWidget *context, qint64 chatGroupId)>;
-
     ChatGroupSettingsPage(
         ProviderContainer &container, qint64 chatGroupId, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~ChatGroupSettingsPage() override;
@@ -41,9 +32,6 @@ public:
     [[nodiscard]] ChatGroupSettingsViewModel *viewModel() const { return m_viewModel.get(); }
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
-    // Without an owner picker the all-members sheet picks the new owner; without a management page its row hides.
-    static void setOwnerSelectionOpener(OwnerSelectionOpener opener);
-    static void setManagementOpener(ManagementOpener opener);
     // Where the QR dialog saves (tests); the native save dialog by default.
     void setQrSaveChooser(SaveLocationChooser chooser) { m_qrChooser = std::move(chooser); }
 

@@ -4,16 +4,15 @@
 // another one admin and takes it back, removes two members on "群管理" until the group is down to three people, and
 // chooses 林小雨 as the next owner on "选择新群主".
 #include "api/chat/chat_group_repository_providers.h"
-#include "api/chat/group_governance_repository.h"
 #include "async/fire_and_forget.h"
 #include "constants/routes/app_routes.h"
 #include "models/chat/chat_group_member.h"
 #include "pages/messages/chat_group_detail_page.h"
 #include "pages/messages/chat_group_management_page.h"
 #include "pages/messages/chat_group_management_section.h"
+#include "pages/messages/chat_group_settings_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/group_owner_selection_page.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "viewmodels/messages/chat_group_detail_view_model.h"
 #include "viewmodels/messages/chat_group_management_lists_view_model.h"
 #include "viewmodels/messages/chat_group_management_view_model.h"
@@ -271,25 +270,36 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     router()->pop();
     ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
 
-    // "选择新群主" gives 林小雨 back; the transfer itself is the governance change the settings page sends.
-    auto chosen = std::make_shared<QVariant>();
-    fireAndForget(groupDetailJourneyPush(router(), AppRoutes::chatGroupOwnerSelectionPath(kDinnerGroupId), chosen));
+    // The owner hands the group over from its settings: "转让群主" opens the owner selection, which gives 林小雨
+    // back, and the confirmed change reaches the detail page.
+    fireAndForget(groupDetailJourneyPush(
+        router(), AppRoutes::chatGroupSettingsPath(kDinnerGroupId), std::make_shared<QVariant>()));
     ASSERT_TRUE(reached([&] {
+        return qobject_cast<ChatGroupSettingsPage *>(router()->currentPage())
+            && visible(QStringLiteral("chat_group_settings_transfer"));
+    }));
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
         return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
             && visible(QStringLiteral("group_owner_candidate_10001"));
     }));
     EXPECT_FALSE(visible(QStringLiteral("group_owner_candidate_10002")));
     shots(QStringLiteral("group-owner-selection"));
-    ASSERT_TRUE(
-        tapUntil(QStringLiteral("group_owner_candidate_10001"), [&] { return chosen->canConvert<ChatGroupMember>(); }));
-    const ChatGroupMember next = chosen->value<ChatGroupMember>();
-    EXPECT_EQ(next.userId, 10001);
-    const auto governance = container().read(groupGovernanceRepositoryProvider);
-    const Json change = testsupport::runTask(governance->submit(kDinnerGroupId, next, QStringLiteral("transfer")));
-    (void)testsupport::runTask(governance->waitFor(kDinnerGroupId, change, [] { return true; }));
-    testsupport::runTask(container()
-                             .read(chatGroupMembershipRefreshProvider.notifier())
-                             ->refreshAfterGovernanceChange(*page->viewModel()->state().detail()));
+    const auto transferButton = [] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *button = qobject_cast<QAbstractButton *>(widget);
+            if (button && button->isVisible() && button->text() == QStringLiteral("确认转让"))
+                return button;
+        }
+        return static_cast<QAbstractButton *>(nullptr);
+    };
+    ASSERT_TRUE(tapUntil(QStringLiteral("group_owner_candidate_10001"), [&] { return transferButton() != nullptr; }));
+    click(transferButton());
+    ASSERT_TRUE(reached([&] {
+        auto *settings = qobject_cast<ChatGroupSettingsPage *>(router()->currentPage());
+        return settings && !visible(QStringLiteral("chat_group_settings_transfer"));
+    }));
+    router()->pop();
+    ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
     ASSERT_TRUE(reached([&] {
         auto *role = visible<QLabel>(QStringLiteral("chat_group_detail_role_value"));
         return role && role->text() == QStringLiteral("成员")
