@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QMargins>
 
-// Looks of the moderation case views (the history card and the disposition body), in logical pixels.
+// Looks of the moderation views (the history card, the disposition body and the reason sheet), in logical pixels.
 struct ModerationViewStyle final {
     QMargins cardInset {16, 14, 16, 14};
     int cardGap = 12; // between the cards and the buttons of the body
@@ -23,6 +23,24 @@ struct ModerationViewStyle final {
     NuvoTextStyle statusTitle; // the case's state
     NuvoTextStyle line; // a history line
     NuvoTextStyle grey; // the explanation and case number under the state
+
+    // The reason sheet.
+    QMargins sheetInset {20, 20, 20, 20};
+    int sheetTopRadius = 20;
+    int sheetGap = 8;
+    int reasonRowHeight = 36;
+    int noteMinLines = 2;
+    int noteMaxLines = 4;
+    int notePadding = 8;
+    int noteRadius = 8;
+    QColor sheetSurface;
+    QColor sheetBarrier;
+    QColor fieldBorder;
+    NuvoTextStyle sheetTitle; // the theme's medium title
+    NuvoTextStyle sheetDescription;
+    NuvoTextStyle reason;
+    NuvoTextStyle noteLabel;
+    NuvoTextStyle counter;
 
     [[nodiscard]] static const ModerationViewStyle &standard();
 };
