@@ -1,6 +1,8 @@
 #include "api/community/community_moderation_providers.h"
 
+#include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
+#include "api/community/community_moderation_capabilities.h"
 #include "api/community/moderation_case.h"
 #include "api/community/network_community_moderation_repository.h"
 #include "platform/session/session_providers.h"
@@ -9,6 +11,27 @@
 const Provider<std::shared_ptr<CommunityModerationRepository>> communityModerationRepositoryProvider(
     "communityModerationRepositoryProvider", [](Ref &ref) -> std::shared_ptr<CommunityModerationRepository> {
         return std::make_shared<NetworkCommunityModerationRepository>(ref.watch(networkClientProvider));
+    });
+
+const AsyncProvider<CommunityModerationCapabilities> communityModerationCapabilitiesProvider
+    = AsyncProvider<CommunityModerationCapabilities>::autoDispose("communityModerationCapabilitiesProvider",
+        [](Ref ref) -> QCoro::Task<CommunityModerationCapabilities> {
+            (void)ref.watch(sessionIdentityProvider);
+            const std::shared_ptr<NetworkClient> client = ref.watch(networkClientProvider);
+            auto reading = client->get<CommunityModerationCapabilities>(
+                QString::fromLatin1(NetworkCommunityModerationRepository::kCapabilitiesPath),
+                &CommunityModerationCapabilities::fromJson);
+            co_return co_await std::move(reading);
+        });
+
+const AsyncProvider<bool> communityModerationCanHideProvider = AsyncProvider<bool>::autoDispose(
+    "communityModerationCanHideProvider", [](Ref ref) -> QCoro::Task<bool> {
+        (void)ref.watch(sessionIdentityProvider);
+        const std::shared_ptr<CommunityModerationRepository> repository
+            = ref.watch(communityModerationRepositoryProvider);
+        auto reading = repository->canHide();
+        const bool canHide = co_await std::move(reading);
+        co_return canHide;
     });
 
 const AsyncProvider<bool> communityModerationEnabledProvider = AsyncProvider<bool>::autoDispose(

@@ -7,7 +7,8 @@
 
 class NetworkClient;
 
-// Moderation over the one network client.
+// Moderation over the one network client. Capabilities and dispositions are read under the ordinary base;
+// holds and report tasks are served under the content policy's version 2 address of the same base.
 class NetworkCommunityModerationRepository final : public CommunityModerationRepository {
 public:
     static constexpr const char *kCapabilitiesPath = "/me/moderation-capabilities";
@@ -16,6 +17,14 @@ public:
     explicit NetworkCommunityModerationRepository(std::shared_ptr<NetworkClient> client);
 
     [[nodiscard]] QCoro::Task<bool> enabled() override;
+    [[nodiscard]] QCoro::Task<bool> canHide() override;
+    [[nodiscard]] QCoro::Task<void> hold(qint64 communityId, QString targetType, qint64 targetId,
+        QString idempotencyKey, std::optional<QString> reasonNote, QString reasonCode) override;
+    [[nodiscard]] QCoro::Task<CursorPage<ModerationCase>> tasks(
+        qint64 communityId, std::optional<QString> cursor, QString status) override;
+    [[nodiscard]] QCoro::Task<ModerationCase> task(qint64 communityId, qint64 caseId) override;
+    [[nodiscard]] QCoro::Task<ModerationCase> submit(qint64 communityId, qint64 caseId, QString action,
+        QString idempotencyKey, std::optional<QString> reasonNote, QString reasonCode) override;
     [[nodiscard]] QCoro::Task<std::optional<ModerationCase>> disposition(QString targetType, qint64 targetId) override;
     [[nodiscard]] QCoro::Task<ModerationCase> dispositionById(qint64 caseId) override;
 
@@ -25,5 +34,8 @@ public:
     [[nodiscard]] static std::optional<ModerationCase> firstDisposition(const Json &data);
 
 private:
+    [[nodiscard]] QCoro::Task<bool> readFlag(const char *key);
+    [[nodiscard]] QString tasksEndpoint(qint64 communityId) const;
+
     std::shared_ptr<NetworkClient> m_client;
 };
