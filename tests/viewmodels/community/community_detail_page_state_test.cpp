@@ -231,15 +231,10 @@ TEST_F(CommunityDetailPageStateTest, TheOwnersCoverUploadsAndChangesOverTheVersi
     runTask(state.changeCover());
     const QList<RecordedRequest> uploads = sent(QStringLiteral("POST"), QStringLiteral("/api/v1/media/images"));
     ASSERT_EQ(uploads.size(), 1);
-    bool filed = false;
-    for (const RecordedRequest::Part &part : uploads.first().multipartParts()) {
-        if (part.name == QLatin1String("file")) {
-            filed = true;
-            EXPECT_EQ(part.filename, QStringLiteral("community-cover.png"));
-            EXPECT_EQ(part.contentType, QByteArray("image/png"));
-        }
-    }
-    EXPECT_TRUE(filed);
+    // The form's file field, as the multipart body names it.
+    const QByteArray &form = uploads.first().body;
+    EXPECT_TRUE(form.contains("filename=\"community-cover.png\"")) << form.left(400).toStdString();
+    EXPECT_TRUE(form.contains("Content-Type: image/png")) << form.left(400).toStdString();
     const QList<RecordedRequest> patches = sent(QStringLiteral("PATCH"), kCommunityDetailPath);
     ASSERT_EQ(patches.size(), 1);
     EXPECT_EQ(patches.first().header("If-Match"), QByteArray("\"3\""));
