@@ -126,6 +126,20 @@ TEST_F(CommunityTest, TheOwnerChangesTheCoverUnderTheVersion)
     EXPECT_EQ(changed.data()["cover_url"], uploaded.data()["url"]);
     EXPECT_EQ(patch(owner, "\"1\"", body).code(), 40904);
     EXPECT_EQ(patch(owner, "abc", body).code(), 40001);
+
+    // The client's own road: the media upload for "community_cover", whose asset is the owner's.
+    const QByteArray media = "--x\r\nContent-Disposition: form-data; name=\"purpose\"\r\n\r\ncommunity_cover\r\n"
+                             "--x\r\nContent-Disposition: form-data; name=\"file\"; filename=\"c.png\"\r\n"
+                             "Content-Type: image/png\r\n\r\n"
+        + png + "\r\n--x--\r\n";
+    const Answer cover = harness.callRaw("POST", QStringLiteral("/api/v1/media/images"), media, "multipart/form-data; boundary=x", owner);
+    ASSERT_EQ(cover.code(), 0) << cover.body.constData();
+    const Json mediaBody{{"cover_asset_id", cover.data()["asset_id"]}};
+    EXPECT_EQ(patch(harness.tokenFor(10005), "\"2\"", mediaBody).status, 403);
+    const Answer again = patch(owner, "\"2\"", mediaBody);
+    ASSERT_EQ(again.code(), 0) << again.body.constData();
+    EXPECT_EQ(again.data()["version"], 3);
+    EXPECT_EQ(again.data()["cover_url"], cover.data()["url"]);
 }
 
 // A post the owner holds leaves the community's lists in every sort while the platform reviews it.
