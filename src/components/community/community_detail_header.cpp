@@ -15,6 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// Far above the margins' stretch: the column takes every pixel up to its maximum width before they take any.
+constexpr int kCommunityColumnStretch = 1000;
+
 // A label of at most a few lines, the last one cut with an ellipsis, at whatever width it is given.
 class CommunityDetailLines final : public QLabel {
 public:
@@ -147,9 +150,9 @@ CommunityDetailHeader::CommunityDetailHeader(QWidget *parent)
     m_image = new NuvoNetworkImage(imageOptions);
     m_image->setObjectName(QStringLiteral("community-detail-cover-image"));
     auto *shade = new CommunityCoverShade;
-    auto *column = new QVBoxLayout(shade);
-    column->setContentsMargins(s.coverPadding, s.coverPadding, s.coverPadding, s.coverPadding);
-    column->setSpacing(0);
+    auto *lines = new QVBoxLayout(shade);
+    lines->setContentsMargins(s.coverPadding, s.coverPadding, s.coverPadding, s.coverPadding);
+    lines->setSpacing(0);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(s.buttonGap);
@@ -165,23 +168,23 @@ CommunityDetailHeader::CommunityDetailHeader(QWidget *parent)
     buttons->addWidget(m_cover);
     buttons->addWidget(m_share);
     buttons->addWidget(m_report);
-    column->addLayout(buttons);
-    column->addStretch(1);
-    column->addSpacing(s.titleGap);
+    lines->addLayout(buttons);
+    lines->addStretch(1);
+    lines->addSpacing(s.titleGap);
 
     m_title = new CommunityDetailLines(s.title, 2, shade);
     m_title->setObjectName(QStringLiteral("community-detail-title"));
-    column->addWidget(m_title);
-    column->addSpacing(s.lineGap);
+    lines->addWidget(m_title);
+    lines->addSpacing(s.lineGap);
     m_stats = new QLabel(shade);
     m_stats->setObjectName(QStringLiteral("community-detail-stats"));
     m_stats->setFont(s.stats.font);
     m_stats->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(s.stats.color.name(QColor::HexArgb)));
-    column->addWidget(m_stats);
-    column->addSpacing(s.lineGap);
+    lines->addWidget(m_stats);
+    lines->addSpacing(s.lineGap);
     m_description = new CommunityDetailLines(s.description, 2, shade);
     m_description->setObjectName(QStringLiteral("community-detail-description"));
-    column->addWidget(m_description);
+    lines->addWidget(m_description);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -194,6 +197,8 @@ CommunityDetailHeader::CommunityDetailHeader(QWidget *parent)
     layout->addWidget(m_tabs);
 
     m_tasksRow = new QWidget;
+    m_tasksRow->setMaximumWidth(s.contentMaxWidth);
+    m_tasksRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *tasks = new QHBoxLayout(m_tasksRow);
     tasks->setContentsMargins(s.sectionPadding, s.sectionPadding / 2, s.sectionPadding, 0);
     tasks->addStretch(1);
@@ -208,7 +213,12 @@ CommunityDetailHeader::CommunityDetailHeader(QWidget *parent)
     m_tasks->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
                                .arg(s.entry.color.name(QColor::HexArgb)));
     tasks->addWidget(m_tasks);
-    layout->addWidget(m_tasksRow);
+    // The entry keeps to the cards' column: it grows up to its maximum, the margins take the rest.
+    auto *column = new QHBoxLayout;
+    column->addStretch(1);
+    column->addWidget(m_tasksRow, kCommunityColumnStretch);
+    column->addStretch(1);
+    layout->addLayout(column);
     m_tasksRow->hide();
 
     connect(m_back, &QToolButton::clicked, this, &CommunityDetailHeader::backPressed);

@@ -27,6 +27,8 @@ struct CommunityDetailStyle final {
     int spinnerSize = 28;
     qreal spinnerStroke = 3;
     int coverDecodeWidth = 1600;
+    // The column of the cards, the report-tasks entry and the discussion bar in a wide window.
+    int contentMaxWidth = 720;
     QColor background; // the page under the cards
     QColor surface; // the tab strip and the discussion bar's ground
     QColor coverTop; // the brand green over the top of the cover (24 %)

@@ -35,7 +35,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// Far above the margins' stretch: the bar takes every pixel up to its maximum width before they take any.
+constexpr int kCommunityBarStretch = 1000;
+
+} // namespace
 
 CommunityDetailPage::CommunityDetailPage(
     ProviderContainer &container, qint64 communityId, QPointer<AppRouter> router, QWidget *parent)
@@ -200,8 +208,10 @@ QWidget *CommunityDetailPage::buildBar()
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(QStringLiteral("#community-detail-bar { background: %1; border-top: 1px solid %2; }")
                            .arg(nuvoCssColor(s.surface), nuvoCssColor(s.outline)));
-    auto *layout = new QVBoxLayout(bar);
+    auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(s.barPadding, s.barPadding, s.barPadding, s.barPadding);
+    // The bar keeps to the cards' column: it grows up to its maximum, the margins take the rest.
+    layout->addStretch(1);
     m_discussion = new QPushButton;
     m_discussion->setObjectName(QStringLiteral("community-detail-discussion"));
     m_discussion->setIcon(NuvoIcons::icon(NuvoIconShape::ChatBubble, s.onAccent, s.barIcon));
@@ -213,7 +223,10 @@ QWidget *CommunityDetailPage::buildBar()
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
             .arg(nuvoCssColor(s.accent), nuvoCssColor(s.bar.color))
             .arg(s.barRadius));
-    layout->addWidget(m_discussion);
+    m_discussion->setMaximumWidth(s.contentMaxWidth);
+    m_discussion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(m_discussion, kCommunityBarStretch);
+    layout->addStretch(1);
     connect(m_discussion, &QPushButton::clicked, this, [this] { fireAndForget(m_state->discussionPressed()); });
     return bar;
 }
