@@ -11,6 +11,7 @@
 #include "platform/media/image_picker_provider.h"
 #include "platform/media/scripted_image_picker.h"
 #include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "support/run_task.h"
 #include "viewmodels/community/community_detail_labels.h"
@@ -300,6 +301,30 @@ TEST_F(CommunityDetailPageStateTest, OwnPostsAreDeletedAndOthersHeldWithOneKeyPe
     runTask(state.moderatePost(other));
     EXPECT_EQ(toasts.last(), QStringLiteral("新增隐藏暂未开放，已有案件仍可处理"));
     EXPECT_EQ(sent(QStringLiteral("POST"), holds).size(), 4);
+}
+
+// Signing out while the reason sheet is open: once it closes nothing is sent and the page says nothing more.
+TEST_F(CommunityDetailPageStateTest, AHoldWhoseSessionEndedWhileTheSheetWasOpenSendsNothing)
+{
+    community = communityDetailJson(true, true, QStringLiteral("owner"), true);
+    pages.insert(QStringLiteral("hot|"), communityDetailPage(Json::array({ communityDetailPost(2, 8, "别人的") })));
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/moderation-capabilities"),
+        FakeResponse::envelope({ { "enabled", true }, { "can_hide", true } }));
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/communities/5/content-holds"), FakeResponse::envelope(Json::object()));
+    CommunityDetailPageState::Hooks hooks;
+    hooks.toast = [this](const QString &message, CommunityDetailPageState::ToastKind) { toasts.append(message); };
+    hooks.holdReason = [this]() -> QCoro::Task<std::optional<CommunityHoldReason>> {
+        container.read(sessionStoreProvider.notifier())->clear();
+        co_return CommunityHoldReason { QStringLiteral("spam"), std::nullopt };
+    };
+    holder = std::make_unique<CommunityDetailPageState>(container, 5, std::move(hooks));
+    runUntil([&] { return holder->snapshot().community && !holder->snapshot().loadingPosts; });
+    ASSERT_EQ(shownIds(), (QList<qint64> { 2 }));
+    runTask(holder->moderatePost(holder->snapshot().posts.first()));
+    runUntilSettled();
+    EXPECT_EQ(f.server.requestCount(QStringLiteral("POST"), QStringLiteral("/api/v2/communities/5/content-holds")), 0);
+    EXPECT_EQ(toasts, QStringList { QStringLiteral("正在确认审核能力") });
+    EXPECT_TRUE(holder->snapshot().moderating.isEmpty());
 }
 
 } // namespace
