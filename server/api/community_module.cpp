@@ -24,7 +24,9 @@ void CommunityModule::createSchema(ServerContext &context)
         "CREATE INDEX IF NOT EXISTS communities_by_owner ON communities (owner_id);"
         "CREATE TABLE IF NOT EXISTS community_members (community_id INTEGER NOT NULL, user_id INTEGER NOT NULL,"
         " role TEXT NOT NULL, joined_at INTEGER NOT NULL, PRIMARY KEY (community_id, user_id));"
-        "CREATE INDEX IF NOT EXISTS community_members_by_user ON community_members (user_id, joined_at DESC);");
+        "CREATE INDEX IF NOT EXISTS community_members_by_user ON community_members (user_id, joined_at DESC);"
+        // Communities where only the owner posts; every other community lets its members post.
+        "CREATE TABLE IF NOT EXISTS community_owner_only_posting (community_id INTEGER PRIMARY KEY);");
 }
 
 void CommunityModule::seed(ServerContext &context, const Json &world)
@@ -47,6 +49,8 @@ void CommunityModule::seed(ServerContext &context, const Json &world)
             json::string(community, "category"), created);
         db.run("INSERT INTO community_members (community_id, user_id, role, joined_at) VALUES (?, ?, 'owner', ?)", id,
             owner, created);
+        if (!json::boolean(community, "members_post").value_or(true))
+            db.run("INSERT OR IGNORE INTO community_owner_only_posting (community_id) VALUES (?)", id);
         qint64 order = 0;
         for (const Json &member : community.value("members", Json::array()))
             db.run("INSERT OR IGNORE INTO community_members (community_id, user_id, role, joined_at)"

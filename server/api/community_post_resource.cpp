@@ -6,6 +6,20 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 
+namespace {
+
+// A post a manager has held is hidden from the community while the platform reviews it, and stays hidden once
+// the removal is confirmed; a revoked hold shows it again.
+const char *const kCommunityShownPosts
+    = "p.community_id = ? AND NOT EXISTS (SELECT 1 FROM moderation_cases m WHERE m.target_type = 'post'"
+      " AND m.target_id = p.id AND m.hold_id IS NOT NULL AND m.status IN ('platform_pending', 'confirmed'))";
+const char *const kCommunityShownFeaturedPosts
+    = "p.community_id = ? AND p.is_featured = 1 AND NOT EXISTS (SELECT 1 FROM moderation_cases m"
+      " WHERE m.target_type = 'post' AND m.target_id = p.id AND m.hold_id IS NOT NULL"
+      " AND m.status IN ('platform_pending', 'confirmed'))";
+
+} // namespace
+
 CommunityPostResource::CommunityPostResource(ServerContext &context, PostPresenter &presenter)
     : m_context(context)
     , m_presenter(presenter)
@@ -28,11 +42,11 @@ ApiReply CommunityPostResource::list(ApiRequest &request)
     const int limit = request.limit(20, 50);
     IdPage page;
     if (sort == QLatin1String("latest") || sort.isEmpty())
-        page = postListing::newest(m_context.db, "p.community_id = ?", cursor, limit, communityId);
+        page = postListing::newest(m_context.db, kCommunityShownPosts, cursor, limit, communityId);
     else if (sort == QLatin1String("featured"))
-        page = postListing::newest(m_context.db, "p.community_id = ? AND p.is_featured = 1", cursor, limit, communityId);
+        page = postListing::newest(m_context.db, kCommunityShownFeaturedPosts, cursor, limit, communityId);
     else if (sort == QLatin1String("hot"))
-        page = postListing::ranked(m_context.db, "p.community_id = ?",
+        page = postListing::ranked(m_context.db, kCommunityShownPosts,
             "(p.like_count * 3 + p.comment_count * 5 + p.view_count / 20) DESC, p.published_at DESC, p.id DESC", cursor,
             limit, communityId);
     else

@@ -5,6 +5,7 @@
 #include "store/database.h"
 
 #include <QHash>
+#include <QSet>
 
 CommunityPresenter::CommunityPresenter(ServerContext &context)
     : m_context(context)
@@ -24,6 +25,11 @@ Json CommunityPresenter::present(const QList<qint64> &ids, qint64 viewerId) cons
                  viewerId, list))
             roles.insert(row.integer("community_id"), row.text("role"));
     }
+    QSet<qint64> ownerOnly;
+    for (const SqlRow &row : m_context.db.rows("SELECT community_id FROM community_owner_only_posting"
+                                               " WHERE community_id IN (SELECT value FROM json_each(?))",
+             list))
+        ownerOnly.insert(row.integer("community_id"));
     QHash<qint64, Json> communities;
     for (const SqlRow &row : m_context.db.rows(
              "SELECT c.id, c.name, c.description, c.cover_path, c.member_count, c.post_count, c.version, c.owner_id,"
@@ -49,7 +55,7 @@ Json CommunityPresenter::present(const QList<qint64> &ids, qint64 viewerId) cons
         Json viewer = Json::object();
         viewer["is_joined"] = joined;
         viewer["role"] = joined ? json::utf8(*role) : std::string("member");
-        viewer["can_post"] = joined;
+        viewer["can_post"] = owner || (joined && !ownerOnly.contains(id));
         viewer["can_comment"] = viewerId > 0;
         viewer["can_manage_content"] = owner;
         viewer["can_leave"] = joined && !owner;

@@ -7,6 +7,7 @@
 #include "http/api_router.h"
 #include "store/asset_store.h"
 #include "store/database.h"
+#include "store/media_asset_store.h"
 
 CommunityResource::CommunityResource(ServerContext &context, CommunityPresenter &presenter)
     : m_context(context)
@@ -90,9 +91,15 @@ ApiReply CommunityResource::updateCover(ApiRequest &request)
     if (*version != community->integer("version"))
         throw ApiError::stale(QStringLiteral("社区信息已更新，请刷新后重试"));
     const QString assetId = request.requireText("cover_asset_id", QStringLiteral("请先上传封面图片"));
-    const std::optional<AssetStore::Asset> asset = AssetStore(db).owned(assetId, request.userId());
-    if (!asset)
+    // A cover comes from the media upload ("community_cover"); a post source picture of the owner is taken too.
+    QString coverPath;
+    if (const std::optional<MediaAssetStore::Asset> media = MediaAssetStore(db).find(assetId);
+        media && media->ownerId == request.userId())
+        coverPath = media->path;
+    else if (const std::optional<AssetStore::Asset> source = AssetStore(db).owned(assetId, request.userId()))
+        coverPath = source->path;
+    if (coverPath.isEmpty())
         throw ApiError::unprocessable(42201, QStringLiteral("封面图片不存在或已失效，请重新上传"));
-    db.run("UPDATE communities SET cover_path = ?, version = version + 1 WHERE id = ?", asset->path, communityId);
+    db.run("UPDATE communities SET cover_path = ?, version = version + 1 WHERE id = ?", coverPath, communityId);
     return ApiReply::ok(m_presenter.presentOne(communityId, request.userId()).value_or(Json::object()));
 }

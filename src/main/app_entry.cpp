@@ -14,6 +14,7 @@
 #include "pages/report/my_reports_page.h"
 #include "pages/search/search_page.h"
 #include "pages/search/search_results_page.h"
+#include "pages/community/community_detail_page.h"
 #include "pages/creator/creator_detail_page.h"
 #include "pages/discover/discover_page.h"
 #include "pages/discover/treasure_creators_page.h"
@@ -98,6 +99,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("search"), &SearchPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("search-results"), &SearchResultsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("creator-detail"), &CreatorDetailPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("community-detail"), &CommunityDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("publish-post"), &PublishPostPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("home-filter-sort"), &HomeFilterSortPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("hall-of-fame"), &HallOfFamePage::registerPages);

@@ -27,6 +27,10 @@ struct PostFeedCardContent final {
     QString subtitle;
     bool verified = false;
     std::optional<PostFeedCardFollow> follow;
+    // A pill at the end of the author line (a community's name), one line.
+    std::optional<QString> tag;
+    // A "more" button after it whose press opens the page's menu for the post; the text is its tooltip.
+    std::optional<QString> menuToolTip;
     // Shown trimmed, when not blank.
     QString title;
     QString body;

@@ -195,6 +195,20 @@ void PostFeedCardDelegate::paintHeader(QPainter &painter, const PostFeedCardCont
     painter.setPen(a.subtitle.color);
     painter.drawText(l.subtitle, Qt::AlignLeft | Qt::AlignVCenter, l.shownSubtitle);
 
+    const PostFeedCardStyle &s = PostFeedCardStyle::standard();
+    if (!l.tag.isEmpty()) {
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF(l.tag), s.tagRadius, s.tagRadius);
+        painter.fillPath(pill, s.tagBackground);
+        painter.setFont(s.tag.font);
+        painter.setPen(s.tag.color);
+        painter.drawText(l.tag, Qt::AlignCenter, l.shownTag);
+    }
+    if (!l.menu.isEmpty()) {
+        QRectF icon(0, 0, s.menuIconSize, s.menuIconSize);
+        icon.moveCenter(QRectF(l.menu).center());
+        NuvoIcons::paint(painter, NuvoIconShape::More, icon, s.menuIcon);
+    }
     if (content.follow && !l.follow.isEmpty()) {
         const bool following = content.follow->isFollowing;
         QPainterPath pill;
@@ -428,6 +442,8 @@ PostFeedCardDelegate::HitResult PostFeedCardDelegate::hitAt(
         return { Hit::name };
     if (l.follow.contains(p))
         return { Hit::follow };
+    if (l.menu.contains(p))
+        return { Hit::menu };
     for (qsizetype i = 0; i < l.tiles.size(); ++i) {
         if (l.tiles.at(i).contains(p)) {
             const std::optional<PostFeedCardContent> content = contentOf(index);
@@ -482,6 +498,8 @@ QString PostFeedCardDelegate::toolTipAt(const QModelIndex &index, const QRect &r
         return QStringLiteral("评论");
     case Hit::share:
         return QStringLiteral("分享");
+    case Hit::menu:
+        return content->menuToolTip.value_or(QString());
     case Hit::mediaRetryImage:
         return kFeedCardImageFailedText;
     case Hit::mediaTile: {

@@ -34,6 +34,7 @@ public:
         avatar,
         name,
         follow,
+        menu, // the "more" button of the author line
         mediaTile,
         mediaRetryImage, // the failure view of a tile picture
         mediaStatus,

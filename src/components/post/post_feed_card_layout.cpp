@@ -109,6 +109,18 @@ PostFeedCardLayout PostFeedCardLayout::compute(
             minimum.height());
         nameRight = l.follow.left() - a.trailingGap;
     }
+    if (content.menuToolTip) {
+        l.menu = QRect(nameRight - s.menuSize, y + (headerHeight - s.menuSize) / 2, s.menuSize, s.menuSize);
+        nameRight = l.menu.left() - s.tagGap;
+    }
+    if (content.tag && !content.tag->isEmpty()) {
+        const QFontMetrics tagMetrics(s.tag.font);
+        const int room = std::max(0, int(width * s.tagMaxShare) - 2 * s.tagPadding);
+        l.shownTag = tagMetrics.elidedText(*content.tag, Qt::ElideRight, room);
+        const int tagWidth = tagMetrics.horizontalAdvance(l.shownTag) + 2 * s.tagPadding;
+        l.tag = QRect(nameRight - tagWidth, y + (headerHeight - s.tagHeight) / 2, tagWidth, s.tagHeight);
+        nameRight = l.tag.left() - a.trailingGap;
+    }
     const int blockLeft = l.avatarTap.right() + 1 + a.avatarNameGap - (a.avatarTapSize - a.avatarSize) / 2;
     const int blockWidth = std::max(0, nameRight - blockLeft);
     l.nameBlock = QRect(blockLeft, y + (headerHeight - blockHeight) / 2, blockWidth, blockHeight);

@@ -22,6 +22,9 @@ struct PostFeedCardLayout final {
     QRect verified; // empty without the mark
     QRect subtitle;
     QRect follow; // empty without a follow button
+    QRect tag; // empty without a tag
+    QString shownTag;
+    QRect menu; // empty without a menu button
     QString shownName;
     QString shownSubtitle;
     // The texts, trimmed and cut with an ellipsis; no lines when blank.

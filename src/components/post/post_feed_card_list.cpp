@@ -124,6 +124,13 @@ bool PostFeedCardList::activateAt(const QPoint &point)
         if (content->follow && !content->follow->busy)
             Q_EMIT followActivated(post);
         break;
+    case Hit::menu:
+        if (content->menuToolTip) {
+            const std::optional<PostFeedCardLayout> l = m_delegate->layoutFor(index, m_view->visualRect(index).width());
+            const QPoint corner = m_view->visualRect(index).topLeft() + (l ? l->menu.bottomLeft() : QPoint());
+            Q_EMIT menuActivated(post, m_view->viewport()->mapToGlobal(corner));
+        }
+        break;
     case Hit::footer:
         Q_EMIT footerActivated(post);
         break;

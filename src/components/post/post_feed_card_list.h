@@ -58,6 +58,8 @@ Q_SIGNALS:
     void postActivated(const FeedPost &post);
     void authorActivated(const FeedPost &post);
     void followActivated(const FeedPost &post);
+    // The author line's "more" button, with the global position of its lower-left corner.
+    void menuActivated(const FeedPost &post, const QPoint &globalPosition);
     void footerActivated(const FeedPost &post);
     // A right click (or the menu key) on a card, at a global position.
     void contextMenuRequested(const FeedPost &post, const QPoint &globalPosition);

@@ -16,6 +16,9 @@ const PostFeedCardStyle &PostFeedCardStyle::standard()
         s.title = NuvoTextStyle::make(base, 16, 600, c.text);
         s.body = NuvoTextStyle::make(base, 14, 400, c.text);
         s.footer = NuvoTextStyle::make(base, 12, 400, c.muted);
+        s.tagBackground = c.accentPale;
+        s.menuIcon = c.muted;
+        s.tag = NuvoTextStyle::make(base, 12, 500, c.accent);
         s.actionActive = c.error;
         s.actionIdle = c.muted;
         s.actionHover = c.background;

@@ -33,6 +33,18 @@ struct PostFeedCardStyle final {
     int titleMaxLines = 2;
     int bodyMaxLines = 3;
 
+    // The author line's trailing pill and "more" button.
+    int tagHeight = 22;
+    int tagPadding = 8;
+    int tagRadius = 11;
+    int tagGap = 6;
+    qreal tagMaxShare = 0.35;
+    int menuSize = 28;
+    int menuIconSize = 18;
+    QColor tagBackground; // a pale brand green
+    QColor menuIcon;
+    NuvoTextStyle tag; // 12 px brand green, one line
+
     // The action row.
     int actionHeight = 44;
     int actionRadius = 12;

@@ -110,4 +110,24 @@ TEST_F(NetworkCommunityRepositoryTest, MembershipChangesComputeTheRecordFromTheA
     EXPECT_THROW((void)testsupport::runTask(communities.setMembership(joined, false)), ApiException);
 }
 
+TEST_F(NetworkCommunityRepositoryTest, TheDetailIsReadLenientlyButMustBeAnObject)
+{
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/7"),
+        FakeResponse::envelope({ { "id", "7" }, { "member_count", "12" }, { "viewer", "joined" } }));
+    NetworkCommunityRepository communities(net.client());
+    const CommunitySummary community = testsupport::runTask(communities.fetchCommunity(7));
+    EXPECT_EQ(community.id, 7);
+    EXPECT_EQ(community.memberCount, 12);
+    EXPECT_EQ(community.name, QStringLiteral("社区"));
+    EXPECT_FALSE(community.viewer.isJoined);
+
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/8"), FakeResponse::envelope("社区"));
+    EXPECT_THROW((void)testsupport::runTask(communities.fetchCommunity(8)), ApiException);
+    net.server.on(QStringLiteral("PATCH"), QStringLiteral("/api/v1/communities/8"),
+        FakeResponse::json(409, Json { { "code", 40904 }, { "message", "社区信息已更新，请刷新后重试" }, { "data", nullptr } }));
+    CommunitySummary stale;
+    stale.id = 8;
+    EXPECT_THROW((void)testsupport::runTask(communities.updateCover(stale, QStringLiteral("a"))), ApiException);
+}
+
 } // namespace

@@ -103,6 +103,29 @@ TEST(PostFeedCardLayoutTest, GapsFollowWhichTextsAreNotBlank)
     EXPECT_EQ(footer.actions.top(), footer.footer.bottom() + 1 + s.actionsGap);
 }
 
+// A tag and a "more" button end the author line, in that order, and the name gives way to them; the button is a
+// control of its own with its tooltip.
+TEST(PostFeedCardLayoutTest, ATagAndAMenuButtonEndTheAuthorLine)
+{
+    const PostMediaGridView noMedia;
+    PostFeedCardContent content = feedCardContent({}, QStringLiteral("正文"));
+    const PostFeedCardLayout plain = PostFeedCardLayout::compute(content, noMedia, 390);
+    EXPECT_TRUE(plain.tag.isEmpty());
+    EXPECT_TRUE(plain.menu.isEmpty());
+    content.authorName = QString(QStringLiteral("名字很长的作者")).repeated(6);
+    content.tag = QStringLiteral("雨天读书会");
+    content.menuToolTip = QStringLiteral("治理操作");
+    const PostFeedCardLayout l = PostFeedCardLayout::compute(content, noMedia, 390);
+    ASSERT_FALSE(l.tag.isEmpty());
+    ASSERT_FALSE(l.menu.isEmpty());
+    EXPECT_EQ(l.shownTag, QStringLiteral("雨天读书会"));
+    EXPECT_LT(l.tag.right(), l.menu.left());
+    EXPECT_LE(l.menu.right(), l.card.right());
+    EXPECT_LT(l.nameBlock.right(), l.tag.left());
+    EXPECT_TRUE(l.shownName.endsWith(QChar(0x2026)));
+    EXPECT_EQ(l.body.top(), plain.body.top());
+}
+
 TEST(PostFeedCardLayoutTest, LongTextsStopAtTheirLinesSoTheCardHeightIsBounded)
 {
     const PostMediaGridView noMedia;

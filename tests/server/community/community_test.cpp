@@ -46,10 +46,16 @@ TEST_F(CommunityTest, ACommunityTellsTheViewerWhatTheyMayDo)
     EXPECT_EQ(owned["can_manage_content"], true);
     EXPECT_EQ(owned["can_leave"], false);
     EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/communities/299")).status, 404);
+    // Where only the owner posts, a member reads and comments but does not post.
+    const Json readOnly = community(208, user)["viewer"];
+    EXPECT_EQ(readOnly["is_joined"], true);
+    EXPECT_EQ(readOnly["can_post"], false);
+    EXPECT_EQ(community(208, harness.tokenFor(10008))["viewer"]["can_post"], true);
 
-    EXPECT_EQ(ids(QStringLiteral("/api/v1/communities"), user).size(), 6);
+    EXPECT_EQ(ids(QStringLiteral("/api/v1/communities"), user).size(), 8);
     EXPECT_EQ(ids(QStringLiteral("/api/v1/communities?creatorId=10006"), user), (QList<qint64>{203}));
-    EXPECT_EQ(ids(QStringLiteral("/api/v1/me/communities?scope=joined"), user), (QList<qint64>{206, 203, 201}));
+    EXPECT_EQ(ids(QStringLiteral("/api/v1/me/communities?scope=joined"), user), (QList<qint64>{208, 207, 206, 203, 201}));
+    EXPECT_EQ(ids(QStringLiteral("/api/v1/me/communities?scope=created"), user), (QList<qint64>{207}));
     EXPECT_EQ(ids(QStringLiteral("/api/v1/me/communities?scope=created"), harness.tokenFor(10004)), (QList<qint64>{201}));
     EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/me/communities"), nullptr, user).code(), 40001);
     EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/communities?creatorId=x")).code(), 40001);
@@ -120,6 +126,36 @@ TEST_F(CommunityTest, TheOwnerChangesTheCoverUnderTheVersion)
     EXPECT_EQ(changed.data()["cover_url"], uploaded.data()["url"]);
     EXPECT_EQ(patch(owner, "\"1\"", body).code(), 40904);
     EXPECT_EQ(patch(owner, "abc", body).code(), 40001);
+
+    // The client's own road: the media upload for "community_cover", whose asset is the owner's.
+    const QByteArray media = "--x\r\nContent-Disposition: form-data; name=\"purpose\"\r\n\r\ncommunity_cover\r\n"
+                             "--x\r\nContent-Disposition: form-data; name=\"file\"; filename=\"c.png\"\r\n"
+                             "Content-Type: image/png\r\n\r\n"
+        + png + "\r\n--x--\r\n";
+    const Answer cover = harness.callRaw("POST", QStringLiteral("/api/v1/media/images"), media, "multipart/form-data; boundary=x", owner);
+    ASSERT_EQ(cover.code(), 0) << cover.body.constData();
+    const Json mediaBody{{"cover_asset_id", cover.data()["asset_id"]}};
+    EXPECT_EQ(patch(harness.tokenFor(10005), "\"2\"", mediaBody).status, 403);
+    const Answer again = patch(owner, "\"2\"", mediaBody);
+    ASSERT_EQ(again.code(), 0) << again.body.constData();
+    EXPECT_EQ(again.data()["version"], 3);
+    EXPECT_EQ(again.data()["cover_url"], cover.data()["url"]);
+}
+
+// A post the owner holds leaves the community's lists in every sort while the platform reviews it.
+TEST_F(CommunityTest, AHeldPostLeavesTheCommunitysLists)
+{
+    ASSERT_EQ(ids(QStringLiteral("/api/v1/communities/207/posts?sort=latest"), user), (QList<qint64>{42, 43}));
+    const Json hold{{"target_type", "post"}, {"target_id", 42}, {"reason_code", "spam"}, {"reason_note", nullptr}};
+    ASSERT_EQ(harness.call("POST", QStringLiteral("/api/v2/communities/207/content-holds"), hold, user,
+                  {{"Idempotency-Key", "hold-42"}})
+                  .code(),
+        0);
+    for (const char *sort : {"latest", "hot", "featured"}) {
+        SCOPED_TRACE(sort);
+        EXPECT_FALSE(ids(QStringLiteral("/api/v1/communities/207/posts?sort=%1").arg(QLatin1String(sort)), user).contains(42));
+    }
+    EXPECT_EQ(ids(QStringLiteral("/api/v1/communities/207/posts?sort=latest"), user), (QList<qint64>{43}));
 }
 
 } // namespace

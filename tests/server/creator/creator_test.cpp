@@ -159,8 +159,8 @@ TEST_F(CreatorTest, APublicProfileSaysHowTheViewerKnowsTheUser)
 
     const Json creator = profile(10008, reader).data();
     EXPECT_EQ(creator["creator_id"], 10008);
-    EXPECT_EQ(creator["post_count"], 5);
-    EXPECT_EQ(creator["recent_posts"]["items"].size(), 5u);
+    EXPECT_EQ(creator["post_count"], 6);
+    EXPECT_EQ(creator["recent_posts"]["items"].size(), 6u);
     const auto unknown = profile(99999, reader);
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.code(), 40401);
