@@ -5,6 +5,7 @@
 #include "e2e/platform/mine_journey.h"
 
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_page_view.h"
 #include "components/common/nuvo_secondary_tab_bar.h"
