@@ -80,7 +80,9 @@ QCoro::Task<void> NetworkCommunityModerationRepository::hold(qint64 communityId,
     Json body = Json::object();
     body["target_type"] = JsonRead::toStd(targetType);
     body["target_id"] = targetId;
-    for (auto &[key, value] : moderationDecisionBody(reasonCode, reasonNote).items())
+    // Held in a variable: a temporary would be gone before the loop reads its items.
+    const Json decision = moderationDecisionBody(reasonCode, reasonNote);
+    for (const auto &[key, value] : decision.items())
         body[key] = value;
     NetworkRequestArgs args;
     args.data = RequestBody(std::move(body));
@@ -124,7 +126,9 @@ QCoro::Task<ModerationCase> NetworkCommunityModerationRepository::submit(qint64 
     const auto client = m_client;
     Json body = Json::object();
     body["action"] = JsonRead::toStd(action);
-    for (auto &[key, value] : moderationDecisionBody(reasonCode, reasonNote).items())
+    // Held in a variable: a temporary would be gone before the loop reads its items.
+    const Json decision = moderationDecisionBody(reasonCode, reasonNote);
+    for (const auto &[key, value] : decision.items())
         body[key] = value;
     NetworkRequestArgs args;
     args.data = RequestBody(std::move(body));
