@@ -80,9 +80,7 @@ QCoro::Task<void> NetworkCommunityModerationRepository::hold(qint64 communityId,
     Json body = Json::object();
     body["target_type"] = JsonRead::toStd(targetType);
     body["target_id"] = targetId;
-    // Held in a variable: a temporary would be gone before the loop reads its items.
-    const Json decision = moderationDecisionBody(reasonCode, reasonNote);
-    for (const auto &[key, value] : decision.items())
+    for (auto &[key, value] : moderationDecisionBody(reasonCode, reasonNote).items())
         body[key] = value;
     NetworkRequestArgs args;
     args.data = RequestBody(std::move(body));
@@ -126,9 +124,7 @@ QCoro::Task<ModerationCase> NetworkCommunityModerationRepository::submit(qint64 
     const auto client = m_client;
     Json body = Json::object();
     body["action"] = JsonRead::toStd(action);
-    // Held in a variable: a temporary would be gone before the loop reads its items.
-    const Json decision = moderationDecisionBody(reasonCode, reasonNote);
-    for (const auto &[key, value] : decision.items())
+    for (auto &[key, value] : moderationDecisionBody(reasonCode, reasonNote).items())
         body[key] = value;
     NetworkRequestArgs args;
     args.data = RequestBody(std::move(body));
