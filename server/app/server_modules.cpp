@@ -13,6 +13,7 @@
 #include "api/chat_group_module.h"
 #include "api/comment_module.h"
 #include "api/community_module.h"
+#include "api/community_moderation_module.h"
 #include "api/creator_module.h"
 #include "api/feed_module.h"
 #include "api/friend_module.h"
@@ -48,5 +49,6 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<ShareModule>());
     modules.push_back(std::make_unique<ReportModule>());
     modules.push_back(std::make_unique<SearchModule>());
+    modules.push_back(std::make_unique<CommunityModerationModule>());
     return modules;
 }

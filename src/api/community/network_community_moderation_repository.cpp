@@ -18,13 +18,11 @@ CursorPage<ModerationCase> decodeModerationCasePage(const Json &data)
     return cursorPageFromJson(ApiDecoders::object(data), [](const Json &item) { return ModerationCase::fromJson(item); });
 }
 
-// The body of a hold or an answer: the note is sent as null when there is none.
-Json moderationDecisionBody(const QString &reasonCode, const std::optional<QString> &reasonNote)
+// The reason of a hold or an answer, added to its body: the note is sent as null when there is none.
+void addModerationReason(Json &body, const QString &reasonCode, const std::optional<QString> &reasonNote)
 {
-    Json body = Json::object();
     body["reason_code"] = JsonRead::toStd(reasonCode);
     body["reason_note"] = reasonNote ? Json(JsonRead::toStd(*reasonNote)) : Json(nullptr);
-    return body;
 }
 
 } // namespace
@@ -80,8 +78,7 @@ QCoro::Task<void> NetworkCommunityModerationRepository::hold(qint64 communityId,
     Json body = Json::object();
     body["target_type"] = JsonRead::toStd(targetType);
     body["target_id"] = targetId;
-    for (auto &[key, value] : moderationDecisionBody(reasonCode, reasonNote).items())
-        body[key] = value;
+    addModerationReason(body, reasonCode, reasonNote);
     NetworkRequestArgs args;
     args.data = RequestBody(std::move(body));
     args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
@@ -124,8 +121,7 @@ QCoro::Task<ModerationCase> NetworkCommunityModerationRepository::submit(qint64 
     const auto client = m_client;
     Json body = Json::object();
     body["action"] = JsonRead::toStd(action);
-    for (auto &[key, value] : moderationDecisionBody(reasonCode, reasonNote).items())
-        body[key] = value;
+    addModerationReason(body, reasonCode, reasonNote);
     NetworkRequestArgs args;
     args.data = RequestBody(std::move(body));
     args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);
