@@ -23,8 +23,11 @@
 #include "viewmodels/creator/creator_comments_view_model.h"
 #include "viewmodels/creator/creator_community_picker_view_model.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUuid>
 
 namespace e2e {
 namespace {
@@ -40,6 +43,56 @@ protected:
         platform.setRequestLog(true);
         MineJourneyTest::SetUp();
     }
+
+    // One REST call to the local platform as the account of that token; the envelope's data.
+    Json contentRequest(const QString &path, const Json &body, const QString &token = {})
+    {
+        QNetworkRequest request(QUrl(platform.origin() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setRawHeader("Idempotency-Key", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        QNetworkReply *reply = contentNetwork.post(request, QByteArray::fromStdString(body.dump()));
+        testsupport::runUntil([reply] { return reply->isFinished(); }, kStep);
+        const Json envelope = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        reply->deleteLater();
+        EXPECT_EQ(envelope.value("code", -1), 0) << envelope.dump();
+        return envelope.is_object() ? envelope.value("data", Json::object()) : Json::object();
+    }
+
+    QString contentToken(const QString &phone)
+    {
+        const Json session = contentRequest(QStringLiteral("/api/v1/auth/sessions"),
+            Json { { "auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() },
+                { "login_type", "password" }, { "phone_country_code", "+86" }, { "phone", phone.toStdString() },
+                { "password", kSamplePassword.toStdString() } });
+        return QString::fromStdString(session.value("access_token", std::string()));
+    }
+
+    // What 陈一舟 and the creator leave in 山野摄影社 before the creator looks: an advertising post, a reply to
+    // 林小雨's comment and the creator's own comment.
+    void leaveCommunityContent()
+    {
+        const QString yizhou = contentToken(kSecondPhone);
+        const QString creator = contentToken(kContentCreatorPhone);
+        otherPostId = contentRequest(QStringLiteral("/api/v1/communities/201/posts"),
+            Json { { "content", "闲置镜头低价转让，成色九新，私聊加微信 yizhou_lens，先到先得。" } }, yizhou)
+                          .value("id", qint64(0));
+        replyId = contentRequest(QStringLiteral("/api/v1/posts/2/comments"),
+            Json { { "content", "想要好镜头的可以找我，私聊有优惠。" }, { "reply_to_comment_id", 1006 } }, yizhou)
+                      .value("id", qint64(0));
+        ownCommentId = contentRequest(QStringLiteral("/api/v1/posts/5/comments"),
+            Json { { "content", "扫街最难的是等，多等一会儿总有惊喜。" } }, creator)
+                           .value("id", qint64(0));
+        ASSERT_GT(otherPostId, 0);
+        ASSERT_GT(replyId, 0);
+        ASSERT_GT(ownCommentId, 0);
+    }
+
+    QNetworkAccessManager contentNetwork;
+    qint64 otherPostId = 0;
+    qint64 replyId = 0;
+    qint64 ownCommentId = 0;
 
     static QList<ManagedComment> contentItems(const CreatorCommentsViewModel &list) { return list.items(); }
 
@@ -95,20 +148,21 @@ protected:
 
 TEST_F(CreatorContentPlatformJourneyTest, ACreatorFiltersHidesAPostAndDeletesAComment)
 {
+    leaveCommunityContent();
     start();
     signInToHome(kContentCreatorPhone, kSamplePassword);
     openMineTab();
     auto *page = tapUntilPage<CreatorContentManagementPage>(QStringLiteral("mine-creator-center-creator-content-management"));
     EXPECT_EQ(page->scopeText(), QStringLiteral("管理范围：我的自建社区"));
     waitLoaded(*page->posts());
-    waitFor([&] { return page->tab(0) && page->tab(0)->list()->store().count() >= 4 && settledInWindow(page); });
-    EXPECT_TRUE(contentItem(*page->posts(), 902));
+    waitFor([&] { return page->tab(0) && page->tab(0)->list()->store().count() >= 3 && settledInWindow(page); });
+    EXPECT_TRUE(contentItem(*page->posts(), otherPostId));
     screenshot(QStringLiteral("creator-content-posts"));
 
     // The comments, then the community picker: 山野摄影社 filters both lists.
     showTab(page, 1);
     waitLoaded(*page->comments());
-    EXPECT_TRUE(contentItem(*page->comments(), 1905));
+    EXPECT_TRUE(contentItem(*page->comments(), replyId));
     screenshot(QStringLiteral("creator-content-comments"));
     tapUntil(QStringLiteral("creator-content-community"), [&] { return shown<CreatorCommunityPicker>(window.get()) != nullptr; });
     CreatorCommunityPicker *picker = shown<CreatorCommunityPicker>(window.get());
@@ -124,13 +178,13 @@ TEST_F(CreatorContentPlatformJourneyTest, ACreatorFiltersHidesAPostAndDeletesACo
     // Deleting an own comment: the author's delete after the confirmation.
     CreatorCommentsPage *comments = page->tab(1);
     waitFor([&] { return comments->list()->store().count() > 0 && comments->delegate()->context().ownUserId.has_value(); });
-    ASSERT_TRUE(tapCardButton(comments, 1901, ManagedCommentAction::Remove));
+    ASSERT_TRUE(tapCardButton(comments, ownCommentId, ManagedCommentAction::Remove));
     waitFor([&] { return shownButtonNamed(window.get(), QStringLiteral("creator-comment-confirm-delete")) != nullptr; });
     screenshot(QStringLiteral("creator-content-delete-dialog"));
     click(shownButtonNamed(window.get(), QStringLiteral("creator-comment-confirm-delete")));
     waitFor([&] { return toastText() == QStringLiteral("评论已删除"); });
     waitLoaded(*page->comments());
-    waitFor([&] { return contentItem(*page->comments(), 1901) && contentItem(*page->comments(), 1901)->deleted; });
+    waitFor([&] { return contentItem(*page->comments(), ownCommentId) && contentItem(*page->comments(), ownCommentId)->deleted; });
 
     // The processed filter shows it with who removed it.
     QTest::mouseClick(comments->filterBar()->strip()->tab(1), Qt::LeftButton);
@@ -146,7 +200,7 @@ TEST_F(CreatorContentPlatformJourneyTest, ACreatorFiltersHidesAPostAndDeletesACo
     CreatorCommentsPage *posts = page->tab(0);
     waitLoaded(*page->posts());
     waitFor([&] { return posts->viewModel()->state().hideOffered; });
-    ASSERT_TRUE(tapCardButton(posts, 902, ManagedCommentAction::Remove));
+    ASSERT_TRUE(tapCardButton(posts, otherPostId, ManagedCommentAction::Remove));
     CommunityModerationReasonSheet *sheet = nullptr;
     waitFor([&] { return (sheet = shown<CommunityModerationReasonSheet>(window.get())) != nullptr; });
     sheet->reasonButtons().first()->click();
@@ -158,8 +212,8 @@ TEST_F(CreatorContentPlatformJourneyTest, ACreatorFiltersHidesAPostAndDeletesACo
     click(shownButtonNamed(window.get(), QStringLiteral("creator-comment-confirm-remove")));
     waitFor([&] { return toastText() == QStringLiteral("帖子已隐藏，已提交平台审核"); });
     waitLoaded(*page->posts());
-    waitFor([&] { return contentItem(*page->posts(), 902) && contentItem(*page->posts(), 902)->deleted; });
-    EXPECT_EQ(contentItem(*page->posts(), 902)->deleteReasonCode, QStringLiteral("spam"));
+    waitFor([&] { return contentItem(*page->posts(), otherPostId) && contentItem(*page->posts(), otherPostId)->deleted; });
+    EXPECT_EQ(contentItem(*page->posts(), otherPostId)->deleteReasonCode, QStringLiteral("spam"));
     screenshot(QStringLiteral("creator-content-after"));
 
     // A creator-only screen lets the creator through.
