@@ -10,18 +10,21 @@
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/community/moderation_reason_sheet.h"
+#include "components/mine/creator_manager_delegate.h"
 #include "components/mine/managed_comment_delegate.h"
 #include "components/mine/mine_setting_row.h"
 #include "pages/mine/creator_access_gate.h"
 #include "pages/mine/creator_comments_page.h"
 #include "pages/mine/creator_community_picker.h"
 #include "pages/mine/creator_content_management_page.h"
+#include "pages/mine/creator_managers_page.h"
 #include "pages/mine/creator_homepage_page.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/creator/creator_comments_tab_view_model.h"
 #include "viewmodels/creator/creator_comments_view_model.h"
 #include "viewmodels/creator/creator_community_picker_view_model.h"
+#include "viewmodels/mine/creator_managers_view_model.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -219,6 +222,45 @@ TEST_F(CreatorContentPlatformJourneyTest, ACreatorFiltersHidesAPostAndDeletesACo
     // A creator-only screen lets the creator through.
     router()->go(QStringLiteral("/mine/creator-homepage"));
     waitFor([&] { return currentPage<CreatorHomepagePage>() != nullptr; });
+}
+
+// 旅行者苏苏 manages 山野阿青's communities: "内容管理" on the managed creator's tile opens that creator's scope.
+TEST_F(CreatorContentPlatformJourneyTest, AManagerOpensTheContentOfTheCreatorItManages)
+{
+    start();
+    signInToHome(QStringLiteral("13800000006"), kSamplePassword);
+    openMineTab();
+    auto *managers = tapUntilPage<CreatorManagersPage>(QStringLiteral("mine-community-management-entry"));
+    waitFor([&] { return managers->list(0) && managers->list(0)->store().count() > 0 && !managers->viewModel()->state().busy; });
+    NuvoListView *view = managers->list(0)->listView();
+    CreatorContentManagementPage *page = nullptr;
+    // Tapped again only when a tap within the double-tap interval of the last push was absorbed.
+    QElapsedTimer sinceTap;
+    waitFor([&] {
+        if ((page = currentPage<CreatorContentManagementPage>()) != nullptr)
+            return true;
+        if (sinceTap.isValid() && !sinceTap.hasExpired(3000))
+            return false;
+        sinceTap.start();
+        for (int row = 0; row < managers->list(0)->model()->rowCount(); ++row) {
+            const QModelIndex index = managers->list(0)->model()->index(row, 0);
+            const CreatorManagerRow *shown = pagedValue<CreatorManagerRow>(index.data(PagedListModel::ItemRole));
+            if (!shown || shown->kind != CreatorManagerRow::Kind::Tile || shown->delegation.creatorId != 10004)
+                continue;
+            for (const auto &[action, rect] : CreatorManagerDelegate::buttons(*shown, view->visualRect(index))) {
+                if (action == CreatorManagerAction::ContentManagement)
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+            }
+        }
+        return false;
+    });
+    EXPECT_EQ(page->scopeText(), QStringLiteral("管理范围：山野阿青的自建社区"));
+    waitLoaded(*page->posts());
+    EXPECT_EQ(page->posts()->creatorId(), 10004);
+    EXPECT_FALSE(page->posts()->state().error);
+    EXPECT_TRUE(contentItem(*page->posts(), 5));
+    waitFor([&] { return settledInWindow(page); });
+    screenshot(QStringLiteral("creator-content-managed"));
 }
 
 TEST_F(CreatorContentPlatformJourneyTest, ACreatorOnlyScreenRefusesAnAccountThatIsNoCreator)
