@@ -129,7 +129,7 @@ TEST_F(CreatorCommentsViewModelTest, PagesKeepsRowsOnAFailedNextPageAndStartsOve
 }
 
 // A removal retried after a time-out sends the same key, a new removal of the same intent after a success gets a
-// new one, and a note that reads "null" is an intent apart from no note at all. The list loads again after every
+// new one, and a note that reads "null" is another intent than no note at all. The list loads again after every
 // attempt, and a second removal while one runs is refused.
 TEST_F(CreatorCommentsViewModelTest, KeepsTheKeyOfAnUnconfirmedIntentUntilItSucceeds)
 {
