@@ -9,6 +9,7 @@
 #include "main/startup_loaders.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
+#include "pages/community/community_report_tasks_page.h"
 #include "pages/community/content_disposition_page.h"
 #include "pages/report/my_reports_page.h"
 #include "pages/search/search_page.h"
@@ -87,6 +88,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("home"), &HomePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("post-detail"), &PostDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("content-disposition"), &ContentDispositionPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("community-report-tasks"), &CommunityReportTasksPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("my-reports"), &MyReportsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("search"), &SearchPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("search-results"), &SearchResultsPage::registerPages);

@@ -22,6 +22,27 @@ namespace {
 
 const QString kOtherReasonCode = QStringLiteral("other");
 
+// Asks for the height of its content, so the sheet grows with it up to its limit and scrolls only beyond
+// (QScrollArea's own size hint stops at 24 lines of text).
+class ReasonSheetScrollArea final : public QScrollArea {
+public:
+    ReasonSheetScrollArea()
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return widget() != nullptr; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        if (!widget())
+            return QScrollArea::heightForWidth(width);
+        return widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+    }
+    [[nodiscard]] QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+};
+
 QLabel *reasonSheetLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -133,15 +154,12 @@ CommunityModerationReasonSheet::CommunityModerationReasonSheet(
     connect(m_confirm, &QPushButton::clicked, this, &CommunityModerationReasonSheet::confirm);
     layout->addWidget(m_confirm);
 
-    auto *scroll = new QScrollArea(content);
+    auto *scroll = new ReasonSheetScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(column);
-    // The column shrinks to its content; the sheet's height limit makes it scroll on a short window.
-    scroll->setMinimumHeight(0);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     outer->addWidget(scroll);
     setContent(content);
     refresh();

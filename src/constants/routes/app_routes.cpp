@@ -158,6 +158,16 @@ QString AppRoutes::communityDetailPath(qint64 communityId)
     return u"/communities/"_s + QString::number(communityId);
 }
 
+QString AppRoutes::communityReportTasksPath(qint64 communityId)
+{
+    return communityDetailPath(communityId) + u"/report-tasks"_s;
+}
+
+QString AppRoutes::communityReportTaskDetailPath(qint64 communityId, qint64 caseId)
+{
+    return communityReportTasksPath(communityId) + u'/' + QString::number(caseId);
+}
+
 QString AppRoutes::activityDetailPath(qint64 activityId)
 {
     return u"/activities/"_s + QString::number(activityId);

@@ -28,6 +28,8 @@ public:
     [[nodiscard]] static QString creatorDetailPath(
         qint64 creatorId, std::optional<qint64> chatProfileUserId = std::nullopt);
     [[nodiscard]] static QString communityDetailPath(qint64 communityId);
+    [[nodiscard]] static QString communityReportTasksPath(qint64 communityId);
+    [[nodiscard]] static QString communityReportTaskDetailPath(qint64 communityId, qint64 caseId);
     [[nodiscard]] static QString activityDetailPath(qint64 activityId);
     [[nodiscard]] static QString announcementDetailPath(qint64 announcementId);
     [[nodiscard]] static QString publicUserProfilePath(qint64 userId, bool fromChat = false);

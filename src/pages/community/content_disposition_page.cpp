@@ -1,6 +1,5 @@
 #include "pages/community/content_disposition_page.h"
 
-#include "api/community/community_moderation_providers.h"
 #include "api/community/moderation_case.h"
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
@@ -12,15 +11,15 @@
 #include "routes/app_router.h"
 #include "stores/navigation/route_state.h"
 #include "utils/route_navigator.h"
+#include "viewmodels/community/author_disposition_view_model.h"
 
 #include <QVBoxLayout>
 
 ContentDispositionPage::ContentDispositionPage(
     ProviderContainer &container, qint64 caseId, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
-    , m_caseId(caseId)
     , m_router(router)
+    , m_viewModel(std::make_unique<AuthorDispositionViewModel>(container, caseId))
 {
     setObjectName(QStringLiteral("content-disposition-page"));
     auto *layout = new QVBoxLayout(this);
@@ -38,12 +37,10 @@ ContentDispositionPage::ContentDispositionPage(
     options.retryLabel = QStringLiteral("重试");
     m_view = new AsyncBody(options);
     m_view->messageView()->setObjectName(QStringLiteral("content-disposition-error"));
-    connect(m_view, &AsyncBody::retryRequested, this, &ContentDispositionPage::reload);
+    connect(m_view, &AsyncBody::retryRequested, this, [this] { m_viewModel->refresh(); });
     layout->addWidget(m_view, 1);
 
-    container.listen(
-        this, authorDispositionProvider(caseId),
-        [this](const AsyncValue<ModerationCase> &value) { render(value); }, true);
+    m_viewModel->subscribe(this, [this](const AsyncValue<ModerationCase> &value) { render(value); });
 }
 
 ContentDispositionPage::~ContentDispositionPage() = default;
@@ -61,11 +58,6 @@ QWidget *ContentDispositionPage::errorView() const
 QWidget *ContentDispositionPage::currentView() const
 {
     return m_view->currentView();
-}
-
-void ContentDispositionPage::reload()
-{
-    m_container.invalidate(authorDispositionProvider(m_caseId));
 }
 
 void ContentDispositionPage::render(const AsyncValue<ModerationCase> &value)
@@ -88,7 +80,7 @@ void ContentDispositionPage::render(const AsyncValue<ModerationCase> &value)
     auto *body = new ContentDispositionBody(value.value());
     m_body = body;
     m_view->showContent(body);
-    connect(body, &ContentDispositionBody::refreshRequested, this, &ContentDispositionPage::reload);
+    connect(body, &ContentDispositionBody::refreshRequested, this, [this] { m_viewModel->refresh(); });
     connect(body, &ContentDispositionBody::disputeRequested, this, [this](const QString &prefix) {
         if (m_router)
             fireAndForget(ContentDispositionView::openDispute(QPointer<RouteNavigator>(m_router->navigatorOf(this)), prefix));

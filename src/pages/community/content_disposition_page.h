@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class AppRouter;
 class AsyncBody;
+class AuthorDispositionViewModel;
 class ContentDispositionBody;
 class ProviderContainer;
 class QLabel;
@@ -23,6 +26,7 @@ public:
         QWidget *parent = nullptr);
     ~ContentDispositionPage() override;
 
+    [[nodiscard]] AuthorDispositionViewModel *viewModel() const { return m_viewModel.get(); }
     [[nodiscard]] ContentDispositionBody *body() const;
     [[nodiscard]] QWidget *errorView() const;
     [[nodiscard]] QWidget *currentView() const;
@@ -31,11 +35,8 @@ public:
 
 private:
     void render(const AsyncValue<ModerationCase> &value);
-    void reload();
-
-    ProviderContainer &m_container;
-    const qint64 m_caseId;
     QPointer<AppRouter> m_router;
+    std::unique_ptr<AuthorDispositionViewModel> m_viewModel;
     AsyncBody *m_view = nullptr;
     QPointer<ContentDispositionBody> m_body;
 };

@@ -81,8 +81,8 @@ TEST_F(ReportPlatformJourneyTest, APostReportedWithEvidenceShowsInMyReportsWithI
     waitForToast(ReportTargetPage::kFiledToast);
     waitFor([&] { return anyShown<ReportTargetPage>() == nullptr; });
 
-    // 我的举报 is offered by the help page and the report page only with the moderation capability, which the
-    // sample world does not grant: the list is opened by its route.
+    // 我的举报 is offered by the help page and the report page with the moderation capability (the moderation
+    // journey taps it); here the list is opened by its route.
     (void)router()->push(QStringLiteral("/mine/reports"));
     waitFor([&] {
         auto *page = currentPage<MyReportsPage>();

@@ -1,0 +1,148 @@
+#include "pages/community/community_report_task_detail_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_spinner.h"
+#include "components/common/nuvo_toast.h"
+#include "components/community/moderation_reason_sheet.h"
+#include "components/community/moderation_task_card.h"
+#include "components/community/moderation_timeline.h"
+#include "components/community/moderation_view_style.h"
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "viewmodels/community/community_report_task_detail_view_model.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &container, qint64 communityId,
+    qint64 caseId, QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_router(std::move(router))
+    , m_viewModel(std::make_unique<CommunityReportTaskDetailViewModel>(container, communityId, caseId))
+{
+    setObjectName(QStringLiteral("community-report-task-detail-page"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("举报处理详情"));
+    bar->setLeadingTooltip(QStringLiteral("返回"));
+    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+        if (m_router && m_router->currentPage() == this)
+            m_router->pop();
+    });
+    root->addWidget(bar);
+    m_scroll = new NuvoRebuiltScrollArea([this] { return buildContent(); });
+    m_scroll->setObjectName(QStringLiteral("community-report-task-detail-scroll"));
+    root->addWidget(m_scroll, 1);
+
+    container.listen(this, sessionIdentityProvider,
+        [this](const SessionIdentity &identity) { m_viewModel->sessionIdentityChanged(identity); });
+    m_viewModel->subscribe(this, [this](const CommunityReportTaskDetailState &state) { render(state); });
+    fireAndForget(m_viewModel->reload());
+}
+
+CommunityReportTaskDetailPage::~CommunityReportTaskDetailPage() = default;
+
+void CommunityReportTaskDetailPage::render(const CommunityReportTaskDetailState &state)
+{
+    m_scroll->rebuild();
+    if (state.messageSerial != m_shownMessage) {
+        m_shownMessage = state.messageSerial;
+        NuvoToast::show(this, state.message, state.messageIsError ? NuvoToastType::Error : NuvoToastType::Success);
+    }
+}
+
+QWidget *CommunityReportTaskDetailPage::buildContent()
+{
+    const ModerationViewStyle &s = ModerationViewStyle::standard();
+    const CommunityReportTaskDetailState &state = m_viewModel->state();
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("community-report-task-detail-column"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(s.bodyPadding + m_side, s.bodyPadding, s.bodyPadding + m_side, s.bodyPadding);
+    layout->setSpacing(s.cardGap);
+    m_hide = nullptr;
+    m_refer = nullptr;
+    if (state.loading) {
+        auto *spinner = new NuvoSpinner(s.spinnerSize, s.spinnerStroke, s.accent);
+        spinner->setObjectName(QStringLiteral("community-report-task-detail-loading"));
+        layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    }
+    if (state.error) {
+        auto *message = new QLabel(*state.error);
+        message->setObjectName(QStringLiteral("community-report-task-detail-error"));
+        message->setWordWrap(true);
+        message->setAlignment(Qt::AlignCenter);
+        message->setFont(s.line.font);
+        layout->addWidget(message);
+        auto *retry = new QPushButton(QStringLiteral("重试"));
+        retry->setObjectName(QStringLiteral("community-report-task-detail-retry"));
+        NuvoTheme::setButtonKind(retry, NuvoButtonKind::Text);
+        connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->reload()); });
+        layout->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    if (state.moderationCase && !state.sessionChanged) {
+        layout->addWidget(new ModerationTaskCard(*state.moderationCase, ModerationTaskCard::Kind::Detail));
+        layout->addWidget(new ModerationTimeline(*state.moderationCase));
+        if (state.answerable()) {
+            m_hide = new QPushButton(QStringLiteral("临时隐藏并提交平台"));
+            m_hide->setObjectName(QStringLiteral("community-report-task-hide"));
+            NuvoTheme::setButtonKind(m_hide, NuvoButtonKind::Filled);
+            m_refer = new QPushButton(QStringLiteral("交由平台判断"));
+            m_refer->setObjectName(QStringLiteral("community-report-task-refer"));
+            NuvoTheme::setButtonKind(m_refer, NuvoButtonKind::Outlined);
+            for (QPushButton *button : { m_hide.data(), m_refer.data() }) {
+                button->setEnabled(!state.submitting);
+                layout->addWidget(button);
+            }
+            connect(m_hide, &QPushButton::clicked, this, [this] { answer(QStringLiteral("hide")); });
+            connect(m_refer, &QPushButton::clicked, this, [this] { answer(QStringLiteral("refer")); });
+            auto *caution = new QLabel(QStringLiteral("临时隐藏不代表平台认定违规，账号不会因此自动受罚。"));
+            caution->setObjectName(QStringLiteral("community-report-task-caution"));
+            caution->setWordWrap(true);
+            caution->setFont(s.grey.font);
+            caution->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.grey.color)));
+            layout->addWidget(caution);
+        }
+    }
+    layout->addStretch(1);
+    return column;
+}
+
+void CommunityReportTaskDetailPage::resizeEvent(QResizeEvent *event)
+{
+    // A wide window keeps the cards and the answers in a centred column.
+    const ModerationViewStyle &s = ModerationViewStyle::standard();
+    const int side = std::max(0, (event->size().width() - s.maxColumnWidth) / 2);
+    if (side != m_side) {
+        m_side = side;
+        if (QWidget *column = m_scroll->widget(); column && column->layout())
+            column->layout()->setContentsMargins(s.bodyPadding + side, s.bodyPadding, s.bodyPadding + side, s.bodyPadding);
+    }
+    QWidget::resizeEvent(event);
+}
+
+void CommunityReportTaskDetailPage::answer(const QString &action)
+{
+    const QPointer<CommunityReportTaskDetailPage> self(this);
+    fireAndForget(m_viewModel->answer(action, [self](bool hide) -> QCoro::Task<std::optional<ReportTaskAnswerReason>> {
+        if (!self)
+            co_return std::nullopt;
+        ModerationReasonSheetOptions options;
+        options.hide = hide;
+        auto asking = showCommunityModerationReason(self, options);
+        const std::optional<ModerationReasonChoice> choice = co_await std::move(asking);
+        if (!choice)
+            co_return std::nullopt;
+        co_return ReportTaskAnswerReason { choice->code, choice->note };
+    }));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class AppRouter;
+class CommunityReportTaskDetailViewModel;
+class NuvoRebuiltScrollArea;
+class ProviderContainer;
+class QPushButton;
+struct CommunityReportTaskDetailState;
+
+// "/communities/:community_id/report-tasks/:case_id": one report task with its history, and its answers
+// while it waits for the community: hide and hand to the platform, or hand over unchanged.
+class CommunityReportTaskDetailPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // The container must outlive the page.
+    CommunityReportTaskDetailPage(ProviderContainer &container, qint64 communityId, qint64 caseId,
+        QPointer<AppRouter> router, QWidget *parent = nullptr);
+    ~CommunityReportTaskDetailPage() override;
+
+    [[nodiscard]] CommunityReportTaskDetailViewModel *viewModel() const { return m_viewModel.get(); }
+    // The answer buttons, null while the task cannot be answered.
+    [[nodiscard]] QPushButton *hideButton() const { return m_hide; }
+    [[nodiscard]] QPushButton *referButton() const { return m_refer; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    [[nodiscard]] QWidget *buildContent();
+    void render(const CommunityReportTaskDetailState &state);
+    void answer(const QString &action);
+
+    QPointer<AppRouter> m_router;
+    std::unique_ptr<CommunityReportTaskDetailViewModel> m_viewModel;
+    NuvoRebuiltScrollArea *m_scroll = nullptr;
+    QPointer<QPushButton> m_hide;
+    QPointer<QPushButton> m_refer;
+    quint64 m_shownMessage = 0;
+    // Added on either side of the column on a wide window.
+    int m_side = 0;
+};
