@@ -198,7 +198,9 @@ TEST_F(CreatorContentPlatformJourneyTest, ACreatorFiltersHidesAPostAndDeletesACo
     QTest::mouseClick(comments->filterBar()->strip()->tab(0), Qt::LeftButton);
     waitFor([&] { return !page->comments()->state().processed; });
 
-    // Hiding another user's post: the reason sheet, the confirmation, the hold handed to the platform.
+    // Hiding another user's post: the reason sheet, the confirmation, the hold handed to the platform. The
+    // deletion's toast has gone first, so the pictures show the sheet and the dialog alone.
+    waitFor([] { return toastText().isEmpty(); });
     showTab(page, 0);
     CreatorCommentsPage *posts = page->tab(0);
     waitLoaded(*page->posts());
