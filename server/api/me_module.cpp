@@ -2,6 +2,7 @@
 
 #include "api/cobo_id_resource.h"
 #include "api/creator_application_resource.h"
+#include "api/creator_content_resource.h"
 #include "api/creator_homepage_resource.h"
 #include "api/creator_manager_resource.h"
 #include "api/creator_settings_resource.h"
@@ -103,6 +104,7 @@ void MeModule::registerRoutes(ServerContext &context)
     MeProfileResource::registerRoutes(context, *m_interests, *m_options, *m_assets);
     CoboIdResource::registerRoutes(context);
     CreatorManagerResource::registerRoutes(context);
+    CreatorContentResource::registerRoutes(context);
     CreatorSettingsResource::registerRoutes(context, *m_interests);
     CreatorApplicationResource::registerRoutes(context, *m_interests, *m_assets);
     CreatorHomepageResource::registerRoutes(context, *m_assets);

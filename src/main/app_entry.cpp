@@ -45,6 +45,7 @@
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
+#include "pages/mine/creator_content_routes.h"
 #include "pages/user/public_user_profile_page.h"
 #include "platform/storage/app_paths.h"
 #include "providers/provider_container.h"
@@ -79,6 +80,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("mine-notifications"), &NotificationSettingsRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("mine-account"), &MineAccountRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("creator-settings"), &CreatorSettingsRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("creator-content"), &CreatorContentRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("notification-center"), &NotificationCenterPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);

@@ -256,6 +256,11 @@ void paintShapes(QPainter &painter, NuvoIconShape shape, const QColor &color)
         strokePath(painter, color, line, circlePath({ 12, 8 }, 3.8));
         strokePath(painter, color, line, shouldersPath(4.5, 19.5, 14, 20.5, false));
         break;
+    case NuvoIconShape::PersonOff:
+        strokePath(painter, color, line, circlePath({ 12, 8 }, 3.8));
+        strokePath(painter, color, line, shouldersPath(4.5, 19.5, 14, 20.5, false));
+        drawPolyline(painter, color, line, { { 4, 4 }, { 20, 20 } });
+        break;
     case NuvoIconShape::PersonFilled:
         fillPath(painter, color, circlePath({ 12, 8 }, 4));
         fillPath(painter, color, shouldersPath(4.5, 19.5, 13.6, 20.5, true));

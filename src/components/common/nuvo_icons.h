@@ -54,6 +54,7 @@ enum class NuvoIconShape {
     Hourglass, // waiting for a review
     RemoveCircle, // a circle with a bar: removed or deleted
     Calendar, // a calendar sheet with two rings: bookings and dates
+    PersonOff, // a person struck through: an identity that is not in force
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

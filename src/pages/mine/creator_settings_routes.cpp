@@ -1,5 +1,6 @@
 #include "pages/mine/creator_settings_routes.h"
 
+#include "pages/mine/creator_access_gate.h"
 #include "pages/mine/creator_managers_page.h"
 #include "pages/mine/creator_settings_page.h"
 #include "routes/app_router.h"
@@ -25,8 +26,9 @@ template<typename Build> void addCreatorPage(AppRouter &router, const char *patt
 void CreatorSettingsRoutes::registerPages(AppRouter &router, ProviderContainer &container)
 {
     ProviderContainer *providers = &container;
-    addCreatorPage(router, "/mine/creator-settings",
-        [providers](MinePageNavigation nav) { return new CreatorSettingsPage(*providers, std::move(nav)); });
+    addCreatorPage(router, "/mine/creator-settings", [providers](MinePageNavigation nav) {
+        return new CreatorAccessGate(*providers, nav, [providers, nav] { return new CreatorSettingsPage(*providers, nav); });
+    });
     addCreatorPage(router, "/mine/creator-managers",
         [providers](MinePageNavigation nav) { return new CreatorManagersPage(*providers, std::move(nav), false); });
     addCreatorPage(router, "/mine/community-management",

@@ -6,6 +6,7 @@
 #include "pages/mine/blocked_users_page.h"
 #include "pages/mine/change_password_page.h"
 #include "pages/mine/cover_crop_page.h"
+#include "pages/mine/creator_access_gate.h"
 #include "pages/mine/creator_application_page.h"
 #include "pages/mine/creator_homepage_page.h"
 #include "pages/mine/creator_homepage_settings_page.h"
@@ -58,10 +59,11 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
         return new CreatorApplicationPage(*providers, std::move(nav));
     });
     add(router, "/mine/creator-homepage", [providers](MinePageNavigation nav, const RouteState &) {
-        return new CreatorHomepagePage(*providers, std::move(nav));
+        return new CreatorAccessGate(*providers, nav, [providers, nav] { return new CreatorHomepagePage(*providers, nav); });
     });
     add(router, "/mine/creator-homepage-settings", [providers](MinePageNavigation nav, const RouteState &) {
-        return new CreatorHomepageSettingsPage(*providers, std::move(nav));
+        return new CreatorAccessGate(
+            *providers, nav, [providers, nav] { return new CreatorHomepageSettingsPage(*providers, nav); });
     });
     add(router, CoverCropPage::kLocation, [](MinePageNavigation nav, const RouteState &state) -> QWidget * {
         if (!state.extra.canConvert<CoverCropRequest>())

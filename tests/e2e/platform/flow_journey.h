@@ -4,6 +4,7 @@
 #include "components/common/nuvo_toast_message.h"
 #include "e2e/platform/platform_journey.h"
 #include "main/app_provider_scope.h"
+#include "pages/mine/creator_access_gate.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
@@ -127,7 +128,13 @@ protected:
     template<typename W>
     [[nodiscard]] W *currentPage() const
     {
-        return qobject_cast<W *>(router()->currentPage());
+        QWidget *page = router()->currentPage();
+        if (W *shown = qobject_cast<W *>(page))
+            return shown;
+        // A creator-only screen is shown inside its access gate once the gate lets it through.
+        if (auto *gate = qobject_cast<CreatorAccessGate *>(page))
+            return gate->current() == gate->child() ? qobject_cast<W *>(gate->child()) : nullptr;
+        return nullptr;
     }
 
     // The back button ("返回") of the page on screen.

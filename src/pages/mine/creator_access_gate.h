@@ -1,0 +1,47 @@
+#pragma once
+
+#include "pages/mine/mine_page_navigation.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CreatorAccessGateViewModel;
+class ProviderContainer;
+class QPushButton;
+class QStackedLayout;
+
+// Shows a creator-only screen only while the signed-in user's creator identity is in force: the screen itself
+// (made the first time it may show), a spinner while the own profile loads, or the refusal with "返回我的".
+class CreatorAccessGate final : public QWidget {
+    Q_OBJECT
+
+public:
+    using ChildFactory = std::function<QWidget *()>;
+
+    // The container must outlive the gate.
+    CreatorAccessGate(ProviderContainer &container, MinePageNavigation navigation, ChildFactory child,
+        QWidget *parent = nullptr);
+    ~CreatorAccessGate() override;
+
+    [[nodiscard]] CreatorAccessGateViewModel *viewModel() const { return m_viewModel.get(); }
+    // The screen once made; null before.
+    [[nodiscard]] QWidget *child() const { return m_child; }
+    [[nodiscard]] QWidget *refusal() const { return m_refusal; }
+    [[nodiscard]] QWidget *spinner() const { return m_spinner; }
+    [[nodiscard]] QWidget *current() const;
+
+private:
+    void render();
+    [[nodiscard]] QWidget *buildRefusal();
+
+    MinePageNavigation m_navigation;
+    ChildFactory m_factory;
+    std::unique_ptr<CreatorAccessGateViewModel> m_viewModel;
+    QStackedLayout *m_stack = nullptr;
+    QPointer<QWidget> m_child;
+    QWidget *m_refusal = nullptr;
+    QWidget *m_spinner = nullptr;
+};

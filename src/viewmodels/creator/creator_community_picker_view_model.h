@@ -1,0 +1,45 @@
+#pragma once
+
+#include "api/mine/managed_community.h"
+#include "providers/state_holder.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class CreatorCommentRepository;
+class ProviderContainer;
+
+struct CreatorCommunityPickerState final {
+    QList<ManagedCommunity> communities;
+    std::optional<QString> nextCursor;
+    std::optional<QString> error;
+    bool loading = false;
+    bool hasMore = true;
+
+    friend bool operator==(const CreatorCommunityPickerState &, const CreatorCommunityPickerState &) = default;
+};
+
+// The communities a creator's content can be filtered by, page after page, for the picker dialog. A load is
+// refused while one runs; a result of another account is dropped.
+class CreatorCommunityPickerViewModel final : public StateHolder<CreatorCommunityPickerState> {
+    Q_OBJECT
+
+public:
+    static constexpr const char16_t *kLoadFailed = u"加载失败";
+
+    // The container must outlive the holder.
+    CreatorCommunityPickerViewModel(ProviderContainer &container, std::optional<qint64> creatorId);
+    ~CreatorCommunityPickerViewModel() override;
+
+    // The next page (the first one the first time); never fails.
+    [[nodiscard]] QCoro::Task<void> load();
+
+private:
+    ProviderContainer &m_container;
+    std::optional<qint64> m_creatorId;
+    std::shared_ptr<CreatorCommentRepository> m_repository;
+};
