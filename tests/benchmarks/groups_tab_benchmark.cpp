@@ -14,6 +14,7 @@
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
+#include "routes/app_router.h"
 #include "stores/paging/paged_collection.h"
 #include "support/fake_api_server.h"
 #include "utils/clock.h"

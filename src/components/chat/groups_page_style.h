@@ -30,7 +30,7 @@ struct GroupsPageStyle final {
     int sheetCornerRadius = 16;
     int sheetPadding = 20;
     int sheetGap = 12;
-    int fieldHeight = 44;
+    int fieldHeight = 52;
     int buttonHeight = 44;
     NuvoTextStyle sheetTitle;
     NuvoTextStyle explanation;

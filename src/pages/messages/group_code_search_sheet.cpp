@@ -16,7 +16,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,13 +55,18 @@ public:
         m_name->setMaximumHeight(QFontMetrics(s.resultName.font).lineSpacing() * 2 + 2);
         m_subtitle = groupCodeSheetLabel(QString(), s.resultSubtitle, this);
         m_subtitle->setObjectName(QStringLiteral("group-code-search-result-subtitle"));
+        // Two lines of its own ("… 人 · …" and "查看社群详情"): its height does not hang on the width.
+        m_subtitle->setWordWrap(false);
         texts->addWidget(m_name);
         texts->addWidget(m_subtitle);
         row->addLayout(texts, 1);
         auto *chevron = new QLabel(this);
         chevron->setPixmap(NuvoIcons::icon(NuvoIconShape::ChevronRight, s.explanation.color, 16).pixmap(16, 16));
         row->addWidget(chevron);
-        setMinimumHeight(s.resultAvatar + 2 * s.resultPadding);
+        // Room for a name on two lines above the two lines of the subtitle.
+        const int lines = 2 * QFontMetrics(s.resultName.font).lineSpacing()
+            + 2 * QFontMetrics(s.resultSubtitle.font).lineSpacing();
+        setMinimumHeight(std::max(s.resultAvatar, lines) + 2 * s.resultPadding);
     }
 
     void setGroup(const ChatGroupSummary &group)
@@ -97,7 +105,8 @@ private:
     QLabel *m_subtitle = nullptr;
 };
 
-QWidget *groupCodeSheetContent(GroupCodeSearchViewModel *viewModel, QLineEdit *field, std::function<void(qint64)> close)
+QWidget *groupCodeSheetContent(
+    NuvoTextInputSheet *owner, GroupCodeSearchViewModel *viewModel, QLineEdit *field, std::function<void(qint64)> close)
 {
     const GroupsPageStyle &s = GroupsPageStyle::standard();
     auto *content = new QWidget;
@@ -147,7 +156,8 @@ QWidget *groupCodeSheetContent(GroupCodeSearchViewModel *viewModel, QLineEdit *f
         if (const std::optional<qint64> id = holder->chooseResult())
             close(*id);
     };
-    viewModel->subscribe(content, [button, message, tile](const GroupCodeSearchState &state) {
+    const QPointer<NuvoTextInputSheet> sheet(owner);
+    viewModel->subscribe(content, [sheet, button, message, tile](const GroupCodeSearchState &state) {
         button->setEnabled(!state.isSearching);
         button->setText(state.isSearching ? QStringLiteral("正在查找…") : QStringLiteral("搜索"));
         message->setVisible(state.message.has_value());
@@ -155,6 +165,12 @@ QWidget *groupCodeSheetContent(GroupCodeSearchViewModel *viewModel, QLineEdit *f
         tile->setVisible(state.result.has_value());
         if (state.result)
             tile->setGroup(*state.result);
+        // The sheet grows with the message and the result.
+        if (sheet)
+            QTimer::singleShot(0, sheet, [sheet] {
+                if (sheet)
+                    sheet->refitContent();
+            });
     });
     return content;
 }
@@ -170,9 +186,9 @@ QCoro::Task<std::optional<qint64>> showGroupCodeSearchSheet(
     options.topCornerRadius = s.sheetCornerRadius;
     auto showing = showTextInputBottomSheet<qint64>(
         context,
-        [isCurrent, repository](NuvoTextInputSheet *, QLineEdit *field, std::function<void(qint64)> close) -> QWidget * {
+        [isCurrent, repository](NuvoTextInputSheet *sheet, QLineEdit *field, std::function<void(qint64)> close) -> QWidget * {
             auto *viewModel = new GroupCodeSearchViewModel(repository, isCurrent);
-            return groupCodeSheetContent(viewModel, field, std::move(close));
+            return groupCodeSheetContent(sheet, viewModel, field, std::move(close));
         },
         s.sheetSurface, options);
     co_return co_await std::move(showing);

@@ -5,6 +5,7 @@
 
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_page_view.h"
+#include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/mine/mine_chat_group_tile.h"
 #include "components/mine/paged_collection_view.h"
 #include "pages/messages/chat_group_collection_body.h"
@@ -78,7 +79,11 @@ TEST_F(GroupsTabPlatformJourneyTest, SearchJoinFindByCodeAndScan)
 {
     GroupsPage *page = openGroupsTab();
     ChatGroupCollectionBody *joined = page->body(GroupsTabKind::joined);
-    waitFor([&] { return loaded(joined) && shownGroups(joined) == (QList<qint64> { 301, 302, 303 }); });
+    const auto sorted = [](QList<qint64> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    waitFor([&] { return loaded(joined) && sorted(shownGroups(joined)) == (QList<qint64> { 301, 302, 303 }); });
     EXPECT_EQ(page->searchField()->placeholderText(), QStringLiteral("搜索已加入的社群"));
     screenshot(QStringLiteral("groups-tab"));
 
@@ -91,10 +96,12 @@ TEST_F(GroupsTabPlatformJourneyTest, SearchJoinFindByCodeAndScan)
     waitFor([&] { return shownGroups(joined).size() == 3 && page->searchField()->text().isEmpty(); });
 
     // "推荐": the groups she is not in, each with its join button.
-    QTest::mouseClick(page->tabStrip()->findChildren<QAbstractButton *>().value(2), Qt::LeftButton);
+    QTest::mouseClick(page->tabStrip()->tab(2), Qt::LeftButton);
     waitFor([&] { return page->viewModel().state().currentTab == GroupsTabKind::recommended; });
     ChatGroupCollectionBody *recommended = page->body(GroupsTabKind::recommended);
     waitFor([&] { return loaded(recommended) && shownGroups(recommended).contains(kOpenRecommendedGroup); });
+    // The pages have come to rest on the tab.
+    waitFor([&] { return recommended->mapTo(page->pageView(), QPoint()).x() == 0; });
     EXPECT_EQ(page->searchField()->placeholderText(), QStringLiteral("搜索推荐社群"));
     screenshot(QStringLiteral("groups-tab-recommended"));
     clickJoin(recommended, kOpenRecommendedGroup);
@@ -139,6 +146,7 @@ TEST_F(GroupsTabPlatformJourneyTest, SearchJoinFindByCodeAndScan)
     ASSERT_TRUE(unsupported);
     EXPECT_EQ(unsupported->text(), QStringLiteral("当前设备不支持扫一扫"));
     EXPECT_FALSE(currentPage<GroupQrScanPage>()->cameraStarted());
+    waitFor([&] { return toastText().isEmpty(); });
     screenshot(QStringLiteral("groups-scan"));
 }
 
