@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,8 +37,10 @@ using testsupport::RecordedRequest;
 
 constexpr int kGroupsBenchDefault = 1000;
 constexpr int kGroupsBenchPageSize = 50;
-constexpr double kGroupsBenchMeanGoalMs = 4;
-constexpr double kGroupsBenchWorstGoalMs = 16;
+// Painted rows with composite avatars, pills and buttons against plain text rows: the goals are ratios to the plain
+// list's frames on the same machine, as an absolute frame time says more about the machine than about the list.
+constexpr double kGroupsBenchMeanGoalRatio = 2;
+constexpr double kGroupsBenchWorstGoalRatio = 3;
 constexpr double kGroupsBenchLoadGoalMs = 5000;
 
 Json groupsBenchPage(int page, int groups)
@@ -81,6 +84,7 @@ bool groupsBenchUntil(const std::function<bool()> &condition, int timeoutMs = 12
 struct GroupsBenchScroll {
     double meanMs = 0;
     double worstMs = 0;
+    double paintMeanMs = 0; // of which the repaint of the viewport
     int frames = 0;
 };
 
@@ -90,24 +94,30 @@ GroupsBenchScroll groupsBenchScroll(QAbstractItemView *list)
     const int step = std::max(1, list->viewport()->height() / 2);
     GroupsBenchScroll figures;
     double total = 0;
+    double paintTotal = 0;
     for (int value = 0; value <= bar->maximum(); value += step) {
         QElapsedTimer frame;
         frame.start();
         bar->setValue(value);
+        QElapsedTimer paint;
+        paint.start();
         list->viewport()->repaint();
+        paintTotal += groupsBenchMs(paint);
         const double ms = groupsBenchMs(frame);
         figures.worstMs = std::max(figures.worstMs, ms);
         total += ms;
         ++figures.frames;
     }
     figures.meanMs = total / std::max(1, figures.frames);
+    figures.paintMeanMs = paintTotal / std::max(1, figures.frames);
     return figures;
 }
 
-void groupsBenchLine(const char *what, double ms, double goalMs, double baselineMs)
+void groupsBenchLine(const char *what, double ms, double goalRatio, double baselineMs)
 {
-    std::printf("  %-28s %9.3f ms   goal <= %6.0f ms   baseline %9.3f ms   ratio %6.1fx\n", what, ms, goalMs,
-        baselineMs, baselineMs > 0 ? ms / baselineMs : 0.0);
+    const double ratio = baselineMs > 0 ? ms / baselineMs : 0.0;
+    std::printf("  %-28s %9.3f ms   baseline %9.3f ms   ratio %5.1fx   goal <= %.1fx %s\n", what, ms, baselineMs, ratio,
+        goalRatio, ratio <= goalRatio ? "met" : "missed");
 }
 
 } // namespace
@@ -172,6 +182,9 @@ int main(int argc, char **argv)
     const double loadAllMs = groupsBenchMs(timer);
     list->verticalScrollBar()->setValue(0);
     const GroupsBenchScroll figures = groupsBenchScroll(list);
+    // Again over rows painted before: the delegate draws them from its row cache (the last 256 rows).
+    list->verticalScrollBar()->setValue(0);
+    const GroupsBenchScroll again = groupsBenchScroll(list);
 
     // The baseline: the same names in a plain list view of the same size.
     QStringList names;
@@ -181,17 +194,25 @@ int main(int argc, char **argv)
     QListView plain;
     plain.setModel(&plainModel);
     plain.setUniformItemSizes(true);
+    plain.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     plain.resize(440, 844 - 100);
     plain.show();
-    groupsBenchUntil([&] { return plain.isVisible(); });
+    groupsBenchUntil([&] {
+        return plain.windowHandle() && plain.windowHandle()->isExposed() && plain.verticalScrollBar()->maximum() > 0;
+    });
     const GroupsBenchScroll baseline = groupsBenchScroll(&plain);
 
     std::printf("groups tab: %d groups in %d pages of %d (baseline: a QListView over a QStringListModel)\n", rows(),
         pagesAnswered, kGroupsBenchPageSize);
     std::printf("  first page on screen          %9.1f ms\n", firstPageMs);
-    groupsBenchLine("every page by scrolling", loadAllMs, kGroupsBenchLoadGoalMs, 0);
-    groupsBenchLine("scroll frame, mean", figures.meanMs, kGroupsBenchMeanGoalMs, baseline.meanMs);
-    groupsBenchLine("scroll frame, worst", figures.worstMs, kGroupsBenchWorstGoalMs, baseline.worstMs);
+    std::printf("  every page by scrolling       %9.1f ms   goal <= %.0f ms %s\n", loadAllMs, kGroupsBenchLoadGoalMs,
+        loadAllMs <= kGroupsBenchLoadGoalMs ? "met" : "missed");
+    groupsBenchLine("scroll frame, mean", figures.meanMs, kGroupsBenchMeanGoalRatio, baseline.meanMs);
+    groupsBenchLine("scroll frame, worst", figures.worstMs, kGroupsBenchWorstGoalRatio, baseline.worstMs);
+    groupsBenchLine("scroll again, mean", again.meanMs, kGroupsBenchMeanGoalRatio, baseline.meanMs);
+    groupsBenchLine("scroll again, worst", again.worstMs, kGroupsBenchWorstGoalRatio, baseline.worstMs);
+    std::printf("  of a frame, the repaint: mean %.3f ms (again %.3f ms, baseline %.3f ms)\n", figures.paintMeanMs,
+        again.paintMeanMs, baseline.paintMeanMs);
     std::printf("  scroll frames: %d (baseline %d)\n", figures.frames, baseline.frames);
     return 0;
 }

@@ -83,10 +83,54 @@ QSize MineChatGroupTile::sizeHint(const QStyleOptionViewItem &option, const QMod
 void MineChatGroupTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const std::optional<MineChatGroupTileContent> content = contentOf(index);
-    if (!content)
+    if (!content || option.rect.isEmpty())
         return;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = rowKey(*content, option.rect.size(), ratio);
+    if (const QPixmap *cached = m_rows.object(key)) {
+        painter->drawPixmap(option.rect.topLeft(), *cached);
+        return;
+    }
+    auto *pixmap = new QPixmap(option.rect.size() * ratio);
+    pixmap->setDevicePixelRatio(ratio);
+    pixmap->fill(Qt::transparent);
+    {
+        QPainter rowPainter(pixmap);
+        paintRow(rowPainter, QRect(QPoint(0, 0), option.rect.size()), *content);
+    }
+    painter->drawPixmap(option.rect.topLeft(), *pixmap);
+    m_rows.insert(key, pixmap);
+}
+
+QString MineChatGroupTile::rowKey(const MineChatGroupTileContent &content, const QSize &size, qreal ratio) const
+{
+    const ChatGroupSummary &group = content.group;
+    QString key = QString::number(group.id) + u'|' + QString::number(size.width()) + u'x'
+        + QString::number(size.height()) + u'@' + QString::number(ratio) + u'|' + title(content) + u'|'
+        + (showsRolePill(content) ? group.myRole : QString()) + u'|' + MineCollectionText::chatGroupSummaryMeta(group)
+        + u'|' + joinLabel(content).value_or(QString()) + u'|' + (m_busy.contains(group.id) ? u'b' : u'-');
+    // The pictures shown: the group's own once loaded, and each member's picture or letter.
+    const QString image = Text::trim(group.avatarUrl);
+    const bool groupImage = m_images && !image.isEmpty()
+        && !m_images->remote(image, GroupCompositeAvatar::groupImageDecodeSize()).isNull();
+    key += groupImage ? u'I' : u'-';
+    if (!groupImage) {
+        for (const ChatGroupAvatarMember &member : group.avatarMembers.mid(0, GroupCompositeAvatar::kMaxMembers)) {
+            const QString address = Text::trim(member.avatarUrl);
+            const bool ready = m_images && !address.isEmpty()
+                && !m_images->remote(address, GroupCompositeAvatar::memberImageDecodeSize()).isNull();
+            key += ready ? QString(QStringLiteral("|*") + address)
+                         : QString(u'|' + (m_names ? m_names(member) : member.nickname));
+        }
+    }
+    return key;
+}
+
+void MineChatGroupTile::paintRow(QPainter &target, const QRect &row, const MineChatGroupTileContent &rowContent) const
+{
+    const MineChatGroupTileContent *content = &rowContent;
+    QPainter *painter = &target;
     const MineCollectionStyle &s = MineCollectionStyle::standard();
-    const QRect row = option.rect;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillRect(row, s.rowBackground);

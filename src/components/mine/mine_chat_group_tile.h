@@ -2,6 +2,8 @@
 
 #include "models/chat/chat_group_summary.h"
 
+#include <QCache>
+#include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
 
@@ -62,9 +64,14 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] std::optional<MineChatGroupTileContent> contentOf(const QModelIndex &index) const;
+    // Everything a painted row depends on, so a row comes back from the cache only while it would look the same.
+    [[nodiscard]] QString rowKey(const MineChatGroupTileContent &content, const QSize &size, qreal ratio) const;
+    void paintRow(QPainter &painter, const QRect &row, const MineChatGroupTileContent &content) const;
 
     ContentSource m_content;
     MessageTimelineImages *m_images = nullptr;
     NameSource m_names;
     QSet<qint64> m_busy;
+    // Rows painted lately, as pixmaps: scrolling back over them draws each with one copy.
+    mutable QCache<QString, QPixmap> m_rows { 256 };
 };
