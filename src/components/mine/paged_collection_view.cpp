@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -177,6 +178,13 @@ PagedCollectionView::PagedCollectionView(std::shared_ptr<PagedCollection> collec
             fireAndForget(collection->reload(false, true), pagedCollectionViewIgnore);
     });
 
+    // F5 is the desktop's pull-to-refresh: the rows stay while the list reloads.
+    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [weak] {
+        if (const std::shared_ptr<PagedCollection> collection = weak.lock())
+            fireAndForget(collection->reload(false, true), pagedCollectionViewIgnore);
+    });
     connect(m_footer, &MineCollectionFooter::loadMoreRequested, this,
         [this] { fireAndForget(m_collection->loadMore(), pagedCollectionViewIgnore); });
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
