@@ -1,5 +1,6 @@
 #include "components/mine/mine_chat_group_tile.h"
 #include "components/mine/mine_collection_text.h"
+#include "components/mine/mine_pill.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,17 @@ TEST(MineChatGroupTileTest, RolePillTitleAndJoinButtonFollowTheGroup)
     }
     EXPECT_EQ(MineChatGroupTile::rolePill(QStringLiteral("unknown")).text, QStringLiteral("待同步"));
     EXPECT_EQ(MineChatGroupTile::rolePill(QStringLiteral("guest")).text, QStringLiteral("成员"));
+}
+
+TEST(MinePillTest, ABlankPillShowsNothingAndALongOneIsCut)
+{
+    MinePill pill(QStringLiteral("  "));
+    EXPECT_TRUE(pill.isHidden());
+    pill.setPillText(QStringLiteral(" 摄影后期与器材交流的长长长长长长长长标签 "));
+    EXPECT_TRUE(pill.isVisible());
+    EXPECT_EQ(pill.pillText(), QStringLiteral("摄影后期与器材交流的长长长长长长长长标签"));
+    EXPECT_NE(pill.text(), pill.pillText());
+    EXPECT_LE(pill.width(), 88);
 }
 
 } // namespace
