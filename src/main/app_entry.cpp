@@ -34,6 +34,8 @@
 #include "pages/messages/chat_group_management_page.h"
 #include "pages/messages/group_notice_page.h"
 #include "pages/messages/group_owner_selection_page.h"
+#include "pages/messages/group_qr_scan_page.h"
+#include "pages/messages/groups_page.h"
 #include "pages/messages/messages_page.h"
 #include "pages/messages/new_friends_page.h"
 #include "pages/messages/notification_center_page.h"
@@ -90,6 +92,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-detail"), &ChatGroupDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-management"), &ChatGroupManagementPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-owner-selection"), &GroupOwnerSelectionPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("groups"), &GroupsPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("group-qr-scan"), &GroupQrScanPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("discover"), &DiscoverPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("treasure-creators"), &TreasureCreatorsPage::registerPages);
