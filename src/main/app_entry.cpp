@@ -27,7 +27,9 @@
 #include "pages/messages/c2c_chat_settings_page.h"
 #include "pages/messages/add_friend_page.h"
 #include "pages/messages/conversation_page.h"
+#include "pages/messages/create_chat_group_page.h"
 #include "pages/messages/group_notice_page.h"
+#include "pages/messages/invite_chat_group_friends_page.h"
 #include "pages/messages/messages_page.h"
 #include "pages/messages/new_friends_page.h"
 #include "pages/messages/notification_center_page.h"
@@ -79,6 +81,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("activities"), &ActivityRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-invitations"), &GroupNoticePage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("create-chat-group"), &CreateChatGroupPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("invite-chat-group-friends"), &InviteChatGroupFriendsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("discover"), &DiscoverPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("treasure-creators"), &TreasureCreatorsPage::registerPages);
