@@ -18,6 +18,7 @@
 namespace {
 
 using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
 using testsupport::runTask;
 using testsupport::runUntil;
 
