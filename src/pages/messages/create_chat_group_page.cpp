@@ -174,6 +174,10 @@ void CreateChatGroupPage::buildContent(QWidget *content)
     m_search->setObjectName(QStringLiteral("create_chat_group_search"));
     nuvoInputDecoration(QStringLiteral("搜索好友"), QStringLiteral("搜索好友")).applyTo(m_search);
     m_search->setFrame(false);
+    // The card is the field's box: the line edit draws neither the theme's underline nor its padding.
+    m_search->setStyleSheet(QStringLiteral("QLineEdit#%1, QLineEdit#%1:focus { background: transparent; border: none;"
+                                           " padding: 0; margin: 0; }")
+                                .arg(m_search->objectName()));
     searchRow->addWidget(m_search, 1);
     m_clearSearch = new QToolButton(searchBox);
     m_clearSearch->setObjectName(QStringLiteral("create_chat_group_search_clear"));

@@ -185,6 +185,9 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
     } catch (...) {
         failure = std::current_exception();
     }
+    // A page closed while its load was in flight fails the load; nothing of it is left to recover.
+    if (!self)
+        co_return;
     if (failure) {
         auto recovering = recoverFromLoadFailure(failure, generation);
         co_await std::move(recovering);
