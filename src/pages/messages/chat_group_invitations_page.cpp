@@ -111,7 +111,13 @@ ChatGroupInvitationsPage::~ChatGroupInvitationsPage() = default;
 QWidget *ChatGroupInvitationsPage::buildTab(int index)
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    // On a wide window the lists keep the pickers' width, in the middle.
+    auto *frame = new QWidget;
+    auto *centred = new QHBoxLayout(frame);
+    centred->setContentsMargins(0, 0, 0, 0);
     auto *tab = new QWidget;
+    tab->setMaximumWidth(style.contentMaxWidth);
+    centred->addWidget(tab);
     auto *column = new QVBoxLayout(tab);
     column->setContentsMargins(style.pageInset, style.pageInset, style.pageInset, 0);
     column->setSpacing(style.gap);
@@ -181,7 +187,7 @@ QWidget *ChatGroupInvitationsPage::buildTab(int index)
     }
     (incoming ? m_viewModel->incoming() : m_viewModel->outgoing())->start();
     render(m_viewModel->state());
-    return tab;
+    return frame;
 }
 
 QWidget *ChatGroupInvitationsPage::cardFrame(const ChatGroupInvitationSummary &invitation, const QString &name,
