@@ -2,10 +2,13 @@
 
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/client/api_exception.h"
+#include "api/media/image_upload_providers.h"
+#include "api/media/image_upload_repository.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
@@ -15,6 +18,8 @@
 #include "constants/theme/nuvo_theme.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
+#include "platform/media/image_picker.h"
+#include "platform/media/image_picker_provider.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
@@ -27,6 +32,7 @@
 #include "viewmodels/messages/create_chat_group_view_model.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,6 +152,52 @@ void CreateChatGroupPage::buildContent(QWidget *content)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(style.pageInset, style.pageInset, style.pageInset, style.pageInset);
     column->setSpacing(style.gap);
+
+    // The group's picture, offered once the group has its first two people.
+    m_avatarRow = createGroupCard(QStringLiteral("create_chat_group_avatar_row"));
+    auto *avatarLine = new QHBoxLayout(m_avatarRow);
+    avatarLine->setContentsMargins(style.cardPadding, style.cardPadding, style.cardPadding, style.cardPadding);
+    avatarLine->setSpacing(style.gap);
+    auto *avatarBox = new QWidget(m_avatarRow);
+    avatarBox->setObjectName(QStringLiteral("create_chat_group_avatar_box"));
+    avatarBox->setFixedSize(64, 64);
+    avatarBox->setAttribute(Qt::WA_StyledBackground);
+    avatarBox->setStyleSheet(QStringLiteral("#create_chat_group_avatar_box { background: %1; border-radius: 12px; }")
+                                 .arg(nuvoCssColor(style.avatarPlaceholder)));
+    auto *stacked = new QGridLayout(avatarBox);
+    stacked->setContentsMargins(0, 0, 0, 0);
+    NuvoNetworkImageOptions imageOptions;
+    imageOptions.fit = NuvoBoxFit::Cover;
+    imageOptions.cacheWidth = 128;
+    m_avatarImage = new NuvoNetworkImage(imageOptions, avatarBox);
+    stacked->addWidget(m_avatarImage, 0, 0);
+    m_avatarPick = new QToolButton(avatarBox);
+    m_avatarPick->setObjectName(QStringLiteral("create_chat_group_avatar_pick"));
+    m_avatarPick->setAutoRaise(true);
+    m_avatarPick->setFixedSize(64, 64);
+    m_avatarPick->setIconSize(QSize(28, 28));
+    m_avatarPick->setCursor(Qt::PointingHandCursor);
+    connect(m_avatarPick, &QToolButton::clicked, this, [this] { fireAndForget(m_viewModel->pickAndUploadAvatar()); });
+    stacked->addWidget(m_avatarPick, 0, 0);
+    m_avatarBusy = new NuvoSpinner(24, 2.5, style.accent, avatarBox);
+    stacked->addWidget(m_avatarBusy, 0, 0, Qt::AlignCenter);
+    avatarLine->addWidget(avatarBox);
+    auto *avatarTexts = new QVBoxLayout;
+    avatarTexts->setSpacing(4);
+    m_avatarTitle = createGroupLabel(style.cardTitle, QStringLiteral("create_chat_group_avatar_title"), m_avatarRow);
+    avatarTexts->addWidget(m_avatarTitle);
+    m_avatarNote = createGroupLabel(style.note, QStringLiteral("create_chat_group_avatar_note"), m_avatarRow);
+    avatarTexts->addWidget(m_avatarNote);
+    avatarLine->addLayout(avatarTexts, 1);
+    m_avatarRemove = new QToolButton(m_avatarRow);
+    m_avatarRemove->setObjectName(QStringLiteral("create_chat_group_avatar_remove"));
+    m_avatarRemove->setToolTip(QStringLiteral("移除群头像"));
+    m_avatarRemove->setAutoRaise(true);
+    m_avatarRemove->setIcon(NuvoIcons::icon(NuvoIconShape::Close, theme.colors().muted, 18));
+    connect(m_avatarRemove, &QToolButton::clicked, this, [this] { fireAndForget(m_viewModel->removeAvatar()); });
+    avatarLine->addWidget(m_avatarRemove);
+    m_avatarRow->hide();
+    column->addWidget(m_avatarRow);
 
     QWidget *groups = createGroupCard(QStringLiteral("create_chat_group_managed_groups"));
     auto *groupColumn = new QVBoxLayout(groups);
@@ -302,8 +354,32 @@ void CreateChatGroupPage::render()
     } else {
         m_hint->setText(QString());
     }
+    renderAvatar();
     renderManagedGroups();
     renderFriends();
+}
+
+void CreateChatGroupPage::renderAvatar()
+{
+    const std::optional<ChatGroupCreationDraft> &draft = m_draft.maybeValue();
+    m_avatarRow->setVisible(draft && draft->selectedInvitees.size() >= 2);
+    if (!draft)
+        return;
+    const QString url = draft->avatarUrl.value_or(QString()).trimmed();
+    const bool has = !url.isEmpty();
+    const bool uploading = m_viewModel->state().uploadingAvatar;
+    const NuvoTheme theme = NuvoTheme::light();
+    m_avatarImage->setVisible(has);
+    if (has)
+        m_avatarImage->setUrl(url);
+    m_avatarPick->setIcon(has || uploading ? QIcon() : NuvoIcons::icon(NuvoIconShape::Camera, theme.colors().muted, 28));
+    m_avatarPick->setEnabled(!uploading && !m_viewModel->state().creating);
+    m_avatarPick->setAccessibleName(has ? QStringLiteral("更换群头像") : QStringLiteral("设置群头像"));
+    m_avatarPick->setToolTip(m_avatarPick->accessibleName());
+    m_avatarBusy->setVisible(uploading);
+    m_avatarTitle->setText(has ? QStringLiteral("群头像已上传") : QStringLiteral("设置群头像（可选）"));
+    m_avatarNote->setText(uploading ? QStringLiteral("正在上传…") : QStringLiteral("点击头像从相册选择"));
+    m_avatarRemove->setVisible(has && !uploading);
 }
 
 void CreateChatGroupPage::renderManagedGroups()
@@ -459,8 +535,32 @@ void CreateChatGroupPage::registerPages(AppRouter &router, ProviderContainer &co
             if (owner && !owner->pop())
                 owner->go(QStringLiteral("/messages"));
         };
+        auto pageHolder = std::make_shared<QPointer<QWidget>>();
+        deps.pickAvatar = [providers, pageHolder]() -> QCoro::Task<std::optional<PickedImageFile>> {
+            ImagePickRequest request;
+            request.limit = 1;
+            request.imageQuality = 88;
+            request.maxSize = QSize(1280, 16384);
+            request.title = QStringLiteral("选择群头像");
+            request.nameFilter = QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp)");
+            const std::shared_ptr<ImagePicker> picker = providers->read(imagePickerProvider);
+            if (!picker)
+                co_return std::nullopt;
+            const QList<PickedImageFile> files = co_await picker->pickImages(pageHolder->data(), std::move(request));
+            if (files.isEmpty())
+                co_return std::nullopt;
+            co_return files.front();
+        };
+        deps.uploadAvatar = [providers](QByteArray bytes, QString fileName, QString contentType) -> QCoro::Task<UploadedImage> {
+            const std::shared_ptr<ImageUploadRepository> uploads = providers->read(imageUploadRepositoryProvider);
+            if (!uploads)
+                throw std::runtime_error("no image upload");
+            co_return co_await uploads->uploadImage(
+                std::move(bytes), std::move(fileName), std::move(contentType), QStringLiteral("chat_group_avatar"));
+        };
         auto *viewModel = new CreateChatGroupViewModel(std::move(deps));
         auto *page = new CreateChatGroupPage(viewModel, owner);
+        *pageHolder = page;
         const QPointer<CreateChatGroupPage> alive(page);
         viewModel->setToastSink([alive](QString message) {
             if (alive)

@@ -2,6 +2,7 @@
 
 #include "api/chat/chat_group_repository.h"
 #include "api/client/api_exception.h"
+#include "api/media/uploaded_image.h"
 #include "async/fire_and_forget.h"
 #include "constants/routes/app_routes.h"
 #include "models/chat/chat_group_creation_draft.h"
@@ -113,6 +114,94 @@ void CreateChatGroupViewModel::logFailure(std::exception_ptr failure, const QStr
     NamedLog::im().line(QStringLiteral("group_create_failed stage=%1 kind=%2 code=%3").arg(stage, kind, code));
 }
 
+namespace {
+
+// The picture's type: its own when it is one the group takes, else from the name's ending; none otherwise.
+std::optional<QString> avatarMimeType(const PickedImageFile &file)
+{
+    static const QStringList accepted { QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
+        QStringLiteral("image/webp") };
+    const QString own = file.mimeType.trimmed().toLower();
+    if (accepted.contains(own))
+        return own;
+    const QString name = file.name.trimmed().toLower();
+    if (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".jpeg")))
+        return QStringLiteral("image/jpeg");
+    if (name.endsWith(QLatin1String(".png")))
+        return QStringLiteral("image/png");
+    if (name.endsWith(QLatin1String(".webp")))
+        return QStringLiteral("image/webp");
+    return std::nullopt;
+}
+
+QString avatarFileName(const PickedImageFile &file, const QString &mimeType)
+{
+    const QString name = file.name.trimmed();
+    if (name.contains(QLatin1Char('.')))
+        return name;
+    const QString ending = mimeType == QLatin1String("image/png") ? QStringLiteral("png")
+        : mimeType == QLatin1String("image/webp")                 ? QStringLiteral("webp")
+                                                                  : QStringLiteral("jpg");
+    return QStringLiteral("chat-group-avatar.") + ending;
+}
+
+} // namespace
+
+QCoro::Task<void> CreateChatGroupViewModel::pickAndUploadAvatar()
+{
+    if (state().creating || state().uploadingAvatar || !m_deps.pickAvatar || !m_deps.uploadAvatar)
+        co_return;
+    const QPointer<CreateChatGroupViewModel> self(this);
+    std::optional<PickedImageFile> picked;
+    try {
+        picked = co_await m_deps.pickAvatar();
+    } catch (...) {
+        if (self)
+            toast(QStringLiteral("无法读取所选图片，请检查相册权限"));
+        co_return;
+    }
+    if (!self || !picked)
+        co_return;
+    const std::optional<QString> mimeType = avatarMimeType(*picked);
+    if (!mimeType) {
+        toast(QStringLiteral("群头像仅支持 JPG、PNG 或 WebP"));
+        co_return;
+    }
+    CreateChatGroupState uploading = state();
+    uploading.uploadingAvatar = true;
+    setState(uploading);
+    QString message;
+    try {
+        const UploadedImage uploaded
+            = co_await m_deps.uploadAvatar(picked->readBytes(), avatarFileName(*picked, *mimeType), *mimeType);
+        const QString assetId = uploaded.requireAssetId();
+        const QString url = uploaded.requireUrl();
+        if (!self)
+            co_return;
+        if (ChatGroupCreationDraftController *draftController = m_deps.draft())
+            co_await draftController->updateAvatar(assetId, url);
+    } catch (const ApiException &error) {
+        message = error.message();
+    } catch (...) {
+        message = QStringLiteral("群头像上传失败，请稍后重试");
+    }
+    if (!self)
+        co_return;
+    CreateChatGroupState done = state();
+    done.uploadingAvatar = false;
+    setState(done);
+    if (!message.isEmpty())
+        toast(message);
+}
+
+QCoro::Task<void> CreateChatGroupViewModel::removeAvatar()
+{
+    if (state().creating || state().uploadingAvatar)
+        co_return;
+    if (ChatGroupCreationDraftController *draftController = m_deps.draft())
+        co_await draftController->updateAvatar();
+}
+
 QCoro::Task<void> CreateChatGroupViewModel::toggleFriend(qint64 userId, ChatGroupCreationPolicy policy)
 {
     ChatGroupCreationDraftController *draftController = m_deps.draft();
@@ -154,7 +243,7 @@ QCoro::Task<void> CreateChatGroupViewModel::complete(ChatGroupCreationPolicy pol
                   .arg(chatGroupInviteeLimit(policy)));
         co_return;
     }
-    if (state().creating)
+    if (state().creating || state().uploadingAvatar)
         co_return;
     const std::optional<qint64> generation = m_deps.sessionGeneration();
     if (!generation) {

@@ -4,8 +4,10 @@
 #include "models/chat/chat_group_creation_policy.h"
 #include "models/chat/chat_group_summary.h"
 #include "models/chat/created_group_conversation_receipt.h"
+#include "platform/media/picked_image_file.h"
 #include "viewmodels/common/screen_state_holder.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -21,9 +23,11 @@ class ChatGroupRepository;
 class Clock;
 class ImChatClient;
 struct ChatGroupCreationDraft;
+struct UploadedImage;
 
 struct CreateChatGroupState final {
     bool creating = false;
+    bool uploadingAvatar = false;
 
     friend bool operator==(const CreateChatGroupState &, const CreateChatGroupState &) = default;
 };
@@ -54,6 +58,10 @@ public:
         std::function<bool(const QString &location, const std::optional<CreatedGroupConversationReceipt> &)> enter;
         std::function<void()> backToMessages;
         std::function<void(QString)> toast;
+        // Lets the user choose one picture for the group; none when cancelled.
+        std::function<QCoro::Task<std::optional<PickedImageFile>>()> pickAvatar;
+        // Uploads the group's picture: bytes, file name, type.
+        std::function<QCoro::Task<UploadedImage>(QByteArray, QString, QString)> uploadAvatar;
         Clock *clock = nullptr;
     };
 
@@ -64,6 +72,9 @@ public:
     [[nodiscard]] QCoro::Task<void> complete(ChatGroupCreationPolicy policy);
     void setToastSink(std::function<void(QString)> toast) { m_deps.toast = std::move(toast); }
     // Adds or removes one friend and tells why nothing changed; ignored while creating.
+    // Lets the user choose the group's picture, uploads it and keeps it in the draft.
+    [[nodiscard]] QCoro::Task<void> pickAndUploadAvatar();
+    [[nodiscard]] QCoro::Task<void> removeAvatar();
     [[nodiscard]] QCoro::Task<void> toggleFriend(qint64 userId, ChatGroupCreationPolicy policy);
     [[nodiscard]] bool hasKeptAuthorization() const { return m_kept.has_value(); }
     void dropKeptAuthorization() { m_kept.reset(); }

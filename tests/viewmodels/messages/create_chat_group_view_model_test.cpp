@@ -1,6 +1,7 @@
 #include "viewmodels/messages/create_chat_group_view_model.h"
 
 #include "api/chat/network_chat_group_repository.h"
+#include "api/media/uploaded_image.h"
 #include "api/client/network_client_fixture.h"
 #include "async/completer.h"
 #include "async/serial_queue.h"
@@ -59,6 +60,8 @@ struct CreateGroupFixture : testsupport::NetworkClientFixture {
     int leaves = 0;
     QList<std::pair<QString, std::optional<CreatedGroupConversationReceipt>>> entered;
     LogRecorder logs;
+    std::function<QCoro::Task<std::optional<PickedImageFile>>()> pickAvatar;
+    std::function<QCoro::Task<UploadedImage>(QByteArray, QString, QString)> uploadAvatar;
 
     CreateGroupFixture()
     {
@@ -93,6 +96,8 @@ struct CreateGroupFixture : testsupport::NetworkClientFixture {
         deps.backToMessages = [this] { ++leaves; };
         deps.toast = [this](QString message) { toasts.append(message); };
         deps.clock = &clock;
+        deps.pickAvatar = pickAvatar;
+        deps.uploadAvatar = uploadAvatar;
         viewModel = std::make_unique<CreateChatGroupViewModel>(std::move(deps));
     }
 
@@ -264,6 +269,48 @@ TEST(CreateChatGroupViewModelTest, AFailedCommandIsSentAgainUnderItsKeyUntilTheS
     EXPECT_EQ(f.logs.lines(QStringLiteral("NUVO.IM")).size(), 3);
     EXPECT_TRUE(f.logs.lines(QStringLiteral("NUVO.IM")).first().startsWith(
         QStringLiteral("group_create_failed stage=authorization kind=")));
+}
+
+// The group's picture: a type the group does not take is refused before anything is sent; an upload that fails
+// says so and leaves no picture; one that succeeds goes into the draft and with it into the creation command.
+TEST(CreateChatGroupViewModelTest, TheGroupPictureIsCheckedUploadedAndSentWithTheGroup)
+{
+    CreateGroupFixture f;
+    f.pick({ 10002, 10003 });
+    PickedImageFile file;
+    QList<std::pair<QString, QString>> uploads;
+    bool failUpload = false;
+    f.pickAvatar = [&]() -> QCoro::Task<std::optional<PickedImageFile>> { co_return std::optional<PickedImageFile>(file); };
+    f.uploadAvatar = [&](QByteArray, QString name, QString type) -> QCoro::Task<UploadedImage> {
+        uploads.append({ name, type });
+        if (failUpload)
+            throw std::runtime_error("offline");
+        co_return UploadedImage { QStringLiteral("https://cdn.example.com/g.png"), QStringLiteral("asset-7") };
+    };
+    f.restart();
+
+    file = { QString(), QStringLiteral("moving.gif"), QStringLiteral("image/gif"), QByteArray("GIF") };
+    runTask(f.viewModel->pickAndUploadAvatar());
+    EXPECT_TRUE(uploads.isEmpty());
+    EXPECT_EQ(f.toasts.last(), QStringLiteral("群头像仅支持 JPG、PNG 或 WebP"));
+
+    file = { QString(), QStringLiteral("photo"), QStringLiteral(" Image/PNG "), QByteArray("PNG") };
+    failUpload = true;
+    runTask(f.viewModel->pickAndUploadAvatar());
+    EXPECT_EQ(f.toasts.last(), QStringLiteral("群头像上传失败，请稍后重试"));
+    EXPECT_FALSE(f.viewModel->state().uploadingAvatar);
+    EXPECT_FALSE(f.draft->state().maybeValue()->avatarAssetId);
+
+    failUpload = false;
+    runTask(f.viewModel->pickAndUploadAvatar());
+    EXPECT_EQ(uploads.last(), std::make_pair(QStringLiteral("chat-group-avatar.png"), QStringLiteral("image/png")));
+    EXPECT_EQ(f.stored()->avatarAssetId, QStringLiteral("asset-7"));
+    f.completeOnce();
+    Json body;
+    for (const RecordedRequest &request : f.server.requests())
+        if (request.method == QLatin1String("POST") && request.path == kCreatePath)
+            body = request.json.value_or(Json());
+    EXPECT_EQ(body["avatar_asset_id"], "asset-7") << body.dump();
 }
 
 TEST(CreateChatGroupViewModelTest, ASignOutDuringTheChatCallDropsTheResultSilently)
