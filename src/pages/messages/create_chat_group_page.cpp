@@ -35,6 +35,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainterPath>
+#include <QRegion>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -170,6 +172,10 @@ void CreateChatGroupPage::buildContent(QWidget *content)
     imageOptions.fit = NuvoBoxFit::Cover;
     imageOptions.cacheWidth = 128;
     m_avatarImage = new NuvoNetworkImage(imageOptions, avatarBox);
+    m_avatarImage->setFixedSize(64, 64);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, 64, 64), 12, 12);
+    m_avatarImage->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     stacked->addWidget(m_avatarImage, 0, 0);
     m_avatarPick = new QToolButton(avatarBox);
     m_avatarPick->setObjectName(QStringLiteral("create_chat_group_avatar_pick"));
