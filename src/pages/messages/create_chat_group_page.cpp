@@ -28,6 +28,7 @@
 #include "stores/groups/chat_group_creation_draft_providers.h"
 #include "stores/groups/group_override_providers.h"
 #include "viewmodels/messages/create_chat_group_bootstrap_providers.h"
+#include "stores/messages/user_display_name_context.h"
 #include "viewmodels/messages/create_chat_group_rows.h"
 #include "viewmodels/messages/create_chat_group_view_model.h"
 
@@ -139,6 +140,8 @@ CreateChatGroupPage::CreateChatGroupPage(CreateChatGroupViewModel *viewModel, QP
             Q_EMIT loadMoreRequested();
     });
     m_viewModel->subscribe(this, [this](const CreateChatGroupState &) { render(); });
+    // A remark set or changed elsewhere renames the friends at once.
+    UserDisplayNameContext::onNamesChanged(this, [this] { render(); });
 }
 
 CreateChatGroupPage::~CreateChatGroupPage()
@@ -458,6 +461,12 @@ void CreateChatGroupPage::renderFriends()
         m_listRetry->show();
         return;
     }
+    // Friends by the signed-in user's remark for them, else their nickname.
+    const auto friendName = [this](const FriendSummary &person) {
+        UserDisplayNameArgs args;
+        args.userId = person.userId;
+        return UserDisplayNameContext::userName(this, person.nickname, args);
+    };
     const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(m_friendsState.items, m_draft.value(), m_search->text());
     m_friends->setRows(rows);
     if (rows.isEmpty()) {

@@ -21,6 +21,7 @@
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "services/chat/chat_group_membership_refresh_providers.h"
 #include "stores/navigation/route_state.h"
+#include "stores/messages/user_display_name_context.h"
 #include "viewmodels/messages/create_chat_group_rows.h"
 #include "viewmodels/messages/invite_chat_group_friends_view_model.h"
 
@@ -119,6 +120,8 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(
             Q_EMIT loadMoreRequested();
     });
     m_viewModel->subscribe(this, [this](const InviteChatGroupFriendsState &) { render(); });
+    // A remark set or changed elsewhere renames the friends at once.
+    UserDisplayNameContext::onNamesChanged(this, [this] { render(); });
 }
 
 InviteChatGroupFriendsPage::~InviteChatGroupFriendsPage() = default;
@@ -291,6 +294,12 @@ void InviteChatGroupFriendsPage::render()
     ChatGroupCreationDraft selection;
     selection.ownerUserId = data.currentUserId;
     selection.selectedInvitees = state.selection;
+    // Friends by the signed-in user's remark for them, else their nickname.
+    const auto friendName = [this](const FriendSummary &person) {
+        UserDisplayNameArgs args;
+        args.userId = person.userId;
+        return UserDisplayNameContext::userName(this, person.nickname, args);
+    };
     const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(listed, selection, m_search->text());
     m_friends->setRows(m_friendsState.isLoading ? QList<ChatGroupFriendRow> {} : rows);
     m_friends->setEnabled(most > 0 && !state.submitting);

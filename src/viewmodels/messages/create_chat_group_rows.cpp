@@ -34,16 +34,20 @@ QString chatGroupFriendLetter(const FriendSummary &person)
     return QStringLiteral("#");
 }
 
-QList<ChatGroupFriendRow> createChatGroupFriendRows(
-    const QList<FriendSummary> &friends, const ChatGroupCreationDraft &draft, const QString &searchText)
+QList<ChatGroupFriendRow> createChatGroupFriendRows(const QList<FriendSummary> &friends,
+    const ChatGroupCreationDraft &draft, const QString &searchText,
+    const std::function<QString(const FriendSummary &)> &displayName)
 {
+    const auto nameOf = [&displayName](const FriendSummary &person) {
+        return displayName ? displayName(person) : person.nickname;
+    };
     const QString query = Text::trim(searchText).toLower();
     QMap<QString, QList<FriendSummary>> sections;
     QList<FriendSummary> others;
     for (const FriendSummary &person : friends) {
         if (person.userId < 1 || person.userId == draft.ownerUserId)
             continue;
-        if (!query.isEmpty() && !person.nickname.toLower().contains(query)
+        if (!query.isEmpty() && !nameOf(person).toLower().contains(query) && !person.nickname.toLower().contains(query)
             && !person.nicknameSortKey.toLower().contains(query))
             continue;
         const QString letter = chatGroupFriendLetter(person);
@@ -53,7 +57,7 @@ QList<ChatGroupFriendRow> createChatGroupFriendRows(
             sections[letter].append(person);
     }
     QList<ChatGroupFriendRow> rows;
-    const auto addSection = [&rows, &draft](const QString &letter, QList<FriendSummary> people) {
+    const auto addSection = [&rows, &draft, &nameOf](const QString &letter, QList<FriendSummary> people) {
         std::stable_sort(people.begin(), people.end(), [](const FriendSummary &a, const FriendSummary &b) {
             return friendRowOrderKey(a) < friendRowOrderKey(b);
         });
@@ -64,7 +68,7 @@ QList<ChatGroupFriendRow> createChatGroupFriendRows(
         for (const FriendSummary &person : people) {
             ChatGroupFriendRow row;
             row.person = person;
-            row.name = person.nickname;
+            row.name = nameOf(person);
             for (const ChatGroupInvitee &invitee : draft.selectedInvitees)
                 if (invitee.userId == person.userId) {
                     row.checked = true;

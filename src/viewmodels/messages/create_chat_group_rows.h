@@ -3,6 +3,8 @@
 #include "api/im/friend_summary.h"
 
 #include <QList>
+
+#include <functional>
 #include <QString>
 
 struct ChatGroupCreationDraft;
@@ -26,9 +28,11 @@ struct ChatGroupFriendRow final {
 [[nodiscard]] QString chatGroupFriendLetter(const FriendSummary &person);
 
 // The loaded friends the search keeps (not the owner, ids of 1 and up), in letter sections ("#" last), each
-// section ordered by sort key, nickname and id.
-[[nodiscard]] QList<ChatGroupFriendRow> createChatGroupFriendRows(
-    const QList<FriendSummary> &friends, const ChatGroupCreationDraft &draft, const QString &searchText);
+// section ordered by sort key, nickname and id. displayName names a friend (the nickname when not given); the
+// search matches it as well.
+[[nodiscard]] QList<ChatGroupFriendRow> createChatGroupFriendRows(const QList<FriendSummary> &friends,
+    const ChatGroupCreationDraft &draft, const QString &searchText,
+    const std::function<QString(const FriendSummary &)> &displayName = {});
 
 // "选择 2～99 位好友创建腾讯 Public 群，回调确认后进入", with the fallback note.
 [[nodiscard]] QString createChatGroupPolicyHint(const ChatGroupCreationPolicy &policy);

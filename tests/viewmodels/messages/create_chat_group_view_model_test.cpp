@@ -11,6 +11,7 @@
 #include "platform/storage/in_memory_preferences_store.h"
 #include "stores/groups/chat_group_creation_draft_controller.h"
 #include "stores/groups/shared_preferences_chat_group_creation_draft_persistence.h"
+#include "viewmodels/messages/create_chat_group_rows.h"
 #include "support/fake_im_chat_client.h"
 #include "support/run_task.h"
 
@@ -311,6 +312,38 @@ TEST(CreateChatGroupViewModelTest, TheGroupPictureIsCheckedUploadedAndSentWithTh
         if (request.method == QLatin1String("POST") && request.path == kCreatePath)
             body = request.json.value_or(Json());
     EXPECT_EQ(body["avatar_asset_id"], "asset-7") << body.dump();
+}
+
+// The friend list: letter sections with "#" last, ordered by sort key inside one; the owner is left out; a friend
+// is shown by the remark and found by it as well as by the nickname.
+TEST(CreateChatGroupViewModelTest, FriendsAreListedInLetterSectionsUnderTheirRemarks)
+{
+    const auto person = [](qint64 id, const char *nickname, const char *sortKey) {
+        FriendSummary friendSummary;
+        friendSummary.userId = id;
+        friendSummary.nickname = QString::fromUtf8(nickname);
+        friendSummary.nicknameSortKey = QString::fromUtf8(sortKey);
+        return friendSummary;
+    };
+    const QList<FriendSummary> friends { person(10005, "团子", "tuanzi"), person(10002, "漫漫", "manman"),
+        person(10009, "7号", "7hao"), person(10003, "麦田", "maitian"), person(kCreatorId, "林小雨", "linxiaoyu") };
+    ChatGroupCreationDraft draft;
+    draft.ownerUserId = kCreatorId;
+    draft.selectedInvitees = { ChatGroupInvitee::friendOf(10003) };
+    const auto remark = [](const FriendSummary &friendSummary) {
+        return friendSummary.userId == 10005 ? QStringLiteral("猫猫") : friendSummary.nickname;
+    };
+    const auto shown = [](const QList<ChatGroupFriendRow> &rows) {
+        QStringList texts;
+        for (const ChatGroupFriendRow &row : rows)
+            texts.append(row.kind == ChatGroupFriendRow::Kind::header ? row.letter
+                                                                      : row.name + (row.checked ? QStringLiteral("*") : QString()));
+        return texts.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(shown(createChatGroupFriendRows(friends, draft, QString(), remark)),
+        QStringLiteral("M 麦田* 漫漫 T 猫猫 # 7号"));
+    EXPECT_EQ(shown(createChatGroupFriendRows(friends, draft, QStringLiteral(" 猫 "), remark)), QStringLiteral("T 猫猫"));
+    EXPECT_EQ(shown(createChatGroupFriendRows(friends, draft, QStringLiteral("团子"), remark)), QStringLiteral("T 猫猫"));
 }
 
 TEST(CreateChatGroupViewModelTest, ASignOutDuringTheChatCallDropsTheResultSilently)
