@@ -2,6 +2,8 @@
 
 #include "api/chat_group_admin_resource.h"
 #include "api/chat_group_capture_resource.h"
+#include "api/chat_group_creation_resource.h"
+#include "api/chat_group_invitation_resource.h"
 #include "api/chat_group_governance_resource.h"
 #include "api/chat_group_membership_resource.h"
 #include "api/chat_group_notice_resource.h"
@@ -29,6 +31,10 @@ void ChatGroupModule::createSchema(ServerContext &context)
     m_capture->createSchema();
     m_notices = std::make_unique<ChatGroupNoticeResource>(context, *m_store);
     m_notices->createSchema();
+    m_creations = std::make_unique<ChatGroupCreationResource>(context, *m_store, *m_presenter);
+    m_creations->createSchema();
+    m_invitations = std::make_unique<ChatGroupInvitationResource>(context, *m_store, *m_presenter);
+    m_invitations->createSchema();
 }
 
 void ChatGroupModule::seed(ServerContext &context, const Json &)
@@ -50,4 +56,6 @@ void ChatGroupModule::registerRoutes(ServerContext &context)
     m_governance->registerRoutes();
     m_capture->registerRoutes();
     m_notices->registerRoutes();
+    m_creations->registerRoutes();
+    m_invitations->registerRoutes();
 }

@@ -6,6 +6,8 @@
 
 class ChatGroupAdminResource;
 class ChatGroupCaptureResource;
+class ChatGroupCreationResource;
+class ChatGroupInvitationResource;
 class ChatGroupGovernanceResource;
 class ChatGroupMembershipResource;
 class ChatGroupNoticeResource;
@@ -37,4 +39,6 @@ private:
     std::unique_ptr<ChatGroupGovernanceResource> m_governance;
     std::unique_ptr<ChatGroupCaptureResource> m_capture;
     std::unique_ptr<ChatGroupNoticeResource> m_notices;
+    std::unique_ptr<ChatGroupCreationResource> m_creations;
+    std::unique_ptr<ChatGroupInvitationResource> m_invitations;
 };

@@ -71,7 +71,8 @@ Json ChatGroupPresenter::detail(const ChatGroupRecord &group, qint64 viewerId) c
     const bool owner = member && mine->role == QLatin1String("owner") && active;
     dissolution["confirmation_token"] = owner ? Json(json::utf8(dissolutionToken(group))) : Json(nullptr);
     data["dissolution"] = std::move(dissolution);
-    data["client_creation_pending"] = false;
+    // A group whose creator has not yet created it in the chat service.
+    data["client_creation_pending"] = group.status == QLatin1String("pending");
     data["group_code"] = json::utf8(group.groupCode);
     data["group_handle"] = nullptr;
     data["search_by_code_enabled"] = group.searchByCodeEnabled;

@@ -64,8 +64,6 @@ void ChatGroupResource::registerRoutes()
     router.add("GET", v1(QStringLiteral("/me/chat-groups")), [this](ApiRequest &request) { return mine(request); });
     router.add("POST", v1(QStringLiteral("/im/user-profiles/resolve")),
         [this](ApiRequest &request) { return resolveProfiles(request); });
-    router.add("GET", v1(QStringLiteral("/me/chat-group-invitations")),
-        [this](ApiRequest &request) { return invitations(request); });
 }
 
 ChatGroupRecord ChatGroupResource::groupOf(ApiRequest &request) const
@@ -140,6 +138,8 @@ ApiReply ChatGroupResource::mine(ApiRequest &request)
     if (managedOnly) {
         // What the create-group page needs besides the managed groups: whether the user may create one more.
         data["can_create"] = true;
+        data["creation_policy"] = Json {{"min_member_count", 3}, {"max_member_count", 200}, {"group_type", "Public"},
+            {"can_create", true}};
         data["owned_count"] = m_context.db.scalar(0,
             "SELECT COUNT(*) FROM chat_group_members m JOIN chat_groups g ON g.id = m.group_id WHERE m.user_id = ?"
             " AND m.role = 'owner' AND m.status = 'active' AND g.status = 'active'",
@@ -235,12 +235,4 @@ ApiReply ChatGroupResource::resolveProfiles(ApiRequest &request)
     data["profiles"] = std::move(profiles);
     data["unresolved_im_user_ids"] = std::move(unresolved);
     return ApiReply::ok(data);
-}
-
-ApiReply ChatGroupResource::invitations(ApiRequest &request)
-{
-    groupFilterOf(request, QStringLiteral("direction"), {QStringLiteral("incoming"), QStringLiteral("outgoing")});
-    groupFilterOf(request, QStringLiteral("status"), {QStringLiteral("pending"), QStringLiteral("accepted"), QStringLiteral("rejected"), QStringLiteral("canceled")});
-    // The platform here invites nobody on anybody's behalf: the lists are empty until invitations are made.
-    return ApiReply::ok(ApiReply::page(Json::array(), {}, false));
 }

@@ -25,7 +25,6 @@ private:
     ApiReply search(ApiRequest &request);
     ApiReply sendAuthorization(ApiRequest &request);
     ApiReply resolveProfiles(ApiRequest &request);
-    ApiReply invitations(ApiRequest &request);
     // The group of the route, or a 404.
     [[nodiscard]] ChatGroupRecord groupOf(ApiRequest &request) const;
 

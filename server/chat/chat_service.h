@@ -60,6 +60,19 @@ public:
     [[nodiscard]] qint64 nowMs() const { return m_nowMs(); }
     [[nodiscard]] ChatStore &store() { return m_store; }
 
+    // A user may create a group under an id of the service's own form only when the platform reserved it for
+    // them: the platform answers from the group's introduction (the creation grant it handed out), as the hosted
+    // service asks the platform's callback. Without a check every such id is refused.
+    using GroupReservationCheck
+        = std::function<bool(const QString &groupId, const QString &creator, const QString &introduction)>;
+    // Told once a reserved group exists in the service.
+    using GroupReservationClaimed = std::function<void(const QString &groupId, const QString &creator)>;
+    void setGroupReservations(GroupReservationCheck check, GroupReservationClaimed claimed)
+    {
+        m_reservationCheck = std::move(check);
+        m_reservationClaimed = std::move(claimed);
+    }
+
     ChatResult setSelfInfo(const QString &userId, const QString &nickName, const QString &faceUrl);
     ChatResult usersInfo(const QStringList &userIds);
 
@@ -134,6 +147,8 @@ private:
     PushFn m_push;
     std::function<bool(const QString &)> m_online;
     std::function<qint64()> m_nowMs;
+    GroupReservationCheck m_reservationCheck;
+    GroupReservationClaimed m_reservationClaimed;
     std::function<void(const ChatMessage &)> m_observer;
     QHash<QString, QSet<QString>> m_subscriptions; // user -> users whose status they follow
 };

@@ -62,7 +62,8 @@ ChatResult ChatService::createGroup(const QString &creator, const ChatGroupReque
         while (m_store.groupExists(groupId));
     } else if (m_store.groupExists(groupId)) {
         return ChatResult::failure(chatCode::kGroupIdInUse, QStringLiteral("group id in use"));
-    } else if (!creator.isEmpty() && groupId.startsWith(kServiceGroupIdPrefix)) {
+    } else if (!creator.isEmpty() && groupId.startsWith(kServiceGroupIdPrefix)
+        && !(m_reservationCheck && m_reservationCheck(groupId, creator, request.introduction))) {
         // Taken by a user, such an id would keep the platform from creating its group of that number.
         return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("group id prefix is the service's"));
     }
@@ -96,6 +97,8 @@ ChatResult ChatService::createGroup(const QString &creator, const ChatGroupReque
         return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("a group needs an owner"));
     m_store.saveGroup(group);
     import(owner, {}, groupId, groupTips(chatCode::kTipsInvite, groupId, owner, invited), nowMs(), true);
+    if (!creator.isEmpty() && groupId.startsWith(kServiceGroupIdPrefix) && m_reservationClaimed)
+        m_reservationClaimed(groupId, creator);
     return ChatResult::success(json::utf8(groupId));
 }
 

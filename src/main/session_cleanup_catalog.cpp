@@ -19,6 +19,9 @@
 #include "stores/friends/friend_contact_matches_notifier.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/locally_removed_friends.h"
+#include "async/serial_queue.h"
+#include "stores/groups/chat_group_creation_draft_persistence.h"
+#include "stores/groups/chat_group_creation_draft_providers.h"
 #include "stores/groups/group_override_providers.h"
 #include "stores/groups/group_summary_cache.h"
 #include "stores/groups/group_summary_cache_providers.h"
@@ -98,6 +101,17 @@ QCoro::Task<void> clearGroupSummaryCache(Ref ref, qint64 accountId)
     co_await std::move(clearing);
 }
 
+// Behind the draft saves still queued, so none of them writes the ending account's draft back.
+QCoro::Task<void> clearChatGroupCreationDraft(Ref ref, qint64 accountId)
+{
+    const std::shared_ptr<ChatGroupCreationDraftPersistence> persistence
+        = ref.read(chatGroupCreationDraftPersistenceProvider);
+    auto removing = ref.read(chatGroupCreationDraftWritesProvider)->enqueue([persistence, accountId]() -> QCoro::Task<void> {
+        co_await persistence->clear(accountId);
+    });
+    co_await std::move(removing);
+}
+
 // DELETE "/me/sessions/current" with the session's bearer token; succeeds when the server confirmed (code 0).
 QCoro::Task<void> signOutOnServer(Ref ref)
 {
@@ -150,6 +164,8 @@ SessionCleanupRegistry defaultSessionCleanups()
     registry.addAccountClear("outgoingChatCopies", clearOutgoingChatCopies);
     registry.addAccountClear("postPendingPublications", clearPendingPublications);
     registry.addAccountClear("groupSummaryCache", clearGroupSummaryCache);
+    registry.addAccountClear("chatGroupCreationDraft", clearChatGroupCreationDraft);
+    registry.addInvalidated(chatGroupCreationDraftProvider);
     registry.addInvalidated(onboardingViewModelProvider);
     registry.addInvalidated(imConversationsProvider);
     registry.addInvalidated(notificationRepositoryProvider);

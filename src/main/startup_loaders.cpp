@@ -28,6 +28,7 @@
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_install_bootstrap.h"
 #include "stores/auth/shared_preferences_install_marker_store.h"
+#include "stores/groups/chat_group_creation_draft_providers.h"
 #include "stores/groups/group_member_nickname_preference.h"
 #include "api/search/search_repository_providers.h"
 #include "stores/home/home_content_cache_providers.h"
@@ -190,6 +191,7 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         searchHistoryPreferencesProvider.overrideWithValue(prefs),
         groupDisplayPreferencesProvider.overrideWithValue(prefs),
         messageSoundPreferencesStoreProvider.overrideWithValue(prefs),
+        chatGroupCreationDraftPreferencesProvider.overrideWithValue(prefs),
         notificationPreferencesCachePreferencesProvider.overrideWithValue(prefs),
         // The guard snapshots outlive the process: the next start reads on from the stored cursor.
         c2cGuardPreferencesProvider.overrideWithValue(prefs),

@@ -2,6 +2,7 @@
 
 #include "utils/instant.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,3 +24,5 @@ struct CreatedGroupConversationReceipt final {
 
     friend bool operator==(const CreatedGroupConversationReceipt &, const CreatedGroupConversationReceipt &) = default;
 };
+
+Q_DECLARE_METATYPE(CreatedGroupConversationReceipt)

@@ -132,6 +132,9 @@ ConversationPageArgs ConversationPage::argsFrom(const RouteState &state)
         if (chatGroupId && *chatGroupId >= 1)
             args.chatGroupId = chatGroupId;
         args.returnTarget = AppRoutes::groupConversationReturnTarget(state.location);
+        // Handed along by the create-group screen right after this user created the group.
+        if (state.extra.canConvert<CreatedGroupConversationReceipt>())
+            args.createdGroupReceipt = state.extra.value<CreatedGroupConversationReceipt>();
     }
     return args;
 }

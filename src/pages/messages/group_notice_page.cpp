@@ -12,6 +12,7 @@
 #include "components/messages/group_notice_sections_view.h"
 #include "components/messages/group_notice_style.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/messages/chat_group_invitations_page.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -161,7 +162,7 @@ void GroupNoticePage::registerPages(AppRouter &router, ProviderContainer &contai
         const QString tab = state.query.queryItemValue(QStringLiteral("tab"));
         // The invitations screen owns these two tabs.
         if (tab == QLatin1String("incoming") || tab == QLatin1String("outgoing"))
-            return nullptr;
+            return ChatGroupInvitationsPage::build(state, owner, *providers);
         const auto identity = [providers] { return providers->read(sessionIdentityProvider); };
 
         GroupNoticePageViewModel::Dependencies deps;

@@ -1,0 +1,199 @@
+#include "api/chat_group_invitation_resource.h"
+
+#include "api/chat_group_presenter.h"
+#include "api/chat_group_store.h"
+#include "api/page_cursor.h"
+#include "chat/chat_hub.h"
+#include "core/server_context.h"
+#include "core/times.h"
+#include "http/api_error.h"
+#include "http/api_router.h"
+#include "store/account_store.h"
+#include "store/database.h"
+
+namespace {
+
+constexpr int kInvitationsPerCommand = 100;
+
+const char *const kInvitationColumns
+    = "SELECT id, group_id, inviter_id, invitee_id, status, created_at FROM chat_group_invitations";
+
+} // namespace
+
+ChatGroupInvitationResource::ChatGroupInvitationResource(
+    ServerContext &context, ChatGroupStore &store, ChatGroupPresenter &presenter)
+    : m_context(context)
+    , m_store(store)
+    , m_presenter(presenter)
+{
+}
+
+void ChatGroupInvitationResource::createSchema()
+{
+    m_context.db.exec("CREATE TABLE IF NOT EXISTS chat_group_invitations (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                      " group_id INTEGER NOT NULL, inviter_id INTEGER NOT NULL, invitee_id INTEGER NOT NULL,"
+                      " status TEXT NOT NULL DEFAULT 'pending', created_at INTEGER NOT NULL, decided_at INTEGER);"
+                      "CREATE INDEX IF NOT EXISTS chat_group_invitations_invitee ON chat_group_invitations (invitee_id, status);");
+}
+
+void ChatGroupInvitationResource::registerRoutes()
+{
+    ApiRouter &router = m_context.router;
+    router.add("POST", v1(QStringLiteral("/chat-groups/:chat_group_id/invitations")),
+        [this](ApiRequest &request) { return invite(request); }, {RouteAccess::User, true});
+    router.add("GET", v1(QStringLiteral("/me/chat-group-invitations")), [this](ApiRequest &request) { return list(request); });
+    router.add("POST", v1(QStringLiteral("/chat-group-invitations/:invitation_id/decisions")),
+        [this](ApiRequest &request) { return decide(request); }, {RouteAccess::User, true});
+    router.add("DELETE", v1(QStringLiteral("/chat-group-invitations/:invitation_id")),
+        [this](ApiRequest &request) { return cancel(request); }, {RouteAccess::User, true});
+}
+
+Json ChatGroupInvitationResource::invitationJson(const SqlRow &row, qint64 viewerId) const
+{
+    const qint64 inviter = row.integer("inviter_id");
+    const qint64 invitee = row.integer("invitee_id");
+    const std::optional<ChatGroupRecord> group = m_store.group(row.integer("group_id"));
+    const std::optional<Account> counterpart = m_context.accounts.byId(viewerId == inviter ? invitee : inviter);
+    Json item = Json::object();
+    item["id"] = row.integer("id");
+    item["chat_group_id"] = row.integer("group_id");
+    item["group_name"] = group ? json::utf8(group->name) : std::string();
+    item["inviter_user_id"] = inviter;
+    item["invitee_user_id"] = invitee;
+    item["counterpart_nickname"] = counterpart ? json::utf8(counterpart->nickname) : std::string("CoBo 用户");
+    item["counterpart_avatar_url"] = counterpart ? json::utf8(m_context.absoluteUrl(counterpart->avatarPath)) : std::string();
+    item["status"] = json::utf8(row.text("status"));
+    item["created_at"] = json::utf8(times::iso(row.integer("created_at")));
+    return item;
+}
+
+ApiReply ChatGroupInvitationResource::invite(ApiRequest &request)
+{
+    const std::optional<ChatGroupRecord> group = m_store.group(request.idParam(QStringLiteral("chat_group_id")));
+    if (!group || group->status != QLatin1String("active"))
+        throw ApiError::notFound(QStringLiteral("群聊不存在或已解散"));
+    const qint64 inviter = request.userId();
+    if (!m_store.isActiveMember(group->id, inviter))
+        throw ApiError::forbidden(QStringLiteral("仅群成员可以邀请好友"));
+    const Json &body = request.json();
+    const Json invitees = body.is_object() ? body.value("invitees", Json::array()) : Json::array();
+    QList<qint64> ids;
+    if (invitees.is_array())
+        for (const Json &invitee : invitees) {
+            const qint64 id = invitee.is_object() ? json::integer(invitee, "user_id").value_or(0) : 0;
+            if (id < 1 || !m_context.accounts.byId(id))
+                throw ApiError::badRequest(QStringLiteral("邀请的成员无效"));
+            if (!ids.contains(id))
+                ids.append(id);
+        }
+    if (ids.isEmpty() || ids.size() > kInvitationsPerCommand)
+        throw ApiError::badRequest(QStringLiteral("请选择可邀请的用户"));
+    for (const qint64 id : ids)
+        if (m_store.isActiveMember(group->id, id))
+            throw ApiError::conflict(40925, QStringLiteral("所选用户已在群内"));
+    if (m_store.activeMemberCount(group->id) + ids.size() > group->memberLimit)
+        throw ApiError::conflict(40921, QStringLiteral("群成员已满"));
+    const qint64 now = times::nowMs();
+    Json items = Json::array();
+    m_context.db.transaction([&] {
+        for (const qint64 id : ids) {
+            qint64 invitation = m_context.db.scalar(0,
+                "SELECT id FROM chat_group_invitations WHERE group_id = ? AND invitee_id = ? AND status = 'pending'",
+                group->id, id);
+            if (invitation == 0) {
+                m_context.db.run("INSERT INTO chat_group_invitations (group_id, inviter_id, invitee_id, status, created_at)"
+                                 " VALUES (?, ?, ?, 'pending', ?)",
+                    group->id, inviter, id, now);
+                invitation = m_context.db.lastInsertId();
+            }
+            if (const std::optional<SqlRow> row
+                = m_context.db.row(QStringLiteral("%1 WHERE id = ?").arg(QLatin1String(kInvitationColumns)).toUtf8().constData(), invitation))
+                items.push_back(invitationJson(*row, inviter));
+        }
+    });
+    Json data = Json::object();
+    data["items"] = std::move(items);
+    return ApiReply::ok(data);
+}
+
+ApiReply ChatGroupInvitationResource::list(ApiRequest &request)
+{
+    const QString direction = request.query(QStringLiteral("direction")).value_or(QString()).trimmed();
+    if (direction != QLatin1String("incoming") && direction != QLatin1String("outgoing"))
+        throw ApiError::badRequest(QStringLiteral("direction 参数无效"));
+    const QString status = request.query(QStringLiteral("status")).value_or(QString()).trimmed();
+    if (!status.isEmpty()
+        && !QStringList { QStringLiteral("pending"), QStringLiteral("accepted"), QStringLiteral("rejected"),
+                QStringLiteral("canceled") }
+                .contains(status))
+        throw ApiError::badRequest(QStringLiteral("status 参数无效"));
+    const QList<qint64> after = pageCursor::decode(request.cursor(), 1);
+    const qint64 offset = after.isEmpty() ? 0 : after.first();
+    const int limit = request.limit(20, 50);
+    const QString sql = QStringLiteral("%1 WHERE %2 = ? AND (? = '' OR status = ?) ORDER BY created_at DESC, id DESC"
+                                       " LIMIT ? OFFSET ?")
+                            .arg(QLatin1String(kInvitationColumns),
+                                direction == QLatin1String("incoming") ? QStringLiteral("invitee_id") : QStringLiteral("inviter_id"));
+    const std::vector<SqlRow> rows
+        = m_context.db.rows(sql.toUtf8().constData(), request.userId(), status, status, qint64(limit) + 1, offset);
+    const IdPage page = pageCursor::offsetPage(rows, offset, limit);
+    Json items = Json::array();
+    for (qsizetype i = 0; i < page.ids.size(); ++i)
+        items.push_back(invitationJson(rows.at(size_t(i)), request.userId()));
+    return ApiReply::ok(pageCursor::pageOf(std::move(items), page));
+}
+
+ApiReply ChatGroupInvitationResource::decide(ApiRequest &request)
+{
+    const qint64 id = request.idParam(QStringLiteral("invitation_id"));
+    const QString decision = request.requireText("decision", QStringLiteral("请选择接受或拒绝"));
+    if (decision != QLatin1String("accept") && decision != QLatin1String("reject"))
+        throw ApiError::badRequest(QStringLiteral("decision 必须为 accept 或 reject"));
+    const std::optional<SqlRow> row
+        = m_context.db.row(QStringLiteral("%1 WHERE id = ?").arg(QLatin1String(kInvitationColumns)).toUtf8().constData(), id);
+    if (!row || row->integer("invitee_id") != request.userId())
+        throw ApiError::notFound(QStringLiteral("群邀请不存在"));
+    if (row->text("status") != QLatin1String("pending"))
+        throw ApiError::conflict(40926, QStringLiteral("该群邀请已处理"));
+    const std::optional<ChatGroupRecord> group = m_store.group(row->integer("group_id"));
+    if (!group || group->status != QLatin1String("active"))
+        throw ApiError::notFound(QStringLiteral("群聊不存在或已解散"));
+    const bool accept = decision == QLatin1String("accept");
+    const qint64 userId = request.userId();
+    if (accept && !m_store.isActiveMember(group->id, userId) && m_store.activeMemberCount(group->id) >= group->memberLimit)
+        throw ApiError::conflict(40921, QStringLiteral("群成员已满"));
+    const qint64 now = times::nowMs();
+    m_context.db.transaction([&] {
+        m_context.db.run("UPDATE chat_group_invitations SET status = ?, decided_at = ? WHERE id = ?",
+            accept ? QStringLiteral("accepted") : QStringLiteral("rejected"), now, id);
+        if (accept && !m_store.isActiveMember(group->id, userId)) {
+            const std::optional<ChatGroupMemberRecord> earlier = m_store.member(group->id, userId);
+            m_store.saveMember({group->id, userId, QStringLiteral("member"), QStringLiteral("active"),
+                earlier ? earlier->version + 1 : 1, std::nullopt, now});
+        }
+    });
+    if (accept && m_context.chat)
+        m_context.chat->addGroupMembers(ChatHub::imGroupId(group->id), {userId});
+    Json data = Json::object();
+    data["id"] = id;
+    data["chat_group_id"] = group->id;
+    data["status"] = accept ? "accepted" : "rejected";
+    data["membership_status"] = accept ? "active" : "none";
+    return ApiReply::ok(data);
+}
+
+ApiReply ChatGroupInvitationResource::cancel(ApiRequest &request)
+{
+    const qint64 id = request.idParam(QStringLiteral("invitation_id"));
+    const std::optional<SqlRow> row
+        = m_context.db.row(QStringLiteral("%1 WHERE id = ?").arg(QLatin1String(kInvitationColumns)).toUtf8().constData(), id);
+    if (!row || row->integer("inviter_id") != request.userId())
+        throw ApiError::notFound(QStringLiteral("群邀请不存在"));
+    if (row->text("status") != QLatin1String("pending"))
+        throw ApiError::conflict(40926, QStringLiteral("该群邀请已处理"));
+    m_context.db.run("UPDATE chat_group_invitations SET status = 'canceled', decided_at = ? WHERE id = ?", times::nowMs(), id);
+    Json data = Json::object();
+    data["id"] = id;
+    data["status"] = "canceled";
+    return ApiReply::ok(data);
+}

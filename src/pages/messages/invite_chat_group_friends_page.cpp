@@ -1,0 +1,359 @@
+#include "pages/messages/invite_chat_group_friends_page.h"
+
+#include "api/chat/chat_group_repository_providers.h"
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_spinner.h"
+#include "components/common/nuvo_toast.h"
+#include "components/messages/group_invitee_list.h"
+#include "components/messages/group_invitee_picker_style.h"
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+#include "managers/qn_user_manager.h"
+#include "models/chat/chat_group_creation_draft.h"
+#include "managers/qn_user_providers.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "stores/navigation/route_state.h"
+#include "stores/messages/user_display_name_context.h"
+#include "viewmodels/messages/create_chat_group_rows.h"
+#include "viewmodels/messages/invite_chat_group_friends_view_model.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kInviteAutoLoadDistance = 280;
+constexpr int kInviteSearchDebounceMs = 250;
+
+QLabel *inviteLabel(const NuvoTextStyle &text, const QString &name)
+{
+    auto *label = new QLabel;
+    label->setObjectName(name);
+    label->setFont(text.font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(text.color)));
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(
+    InviteChatGroupFriendsViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_router(std::move(router))
+{
+    setObjectName(QStringLiteral("invite_chat_group_friends_page"));
+    m_viewModel->setParent(this);
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    const NuvoTheme theme = NuvoTheme::light();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, style.pageBackground);
+    setPalette(palette);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("邀请成员"));
+    bar->setLeadingTooltip(QStringLiteral("返回"));
+    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+        if (m_router)
+            m_router->pop();
+    });
+    m_submit = new NuvoAppBarTextAction(QStringLiteral("邀请(0)"));
+    m_submit->setObjectName(QStringLiteral("chat_group_invite_submit"));
+    connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->submit()); });
+    bar->addAction(m_submit);
+    m_busy = new NuvoSpinner(16, 2, theme.colors().accent);
+    m_busy->hide();
+    bar->addAction(m_busy);
+    column->addWidget(bar);
+
+    m_stack = new QStackedWidget;
+    auto *state = new QWidget;
+    auto *stateColumn = new QVBoxLayout(state);
+    stateColumn->addStretch(1);
+    m_message = inviteLabel(style.cardTitle, QStringLiteral("chat_group_invite_message"));
+    m_message->setAlignment(Qt::AlignCenter);
+    stateColumn->addWidget(m_message);
+    m_retry = new QPushButton(QStringLiteral("重试"));
+    m_retry->setObjectName(QStringLiteral("chat_group_invite_retry"));
+    connect(m_retry, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->load()); });
+    stateColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    stateColumn->addStretch(2);
+    m_stack->addWidget(state);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *frame = new QWidget;
+    auto *centred = new QHBoxLayout(frame);
+    centred->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    content->setMaximumWidth(style.contentMaxWidth);
+    centred->addWidget(content);
+    buildContent(content);
+    m_scroll->setWidget(frame);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    frame->setAutoFillBackground(false);
+    m_stack->addWidget(m_scroll);
+    column->addWidget(m_stack, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (std::max(0, m_scroll->verticalScrollBar()->maximum() - value) <= kInviteAutoLoadDistance && m_friendsState.hasMore)
+            Q_EMIT loadMoreRequested();
+    });
+    m_viewModel->subscribe(this, [this](const InviteChatGroupFriendsState &) { render(); });
+    // A remark set or changed elsewhere renames the friends at once.
+    UserDisplayNameContext::onNamesChanged(this, [this] { render(); });
+}
+
+InviteChatGroupFriendsPage::~InviteChatGroupFriendsPage() = default;
+
+void InviteChatGroupFriendsPage::buildContent(QWidget *content)
+{
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    const NuvoTheme theme = NuvoTheme::light();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(style.pageInset, style.pageInset, style.pageInset, style.pageInset + 12);
+    column->setSpacing(style.gap);
+
+    m_sources = new QWidget;
+    auto *sourceColumn = new QVBoxLayout(m_sources);
+    sourceColumn->setContentsMargins(0, 0, 0, 0);
+    QLabel *caption = inviteLabel(style.cardTitle, QStringLiteral("chat_group_invite_sources_title"));
+    caption->setText(QStringLiteral("从群聊中添加"));
+    sourceColumn->addWidget(caption);
+    m_sourceRows = new QVBoxLayout;
+    sourceColumn->addLayout(m_sourceRows);
+    column->addWidget(m_sources);
+
+    auto *searchBox = new QWidget;
+    searchBox->setObjectName(QStringLiteral("chat_group_invite_search_box"));
+    searchBox->setAttribute(Qt::WA_StyledBackground);
+    searchBox->setStyleSheet(QStringLiteral("#chat_group_invite_search_box { background: %1; border-radius: %2px; }")
+                                 .arg(nuvoCssColor(style.surface))
+                                 .arg(style.cardRadius));
+    searchBox->setFixedHeight(style.searchHeight);
+    auto *searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(style.cardPadding, 0, style.cardPadding / 2, 0);
+    auto *icon = new QLabel;
+    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Search, theme.colors().muted, 18).pixmap(18, 18));
+    searchRow->addWidget(icon);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("chat_group_invite_search"));
+    nuvoInputDecoration(QStringLiteral("搜索好友"), QStringLiteral("搜索好友")).applyTo(m_search);
+    m_search->setFrame(false);
+    // The card is the field's box: the line edit draws neither the theme's underline nor its padding.
+    m_search->setStyleSheet(QStringLiteral("QLineEdit#%1, QLineEdit#%1:focus { background: transparent; border: none;"
+                                           " padding: 0; margin: 0; }")
+                                .arg(m_search->objectName()));
+    searchRow->addWidget(m_search, 1);
+    m_clearSearch = new QToolButton;
+    m_clearSearch->setToolTip(QStringLiteral("清除搜索"));
+    m_clearSearch->setAutoRaise(true);
+    m_clearSearch->setIcon(NuvoIcons::icon(NuvoIconShape::Close, theme.colors().muted, 16));
+    m_clearSearch->hide();
+    searchRow->addWidget(m_clearSearch);
+    column->addWidget(searchBox);
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(kInviteSearchDebounceMs);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { Q_EMIT searchRequested(m_search->text().trimmed()); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_clearSearch->setVisible(!text.trimmed().isEmpty());
+        m_searchTimer->start();
+        render();
+    });
+    connect(m_clearSearch, &QToolButton::clicked, this, [this] {
+        m_searchTimer->stop();
+        const QSignalBlocker quiet(m_search);
+        m_search->clear();
+        m_clearSearch->hide();
+        Q_EMIT searchRequested(QString());
+        render();
+    });
+
+    m_limit = inviteLabel(style.note, QStringLiteral("chat_group_invite_limit"));
+    column->addWidget(m_limit);
+    m_exclusionLine = inviteLabel(style.note, QStringLiteral("chat_group_invite_exclusions"));
+    column->addWidget(m_exclusionLine);
+    m_empty = inviteLabel(style.body, QStringLiteral("chat_group_invite_empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_empty);
+    m_friends = new GroupInviteeList;
+    m_friends->setManagedNote(QStringLiteral("来自管理群"));
+    connect(m_friends, &GroupInviteeList::toggleRequested, this,
+        [this](qint64 userId) { m_viewModel->toggle(userId, m_exclusions); });
+    column->addWidget(m_friends);
+    m_more = new QPushButton(QStringLiteral("加载更多好友"));
+    m_more->setObjectName(QStringLiteral("chat_group_invite_friend_load_more"));
+    connect(m_more, &QPushButton::clicked, this, &InviteChatGroupFriendsPage::loadMoreRequested);
+    column->addWidget(m_more, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void InviteChatGroupFriendsPage::setFriends(const ChatGroupFriendCandidatesState &friends)
+{
+    m_friendsState = friends;
+    render();
+}
+
+void InviteChatGroupFriendsPage::setExclusions(const ChatGroupInviteExclusionsState &exclusions)
+{
+    m_exclusions = exclusions;
+    m_viewModel->removeExcluded(exclusions);
+    render();
+}
+
+void InviteChatGroupFriendsPage::render()
+{
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    const InviteChatGroupFriendsState &state = m_viewModel->state();
+    m_submit->setText(QStringLiteral("邀请(%1)").arg(state.selection.size()));
+    m_submit->setVisible(!state.submitting);
+    m_busy->setVisible(state.submitting);
+    m_submit->setEnabled(state.bootstrap.hasValue() && !state.selection.isEmpty() && !state.submitting);
+    if (!state.bootstrap.hasValue()) {
+        m_stack->setCurrentIndex(0);
+        const bool failed = state.bootstrap.hasError() && !state.bootstrap.isLoading();
+        m_message->setText(failed ? QStringLiteral("邀请好友列表加载失败") : QStringLiteral("正在加载…"));
+        m_retry->setVisible(failed);
+        return;
+    }
+    const ChatGroupInviteBootstrapData &data = state.bootstrap.value();
+    if (!data.canInvite()) {
+        m_stack->setCurrentIndex(0);
+        m_message->setText(QStringLiteral("仅 active 群成员可以邀请好友"));
+        m_retry->hide();
+        return;
+    }
+    m_stack->setCurrentIndex(1);
+    const ChatGroupInviteExclusionScope scope = data.exclusionScope();
+    if (m_scope != scope) {
+        m_scope = scope;
+        Q_EMIT scopeReady(scope);
+    }
+    const bool managed = data.canUseManagedGroupSources();
+    m_sources->setVisible(managed);
+    while (QLayoutItem *item = m_sourceRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (managed) {
+        if (data.managedGroups.isEmpty()) {
+            QLabel *none = inviteLabel(style.note, QStringLiteral("chat_group_invite_no_sources"));
+            none->setText(QStringLiteral("暂无其他可作为成员来源的管理群"));
+            m_sourceRows->addWidget(none);
+        }
+        for (const ChatGroupSummary &group : data.managedGroups) {
+            QLabel *tile = inviteLabel(style.name, QStringLiteral("invite_source_group_%1").arg(group.id));
+            tile->setText(QStringLiteral("%1  ·  %2 位 active 成员").arg(group.name).arg(group.memberCount));
+            m_sourceRows->addWidget(tile);
+        }
+    }
+    const qint64 most = data.maxSelectionCount();
+    m_limit->setText(most < 1 ? QStringLiteral("群成员名额已满，暂时不能继续邀请")
+                              : (managed ? QStringLiteral("可从 active 好友或管理群成员中选择；最多再邀请 ")
+                                         : QStringLiteral("普通成员仅可选择自己的 active 好友；最多再邀请 "))
+            + (most < 1 ? QString() : QStringLiteral("%1 人").arg(most)));
+    QString exclusionText;
+    QColor exclusionColor = style.note.color;
+    if (m_exclusions.serverValidationOnly) {
+        exclusionText = QStringLiteral("不会读取完整群成员或待审核名单，是否重复由服务端提交时校验");
+    } else if (m_exclusions.isLoading || m_exclusions.hasPartialFailure) {
+        exclusionText = m_exclusions.hasPartialFailure ? QStringLiteral("部分排除名单同步失败，提交时仍由服务端做最终校验")
+                                                       : QStringLiteral("正在后台同步已在群和待审核申请，不阻塞浏览候选");
+        exclusionColor = style.warningText;
+    }
+    m_exclusionLine->setText(exclusionText);
+    m_exclusionLine->setVisible(!exclusionText.isEmpty());
+    m_exclusionLine->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(exclusionColor)));
+
+    const QList<qint64> blocked = m_viewModel->blockedUserIds(m_exclusions);
+    QList<FriendSummary> listed;
+    for (const FriendSummary &person : m_friendsState.items)
+        if (!blocked.contains(person.userId))
+            listed.append(person);
+    ChatGroupCreationDraft selection;
+    selection.ownerUserId = data.currentUserId;
+    selection.selectedInvitees = state.selection;
+    // Friends by the signed-in user's remark for them, else their nickname.
+    const auto friendName = [this](const FriendSummary &person) {
+        UserDisplayNameArgs args;
+        args.userId = person.userId;
+        return UserDisplayNameContext::userName(this, person.nickname, args);
+    };
+    const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(listed, selection, m_search->text());
+    m_friends->setRows(m_friendsState.isLoading ? QList<ChatGroupFriendRow> {} : rows);
+    m_friends->setEnabled(most > 0 && !state.submitting);
+    m_empty->setVisible(!m_friendsState.isLoading && rows.isEmpty());
+    m_empty->setText(m_friendsState.isLoading ? QString()
+            : managed                         ? QStringLiteral("暂无可直接选择的 active 好友，可从管理群选择成员")
+                                              : QStringLiteral("暂无可邀请的 active 好友"));
+    m_more->setVisible(!m_friendsState.isLoading && !m_friendsState.isLoadingMore && m_friendsState.hasMore);
+    m_more->setText(m_friendsState.errorMessage.value_or(QStringLiteral("加载更多好友")));
+}
+
+void InviteChatGroupFriendsPage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(kPattern, [owner, providers](const RouteState &state) -> QWidget * {
+        const std::optional<qint64> groupId = state.integerId(QStringLiteral("chat_group_id"));
+        if (!groupId || *groupId < 1)
+            return nullptr;
+        InviteChatGroupFriendsViewModel::Dependencies deps;
+        deps.repository = [providers] { return providers->read(chatGroupRepositoryProvider); };
+        deps.currentUserId = [providers]() -> std::optional<qint64> {
+            QNUserManager *manager = providers->read(qnUserManagerProvider);
+            const std::optional<QNUser> user = manager ? manager->currentUser() : std::nullopt;
+            return user ? user->numericId() : std::nullopt;
+        };
+        deps.exclusions = [providers](const ChatGroupInviteExclusionScope &scope) {
+            return providers->read(chatGroupInviteExclusionsProvider(scope).notifier()).get();
+        };
+        deps.membershipChanged = [providers](const ChatGroupDetail &detail) {
+            fireAndForget(providers->read(chatGroupMembershipRefreshProvider.notifier())->refreshAfterMembershipChange(detail));
+        };
+        deps.identity = [providers] { return providers->read(sessionIdentityProvider); };
+        deps.close = [owner] { return owner && owner->pop(QVariant(true)); };
+        auto *viewModel = new InviteChatGroupFriendsViewModel(std::move(deps), *groupId);
+        auto *page = new InviteChatGroupFriendsPage(viewModel, owner);
+        const QPointer<InviteChatGroupFriendsPage> alive(page);
+        viewModel->setToastSink([alive](QString message) {
+            if (alive)
+                NuvoToast::show(alive, message);
+        });
+        connect(page, &InviteChatGroupFriendsPage::searchRequested, page, [providers](const QString &keyword) {
+            fireAndForget(providers->read(chatGroupFriendCandidatesProvider.notifier())->search(keyword));
+        });
+        connect(page, &InviteChatGroupFriendsPage::loadMoreRequested, page, [providers] {
+            fireAndForget(providers->read(chatGroupFriendCandidatesProvider.notifier())->loadMore());
+        });
+        connect(page, &InviteChatGroupFriendsPage::scopeReady, page, [providers, page](const ChatGroupInviteExclusionScope &scope) {
+            providers->listen(page, chatGroupInviteExclusionsProvider(scope),
+                [page](const ChatGroupInviteExclusionsState &value) { page->setExclusions(value); }, true);
+        });
+        providers->listen(page, chatGroupFriendCandidatesProvider,
+            [page](const ChatGroupFriendCandidatesState &value) { page->setFriends(value); }, true);
+        fireAndForget(viewModel->load());
+        return page;
+    });
+}

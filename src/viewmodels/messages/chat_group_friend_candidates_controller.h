@@ -1,0 +1,59 @@
+#pragma once
+
+#include "api/im/friend_summary.h"
+#include "providers/notifier_provider.h"
+#include "providers/state_holder.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class FriendRepository;
+
+// The friends a group invitation or a new group can pick from, as far as they are loaded.
+struct ChatGroupFriendCandidatesState final {
+    QList<FriendSummary> items; // server order, one per user id
+    QString keyword; // trimmed; "" means none
+    std::optional<QString> nextCursor; // none at the end, or when it was requested already
+    bool hasMore = false;
+    bool isLoading = true; // the first page
+    bool isLoadingMore = false;
+    std::optional<QString> errorMessage;
+
+    friend bool operator==(const ChatGroupFriendCandidatesState &, const ChatGroupFriendCandidatesState &) = default;
+};
+
+// Pages of the signed-in user's friends, 50 at a time, with an optional server-side keyword. Failures become the
+// state's message and never reach the caller; an answer of an older load, or after disposal, is dropped.
+class ChatGroupFriendCandidatesController final : public StateHolder<ChatGroupFriendCandidatesState> {
+    Q_OBJECT
+
+public:
+    static inline const QString kLoadFailedText = QStringLiteral("好友列表暂时加载失败");
+    static inline const QString kMoreFailedText = QStringLiteral("更多好友加载失败，请重试");
+
+    explicit ChatGroupFriendCandidatesController(std::shared_ptr<FriendRepository> repository);
+    ~ChatGroupFriendCandidatesController() override;
+
+    // Nothing when the trimmed keyword is the present one and no first page is loading.
+    [[nodiscard]] QCoro::Task<void> search(QString keyword);
+    [[nodiscard]] QCoro::Task<void> refresh();
+    [[nodiscard]] QCoro::Task<void> loadMore();
+
+private:
+    QCoro::Task<void> loadFirst(QString keyword);
+    [[nodiscard]] ChatGroupFriendCandidatesState pageState(
+        QList<FriendSummary> items, QString keyword, std::optional<QString> cursor, bool hasMore) const;
+
+    std::shared_ptr<FriendRepository> m_repository;
+    quint64 m_generation = 0;
+    QSet<QString> m_requestedCursors;
+};
+
+// One list for every screen open at once; disposed when none watches it.
+extern const NotifierProvider<ChatGroupFriendCandidatesController> chatGroupFriendCandidatesProvider;
