@@ -62,15 +62,15 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
         if (QAbstractButton *button = shownButtonNamed(window.get(), name); button && button->isEnabled())
             click(button);
     };
-    // A route of the app whose screen comes later (the group code scanner), pushed as an entry would.
+    // A route of the app whose screen comes later (the membership support receipt), pushed as an entry would.
     const auto pushUnbuilt = [](std::shared_ptr<AppRouter> router) -> QCoro::Task<void> {
-        auto pushing = router->push(QStringLiteral("/messages/scan"));
+        auto pushing = router->push(QStringLiteral("/membership/support-receipt"));
         (void)co_await std::move(pushing);
     };
     const auto openUnbuilt = [&] {
         const std::shared_ptr<AppRouter> router
             = shown<AppProviderScope>(window.get())->container().read(routerRefProvider);
-        if (router->currentLocation() != QStringLiteral("/messages/scan"))
+        if (router->currentLocation() != QStringLiteral("/membership/support-receipt"))
             fireAndForget(pushUnbuilt(router));
     };
     // The "+" menu, then its entry once it shows.

@@ -25,6 +25,7 @@
 #include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/publish_post_page_state.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -95,13 +96,23 @@ protected:
         ASSERT_GE(row, 0);
         NuvoListView *list = page->postList();
         const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        testsupport::runUntilIdle();
-        const QRect rowRect = list->visualRect(index);
-        const std::optional<PostFeedCardLayout> layout = page->cards()->delegate()->layoutFor(index, rowRect.width());
-        ASSERT_TRUE(layout && !layout->menu.isEmpty());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect.topLeft() + layout->menu.center());
-        waitFor([&] { return page->governanceMenu() && page->governanceMenu()->isVisible(); });
+        // The card's menu, tapped again when a tap right after the list changed was absorbed.
+        QElapsedTimer sinceTap;
+        waitFor([&] {
+            if (page->governanceMenu() && page->governanceMenu()->isVisible())
+                return true;
+            if (sinceTap.isValid() && !sinceTap.hasExpired(3000))
+                return false;
+            list->scrollTo(index, QAbstractItemView::PositionAtTop);
+            testsupport::runUntilIdle();
+            const QRect rowRect = list->visualRect(index);
+            const std::optional<PostFeedCardLayout> layout = page->cards()->delegate()->layoutFor(index, rowRect.width());
+            if (!layout || layout->menu.isEmpty())
+                return false;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect.topLeft() + layout->menu.center());
+            sinceTap.start();
+            return false;
+        });
         QMenu *menu = page->governanceMenu();
         ASSERT_EQ(menu->actions().size(), 1);
         QAction *entry = menu->actions().first();

@@ -19,6 +19,7 @@
 #include "pages/mine/creator_content_management_page.h"
 #include "pages/mine/creator_managers_page.h"
 #include "pages/mine/creator_homepage_page.h"
+#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/creator/creator_comments_tab_view_model.h"

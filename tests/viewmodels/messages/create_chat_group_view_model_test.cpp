@@ -27,7 +27,7 @@ using testsupport::runUntil;
 constexpr qint64 kCreatorId = 10001;
 constexpr qint64 kCreatedGroupId = 301;
 const QString kCreatePath = QStringLiteral("/api/v1/chat-groups");
-const QString kDetailPath = QStringLiteral("/api/v1/chat-groups/301");
+const QString kCreatedGroupDetailPath = QStringLiteral("/api/v1/chat-groups/301");
 const QString kRecoverPath = QStringLiteral("/api/v1/chat-groups/301/client-creation-authorization");
 const QString kConfirmPath = QStringLiteral("/api/v1/chat-groups/301/client-creation-confirmation");
 
@@ -166,7 +166,7 @@ TEST(CreateChatGroupViewModelTest, ARestartBeforeTheChatServiceCallRecoversAFres
 
     f.restart();
     f.chat->onCreateGroup = {};
-    f.server.on(QStringLiteral("GET"), kDetailPath, testsupport::always(FakeResponse::envelope(creationDetail(true, false))));
+    f.server.on(QStringLiteral("GET"), kCreatedGroupDetailPath, testsupport::always(FakeResponse::envelope(creationDetail(true, false))));
     f.server.on(QStringLiteral("POST"), kRecoverPath, testsupport::always(FakeResponse::envelope(creationAuthorization())));
     f.completeOnce();
 
@@ -197,7 +197,7 @@ TEST(CreateChatGroupViewModelTest, AfterTheMarkerWasSavedTheChatServiceIsNeverAs
         runTask(f.draft->markCreated(kCreatedGroupId));
         ASSERT_TRUE(runTask(f.draft->markSdkCreateInvoked(kCreatedGroupId)));
         f.restart(); // the app closed right after the marker was saved
-        f.server.on(QStringLiteral("GET"), kDetailPath,
+        f.server.on(QStringLiteral("GET"), kCreatedGroupDetailPath,
             testsupport::always(FakeResponse::envelope(creationDetail(c.pending, c.canEnter))));
         f.completeOnce();
         EXPECT_EQ(f.chat->callCount(QStringLiteral("createGroup")), 0);
@@ -224,7 +224,7 @@ TEST(CreateChatGroupViewModelTest, ARefusalResetsTheMarkerAndTheRetryGoesThrough
         QStringList { QStringLiteral("group_create_failed stage=sdk_create kind=rejected code=10025") });
 
     f.chat->onCreateGroup = {};
-    f.server.on(QStringLiteral("GET"), kDetailPath, testsupport::always(FakeResponse::envelope(creationDetail(true, false))));
+    f.server.on(QStringLiteral("GET"), kCreatedGroupDetailPath, testsupport::always(FakeResponse::envelope(creationDetail(true, false))));
     f.server.on(QStringLiteral("POST"), kRecoverPath, testsupport::always(FakeResponse::envelope(creationAuthorization())));
     f.completeOnce();
     EXPECT_EQ(f.posts(), 1);
@@ -243,7 +243,7 @@ TEST(CreateChatGroupViewModelTest, AnUncertainOutcomeLeavesAndIsNeverRetried)
     EXPECT_FALSE(f.viewModel->hasKeptAuthorization());
 
     f.restart();
-    f.server.on(QStringLiteral("GET"), kDetailPath, testsupport::always(FakeResponse::envelope(creationDetail(true, false))));
+    f.server.on(QStringLiteral("GET"), kCreatedGroupDetailPath, testsupport::always(FakeResponse::envelope(creationDetail(true, false))));
     f.completeOnce();
     EXPECT_EQ(f.chat->callCount(QStringLiteral("createGroup")), 1);
     EXPECT_EQ(f.toasts.last(), CreateChatGroupViewModel::kNoRepeatText);
