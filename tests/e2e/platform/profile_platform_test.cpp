@@ -215,9 +215,9 @@ TEST_F(ProfilePlatformJourneyTest, AFriendsProfileFromTheChatRowRemovesTheFriend
     EXPECT_FALSE(page->friendBar());
     EXPECT_EQ(menuLabels(page), (QStringList { QStringLiteral("删除好友"), QStringLiteral("加入黑名单") }));
     EXPECT_EQ(page->findChild<PublicUserProfileFacts *>()->labels().last(), QStringLiteral("来源"));
-    // His one post is listed under the head.
-    EXPECT_EQ(page->model()->state().profile->postCount, 1);
-    waitFor([&] { return page->postList()->model()->rowCount() == 1; });
+    // His two posts (one of them in the reading circle) are listed under the head.
+    EXPECT_EQ(page->model()->state().profile->postCount, 2);
+    waitFor([&] { return page->postList()->model()->rowCount() == 2; });
     EXPECT_FALSE(page->postList()->visualRect(page->postList()->model()->index(0, 0)).isEmpty());
     screenshot(QStringLiteral("profile-friend"));
 
