@@ -12,6 +12,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
+#include "components/messages/group_friend_search_box.h"
 #include "components/messages/group_invitee_list.h"
 #include "components/messages/group_invitee_picker_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -72,6 +73,11 @@ QWidget *createGroupCard(const QString &name)
 }
 
 } // namespace
+
+QLineEdit *CreateChatGroupPage::searchField() const
+{
+    return m_searchBox->lineEdit();
+}
 
 CreateChatGroupPage::CreateChatGroupPage(CreateChatGroupViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
@@ -224,47 +230,10 @@ void CreateChatGroupPage::buildContent(QWidget *content)
     groupColumn->addLayout(m_groupRows);
     column->addWidget(groups);
 
-    QWidget *searchBox = createGroupCard(QStringLiteral("create_chat_group_search_box"));
-    searchBox->setFixedHeight(style.searchHeight);
-    auto *searchRow = new QHBoxLayout(searchBox);
-    searchRow->setContentsMargins(style.cardPadding, 0, style.cardPadding / 2, 0);
-    auto *icon = new QLabel(searchBox);
-    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Search, theme.colors().muted, 18).pixmap(18, 18));
-    searchRow->addWidget(icon);
-    m_search = new QLineEdit(searchBox);
-    m_search->setObjectName(QStringLiteral("create_chat_group_search"));
-    nuvoInputDecoration(QStringLiteral("搜索好友"), QStringLiteral("搜索好友")).applyTo(m_search);
-    m_search->setFrame(false);
-    // The card is the field's box: the line edit draws neither the theme's underline nor its padding.
-    m_search->setStyleSheet(QStringLiteral("QLineEdit#%1, QLineEdit#%1:focus { background: transparent; border: none;"
-                                           " padding: 0; margin: 0; }")
-                                .arg(m_search->objectName()));
-    searchRow->addWidget(m_search, 1);
-    m_clearSearch = new QToolButton(searchBox);
-    m_clearSearch->setObjectName(QStringLiteral("create_chat_group_search_clear"));
-    m_clearSearch->setToolTip(QStringLiteral("清除搜索"));
-    m_clearSearch->setAutoRaise(true);
-    m_clearSearch->setIcon(NuvoIcons::icon(NuvoIconShape::Close, theme.colors().muted, 16));
-    m_clearSearch->hide();
-    searchRow->addWidget(m_clearSearch);
-    column->addWidget(searchBox);
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDebounceMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { Q_EMIT searchRequested(m_search->text().trimmed()); });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_clearSearch->setVisible(!text.trimmed().isEmpty());
-        m_searchTimer->start();
-        renderFriends();
-    });
-    connect(m_clearSearch, &QToolButton::clicked, this, [this] {
-        m_searchTimer->stop();
-        const QSignalBlocker quiet(m_search);
-        m_search->clear();
-        m_clearSearch->hide();
-        Q_EMIT searchRequested(QString());
-        renderFriends();
-    });
+    m_searchBox = new GroupFriendSearchBox(QStringLiteral("create_chat_group_search_box"));
+    column->addWidget(m_searchBox);
+    connect(m_searchBox, &GroupFriendSearchBox::searchRequested, this, &CreateChatGroupPage::searchRequested);
+    connect(m_searchBox, &GroupFriendSearchBox::textEdited, this, [this] { renderFriends(); });
 
     m_hint = createGroupLabel(style.note, QStringLiteral("create_chat_group_hint"));
     column->addWidget(m_hint);
@@ -467,10 +436,10 @@ void CreateChatGroupPage::renderFriends()
         args.userId = person.userId;
         return UserDisplayNameContext::userName(this, person.nickname, args);
     };
-    const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(m_friendsState.items, m_draft.value(), m_search->text());
+    const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(m_friendsState.items, m_draft.value(), m_searchBox->lineEdit()->text());
     m_friends->setRows(rows);
     if (rows.isEmpty()) {
-        const bool searching = !m_search->text().trimmed().isEmpty();
+        const bool searching = !m_searchBox->lineEdit()->text().trimmed().isEmpty();
         m_listState->setText(searching ? (m_friendsState.hasMore ? QStringLiteral("当前已加载好友中没有匹配项，可继续加载更多")
                                                                  : QStringLiteral("没有匹配的好友"))
                                        : QStringLiteral("还没有可邀请的好友\n请先添加好友，再发起群聊。"));

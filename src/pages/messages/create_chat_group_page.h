@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class GroupFriendSearchBox;
 class AppRouter;
 class CreateChatGroupViewModel;
 class GroupInviteeList;
@@ -32,7 +33,6 @@ class CreateChatGroupPage final : public QWidget {
 
 public:
     static inline const QString kLocation = QStringLiteral("/chat-groups/create");
-    static constexpr int kSearchDebounceMs = 250;
 
     CreateChatGroupPage(CreateChatGroupViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~CreateChatGroupPage() override;
@@ -47,7 +47,7 @@ public:
     [[nodiscard]] CreateChatGroupViewModel *viewModel() const { return m_viewModel; }
     [[nodiscard]] NuvoAppBarTextAction *completeButton() const { return m_complete; }
     [[nodiscard]] GroupInviteeList *friendList() const { return m_friends; }
-    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
+    [[nodiscard]] QLineEdit *searchField() const;
 
 Q_SIGNALS:
     void searchRequested(const QString &keyword);
@@ -88,9 +88,7 @@ private:
     QVBoxLayout *m_groupRows = nullptr;
     QLabel *m_groupsState = nullptr;
     QPushButton *m_groupsRetry = nullptr;
-    QLineEdit *m_search = nullptr;
-    QToolButton *m_clearSearch = nullptr;
-    QTimer *m_searchTimer = nullptr;
+    GroupFriendSearchBox *m_searchBox = nullptr;
     QLabel *m_hint = nullptr;
     QLabel *m_listState = nullptr;
     QPushButton *m_listRetry = nullptr;

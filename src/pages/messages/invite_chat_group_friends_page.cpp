@@ -8,6 +8,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
+#include "components/messages/group_friend_search_box.h"
 #include "components/messages/group_invitee_list.h"
 #include "components/messages/group_invitee_picker_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -38,7 +39,6 @@
 namespace {
 
 constexpr int kInviteAutoLoadDistance = 280;
-constexpr int kInviteSearchDebounceMs = 250;
 
 QLabel *inviteLabel(const NuvoTextStyle &text, const QString &name)
 {
@@ -144,51 +144,10 @@ void InviteChatGroupFriendsPage::buildContent(QWidget *content)
     sourceColumn->addLayout(m_sourceRows);
     column->addWidget(m_sources);
 
-    auto *searchBox = new QWidget;
-    searchBox->setObjectName(QStringLiteral("chat_group_invite_search_box"));
-    searchBox->setAttribute(Qt::WA_StyledBackground);
-    searchBox->setStyleSheet(QStringLiteral("#chat_group_invite_search_box { background: %1; border-radius: %2px; }")
-                                 .arg(nuvoCssColor(style.surface))
-                                 .arg(style.cardRadius));
-    searchBox->setFixedHeight(style.searchHeight);
-    auto *searchRow = new QHBoxLayout(searchBox);
-    searchRow->setContentsMargins(style.cardPadding, 0, style.cardPadding / 2, 0);
-    auto *icon = new QLabel;
-    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Search, theme.colors().muted, 18).pixmap(18, 18));
-    searchRow->addWidget(icon);
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("chat_group_invite_search"));
-    nuvoInputDecoration(QStringLiteral("搜索好友"), QStringLiteral("搜索好友")).applyTo(m_search);
-    m_search->setFrame(false);
-    // The card is the field's box: the line edit draws neither the theme's underline nor its padding.
-    m_search->setStyleSheet(QStringLiteral("QLineEdit#%1, QLineEdit#%1:focus { background: transparent; border: none;"
-                                           " padding: 0; margin: 0; }")
-                                .arg(m_search->objectName()));
-    searchRow->addWidget(m_search, 1);
-    m_clearSearch = new QToolButton;
-    m_clearSearch->setToolTip(QStringLiteral("清除搜索"));
-    m_clearSearch->setAutoRaise(true);
-    m_clearSearch->setIcon(NuvoIcons::icon(NuvoIconShape::Close, theme.colors().muted, 16));
-    m_clearSearch->hide();
-    searchRow->addWidget(m_clearSearch);
-    column->addWidget(searchBox);
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kInviteSearchDebounceMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { Q_EMIT searchRequested(m_search->text().trimmed()); });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_clearSearch->setVisible(!text.trimmed().isEmpty());
-        m_searchTimer->start();
-        render();
-    });
-    connect(m_clearSearch, &QToolButton::clicked, this, [this] {
-        m_searchTimer->stop();
-        const QSignalBlocker quiet(m_search);
-        m_search->clear();
-        m_clearSearch->hide();
-        Q_EMIT searchRequested(QString());
-        render();
-    });
+    m_searchBox = new GroupFriendSearchBox(QStringLiteral("chat_group_invite_search_box"));
+    column->addWidget(m_searchBox);
+    connect(m_searchBox, &GroupFriendSearchBox::searchRequested, this, &InviteChatGroupFriendsPage::searchRequested);
+    connect(m_searchBox, &GroupFriendSearchBox::textEdited, this, [this] { render(); });
 
     m_limit = inviteLabel(style.note, QStringLiteral("chat_group_invite_limit"));
     column->addWidget(m_limit);
@@ -300,7 +259,7 @@ void InviteChatGroupFriendsPage::render()
         args.userId = person.userId;
         return UserDisplayNameContext::userName(this, person.nickname, args);
     };
-    const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(listed, selection, m_search->text());
+    const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(listed, selection, m_searchBox->lineEdit()->text());
     m_friends->setRows(m_friendsState.isLoading ? QList<ChatGroupFriendRow> {} : rows);
     m_friends->setEnabled(most > 0 && !state.submitting);
     m_empty->setVisible(!m_friendsState.isLoading && rows.isEmpty());

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class GroupFriendSearchBox;
 class AppRouter;
 class GroupInviteeList;
 class InviteChatGroupFriendsViewModel;
@@ -64,9 +65,7 @@ private:
     QPushButton *m_retry = nullptr;
     QWidget *m_sources = nullptr;
     QVBoxLayout *m_sourceRows = nullptr;
-    QLineEdit *m_search = nullptr;
-    QToolButton *m_clearSearch = nullptr;
-    QTimer *m_searchTimer = nullptr;
+    GroupFriendSearchBox *m_searchBox = nullptr;
     QLabel *m_limit = nullptr;
     QLabel *m_exclusionLine = nullptr;
     QLabel *m_empty = nullptr;
