@@ -320,6 +320,9 @@ QCoro::Task<void> CommunityDetailPageState::discussionPressed()
         push(AppRoutes::publishPostPath(args));
         co_return;
     }
+    // The bar joins a viewer who has not joined; a joined member who may not post is not taken out by it.
+    if (community->viewer.isJoined)
+        co_return;
     auto changing = toggleMembership();
     co_await std::move(changing);
 }

@@ -1,7 +1,7 @@
 // Communities in the real app against the local platform's sample world: a community opened from the discover
-// tab's "我的社区" switches its sort and is left and joined again through its discussion bar; in the community she
-// owns, 林小雨 publishes through the bar, deletes her own post, changes the cover and holds another member's post
-// with a reason.
+// tab's "我的社区" switches its sort, and its discussion bar leaves a joined member who may not post as she is; in
+// the community she owns, 林小雨 publishes through the bar, deletes her own post, changes the cover and holds another
+// member's post with a reason.
 #include "e2e/platform/mine_journey.h"
 
 #include "components/common/nuvo_alert_dialog.h"
@@ -165,30 +165,17 @@ TEST_F(CommunityPlatformJourneyTest, ACommunityFromDiscoverSwitchesItsSortAndIsL
     chooseSort(page, 2, QStringLiteral("featured"));
     EXPECT_TRUE(showsPost(page, 44));
 
-    // Only the owner posts here: the joined member's bar leaves the community, and then joins it again.
+    // Only the owner posts here: the joined member's bar is shown and takes her out of nothing.
     const qint64 members = page->state()->snapshot().community->memberCount;
     EXPECT_EQ(page->discussionButton()->text(), QStringLiteral("加入社区后参与讨论"));
     click(page->discussionButton());
-    waitFor([&] { return !page->state()->snapshot().community->viewer.isJoined && !page->state()->snapshot().membershipBusy; });
-    EXPECT_EQ(page->state()->snapshot().community->memberCount, members - 1);
-    EXPECT_EQ(page->discussionButton()->text(), QStringLiteral("加入社区后参与讨论"));
-    waitFor([&] { return !page->state()->actionRunning(); });
-    QElapsedTimer sinceTap;
-    waitFor([&] {
-        if (page->state()->snapshot().community->viewer.isJoined)
-            return true;
-        if (!sinceTap.isValid() || sinceTap.hasExpired(1000)) {
-            click(page->discussionButton());
-            sinceTap.start();
-        }
-        return false;
-    });
-    waitFor([&] { return !page->state()->snapshot().membershipBusy; });
+    testsupport::runUntilSettled();
+    EXPECT_TRUE(page->state()->snapshot().community->viewer.isJoined);
+    EXPECT_FALSE(page->state()->snapshot().membershipBusy);
     EXPECT_EQ(page->state()->snapshot().community->memberCount, members);
-    EXPECT_EQ(page->discussionButton()->text(), QStringLiteral("参与话题讨论"));
     screenshot(QStringLiteral("community-detail-joined"));
 
-    // The server kept both changes: the page read again shows the member who may not post.
+    // The page read again still shows the joined member who may not post.
     QTest::keyClick(page, Qt::Key_F5);
     waitFor([&] { return loadedCommunity() == page && !page->state()->snapshot().community->viewer.canPost; });
     EXPECT_TRUE(page->state()->snapshot().community->viewer.isJoined);

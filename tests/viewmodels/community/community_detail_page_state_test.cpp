@@ -186,7 +186,7 @@ TEST_F(CommunityDetailPageStateTest, ALateAnswerOfAnEarlierSortIsDroppedAndPages
         std::optional<QString>(QStringLiteral("c2")));
 }
 
-// Joining from the bar makes it a publish bar; a joined member who may not post leaves through it instead.
+// Joining from the bar makes it a publish bar; for a joined member who may not post the bar does nothing.
 TEST_F(CommunityDetailPageStateTest, TheDiscussionBarJoinsOrLeavesByWhatTheViewerMayDo)
 {
     f.server.on(QStringLiteral("PUT"), kCommunityDetailMembership, FakeResponse::envelope({ { "joined", true } }));
@@ -203,6 +203,10 @@ TEST_F(CommunityDetailPageStateTest, TheDiscussionBarJoinsOrLeavesByWhatTheViewe
     container.invalidate(communityDetailProvider(5));
     CommunityDetailPageState &member = open();
     runTask(member.discussionPressed());
+    EXPECT_TRUE(sent(QStringLiteral("DELETE"), kCommunityDetailMembership).isEmpty());
+    EXPECT_TRUE(member.snapshot().community->viewer.isJoined);
+    EXPECT_EQ(member.snapshot().community->memberCount, 10);
+    runTask(member.toggleMembership());
     ASSERT_EQ(sent(QStringLiteral("DELETE"), kCommunityDetailMembership).size(), 1);
     EXPECT_FALSE(member.snapshot().community->viewer.isJoined);
     EXPECT_EQ(member.snapshot().community->memberCount, 9);
