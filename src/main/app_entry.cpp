@@ -31,6 +31,7 @@
 #include "pages/messages/messages_page.h"
 #include "pages/messages/new_friends_page.h"
 #include "pages/messages/notification_center_page.h"
+#include "pages/bookmark/bookmark_routes.h"
 #include "pages/mine/creator_settings_routes.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/mine/notification_settings_routes.h"
@@ -73,6 +74,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("mine-notifications"), &NotificationSettingsRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("mine-account"), &MineAccountRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("creator-settings"), &CreatorSettingsRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("bookmark-groups"), &BookmarkRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("notification-center"), &NotificationCenterPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);

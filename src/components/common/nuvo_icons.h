@@ -54,6 +54,9 @@ enum class NuvoIconShape {
     Hourglass, // waiting for a review
     RemoveCircle, // a circle with a bar: removed or deleted
     Calendar, // a calendar sheet with two rings: bookings and dates
+    ArrowUp, // an arrow pointing up: move one place earlier
+    ArrowDown, // an arrow pointing down: move one place later
+    DragHandle, // three short bars: drag to reorder
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

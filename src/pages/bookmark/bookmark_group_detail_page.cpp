@@ -1,0 +1,319 @@
+#include "pages/bookmark/bookmark_group_detail_page.h"
+
+#include "api/bookmark/bookmark_groups_snapshot.h"
+#include "async/fire_and_forget.h"
+#include "components/bookmark/bookmark_dialogs.h"
+#include "components/bookmark/bookmark_group_card.h"
+#include "components/bookmark/bookmark_move_sheet.h"
+#include "components/bookmark/bookmark_operation_feedback.h"
+#include "components/bookmark/bookmark_sheet_style.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_toast.h"
+#include "constants/routes/app_routes.h"
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+#include "stores/bookmark/bookmark_group_controller.h"
+#include "utils/guarded_navigation.h"
+#include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
+#include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kBookmarkGroupsLocation = QStringLiteral("/mine/bookmark-groups");
+constexpr int kBookmarkNearEnd = 280;
+
+QWidget *bookmarkActionRow(const QList<QPushButton *> &buttons)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(BookmarkSheetStyle::standard().tinyGap);
+    for (QPushButton *button : buttons)
+        layout->addWidget(button);
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+BookmarkGroupDetailPage::BookmarkGroupDetailPage(
+    ProviderContainer &container, QString groupId, BookmarkPageNavigation navigation, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_navigation(std::move(navigation))
+    , m_model(std::make_unique<BookmarkGroupDetailViewModel>(container, std::move(groupId)))
+{
+    setObjectName(QStringLiteral("bookmark-group-detail-page"));
+    const QPointer<BookmarkGroupDetailPage> self(this);
+    m_frame = new BookmarkPageFrame(
+        m_model->title(), [this] { return build(); },
+        [self] {
+            if (self)
+                self->leave();
+        },
+        [self] {
+            if (self)
+                fireAndForget(self->m_model->reloadAll());
+        },
+        this);
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
+    auto *refresh = new QToolButton;
+    refresh->setObjectName(QStringLiteral("bookmark-detail-refresh"));
+    refresh->setToolTip(QStringLiteral("刷新收藏"));
+    refresh->setAccessibleName(QStringLiteral("刷新收藏"));
+    refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, style.title.color, style.rowIconSize));
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(m_model->reloadAll()); });
+    m_frame->appBar()->addAction(refresh);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    connect(m_model.get(), &BookmarkGroupDetailViewModel::changed, this, [this, refresh] {
+        m_frame->appBar()->setTitle(m_model->title());
+        refresh->setEnabled(!m_model->state().loading);
+        m_frame->scheduleRebuild();
+    });
+    QScrollBar *bar = m_frame->scrollArea()->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (bar->maximum() - value < kBookmarkNearEnd)
+            m_model->nearEnd();
+    });
+    m_frame->scrollArea()->rebuild();
+}
+
+BookmarkGroupDetailPage::~BookmarkGroupDetailPage() = default;
+
+void BookmarkGroupDetailPage::leave()
+{
+    m_navigation.leave(kBookmarkGroupsLocation);
+}
+
+QWidget *BookmarkGroupDetailPage::postCard(const FeedPost &post, bool selected, bool moveEnabled, bool unfavoriteEnabled)
+{
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
+    const QString postId = QString::number(post.id);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(style.tinyGap);
+    auto *tile = new QPushButton(content);
+    tile->setObjectName(QStringLiteral("bookmark-post-") + postId);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left; }"));
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    const QString headline = !post.title.isEmpty() ? post.title
+        : !post.contentPreview.isEmpty()           ? post.contentPreview
+                                                   : post.content;
+    QLabel *title = BookmarkPageFrame::label(headline, style.smallTitle, tile);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tileLayout->addWidget(title);
+    QLabel *author = BookmarkPageFrame::label(post.author.displayName, style.note, tile);
+    author->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tileLayout->addWidget(author);
+    tile->setAccessibleName(headline);
+    tile->setMinimumHeight(tileLayout->sizeHint().height());
+    connect(tile, &QPushButton::clicked, this, [this, postId] {
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), AppRoutes::postDetailPath(postId.toLongLong())));
+    });
+    layout->addWidget(tile);
+    const QString organise = selected
+        ? QStringLiteral("当前操作：") + (post.title.isEmpty() ? QStringLiteral("这条收藏") : post.title)
+        : QStringLiteral("整理收藏");
+    QPushButton *toggle = BookmarkPageFrame::button(organise, int(NuvoButtonKind::Text), content);
+    toggle->setObjectName(QStringLiteral("bookmark-organise-") + postId);
+    connect(toggle, &QPushButton::clicked, this, [this, postId] { m_model->select(postId); });
+    layout->addWidget(toggle, 0, Qt::AlignLeft);
+    if (selected) {
+        QPushButton *moveButton = BookmarkPageFrame::button(QStringLiteral("移动到分组"), int(NuvoButtonKind::Text));
+        moveButton->setObjectName(QStringLiteral("bookmark-move-") + postId);
+        moveButton->setEnabled(moveEnabled);
+        connect(moveButton, &QPushButton::clicked, this, [this, postId] { fireAndForget(move(postId, false)); });
+        QPushButton *remove = BookmarkPageFrame::button(QStringLiteral("取消收藏"), int(NuvoButtonKind::Text));
+        remove->setObjectName(QStringLiteral("bookmark-unfavorite-") + postId);
+        remove->setEnabled(unfavoriteEnabled);
+        connect(remove, &QPushButton::clicked, this, [this, postId] { fireAndForget(unfavorite(postId)); });
+        layout->addWidget(bookmarkActionRow({ moveButton, remove }));
+    }
+    auto *card = new BookmarkGroupCard(content);
+    card->layout()->setContentsMargins(style.cardBorder + style.smallGap, style.cardBorder + style.tinyGap,
+        style.cardBorder + style.smallGap, style.cardBorder + style.tinyGap + style.cardGap);
+    return card;
+}
+
+QWidget *BookmarkGroupDetailPage::build()
+{
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
+    const BookmarkGroupDetailState &s = m_model->state();
+    const BookmarkGroupControllerState &c = m_model->controller()->state();
+    const bool idle = m_model->controller()->isIdle();
+    const bool unfavoriteEnabled = !c.unfavoritePostId && !c.unfavoriting;
+    const BookmarkGroup *group = m_model->group();
+    QVBoxLayout *column = nullptr;
+    QWidget *content = BookmarkPageFrame::column(&column);
+
+    if (group && !group->editable)
+        column->addWidget(BookmarkPageFrame::messageCard(
+            { QStringLiteral("限制编辑 · 可以查看和清理，暂不能向此分组添加内容或改名。") }, QString(), false, {}, true));
+    if (m_model->groupMissing())
+        column->addWidget(BookmarkPageFrame::messageCard({ QStringLiteral("该分组已不存在，请返回最新列表") },
+            QStringLiteral("返回分组列表"), true, [this] { leave(); }));
+    if (s.loading)
+        column->addWidget(BookmarkPageFrame::progress());
+    if (s.error)
+        column->addWidget(BookmarkPageFrame::messageCard(
+            { *s.error }, QStringLiteral("重试读取收藏"), true, [this] { m_model->retryError(); }));
+    if (!s.loading && !s.error && s.posts.isEmpty())
+        column->addWidget(BookmarkPageFrame::messageCard(
+            { QStringLiteral("这里还没有可查看的收藏。收藏感兴趣的内容后，可以回来继续阅读。") }, QString(), false, {}));
+    for (const FeedPost &post : s.posts)
+        column->addWidget(
+            postCard(post, s.selectedPost == QString::number(post.id), idle, unfavoriteEnabled));
+    if (s.hasMore) {
+        QPushButton *more = BookmarkPageFrame::button(
+            s.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"), int(NuvoButtonKind::Text));
+        more->setEnabled(!s.loadingMore);
+        connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_model->loadMore()); });
+        column->addWidget(more);
+    } else if (!s.loading && !s.posts.isEmpty()) {
+        QLabel *end = BookmarkPageFrame::label(QStringLiteral("没有更多了"), style.note);
+        end->setAlignment(Qt::AlignCenter);
+        column->addWidget(end);
+    }
+    column->addSpacing(style.listEndGap);
+
+    if (!s.unavailable.isEmpty() || s.unavailableError) {
+        column->addWidget(BookmarkPageFrame::label(QStringLiteral("不可查看的收藏"), style.mediumTitle));
+        column->addSpacing(style.tinyGap);
+    }
+    if (s.unavailableError)
+        column->addWidget(BookmarkPageFrame::messageCard(
+            { *s.unavailableError, QStringLiteral("整理读取失败不影响上方原收藏列表。") }, QStringLiteral("重试读取整理状态"),
+            !s.unavailableLoading, [this] { fireAndForget(m_model->readUnavailable(true)); }));
+    for (const UnavailableBookmark &item : s.unavailable) {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("bookmark-unavailable-") + item.postId);
+        auto *boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(0, 0, 0, 0);
+        boxLayout->setSpacing(style.tinyGap);
+        boxLayout->addWidget(BookmarkPageFrame::label(QStringLiteral("这条内容暂不可查看"), style.smallTitle));
+        boxLayout->addWidget(BookmarkPageFrame::label(QStringLiteral("原内容已删除或访问权限改变"), style.note));
+        QList<QPushButton *> actions;
+        if (item.groupId) {
+            QPushButton *out = BookmarkPageFrame::button(QStringLiteral("移出分组，保留收藏"), int(NuvoButtonKind::Text));
+            out->setObjectName(QStringLiteral("bookmark-unavailable-move-") + item.postId);
+            out->setEnabled(idle);
+            connect(out, &QPushButton::clicked, this, [this, id = item.postId] { fireAndForget(move(id, true)); });
+            actions.append(out);
+        }
+        QPushButton *remove = BookmarkPageFrame::button(QStringLiteral("取消收藏"), int(NuvoButtonKind::Text));
+        remove->setObjectName(QStringLiteral("bookmark-unavailable-unfavorite-") + item.postId);
+        remove->setEnabled(unfavoriteEnabled);
+        connect(remove, &QPushButton::clicked, this, [this, id = item.postId] { fireAndForget(unfavorite(id)); });
+        actions.append(remove);
+        boxLayout->addWidget(bookmarkActionRow(actions));
+        column->addWidget(new BookmarkGroupCard(box));
+    }
+    if (s.unavailableHasMore) {
+        QPushButton *more = BookmarkPageFrame::button(QStringLiteral("加载更多不可查看的收藏"), int(NuvoButtonKind::Text));
+        more->setEnabled(!s.unavailableLoading);
+        connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_model->readUnavailable(false)); });
+        column->addWidget(more);
+    }
+    column->addWidget(new BookmarkOperationFeedback(m_model->controller()));
+    if (group) {
+        QPushButton *remove = BookmarkPageFrame::button(QStringLiteral("删除整个分组"), int(NuvoButtonKind::Text));
+        remove->setObjectName(QStringLiteral("bookmark-detail-delete-group"));
+        remove->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.danger)));
+        remove->setEnabled(idle);
+        connect(remove, &QPushButton::clicked, this, [this] { fireAndForget(deleteGroup()); });
+        column->addWidget(remove);
+    }
+    return content;
+}
+
+QCoro::Task<void> BookmarkGroupDetailPage::move(QString postId, bool unavailable)
+{
+    if (!m_model->beginBusy())
+        co_return;
+    QPointer<BookmarkGroupDetailPage> self(this);
+    const SessionIdentity identity = m_model->identity();
+    auto preparing = m_model->prepareMove(postId);
+    const BookmarkMoveDecision decision = co_await std::move(preparing);
+    if (!self) {
+        co_return;
+    }
+    if (decision.kind == BookmarkMoveDecision::Kind::toast && m_model->isCurrent(identity)) {
+        NuvoToast::show(this, decision.message, NuvoToastType::Error);
+    } else if (decision.kind == BookmarkMoveDecision::Kind::openSheet) {
+        BookmarkMoveSheetArgs args;
+        args.relation = decision.relation;
+        args.unavailable = unavailable;
+        auto showing = BookmarkMoveSheet::present(this, std::make_shared<BookmarkMoveSheetViewModel>(m_container, args));
+        co_await std::move(showing);
+        if (!self)
+            co_return;
+        if (m_model->isCurrent(identity)) {
+            auto lists = m_model->reload();
+            co_await std::move(lists);
+            if (!self)
+                co_return;
+        }
+    }
+    m_model->finishBusy();
+}
+
+QCoro::Task<void> BookmarkGroupDetailPage::unfavorite(QString postId)
+{
+    if (!m_model->beginBusy())
+        co_return;
+    QPointer<BookmarkGroupDetailPage> self(this);
+    const SessionIdentity identity = m_model->identity();
+    auto asking = confirmBookmarkAction(this, QStringLiteral("取消这条收藏？"),
+        QStringLiteral("这条内容会从你的收藏和所属分组中移除，不会删除作者发布的原内容。"), QStringLiteral("取消收藏"),
+        QStringLiteral("保留收藏"), true);
+    const bool confirmed = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (confirmed && m_model->isCurrent(identity)) {
+        auto removing = m_model->unfavorite(postId);
+        co_await std::move(removing);
+        if (!self)
+            co_return;
+    }
+    m_model->finishBusy();
+}
+
+QCoro::Task<void> BookmarkGroupDetailPage::deleteGroup()
+{
+    const BookmarkGroup *group = m_model->group();
+    if (!group || !m_model->beginBusy())
+        co_return;
+    QPointer<BookmarkGroupDetailPage> self(this);
+    const SessionIdentity identity = m_model->identity();
+    const QString groupId = group->id;
+    BookmarkGroupDetailViewModel *model = m_model.get();
+    auto deleting = deleteBookmarkGroup(this, m_model->controller(), *group, [self, model, identity] {
+        return self && model->isCurrent(identity);
+    });
+    co_await std::move(deleting);
+    if (!self)
+        co_return;
+    m_model->finishBusy();
+    const BookmarkGroupControllerState &c = m_model->controller()->state();
+    if (!m_model->isCurrent(identity) || c.loadError)
+        co_return;
+    if (c.snapshot && c.snapshot->group(groupId))
+        co_return;
+    leave();
+}

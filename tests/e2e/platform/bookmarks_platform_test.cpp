@@ -1,0 +1,205 @@
+// Bookmark groups in the real app against the local platform: a member opens "我的收藏" from the mine tab, creates
+// a group in the name editor, moves a bookmark into it with the move sheet from the post's page, opens a group
+// with a bookmark whose post is gone, reorders the groups on the order page, and renames and deletes a group there.
+#include "e2e/platform/mine_journey.h"
+
+#include "components/bookmark/bookmark_move_sheet.h"
+#include "components/bookmark/bookmark_name_editor.h"
+#include "pages/bookmark/bookmark_group_detail_page.h"
+#include "pages/bookmark/bookmark_group_management_page.h"
+#include "pages/bookmark/bookmark_groups_page.h"
+#include "pages/post/post_detail_page.h"
+#include "stores/bookmark/bookmark_group_controller.h"
+#include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
+#include "viewmodels/bookmark/bookmark_group_management_view_model.h"
+#include "viewmodels/bookmark/bookmark_groups_view_model.h"
+#include "viewmodels/post/post_detail_page_state.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kBookmarkMemberPhone = QStringLiteral("13800000001"); // 林小雨: a member with three groups
+
+class BookmarksPlatformJourneyTest : public MineJourneyTest {
+protected:
+    [[nodiscard]] QWidget *shownWidget(const QString &name) const
+    {
+        for (QWidget *widget : window->findChildren<QWidget *>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    template<typename T> [[nodiscard]] T *shownOverlay() const
+    {
+        for (T *widget : window->findChildren<T *>()) {
+            if (widget->isVisible() && !widget->isFinished())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    // Taps the shown widget of that name once it is enabled (a page rebuilt after a change shows it anew).
+    void tapWidget(const QString &name)
+    {
+        waitFor([&] { return shownWidget(name) != nullptr && shownWidget(name)->isEnabled(); });
+        QWidget *target = shownWidget(name);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    }
+
+    void clickText(const QString &text)
+    {
+        waitFor([&] { return shownButton(window.get(), text) != nullptr && shownButton(window.get(), text)->isEnabled(); });
+        click(shownButton(window.get(), text));
+    }
+
+    [[nodiscard]] BookmarkGroupsPage *shownGroupsPage() const
+    {
+        QWidget *page = router()->currentPage();
+        for (BookmarkGroupsPage *groups : page ? page->findChildren<BookmarkGroupsPage *>() : QList<BookmarkGroupsPage *>()) {
+            if (groups->isVisible())
+                return groups;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] std::shared_ptr<BookmarkGroupController> controller(BookmarkGroupsPage *page) const
+    {
+        return page->viewModel()->controller();
+    }
+
+    [[nodiscard]] static QStringList groupNames(const BookmarkGroupController &controller)
+    {
+        QStringList names;
+        if (const auto &snapshot = controller.state().snapshot) {
+            for (const BookmarkGroup &group : snapshot->groups)
+                names.append(group.name);
+        }
+        return names;
+    }
+
+    [[nodiscard]] static bool settled(const BookmarkGroupController &controller)
+    {
+        const BookmarkGroupControllerState &s = controller.state();
+        return s.snapshot && !s.loading && !s.submitting && !s.pendingCommand;
+    }
+
+    // Names a group in the open name editor and saves it.
+    void saveName(const QString &name)
+    {
+        BookmarkNameEditor *editor = nullptr;
+        waitFor([&] { return (editor = shownOverlay<BookmarkNameEditor>()) != nullptr; });
+        editor->field()->clear();
+        commitText(editor->field(), name);
+        waitFor([&] { return editor->saveButton()->isEnabled(); });
+        click(editor->saveButton());
+        waitFor([&] { return shownOverlay<BookmarkNameEditor>() == nullptr; });
+    }
+};
+
+TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
+{
+    start();
+    signInToHome(kBookmarkMemberPhone, kSamplePassword);
+    openMineTab();
+    // The favourites entry shows the groups page, the membership module being on.
+    BookmarkGroupsPage *groupsPage = nullptr;
+    tapUntil(QStringLiteral("mine-quick-action-4"), [&] { return (groupsPage = shownGroupsPage()) != nullptr; });
+    const std::shared_ptr<BookmarkGroupController> groups = controller(groupsPage);
+    waitFor([&] { return settled(*groups); });
+    EXPECT_EQ(groupNames(*groups), QStringList({ "旅行灵感", "周末厨房", "摄影笔记" }));
+    EXPECT_EQ(groupsPage->viewModel()->view().quotaLine, QStringLiteral("3 / 20 · 会员额度"));
+    screenshot(QStringLiteral("bookmark-groups"));
+
+    // A new group through the name editor.
+    tapWidget(QStringLiteral("bookmark-groups-create"));
+    BookmarkNameEditor *editor = nullptr;
+    waitFor([&] { return (editor = shownOverlay<BookmarkNameEditor>()) != nullptr; });
+    commitText(editor->field(), QStringLiteral("全部收藏"));
+    waitFor([&] { return editor->errorLabel()->text() == QStringLiteral("请勿使用系统分组名称"); });
+    editor->field()->clear();
+    commitText(editor->field(), QStringLiteral("读书清单\U0001F4DA"));
+    waitFor([&] { return editor->saveButton()->isEnabled(); });
+    EXPECT_EQ(editor->counterLabel()->text(), QStringLiteral("5 / 20"));
+    screenshot(QStringLiteral("bookmark-name-editor"));
+    click(editor->saveButton());
+    waitFor([&] { return shownOverlay<BookmarkNameEditor>() == nullptr && groupNames(*groups).size() == 4 && settled(*groups); });
+    EXPECT_EQ(groupNames(*groups).last(), QStringLiteral("读书清单\U0001F4DA"));
+    const QString booksId = groups->state().snapshot->groups.last().id;
+
+    // A bookmark of "周末厨房" moved into it from the post's page.
+    auto *kitchen = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-bg-food"));
+    waitFor([&] { return !kitchen->viewModel()->state().loading && kitchen->viewModel()->state().posts.size() == 2; });
+    auto *post = tapUntilPage<PostDetailPage>(QStringLiteral("bookmark-post-7"));
+    waitFor([&] { return post->isVisible() && shownWidget(QStringLiteral("post-detail-more")) != nullptr; });
+    BookmarkMoveSheet *sheet = nullptr;
+    tapUntil(QStringLiteral("post-detail-more"), [&] {
+        if (QWidget *item = shownWidget(QStringLiteral("post-action-%1").arg(int(PostDetailAction::bookmarkGroup))))
+            QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, item->rect().center());
+        return (sheet = shownOverlay<BookmarkMoveSheet>()) != nullptr;
+    });
+    waitFor([&] { return sheet->rowButtons().size() == 5 && sheet->viewModel()->controller()->isIdle(); });
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("移动到分组"));
+    QPushButton *target = nullptr;
+    for (QPushButton *row : sheet->rowButtons()) {
+        if (row->property("bookmarkRowLabel").toString().startsWith(QStringLiteral("读书清单")))
+            target = row;
+    }
+    ASSERT_TRUE(target);
+    click(target);
+    waitFor([&] { return sheet->mainButton()->text() == QStringLiteral("移到读书清单\U0001F4DA") && sheet->mainButton()->isEnabled(); });
+    screenshot(QStringLiteral("bookmark-move-sheet"));
+    click(sheet->mainButton());
+    waitFor([&] { return shownOverlay<BookmarkMoveSheet>() == nullptr; });
+    waitFor([&] { return settled(*groups) && groups->state().snapshot->group(booksId)->count == 1; });
+
+    // Back on the group, which now holds one bookmark; then the travel group with a post that is gone.
+    router()->back();
+    waitFor([&] { return currentPage<BookmarkGroupDetailPage>() == kitchen && kitchen->viewModel()->state().posts.size() == 1; });
+    router()->back();
+    waitFor([&] { return shownGroupsPage() == groupsPage; });
+    auto *travel = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-bg-travel"));
+    waitFor([&] {
+        const BookmarkGroupDetailState &s = travel->viewModel()->state();
+        return !s.loading && !s.unavailableLoading && s.posts.size() == 3 && s.unavailable.size() == 1;
+    });
+    EXPECT_EQ(travel->viewModel()->state().unavailable.front().postId, QStringLiteral("9001"));
+    tapWidget(QStringLiteral("bookmark-organise-1"));
+    waitFor([&] { return shownWidget(QStringLiteral("bookmark-move-1")) != nullptr; });
+    screenshot(QStringLiteral("bookmark-group-detail"));
+    router()->back();
+    waitFor([&] { return shownGroupsPage() == groupsPage; });
+
+    // The order page: the new group up one place, saved as one order.
+    auto *order = tapUntilPage<BookmarkGroupManagementPage>(QStringLiteral("bookmark-groups-manage"));
+    // The page reads the groups again as it opens; the arrows answer once that read is in.
+    waitFor([&] { return settled(*groups) && shownWidget(QStringLiteral("bookmark-order-up-") + booksId) != nullptr; });
+    tapWidget(QStringLiteral("bookmark-order-up-") + booksId);
+    waitFor([&] { return order->viewModel()->dirty(); });
+    screenshot(QStringLiteral("bookmark-order"));
+    tapWidget(QStringLiteral("bookmark-order-save"));
+    waitFor([&] { return shownGroupsPage() == groupsPage && settled(*groups); });
+    EXPECT_EQ(groupNames(*groups), QStringList({ "旅行灵感", "周末厨房", "读书清单\U0001F4DA", "摄影笔记" }));
+
+    // Rename and delete, each saved at once.
+    order = tapUntilPage<BookmarkGroupManagementPage>(QStringLiteral("bookmark-groups-manage"));
+    waitFor([&] { return settled(*groups) && !groups->state().loading; });
+    tapWidget(QStringLiteral("bookmark-order-rename-bg-photo"));
+    saveName(QStringLiteral("胶片摄影"));
+    waitFor([&] { return settled(*groups) && groupNames(*groups).contains(QStringLiteral("胶片摄影")); });
+    waitFor([&] { return groups->isIdle(); });
+    tapWidget(QStringLiteral("bookmark-order-delete-") + booksId);
+    clickText(QStringLiteral("删除分组"));
+    waitFor([&] { return settled(*groups) && groupNames(*groups).size() == 3; });
+    EXPECT_EQ(groupNames(*groups), QStringList({ "旅行灵感", "周末厨房", "胶片摄影" }));
+    screenshot(QStringLiteral("bookmark-order-after"));
+}
+
+} // namespace
+} // namespace e2e
