@@ -7,6 +7,7 @@
 #include "components/bookmark/bookmark_move_sheet.h"
 #include "components/bookmark/bookmark_operation_feedback.h"
 #include "components/bookmark/bookmark_sheet_style.h"
+#include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -72,9 +73,20 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(
     refresh->setToolTip(QStringLiteral("刷新收藏"));
     refresh->setAccessibleName(QStringLiteral("刷新收藏"));
     refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, style.title.color, style.rowIconSize));
+    // Sized like the back button so the icon sits clear of the window edge.
+    const NuvoAppBarStyle &barStyle = NuvoAppBarStyle::standard();
+    refresh->setStyleSheet(barStyle.leadingButtonStyleSheet());
+    refresh->setFixedSize(barStyle.leadingButtonSize, barStyle.leadingButtonSize);
+    refresh->setIconSize(QSize(style.rowIconSize, style.rowIconSize));
+    refresh->setCursor(Qt::PointingHandCursor);
     refresh->setAutoRaise(true);
     connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(m_model->reloadAll()); });
-    m_frame->appBar()->addAction(refresh);
+    auto *refreshSlot = new QWidget;
+    refreshSlot->setFixedSize(barStyle.leadingWidth, barStyle.leadingButtonSize);
+    auto *slotLayout = new QHBoxLayout(refreshSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(refresh, 0, Qt::AlignCenter);
+    m_frame->appBar()->addAction(refreshSlot);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

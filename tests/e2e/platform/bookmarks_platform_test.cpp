@@ -8,13 +8,16 @@
 #include "pages/bookmark/bookmark_group_detail_page.h"
 #include "pages/bookmark/bookmark_group_management_page.h"
 #include "pages/bookmark/bookmark_groups_page.h"
+#include "pages/bookmark/editable_bookmark_groups_page.h"
 #include "pages/post/post_detail_page.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
 #include "viewmodels/bookmark/bookmark_group_management_view_model.h"
 #include "viewmodels/bookmark/bookmark_groups_view_model.h"
+#include "viewmodels/bookmark/editable_bookmark_groups_view_model.h"
 #include "viewmodels/post/post_detail_page_state.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -24,6 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kBookmarkMemberPhone = QStringLiteral("13800000001"); // 林小雨: a member with three groups
+const QString kBookmarkLapsedPhone = QStringLiteral("13800000002"); // 陈一舟: no membership, four groups
 
 class BookmarksPlatformJourneyTest : public MineJourneyTest {
 protected:
@@ -51,6 +55,14 @@ protected:
         waitFor([&] { return shownWidget(name) != nullptr && shownWidget(name)->isEnabled(); });
         QWidget *target = shownWidget(name);
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    }
+
+    // A check box answers on its box and label, not across the whole card it fills.
+    void tapCheck(const QString &name)
+    {
+        waitFor([&] { return shownWidget(name) != nullptr && shownWidget(name)->isEnabled(); });
+        QWidget *target = shownWidget(name);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(6, target->height() / 2));
     }
 
     void clickText(const QString &text)
@@ -199,6 +211,36 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     waitFor([&] { return settled(*groups) && groupNames(*groups).size() == 3; });
     EXPECT_EQ(groupNames(*groups), QStringList({ "旅行灵感", "周末厨房", "胶片摄影" }));
     screenshot(QStringLiteral("bookmark-order-after"));
+}
+
+TEST_F(BookmarksPlatformJourneyTest, AnEndedMembershipChoosesWhichGroupsStayEditable)
+{
+    start();
+    signInToHome(kBookmarkLapsedPhone, kSamplePassword);
+    openMineTab();
+    BookmarkGroupsPage *groupsPage = nullptr;
+    tapUntil(QStringLiteral("mine-quick-action-4"), [&] { return (groupsPage = shownGroupsPage()) != nullptr; });
+    const std::shared_ptr<BookmarkGroupController> groups = controller(groupsPage);
+    waitFor([&] { return settled(*groups) && groups->isIdle(); });
+    EXPECT_EQ(groupsPage->viewModel()->view().quotaHeading, QStringLiteral("会员已到期，收藏仍保留"));
+    EXPECT_FALSE(groupsPage->viewModel()->view().createEnabled);
+    screenshot(QStringLiteral("bookmark-groups-lapsed"));
+
+    auto *editable = tapUntilPage<EditableBookmarkGroupsPage>(QStringLiteral("bookmark-groups-editable"));
+    waitFor([&] { return groups->isIdle() && shownWidget(QStringLiteral("editable-group-bg-later")) != nullptr; });
+    // A fourth is refused until one of the three is given up.
+    tapCheck(QStringLiteral("editable-group-bg-later"));
+    waitForToast(QStringLiteral("最多选择 3 个，请先取消一项"));
+    EXPECT_FALSE(editable->viewModel()->dirty());
+    tapCheck(QStringLiteral("editable-group-bg-scenery"));
+    waitFor([&] { return editable->viewModel()->view().counter.startsWith(QStringLiteral("已选 2 / 3")); });
+    tapCheck(QStringLiteral("editable-group-bg-later"));
+    waitFor([&] { return editable->viewModel()->dirty() && editable->viewModel()->view().buttonEnabled; });
+    screenshot(QStringLiteral("bookmark-editable-groups"));
+    tapWidget(QStringLiteral("editable-groups-button"));
+    waitFor([&] { return shownGroupsPage() == groupsPage && settled(*groups); });
+    EXPECT_EQ(groups->state().snapshot->editableGroupIds,
+        QSet<QString>({ QStringLiteral("bg-teahouse"), QStringLiteral("bg-seaside"), QStringLiteral("bg-later") }));
 }
 
 } // namespace
