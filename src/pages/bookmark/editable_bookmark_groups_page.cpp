@@ -87,6 +87,10 @@ QWidget *EditableBookmarkGroupsPage::build()
             auto *box = new QCheckBox(card.name);
             box->setObjectName(QStringLiteral("editable-group-") + card.id);
             box->setFont(style.rowLabel.font);
+            // A box large enough to aim at, set off from its name.
+            box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; } "
+                                              "QCheckBox::indicator { width: 20px; height: 20px; }"));
+            box->setCursor(Qt::PointingHandCursor);
             box->setChecked(card.checked);
             box->setEnabled(card.enabled);
             connect(box, &QCheckBox::clicked, this, [this, box, id = card.id](bool checked) {
