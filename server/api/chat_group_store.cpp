@@ -72,7 +72,9 @@ void ChatGroupStore::seed(MediaStore &media, const Json &chatWorld, qint64 nowMs
         group.avatarPath = samplePictures::avatar(media, QStringLiteral("group-%1").arg(group.id), group.name);
         group.status = QStringLiteral("active");
         group.joinPolicy = json::string(item, "join_policy").value_or(QStringLiteral("open"));
-        group.groupCode = QString::number(880000 + group.id);
+        // A public code of the client's form ("group_" and eight lower-case letters or digits).
+        group.groupCode = json::string(item, "group_code")
+                              .value_or(QStringLiteral("group_%1").arg(group.id, 8, 10, QLatin1Char('0')));
         group.createdAt = nowMs - 90 * 24 * kGroupSeedHourMs;
         saveGroup(group);
         saveMember({group.id, group.ownerId, QStringLiteral("owner"), QStringLiteral("active"), 1, std::nullopt,

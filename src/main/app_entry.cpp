@@ -28,6 +28,8 @@
 #include "pages/messages/add_friend_page.h"
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/group_notice_page.h"
+#include "pages/messages/group_qr_scan_page.h"
+#include "pages/messages/groups_page.h"
 #include "pages/messages/messages_page.h"
 #include "pages/messages/new_friends_page.h"
 #include "pages/messages/notification_center_page.h"
@@ -81,6 +83,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("activities"), &ActivityRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("conversation"), &ConversationPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-invitations"), &GroupNoticePage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("groups"), &GroupsPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("group-qr-scan"), &GroupQrScanPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("discover"), &DiscoverPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("treasure-creators"), &TreasureCreatorsPage::registerPages);

@@ -91,6 +91,50 @@ TEST(GroupCompositeAvatarTest, TilesFillRowsCentredWithTheGridSpacing)
     EXPECT_TRUE(GroupCompositeAvatar::tileRects(0, { size, size }, gap, inset).isEmpty());
 }
 
+TEST(GroupCompositeAvatarTest, EveryMemberCountHasItsGridAtEverySize)
+{
+    struct Row {
+        int members;
+        int columns;
+        QList<int> perRow;
+    };
+    const QList<Row> rows {
+        { 1, 1, { 1 } }, { 2, 2, { 2 } }, { 3, 2, { 2, 1 } }, { 4, 2, { 2, 2 } }, { 5, 3, { 3, 2 } },
+        { 6, 3, { 3, 3 } }, { 7, 3, { 3, 3, 1 } }, { 8, 3, { 3, 3, 2 } }, { 9, 3, { 3, 3, 3 } }, { 12, 3, { 3, 3, 3 } },
+    };
+    for (const qreal size : { 32.0, 40.0, 48.0 }) {
+        const qreal gap = GroupCompositeAvatar::gapFor(size);
+        const qreal inset = GroupCompositeAvatar::insetFor(size);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(QStringLiteral("%1 members at %2").arg(row.members).arg(size).toStdString());
+            const QList<QRectF> tiles = GroupCompositeAvatar::tileRects(row.members, { size, size }, gap, inset);
+            const int count = std::min(row.members, 9);
+            ASSERT_EQ(tiles.size(), count);
+            const int lines = int(row.perRow.size());
+            const qreal edge = std::min((size - 2 * inset - (row.columns - 1) * gap) / row.columns,
+                (size - 2 * inset - (lines - 1) * gap) / lines);
+            int index = 0;
+            for (int line = 0; line < lines; ++line) {
+                const int inLine = row.perRow.at(line);
+                const QRectF first = tiles.at(index);
+                const QRectF last = tiles.at(index + inLine - 1);
+                // Square tiles, each row centred, the block of rows centred.
+                EXPECT_NEAR(first.width(), edge, 1e-9);
+                EXPECT_NEAR(first.height(), edge, 1e-9);
+                EXPECT_NEAR((first.left() + last.right()) / 2, size / 2, 1e-9);
+                EXPECT_NEAR(first.top(), line * (edge + gap) + (size - (lines * edge + (lines - 1) * gap)) / 2, 1e-9);
+                for (int i = 1; i < inLine; ++i)
+                    EXPECT_NEAR(tiles.at(index + i).left() - tiles.at(index + i - 1).left(), edge + gap, 1e-9);
+                index += inLine;
+            }
+        }
+    }
+    // Two at 40: tiles of (40 - 4.4 - 1.4) / 2 = 17.1, one row centred vertically.
+    const QList<QRectF> two = GroupCompositeAvatar::tileRects(2, { 40, 40 }, 1.4, 2.2);
+    EXPECT_NEAR(two[0].width(), 17.1, 1e-9);
+    EXPECT_NEAR(two[0].top(), (40 - 17.1) / 2, 1e-9);
+}
+
 TEST(GroupCompositeAvatarTest, AMemberTileFallsBackToTheFirstGraphemeOfTheDisplayName)
 {
     EXPECT_EQ(GroupCompositeAvatar::tileLetter(QStringLiteral("  安娜 ")), QStringLiteral("安"));

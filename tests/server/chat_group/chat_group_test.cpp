@@ -60,7 +60,7 @@ TEST_F(ChatGroupTest, GroupsListAndShowTheViewersMembership)
 
     // 305 has a friend of hers (10002) in it, 304 none.
     EXPECT_EQ(ids(QStringLiteral("/chat-groups/recommendations?limit=50"), xiaoyu), (QList<qint64>{305, 304}));
-    EXPECT_EQ(ids(QStringLiteral("/chat-groups/search?group_code=880304"), xiaoyu), QList<qint64>{304});
+    EXPECT_EQ(ids(QStringLiteral("/chat-groups/search?group_code=group_00000304"), xiaoyu), QList<qint64>{304});
     const Json receipts
         = call("GET", QStringLiteral("/chat-groups/301/send-authorization?provider_group_id=%40TGS%23301"), xiaoyu).data();
     EXPECT_EQ(receipts, (Json{{"id", 301}, {"provider_group_id", "@TGS#301"}, {"read_receipts_enabled", true}, {"can_send", true}}));
