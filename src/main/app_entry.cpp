@@ -39,6 +39,7 @@
 #include "pages/mine/notification_settings_routes.h"
 #include "pages/mine/mine_account_routes.h"
 #include "pages/mine/mine_page.h"
+#include "pages/mine/mine_collection_page.h"
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
@@ -77,6 +78,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("mine-account"), &MineAccountRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("creator-settings"), &CreatorSettingsRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("bookmark-groups"), &BookmarkRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("mine-collections"), &MineCollectionPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("notification-center"), &NotificationCenterPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);

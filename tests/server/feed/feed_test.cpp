@@ -42,8 +42,8 @@ protected:
 TEST_F(FeedTest, DiscoveryPagesThroughEveryPostNewestFirstWithoutRepeats)
 {
     const QList<qint64> ids = walk(QStringLiteral("/api/v1/feeds/discovery"), reader, 7);
-    EXPECT_EQ(ids.size(), 41);
-    EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 41);
+    EXPECT_EQ(ids.size(), 63);
+    EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 63);
     EXPECT_EQ(ids.first(), 32) << "团子 posted an hour ago";
     // A post published while paging does not shift the pages after it.
     const Json first = harness.call("GET", QStringLiteral("/api/v1/feeds/discovery?limit=5"), nullptr, reader).data();
