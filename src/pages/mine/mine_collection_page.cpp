@@ -31,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -337,6 +338,10 @@ QWidget *MineCollectionPage::buildCommunities()
         const QScrollBar *bar = list->verticalScrollBar();
         m_communities->scrolled(std::max(0, bar->maximum() - bar->value()));
     });
+    // F5 is the desktop's pull-to-refresh: the skeleton shows until both lists are back.
+    auto *refresh = new QShortcut(QKeySequence::Refresh, body);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { fireAndForget(m_communities->reload(), mineCollectionPageIgnore); });
     connect(m_communities, &MineCommunitiesViewModel::loadMoreFailedNotice, this,
         [body](const QString &message) { NuvoToast::show(body, message, NuvoToastType::Error); });
     m_communities->subscribe(this, [=](const MineCommunitiesState &state) {
