@@ -9,6 +9,8 @@
 #include "components/bookmark/bookmark_sheet_style.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/mine/mine_bookmark_tile.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
@@ -16,6 +18,7 @@
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "stores/bookmark/bookmark_group_controller.h"
+#include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
 #include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
@@ -33,18 +36,6 @@ namespace {
 const QString kBookmarkGroupsLocation = QStringLiteral("/mine/bookmark-groups");
 constexpr int kBookmarkNearEnd = 280;
 
-QWidget *bookmarkActionRow(const QList<QPushButton *> &buttons)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(BookmarkSheetStyle::standard().tinyGap);
-    for (QPushButton *button : buttons)
-        layout->addWidget(button);
-    layout->addStretch(1);
-    return row;
-}
-
 } // namespace
 
 BookmarkGroupDetailPage::BookmarkGroupDetailPage(
@@ -55,6 +46,10 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(
     , m_model(std::make_unique<BookmarkGroupDetailViewModel>(container, std::move(groupId)))
 {
     setObjectName(QStringLiteral("bookmark-group-detail-page"));
+    m_postRows = new MineBookmarkRows(this);
+    m_unavailableRows = new MineBookmarkRows(this);
+    m_tile = new MineBookmarkTile([] { return Clock::system().now(); }, this);
+    connect(m_tile, &MineBookmarkTile::activated, this, &BookmarkGroupDetailPage::act);
     const QPointer<BookmarkGroupDetailPage> self(this);
     m_frame = new BookmarkPageFrame(
         m_model->title(), [this] { return build(); },
@@ -105,62 +100,43 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(
 
 BookmarkGroupDetailPage::~BookmarkGroupDetailPage() = default;
 
+NuvoListView *BookmarkGroupDetailPage::bookmarkList(MineBookmarkRows *rows, const QString &name)
+{
+    // The page scrolls as a whole: the list is as tall as its rows, which the tile paints from the model.
+    auto *list = new NuvoListView;
+    list->setObjectName(name);
+    list->setFitsContent(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setAutoFillBackground(false);
+    list->setModel(rows);
+    list->setItemDelegate(m_tile);
+    return list;
+}
+
+void BookmarkGroupDetailPage::act(const QString &postId, MineBookmarkAction action)
+{
+    switch (action) {
+    case MineBookmarkAction::open:
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), AppRoutes::postDetailPath(postId.toLongLong())));
+        break;
+    case MineBookmarkAction::organise:
+        m_model->select(postId);
+        break;
+    case MineBookmarkAction::move:
+        fireAndForget(move(postId, false));
+        break;
+    case MineBookmarkAction::moveOut:
+        fireAndForget(move(postId, true));
+        break;
+    case MineBookmarkAction::unfavorite:
+        fireAndForget(unfavorite(postId));
+        break;
+    }
+}
+
 void BookmarkGroupDetailPage::leave()
 {
     m_navigation.leave(kBookmarkGroupsLocation);
-}
-
-QWidget *BookmarkGroupDetailPage::postCard(const FeedPost &post, bool selected, bool moveEnabled, bool unfavoriteEnabled)
-{
-    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
-    const QString postId = QString::number(post.id);
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(style.tinyGap);
-    auto *tile = new QPushButton(content);
-    tile->setObjectName(QStringLiteral("bookmark-post-") + postId);
-    tile->setCursor(Qt::PointingHandCursor);
-    tile->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left; }"));
-    auto *tileLayout = new QVBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
-    const QString headline = !post.title.isEmpty() ? post.title
-        : !post.contentPreview.isEmpty()           ? post.contentPreview
-                                                   : post.content;
-    QLabel *title = BookmarkPageFrame::label(headline, style.smallTitle, tile);
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tileLayout->addWidget(title);
-    QLabel *author = BookmarkPageFrame::label(post.author.displayName, style.note, tile);
-    author->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tileLayout->addWidget(author);
-    tile->setAccessibleName(headline);
-    tile->setMinimumHeight(tileLayout->sizeHint().height());
-    connect(tile, &QPushButton::clicked, this, [this, postId] {
-        fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), AppRoutes::postDetailPath(postId.toLongLong())));
-    });
-    layout->addWidget(tile);
-    const QString organise = selected
-        ? QStringLiteral("当前操作：") + (post.title.isEmpty() ? QStringLiteral("这条收藏") : post.title)
-        : QStringLiteral("整理收藏");
-    QPushButton *toggle = BookmarkPageFrame::button(organise, int(NuvoButtonKind::Text), content);
-    toggle->setObjectName(QStringLiteral("bookmark-organise-") + postId);
-    connect(toggle, &QPushButton::clicked, this, [this, postId] { m_model->select(postId); });
-    layout->addWidget(toggle, 0, Qt::AlignLeft);
-    if (selected) {
-        QPushButton *moveButton = BookmarkPageFrame::button(QStringLiteral("移动到分组"), int(NuvoButtonKind::Text));
-        moveButton->setObjectName(QStringLiteral("bookmark-move-") + postId);
-        moveButton->setEnabled(moveEnabled);
-        connect(moveButton, &QPushButton::clicked, this, [this, postId] { fireAndForget(move(postId, false)); });
-        QPushButton *remove = BookmarkPageFrame::button(QStringLiteral("取消收藏"), int(NuvoButtonKind::Text));
-        remove->setObjectName(QStringLiteral("bookmark-unfavorite-") + postId);
-        remove->setEnabled(unfavoriteEnabled);
-        connect(remove, &QPushButton::clicked, this, [this, postId] { fireAndForget(unfavorite(postId)); });
-        layout->addWidget(bookmarkActionRow({ moveButton, remove }));
-    }
-    auto *card = new BookmarkGroupCard(content);
-    card->layout()->setContentsMargins(style.cardBorder + style.smallGap, style.cardBorder + style.tinyGap,
-        style.cardBorder + style.smallGap, style.cardBorder + style.tinyGap + style.cardGap);
-    return card;
 }
 
 QWidget *BookmarkGroupDetailPage::build()
@@ -188,9 +164,19 @@ QWidget *BookmarkGroupDetailPage::build()
     if (!s.loading && !s.error && s.posts.isEmpty())
         column->addWidget(BookmarkPageFrame::messageCard(
             { QStringLiteral("这里还没有可查看的收藏。收藏感兴趣的内容后，可以回来继续阅读。") }, QString(), false, {}));
-    for (const FeedPost &post : s.posts)
-        column->addWidget(
-            postCard(post, s.selectedPost == QString::number(post.id), idle, unfavoriteEnabled));
+    if (!s.posts.isEmpty()) {
+        QList<MineBookmarkRow> rows;
+        for (const FeedPost &post : s.posts) {
+            MineBookmarkRow row;
+            row.post = post;
+            row.selected = s.selectedPost == QString::number(post.id);
+            row.moveEnabled = idle;
+            row.unfavoriteEnabled = unfavoriteEnabled;
+            rows.append(row);
+        }
+        m_postRows->setRows(rows);
+        column->addWidget(bookmarkList(m_postRows, QStringLiteral("bookmark-posts-list")));
+    }
     if (s.hasMore) {
         QPushButton *more = BookmarkPageFrame::button(
             s.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"), int(NuvoButtonKind::Text));
@@ -212,29 +198,18 @@ QWidget *BookmarkGroupDetailPage::build()
         column->addWidget(BookmarkPageFrame::messageCard(
             { *s.unavailableError, QStringLiteral("整理读取失败不影响上方原收藏列表。") }, QStringLiteral("重试读取整理状态"),
             !s.unavailableLoading, [this] { fireAndForget(m_model->readUnavailable(true)); }));
-    for (const UnavailableBookmark &item : s.unavailable) {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("bookmark-unavailable-") + item.postId);
-        auto *boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(0, 0, 0, 0);
-        boxLayout->setSpacing(style.tinyGap);
-        boxLayout->addWidget(BookmarkPageFrame::label(QStringLiteral("这条内容暂不可查看"), style.smallTitle));
-        boxLayout->addWidget(BookmarkPageFrame::label(QStringLiteral("原内容已删除或访问权限改变"), style.note));
-        QList<QPushButton *> actions;
-        if (item.groupId) {
-            QPushButton *out = BookmarkPageFrame::button(QStringLiteral("移出分组，保留收藏"), int(NuvoButtonKind::Text));
-            out->setObjectName(QStringLiteral("bookmark-unavailable-move-") + item.postId);
-            out->setEnabled(idle);
-            connect(out, &QPushButton::clicked, this, [this, id = item.postId] { fireAndForget(move(id, true)); });
-            actions.append(out);
+    if (!s.unavailable.isEmpty()) {
+        QList<MineBookmarkRow> rows;
+        for (const UnavailableBookmark &item : s.unavailable) {
+            MineBookmarkRow row;
+            row.kind = MineBookmarkRow::Kind::unavailable;
+            row.item = item;
+            row.moveEnabled = idle;
+            row.unfavoriteEnabled = unfavoriteEnabled;
+            rows.append(row);
         }
-        QPushButton *remove = BookmarkPageFrame::button(QStringLiteral("取消收藏"), int(NuvoButtonKind::Text));
-        remove->setObjectName(QStringLiteral("bookmark-unavailable-unfavorite-") + item.postId);
-        remove->setEnabled(unfavoriteEnabled);
-        connect(remove, &QPushButton::clicked, this, [this, id = item.postId] { fireAndForget(unfavorite(id)); });
-        actions.append(remove);
-        boxLayout->addWidget(bookmarkActionRow(actions));
-        column->addWidget(new BookmarkGroupCard(box));
+        m_unavailableRows->setRows(rows);
+        column->addWidget(bookmarkList(m_unavailableRows, QStringLiteral("bookmark-unavailable-list")));
     }
     if (s.unavailableHasMore) {
         QPushButton *more = BookmarkPageFrame::button(QStringLiteral("加载更多不可查看的收藏"), int(NuvoButtonKind::Text));

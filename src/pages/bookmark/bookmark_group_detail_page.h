@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/mine/mine_bookmark_tile.h"
 #include "pages/bookmark/bookmark_page_frame.h"
 
 #include <QWidget>
@@ -9,6 +10,9 @@
 #include <memory>
 
 class BookmarkGroupDetailViewModel;
+class MineBookmarkRows;
+class MineBookmarkTile;
+class NuvoListView;
 class ProviderContainer;
 struct FeedPost;
 
@@ -27,7 +31,8 @@ public:
 
 private:
     QWidget *build();
-    QWidget *postCard(const FeedPost &post, bool selected, bool moveEnabled, bool unfavoriteEnabled);
+    NuvoListView *bookmarkList(MineBookmarkRows *rows, const QString &name);
+    void act(const QString &postId, MineBookmarkAction action);
     void leave();
     QCoro::Task<void> move(QString postId, bool unavailable);
     QCoro::Task<void> unfavorite(QString postId);
@@ -37,4 +42,8 @@ private:
     BookmarkPageNavigation m_navigation;
     std::unique_ptr<BookmarkGroupDetailViewModel> m_model;
     BookmarkPageFrame *m_frame = nullptr;
+    // The rows of the posts and of the bookmarks that can no longer be shown, painted by one tile.
+    MineBookmarkRows *m_postRows = nullptr;
+    MineBookmarkRows *m_unavailableRows = nullptr;
+    MineBookmarkTile *m_tile = nullptr;
 };

@@ -58,6 +58,23 @@ QWidget *mineCollectionSpacedEmpty(MineCollectionEmptyState *state, qreal share,
     return page;
 }
 
+// The icon of the empty state of each entry.
+NuvoIconShape mineCollectionIcon(MineCollectionKind kind)
+{
+    switch (kind) {
+    case MineCollectionKind::placeholder:
+        return NuvoIconShape::ChatBubble;
+    case MineCollectionKind::followedCreators:
+        return NuvoIconShape::Heart;
+    case MineCollectionKind::chatGroups:
+        return NuvoIconShape::People;
+    case MineCollectionKind::communities:
+        return NuvoIconShape::Compass;
+    default:
+        return NuvoIconShape::Folder;
+    }
+}
+
 } // namespace
 
 MineCollectionPage::MineCollectionPage(
@@ -116,7 +133,7 @@ MineCollectionPage::MineCollectionPage(
     case MineCollectionKind::chatGroups: {
         ChatGroupCollectionBody::Options options;
         options.scope = ChatGroupCollectionScope::joined;
-        options.icon = m_entry.icon;
+        options.icon = mineCollectionIcon(m_entry.kind);
         options.emptyTitle = m_entry.emptyTitle;
         options.background = mineCollectionPageBackground();
         body = new ChatGroupCollectionBody(m_container, m_router, options);
@@ -235,7 +252,7 @@ void MineCollectionPage::rebuildCreators()
 {
     delete m_creatorsView;
     PagedCollectionLook look;
-    look.icon = m_entry.icon;
+    look.icon = mineCollectionIcon(m_entry.kind);
     look.emptyTitle = m_entry.emptyTitle;
     look.emptyMessage = QStringLiteral("关注 UP 主后，可以在这里快速回到 TA 的主页。");
     look.flatRows = true;
@@ -309,7 +326,7 @@ QWidget *MineCollectionPage::buildCommunities()
     error->setObjectName(QStringLiteral("mine-communities-error"));
     error->withRetry([this] { fireAndForget(m_communities->reload(), mineCollectionPageIgnore); });
     auto *emptyState = new MineCollectionEmptyState(
-        m_entry.icon, m_entry.emptyTitle, QStringLiteral("加入社区或认证 UP 主创建社区后，会出现在这里。"));
+        mineCollectionIcon(m_entry.kind), m_entry.emptyTitle, QStringLiteral("加入社区或认证 UP 主创建社区后，会出现在这里。"));
     emptyState->setObjectName(QStringLiteral("mine-communities-empty"));
     QWidget *empty = mineCollectionSpacedEmpty(emptyState, 0.12, this);
     auto *content = new QWidget;
@@ -365,7 +382,7 @@ QWidget *MineCollectionPage::buildCommunities()
 
 QWidget *MineCollectionPage::buildPlaceholder()
 {
-    auto *state = new MineCollectionEmptyState(m_entry.icon, m_entry.emptyTitle,
+    auto *state = new MineCollectionEmptyState(mineCollectionIcon(m_entry.kind), m_entry.emptyTitle,
         QStringLiteral("该内容没有独立列表接口，暂不展示不真实的占位数据。"));
     state->setObjectName(QStringLiteral("mine-collection-placeholder"));
     auto *host = new QWidget;

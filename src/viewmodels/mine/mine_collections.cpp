@@ -64,18 +64,18 @@ const QList<MineCollectionEntry> &MineCollectionEntry::all()
 {
     static const QList<MineCollectionEntry> entries {
         { MineCollectionKind::posts, QStringLiteral("/mine/posts"), QStringLiteral("mine-posts"),
-            QStringLiteral("我的动态"), NuvoIconShape::Folder, QString() },
+            QStringLiteral("我的动态"), QString() },
         { MineCollectionKind::placeholder, QStringLiteral("/mine/comments"), QStringLiteral("mine-comments"),
-            QStringLiteral("我的评论"), NuvoIconShape::ChatBubble, QStringLiteral("还没有发表评论") },
+            QStringLiteral("我的评论"), QStringLiteral("还没有发表评论") },
         { MineCollectionKind::followedCreators, QStringLiteral("/mine/followed-creators"),
-            QStringLiteral("mine-followed-creators"), QStringLiteral("我的关注"), NuvoIconShape::Heart,
+            QStringLiteral("mine-followed-creators"), QStringLiteral("我的关注"),
             QStringLiteral("还没有关注 UP 主") },
         { MineCollectionKind::chatGroups, QStringLiteral("/mine/groups"), QStringLiteral("mine-groups"),
-            QStringLiteral("我的社群"), NuvoIconShape::People, QStringLiteral("还没有加入社群") },
+            QStringLiteral("我的社群"), QStringLiteral("还没有加入社群") },
         { MineCollectionKind::communities, QStringLiteral("/mine/circles"), QStringLiteral("mine-circles"),
-            QStringLiteral("我的社区"), NuvoIconShape::Compass, QStringLiteral("还没有加入社区") },
+            QStringLiteral("我的社区"), QStringLiteral("还没有加入社区") },
         { MineCollectionKind::bookmarks, QStringLiteral("/mine/favorites"), QStringLiteral("mine-favorites"),
-            QStringLiteral("收藏夹"), NuvoIconShape::Folder, QString() },
+            QStringLiteral("收藏夹"), QString() },
     };
     return entries;
 }

@@ -4,7 +4,6 @@
 #include "api/creator/creator_summary.h"
 #include "api/creator/creator_follow_mutation_result.h"
 #include "api/feed/feed_post.h"
-#include "components/common/nuvo_icons.h"
 #include "models/common/cursor_page.h"
 #include "platform/session/session_identity.h"
 #include "providers/state_holder.h"
@@ -26,13 +25,12 @@ struct PagedPage;
 // The collection pages of the mine tab, one kind per entry.
 enum class MineCollectionKind { posts, bookmarks, communities, followedCreators, chatGroups, placeholder };
 
-// One collection entry of the mine tab: its place under "/mine" and what its page shows.
+// One collection entry of the mine tab: its place under "/mine" and what its page shows (the page picks the icon).
 struct MineCollectionEntry final {
     MineCollectionKind kind = MineCollectionKind::placeholder;
     QString path; // "/mine/posts"
     QString routeName; // "mine-posts"
     QString title;
-    NuvoIconShape icon = NuvoIconShape::Folder;
     QString emptyTitle;
 
     // Every entry, in the order of the mine tab.

@@ -1,3 +1,4 @@
+#include "components/mine/mine_bookmark_tile.h"
 #include "components/mine/mine_collection_cards.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,48 @@ TEST(MineCollectionCardsTest, CardTextsFollowTheirRecords)
     community.postCount = 3;
     community.creator.displayName = QStringLiteral("山野阿青");
     EXPECT_EQ(MineCommunityTile::subtitle(community), QStringLiteral("12 成员  ·  3 条动态\n山野阿青"));
+}
+
+QStringList cardsBookmarkActions(const MineBookmarkRow &row)
+{
+    QStringList texts;
+    for (const MineBookmarkTile::Hit &hit : MineBookmarkTile::actions(QRect(0, 0, 400, 140), row))
+        texts.append(hit.text + (hit.enabled ? QString() : QStringLiteral("(off)")));
+    return texts;
+}
+
+TEST(MineBookmarkTileTest, OnlyTheSelectedPostOpensItsActionsAndAGoneBookmarkOffersWhatItsGroupAllows)
+{
+    MineBookmarkRow row;
+    row.post.id = 7;
+    row.post.content = QStringLiteral("  正文  ");
+    EXPECT_EQ(MineBookmarkTile::headline(row.post), QStringLiteral("正文"));
+    EXPECT_EQ(cardsBookmarkActions(row), QStringList { "整理收藏" });
+    row.selected = true;
+    row.unfavoriteEnabled = true;
+    EXPECT_EQ(cardsBookmarkActions(row), (QStringList { "当前操作：这条收藏", "移动到分组(off)", "取消收藏" }));
+    row.post.title = QStringLiteral("雨后老街");
+    EXPECT_EQ(cardsBookmarkActions(row).front(), QStringLiteral("当前操作：雨后老街"));
+    EXPECT_EQ(MineBookmarkTile::headline(row.post), QStringLiteral("雨后老街"));
+
+    MineBookmarkRow gone;
+    gone.kind = MineBookmarkRow::Kind::unavailable;
+    gone.item.postId = QStringLiteral("9001");
+    gone.moveEnabled = true;
+    gone.unfavoriteEnabled = true;
+    EXPECT_EQ(cardsBookmarkActions(gone), QStringList { "取消收藏" });
+    gone.item.groupId = QStringLiteral("bg-travel");
+    EXPECT_EQ(cardsBookmarkActions(gone), (QStringList { "移出分组，保留收藏", "取消收藏" }));
+
+    // Rows that keep their keys repaint in place; the model keeps the new flags.
+    MineBookmarkRows rows;
+    rows.setRows({ row });
+    int resets = 0;
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    row.selected = false;
+    rows.setRows({ row });
+    EXPECT_EQ(resets, 0);
+    EXPECT_FALSE(rows.rows().front().selected);
 }
 
 } // namespace

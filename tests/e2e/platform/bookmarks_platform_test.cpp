@@ -5,6 +5,8 @@
 
 #include "components/bookmark/bookmark_move_sheet.h"
 #include "components/bookmark/bookmark_name_editor.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/mine/mine_bookmark_tile.h"
 #include "pages/bookmark/bookmark_group_detail_page.h"
 #include "pages/bookmark/bookmark_group_management_page.h"
 #include "pages/bookmark/bookmark_groups_page.h"
@@ -63,6 +65,57 @@ protected:
         waitFor([&] { return shownWidget(name) != nullptr && shownWidget(name)->isEnabled(); });
         QWidget *target = shownWidget(name);
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(6, target->height() / 2));
+    }
+
+    // Where the painted action (an enabled one, unless told) of that bookmark row sits in its list, or none while the row or action is not shown.
+    std::optional<std::pair<NuvoListView *, QPoint>> bookmarkAction(
+        const QString &list, const QString &postId, MineBookmarkAction action, bool enabledOnly = true) const
+    {
+        auto *view = qobject_cast<NuvoListView *>(shownWidget(list));
+        auto *rows = view ? qobject_cast<MineBookmarkRows *>(view->model()) : nullptr;
+        for (int row = 0; rows && row < rows->rowCount(); ++row) {
+            const MineBookmarkRow &content = rows->rows()[row];
+            if (content.postId() != postId)
+                continue;
+            const QRect rect = view->visualRect(rows->index(row, 0));
+            if (action == MineBookmarkAction::open)
+                return std::pair { view, QPoint(rect.center().x(), rect.top() + 12) };
+            for (const MineBookmarkTile::Hit &hit : MineBookmarkTile::actions(rect, content)) {
+                if (hit.action == action && (hit.enabled || !enabledOnly))
+                    return std::pair { view, hit.rect.center() };
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool bookmarkActionShown(const QString &list, const QString &postId, MineBookmarkAction action) const
+    {
+        return bookmarkAction(list, postId, action, false).has_value();
+    }
+
+    void tapBookmark(const QString &list, const QString &postId, MineBookmarkAction action)
+    {
+        waitFor([&] { return bookmarkActionShown(list, postId, action); });
+        const auto [view, point] = *bookmarkAction(list, postId, action);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    }
+
+    // Taps the bookmark row's action until a page W shows: a tap within the double-tap guard's interval of the
+    // last push is absorbed, so it is tapped again a while later.
+    template<typename W> W *tapBookmarkUntil(const QString &list, const QString &postId, MineBookmarkAction action)
+    {
+        QElapsedTimer sinceTap;
+        waitFor([&] {
+            if (currentPage<W>() && currentPage<W>()->isVisible())
+                return true;
+            const auto target = bookmarkAction(list, postId, action);
+            if (target && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+                QTest::mouseClick(target->first->viewport(), Qt::LeftButton, Qt::NoModifier, target->second);
+                sinceTap.start();
+            }
+            return false;
+        });
+        return currentPage<W>();
     }
 
     void clickText(const QString &text)
@@ -148,7 +201,8 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     // A bookmark of "周末厨房" moved into it from the post's page.
     auto *kitchen = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-bg-food"));
     waitFor([&] { return !kitchen->viewModel()->state().loading && kitchen->viewModel()->state().posts.size() == 2; });
-    auto *post = tapUntilPage<PostDetailPage>(QStringLiteral("bookmark-post-7"));
+    auto *post = tapBookmarkUntil<PostDetailPage>(QStringLiteral("bookmark-posts-list"), QStringLiteral("7"),
+        MineBookmarkAction::open);
     waitFor([&] { return post->isVisible() && shownWidget(QStringLiteral("post-detail-more")) != nullptr; });
     BookmarkMoveSheet *sheet = nullptr;
     tapUntil(QStringLiteral("post-detail-more"), [&] {
@@ -182,8 +236,12 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
         return !s.loading && !s.unavailableLoading && s.posts.size() == 3 && s.unavailable.size() == 1;
     });
     EXPECT_EQ(travel->viewModel()->state().unavailable.front().postId, QStringLiteral("9001"));
-    tapWidget(QStringLiteral("bookmark-organise-1"));
-    waitFor([&] { return shownWidget(QStringLiteral("bookmark-move-1")) != nullptr; });
+    tapBookmark(QStringLiteral("bookmark-posts-list"), QStringLiteral("1"), MineBookmarkAction::organise);
+    waitFor([&] { return travel->viewModel()->state().selectedPost == QStringLiteral("1"); });
+    // The page paints the selected row's actions once it has rebuilt.
+    waitFor([&] { return bookmarkActionShown(QStringLiteral("bookmark-posts-list"), QStringLiteral("1"), MineBookmarkAction::move); });
+    EXPECT_TRUE(bookmarkActionShown(
+        QStringLiteral("bookmark-unavailable-list"), QStringLiteral("9001"), MineBookmarkAction::unfavorite));
     screenshot(QStringLiteral("bookmark-group-detail"));
     router()->back();
     waitFor([&] { return shownGroupsPage() == groupsPage; });
