@@ -150,7 +150,7 @@ MinePostCardLines minePostCardLines(const FeedPost &post, int rowWidth)
     const QString title = Text::trim(post.title);
     if (!title.isEmpty())
         lines.title = PostFeedCardLayout::elidedLines(title, m.title.font, width, 2);
-    const QString summary = MinePostCard::summary(post);
+    const QString summary = MinePostCardDelegate::summary(post);
     if (!summary.isEmpty())
         lines.summary = PostFeedCardLayout::elidedLines(summary, m.body.font, width, 3);
     if (post.community && post.community->id > 0)
@@ -171,20 +171,20 @@ MinePostCardLines minePostCardLines(const FeedPost &post, int rowWidth)
 
 // ---- own posts
 
-MinePostCard::MinePostCard(Now now, QObject *parent)
+MinePostCardDelegate::MinePostCardDelegate(Now now, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_now(std::move(now))
 {
 }
 
-QString MinePostCard::summary(const FeedPost &post)
+QString MinePostCardDelegate::summary(const FeedPost &post)
 {
     static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]\\s*"));
     const QString content = Text::trim(post.content).isEmpty() ? post.contentPreview : post.content;
     return Text::trim(Text::trim(content).replace(breaks, QStringLiteral(" ")));
 }
 
-QSize MinePostCard::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize MinePostCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariant item = index.data(PagedCollectionModel::ItemRole);
     if (item.metaType() != QMetaType::fromType<FeedPost>())
@@ -192,7 +192,7 @@ QSize MinePostCard::sizeHint(const QStyleOptionViewItem &option, const QModelInd
     return { option.rect.width(), minePostCardLines(item.value<FeedPost>(), option.rect.width()).height };
 }
 
-void MinePostCard::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void MinePostCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariant item = index.data(PagedCollectionModel::ItemRole);
     if (item.metaType() != QMetaType::fromType<FeedPost>() || option.rect.isEmpty())
@@ -257,7 +257,7 @@ void MinePostCard::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     painter->restore();
 }
 
-bool MinePostCard::editorEvent(
+bool MinePostCardDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (!mineCardIsRelease(event) || !option.rect.contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
@@ -271,35 +271,35 @@ bool MinePostCard::editorEvent(
 
 // ---- followed creators
 
-MineCreatorTile::MineCreatorTile(QObject *parent)
+MineCreatorRowDelegate::MineCreatorRowDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
 }
 
-QString MineCreatorTile::interestLabel(const CreatorSummary &creator)
+QString MineCreatorRowDelegate::interestLabel(const CreatorSummary &creator)
 {
     return creator.mainInterests.isEmpty() ? QStringLiteral("待补齐") : creator.mainInterests.front().name;
 }
 
-QString MineCreatorTile::countsLine(const CreatorSummary &creator)
+QString MineCreatorRowDelegate::countsLine(const CreatorSummary &creator)
 {
     return MineCollectionText::compactCount(creator.followerCount) + QStringLiteral(" 粉丝  ·  ")
         + QString::number(creator.postCount) + QStringLiteral(" 作品");
 }
 
-QRect MineCreatorTile::buttonRect(const QRect &row)
+QRect MineCreatorRowDelegate::buttonRect(const QRect &row)
 {
     const MineCardMetrics &m = MineCardMetrics::standard();
     const int width = std::max(m.buttonMinWidth, mineCardTextWidth(m.button.font, QStringLiteral("已关注")) + 28);
     return QRect(row.right() - m.margin - width + 1, row.center().y() - m.buttonHeight / 2, width, m.buttonHeight);
 }
 
-QSize MineCreatorTile::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize MineCreatorRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     return { option.rect.width(), MineCardMetrics::standard().creatorRowHeight };
 }
 
-void MineCreatorTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void MineCreatorRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariant item = index.data(PagedCollectionModel::ItemRole);
     if (item.metaType() != QMetaType::fromType<CreatorSummary>() || option.rect.isEmpty())
@@ -354,7 +354,7 @@ void MineCreatorTile::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->restore();
 }
 
-bool MineCreatorTile::editorEvent(
+bool MineCreatorRowDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (!mineCardIsRelease(event))
@@ -441,25 +441,25 @@ QVariant MineCommunityRows::data(const QModelIndex &index, int role) const
     }
 }
 
-MineCommunityTile::MineCommunityTile(QObject *parent)
+MineCommunityRowDelegate::MineCommunityRowDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
 }
 
-QString MineCommunityTile::subtitle(const CommunitySummary &community)
+QString MineCommunityRowDelegate::subtitle(const CommunitySummary &community)
 {
     return QStringLiteral("%1 成员  ·  %2 条动态\n").arg(community.memberCount).arg(community.postCount)
         + community.creator.displayName;
 }
 
-QSize MineCommunityTile::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize MineCommunityRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const MineCardMetrics &m = MineCardMetrics::standard();
     const bool label = !index.data(MineCommunityRows::LabelRole).toString().isEmpty();
     return { option.rect.width(), label ? m.labelRowHeight : m.communityRowHeight + MineCollectionStyle::standard().cardGap };
 }
 
-void MineCommunityTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void MineCommunityRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const MineCardMetrics &m = MineCardMetrics::standard();
     const MineCollectionStyle &s = MineCollectionStyle::standard();
@@ -516,7 +516,7 @@ void MineCommunityTile::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->restore();
 }
 
-bool MineCommunityTile::editorEvent(
+bool MineCommunityRowDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (!mineCardIsRelease(event) || !option.rect.contains(static_cast<QMouseEvent *>(event)->position().toPoint()))

@@ -13,13 +13,13 @@
 // Paints the own-post rows of the collections: a white card with the author (avatar letter, name, relative time)
 // and the post's kind pill, the title (two lines), the summary (three lines, line breaks joined), the like and
 // comment counts and "来自 <community>" when the post names one. A click anywhere opens the post (rowClicked).
-class MinePostCard final : public QStyledItemDelegate {
+class MinePostCardDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
     using Now = std::function<Instant()>;
 
-    explicit MinePostCard(Now now, QObject *parent = nullptr);
+    explicit MinePostCardDelegate(Now now, QObject *parent = nullptr);
 
     // The content, else the preview, trimmed, with every run of blanks holding a line break made one space.
     [[nodiscard]] static QString summary(const FeedPost &post);
@@ -39,11 +39,11 @@ private:
 // Paints the followed-creator rows: the avatar letter, the name with the first main interest ("待补齐" when
 // none), the follower and work counts and the "已关注" button (a spinner in it while the unfollow runs). A click
 // on the button signals unfollowClicked, anywhere else rowClicked.
-class MineCreatorTile final : public QStyledItemDelegate {
+class MineCreatorRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    explicit MineCreatorTile(QObject *parent = nullptr);
+    explicit MineCreatorRowDelegate(QObject *parent = nullptr);
 
     // Creators whose unfollow runs.
     void setBusy(QSet<qint64> busy) { m_busy = std::move(busy); }
@@ -98,11 +98,11 @@ private:
 // Paints MineCommunityRows: the label as an accent bar, the bold title and the count; a community as a white card
 // with its cover letter tile, the name, "N 成员  ·  M 条动态" over the creator's name, the badge pill and a
 // chevron. A click on a community signals rowClicked.
-class MineCommunityTile final : public QStyledItemDelegate {
+class MineCommunityRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    explicit MineCommunityTile(QObject *parent = nullptr);
+    explicit MineCommunityRowDelegate(QObject *parent = nullptr);
 
     [[nodiscard]] static QString subtitle(const CommunitySummary &community);
 

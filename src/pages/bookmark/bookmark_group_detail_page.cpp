@@ -10,7 +10,7 @@
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
-#include "components/mine/mine_bookmark_tile.h"
+#include "components/mine/mine_bookmark_rows.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
@@ -48,8 +48,8 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(
     setObjectName(QStringLiteral("bookmark-group-detail-page"));
     m_postRows = new MineBookmarkRows(this);
     m_unavailableRows = new MineBookmarkRows(this);
-    m_tile = new MineBookmarkTile([] { return Clock::system().now(); }, this);
-    connect(m_tile, &MineBookmarkTile::activated, this, &BookmarkGroupDetailPage::act);
+    m_tile = new MineBookmarkRowDelegate([] { return Clock::system().now(); }, this);
+    connect(m_tile, &MineBookmarkRowDelegate::activated, this, &BookmarkGroupDetailPage::act);
     const QPointer<BookmarkGroupDetailPage> self(this);
     m_frame = new BookmarkPageFrame(
         m_model->title(), [this] { return build(); },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/mine/mine_bookmark_tile.h"
+#include "components/mine/mine_bookmark_rows.h"
 #include "pages/bookmark/bookmark_page_frame.h"
 
 #include <QWidget>
@@ -11,7 +11,7 @@
 
 class BookmarkGroupDetailViewModel;
 class MineBookmarkRows;
-class MineBookmarkTile;
+class MineBookmarkRowDelegate;
 class NuvoListView;
 class ProviderContainer;
 struct FeedPost;
@@ -45,5 +45,5 @@ private:
     // The rows of the posts and of the bookmarks that can no longer be shown, painted by one tile.
     MineBookmarkRows *m_postRows = nullptr;
     MineBookmarkRows *m_unavailableRows = nullptr;
-    MineBookmarkTile *m_tile = nullptr;
+    MineBookmarkRowDelegate *m_tile = nullptr;
 };

@@ -200,13 +200,13 @@ QWidget *MineCollectionPage::buildPosts()
         look.emptyMessage = QStringLiteral("发布内容后，这里会沉淀你的日常、创作和社区动态。");
         look.showListStatus = true;
         look.background = mineCollectionPageBackground();
-        auto *card = new MinePostCard([] { return Clock::system().now(); });
+        auto *card = new MinePostCardDelegate([] { return Clock::system().now(); });
         const std::shared_ptr<PagedCollection> collection = self->m_posts->collection(tab);
         auto *view = new PagedCollectionView(collection, look, card);
         view->setObjectName(QStringLiteral("mine-posts-tab-%1").arg(tab));
         card->setParent(view);
         const std::weak_ptr<PagedCollection> list = collection;
-        QObject::connect(card, &MinePostCard::rowClicked, view, [self, list](qint64 postId) {
+        QObject::connect(card, &MinePostCardDelegate::rowClicked, view, [self, list](qint64 postId) {
             if (!self || !self->m_router)
                 return;
             QCoro::Task<QVariant> pushing = GuardedNavigation::pushGuarded(
@@ -257,19 +257,19 @@ void MineCollectionPage::rebuildCreators()
     look.emptyMessage = QStringLiteral("关注 UP 主后，可以在这里快速回到 TA 的主页。");
     look.flatRows = true;
     look.background = mineCollectionPageBackground();
-    auto *tile = new MineCreatorTile;
+    auto *tile = new MineCreatorRowDelegate;
     const std::shared_ptr<PagedCollection> collection = m_creators->collection();
     auto *view = new PagedCollectionView(collection, look, tile, m_creatorsHost);
     view->setObjectName(QStringLiteral("mine-followed-creators-list"));
     tile->setParent(view);
     m_creatorsView = view;
     m_creatorsHost->layout()->addWidget(view);
-    connect(tile, &MineCreatorTile::rowClicked, view, [this](qint64 creatorId) {
+    connect(tile, &MineCreatorRowDelegate::rowClicked, view, [this](qint64 creatorId) {
         open(AppRoutes::creatorDetailPath(creatorId));
     });
     const QPointer<PagedCollectionView> shown(view);
-    const QPointer<MineCreatorTile> rows(tile);
-    connect(tile, &MineCreatorTile::unfollowClicked, view, [this, shown, rows](qint64 creatorId) {
+    const QPointer<MineCreatorRowDelegate> rows(tile);
+    connect(tile, &MineCreatorRowDelegate::unfollowClicked, view, [this, shown, rows](qint64 creatorId) {
         const std::optional<CreatorSummary> creator = [&]() -> std::optional<CreatorSummary> {
             for (const PagedItem &item : shown->collection().state().items) {
                 if (item.key == QString::number(creatorId))
@@ -285,7 +285,7 @@ void MineCollectionPage::rebuildCreators()
         shown->update();
         const QPointer<MineCollectionPage> self(this);
         fireAndForget(
-            [](QPointer<MineCollectionPage> self, QPointer<PagedCollectionView> shown, QPointer<MineCreatorTile> rows,
+            [](QPointer<MineCollectionPage> self, QPointer<PagedCollectionView> shown, QPointer<MineCreatorRowDelegate> rows,
                 CreatorSummary creator) -> QCoro::Task<void> {
                 bool failed = false;
                 try {
@@ -337,7 +337,7 @@ QWidget *MineCollectionPage::buildCommunities()
     list->setObjectName(QStringLiteral("mine-communities-list"));
     list->setFrameShape(QFrame::NoFrame);
     auto *rows = new MineCommunityRows(list);
-    auto *tile = new MineCommunityTile(list);
+    auto *tile = new MineCommunityRowDelegate(list);
     list->setModel(rows);
     list->setItemDelegate(tile);
     auto *footer = new MineCollectionFooter;
@@ -347,7 +347,7 @@ QWidget *MineCollectionPage::buildCommunities()
     stack->addWidget(error);
     stack->addWidget(empty);
     stack->addWidget(content);
-    connect(tile, &MineCommunityTile::rowClicked, this,
+    connect(tile, &MineCommunityRowDelegate::rowClicked, this,
         [this](qint64 communityId) { open(AppRoutes::communityDetailPath(communityId)); });
     connect(footer, &MineCollectionFooter::loadMoreRequested, this,
         [this] { fireAndForget(m_communities->loadMore(), mineCollectionPageIgnore); });

@@ -1,4 +1,4 @@
-#include "components/mine/mine_bookmark_tile.h"
+#include "components/mine/mine_bookmark_rows.h"
 #include "components/mine/mine_collection_cards.h"
 
 #include <gtest/gtest.h>
@@ -36,48 +36,48 @@ TEST(MineCollectionCardsTest, CardTextsFollowTheirRecords)
 {
     FeedPost post;
     post.content = QStringLiteral("  第一行 \n\n  第二行\r\n第三行  ");
-    EXPECT_EQ(MinePostCard::summary(post), QStringLiteral("第一行 第二行 第三行"));
+    EXPECT_EQ(MinePostCardDelegate::summary(post), QStringLiteral("第一行 第二行 第三行"));
     post.content = QStringLiteral("   ");
     post.contentPreview = QStringLiteral("预览");
-    EXPECT_EQ(MinePostCard::summary(post), QStringLiteral("预览"));
+    EXPECT_EQ(MinePostCardDelegate::summary(post), QStringLiteral("预览"));
 
     CreatorSummary creator;
     creator.followerCount = 12345;
     creator.postCount = 8;
-    EXPECT_EQ(MineCreatorTile::interestLabel(creator), QStringLiteral("待补齐"));
-    EXPECT_EQ(MineCreatorTile::countsLine(creator), QStringLiteral("1.2万 粉丝  ·  8 作品"));
+    EXPECT_EQ(MineCreatorRowDelegate::interestLabel(creator), QStringLiteral("待补齐"));
+    EXPECT_EQ(MineCreatorRowDelegate::countsLine(creator), QStringLiteral("1.2万 粉丝  ·  8 作品"));
     creator.mainInterests.append(CreatorTaxonomyItem {});
     creator.mainInterests.front().name = QStringLiteral("摄影");
-    EXPECT_EQ(MineCreatorTile::interestLabel(creator), QStringLiteral("摄影"));
+    EXPECT_EQ(MineCreatorRowDelegate::interestLabel(creator), QStringLiteral("摄影"));
 
     CommunitySummary community = cardsCommunity(4);
     community.memberCount = 12;
     community.postCount = 3;
     community.creator.displayName = QStringLiteral("山野阿青");
-    EXPECT_EQ(MineCommunityTile::subtitle(community), QStringLiteral("12 成员  ·  3 条动态\n山野阿青"));
+    EXPECT_EQ(MineCommunityRowDelegate::subtitle(community), QStringLiteral("12 成员  ·  3 条动态\n山野阿青"));
 }
 
 QStringList cardsBookmarkActions(const MineBookmarkRow &row)
 {
     QStringList texts;
-    for (const MineBookmarkTile::Hit &hit : MineBookmarkTile::actions(QRect(0, 0, 400, 140), row))
+    for (const MineBookmarkRowDelegate::Hit &hit : MineBookmarkRowDelegate::actions(QRect(0, 0, 400, 140), row))
         texts.append(hit.text + (hit.enabled ? QString() : QStringLiteral("(off)")));
     return texts;
 }
 
-TEST(MineBookmarkTileTest, OnlyTheSelectedPostOpensItsActionsAndAGoneBookmarkOffersWhatItsGroupAllows)
+TEST(MineBookmarkRowDelegateTest, OnlyTheSelectedPostOpensItsActionsAndAGoneBookmarkOffersWhatItsGroupAllows)
 {
     MineBookmarkRow row;
     row.post.id = 7;
     row.post.content = QStringLiteral("  正文  ");
-    EXPECT_EQ(MineBookmarkTile::headline(row.post), QStringLiteral("正文"));
+    EXPECT_EQ(MineBookmarkRowDelegate::headline(row.post), QStringLiteral("正文"));
     EXPECT_EQ(cardsBookmarkActions(row), QStringList { "整理收藏" });
     row.selected = true;
     row.unfavoriteEnabled = true;
     EXPECT_EQ(cardsBookmarkActions(row), (QStringList { "当前操作：这条收藏", "移动到分组(off)", "取消收藏" }));
     row.post.title = QStringLiteral("雨后老街");
     EXPECT_EQ(cardsBookmarkActions(row).front(), QStringLiteral("当前操作：雨后老街"));
-    EXPECT_EQ(MineBookmarkTile::headline(row.post), QStringLiteral("雨后老街"));
+    EXPECT_EQ(MineBookmarkRowDelegate::headline(row.post), QStringLiteral("雨后老街"));
 
     MineBookmarkRow gone;
     gone.kind = MineBookmarkRow::Kind::unavailable;

@@ -6,7 +6,7 @@
 #include "components/bookmark/bookmark_move_sheet.h"
 #include "components/bookmark/bookmark_name_editor.h"
 #include "components/common/nuvo_list_view.h"
-#include "components/mine/mine_bookmark_tile.h"
+#include "components/mine/mine_bookmark_rows.h"
 #include "pages/bookmark/bookmark_group_detail_page.h"
 #include "pages/bookmark/bookmark_group_management_page.h"
 #include "pages/bookmark/bookmark_groups_page.h"
@@ -80,7 +80,7 @@ protected:
             const QRect rect = view->visualRect(rows->index(row, 0));
             if (action == MineBookmarkAction::open)
                 return std::pair { view, QPoint(rect.center().x(), rect.top() + 12) };
-            for (const MineBookmarkTile::Hit &hit : MineBookmarkTile::actions(rect, content)) {
+            for (const MineBookmarkRowDelegate::Hit &hit : MineBookmarkRowDelegate::actions(rect, content)) {
                 if (hit.action == action && (hit.enabled || !enabledOnly))
                     return std::pair { view, hit.rect.center() };
             }

@@ -49,7 +49,7 @@ private:
 // selected, "移动到分组" and "取消收藏"; a bookmark that can no longer be shown says so and offers "移出分组，保留收藏"
 // (when it is in a group) and "取消收藏". Disabled actions are drawn grey and do nothing. A click on an action
 // signals it; anywhere else on a post card opens the post.
-class MineBookmarkTile final : public QStyledItemDelegate {
+class MineBookmarkRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
@@ -61,7 +61,7 @@ public:
         bool enabled = true;
     };
 
-    explicit MineBookmarkTile(Now now, QObject *parent = nullptr);
+    explicit MineBookmarkRowDelegate(Now now, QObject *parent = nullptr);
 
     // The title, else the content, else the preview.
     [[nodiscard]] static QString headline(const FeedPost &post);

@@ -1,4 +1,4 @@
-#include "components/mine/mine_bookmark_tile.h"
+#include "components/mine/mine_bookmark_rows.h"
 
 #include "components/mine/mine_collection_style.h"
 #include "components/mine/mine_collection_text.h"
@@ -58,7 +58,7 @@ QStringList bookmarkTileLines(const MineBookmarkRow &row, int width)
     const BookmarkTileMetrics &m = BookmarkTileMetrics::standard();
     if (row.kind == MineBookmarkRow::Kind::unavailable)
         return { QStringLiteral("这条内容暂不可查看") };
-    return PostFeedCardLayout::elidedLines(MineBookmarkTile::headline(row.post), m.headline.font, std::max(1, width), 2);
+    return PostFeedCardLayout::elidedLines(MineBookmarkRowDelegate::headline(row.post), m.headline.font, std::max(1, width), 2);
 }
 
 
@@ -108,18 +108,18 @@ QVariant MineBookmarkRows::data(const QModelIndex &index, int role) const
     if (role == RowRole)
         return QVariant::fromValue(row);
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return row.kind == MineBookmarkRow::Kind::post ? MineBookmarkTile::headline(row.post)
+        return row.kind == MineBookmarkRow::Kind::post ? MineBookmarkRowDelegate::headline(row.post)
                                                        : QStringLiteral("这条内容暂不可查看");
     return {};
 }
 
-MineBookmarkTile::MineBookmarkTile(Now now, QObject *parent)
+MineBookmarkRowDelegate::MineBookmarkRowDelegate(Now now, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_now(std::move(now))
 {
 }
 
-QString MineBookmarkTile::headline(const FeedPost &post)
+QString MineBookmarkRowDelegate::headline(const FeedPost &post)
 {
     if (!Text::trim(post.title).isEmpty())
         return Text::trim(post.title);
@@ -128,7 +128,7 @@ QString MineBookmarkTile::headline(const FeedPost &post)
     return Text::trim(post.contentPreview);
 }
 
-QList<MineBookmarkTile::Hit> MineBookmarkTile::actions(const QRect &row, const MineBookmarkRow &content)
+QList<MineBookmarkRowDelegate::Hit> MineBookmarkRowDelegate::actions(const QRect &row, const MineBookmarkRow &content)
 {
     const BookmarkTileMetrics &m = BookmarkTileMetrics::standard();
     QList<Hit> hits;
@@ -167,7 +167,7 @@ QList<MineBookmarkTile::Hit> MineBookmarkTile::actions(const QRect &row, const M
     return hits;
 }
 
-QSize MineBookmarkTile::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize MineBookmarkRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariant value = index.data(MineBookmarkRows::RowRole);
     if (!bookmarkTileValid(value))
@@ -179,7 +179,7 @@ QSize MineBookmarkTile::sizeHint(const QStyleOptionViewItem &option, const QMode
     return { option.rect.width(), bottom + m.padding - m.actionPadding + m.gap };
 }
 
-void MineBookmarkTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void MineBookmarkRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariant value = index.data(MineBookmarkRows::RowRole);
     if (!bookmarkTileValid(value) || option.rect.isEmpty())
@@ -224,7 +224,7 @@ void MineBookmarkTile::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->restore();
 }
 
-bool MineBookmarkTile::editorEvent(
+bool MineBookmarkRowDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
