@@ -1,5 +1,15 @@
 #include "components/mine/mine_chat_group_tile.h"
 #include "components/mine/mine_collection_text.h"
+#include "components/mine/mine_pill.h"
+#include "components/mine/mine_community_tile.h"
+#include "components/mine/mine_creator_tile.h"
+#include "api/community/community_summary.h"
+#include "api/creator/creator_summary.h"
+#include "async/completer.h"
+#include "async/fire_and_forget.h"
+#include "support/run_task.h"
+
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +90,65 @@ TEST(MineChatGroupTileTest, RolePillTitleAndJoinButtonFollowTheGroup)
     }
     EXPECT_EQ(MineChatGroupTile::rolePill(QStringLiteral("unknown")).text, QStringLiteral("待同步"));
     EXPECT_EQ(MineChatGroupTile::rolePill(QStringLiteral("guest")).text, QStringLiteral("成员"));
+}
+
+TEST(MinePillTest, ABlankPillShowsNothingAndALongOneIsCut)
+{
+    MinePill pill(QStringLiteral("  "));
+    EXPECT_TRUE(pill.isHidden());
+    pill.setPillText(QStringLiteral(" 摄影后期与器材交流的长长长长长长长长标签 "));
+    EXPECT_TRUE(pill.isVisible());
+    EXPECT_EQ(pill.pillText(), QStringLiteral("摄影后期与器材交流的长长长长长长长长标签"));
+    EXPECT_NE(pill.text(), pill.pillText());
+    EXPECT_LE(pill.width(), 88);
+}
+
+TEST(MineCommunityTileTest, TheSubtitleGivesTheCountsAboveTheCreator)
+{
+    CommunitySummary community;
+    community.name = QStringLiteral("胶片摄影");
+    community.memberCount = 12;
+    community.postCount = 3;
+    EXPECT_EQ(MineCommunityTile::subtitle(community, QStringLiteral("阿青")), QStringLiteral("12 成员  ·  3 条动态\n阿青"));
+    MineCommunityTile tile(community, QStringLiteral("  "), QStringLiteral("阿青"));
+    // A blank badge shows no pill.
+    EXPECT_TRUE(tile.findChild<MinePill *>()->isHidden());
+}
+
+TEST(MineCreatorTileTest, UnfollowingHoldsTheButtonUntilItEndsAndAFailureFreesIt)
+{
+    CreatorSummary creator;
+    creator.displayName = QStringLiteral("阿青");
+    creator.followerCount = 12345;
+    creator.postCount = 8;
+    EXPECT_EQ(MineCreatorTile::countsLine(creator), QStringLiteral("1.2万 粉丝  ·  8 作品"));
+    EXPECT_EQ(MineCreatorTile::interestLabel(creator), QStringLiteral("待补齐"));
+    creator.mainInterests.append(CreatorTaxonomyItem { QStringLiteral("摄影") });
+    EXPECT_EQ(MineCreatorTile::interestLabel(creator), QStringLiteral("摄影"));
+
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "failing" : "succeeding");
+        Completer<void> answer;
+        int calls = 0;
+        MineCreatorTile tile(creator, [&]() {
+            ++calls;
+            return answer.future();
+        });
+        std::exception_ptr passedOn;
+        fireAndForget(tile.unfollow(), [&](std::exception_ptr error) { passedOn = error; });
+        EXPECT_TRUE(tile.busy());
+        EXPECT_FALSE(tile.unfollowButton()->isEnabled());
+        fireAndForget(tile.unfollow());
+        EXPECT_EQ(calls, 1) << "a tap while busy does nothing";
+        if (fails)
+            answer.fail(std::runtime_error("offline"));
+        else
+            answer.complete();
+        testsupport::runUntil([&] { return !tile.busy(); });
+        EXPECT_TRUE(tile.unfollowButton()->isEnabled());
+        testsupport::runUntil([&] { return !fails || passedOn; });
+        EXPECT_EQ(bool(passedOn), fails);
+    }
 }
 
 } // namespace
