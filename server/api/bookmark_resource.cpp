@@ -30,6 +30,8 @@ GroupFilter groupFilter(const ApiRequest &request)
 BookmarkResource::BookmarkResource(ServerContext &context, PostPresenter &presenter)
     : m_context(context)
     , m_presenter(presenter)
+    , m_members(context.db)
+    , m_groups(context.db, m_members)
 {
 }
 
@@ -42,6 +44,10 @@ void BookmarkResource::registerRoutes()
     router.add("GET", v1(QStringLiteral("/me/bookmarks/:post_id/status")),
         [this](ApiRequest &request) { return status(request); });
     router.add("GET", v1(QStringLiteral("/me/bookmark-groups")), [this](ApiRequest &request) { return groups(request); });
+    router.add("POST", v1(QStringLiteral("/me/bookmark-groups/commands")),
+        [this](ApiRequest &request) { return command(request); });
+    router.add("GET", v1(QStringLiteral("/membership/operations/:operation_id")),
+        [this](ApiRequest &request) { return operation(request); });
 }
 
 std::vector<SqlRow> BookmarkResource::bookmarks(const ApiRequest &request, bool live, int limit) const
@@ -103,20 +109,15 @@ ApiReply BookmarkResource::status(ApiRequest &request)
 
 ApiReply BookmarkResource::groups(ApiRequest &request)
 {
-    // Custom bookmark groups come with the membership; until a user makes one, every bookmark is ungrouped.
-    Json data = Json::object();
-    data["revision"] = 0;
-    data["member_active"] = false;
-    data["group_limit"] = 3;
-    data["needs_editable_selection"] = false;
-    data["can_reorder"] = true;
-    data["groups"] = Json::array();
-    data["editable_group_ids"] = Json::array();
-    data["management_notice"] = nullptr;
-    data["ungrouped_count"] = m_context.db.scalar(0,
-        "SELECT COUNT(*) FROM post_bookmarks b JOIN posts p ON p.id = b.post_id WHERE b.user_id = ? AND b.group_id IS NULL"
-        " AND p.status = 'published'",
-        request.userId());
-    data["total_count"] = 0;
-    return ApiReply::ok(data);
+    return ApiReply::ok(m_groups.snapshot(request.userId()));
+}
+
+ApiReply BookmarkResource::command(ApiRequest &request)
+{
+    return ApiReply::ok(m_groups.execute(request.userId(), request.json()));
+}
+
+ApiReply BookmarkResource::operation(ApiRequest &request)
+{
+    return ApiReply::ok(m_groups.operation(request.userId(), request.param(QStringLiteral("operation_id"))));
 }

@@ -1,19 +1,27 @@
 #include "api/feed_module.h"
 
+#include "api/bookmark_group_store.h"
 #include "api/bookmark_resource.h"
 #include "api/feed_resource.h"
+#include "api/membership_store.h"
 #include "api/post_presenter.h"
+#include "core/server_context.h"
+#include "core/times.h"
 
 FeedModule::FeedModule() = default;
 FeedModule::~FeedModule() = default;
 
-void FeedModule::createSchema(ServerContext &)
+void FeedModule::createSchema(ServerContext &context)
 {
-    // The feeds read the tables of posts, creators and bookmarks.
+    // The feeds read the tables of posts, creators and bookmarks; the bookmark groups are their own.
+    const MembershipStore members(context.db);
+    BookmarkGroupStore(context.db, members).createSchema();
 }
 
-void FeedModule::seed(ServerContext &, const Json &)
+void FeedModule::seed(ServerContext &context, const Json &world)
 {
+    const MembershipStore members(context.db);
+    BookmarkGroupStore(context.db, members).seed(world, times::nowMs());
 }
 
 void FeedModule::registerRoutes(ServerContext &context)

@@ -41,11 +41,13 @@
 #include "pages/messages/messages_page.h"
 #include "pages/messages/new_friends_page.h"
 #include "pages/messages/notification_center_page.h"
+#include "pages/bookmark/bookmark_routes.h"
 #include "pages/mine/creator_settings_routes.h"
 #include "pages/mine/help_feedback_routes.h"
 #include "pages/mine/notification_settings_routes.h"
 #include "pages/mine/mine_account_routes.h"
 #include "pages/mine/mine_page.h"
+#include "pages/mine/mine_collection_page.h"
 #include "pages/post/post_detail_page.h"
 #include "pages/post/publish_post_page.h"
 #include "pages/share/share_deep_link_page.h"
@@ -85,6 +87,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("mine-account"), &MineAccountRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("creator-settings"), &CreatorSettingsRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("creator-content"), &CreatorContentRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("bookmark-groups"), &BookmarkRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("mine-collections"), &MineCollectionPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("share-deep-link"), &ShareDeepLinkPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("notification-center"), &NotificationCenterPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("announcement-detail"), &AnnouncementDetailPage::registerPages);

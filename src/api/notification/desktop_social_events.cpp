@@ -3,6 +3,7 @@
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
+#include "providers/ref.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 

@@ -4,6 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 // The confirmations of the bookmark group screens, in the standard dialog with its icon and stacked actions.
@@ -14,3 +17,11 @@ class QWidget;
 // Whether to leave with an unsaved draft (noun: "名称", "排序", ...) or with a command still unsettled (pending).
 [[nodiscard]] QCoro::Task<bool> confirmDiscardBookmarkDraft(
     QWidget *anchor, bool pending, QString noun = QStringLiteral("修改"));
+
+class BookmarkGroupController;
+struct BookmarkGroup;
+
+// Asks before deleting the group and, when confirmed while the anchor is shown and still current() holds (the
+// account has not changed), sends the delete. Callers look at the controller afterwards.
+[[nodiscard]] QCoro::Task<void> deleteBookmarkGroup(QWidget *anchor, std::shared_ptr<BookmarkGroupController> controller,
+    BookmarkGroup group, std::function<bool()> current);

@@ -17,6 +17,13 @@ const BookmarkSheetStyle &BookmarkSheetStyle::standard()
         s.progressTrack = c.accentPale;
         s.sheetSurface = c.surface;
         s.sheetBarrier = c.sheetBarrier;
+        s.pageBackground = c.background;
+        s.danger = c.error;
+        s.handleActive = c.accent;
+        s.handleIdle = c.muted;
+        s.largeTitle = NuvoTextStyle::make(base, 20, 700, c.text);
+        s.mediumTitle = NuvoTextStyle::make(base, 16, 600, c.text);
+        s.smallTitle = NuvoTextStyle::make(base, 15, 600, c.text);
         s.title = NuvoTextStyle::make(base, 18, 700, c.text);
         s.heading = NuvoTextStyle::make(base, 15, 600, c.text);
         s.body = NuvoTextStyle::make(base, 14, 400, c.text, 1.4);

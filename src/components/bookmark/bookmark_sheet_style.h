@@ -15,6 +15,22 @@ struct BookmarkSheetStyle final {
     QColor cardSurface;
     QColor cardHighlight;
 
+    // The group pages.
+    int pagePadding = 16;
+    int pageMaxContentWidth = 760; // wide windows keep the page's column readable, centred
+    int pageGap = 16;
+    int smallGap = 12;
+    int tinyGap = 8;
+    int listEndGap = 24;
+    int dragHandlePadding = 12;
+    QColor pageBackground;
+    QColor danger; // "删除" and "删除整个分组"
+    QColor handleActive; // the drag handle while dragging is allowed
+    QColor handleIdle;
+    NuvoTextStyle largeTitle;
+    NuvoTextStyle mediumTitle;
+    NuvoTextStyle smallTitle;
+
     // BookmarkMoveSheet.
     int sheetSide = 16;
     int sheetTop = 24;

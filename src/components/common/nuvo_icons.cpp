@@ -326,6 +326,19 @@ void NuvoIcons::paint(QPainter &painter, NuvoIconShape shape, const QRectF &rect
     case NuvoIconShape::ChevronLeft:
         drawPolyline(painter, color, 2.2, { { 15, 5 }, { 8, 12 }, { 15, 19 } });
         break;
+    case NuvoIconShape::ArrowUp:
+        drawPolyline(painter, color, 2.2, { { 12, 19 }, { 12, 5 } });
+        drawPolyline(painter, color, 2.2, { { 6, 11 }, { 12, 5 }, { 18, 11 } });
+        break;
+    case NuvoIconShape::ArrowDown:
+        drawPolyline(painter, color, 2.2, { { 12, 5 }, { 12, 19 } });
+        drawPolyline(painter, color, 2.2, { { 6, 13 }, { 12, 19 }, { 18, 13 } });
+        break;
+    case NuvoIconShape::DragHandle:
+        drawPolyline(painter, color, 2.2, { { 5, 8 }, { 19, 8 } });
+        drawPolyline(painter, color, 2.2, { { 5, 12 }, { 19, 12 } });
+        drawPolyline(painter, color, 2.2, { { 5, 16 }, { 19, 16 } });
+        break;
     case NuvoIconShape::Close:
         drawPolyline(painter, color, 2.2, { { 6, 6 }, { 18, 18 } });
         drawPolyline(painter, color, 2.2, { { 18, 6 }, { 6, 18 } });

@@ -55,6 +55,9 @@ enum class NuvoIconShape {
     RemoveCircle, // a circle with a bar: removed or deleted
     Calendar, // a calendar sheet with two rings: bookings and dates
     PersonOff, // a person struck through: an identity that is not in force
+    ArrowUp, // an arrow pointing up: move one place earlier
+    ArrowDown, // an arrow pointing down: move one place later
+    DragHandle, // three short bars: drag to reorder
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

@@ -13,6 +13,17 @@ bool isBookmarkTrimmedUnit(char16_t c)
         || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
+std::optional<QString> bookmarkStoredNameKey(const QString &name)
+{
+    try {
+        return BookmarkGroupName::parse(name).comparisonKey();
+    } catch (const ClientError &error) {
+        if (!error.is(ClientError::Domain::Bookmarks, ClientError::Kind::Format))
+            throw;
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 int bookmarkGroupNameLength(const QString &text)
@@ -34,7 +45,10 @@ std::optional<QString> bookmarkGroupNameError(
         for (const BookmarkGroup &group : groups) {
             if (excludingId && group.id == *excludingId)
                 continue;
-            if (BookmarkGroupName::parse(group.name).comparisonKey() == name.comparisonKey())
+            // A stored name that breaks the client's rules names no duplicate: judging the typed name by it would
+            // block every create and rename with an error about a name the user did not type.
+            const std::optional<QString> key = bookmarkStoredNameKey(group.name);
+            if (key && *key == name.comparisonKey())
                 return QStringLiteral("已有同名分组，请换个名称");
         }
         return std::nullopt;

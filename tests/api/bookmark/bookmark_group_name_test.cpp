@@ -2,6 +2,7 @@
 #include "api/bookmark/bookmark_groups_snapshot.h"
 #include "stores/bookmark/bookmark_group_rules.h"
 #include "support/client_error_expect.h"
+#include "utils/bookmark_group_name_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +121,52 @@ TEST(BookmarkGroupNameTest, ErrorTextsForTheNameFieldIncludingDuplicates)
     EXPECT_EQ(bookmarkGroupNameError(QStringLiteral("CAF\u00C9"), groups, QStringLiteral("g1")), std::nullopt);
     EXPECT_EQ(bookmarkGroupNameError(QStringLiteral("旅行"), groups), std::nullopt);
     EXPECT_EQ(bookmarkGroupNameError(QStringLiteral("  "), groups), QStringLiteral("请输入分组名称"));
-    // A stored name that breaks the rules ends the check with its own message.
-    const QList<BookmarkGroup> broken = { { QStringLiteral("g3"), QStringLiteral("a\tb"), true, std::nullopt } };
-    EXPECT_EQ(bookmarkGroupNameError(QStringLiteral("旅行"), broken), QStringLiteral("名称不能包含控制字符或换行"));
+    // A stored name that breaks the rules is left out of the duplicate test: the typed name is judged alone.
+    const QList<BookmarkGroup> broken = {
+        { QStringLiteral("g3"), QStringLiteral("a\tb"), true, std::nullopt },
+        { QStringLiteral("g4"), QStringLiteral("全部收藏"), true, std::nullopt },
+        { QStringLiteral("g5"), QStringLiteral("旅行"), true, std::nullopt },
+    };
+    EXPECT_EQ(bookmarkGroupNameError(QStringLiteral("书单"), broken), std::nullopt);
+    EXPECT_EQ(bookmarkGroupNameError(QStringLiteral(" 旅行"), broken), duplicate);
+    EXPECT_EQ(bookmarkGroupNameError(QStringLiteral("书\t单"), broken), QStringLiteral("名称不能包含控制字符或换行"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(BookmarkGroupNameTest, TablesHoldTheUnicode13Data)
+{
+    namespace T = BookmarkNameTables;
+    EXPECT_EQ(T::kGraphemeRangeCount, 1344u);
+    EXPECT_EQ(T::kPictographicRangeCount, 78u);
+    EXPECT_EQ(T::kCaseFoldingCount, 1490u);
+    EXPECT_EQ(T::kPictographicRanges[0].first, 0xA9u);
+    EXPECT_EQ(T::kPictographicRanges[T::kPictographicRangeCount - 1].first, 0x1FC00u);
+    EXPECT_EQ(T::kPictographicRanges[T::kPictographicRangeCount - 1].last, 0x1FFFDu);
+    // Binary search needs sorted, disjoint ranges; merged ranges never touch a neighbour of the same class.
+    for (std::size_t i = 1; i < T::kGraphemeRangeCount; ++i) {
+        const T::GraphemeRange &before = T::kGraphemeRanges[i - 1];
+        const T::GraphemeRange &range = T::kGraphemeRanges[i];
+        ASSERT_LE(range.first, range.last) << i;
+        ASSERT_GT(range.first, before.last) << i;
+        ASSERT_FALSE(range.first == before.last + 1 && range.cls == before.cls) << i;
+    }
+    for (std::size_t i = 1; i < T::kPictographicRangeCount; ++i)
+        ASSERT_GT(T::kPictographicRanges[i].first, T::kPictographicRanges[i - 1].last + 1) << i;
+    for (std::size_t i = 1; i < T::kCaseFoldingCount; ++i)
+        ASSERT_GT(T::kCaseFoldings[i].codePoint, T::kCaseFoldings[i - 1].codePoint) << i;
+    for (std::size_t i = 1; i < T::kCombiningClassCount; ++i)
+        ASSERT_GT(T::kCombiningClasses[i].codePoint, T::kCombiningClasses[i - 1].codePoint) << i;
+    for (std::size_t i = 1; i < T::kDecompositionCount; ++i)
+        ASSERT_GT(T::kDecompositions[i].codePoint, T::kDecompositions[i - 1].codePoint) << i;
+    for (std::size_t i = 1; i < T::kCompositionCount; ++i)
+        ASSERT_GT(T::kCompositions[i].key, T::kCompositions[i - 1].key) << i;
+    // Characters that came with Unicode 14.0 are unassigned here: U+A7C0 has no case folding and the mark U+0898
+    // does not extend the letter before it.
+    EXPECT_EQ(BookmarkGroupName::parse(QStringLiteral("\uA7C0")).comparisonKey(), QStringLiteral("\uA7C0"));
+    EXPECT_EQ(BookmarkGroupName::countGraphemes(QStringLiteral("a\u0898")), 2);
 }
 
 } // namespace

@@ -42,8 +42,8 @@ protected:
 TEST_F(FeedTest, DiscoveryPagesThroughEveryPostNewestFirstWithoutRepeats)
 {
     const QList<qint64> ids = walk(QStringLiteral("/api/v1/feeds/discovery"), reader, 7);
-    EXPECT_EQ(ids.size(), 44);
-    EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 44);
+    EXPECT_EQ(ids.size(), 66);
+    EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 66);
     EXPECT_EQ(ids.first(), 32) << "团子 posted an hour ago";
     // A post published while paging does not shift the pages after it.
     const Json first = harness.call("GET", QStringLiteral("/api/v1/feeds/discovery?limit=5"), nullptr, reader).data();
@@ -122,19 +122,96 @@ TEST_F(FeedTest, BookmarksListTheLiveOnesAndNameTheOnesWhosePostIsGone)
 
     ASSERT_EQ(harness.call("DELETE", QStringLiteral("/api/v2/me/content/post/9"), nullptr, harness.tokenFor(10005)).code(), 0);
     EXPECT_FALSE(walk(QStringLiteral("/api/v1/me/bookmarks"), reader, 20).contains(9));
+    // The sample world's own gone post sits in a group; the newly gone one is newer.
     const Json gone = harness.call("GET", QStringLiteral("/api/v1/me/bookmarks/unavailable"), nullptr, reader).data();
-    ASSERT_EQ(gone["items"].size(), 1u);
+    ASSERT_EQ(gone["items"].size(), 2u);
     EXPECT_EQ(gone["items"][0], (Json{{"unavailable", true}, {"post_id", "9"}, {"group_id", nullptr}}));
+    EXPECT_EQ(gone["items"][1], (Json{{"unavailable", true}, {"post_id", "9001"}, {"group_id", "bg-travel"}}));
     // The gone bookmark can still be removed.
     EXPECT_EQ(harness.call("DELETE", QStringLiteral("/api/v1/posts/9/bookmark"), nullptr, reader).data()["is_bookmarked"], false);
-    EXPECT_TRUE(harness.call("GET", QStringLiteral("/api/v1/me/bookmarks/unavailable"), nullptr, reader).data()["items"].empty());
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/me/bookmarks/unavailable"), nullptr, reader).data()["items"].size(), 1u);
 
     const Json groups = harness.call("GET", QStringLiteral("/api/v1/me/bookmark-groups"), nullptr, reader).data();
-    EXPECT_EQ(groups["groups"], Json::array());
-    EXPECT_EQ(groups["total_count"], 0);
-    EXPECT_EQ(groups["group_limit"], 3);
+    EXPECT_EQ(groups["groups"].size(), 3u);
+    EXPECT_EQ(groups["total_count"], 3);
+    EXPECT_EQ(groups["group_limit"], 20);
     EXPECT_EQ(groups["can_reorder"], true);
-    EXPECT_EQ(groups["ungrouped_count"], qint64(bookmarked.size()));
+    // Six of the live bookmarks sit in groups.
+    EXPECT_EQ(groups["ungrouped_count"], qint64(bookmarked.size()) - 6);
+}
+
+Json bookmarkCommandBody(const char *id, qint64 revision, const char *kind)
+{
+    return { { "operation_id", id }, { "expected_revision", revision }, { "kind", kind }, { "group_id", nullptr },
+        { "name", nullptr }, { "ordered_ids", nullptr }, { "post_id", nullptr }, { "target_group_id", nullptr },
+        { "editable_group_ids", nullptr } };
+}
+
+TEST_F(FeedTest, BookmarkGroupCommandsAreAppliedOnceAndReadBack)
+{
+    const auto send = [this](const Json &body) {
+        return harness.call("POST", QStringLiteral("/api/v1/me/bookmark-groups/commands"), body, reader).data();
+    };
+    const Json before = harness.call("GET", QStringLiteral("/api/v1/me/bookmark-groups"), nullptr, reader).data();
+    const qint64 revision = before["revision"].get<qint64>();
+
+    Json create = bookmarkCommandBody("op-1", revision, "create_group");
+    create["name"] = "读书清单";
+    const Json created = send(create);
+    ASSERT_EQ(created["state"], "succeeded");
+    EXPECT_EQ(created["kind"], "create_group");
+    EXPECT_EQ(created["result"]["revision"], revision + 1);
+    EXPECT_EQ(created["result"]["groups"].size(), 4u);
+    // The same operation again answers its first outcome instead of a second group.
+    EXPECT_EQ(send(create), created);
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/membership/operations/op-1"), nullptr, reader).data(), created);
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/membership/operations/op-9"), nullptr, reader).data()["state"],
+        "not_found");
+
+    // A stale revision and a duplicate name (by case folding) are refused with their symbols.
+    Json stale = bookmarkCommandBody("op-2", revision, "delete_group");
+    stale["group_id"] = "bg-food";
+    EXPECT_EQ(send(stale)["error_symbol"], "version_conflict");
+    Json duplicate = bookmarkCommandBody("op-3", revision + 1, "rename_group");
+    duplicate["group_id"] = "bg-food";
+    duplicate["name"] = " 旅行灵感 ";
+    const Json refused = send(duplicate);
+    EXPECT_EQ(refused["state"], "rejected");
+    EXPECT_EQ(refused["error_symbol"], "group_name_duplicate");
+
+    // A bookmark moved into the new group, then out of every group; the order saved whole.
+    const QString books = QString::fromStdString(created["result"]["groups"][3]["id"].get<std::string>());
+    Json move = bookmarkCommandBody("op-4", revision + 1, "move_bookmark");
+    move["post_id"] = "7";
+    move["target_group_id"] = books.toStdString();
+    ASSERT_EQ(send(move)["state"], "succeeded");
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/me/bookmarks/7/status"), nullptr, reader).data()["group_id"],
+        books.toStdString());
+    Json order = bookmarkCommandBody("op-5", revision + 2, "reorder_groups");
+    order["ordered_ids"] = Json::array({ books.toStdString(), "bg-photo", "bg-food", "bg-travel" });
+    const Json ordered = send(order);
+    ASSERT_EQ(ordered["state"], "succeeded");
+    EXPECT_EQ(ordered["result"]["groups"][0]["id"], books.toStdString());
+    EXPECT_EQ(ordered["result"]["groups"][0]["count"], 1);
+}
+
+TEST_F(FeedTest, AnEndedMembershipChoosesItsEditableGroups)
+{
+    const QString lapsed = harness.tokenFor(10002);
+    const Json groups = harness.call("GET", QStringLiteral("/api/v1/me/bookmark-groups"), nullptr, lapsed).data();
+    EXPECT_EQ(groups["member_active"], false);
+    EXPECT_EQ(groups["needs_editable_selection"], true);
+    EXPECT_EQ(groups["can_reorder"], false);
+    EXPECT_EQ(groups["editable_group_ids"].size(), 3u);
+    EXPECT_EQ(groups["groups"][3]["editable"], false);
+    Json choose = bookmarkCommandBody("op-e", groups["revision"].get<qint64>(), "set_editable_groups");
+    choose["editable_group_ids"] = Json::array({ "bg-later" });
+    const Json chosen
+        = harness.call("POST", QStringLiteral("/api/v1/me/bookmark-groups/commands"), choose, lapsed).data();
+    ASSERT_EQ(chosen["state"], "succeeded");
+    EXPECT_EQ(chosen["result"]["editable_group_ids"], Json::array({ "bg-later" }));
+    EXPECT_EQ(chosen["result"]["groups"][3]["editable"], true);
+    EXPECT_EQ(chosen["result"]["groups"][0]["editable"], false);
 }
 
 } // namespace

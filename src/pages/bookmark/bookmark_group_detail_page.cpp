@@ -1,0 +1,306 @@
+#include "pages/bookmark/bookmark_group_detail_page.h"
+
+#include "api/bookmark/bookmark_groups_snapshot.h"
+#include "async/fire_and_forget.h"
+#include "components/bookmark/bookmark_dialogs.h"
+#include "components/bookmark/bookmark_group_card.h"
+#include "components/bookmark/bookmark_move_sheet.h"
+#include "components/bookmark/bookmark_operation_feedback.h"
+#include "components/bookmark/bookmark_sheet_style.h"
+#include "components/common/nuvo_app_bar_style.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/mine/mine_bookmark_rows.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_toast.h"
+#include "constants/routes/app_routes.h"
+#include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_theme.h"
+#include "stores/bookmark/bookmark_group_controller.h"
+#include "utils/clock.h"
+#include "utils/guarded_navigation.h"
+#include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
+#include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kBookmarkGroupsLocation = QStringLiteral("/mine/bookmark-groups");
+constexpr int kBookmarkNearEnd = 280;
+
+} // namespace
+
+BookmarkGroupDetailPage::BookmarkGroupDetailPage(
+    ProviderContainer &container, QString groupId, BookmarkPageNavigation navigation, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_navigation(std::move(navigation))
+    , m_model(std::make_unique<BookmarkGroupDetailViewModel>(container, std::move(groupId)))
+{
+    setObjectName(QStringLiteral("bookmark-group-detail-page"));
+    m_postRows = new MineBookmarkRows(this);
+    m_unavailableRows = new MineBookmarkRows(this);
+    m_tile = new MineBookmarkRowDelegate([] { return Clock::system().now(); }, this);
+    connect(m_tile, &MineBookmarkRowDelegate::activated, this, &BookmarkGroupDetailPage::act);
+    const QPointer<BookmarkGroupDetailPage> self(this);
+    m_frame = new BookmarkPageFrame(
+        m_model->title(), [this] { return build(); },
+        [self] {
+            if (self)
+                self->leave();
+        },
+        [self] {
+            if (self)
+                fireAndForget(self->m_model->reloadAll());
+        },
+        this);
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
+    auto *refresh = new QToolButton;
+    refresh->setObjectName(QStringLiteral("bookmark-detail-refresh"));
+    refresh->setToolTip(QStringLiteral("刷新收藏"));
+    refresh->setAccessibleName(QStringLiteral("刷新收藏"));
+    refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, style.title.color, style.rowIconSize));
+    // Sized like the back button so the icon sits clear of the window edge.
+    const NuvoAppBarStyle &barStyle = NuvoAppBarStyle::standard();
+    refresh->setStyleSheet(barStyle.leadingButtonStyleSheet());
+    refresh->setFixedSize(barStyle.leadingButtonSize, barStyle.leadingButtonSize);
+    refresh->setIconSize(QSize(style.rowIconSize, style.rowIconSize));
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(m_model->reloadAll()); });
+    auto *refreshSlot = new QWidget;
+    refreshSlot->setFixedSize(barStyle.leadingWidth, barStyle.leadingButtonSize);
+    auto *slotLayout = new QHBoxLayout(refreshSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(refresh, 0, Qt::AlignCenter);
+    m_frame->appBar()->addAction(refreshSlot);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    connect(m_model.get(), &BookmarkGroupDetailViewModel::changed, this, [this, refresh] {
+        m_frame->appBar()->setTitle(m_model->title());
+        refresh->setEnabled(!m_model->state().loading);
+        m_frame->scheduleRebuild();
+    });
+    QScrollBar *bar = m_frame->scrollArea()->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (bar->maximum() - value < kBookmarkNearEnd)
+            m_model->nearEnd();
+    });
+    m_frame->scrollArea()->rebuild();
+}
+
+BookmarkGroupDetailPage::~BookmarkGroupDetailPage() = default;
+
+NuvoListView *BookmarkGroupDetailPage::bookmarkList(MineBookmarkRows *rows, const QString &name)
+{
+    // The page scrolls as a whole: the list is as tall as its rows, which the tile paints from the model.
+    auto *list = new NuvoListView;
+    list->setObjectName(name);
+    list->setFitsContent(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setAutoFillBackground(false);
+    list->setModel(rows);
+    list->setItemDelegate(m_tile);
+    return list;
+}
+
+void BookmarkGroupDetailPage::act(const QString &postId, MineBookmarkAction action)
+{
+    switch (action) {
+    case MineBookmarkAction::open:
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), AppRoutes::postDetailPath(postId.toLongLong())));
+        break;
+    case MineBookmarkAction::organise:
+        m_model->select(postId);
+        break;
+    case MineBookmarkAction::move:
+        fireAndForget(move(postId, false));
+        break;
+    case MineBookmarkAction::moveOut:
+        fireAndForget(move(postId, true));
+        break;
+    case MineBookmarkAction::unfavorite:
+        fireAndForget(unfavorite(postId));
+        break;
+    }
+}
+
+void BookmarkGroupDetailPage::leave()
+{
+    m_navigation.leave(kBookmarkGroupsLocation);
+}
+
+QWidget *BookmarkGroupDetailPage::build()
+{
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
+    const BookmarkGroupDetailState &s = m_model->state();
+    const BookmarkGroupControllerState &c = m_model->controller()->state();
+    const bool idle = m_model->controller()->isIdle();
+    const bool unfavoriteEnabled = !c.unfavoritePostId && !c.unfavoriting;
+    const BookmarkGroup *group = m_model->group();
+    QVBoxLayout *column = nullptr;
+    QWidget *content = BookmarkPageFrame::column(&column);
+
+    if (group && !group->editable)
+        column->addWidget(BookmarkPageFrame::messageCard(
+            { QStringLiteral("限制编辑 · 可以查看和清理，暂不能向此分组添加内容或改名。") }, QString(), false, {}, true));
+    if (m_model->groupMissing())
+        column->addWidget(BookmarkPageFrame::messageCard({ QStringLiteral("该分组已不存在，请返回最新列表") },
+            QStringLiteral("返回分组列表"), true, [this] { leave(); }));
+    if (s.loading)
+        column->addWidget(BookmarkPageFrame::progress());
+    if (s.error)
+        column->addWidget(BookmarkPageFrame::messageCard(
+            { *s.error }, QStringLiteral("重试读取收藏"), true, [this] { m_model->retryError(); }));
+    if (!s.loading && !s.error && s.posts.isEmpty())
+        column->addWidget(BookmarkPageFrame::messageCard(
+            { QStringLiteral("这里还没有可查看的收藏。收藏感兴趣的内容后，可以回来继续阅读。") }, QString(), false, {}));
+    if (!s.posts.isEmpty()) {
+        QList<MineBookmarkRow> rows;
+        for (const FeedPost &post : s.posts) {
+            MineBookmarkRow row;
+            row.post = post;
+            row.selected = s.selectedPost == QString::number(post.id);
+            row.moveEnabled = idle;
+            row.unfavoriteEnabled = unfavoriteEnabled;
+            rows.append(row);
+        }
+        m_postRows->setRows(rows);
+        column->addWidget(bookmarkList(m_postRows, QStringLiteral("bookmark-posts-list")));
+    }
+    if (s.hasMore) {
+        QPushButton *more = BookmarkPageFrame::button(
+            s.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"), int(NuvoButtonKind::Text));
+        more->setEnabled(!s.loadingMore);
+        connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_model->loadMore()); });
+        column->addWidget(more);
+    } else if (!s.loading && !s.posts.isEmpty()) {
+        QLabel *end = BookmarkPageFrame::label(QStringLiteral("没有更多了"), style.note);
+        end->setAlignment(Qt::AlignCenter);
+        column->addWidget(end);
+    }
+    column->addSpacing(style.listEndGap);
+
+    if (!s.unavailable.isEmpty() || s.unavailableError) {
+        column->addWidget(BookmarkPageFrame::label(QStringLiteral("不可查看的收藏"), style.mediumTitle));
+        column->addSpacing(style.tinyGap);
+    }
+    if (s.unavailableError)
+        column->addWidget(BookmarkPageFrame::messageCard(
+            { *s.unavailableError, QStringLiteral("整理读取失败不影响上方原收藏列表。") }, QStringLiteral("重试读取整理状态"),
+            !s.unavailableLoading, [this] { fireAndForget(m_model->readUnavailable(true)); }));
+    if (!s.unavailable.isEmpty()) {
+        QList<MineBookmarkRow> rows;
+        for (const UnavailableBookmark &item : s.unavailable) {
+            MineBookmarkRow row;
+            row.kind = MineBookmarkRow::Kind::unavailable;
+            row.item = item;
+            row.moveEnabled = idle;
+            row.unfavoriteEnabled = unfavoriteEnabled;
+            rows.append(row);
+        }
+        m_unavailableRows->setRows(rows);
+        column->addWidget(bookmarkList(m_unavailableRows, QStringLiteral("bookmark-unavailable-list")));
+    }
+    if (s.unavailableHasMore) {
+        QPushButton *more = BookmarkPageFrame::button(QStringLiteral("加载更多不可查看的收藏"), int(NuvoButtonKind::Text));
+        more->setEnabled(!s.unavailableLoading);
+        connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_model->readUnavailable(false)); });
+        column->addWidget(more);
+    }
+    column->addWidget(new BookmarkOperationFeedback(m_model->controller()));
+    if (group) {
+        QPushButton *remove = BookmarkPageFrame::button(QStringLiteral("删除整个分组"), int(NuvoButtonKind::Text));
+        remove->setObjectName(QStringLiteral("bookmark-detail-delete-group"));
+        remove->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.danger)));
+        remove->setEnabled(idle);
+        connect(remove, &QPushButton::clicked, this, [this] { fireAndForget(deleteGroup()); });
+        column->addWidget(remove);
+    }
+    return content;
+}
+
+QCoro::Task<void> BookmarkGroupDetailPage::move(QString postId, bool unavailable)
+{
+    if (!m_model->beginBusy())
+        co_return;
+    QPointer<BookmarkGroupDetailPage> self(this);
+    const SessionIdentity identity = m_model->identity();
+    auto preparing = m_model->prepareMove(postId);
+    const BookmarkMoveDecision decision = co_await std::move(preparing);
+    if (!self) {
+        co_return;
+    }
+    if (decision.kind == BookmarkMoveDecision::Kind::toast && m_model->isCurrent(identity)) {
+        NuvoToast::show(this, decision.message, NuvoToastType::Error);
+    } else if (decision.kind == BookmarkMoveDecision::Kind::openSheet) {
+        BookmarkMoveSheetArgs args;
+        args.relation = decision.relation;
+        args.unavailable = unavailable;
+        auto showing = BookmarkMoveSheet::present(this, std::make_shared<BookmarkMoveSheetViewModel>(m_container, args));
+        co_await std::move(showing);
+        if (!self)
+            co_return;
+        if (m_model->isCurrent(identity)) {
+            auto lists = m_model->reload();
+            co_await std::move(lists);
+            if (!self)
+                co_return;
+        }
+    }
+    m_model->finishBusy();
+}
+
+QCoro::Task<void> BookmarkGroupDetailPage::unfavorite(QString postId)
+{
+    if (!m_model->beginBusy())
+        co_return;
+    QPointer<BookmarkGroupDetailPage> self(this);
+    const SessionIdentity identity = m_model->identity();
+    auto asking = confirmBookmarkAction(this, QStringLiteral("取消这条收藏？"),
+        QStringLiteral("这条内容会从你的收藏和所属分组中移除，不会删除作者发布的原内容。"), QStringLiteral("取消收藏"),
+        QStringLiteral("保留收藏"), true);
+    const bool confirmed = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (confirmed && m_model->isCurrent(identity)) {
+        auto removing = m_model->unfavorite(postId);
+        co_await std::move(removing);
+        if (!self)
+            co_return;
+    }
+    m_model->finishBusy();
+}
+
+QCoro::Task<void> BookmarkGroupDetailPage::deleteGroup()
+{
+    const BookmarkGroup *group = m_model->group();
+    if (!group || !m_model->beginBusy())
+        co_return;
+    QPointer<BookmarkGroupDetailPage> self(this);
+    const SessionIdentity identity = m_model->identity();
+    const QString groupId = group->id;
+    BookmarkGroupDetailViewModel *model = m_model.get();
+    auto deleting = deleteBookmarkGroup(this, m_model->controller(), *group, [self, model, identity] {
+        return self && model->isCurrent(identity);
+    });
+    co_await std::move(deleting);
+    if (!self)
+        co_return;
+    m_model->finishBusy();
+    const BookmarkGroupControllerState &c = m_model->controller()->state();
+    if (!m_model->isCurrent(identity) || c.loadError)
+        co_return;
+    if (c.snapshot && c.snapshot->group(groupId))
+        co_return;
+    leave();
+}

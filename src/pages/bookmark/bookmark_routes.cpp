@@ -1,0 +1,100 @@
+#include "pages/bookmark/bookmark_routes.h"
+
+#include "pages/bookmark/bookmark_group_detail_page.h"
+#include "pages/bookmark/bookmark_group_management_page.h"
+#include "pages/bookmark/bookmark_groups_page.h"
+#include "pages/bookmark/editable_bookmark_groups_page.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "stores/membership/membership_capabilities_providers.h"
+#include "stores/navigation/route_state.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The mine tab's favourites entry: the groups page while the membership module is on, every bookmark otherwise.
+// Nothing shows until the module's capabilities are known, and a later change of the switch swaps the page.
+class BookmarkFavoritesHost final : public QWidget {
+public:
+    BookmarkFavoritesHost(ProviderContainer &container, BookmarkPageNavigation navigation)
+        : m_container(container)
+        , m_navigation(std::move(navigation))
+    {
+        setObjectName(QStringLiteral("bookmark-favorites-host"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_container.listen(
+            this, membershipModuleCapabilitiesProvider,
+            [this](const AsyncValue<MembershipModuleCapabilities> &capabilities) {
+                if (capabilities.hasValue() || capabilities.hasError())
+                    showFor(m_container.read(membershipModuleEnabledProvider));
+            },
+            true);
+    }
+
+private:
+    void showFor(bool groups)
+    {
+        if (m_page && m_groups == groups)
+            return;
+        delete m_page;
+        m_groups = groups;
+        m_page = groups ? static_cast<QWidget *>(new BookmarkGroupsPage(m_container, m_navigation))
+                        : new BookmarkGroupDetailPage(m_container, QStringLiteral("all"), m_navigation);
+        layout()->addWidget(m_page);
+    }
+
+    ProviderContainer &m_container;
+    BookmarkPageNavigation m_navigation;
+    QPointer<QWidget> m_page;
+    bool m_groups = false;
+};
+
+BookmarkPageNavigation bookmarkNavigationOf(QPointer<AppRouter> owner, std::shared_ptr<QPointer<QWidget>> page)
+{
+    BookmarkPageNavigation navigation;
+    navigation.navigator = [owner, page]() -> RouteNavigator * { return owner && *page ? owner->navigatorOf(*page) : nullptr; };
+    navigation.leave = [owner, page](const QString &fallback) {
+        // Only the page shown leaves: a second back press queued behind the first does nothing.
+        if (!owner || !*page || owner->currentPage() != *page)
+            return;
+        if (!owner->pop())
+            owner->go(fallback);
+    };
+    return navigation;
+}
+
+template<typename Build> void addBookmarkPage(AppRouter &router, const char *pattern, Build build)
+{
+    QPointer<AppRouter> owner(&router);
+    router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &state) -> QWidget * {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        QWidget *made = build(state, bookmarkNavigationOf(owner, page));
+        *page = made;
+        return made;
+    });
+}
+
+} // namespace
+
+void BookmarkRoutes::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    addBookmarkPage(router, "/mine/bookmark-groups", [providers](const RouteState &, BookmarkPageNavigation nav) {
+        return new BookmarkGroupsPage(*providers, std::move(nav));
+    });
+    addBookmarkPage(router, "/mine/bookmark-groups/manage", [providers](const RouteState &, BookmarkPageNavigation nav) {
+        return new BookmarkGroupManagementPage(*providers, std::move(nav));
+    });
+    addBookmarkPage(router, "/mine/bookmark-groups/editable", [providers](const RouteState &, BookmarkPageNavigation nav) {
+        return new EditableBookmarkGroupsPage(*providers, std::move(nav));
+    });
+    addBookmarkPage(router, "/mine/bookmark-groups/:group_id", [providers](const RouteState &state, BookmarkPageNavigation nav) {
+        return new BookmarkGroupDetailPage(*providers, state.pathParameter(QStringLiteral("group_id")).value_or(QString()), std::move(nav));
+    });
+    addBookmarkPage(router, "/mine/favorites", [providers](const RouteState &, BookmarkPageNavigation nav) -> QWidget * {
+        return new BookmarkFavoritesHost(*providers, std::move(nav));
+    });
+}

@@ -1,0 +1,164 @@
+#include "pages/bookmark/editable_bookmark_groups_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/bookmark/bookmark_dialogs.h"
+#include "components/bookmark/bookmark_group_card.h"
+#include "components/bookmark/bookmark_operation_feedback.h"
+#include "components/bookmark/bookmark_sheet_style.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
+#include "constants/theme/nuvo_theme.h"
+#include "stores/bookmark/bookmark_group_controller.h"
+#include "viewmodels/bookmark/editable_bookmark_groups_view_model.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kEditableFallback = QStringLiteral("/mine/bookmark-groups");
+
+} // namespace
+
+EditableBookmarkGroupsPage::EditableBookmarkGroupsPage(
+    ProviderContainer &container, BookmarkPageNavigation navigation, QWidget *parent)
+    : QWidget(parent)
+    , m_navigation(std::move(navigation))
+    , m_model(std::make_unique<EditableBookmarkGroupsViewModel>(container))
+{
+    setObjectName(QStringLiteral("editable-bookmark-groups-page"));
+    const QPointer<EditableBookmarkGroupsPage> self(this);
+    m_frame = new BookmarkPageFrame(
+        m_model->view().title, [this] { return build(); },
+        [self] {
+            if (self)
+                self->leave();
+        },
+        [self] {
+            if (self)
+                self->m_model->reload();
+        },
+        this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    connect(m_model.get(), &EditableBookmarkGroupsViewModel::changed, this, [this] {
+        m_frame->appBar()->setTitle(m_model->view().title);
+        m_frame->scheduleRebuild();
+    });
+    m_frame->scrollArea()->rebuild();
+}
+
+EditableBookmarkGroupsPage::~EditableBookmarkGroupsPage() = default;
+
+QWidget *EditableBookmarkGroupsPage::build()
+{
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
+    const EditableBookmarkGroupsView v = m_model->view();
+    QVBoxLayout *column = nullptr;
+    QWidget *content = BookmarkPageFrame::column(&column);
+    column->addWidget(BookmarkPageFrame::label(v.heading, style.largeTitle));
+    column->addSpacing(style.smallGap);
+    column->addWidget(BookmarkPageFrame::label(v.subheading, style.body));
+    column->addSpacing(style.listEndGap);
+    if (v.loading)
+        column->addWidget(BookmarkPageFrame::progress());
+    if (v.loadError)
+        column->addWidget(BookmarkPageFrame::messageCard({ *v.loadError }, QStringLiteral("重试"), true, [this] { m_model->reload(); }));
+    if (!v.resolved) {
+        QLabel *counter = BookmarkPageFrame::label(v.counter, style.body);
+        counter->setObjectName(QStringLiteral("editable-groups-counter"));
+        column->addWidget(counter);
+        column->addSpacing(style.smallGap);
+    }
+    for (const EditableGroupCard &card : v.cards) {
+        QWidget *inner = nullptr;
+        if (v.resolved) {
+            inner = new QWidget;
+            auto *innerLayout = new QVBoxLayout(inner);
+            innerLayout->setContentsMargins(0, 0, 0, 0);
+            innerLayout->addWidget(BookmarkPageFrame::label(card.name, style.smallTitle));
+            innerLayout->addWidget(BookmarkPageFrame::label(QStringLiteral("全部可编辑，名称和顺序保持不变"), style.note));
+        } else {
+            auto *box = new QCheckBox(card.name);
+            box->setObjectName(QStringLiteral("editable-group-") + card.id);
+            box->setFont(style.rowLabel.font);
+            // A box large enough to aim at, set off from its name.
+            box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; } "
+                                              "QCheckBox::indicator { width: 20px; height: 20px; }"));
+            box->setCursor(Qt::PointingHandCursor);
+            box->setChecked(card.checked);
+            box->setEnabled(card.enabled);
+            connect(box, &QCheckBox::clicked, this, [this, box, id = card.id](bool checked) {
+                if (!m_model->toggle(id, checked)) {
+                    box->setChecked(false);
+                    NuvoToast::show(this, QStringLiteral("最多选择 3 个，请先取消一项"), NuvoToastType::Warning);
+                }
+            });
+            inner = box;
+        }
+        column->addWidget(new BookmarkGroupCard(inner));
+    }
+    column->addWidget(BookmarkPageFrame::messageCard({ v.note }, QString(), false, {}, true));
+    const QPointer<EditableBookmarkGroupsPage> self(this);
+    column->addWidget(new BookmarkOperationFeedback(m_model->controller(),
+        v.ownCommandPending ? std::function<void()>([self] {
+            if (self && !self->m_model->resolved())
+                self->finishLeaving();
+        })
+                            : std::function<void()>()));
+    column->addSpacing(style.pageGap);
+    QPushButton *button = BookmarkPageFrame::button(v.buttonLabel, int(NuvoButtonKind::Filled));
+    button->setObjectName(QStringLiteral("editable-groups-button"));
+    button->setEnabled(v.buttonEnabled);
+    connect(button, &QPushButton::clicked, this, [this] {
+        if (m_model->resolved())
+            leave();
+        else
+            fireAndForget(save());
+    });
+    column->addWidget(button);
+    return content;
+}
+
+void EditableBookmarkGroupsPage::finishLeaving()
+{
+    m_model->allowLeave();
+    m_navigation.leave(kEditableFallback);
+}
+
+void EditableBookmarkGroupsPage::leave()
+{
+    fireAndForget(runLeave());
+}
+
+QCoro::Task<void> EditableBookmarkGroupsPage::runLeave()
+{
+    if (!m_model->beginLeave())
+        co_return;
+    QPointer<EditableBookmarkGroupsPage> self(this);
+    bool confirmed = true;
+    if (m_model->needsLeaveConfirmation()) {
+        auto asking = confirmDiscardBookmarkDraft(
+            this, m_model->controller()->state().pendingCommand.has_value(), QStringLiteral("可编辑组选择"));
+        confirmed = co_await std::move(asking);
+    }
+    if (!self)
+        co_return;
+    m_model->finishLeave();
+    if (confirmed)
+        finishLeaving();
+}
+
+QCoro::Task<void> EditableBookmarkGroupsPage::save()
+{
+    QPointer<EditableBookmarkGroupsPage> self(this);
+    auto saving = m_model->save();
+    const bool leaveNow = co_await std::move(saving);
+    if (self && leaveNow)
+        finishLeaving();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "pages/bookmark/bookmark_page_frame.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class EditableBookmarkGroupsViewModel;
+class ProviderContainer;
+
+// "选择可编辑组": with the membership ended and more than 3 groups, the user chooses at most 3 that stay
+// editable; once every group is editable again the page shows that instead. Asks before leaving with an
+// unsaved choice or an unsettled command.
+class EditableBookmarkGroupsPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    EditableBookmarkGroupsPage(ProviderContainer &container, BookmarkPageNavigation navigation, QWidget *parent = nullptr);
+    ~EditableBookmarkGroupsPage() override;
+
+    [[nodiscard]] EditableBookmarkGroupsViewModel *viewModel() const { return m_model.get(); }
+    void leave();
+
+private:
+    QWidget *build();
+    QCoro::Task<void> runLeave();
+    QCoro::Task<void> save();
+    void finishLeaving();
+
+    BookmarkPageNavigation m_navigation;
+    std::unique_ptr<EditableBookmarkGroupsViewModel> m_model;
+    BookmarkPageFrame *m_frame = nullptr;
+};

@@ -1,0 +1,411 @@
+#include "pages/mine/mine_collection_page.h"
+
+#include "api/community/community_repository.h"
+#include "api/community/community_repository_providers.h"
+#include "api/feed/feed_repository.h"
+#include "api/feed/feed_repository_providers.h"
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_app_bar_style.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_secondary_tab_view.h"
+#include "components/common/nuvo_toast.h"
+#include "components/mine/mine_collection_cards.h"
+#include "components/mine/mine_collection_empty_state.h"
+#include "components/mine/mine_collection_footer.h"
+#include "components/mine/mine_collection_loading_state.h"
+#include "components/mine/mine_collection_style.h"
+#include "components/mine/mine_detail_scaffold.h"
+#include "components/mine/paged_collection_view.h"
+#include "constants/routes/app_routes.h"
+#include "pages/messages/chat_group_collection_body.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "stores/creator/creator_follow_coordinator.h"
+#include "stores/creator/creator_follow_providers.h"
+#include "stores/paging/paged_collection.h"
+#include "utils/clock.h"
+#include "utils/guarded_navigation.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void mineCollectionPageIgnore(std::exception_ptr) {}
+
+QColor mineCollectionPageBackground()
+{
+    return QColor::fromRgba(0xFFFAF9F6);
+}
+
+// The empty state under a spacer of a share of the window height.
+QWidget *mineCollectionSpacedEmpty(MineCollectionEmptyState *state, qreal share, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const int top = int((parent && parent->window() ? parent->window()->height() : 800) * share);
+    layout->addSpacing(top);
+    layout->addWidget(state);
+    layout->addStretch(1);
+    return page;
+}
+
+// The icon of the empty state of each entry.
+NuvoIconShape mineCollectionIcon(MineCollectionKind kind)
+{
+    switch (kind) {
+    case MineCollectionKind::placeholder:
+        return NuvoIconShape::ChatBubble;
+    case MineCollectionKind::followedCreators:
+        return NuvoIconShape::Heart;
+    case MineCollectionKind::chatGroups:
+        return NuvoIconShape::People;
+    case MineCollectionKind::communities:
+        return NuvoIconShape::Compass;
+    default:
+        return NuvoIconShape::Folder;
+    }
+}
+
+} // namespace
+
+MineCollectionPage::MineCollectionPage(
+    ProviderContainer &container, QPointer<AppRouter> router, MineCollectionKind kind, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_router(std::move(router))
+    , m_entry(MineCollectionEntry::of(kind))
+{
+    setObjectName(QStringLiteral("mine-collection-") + m_entry.routeName);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, mineCollectionPageBackground());
+    setPalette(colours);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    if (kind == MineCollectionKind::posts) {
+        auto *bar = new NuvoSecondaryAppBar(m_entry.title);
+        connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &MineCollectionPage::leave);
+        auto *refresh = new QToolButton;
+        refresh->setObjectName(QStringLiteral("mine-posts-refresh"));
+        refresh->setToolTip(QStringLiteral("刷新"));
+        refresh->setAccessibleName(QStringLiteral("刷新"));
+        refresh->setAutoRaise(true);
+        refresh->setCursor(Qt::PointingHandCursor);
+        // Sized like the back button, in a slot as wide as its, so the icon sits clear of the window edge.
+        const NuvoAppBarStyle &barStyle = NuvoAppBarStyle::standard();
+        refresh->setStyleSheet(barStyle.leadingButtonStyleSheet());
+        refresh->setFixedSize(barStyle.leadingButtonSize, barStyle.leadingButtonSize);
+        refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, MineCollectionStyle::standard().accent, 22));
+        refresh->setIconSize(QSize(22, 22));
+        connect(refresh, &QToolButton::clicked, this,
+            [this] { fireAndForget(m_posts->refresh(), mineCollectionPageIgnore); });
+        auto *slot = new QWidget;
+        slot->setFixedSize(barStyle.leadingWidth, barStyle.leadingButtonSize);
+        auto *slotLayout = new QHBoxLayout(slot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        slotLayout->addWidget(refresh, 0, Qt::AlignCenter);
+        bar->addAction(slot);
+        m_refresh = refresh;
+        root->addWidget(bar);
+        root->addWidget(buildPosts(), 1);
+        return;
+    }
+
+    QWidget *body = nullptr;
+    switch (kind) {
+    case MineCollectionKind::communities:
+        body = buildCommunities();
+        break;
+    case MineCollectionKind::followedCreators:
+        body = buildCreators();
+        break;
+    case MineCollectionKind::chatGroups: {
+        ChatGroupCollectionBody::Options options;
+        options.scope = ChatGroupCollectionScope::joined;
+        options.icon = mineCollectionIcon(m_entry.kind);
+        options.emptyTitle = m_entry.emptyTitle;
+        options.background = mineCollectionPageBackground();
+        body = new ChatGroupCollectionBody(m_container, m_router, options);
+        break;
+    }
+    default:
+        body = buildPlaceholder();
+        break;
+    }
+    MineDetailScaffoldOptions options;
+    options.title = m_entry.title;
+    options.body = body;
+    options.key = m_entry.routeName;
+    auto *scaffold = new MineDetailScaffold(std::move(options));
+    connect(scaffold, &MineDetailScaffold::backRequested, this, &MineCollectionPage::leave);
+    root->addWidget(scaffold);
+}
+
+MineCollectionPage::~MineCollectionPage() = default;
+
+void MineCollectionPage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    for (const MineCollectionEntry &entry : MineCollectionEntry::all()) {
+        if (entry.kind == MineCollectionKind::bookmarks)
+            continue;
+        const MineCollectionKind kind = entry.kind;
+        router.registerPage(entry.path, [owner, providers, kind](const RouteState &) -> QWidget * {
+            return new MineCollectionPage(*providers, owner, kind);
+        });
+    }
+}
+
+PagedCollectionView *MineCollectionPage::shownCollection() const
+{
+    if (m_tabs) {
+        const int tab = m_tabs->selectedIndex();
+        return tab >= 0 && tab < m_postViews.size() ? m_postViews[tab].data() : nullptr;
+    }
+    return m_creatorsView.data();
+}
+
+QWidget *MineCollectionPage::buildPosts()
+{
+    ProviderContainer *providers = &m_container;
+    m_posts = new MinePostsCollections(
+        [providers](std::optional<QString> cursor, std::optional<QString> postType) -> QCoro::Task<CursorPage<FeedPost>> {
+            const std::shared_ptr<FeedRepository> feed = providers->read(feedRepositoryProvider);
+            co_return co_await feed->fetchMyPosts(std::move(cursor), std::move(postType));
+        },
+        this);
+    m_postViews.resize(MinePostsCollections::kTabCount);
+    QStringList labels;
+    for (int tab = 0; tab < MinePostsCollections::kTabCount; ++tab)
+        labels.append(MinePostsCollections::tabLabel(tab));
+    const QPointer<MineCollectionPage> self(this);
+    m_tabs = new NuvoSecondaryTabView(labels, [self](int tab) -> QWidget * {
+        if (!self)
+            return new QWidget;
+        PagedCollectionLook look;
+        look.icon = NuvoIconShape::Folder;
+        look.emptyTitle = QStringLiteral("还没有发布内容");
+        look.emptyMessage = QStringLiteral("发布内容后，这里会沉淀你的日常、创作和社区动态。");
+        look.showListStatus = true;
+        look.background = mineCollectionPageBackground();
+        auto *card = new MinePostCardDelegate([] { return Clock::system().now(); });
+        const std::shared_ptr<PagedCollection> collection = self->m_posts->collection(tab);
+        auto *view = new PagedCollectionView(collection, look, card);
+        view->setObjectName(QStringLiteral("mine-posts-tab-%1").arg(tab));
+        card->setParent(view);
+        const std::weak_ptr<PagedCollection> list = collection;
+        QObject::connect(card, &MinePostCardDelegate::rowClicked, view, [self, list](qint64 postId) {
+            if (!self || !self->m_router)
+                return;
+            QCoro::Task<QVariant> pushing = GuardedNavigation::pushGuarded(
+                QPointer<RouteNavigator>(self->m_router->navigatorOf(self)), AppRoutes::postDetailPath(postId));
+            fireAndForget(
+                [](QCoro::Task<QVariant> pushing, std::weak_ptr<PagedCollection> list, qint64 postId) -> QCoro::Task<void> {
+                    const QVariant deleted = co_await std::move(pushing);
+                    // The post was deleted on its page: its row goes from this tab.
+                    if (deleted.typeId() == QMetaType::Bool && deleted.toBool()) {
+                        if (const auto shown = list.lock())
+                            shown->removeKey(QString::number(postId));
+                    }
+                }(std::move(pushing), list, postId),
+                mineCollectionPageIgnore);
+        });
+        self->m_postViews[tab] = view;
+        return view;
+    });
+    m_tabs->setObjectName(QStringLiteral("mine-posts-tabs"));
+    connect(m_tabs, &NuvoSecondaryTabView::currentChanged, this, [this](int tab) { m_posts->setCurrentTab(tab); });
+    return m_tabs;
+}
+
+QWidget *MineCollectionPage::buildCreators()
+{
+    m_creators = new MineFollowedCreators(MineFollowedCreators::fromContainer(m_container), this);
+    m_creatorsHost = new QWidget;
+    auto *layout = new QVBoxLayout(m_creatorsHost);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(m_creators, &MineFollowedCreators::collectionReplaced, this, &MineCollectionPage::rebuildCreators);
+    const QPointer<MineCollectionPage> self(this);
+    m_container.listen(this, creatorFollowCoordinatorProvider, [self](const auto &...) {
+        if (!self)
+            return;
+        if (const auto coordinator = self->m_container.read(creatorFollowCoordinatorProvider.notifier()))
+            self->m_creators->setFollowRevision(coordinator->state().revision);
+    }, true);
+    rebuildCreators();
+    return m_creatorsHost;
+}
+
+void MineCollectionPage::rebuildCreators()
+{
+    delete m_creatorsView;
+    PagedCollectionLook look;
+    look.icon = mineCollectionIcon(m_entry.kind);
+    look.emptyTitle = m_entry.emptyTitle;
+    look.emptyMessage = QStringLiteral("关注 UP 主后，可以在这里快速回到 TA 的主页。");
+    look.flatRows = true;
+    look.background = mineCollectionPageBackground();
+    auto *tile = new MineCreatorRowDelegate;
+    const std::shared_ptr<PagedCollection> collection = m_creators->collection();
+    auto *view = new PagedCollectionView(collection, look, tile, m_creatorsHost);
+    view->setObjectName(QStringLiteral("mine-followed-creators-list"));
+    tile->setParent(view);
+    m_creatorsView = view;
+    m_creatorsHost->layout()->addWidget(view);
+    connect(tile, &MineCreatorRowDelegate::rowClicked, view, [this](qint64 creatorId) {
+        open(AppRoutes::creatorDetailPath(creatorId));
+    });
+    const QPointer<PagedCollectionView> shown(view);
+    const QPointer<MineCreatorRowDelegate> rows(tile);
+    connect(tile, &MineCreatorRowDelegate::unfollowClicked, view, [this, shown, rows](qint64 creatorId) {
+        const std::optional<CreatorSummary> creator = [&]() -> std::optional<CreatorSummary> {
+            for (const PagedItem &item : shown->collection().state().items) {
+                if (item.key == QString::number(creatorId))
+                    return item.value.value<CreatorSummary>();
+            }
+            return std::nullopt;
+        }();
+        if (!creator)
+            return;
+        QSet<qint64> busy = rows->busy();
+        busy.insert(creatorId);
+        rows->setBusy(busy);
+        shown->update();
+        const QPointer<MineCollectionPage> self(this);
+        fireAndForget(
+            [](QPointer<MineCollectionPage> self, QPointer<PagedCollectionView> shown, QPointer<MineCreatorRowDelegate> rows,
+                CreatorSummary creator) -> QCoro::Task<void> {
+                bool failed = false;
+                try {
+                    co_await self->m_creators->unfollow(creator);
+                } catch (...) {
+                    failed = true;
+                }
+                if (rows) {
+                    QSet<qint64> busy = rows->busy();
+                    busy.remove(creator.id);
+                    rows->setBusy(busy);
+                }
+                if (shown) {
+                    shown->update();
+                    if (failed)
+                        NuvoToast::show(shown, MineFollowedCreators::kUnfollowFailed, NuvoToastType::Error);
+                }
+            }(self, shown, rows, *creator),
+            mineCollectionPageIgnore);
+    });
+}
+
+QWidget *MineCollectionPage::buildCommunities()
+{
+    ProviderContainer *providers = &m_container;
+    m_communities = new MineCommunitiesViewModel(
+        [providers](QString scope, std::optional<QString> cursor) -> QCoro::Task<CursorPage<CommunitySummary>> {
+            const std::shared_ptr<CommunityRepository> communities = providers->read(communityRepositoryProvider);
+            co_return co_await communities->fetchMyCommunities(std::move(scope), std::move(cursor));
+        },
+        this);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("mine-communities"));
+    auto *stack = new QStackedLayout(body);
+    auto *loading = new MineCollectionLoadingState;
+    auto *error = new MineCollectionEmptyState(NuvoIconShape::CloudOff, QStringLiteral("社区暂时加载失败"),
+        QStringLiteral("网络异常或服务暂时不可用，请稍后重试。"));
+    error->setObjectName(QStringLiteral("mine-communities-error"));
+    error->withRetry([this] { fireAndForget(m_communities->reload(), mineCollectionPageIgnore); });
+    auto *emptyState = new MineCollectionEmptyState(
+        mineCollectionIcon(m_entry.kind), m_entry.emptyTitle, QStringLiteral("加入社区或认证 UP 主创建社区后，会出现在这里。"));
+    emptyState->setObjectName(QStringLiteral("mine-communities-empty"));
+    QWidget *empty = mineCollectionSpacedEmpty(emptyState, 0.12, this);
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    auto *list = new NuvoListView;
+    list->setObjectName(QStringLiteral("mine-communities-list"));
+    list->setFrameShape(QFrame::NoFrame);
+    auto *rows = new MineCommunityRows(list);
+    auto *tile = new MineCommunityRowDelegate(list);
+    list->setModel(rows);
+    list->setItemDelegate(tile);
+    auto *footer = new MineCollectionFooter;
+    contentLayout->addWidget(list, 1);
+    contentLayout->addWidget(footer);
+    stack->addWidget(loading);
+    stack->addWidget(error);
+    stack->addWidget(empty);
+    stack->addWidget(content);
+    connect(tile, &MineCommunityRowDelegate::rowClicked, this,
+        [this](qint64 communityId) { open(AppRoutes::communityDetailPath(communityId)); });
+    connect(footer, &MineCollectionFooter::loadMoreRequested, this,
+        [this] { fireAndForget(m_communities->loadMore(), mineCollectionPageIgnore); });
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, list] {
+        const QScrollBar *bar = list->verticalScrollBar();
+        m_communities->scrolled(std::max(0, bar->maximum() - bar->value()));
+    });
+    // F5 is the desktop's pull-to-refresh: the skeleton shows until both lists are back.
+    auto *refresh = new QShortcut(QKeySequence::Refresh, body);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { fireAndForget(m_communities->reload(), mineCollectionPageIgnore); });
+    connect(m_communities, &MineCommunitiesViewModel::loadMoreFailedNotice, this,
+        [body](const QString &message) { NuvoToast::show(body, message, NuvoToastType::Error); });
+    m_communities->subscribe(this, [=](const MineCommunitiesState &state) {
+        const QList<CommunitySummary> joined = state.shownJoined();
+        if (state.loading) {
+            stack->setCurrentWidget(loading);
+        } else if (state.error && state.created.isEmpty() && state.joined.isEmpty()) {
+            stack->setCurrentWidget(error);
+        } else if (state.created.isEmpty() && joined.isEmpty()) {
+            stack->setCurrentWidget(empty);
+        } else {
+            rows->setCommunities(state.created, joined);
+            footer->setVisible(state.hasMore());
+            footer->setMode(state.loadingMore ? MineCollectionFooter::Mode::Loading : MineCollectionFooter::Mode::LoadMore);
+            stack->setCurrentWidget(content);
+        }
+    });
+    fireAndForget(m_communities->reload(), mineCollectionPageIgnore);
+    return body;
+}
+
+QWidget *MineCollectionPage::buildPlaceholder()
+{
+    auto *state = new MineCollectionEmptyState(mineCollectionIcon(m_entry.kind), m_entry.emptyTitle,
+        QStringLiteral("该内容没有独立列表接口，暂不展示不真实的占位数据。"));
+    state->setObjectName(QStringLiteral("mine-collection-placeholder"));
+    auto *host = new QWidget;
+    QWidget *page = mineCollectionSpacedEmpty(state, 0.14, host);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    return host;
+}
+
+void MineCollectionPage::open(const QString &location)
+{
+    if (!m_router)
+        return;
+    fireAndForget(GuardedNavigation::pushGuarded(QPointer<RouteNavigator>(m_router->navigatorOf(this)), location),
+        mineCollectionPageIgnore);
+}
+
+void MineCollectionPage::leave()
+{
+    // Only the page shown leaves: a second back press queued behind the first does nothing.
+    if (!m_router || m_router->currentPage() != this)
+        return;
+    if (!m_router->pop())
+        m_router->go(QStringLiteral("/mine"));
+}

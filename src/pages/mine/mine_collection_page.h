@@ -1,0 +1,60 @@
+#pragma once
+
+#include "viewmodels/mine/mine_collections.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AppRouter;
+class MineCommunitiesViewModel;
+class MineFollowedCreators;
+class MinePostsCollections;
+class NuvoSecondaryTabView;
+class PagedCollectionView;
+class ProviderContainer;
+
+// One collection entry of the mine tab: the own posts in four kind tabs with a refresh action, the followed
+// creators with an unfollow per row, the created and joined communities, the joined chat groups, or the notice
+// of the comments, which have no list of their own. The favourites entry is the bookmark pages' own.
+class MineCollectionPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    MineCollectionPage(ProviderContainer &container, QPointer<AppRouter> router, MineCollectionKind kind,
+        QWidget *parent = nullptr);
+    ~MineCollectionPage() override;
+
+    // The collection children of "/mine" other than the favourites.
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+    [[nodiscard]] MineCollectionKind kind() const { return m_entry.kind; }
+    [[nodiscard]] QString title() const { return m_entry.title; }
+    [[nodiscard]] MinePostsCollections *posts() const { return m_posts; }
+    [[nodiscard]] MineFollowedCreators *creators() const { return m_creators; }
+    [[nodiscard]] MineCommunitiesViewModel *communities() const { return m_communities; }
+    [[nodiscard]] NuvoSecondaryTabView *postTabs() const { return m_tabs; }
+    // The list shown now: the current posts tab's or the creators'; none for the other kinds.
+    [[nodiscard]] PagedCollectionView *shownCollection() const;
+    [[nodiscard]] QWidget *refreshButton() const { return m_refresh; }
+
+private:
+    QWidget *buildPosts();
+    QWidget *buildCreators();
+    QWidget *buildCommunities();
+    QWidget *buildPlaceholder();
+    void rebuildCreators();
+    void open(const QString &location);
+    void leave();
+
+    ProviderContainer &m_container;
+    QPointer<AppRouter> m_router;
+    MineCollectionEntry m_entry;
+    MinePostsCollections *m_posts = nullptr;
+    MineFollowedCreators *m_creators = nullptr;
+    MineCommunitiesViewModel *m_communities = nullptr;
+    NuvoSecondaryTabView *m_tabs = nullptr;
+    QList<QPointer<PagedCollectionView>> m_postViews;
+    QWidget *m_creatorsHost = nullptr;
+    QPointer<PagedCollectionView> m_creatorsView;
+    QWidget *m_refresh = nullptr;
+};

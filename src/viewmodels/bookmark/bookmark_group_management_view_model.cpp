@@ -1,0 +1,140 @@
+#include "viewmodels/bookmark/bookmark_group_management_view_model.h"
+
+#include "api/bookmark/bookmark_group_command.h"
+#include "async/fire_and_forget.h"
+#include "stores/bookmark/bookmark_group_controller.h"
+
+#include <QPointer>
+#include <QTimer>
+
+BookmarkGroupManagementViewModel::BookmarkGroupManagementViewModel(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
+    , m_link(container)
+{
+    connect(&m_link, &BookmarkScreenLink::controllerChanged, this, [this] {
+        reconcile();
+        Q_EMIT changed();
+    });
+    connect(&m_link, &BookmarkScreenLink::identityChanged, this, [this] {
+        m_draft.reset();
+        m_revision.reset();
+        reconcile();
+        Q_EMIT changed();
+        reload();
+    });
+    reconcile();
+    QTimer::singleShot(0, this, &BookmarkGroupManagementViewModel::reload);
+}
+
+void BookmarkGroupManagementViewModel::reconcile()
+{
+    const std::optional<BookmarkGroupsSnapshot> &snapshot = m_link.controller()->state().snapshot;
+    if (!snapshot || (m_draft && m_revision == snapshot->revision))
+        return;
+    if (m_draft)
+        m_draft->reconcile(*snapshot);
+    else
+        m_draft.emplace(*snapshot);
+    m_revision = snapshot->revision;
+}
+
+bool BookmarkGroupManagementViewModel::reorderAllowed() const
+{
+    const BookmarkGroupController &controller = *m_link.controller();
+    return controller.isIdle() && controller.state().snapshot->canReorder;
+}
+
+bool BookmarkGroupManagementViewModel::needsLeaveConfirmation() const
+{
+    return dirty() || m_link.controller()->state().pendingCommand.has_value();
+}
+
+bool BookmarkGroupManagementViewModel::beginLeave()
+{
+    if (m_leaving)
+        return false;
+    m_leaving = true;
+    return true;
+}
+
+bool BookmarkGroupManagementViewModel::beginBusy()
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    return true;
+}
+
+void BookmarkGroupManagementViewModel::moveBy(const QString &groupId, int delta)
+{
+    if (!m_draft || !reorderAllowed())
+        return;
+    m_draft->move(groupId, delta);
+    Q_EMIT changed();
+}
+
+void BookmarkGroupManagementViewModel::drop(int oldIndex, int newIndex)
+{
+    if (!m_draft || !reorderAllowed())
+        return;
+    m_draft->reorder(oldIndex, newIndex > oldIndex ? newIndex + 1 : newIndex);
+    Q_EMIT changed();
+}
+
+void BookmarkGroupManagementViewModel::dropDraft()
+{
+    m_draft.reset();
+    m_revision.reset();
+}
+
+void BookmarkGroupManagementViewModel::reload()
+{
+    fireAndForget(m_link.controller()->reload());
+}
+
+QCoro::Task<bool> BookmarkGroupManagementViewModel::save()
+{
+    if (!m_draft || !view().saveEnabled)
+        co_return false;
+    const SessionIdentity identity = m_link.currentIdentity();
+    QPointer<BookmarkGroupManagementViewModel> self(this);
+    auto saving = m_link.controller()->reorder(m_draft->draftIds());
+    const bool saved = co_await std::move(saving);
+    co_return saved && self && self->m_link.isCurrent(identity);
+}
+
+BookmarkGroupManagementView BookmarkGroupManagementViewModel::view() const
+{
+    const BookmarkGroupController &controller = *m_link.controller();
+    const BookmarkGroupControllerState &s = controller.state();
+    BookmarkGroupManagementView v;
+    v.hint = dirty() ? QStringLiteral("顺序尚未保存；改名和删除会各自保存。") : QStringLiteral("调整后点击保存，返回可放弃更改。");
+    v.loading = s.loading;
+    v.loadError = s.loadError;
+    v.ownCommandPending
+        = s.pendingCommand && s.pendingCommand->kind == QLatin1String(BookmarkGroupCommand::kReorderGroups);
+    if (!s.snapshot || !m_draft)
+        return v;
+    const bool idle = controller.isIdle();
+    const bool reorder = reorderAllowed();
+    const QStringList &ids = m_draft->draftIds();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const BookmarkGroup *group = s.snapshot->group(ids.at(i));
+        if (!group)
+            continue;
+        BookmarkOrderCard card;
+        card.id = group->id;
+        card.name = group->name;
+        card.restricted = !group->editable;
+        card.renameEnabled = idle && group->editable;
+        card.deleteEnabled = idle;
+        card.upEnabled = reorder && i > 0;
+        card.downEnabled = reorder && i + 1 < ids.size();
+        card.dragEnabled = reorder;
+        v.cards.append(card);
+    }
+    v.editableNoteShown = s.snapshot->needsEditableSelection;
+    v.editableEntryEnabled = idle;
+    v.saveEnabled = reorder && m_draft->dirty();
+    return v;
+}

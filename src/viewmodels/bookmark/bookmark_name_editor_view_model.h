@@ -1,0 +1,72 @@
+#pragma once
+
+#include "viewmodels/bookmark/bookmark_screen_link.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class BookmarkGroupController;
+class ProviderContainer;
+
+// The group whose name is being changed.
+struct BookmarkNameTarget final {
+    QString id;
+    QString name;
+};
+
+struct BookmarkNameEditorView final {
+    QString title;
+    // Shown under the field only while it is not empty.
+    std::optional<QString> error;
+    QString counter;
+    bool saveEnabled = false;
+    QString saveLabel;
+};
+
+// The logic of the name sheet in which a group is created (no target) or renamed: the name check on every
+// keystroke, the counter of user-visible characters and when saving is allowed. The controller trims and checks
+// the name again before it builds the command. Belongs to the session identity it was opened in and asks to
+// close when that changes.
+class BookmarkNameEditorViewModel final : public QObject {
+    Q_OBJECT
+
+public:
+    BookmarkNameEditorViewModel(ProviderContainer &container, std::optional<BookmarkNameTarget> target,
+        QObject *parent = nullptr);
+
+    [[nodiscard]] BookmarkNameEditorView view() const;
+    [[nodiscard]] const std::shared_ptr<BookmarkGroupController> &controller() const { return m_link.controller(); }
+    [[nodiscard]] QString initialText() const { return m_target ? m_target->name : QString(); }
+    [[nodiscard]] bool dirty() const { return m_text != initialText(); }
+    [[nodiscard]] bool hasPendingCommand() const;
+    // Leaving asks first with unsaved text or an unsettled command.
+    [[nodiscard]] bool needsLeaveConfirmation() const { return dirty() || hasPendingCommand(); }
+    // A close by the system passes at once.
+    [[nodiscard]] bool canClose() const { return m_leaveAllowed || !needsLeaveConfirmation(); }
+    void allowLeave() { m_leaveAllowed = true; }
+    // Marks a leave as running; false when one already runs.
+    [[nodiscard]] bool beginLeave();
+    void finishLeave() { m_leaving = false; }
+
+    void setText(const QString &text);
+    void resumed();
+    // True once the service confirmed the new or renamed group (the sheet then closes).
+    [[nodiscard]] QCoro::Task<bool> save();
+
+Q_SIGNALS:
+    void changed();
+    void closeRequested();
+
+private:
+    BookmarkScreenLink m_link;
+    const SessionIdentity m_identity;
+    const std::optional<BookmarkNameTarget> m_target;
+    QString m_text;
+    bool m_leaveAllowed = false;
+    bool m_leaving = false;
+};

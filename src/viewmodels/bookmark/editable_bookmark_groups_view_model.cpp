@@ -1,0 +1,131 @@
+#include "viewmodels/bookmark/editable_bookmark_groups_view_model.h"
+
+#include "api/bookmark/bookmark_group_command.h"
+#include "async/fire_and_forget.h"
+#include "stores/bookmark/bookmark_group_controller.h"
+
+#include <QPointer>
+#include <QTimer>
+
+EditableBookmarkGroupsViewModel::EditableBookmarkGroupsViewModel(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
+    , m_link(container)
+{
+    connect(&m_link, &BookmarkScreenLink::controllerChanged, this, [this] {
+        reconcile();
+        Q_EMIT changed();
+    });
+    connect(&m_link, &BookmarkScreenLink::identityChanged, this, [this] {
+        m_selection.reset();
+        m_baseline.clear();
+        m_revision.reset();
+        reconcile();
+        Q_EMIT changed();
+        reload();
+    });
+    reconcile();
+    QTimer::singleShot(0, this, &EditableBookmarkGroupsViewModel::reload);
+}
+
+void EditableBookmarkGroupsViewModel::reconcile()
+{
+    const std::optional<BookmarkGroupsSnapshot> &snapshot = m_link.controller()->state().snapshot;
+    if (!snapshot || (m_revision && *m_revision == snapshot->revision))
+        return;
+    if (snapshot->needsEditableSelection && dirty()) {
+        const QStringList ids = snapshot->groupIds();
+        QSet<QString> kept;
+        for (const QString &id : *m_selection) {
+            if (ids.contains(id))
+                kept.insert(id);
+        }
+        m_selection = kept;
+    } else {
+        m_selection = snapshot->editableGroupIds;
+    }
+    m_baseline = snapshot->editableGroupIds;
+    m_revision = snapshot->revision;
+}
+
+bool EditableBookmarkGroupsViewModel::resolved() const
+{
+    const std::optional<BookmarkGroupsSnapshot> &snapshot = m_link.controller()->state().snapshot;
+    return snapshot && !snapshot->needsEditableSelection;
+}
+
+bool EditableBookmarkGroupsViewModel::needsLeaveConfirmation() const
+{
+    return dirty() || m_link.controller()->state().pendingCommand.has_value();
+}
+
+bool EditableBookmarkGroupsViewModel::beginLeave()
+{
+    if (m_leaving)
+        return false;
+    m_leaving = true;
+    return true;
+}
+
+bool EditableBookmarkGroupsViewModel::toggle(const QString &groupId, bool checked)
+{
+    if (!m_selection || !m_link.controller()->isIdle())
+        return true;
+    if (checked && !m_selection->contains(groupId) && m_selection->size() >= kLimit)
+        return false;
+    if (checked)
+        m_selection->insert(groupId);
+    else
+        m_selection->remove(groupId);
+    Q_EMIT changed();
+    return true;
+}
+
+void EditableBookmarkGroupsViewModel::reload()
+{
+    fireAndForget(m_link.controller()->reload());
+}
+
+QCoro::Task<bool> EditableBookmarkGroupsViewModel::save()
+{
+    if (!m_selection || !view().buttonEnabled || resolved())
+        co_return false;
+    const SessionIdentity identity = m_link.currentIdentity();
+    QPointer<EditableBookmarkGroupsViewModel> self(this);
+    auto saving = m_link.controller()->selectEditable(*m_selection);
+    const bool saved = co_await std::move(saving);
+    co_return saved && self && self->m_link.isCurrent(identity) && !self->resolved();
+}
+
+EditableBookmarkGroupsView EditableBookmarkGroupsViewModel::view() const
+{
+    const BookmarkGroupController &controller = *m_link.controller();
+    const BookmarkGroupControllerState &s = controller.state();
+    EditableBookmarkGroupsView v;
+    v.resolved = resolved();
+    v.loading = s.loading;
+    v.loadError = s.loadError;
+    v.ownCommandPending
+        = s.pendingCommand && s.pendingCommand->kind == QLatin1String(BookmarkGroupCommand::kSetEditableGroups);
+    const qsizetype total = s.snapshot ? s.snapshot->groups.size() : 0;
+    if (v.resolved) {
+        v.title = QStringLiteral("分组状态已更新");
+        v.heading = QStringLiteral("现在 %1 个分组都可编辑").arg(total);
+        v.subheading = QStringLiteral("无需再选择可编辑组");
+        v.note = QStringLiteral("旧选择没有覆盖当前状态。全部分组可编辑，之前的少选或空选择不再限制它们。");
+        v.buttonLabel = QStringLiteral("返回我的收藏");
+        v.buttonEnabled = true;
+    } else {
+        v.title = QStringLiteral("选择可编辑组");
+        v.heading = QStringLiteral("最多选择 3 个可编辑组");
+        v.subheading = QStringLiteral("未选中的仍可查看、移出内容或删除；可选 0–3 个。");
+        v.counter = QStringLiteral("已选 %1 / 3 · 选满后先取消一项再替换").arg(m_selection ? m_selection->size() : 0);
+        v.note = QStringLiteral("保存后只更换编辑资格，内容不移动、不删除；分组总数和名称保持不变。");
+        v.buttonLabel = QStringLiteral("保存选择");
+        v.buttonEnabled = controller.isIdle() && dirty();
+    }
+    if (!s.snapshot)
+        return v;
+    for (const BookmarkGroup &group : s.snapshot->groups)
+        v.cards.append({ group.id, group.name, m_selection && m_selection->contains(group.id), controller.isIdle() });
+    return v;
+}

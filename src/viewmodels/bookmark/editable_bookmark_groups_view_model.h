@@ -1,0 +1,81 @@
+#pragma once
+
+#include "viewmodels/bookmark/bookmark_screen_link.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class BookmarkGroupController;
+class ProviderContainer;
+
+struct EditableGroupCard final {
+    QString id;
+    QString name;
+    bool checked = false;
+    bool enabled = false;
+};
+
+struct EditableBookmarkGroupsView final {
+    // Every group is editable again (the membership came back): nothing to choose.
+    bool resolved = false;
+    QString title;
+    QString heading;
+    QString subheading;
+    QString counter;
+    bool loading = false;
+    std::optional<QString> loadError;
+    QList<EditableGroupCard> cards;
+    QString note;
+    bool ownCommandPending = false;
+    QString buttonLabel;
+    bool buttonEnabled = false;
+};
+
+// The logic of "选择可编辑组": a user whose membership ended and who holds more than 3 groups chooses at most 3
+// that stay editable, saved as one "set_editable_groups" command. The choice is a local draft, reconciled with
+// every new revision: kept (less the groups that went) while it differs from the service's and a choice is still
+// needed, else the service's own.
+class EditableBookmarkGroupsViewModel final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kLimit = 3;
+
+    explicit EditableBookmarkGroupsViewModel(ProviderContainer &container, QObject *parent = nullptr);
+
+    [[nodiscard]] EditableBookmarkGroupsView view() const;
+    [[nodiscard]] const std::shared_ptr<BookmarkGroupController> &controller() const { return m_link.controller(); }
+    [[nodiscard]] bool resolved() const;
+    [[nodiscard]] bool dirty() const { return m_selection && m_selection != m_baseline; }
+    [[nodiscard]] bool needsLeaveConfirmation() const;
+    [[nodiscard]] bool canClose() const { return m_leaveAllowed || !needsLeaveConfirmation(); }
+    void allowLeave() { m_leaveAllowed = true; }
+    [[nodiscard]] bool beginLeave();
+    void finishLeave() { m_leaving = false; }
+
+    // False when checking it would make a fourth (the page tells the user).
+    [[nodiscard]] bool toggle(const QString &groupId, bool checked);
+    void reload();
+    // True when the choice was confirmed and the page should leave (a resolved state stays shown).
+    [[nodiscard]] QCoro::Task<bool> save();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void reconcile();
+
+    BookmarkScreenLink m_link;
+    std::optional<QSet<QString>> m_selection;
+    QSet<QString> m_baseline;
+    std::optional<qint64> m_revision;
+    bool m_leaveAllowed = false;
+    bool m_leaving = false;
+};

@@ -1,0 +1,143 @@
+// The collection pages of the mine tab in the real app against the local platform: 漫漫 opens her followed
+// creators, her posts (scrolled to the second page, one opened, then refreshed), her chat groups, her communities
+// and the favourites from the mine page, and the comments notice by its address.
+#include "e2e/platform/mine_journey.h"
+
+#include "components/common/nuvo_list_view.h"
+#include "components/mine/mine_collection_empty_state.h"
+#include "components/mine/paged_collection_model.h"
+#include "components/mine/paged_collection_view.h"
+#include "pages/bookmark/bookmark_group_detail_page.h"
+#include "pages/bookmark/bookmark_groups_page.h"
+#include "pages/messages/chat_group_collection_body.h"
+#include "pages/mine/mine_collection_page.h"
+#include "pages/post/post_detail_page.h"
+#include "stores/paging/paged_collection.h"
+#include "viewmodels/mine/mine_collections.h"
+
+#include <QScrollBar>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kCollectionsPhone = QStringLiteral("13800000003"); // 漫漫: 22 posts, one followed creator
+
+class MineCollectionsPlatformJourneyTest : public MineJourneyTest {
+protected:
+    // From the mine page, the quick entry of that index until its collection page shows.
+    MineCollectionPage *openEntry(int index, const QString &location)
+    {
+        openMineTab();
+        tapUntilAt(QStringLiteral("mine-quick-action-%1").arg(index), location);
+        waitFor([&] { return currentPage<MineCollectionPage>() && currentPage<MineCollectionPage>()->isVisible(); });
+        // The push has come to rest.
+        waitFor([&] { return currentPage<MineCollectionPage>()->mapTo(window.get(), QPoint()).x() == 0; });
+        return currentPage<MineCollectionPage>();
+    }
+
+    void back()
+    {
+        router()->back();
+        waitFor([&] { return router()->currentLocation() == QStringLiteral("/mine"); });
+    }
+
+    static bool rested(const PagedCollectionView *view)
+    {
+        const PagedCollectionState &state = view->collection().state();
+        return !state.loading && !state.refreshing && !state.loadingMore;
+    }
+
+    // Clicks the middle of a shown row of the list until the condition holds: a click within the double-tap
+    // guard's interval of the last push is absorbed, so it is clicked again a while later.
+    void clickRowUntil(NuvoListView *list, int row, const std::function<bool()> &condition)
+    {
+        QElapsedTimer sinceClick;
+        waitFor([&] {
+            if (condition())
+                return true;
+            if (!sinceClick.isValid() || sinceClick.hasExpired(3000)) {
+                const QRect rect = list->visualRect(list->model()->index(row, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                sinceClick.start();
+            }
+            return false;
+        });
+    }
+};
+
+TEST_F(MineCollectionsPlatformJourneyTest, OpensEveryCollectionPagesPostsAndRefreshes)
+{
+    start();
+    signInToHome(kCollectionsPhone, kSamplePassword);
+
+    // "我的关注": the one creator she follows; a tap opens the creator's page.
+    MineCollectionPage *page = openEntry(0, QStringLiteral("/mine/followed-creators"));
+    EXPECT_EQ(page->title(), QStringLiteral("我的关注"));
+    waitFor([&] { return page->shownCollection() && rested(page->shownCollection()) && page->shownCollection()->model()->rowCount() == 1; });
+    screenshot(QStringLiteral("mine-followed-creators"));
+    clickRowUntil(page->shownCollection()->list(), 0,
+        [&] { return router()->currentLocation().startsWith(QStringLiteral("/creators/")); });
+    router()->back();
+    waitFor([&] { return router()->currentLocation() == QStringLiteral("/mine/followed-creators"); });
+    back();
+
+    // "我的动态": the first page of 20, the second page once scrolled to the end, a post opened and the refresh.
+    page = openEntry(1, QStringLiteral("/mine/posts"));
+    waitFor([&] { return page->shownCollection() && rested(page->shownCollection()); });
+    PagedCollectionView *posts = page->shownCollection();
+    EXPECT_EQ(posts->model()->rowCount(), 20);
+    EXPECT_TRUE(posts->hasMore());
+    screenshot(QStringLiteral("mine-posts"));
+    waitFor([&] {
+        QScrollBar *bar = posts->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        return rested(posts) && posts->model()->rowCount() == 22;
+    });
+    EXPECT_FALSE(posts->hasMore());
+    clickRowUntil(posts->list(), 0, [&] { return currentPage<PostDetailPage>() && currentPage<PostDetailPage>()->isVisible(); });
+    router()->back();
+    waitFor([&] { return router()->currentLocation() == QStringLiteral("/mine/posts"); });
+    const quint64 before = posts->collection().generation();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    waitFor([&] { return posts->collection().generation() > before && rested(posts); });
+    // The refresh keeps the rows and reads the first page again.
+    EXPECT_EQ(posts->model()->rowCount(), 20);
+    back();
+
+    // "我的社群": her joined chat groups.
+    page = openEntry(2, QStringLiteral("/mine/groups"));
+    auto *groups = page->findChild<ChatGroupCollectionBody *>();
+    ASSERT_TRUE(groups);
+    waitFor([&] { return rested(groups->collectionView()) && groups->collectionView()->model()->rowCount() == 2; });
+    back();
+
+    // "我的社区": the communities she joined, under "我加入的".
+    page = openEntry(3, QStringLiteral("/mine/circles"));
+    waitFor([&] { return !page->communities()->state().loading; });
+    EXPECT_TRUE(page->communities()->state().created.isEmpty());
+    EXPECT_EQ(page->communities()->state().shownJoined().size(), 4);
+    screenshot(QStringLiteral("mine-circles"));
+    back();
+
+    // "收藏夹": without the membership module, every bookmark.
+    openMineTab();
+    tapUntilAt(QStringLiteral("mine-quick-action-4"), QStringLiteral("/mine/favorites"));
+    waitFor([&] {
+        QWidget *shown = router()->currentPage();
+        return shown && (shown->findChild<BookmarkGroupDetailPage *>() || shown->findChild<BookmarkGroupsPage *>());
+    });
+    back();
+
+    // "我的评论": the notice, without a request.
+    router()->go(QStringLiteral("/mine/comments"));
+    waitFor([&] { return currentPage<MineCollectionPage>() && currentPage<MineCollectionPage>()->isVisible(); });
+    auto *notice = currentPage<MineCollectionPage>()->findChild<MineCollectionEmptyState *>(
+        QStringLiteral("mine-collection-placeholder"));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->title(), QStringLiteral("还没有发表评论"));
+}
+
+} // namespace
+} // namespace e2e
