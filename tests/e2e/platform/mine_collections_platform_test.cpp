@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kCollectionsPhone = QStringLiteral("13800000003"); // 漫漫: 22 posts, one followed creator
+const QString kCollectionsPhone = QStringLiteral("13800000003"); // 漫漫: 23 posts (one in the reading circle), one followed creator
 
 class MineCollectionsPlatformJourneyTest : public MineJourneyTest {
 protected:
@@ -93,7 +93,7 @@ TEST_F(MineCollectionsPlatformJourneyTest, OpensEveryCollectionPagesPostsAndRefr
     waitFor([&] {
         QScrollBar *bar = posts->list()->verticalScrollBar();
         bar->setValue(bar->maximum());
-        return rested(posts) && posts->model()->rowCount() == 22;
+        return rested(posts) && posts->model()->rowCount() == 23;
     });
     EXPECT_FALSE(posts->hasMore());
     clickRowUntil(posts->list(), 0, [&] { return currentPage<PostDetailPage>() && currentPage<PostDetailPage>()->isVisible(); });
@@ -117,7 +117,7 @@ TEST_F(MineCollectionsPlatformJourneyTest, OpensEveryCollectionPagesPostsAndRefr
     page = openEntry(3, QStringLiteral("/mine/circles"));
     waitFor([&] { return !page->communities()->state().loading; });
     EXPECT_TRUE(page->communities()->state().created.isEmpty());
-    EXPECT_EQ(page->communities()->state().shownJoined().size(), 4);
+    EXPECT_EQ(page->communities()->state().shownJoined().size(), 5);
     screenshot(QStringLiteral("mine-circles"));
     back();
 
