@@ -68,21 +68,21 @@ QWidget *loadMoreButton(bool loadingMore, const QString &key, std::function<void
 // What the rows show, in one text: equal texts draw the same rows.
 QString signatureOf(const ChatGroupManagementListsState &state)
 {
-    QStringList parts;
+    QStringList fields;
     const auto flags = [&](bool loading, bool failed, bool hasMore, bool loadingMore) {
-        parts.append(QStringLiteral("%1%2%3%4").arg(int(loading)).arg(int(failed)).arg(int(hasMore)).arg(int(loadingMore)));
+        fields.append(QStringLiteral("%1%2%3%4").arg(int(loading)).arg(int(failed)).arg(int(hasMore)).arg(int(loadingMore)));
     };
     const auto &applications = state.applications;
     flags(applications.loading, applications.failed, applications.hasMore, applications.loadingMore);
     for (const ChatGroupJoinApplication &item : applications.items)
-        parts.append(QString::number(item.id) + u'|' + item.nickname + u'|' + item.applicationMessage + u'|'
+        fields.append(QString::number(item.id) + u'|' + item.nickname + u'|' + item.applicationMessage + u'|'
             + item.requestSource);
     const auto &members = state.members;
     flags(members.loading, members.failed, members.hasMore, members.loadingMore);
     for (const ChatGroupMember &member : members.items)
-        parts.append(QString::number(member.userId) + u'|' + member.nickname + u'|' + member.role + u'|' + member.status
+        fields.append(QString::number(member.userId) + u'|' + member.nickname + u'|' + member.role + u'|' + member.status
             + u'|' + QString::number(member.isMuted()) + u'|' + QString::number(state.pendingMemberIds.contains(member.userId)));
-    return parts.join(u'\n');
+    return fields.join(u'\n');
 }
 
 } // namespace
