@@ -219,7 +219,12 @@ TEST(MineFollowedCreatorsTest, AnUnfollowDropsTheRowAndPublishesAFailureKeepsIt)
 
     // The server's count is not final yet: none is published.
     bool done = false;
-    fireAndForget([&]() -> QCoro::Task<void> { co_await creators.unfollow(page.items[0]); done = true; }(), collectionsIgnore);
+    // A named coroutine lambda: the frame refers to its captures, which must outlive it.
+    const auto unfollowFirst = [&]() -> QCoro::Task<void> {
+        co_await creators.unfollow(page.items[0]);
+        done = true;
+    };
+    fireAndForget(unfollowFirst(), collectionsIgnore);
     unfollowing->complete(CreatorFollowMutationResult { false, 41, true, true });
     runUntil([&] { return done; });
     ASSERT_EQ(list->state().items.size(), 1);
