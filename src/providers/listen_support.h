@@ -69,15 +69,15 @@ struct ListenRegistration {
 
 // Builds the target's value, registers the listener (bound to `context` when given: it ends when the
 // context is destroyed), and calls it at once with the current value when asked to.
-template<class Target, class F>
-ListenRegistration listenTo(
-    ProviderContainer &container, const Target &target, F &&callback, bool fireImmediately, QObject *context)
+// The registration itself depends on the target's type only, not on the callback's: it is compiled once per
+// target type, each call site adding just the callback's wrapping.
+template<class Target>
+ListenRegistration listenWith(ProviderContainer &container, const Target &target,
+    ListenerCallback<typename ListenTarget<Target>::Shown> shownCallback, bool fireImmediately, QObject *context)
 {
     using Traits = ListenTarget<Target>;
-    using Shown = typename Traits::Shown;
     using Value = typename std::remove_cvref_t<decltype(Traits::source(target))>::Value;
 
-    ListenerCallback<Shown> shownCallback = adaptCallback<Shown>(std::forward<F>(callback));
     Batch batch(container);
     auto *element = SourceAccess::lookup(Traits::source(target), container, true);
     element->ensureFresh();
@@ -97,6 +97,14 @@ ListenRegistration listenTo(
         listener->callback(std::nullopt, now);
     }
     return { element, listener };
+}
+
+template<class Target, class F>
+ListenRegistration listenTo(
+    ProviderContainer &container, const Target &target, F &&callback, bool fireImmediately, QObject *context)
+{
+    using Shown = typename ListenTarget<Target>::Shown;
+    return listenWith(container, target, adaptCallback<Shown>(std::forward<F>(callback)), fireImmediately, context);
 }
 
 } // namespace detail

@@ -28,6 +28,7 @@ public:
     requires std::is_invocable_r_v<T, const F &, Ref &>
     constexpr Provider(ProviderName name, F factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
         : ProviderBase(name, lifetime)
+        , m_make(&makeElement)
     {
         if constexpr (detail::kStatelessFactory<F>)
             m_call.function = &detail::callStateless<T, F>;
@@ -39,6 +40,7 @@ public:
     constexpr Provider(ProviderName name, detail::FactoryCall<T> call, ProviderLifetime lifetime)
         : ProviderBase(name, lifetime)
         , m_call(call)
+        , m_make(&makeElement)
     {
     }
 
@@ -66,12 +68,19 @@ private:
             return static_cast<detail::ProviderElement<T> *>(found);
         if (!create)
             return nullptr;
-        const auto replacement = std::static_pointer_cast<const Factory>(detail::findOverride(container, this));
-        auto element = std::make_shared<detail::ProviderElement<T>>(
-            container, name(), isAutoDispose(), replacement ? *replacement : factory());
-        auto *raw = element.get();
+        std::shared_ptr<detail::ProviderElementBase> element = m_make(container, *this);
+        auto *raw = static_cast<detail::ProviderElement<T> *>(element.get());
         detail::insertElement(container, this, std::move(element));
         return raw;
+    }
+
+    // Made where the descriptor is defined (its constructor takes the address), so code that only reads the
+    // value compiles the lookup, not the element's machinery.
+    static std::shared_ptr<detail::ProviderElementBase> makeElement(ProviderContainer &container, const Provider &self)
+    {
+        const auto replacement = std::static_pointer_cast<const Factory>(detail::findOverride(container, &self));
+        return std::make_shared<detail::ProviderElement<T>>(
+            container, self.name(), self.isAutoDispose(), replacement ? *replacement : self.factory());
     }
 
     [[nodiscard]] Factory factory() const
@@ -82,5 +91,6 @@ private:
     }
 
     detail::FactoryCall<T> m_call;
+    std::shared_ptr<detail::ProviderElementBase> (*m_make)(ProviderContainer &, const Provider &) = nullptr;
     std::shared_ptr<const Factory> m_owned;
 };

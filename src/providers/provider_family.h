@@ -53,6 +53,7 @@ public:
     requires std::is_invocable_r_v<V, const F &, Ref &, const Arg &>
     constexpr ProviderFamily(ProviderName name, F factory, ProviderLifetime lifetime = ProviderLifetime::KeepAlive)
         : ProviderBase(name, lifetime)
+        , m_makeMember(&makeMember)
     {
         if constexpr (detail::kStatelessFactory<F>)
             m_call.function = &detail::callStateless<V, F, Arg>;
@@ -64,6 +65,7 @@ public:
     constexpr ProviderFamily(ProviderName name, detail::FactoryCall<V, Arg> call, ProviderLifetime lifetime)
         : ProviderBase(name, lifetime)
         , m_call(call)
+        , m_makeMember(&makeMember)
     {
     }
 
@@ -115,18 +117,27 @@ private:
         }
         if (!create)
             return nullptr;
+        return m_makeMember(container, *this, table, argument);
+    }
+
+    // Made where the family is defined (its constructor takes the address), so code that only reads a member
+    // compiles the lookup, not the element's machinery.
+    static detail::ProviderElement<V> *makeMember(
+        ProviderContainer &container, const ProviderFamily &self, detail::FamilyTableBase *found, const Arg &argument)
+    {
+        auto *table = static_cast<Table *>(found);
         if (!table)
-            table = &static_cast<Table &>(detail::insertFamilyTable(container, this, std::make_unique<Table>()));
-        auto factory = std::static_pointer_cast<const Factory>(detail::findOverride(container, this));
+            table = &static_cast<Table &>(detail::insertFamilyTable(container, &self, std::make_unique<Table>()));
+        auto factory = std::static_pointer_cast<const Factory>(detail::findOverride(container, &self));
         if (!factory)
-            factory = m_owned;
+            factory = self.m_owned;
         typename detail::ProviderElement<V>::Factory build;
         if (factory)
             build = [factory, argument](Ref &ref) { return (*factory)(ref, argument); };
         else
-            build = [call = m_call, argument](Ref &ref) { return call.function(call.context, ref, argument); };
-        auto element
-            = std::make_shared<detail::ProviderElement<V>>(container, name(), isAutoDispose(), std::move(build));
+            build = [call = self.m_call, argument](Ref &ref) { return call.function(call.context, ref, argument); };
+        auto element = std::make_shared<detail::ProviderElement<V>>(
+            container, self.name(), self.isAutoDispose(), std::move(build));
         auto *raw = element.get();
         table->elements.insert(argument, element);
         detail::adoptFamilyElement(container, *raw, [table, argument] { table->elements.remove(argument); });
@@ -134,5 +145,8 @@ private:
     }
 
     detail::FactoryCall<V, Arg> m_call;
+    detail::ProviderElement<V> *(*m_makeMember)(
+        ProviderContainer &, const ProviderFamily &, detail::FamilyTableBase *, const Arg &)
+        = nullptr;
     std::shared_ptr<const Factory> m_owned;
 };
