@@ -10,7 +10,7 @@
 namespace e2e {
 namespace {
 
-const QString kDinnerGroupKey = QStringLiteral("group:@TGS#302");
+const QString kCaptureDinnerGroupKey = QStringLiteral("group:@TGS#302");
 
 class GroupCapturePlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
@@ -80,7 +80,7 @@ TEST_F(GroupCapturePlatformJourneyTest, TheServicesNoticeShowsAndAMembersForgedO
 {
     signInAs(kSecondPhone);
     PlatformChatPeer &xiaoyu = joinAs(kFirstPhone);
-    ConversationPage *page = openConversation(kDinnerGroupKey);
+    ConversationPage *page = openConversation(kCaptureDinnerGroupKey);
     ASSERT_TRUE(page);
     // Opening the conversation prepared the group's capture context: its notices can be believed now.
     const std::shared_ptr<GroupCaptureTrustStore> trust = container().read(groupCaptureTrustStoreProvider);

@@ -16,7 +16,7 @@
 namespace {
 
 using Direction = PrimaryTabSwipeDirection;
-using Kind = PrimaryTabScrollEvent::Kind;
+using ScrollKind = PrimaryTabScrollEvent::Kind;
 
 TEST(PrimaryTabSwipeControllerTest, StaleUnregisterKeepsTheSuccessor)
 {
@@ -58,15 +58,15 @@ struct DragFixture {
     }
     void drag(double pixels, std::vector<double> moves, bool userDrag = true, bool endByScroll = true)
     {
-        handle({ .kind = Kind::start, .hasDragDetails = userDrag, .pixels = pixels, .maxExtent = 800 });
+        handle({ .kind = ScrollKind::start, .hasDragDetails = userDrag, .pixels = pixels, .maxExtent = 800 });
         for (const double move : moves)
-            handle({ .kind = Kind::update,
+            handle({ .kind = ScrollKind::update,
                 .hasDragDetails = userDrag,
                 .dragDelta = move,
                 .pixels = pixels,
                 .maxExtent = 800 });
         if (endByScroll)
-            handle({ .kind = Kind::end, .pixels = pixels, .maxExtent = 800 });
+            handle({ .kind = ScrollKind::end, .pixels = pixels, .maxExtent = 800 });
         else
             swipe.endDrag();
     }
@@ -104,10 +104,10 @@ TEST(PrimaryTabBoundarySwipeTest, DragsPastTheEdges)
 TEST(PrimaryTabBoundarySwipeTest, SinglePageTestsRightFirstAndLiftEndsADrag)
 {
     DragFixture f;
-    f.handle({ .kind = Kind::start, .hasDragDetails = true, .pixels = 0, .maxExtent = 0 });
-    f.handle({ .kind = Kind::overscroll, .hasDragDetails = true, .dragDelta = 90, .maxExtent = 0 });
+    f.handle({ .kind = ScrollKind::start, .hasDragDetails = true, .pixels = 0, .maxExtent = 0 });
+    f.handle({ .kind = ScrollKind::overscroll, .hasDragDetails = true, .dragDelta = 90, .maxExtent = 0 });
     f.swipe.endDrag(); // the pointer was lifted before any scroll end
-    f.handle({ .kind = Kind::end, .maxExtent = 0 });
+    f.handle({ .kind = ScrollKind::end, .maxExtent = 0 });
     ASSERT_EQ(f.swipes.size(), 1u) << "the later scroll end must not swipe again";
     EXPECT_EQ(f.swipes[0], Direction::right);
 }
@@ -124,31 +124,31 @@ TEST(PrimaryTabBoundarySwipeTest, NeverSwitchesWithoutAPlainUserDrag)
         SCOPED_TRACE("editing when the drag began, focus lost later");
         DragFixture f;
         f.editing = true;
-        f.handle({ .kind = Kind::start, .hasDragDetails = true, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::start, .hasDragDetails = true, .maxExtent = 800 });
         f.editing = false;
-        f.handle({ .kind = Kind::update, .hasDragDetails = true, .dragDelta = 100, .maxExtent = 800 });
-        f.handle({ .kind = Kind::end, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::update, .hasDragDetails = true, .dragDelta = 100, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::end, .maxExtent = 800 });
         EXPECT_EQ(f.only(), std::nullopt);
     }
     {
         SCOPED_TRACE("cancelled pointer");
         DragFixture f;
-        f.handle({ .kind = Kind::start, .hasDragDetails = true, .maxExtent = 800 });
-        f.handle({ .kind = Kind::update, .hasDragDetails = true, .dragDelta = 100, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::start, .hasDragDetails = true, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::update, .hasDragDetails = true, .dragDelta = 100, .maxExtent = 800 });
         f.swipe.cancelDrag();
         f.swipe.endDrag();
-        f.handle({ .kind = Kind::end, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::end, .maxExtent = 800 });
         EXPECT_EQ(f.only(), std::nullopt);
     }
     {
         SCOPED_TRACE("nested and vertical scrollables are ignored");
         DragFixture f;
-        f.handle({ .kind = Kind::start, .hasDragDetails = true, .maxExtent = 800 });
-        f.handle({ .kind = Kind::update, .depth = 1, .hasDragDetails = true, .dragDelta = 100, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::start, .hasDragDetails = true, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::update, .depth = 1, .hasDragDetails = true, .dragDelta = 100, .maxExtent = 800 });
         f.handle(
-            { .kind = Kind::update, .horizontal = false, .hasDragDetails = true, .dragDelta = 100, .maxExtent = 800 });
-        f.handle({ .kind = Kind::update, .hasDragDetails = true, .dragDelta = 50, .maxExtent = 800 });
-        f.handle({ .kind = Kind::end, .maxExtent = 800 });
+            { .kind = ScrollKind::update, .horizontal = false, .hasDragDetails = true, .dragDelta = 100, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::update, .hasDragDetails = true, .dragDelta = 50, .maxExtent = 800 });
+        f.handle({ .kind = ScrollKind::end, .maxExtent = 800 });
         EXPECT_EQ(f.only(), std::nullopt);
     }
 }
