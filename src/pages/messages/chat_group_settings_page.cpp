@@ -8,6 +8,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/chat_group_members_sheet.h"
+#include "components/messages/chat_settings_frame.h"
 #include "components/messages/clear_chat_history_dialog.h"
 #include "components/messages/conversation_remark_sheet.h"
 #include "components/messages/group_qr_code_dialog.h"
@@ -97,24 +98,12 @@ ChatGroupSettingsPage::ChatGroupSettingsPage(
     , m_viewModel(std::make_unique<ChatGroupSettingsViewModel>(container, chatGroupId))
     , m_router(std::move(router))
 {
-    const GroupSettingsStyle &s = GroupSettingsStyle::standard();
     setObjectName(QStringLiteral("chat-group-settings"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, s.pageBackground);
-    setPalette(colours);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("群设置"), this);
-    bar->setObjectName(QStringLiteral("chat-group-settings-app-bar"));
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    column->addWidget(bar);
-    m_scroll = new NuvoRebuiltScrollArea([this] { return rebuild(); });
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    column->addWidget(m_scroll, 1);
-
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    const ChatSettingsFrame frame = buildChatSettingsFrame(*this, QStringLiteral("群设置"),
+        QStringLiteral("chat-group-settings-app-bar"), GroupSettingsStyle::standard().pageBackground,
+        [this] { return rebuild(); });
+    m_scroll = frame.scroll;
+    connect(frame.bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (isOnTop())
             m_router->pop();
     });
