@@ -30,10 +30,6 @@ class ChatGroupSettingsViewModel final : public ScreenStateHolder<ChatGroupSetti
     Q_OBJECT
 
 public:
-    // Opens a page and completes when it closed: true for a page that answered true.
-    using OpenPage = std::function<QCoro::Task<bool>()>;
-    using Confirm = std::function<QCoro::Task<bool>()>;
-
     static inline const QString kActionFailed = QStringLiteral("操作失败，请稍后重试");
     static inline const QString kLoadFailed = QStringLiteral("群设置加载失败");
     static inline const QString kUnconfirmed = QStringLiteral("暂时无法确认群聊状态，请稍后重试");
