@@ -8,6 +8,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/friends/relationship_confirmations.h"
+#include "components/messages/chat_settings_frame.h"
 #include "components/messages/chat_settings_style.h"
 #include "components/messages/clear_chat_history_dialog.h"
 #include "components/messages/conversation_remark_sheet.h"
@@ -167,27 +168,12 @@ C2cChatSettingsPage::C2cChatSettingsPage(
     , m_relationship(std::make_shared<UserRelationshipViewModel>(container, m_viewModel->args().friendUserId))
     , m_router(std::move(router))
 {
-    const ChatSettingsStyle &s = ChatSettingsStyle::standard();
     setObjectName(QStringLiteral("c2c-chat-settings"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, s.pageBackground);
-    setPalette(colours);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("聊天详情"), this);
-    bar->setObjectName(QStringLiteral("c2c-chat-settings-app-bar"));
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    column->addWidget(bar);
-
-    // A row that was clicked may be replaced by the new rows: the body is rebuilt after the click was handled.
-    m_scroll = new NuvoRebuiltScrollArea([this] { return rebuild(); });
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    column->addWidget(m_scroll, 1);
-
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    const ChatSettingsFrame frame = buildChatSettingsFrame(*this, QStringLiteral("聊天详情"),
+        QStringLiteral("c2c-chat-settings-app-bar"), ChatSettingsStyle::standard().pageBackground,
+        [this] { return rebuild(); });
+    m_scroll = frame.scroll;
+    connect(frame.bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_router && m_router->currentPage() == this)
             m_router->pop();
     });

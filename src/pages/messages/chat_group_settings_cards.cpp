@@ -14,6 +14,8 @@
 #include "constants/theme/nuvo_theme.h"
 #include "models/chat/chat_group_summary.h"
 #include "platform/clipboard/app_clipboard.h"
+#include "viewmodels/messages/chat_group_settings_admin_holder.h"
+#include "viewmodels/messages/chat_group_settings_switches_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 
 #include <QFrame>
@@ -155,7 +157,7 @@ QWidget *ChatGroupSettingsPage::buildProfileCard(const ChatGroupSettingsState &s
     const ChatGroupDetail &detail = *state.detail;
     const bool owner = state.isOwner();
     const bool manager = state.isManager();
-    const bool pending = state.governancePending();
+    const bool pending = m_viewModel->administration().governancePending();
     QList<QWidget *> rows;
     rows.append(chatGroupValueRow(QStringLiteral("群名称"), detail.name, owner ? std::function<void()>([this] { editName(); }) : nullptr,
         true, QStringLiteral("chat_group_settings_name")));
@@ -207,7 +209,7 @@ QWidget *ChatGroupSettingsPage::buildProfileCard(const ChatGroupSettingsState &s
             !state.busy, QStringLiteral("chat_group_settings_transfer")));
     if (pending)
         rows.append(chatGroupValueRow(QStringLiteral("群管理变更"),
-            state.needsAttention() ? QStringLiteral("同步未完成，点击重试") : QStringLiteral("同步中，点击刷新"),
+            m_viewModel->administration().needsAttention() ? QStringLiteral("同步未完成，点击重试") : QStringLiteral("同步中，点击刷新"),
             [this] { resumeGovernance(); }, !state.busy, QStringLiteral("chat_group_settings_governance")));
     if (manager)
         rows.append(chatGroupValueRow(QStringLiteral("群管理"), {}, [this] { openManagement(); }, !state.busy,
@@ -245,7 +247,7 @@ QWidget *ChatGroupSettingsPage::buildChatCard(const ChatGroupSettingsState &stat
                 if (!self)
                     return;
                 const QString policy = self->m_viewModel->state().detail->joinPolicy;
-                fireAndForget(self->m_viewModel->setDiscovery(next, [self, policy]() -> QCoro::Task<bool> {
+                fireAndForget(self->m_viewModel->switches().setDiscovery(next, [self, policy]() -> QCoro::Task<bool> {
                     if (!self)
                         co_return false;
                     QString text = QStringLiteral("开启后，其他用户可以通过完整群号找到本群。是否可以加入以社群详情中的当前规则为准。");
@@ -259,7 +261,7 @@ QWidget *ChatGroupSettingsPage::buildChatCard(const ChatGroupSettingsState &stat
         rows.append(switchRow(QStringLiteral("群审核"), detail.joinPolicy == u"approval", QStringLiteral("chat_group_settings_approval"),
             [self](bool next) {
                 if (self)
-                    fireAndForget(self->m_viewModel->setApproval(next));
+                    fireAndForget(self->m_viewModel->switches().setApproval(next));
             }));
     }
     if (manager) {
@@ -268,7 +270,7 @@ QWidget *ChatGroupSettingsPage::buildChatCard(const ChatGroupSettingsState &stat
             [self](bool next) {
                 if (!self)
                     return;
-                fireAndForget(self->m_viewModel->setReadReceipts(next, [self, next]() -> QCoro::Task<bool> {
+                fireAndForget(self->m_viewModel->switches().setReadReceipts(next, [self, next]() -> QCoro::Task<bool> {
                     if (!self)
                         co_return false;
                     co_return co_await self->confirm(
@@ -277,7 +279,7 @@ QWidget *ChatGroupSettingsPage::buildChatCard(const ChatGroupSettingsState &stat
                         QStringLiteral("确定"), false);
                 }));
             },
-            !state.governancePending()));
+            !m_viewModel->administration().governancePending()));
     } else {
         rows.append(chatGroupValueRow(QStringLiteral("群消息已读回执"),
             detail.readReceiptsEnabled ? QStringLiteral("已开启") : QStringLiteral("已关闭"), nullptr, true,
@@ -286,12 +288,12 @@ QWidget *ChatGroupSettingsPage::buildChatCard(const ChatGroupSettingsState &stat
     rows.append(switchRow(QStringLiteral("消息免打扰"), state.preference->muteNotifications, QStringLiteral("chat_group_settings_mute"),
         [self](bool next) {
             if (self)
-                fireAndForget(self->m_viewModel->updatePreference(ChatGroupPreferenceChange { std::nullopt, next, std::nullopt }));
+                fireAndForget(self->m_viewModel->switches().updatePreference(ChatGroupPreferenceChange { std::nullopt, next, std::nullopt }));
         }));
     rows.append(switchRow(QStringLiteral("置顶聊天"), state.preference->pinned, QStringLiteral("chat_group_settings_pin"),
         [self](bool next) {
             if (self)
-                fireAndForget(self->m_viewModel->updatePreference(ChatGroupPreferenceChange { std::nullopt, std::nullopt, next }));
+                fireAndForget(self->m_viewModel->switches().updatePreference(ChatGroupPreferenceChange { std::nullopt, std::nullopt, next }));
         }));
     const auto retryButton = [this](const QString &text, const QString &key, std::function<void()> retry) {
         auto *button = new QPushButton(text);
@@ -300,12 +302,12 @@ QWidget *ChatGroupSettingsPage::buildChatCard(const ChatGroupSettingsState &stat
         connect(button, &QPushButton::clicked, this, [retry] { retry(); });
         return button;
     };
-    if (state.pinPending)
+    if (m_viewModel->switches().state().pinPending)
         rows.append(retryButton(QStringLiteral("置顶设置待同步，点此重试"), QStringLiteral("chat_group_settings_pin_retry"),
-            [this] { m_viewModel->retryPin(); }));
-    if (state.notificationPending)
+            [this] { m_viewModel->switches().retryPin(); }));
+    if (m_viewModel->switches().state().notificationPending)
         rows.append(retryButton(QStringLiteral("提醒设置待同步，点此重试"), QStringLiteral("chat_group_settings_notification_retry"),
-            [this] { m_viewModel->retryNotification(); }));
+            [this] { m_viewModel->switches().retryNotification(); }));
     return chatGroupSettingsCard(rows, QStringLiteral("chat_group_settings_chat_card"));
 }
 

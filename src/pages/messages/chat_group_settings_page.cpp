@@ -8,6 +8,7 @@
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/chat_group_members_sheet.h"
+#include "components/messages/chat_settings_frame.h"
 #include "components/messages/clear_chat_history_dialog.h"
 #include "components/messages/conversation_remark_sheet.h"
 #include "components/messages/group_qr_code_dialog.h"
@@ -30,6 +31,10 @@
 #include "utils/guarded_navigation.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/messages/chat_group_all_members_paging.h"
+#include "viewmodels/messages/chat_group_settings_actions_holder.h"
+#include "viewmodels/messages/chat_group_settings_admin_holder.h"
+#include "viewmodels/messages/chat_group_settings_members_holder.h"
+#include "viewmodels/messages/chat_group_settings_profile_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 #include "viewmodels/messages/chat_member_profile_provider.h"
 
@@ -93,24 +98,12 @@ ChatGroupSettingsPage::ChatGroupSettingsPage(
     , m_viewModel(std::make_unique<ChatGroupSettingsViewModel>(container, chatGroupId))
     , m_router(std::move(router))
 {
-    const GroupSettingsStyle &s = GroupSettingsStyle::standard();
     setObjectName(QStringLiteral("chat-group-settings"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, s.pageBackground);
-    setPalette(colours);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("群设置"), this);
-    bar->setObjectName(QStringLiteral("chat-group-settings-app-bar"));
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    column->addWidget(bar);
-    m_scroll = new NuvoRebuiltScrollArea([this] { return rebuild(); });
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    column->addWidget(m_scroll, 1);
-
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    const ChatSettingsFrame frame = buildChatSettingsFrame(*this, QStringLiteral("群设置"),
+        QStringLiteral("chat-group-settings-app-bar"), GroupSettingsStyle::standard().pageBackground,
+        [this] { return rebuild(); });
+    m_scroll = frame.scroll;
+    connect(frame.bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (isOnTop())
             m_router->pop();
     });
@@ -119,6 +112,7 @@ ChatGroupSettingsPage::ChatGroupSettingsPage(
     connect(m_viewModel.get(), &ChatGroupSettingsViewModel::membershipEnded, this,
         [this] { returnAfterMembershipEnded(); });
     connect(m_viewModel.get(), &StateHolderBase::stateChanged, m_scroll, &NuvoRebuiltScrollArea::scheduleRebuild);
+    connect(m_viewModel.get(), &ChatGroupSettingsViewModel::sectionChanged, m_scroll, &NuvoRebuiltScrollArea::scheduleRebuild);
     // Remarks of members change the names on the tiles.
     UserDisplayNameContext::onNamesChanged(this, [this] { m_scroll->scheduleRebuild(); });
     m_scroll->rebuild();
@@ -249,7 +243,7 @@ QCoro::Task<bool> ChatGroupSettingsPage::confirm(QString title, QString message,
 void ChatGroupSettingsPage::editName()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
-    fireAndForget(m_viewModel->editName([self](QString initial) -> QCoro::Task<std::optional<QString>> {
+    fireAndForget(m_viewModel->profile().editName([self](QString initial) -> QCoro::Task<std::optional<QString>> {
         if (!self)
             co_return std::nullopt;
         co_return co_await showEditGroupNameSheet(self, initial);
@@ -259,7 +253,7 @@ void ChatGroupSettingsPage::editName()
 void ChatGroupSettingsPage::editNotice()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
-    fireAndForget(m_viewModel->editNotice([self](QString initial) -> QCoro::Task<std::optional<QString>> {
+    fireAndForget(m_viewModel->profile().editNotice([self](QString initial) -> QCoro::Task<std::optional<QString>> {
         if (!self)
             co_return std::nullopt;
         co_return co_await showEditGroupNoticeSheet(self, initial);
@@ -270,7 +264,7 @@ void ChatGroupSettingsPage::changeAvatar()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
     ProviderContainer *container = &m_container;
-    fireAndForget(m_viewModel->changeAvatar([self, container]() -> QCoro::Task<std::optional<PickedImageFile>> {
+    fireAndForget(m_viewModel->profile().changeAvatar([self, container]() -> QCoro::Task<std::optional<PickedImageFile>> {
         if (!self)
             co_return std::nullopt;
         ImagePickRequest request;
@@ -289,7 +283,7 @@ void ChatGroupSettingsPage::changeAvatar()
 void ChatGroupSettingsPage::editRemark()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
-    fireAndForget(m_viewModel->editRemark([self](QString initial) -> QCoro::Task<std::optional<QString>> {
+    fireAndForget(m_viewModel->profile().editRemark([self](QString initial) -> QCoro::Task<std::optional<QString>> {
         if (!self)
             co_return std::nullopt;
         ConversationRemarkSheetOptions options;
@@ -304,7 +298,7 @@ void ChatGroupSettingsPage::editRemark()
 void ChatGroupSettingsPage::editAdmins()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
-    fireAndForget(m_viewModel->editAdmins([self](QList<ChatGroupMember> candidates, QSet<qint64> admins)
+    fireAndForget(m_viewModel->administration().editAdmins([self](QList<ChatGroupMember> candidates, QSet<qint64> admins)
                                               -> QCoro::Task<std::optional<QSet<qint64>>> {
         if (!self)
             co_return std::nullopt;
@@ -340,19 +334,19 @@ void ChatGroupSettingsPage::transferOwner()
             QStringLiteral("确认将群主转让给“") + name + QStringLiteral("”？\n转让完成后，你将成为普通成员并保留在群内。"),
             QStringLiteral("确认转让"), false);
     };
-    fireAndForget(m_viewModel->transferOwner(choose, ask));
+    fireAndForget(m_viewModel->administration().transferOwner(choose, ask));
 }
 
 void ChatGroupSettingsPage::resumeGovernance()
 {
-    fireAndForget(m_viewModel->resumeGovernance());
+    fireAndForget(m_viewModel->administration().resumeGovernance());
 }
 
 void ChatGroupSettingsPage::openManagement()
 {
     const QPointer<AppRouter> router = m_router;
     const qint64 groupId = m_chatGroupId;
-    fireAndForget(m_viewModel->openManagement([router, groupId]() -> QCoro::Task<bool> {
+    fireAndForget(m_viewModel->administration().openManagement([router, groupId]() -> QCoro::Task<bool> {
         if (router)
             (void)co_await router->push(AppRoutes::chatGroupManagementPath(groupId));
         co_return true;
@@ -362,7 +356,7 @@ void ChatGroupSettingsPage::openManagement()
 void ChatGroupSettingsPage::showInviteCode()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
-    fireAndForget(m_viewModel->showInviteCode([self](ChatGroupDetail detail, ChatGroupInviteCode code) -> QCoro::Task<void> {
+    fireAndForget(m_viewModel->members().showInviteCode([self](ChatGroupDetail detail, ChatGroupInviteCode code) -> QCoro::Task<void> {
         if (!self)
             co_return;
         auto *dialog = new GroupQrCodeDialog(self, detail, code, self->m_qrChooser);
@@ -382,7 +376,7 @@ void ChatGroupSettingsPage::showAllMembers()
     const SessionIdentity identity = m_viewModel->pageIdentity();
     fireAndForget([](QPointer<ChatGroupSettingsPage> self, ProviderContainer *container, qint64 groupId, qint64 count,
                       SessionIdentity identity) -> QCoro::Task<void> {
-        auto showing = self->m_viewModel->showAllMembers([self, container, groupId, count, identity]() -> QCoro::Task<std::optional<qint64>> {
+        auto showing = self->m_viewModel->members().showAllMembers([self, container, groupId, count, identity]() -> QCoro::Task<std::optional<qint64>> {
             return chooseFromAllMembers(QPointer<QWidget>(self.data()), container, groupId, count, identity, [self](const ChatGroupMember &member) {
                 return self ? self->memberName(member, member.nickname) : member.nickname;
             });
@@ -395,7 +389,7 @@ void ChatGroupSettingsPage::showAllMembers()
 
 void ChatGroupSettingsPage::openMemberProfile(qint64 userId)
 {
-    if (!isOnTop() || !m_viewModel->beginProfileOpening(userId))
+    if (!isOnTop() || !m_viewModel->members().beginProfileOpening(userId))
         return;
     const QPointer<AppRouter> router = m_router;
     fireAndForget([](QPointer<AppRouter> router, QString location) -> QCoro::Task<void> {
@@ -418,7 +412,7 @@ void ChatGroupSettingsPage::leaveOrDissolve()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
     if (m_viewModel->state().isOwner()) {
-        fireAndForget(m_viewModel->dissolveGroup([self]() -> QCoro::Task<bool> {
+        fireAndForget(m_viewModel->actions().dissolveGroup([self]() -> QCoro::Task<bool> {
             if (!self)
                 co_return false;
             co_return co_await self->confirm(QStringLiteral("解散群聊"),
@@ -426,7 +420,7 @@ void ChatGroupSettingsPage::leaveOrDissolve()
         }));
         return;
     }
-    fireAndForget(m_viewModel->leaveGroup([self]() -> QCoro::Task<bool> {
+    fireAndForget(m_viewModel->actions().leaveGroup([self]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
         co_return co_await self->confirm(QStringLiteral("退出群聊"),
@@ -437,7 +431,7 @@ void ChatGroupSettingsPage::leaveOrDissolve()
 void ChatGroupSettingsPage::clearHistory()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
-    fireAndForget(m_viewModel->clearHistory([self]() -> QCoro::Task<bool> {
+    fireAndForget(m_viewModel->actions().clearHistory([self]() -> QCoro::Task<bool> {
         if (!self || !self->m_router)
             co_return false;
         const QPointer<RouteNavigator> navigator(self->m_router->navigatorOf(self));
@@ -455,7 +449,7 @@ void ChatGroupSettingsPage::searchMessages()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
     ProviderContainer *container = &m_container;
-    fireAndForget(m_viewModel->searchMessages([self, container]() -> QCoro::Task<bool> {
+    fireAndForget(m_viewModel->actions().searchMessages([self, container]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
         const QString imGroupId = self->m_viewModel->state().detail->providerGroupId.value_or(QString());
@@ -469,7 +463,7 @@ void ChatGroupSettingsPage::report()
     const QPointer<ChatGroupSettingsPage> self(this);
     ProviderContainer *container = &m_container;
     const qint64 groupId = m_chatGroupId;
-    fireAndForget(m_viewModel->reportGroup([self, container, groupId]() -> QCoro::Task<bool> {
+    fireAndForget(m_viewModel->actions().reportGroup([self, container, groupId]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
         co_return co_await ReportChatGroupPage::present(self, *container, groupId);

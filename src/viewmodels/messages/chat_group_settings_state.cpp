@@ -1,7 +1,5 @@
 #include "viewmodels/messages/chat_group_settings_state.h"
 
-#include "utils/json_read.h"
-
 #include <QHash>
 
 namespace {
@@ -25,19 +23,6 @@ bool ChatGroupSettingsState::mayInvite() const
 {
     return detail && detail->status == u"active" && detail->membershipStatus == u"active"
         && (detail->role == u"owner" || detail->role == u"admin" || detail->role == u"member");
-}
-
-bool ChatGroupSettingsState::governancePending() const
-{
-    if (!detail || !governanceChange)
-        return false;
-    const QString status = JsonRead::lenientString(*governanceChange, "status");
-    return status == u"pending" || status == u"needs_attention";
-}
-
-bool ChatGroupSettingsState::needsAttention() const
-{
-    return governanceChange && JsonRead::lenientString(*governanceChange, "status") == u"needs_attention";
 }
 
 bool ChatGroupSettingsState::isActive() const
@@ -90,21 +75,24 @@ QList<ChatGroupMember> chatGroupMembersForDisplay(const QList<ChatGroupMember> &
     return owners + admins + others;
 }
 
-QList<ChatGroupMember> mergeChatGroupMemberPages(
-    const QList<ChatGroupMember> &admins, const QList<ChatGroupMember> &owners, const QList<ChatGroupMember> &members)
+QList<ChatGroupMember> mergeChatGroupMembersById(const QList<ChatGroupMember> &members)
 {
     QList<ChatGroupMember> merged;
     QHash<qint64, qsizetype> positions;
-    for (const QList<ChatGroupMember> *page : { &admins, &owners, &members }) {
-        for (const ChatGroupMember &member : *page) {
-            const auto found = positions.constFind(member.userId);
-            if (found != positions.constEnd()) {
-                merged[*found] = member;
-            } else {
-                positions.insert(member.userId, merged.size());
-                merged.append(member);
-            }
+    for (const ChatGroupMember &member : members) {
+        const auto found = positions.constFind(member.userId);
+        if (found != positions.constEnd()) {
+            merged[*found] = member;
+        } else {
+            positions.insert(member.userId, merged.size());
+            merged.append(member);
         }
     }
-    return chatGroupMembersForDisplay(merged);
+    return merged;
+}
+
+QList<ChatGroupMember> mergeChatGroupMemberPages(
+    const QList<ChatGroupMember> &admins, const QList<ChatGroupMember> &owners, const QList<ChatGroupMember> &members)
+{
+    return chatGroupMembersForDisplay(mergeChatGroupMembersById(admins + owners + members));
 }

@@ -3,7 +3,6 @@
 #include "models/chat/chat_group_conversation_preference.h"
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_member.h"
-#include "utils/json.h"
 
 #include <QList>
 #include <QString>
@@ -29,33 +28,12 @@ struct ChatGroupSettingsState final {
     std::optional<ChatGroupSettingsLoadError> loadError;
     // Set when the group or the membership is no longer active.
     std::optional<QString> unavailableMessage;
-    // The pending management change as the governance service answered it ("status", "id").
-    std::optional<Json> governanceChange;
-
-    // Derived from the stores the page follows: the access-end record of the group (its dissolved flag), and
-    // the synchroniser's pending entries of this group.
+    // The access-end record of the group in the store the page follows: its dissolved flag.
     std::optional<bool> accessEndedDissolved;
-    bool pinPending = false;
-    bool notificationPending = false;
-
-    // One flag per action; a tap while its flag is set does nothing.
-    bool allMembersOpening = false;
-    bool profileOpening = false;
-    bool managementOpening = false;
-    bool adminEditRunning = false;
-    bool ownerTransferRunning = false;
-    bool avatarChangeRunning = false;
-    // Shared by the history search and the report page.
-    bool navigationRunning = false;
-    bool clearHistoryRunning = false;
-    // Shared by leaving and dissolving.
-    bool membershipExitRunning = false;
 
     [[nodiscard]] bool isOwner() const;
     [[nodiscard]] bool isManager() const;
     [[nodiscard]] bool mayInvite() const;
-    [[nodiscard]] bool governancePending() const;
-    [[nodiscard]] bool needsAttention() const;
     // Group and membership both active.
     [[nodiscard]] bool isActive() const;
     // The trimmed chat service group id, empty without a detail.
@@ -68,6 +46,9 @@ struct ChatGroupSettingsState final {
 
 // Owners, then admins, then every other member (unknown roles included), each in the order met.
 [[nodiscard]] QList<ChatGroupMember> chatGroupMembersForDisplay(const QList<ChatGroupMember> &members);
+
+// Members by user id in the order met: a later record replaces an earlier one, which keeps its place.
+[[nodiscard]] QList<ChatGroupMember> mergeChatGroupMembersById(const QList<ChatGroupMember> &members);
 
 // The three first pages of a load merged by user id, in the order admin page, owner page, members page: a later
 // record replaces an earlier one, which keeps its place; then put in display order.

@@ -2,31 +2,27 @@
 
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
-#include "api/chat/group_governance_repository.h"
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
-#include "models/chat/chat_group_conversation_preference.h"
-#include "models/chat/chat_group_invite_code.h"
-#include "platform/crypto/crypto.h"
 #include "platform/session/session_providers.h"
-#include "platform/session/session_state.h"
-#include "platform/session/session_store.h"
-#include "platform/session/session_termination_barrier.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_refresh_providers.h"
-#include "services/im/im_notification_preference_providers.h"
-#include "stores/groups/group_access_providers.h"
-#include "stores/groups/group_member_nickname_preference.h"
-#include "stores/groups/group_override_providers.h"
-#include "stores/groups/group_access_store.h"
 #include "stores/groups/chat_group_conversation_remarks.h"
 #include "stores/groups/chat_group_title_overrides.h"
+#include "stores/groups/group_access_providers.h"
+#include "stores/groups/group_access_store.h"
+#include "stores/groups/group_member_nickname_preference.h"
+#include "stores/groups/group_override_providers.h"
 #include "stores/messages/conversation_pins.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "stores/navigation/primary_tab_refresh_providers.h"
 #include "viewmodels/common/screen_action_runner.h"
-#include "viewmodels/messages/im_conversation_view_model.h"
-#include "viewmodels/messages/im_conversation_view_model_providers.h"
+#include "viewmodels/messages/chat_group_settings_actions_holder.h"
+#include "viewmodels/messages/chat_group_settings_admin_holder.h"
+#include "viewmodels/messages/chat_group_settings_context.h"
+#include "viewmodels/messages/chat_group_settings_members_holder.h"
+#include "viewmodels/messages/chat_group_settings_profile_holder.h"
+#include "viewmodels/messages/chat_group_settings_switches_holder.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -96,30 +92,36 @@ bool isUnconfirmedStatus(std::exception_ptr error)
 } // namespace
 
 ChatGroupSettingsViewModel::ChatGroupSettingsViewModel(ProviderContainer &container, qint64 chatGroupId, QObject *parent)
-    : StateHolder<ChatGroupSettingsState>(ChatGroupSettingsState {}, parent)
-    , m_container(container)
-    , m_chatGroupId(chatGroupId)
-    , m_identity(container.read(sessionIdentityProvider))
+    // The guard's busy flag keeps one action at a time; the rows' taps have their own double-tap guards.
+    : ScreenStateHolder(ChatGroupSettingsState {}, [providers = &container] { return providers->read(sessionIdentityProvider); },
+        std::chrono::milliseconds::zero(), {}, parent)
+    , m_context(std::make_unique<ChatGroupSettingsContext>(container, chatGroupId))
 {
+    makeHolders();
+    connect(m_context.get(), &ChatGroupSettingsContext::toastRequested, this, &ChatGroupSettingsViewModel::toastRequested);
+    connect(m_holders.actions, &ChatGroupSettingsActionsHolder::membershipEnded, this,
+        &ChatGroupSettingsViewModel::membershipEnded);
+    // The pending entries the chat card shows belong to the group on screen.
+    connect(this, &StateHolderBase::stateChanged, m_holders.switches, &ChatGroupSettingsSwitchesHolder::followPending);
+    ProviderContainer &providers = m_context->container();
     const QPointer<ChatGroupSettingsViewModel> self(this);
     const auto changed = [self](const auto &) {
         if (self)
             self->recompute();
     };
-    m_container.listen(this, groupAccessProvider, changed);
-    m_container.listen(this, imNotificationPreferencePendingProvider, changed);
-    m_container.listen(this, chatGroupMembershipRefreshProvider, [self](const QHash<qint64, qint64> &generations) {
+    providers.listen(this, groupAccessProvider, changed);
+    providers.listen(this, chatGroupMembershipRefreshProvider, [self](const QHash<qint64, qint64> &generations) {
         if (!self)
             return;
-        const qint64 next = ChatGroupMembershipRefreshCoordinator::generation(generations, self->m_chatGroupId);
+        const qint64 next = ChatGroupMembershipRefreshCoordinator::generation(generations, self->chatGroupId());
         const bool moved = self->m_membershipGeneration && *self->m_membershipGeneration != next;
         self->m_membershipGeneration = next;
         if (moved)
             self->scheduleExternalRefresh();
     });
     m_membershipGeneration = ChatGroupMembershipRefreshCoordinator::generation(
-        m_container.read(chatGroupMembershipRefreshProvider), m_chatGroupId);
-    if (const std::shared_ptr<PrimaryTabRefresh> tabs = m_container.read(primaryTabRefreshProvider)) {
+        providers.read(chatGroupMembershipRefreshProvider), chatGroupId);
+    if (const std::shared_ptr<PrimaryTabRefresh> tabs = providers.read(primaryTabRefreshProvider)) {
         m_tabGeneration = tabs->generation(PrimaryTabRefresh::groups);
         connect(tabs.get(), &PrimaryTabRefresh::generationChanged, this, [self](int tab, qint64 generation, bool) {
             if (!self || tab != PrimaryTabRefresh::groups)
@@ -135,9 +137,49 @@ ChatGroupSettingsViewModel::ChatGroupSettingsViewModel(ProviderContainer &contai
 
 ChatGroupSettingsViewModel::~ChatGroupSettingsViewModel() = default;
 
+template<class H> static H *ownChatGroupSettingsHolder(std::vector<std::unique_ptr<StateHolderBase>> &owned, std::unique_ptr<H> holder)
+{
+    H *raw = holder.get();
+    owned.push_back(std::move(holder));
+    return raw;
+}
+
+void ChatGroupSettingsViewModel::makeHolders()
+{
+    m_holders.screen = this;
+    ChatGroupSettingsContext &context = *m_context;
+    m_holders.profile
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsProfileHolder>(context, m_holders));
+    m_holders.switches
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsSwitchesHolder>(context, m_holders));
+    m_holders.administration
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsAdminHolder>(context, m_holders));
+    m_holders.members
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsMembersHolder>(context, m_holders));
+    m_holders.actions
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsActionsHolder>(context, m_holders));
+    for (const std::unique_ptr<StateHolderBase> &holder : m_owned)
+        connect(holder.get(), &StateHolderBase::stateChanged, this, &ChatGroupSettingsViewModel::sectionChanged);
+}
+
+qint64 ChatGroupSettingsViewModel::chatGroupId() const
+{
+    return m_context->chatGroupId();
+}
+
+const SessionIdentity &ChatGroupSettingsViewModel::pageIdentity() const
+{
+    return m_context->pageIdentity();
+}
+
 bool ChatGroupSettingsViewModel::isCurrent() const
 {
-    return m_container.read(sessionIdentityProvider) == m_identity && !m_container.read(sessionTerminationBarrierProvider);
+    return m_context->isCurrent();
+}
+
+void ChatGroupSettingsViewModel::showActionError(const QString &message)
+{
+    m_context->toast(message);
 }
 
 QString ChatGroupSettingsViewModel::errorMessage() const
@@ -158,21 +200,13 @@ void ChatGroupSettingsViewModel::update(const std::function<void(ChatGroupSettin
     recompute();
 }
 
-void ChatGroupSettingsViewModel::setFlag(bool ChatGroupSettingsState::*flag, bool value)
-{
-    update([flag, value](ChatGroupSettingsState &s) { s.*flag = value; });
-}
-
 void ChatGroupSettingsViewModel::recompute()
 {
     ChatGroupSettingsState next = state();
     const QString imGroupId = next.imGroupId();
-    const GroupAccessEndRef ended = imGroupId.isEmpty() ? nullptr : m_container.read(groupAccessProvider).entry(imGroupId);
+    const GroupAccessEndRef ended
+        = imGroupId.isEmpty() ? nullptr : m_context->container().read(groupAccessProvider).entry(imGroupId);
     next.accessEndedDissolved = ended ? std::optional<bool>(ended->dissolved) : std::nullopt;
-    const QSet<QString> &pending = m_container.read(imNotificationPreferencePendingProvider);
-    next.pinPending = !imGroupId.isEmpty() && pending.contains(QStringLiteral("pin:group:") + imGroupId);
-    next.notificationPending = next.detail
-        && pending.contains(QStringLiteral("group:") + next.detail->providerGroupId.value_or(QString()));
     setState(std::move(next));
 }
 
@@ -189,7 +223,7 @@ bool ChatGroupSettingsViewModel::isNotOlder(const ChatGroupDetail &answer) const
 void ChatGroupSettingsViewModel::start()
 {
     fireAndForget(load());
-    fireAndForget(loadGovernance());
+    fireAndForget(m_holders.administration->loadGovernance());
 }
 
 void ChatGroupSettingsViewModel::scheduleExternalRefresh()
@@ -209,13 +243,13 @@ void ChatGroupSettingsViewModel::scheduleExternalRefresh()
 
 bool ChatGroupSettingsViewModel::applyUnavailableGroup(const ChatGroupDetail &detail)
 {
-    if (detail.id != m_chatGroupId)
+    if (detail.id != chatGroupId())
         return false;
     if (detail.status == kActive && detail.membershipStatus == kActive)
         return false;
     const QString imGroupId = detail.providerGroupId.value_or(QString()).trimmed();
     if (!imGroupId.isEmpty())
-        m_container.read(groupAccessProvider.notifier())->end(imGroupId, detail.status == u"dissolved");
+        m_context->container().read(groupAccessProvider.notifier())->end(imGroupId, detail.status == u"dissolved");
     update([&](ChatGroupSettingsState &s) {
         s.detail = detail;
         s.preference.reset();
@@ -234,13 +268,13 @@ QCoro::Task<void> ChatGroupSettingsViewModel::load()
 {
     const qint64 generation = ++m_loadGeneration;
     const QPointer<ChatGroupSettingsViewModel> self(this);
-    const GroupAccessState accessBefore = m_container.read(groupAccessProvider);
+    const GroupAccessState accessBefore = m_context->container().read(groupAccessProvider);
     update([](ChatGroupSettingsState &s) {
         s.loading = true;
         s.loadError.reset();
         s.unavailableMessage.reset();
     });
-    const std::shared_ptr<ChatGroupRepository> repository = m_container.read(chatGroupRepositoryProvider);
+    const std::shared_ptr<ChatGroupRepository> repository = m_context->container().read(chatGroupRepositoryProvider);
     std::exception_ptr failure;
     try {
         co_await loadSteps(generation, accessBefore);
@@ -251,7 +285,7 @@ QCoro::Task<void> ChatGroupSettingsViewModel::load()
     if (failure && stillMine()) {
         std::optional<ChatGroupDetail> again;
         try {
-            auto fetching = repository->fetchDetail(m_chatGroupId);
+            auto fetching = repository->fetchDetail(chatGroupId());
             again = co_await std::move(fetching);
         } catch (...) {
         }
@@ -267,10 +301,10 @@ QCoro::Task<void> ChatGroupSettingsViewModel::load()
 QCoro::Task<void> ChatGroupSettingsViewModel::loadSteps(qint64 generation, GroupAccessState accessBefore)
 {
     const QPointer<ChatGroupSettingsViewModel> self(this);
-    ProviderContainer *container = &m_container;
+    ProviderContainer *container = &m_context->container();
     const auto stillMine = [self, generation] { return self && self->isCurrent() && self->m_loadGeneration == generation; };
-    const std::shared_ptr<ChatGroupRepository> repository = m_container.read(chatGroupRepositoryProvider);
-    const qint64 groupId = m_chatGroupId;
+    const std::shared_ptr<ChatGroupRepository> repository = container->read(chatGroupRepositoryProvider);
+    const qint64 groupId = chatGroupId();
 
     std::exception_ptr detailFailure;
     auto fetching = awaitChatGroupSettingsStep("detail", repository->fetchDetail(groupId), detailFailure);
@@ -319,20 +353,6 @@ QCoro::Task<void> ChatGroupSettingsViewModel::loadSteps(qint64 generation, Group
     });
 }
 
-QCoro::Task<void> ChatGroupSettingsViewModel::loadGovernance()
-{
-    const QPointer<ChatGroupSettingsViewModel> self(this);
-    const std::shared_ptr<GroupGovernanceRepository> repository = m_container.read(groupGovernanceRepositoryProvider);
-    try {
-        auto reading = repository->pending(m_chatGroupId);
-        const Json change = co_await std::move(reading);
-        if (self && self->isCurrent())
-            self->update([&](ChatGroupSettingsState &s) { s.governanceChange = change; });
-    } catch (...) {
-        // A failed read keeps the change shown before.
-    }
-}
-
 QCoro::Task<bool> ChatGroupSettingsViewModel::guard(std::function<QCoro::Task<void>()> action, std::optional<QString> success)
 {
     if (state().busy || !isCurrent() || accessEnded())
@@ -340,187 +360,15 @@ QCoro::Task<bool> ChatGroupSettingsViewModel::guard(std::function<QCoro::Task<vo
     const QPointer<ChatGroupSettingsViewModel> self(this);
     update([](ChatGroupSettingsState &s) { s.busy = true; });
     bool done = false;
-    try {
+    // A failure shows through showActionError(); one that arrives after the session moved on shows nowhere.
+    auto running = runAction([&done, action = std::move(action)](ScreenAction &) -> QCoro::Task<void> {
         co_await action();
         done = true;
-        if (self && self->isCurrent() && success)
-            Q_EMIT self->toastRequested(*success);
-    } catch (...) {
-        if (self)
-            Q_EMIT self->toastRequested(failureText(std::current_exception()));
-    }
+    });
+    co_await std::move(running);
+    if (self && done && self->isCurrent() && success)
+        self->m_context->toast(*success);
     if (self)
         self->update([](ChatGroupSettingsState &s) { s.busy = false; });
     co_return done;
-}
-
-QCoro::Task<void> ChatGroupSettingsViewModel::showInviteCode(ShowInviteCode show)
-{
-    const QPointer<ChatGroupSettingsViewModel> self(this);
-    if (!state().isManager())
-        co_return;
-    co_await guard(
-        [self, show]() -> QCoro::Task<void> {
-            const std::shared_ptr<ChatGroupRepository> repository = self->m_container.read(chatGroupRepositoryProvider);
-            auto creating = repository->createInviteCode(self->m_chatGroupId, Crypto::uuidV4());
-            const ChatGroupInviteCode code = co_await std::move(creating);
-            if (!self)
-                co_return;
-            if (!code.canDisplay()) {
-                Q_EMIT self->toastRequested(kInviteCodeGone);
-                co_return;
-            }
-            co_await show(*self->state().detail, code);
-        },
-        std::nullopt);
-}
-
-QCoro::Task<std::optional<qint64>> ChatGroupSettingsViewModel::showAllMembers(
-    std::function<QCoro::Task<std::optional<qint64>>()> open)
-{
-    if (!state().isActive() || state().allMembersOpening || !isCurrent())
-        co_return std::nullopt;
-    const QPointer<ChatGroupSettingsViewModel> self(this);
-    setFlag(&ChatGroupSettingsState::allMembersOpening, true);
-    std::optional<qint64> chosen;
-    try {
-        chosen = co_await open();
-    } catch (...) {
-    }
-    if (self)
-        self->setFlag(&ChatGroupSettingsState::allMembersOpening, false);
-    co_return chosen;
-}
-
-bool ChatGroupSettingsViewModel::beginProfileOpening(qint64 userId)
-{
-    if (userId <= 0 || state().profileOpening || !isCurrent() || m_identity.userId.value_or(QString()).isEmpty()
-        || !m_container.read(sessionStoreProvider).isAuthenticated())
-        return false;
-    setFlag(&ChatGroupSettingsState::profileOpening, true);
-    const QPointer<ChatGroupSettingsViewModel> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->setFlag(&ChatGroupSettingsState::profileOpening, false);
-    });
-    return true;
-}
-
-QCoro::Task<void> ChatGroupSettingsViewModel::leaveGroup(Confirm confirm)
-{
-    if (state().membershipExitRunning || state().busy || !isCurrent() || !state().detail)
-        co_return;
-    const QPointer<ChatGroupSettingsViewModel> self(this);
-    setFlag(&ChatGroupSettingsState::membershipExitRunning, true);
-    bool confirmed = false;
-    try {
-        confirmed = co_await confirm();
-    } catch (...) {
-    }
-    if (self && confirmed && self->isCurrent()) {
-        const ChatGroupDetail detail = *self->state().detail;
-        co_await self->guard(
-            [self, detail]() -> QCoro::Task<void> {
-                const std::shared_ptr<ImConversationsController> conversations
-                    = self->m_container.read(imConversationsProvider.notifier());
-                auto leaving = conversations->leaveGroup(detail);
-                const std::optional<Json> answer = co_await std::move(leaving);
-                if (self && answer && self->isCurrent())
-                    Q_EMIT self->membershipEnded();
-            },
-            std::nullopt);
-    }
-    if (self)
-        self->setFlag(&ChatGroupSettingsState::membershipExitRunning, false);
-}
-
-QCoro::Task<void> ChatGroupSettingsViewModel::dissolveGroup(Confirm confirm)
-{
-    if (state().membershipExitRunning || state().busy || !isCurrent() || !state().isOwner())
-        co_return;
-    const QPointer<ChatGroupSettingsViewModel> self(this);
-    const QString token = state().detail->dissolutionConfirmationToken.value_or(QString());
-    if (token.isEmpty()) {
-        Q_EMIT toastRequested(kNoDissolutionToken);
-        co_return;
-    }
-    setFlag(&ChatGroupSettingsState::membershipExitRunning, true);
-    bool confirmed = false;
-    try {
-        confirmed = co_await confirm();
-    } catch (...) {
-    }
-    if (self && confirmed && self->isCurrent()) {
-        const ChatGroupDetail detail = *self->state().detail;
-        co_await self->guard(
-            [self, detail, token]() -> QCoro::Task<void> {
-                const std::shared_ptr<ImConversationsController> conversations
-                    = self->m_container.read(imConversationsProvider.notifier());
-                auto dissolving = conversations->dissolveGroup(detail, token, Crypto::uuidV4());
-                const bool hidden = co_await std::move(dissolving);
-                if (self && hidden && self->isCurrent())
-                    Q_EMIT self->membershipEnded();
-            },
-            std::nullopt);
-    }
-    if (self)
-        self->setFlag(&ChatGroupSettingsState::membershipExitRunning, false);
-}
-
-QCoro::Task<void> ChatGroupSettingsViewModel::clearHistory(Confirm confirm)
-{
-    if (state().clearHistoryRunning || state().busy || !isCurrent() || !state().detail)
-        co_return;
-    if (state().detail->providerGroupId.value_or(QString()).isEmpty()) {
-        Q_EMIT toastRequested(kChatNotReady);
-        co_return;
-    }
-    const QPointer<ChatGroupSettingsViewModel> self(this);
-    setFlag(&ChatGroupSettingsState::clearHistoryRunning, true);
-    bool confirmed = false;
-    try {
-        confirmed = co_await confirm();
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    if (confirmed && isCurrent())
-        Q_EMIT toastRequested(kClearUnsupported);
-    setFlag(&ChatGroupSettingsState::clearHistoryRunning, false);
-}
-
-QCoro::Task<void> ChatGroupSettingsViewModel::searchMessages(OpenPage open)
-{
-    if (state().navigationRunning || !isCurrent() || !state().detail)
-        co_return;
-    if (state().detail->providerGroupId.value_or(QString()).isEmpty()) {
-        Q_EMIT toastRequested(kChatNotReady);
-        co_return;
-    }
-    const QPointer<ChatGroupSettingsViewModel> self(this);
-    setFlag(&ChatGroupSettingsState::navigationRunning, true);
-    try {
-        co_await open();
-    } catch (...) {
-    }
-    if (self)
-        self->setFlag(&ChatGroupSettingsState::navigationRunning, false);
-}
-
-QCoro::Task<void> ChatGroupSettingsViewModel::reportGroup(OpenPage open)
-{
-    if (state().navigationRunning || !isCurrent())
-        co_return;
-    const QPointer<ChatGroupSettingsViewModel> self(this);
-    setFlag(&ChatGroupSettingsState::navigationRunning, true);
-    bool filed = false;
-    try {
-        filed = co_await open();
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    setFlag(&ChatGroupSettingsState::navigationRunning, false);
-    if (filed)
-        Q_EMIT toastRequested(kReported);
 }

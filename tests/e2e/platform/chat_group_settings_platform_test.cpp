@@ -14,6 +14,9 @@
 #include "pages/report/report_chat_group_page.h"
 #include "viewmodels/report/report_chat_group_view_model.h"
 #include "stores/paging/paged_store.h"
+#include "viewmodels/messages/chat_group_settings_actions_holder.h"
+#include "viewmodels/messages/chat_group_settings_members_holder.h"
+#include "viewmodels/messages/chat_group_settings_profile_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 #include "viewmodels/mine/personal_qr_view_model.h"
 
@@ -183,7 +186,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     const qint64 beforeAvatar = model->state().detail->version;
     tapSettingsRow(page, QStringLiteral("chat_group_settings_avatar"));
     chooseSettingsFile(picture);
-    ASSERT_TRUE(reached([&] { return model->state().detail->version > beforeAvatar && !model->state().avatarChangeRunning; }));
+    ASSERT_TRUE(reached([&] { return model->state().detail->version > beforeAvatar && !model->profile().state().avatarChangeRunning; }));
     EXPECT_TRUE(model->state().detail->avatarUrl.contains(QStringLiteral("/media/uploads/")));
 
     // "消息免打扰", saved under the preference's version.
@@ -201,7 +204,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     EXPECT_EQ(sheet->list()->shownItems().first().role, QStringLiteral("owner"));
     settingsShot(QStringLiteral("group-settings-all-members"));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    ASSERT_TRUE(reached([&] { return shown<ChatGroupMembersSheet>(window.get()) == nullptr && !model->state().allMembersOpening; }));
+    ASSERT_TRUE(reached([&] { return shown<ChatGroupMembersSheet>(window.get()) == nullptr && !model->members().state().allMembersOpening; }));
 
     // "群二维码": a new invite code shown as a QR code, saved where the save dialog points.
     QTemporaryDir folder;
@@ -250,7 +253,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, AMemberSearchesTheHistoryReportsThe
     // The closed page goes with the event loop's deferred deletions, which a test's own loop passes do not run.
     ASSERT_TRUE(reached([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !model->state().navigationRunning;
+        return !model->actions().state().navigationRunning;
     }));
 
     // "投诉举报": a reason chosen and the report filed; the page closes.
@@ -269,7 +272,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, AMemberSearchesTheHistoryReportsThe
     ASSERT_TRUE(reached([&] { return report->form()->submitButton()->isEnabled(); }));
     settingsShot(QStringLiteral("group-report"));
     click(report->form()->submitButton());
-    ASSERT_TRUE(reached([&] { return shown<ReportChatGroupPage>(window.get()) == nullptr && !model->state().navigationRunning; }));
+    ASSERT_TRUE(reached([&] { return shown<ReportChatGroupPage>(window.get()) == nullptr && !model->actions().state().navigationRunning; }));
 
     // "退出群聊", confirmed: the settings close.
     tapSettingsAction(page, QStringLiteral("chat_group_settings_exit"));
