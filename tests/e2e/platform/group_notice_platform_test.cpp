@@ -4,6 +4,7 @@
 // management notice read; and 陈一舟 opens the read members of his own group message from its receipt label.
 #include "components/messages/group_management_notice_list.h"
 #include "components/messages/group_management_notices_section.h"
+#include "components/messages/group_notice_row_list.h"
 #include "components/messages/group_notice_sections_view.h"
 #include "components/messages/group_read_members_dialog.h"
 #include "pages/messages/friends_tab.h"
@@ -94,6 +95,30 @@ protected:
         T *found = root->findChild<T *>(name);
         return found && found->isVisible() ? found : nullptr;
     }
+
+    // The painted row of a pending application and its rectangle in the list.
+    std::pair<GroupNoticeRowList *, QRect> pendingRow(QWidget *page, qint64 applicationId)
+    {
+        auto *rows = named<GroupNoticeRowList>(page, QStringLiteral("group_notice_rows_pending"));
+        if (!rows)
+            return {};
+        for (int row = 0; row < rows->model()->rowCount(); ++row) {
+            const QModelIndex index = rows->model()->index(row, 0);
+            if (index.data(GroupNoticeRowList::KeyRole).toString() == QString::number(applicationId)
+                && !index.data(GroupNoticeRowList::ProcessingRole).toBool())
+                return { rows, rows->visualRect(index) };
+        }
+        return {};
+    }
+
+    // A click on the painted "同意" or "拒绝" of a pending application.
+    void decide(QWidget *page, qint64 applicationId, bool approve)
+    {
+        const auto [rows, rect] = pendingRow(page, applicationId);
+        ASSERT_TRUE(rows);
+        const QRect button = approve ? GroupNoticeRowList::approveArea(rect) : GroupNoticeRowList::rejectArea(rect);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, button.center());
+    }
 };
 
 TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicationsAndMarksANoticeRead)
@@ -109,12 +134,26 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
     };
     ASSERT_TRUE(reached(loaded));
     // The invitation by a member and the blank message, the decided ones and the removal by the managers.
-    ASSERT_TRUE(reached([&] { return named<QWidget>(page, QStringLiteral("group_notice_approve_%1").arg(
-                                         page->viewModel()->state().notices.value().pending.items.first().applicationId)); }));
+    ASSERT_TRUE(reached([&] {
+        return pendingRow(page, page->viewModel()->state().notices.value().pending.items.first().applicationId).first;
+    }));
     QStringList texts;
     for (const QLabel *label : page->findChildren<QLabel *>())
         if (label->isVisible())
             texts.append(label->text());
+    // The notices of the three sections are painted rows: their texts come from the lists' rows.
+    for (const GroupNoticeRowList *rows : page->findChildren<GroupNoticeRowList *>()) {
+        if (!rows->isVisible())
+            continue;
+        for (int row = 0; row < rows->model()->rowCount(); ++row) {
+            const QModelIndex index = rows->model()->index(row, 0);
+            texts.append(index.data(GroupNoticeRowList::VerbRole).toString() + index.data(GroupNoticeRowList::GroupNameRole).toString());
+            texts.append(index.data(GroupNoticeRowList::MessageRole).toString());
+            texts.append(index.data(GroupNoticeRowList::TagRole).toString());
+            if (rows->section() == GroupNoticeSection::processed)
+                texts.append(index.data(GroupNoticeRowList::StatusRole).toString());
+        }
+    }
     // The management rows are painted: their texts come from the list's rows.
     if (const auto *rows = named<GroupManagementNoticeList>(page, QStringLiteral("group_management_notice_list")))
         for (int row = 0; row < rows->model()->rowCount(); ++row)
@@ -133,15 +172,15 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
 
     const ManagedGroupApplicationNotice first = page->viewModel()->state().notices.value().pending.items.at(0);
     const ManagedGroupApplicationNotice second = page->viewModel()->state().notices.value().pending.items.at(1);
-    click(qobject_cast<QAbstractButton *>(named<QWidget>(page, QStringLiteral("group_notice_approve_%1").arg(first.applicationId))));
+    decide(page, first.applicationId, true);
     ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("已同意入群申请"); }));
     ASSERT_TRUE(reached([&] {
         const GroupNoticeState &state = page->viewModel()->state().notices.value();
         return state.pending.items.size() == 1 && state.processed.items.first().applicationId == first.applicationId
             && state.processed.items.first().status == QStringLiteral("approved");
     }));
-    ASSERT_TRUE(reached([&] { return named<QWidget>(page, QStringLiteral("group_notice_reject_%1").arg(second.applicationId)); }));
-    click(qobject_cast<QAbstractButton *>(named<QWidget>(page, QStringLiteral("group_notice_reject_%1").arg(second.applicationId))));
+    ASSERT_TRUE(reached([&] { return pendingRow(page, second.applicationId).first; }));
+    decide(page, second.applicationId, false);
     ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("已拒绝入群申请"); }));
     ASSERT_TRUE(reached([&] {
         const GroupNoticeState &state = page->viewModel()->state().notices.value();
