@@ -1,12 +1,14 @@
 // The group notices of the running application against the local platform: 林小雨 (an administrator of the sample
 // world's group 302 周末约饭) opens "群申请" from the friends tab of the messages page, sees the management changes,
 // the pending and decided applications and the removals, approves one application, rejects another and marks a
-// management notice read; and 陈一舟 opens the read members of his own group message from its receipt label.
+// management notice read; she opens her sent invitations from the "更多" menu's "历史邀请" and withdraws one; and
+// 陈一舟 opens the read members of his own group message from its receipt label.
 #include "components/messages/group_management_notice_list.h"
 #include "components/messages/group_management_notices_section.h"
 #include "components/messages/group_notice_row_list.h"
 #include "components/messages/group_notice_sections_view.h"
 #include "components/messages/group_read_members_dialog.h"
+#include "pages/messages/chat_group_invitations_page.h"
 #include "pages/messages/friends_tab.h"
 #include "pages/messages/friends_tab_model.h"
 #include "pages/messages/group_notice_page.h"
@@ -16,6 +18,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
+#include "utils/json_read.h"
 #include "viewmodels/messages/group_read_state.h"
 
 #include "e2e/platform/chat_platform_journey.h"
@@ -25,6 +28,7 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 namespace e2e {
 namespace {
@@ -221,6 +225,46 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
     }));
     ASSERT_TRUE(reached([&] { return !page->management()->state().loading; }));
     EXPECT_TRUE(page->management()->state().items.first().isRead());
+}
+
+TEST_F(GroupNoticePlatformJourneyTest, TheHistoryEntryOpensTheSentInvitationsWhereOneIsWithdrawn)
+{
+    signInAs(kFirstPhone);
+    // 林小雨 (an administrator of 302) has invited her friend 阿青 (10004) elsewhere.
+    const Json invited = platformRequest("POST", QStringLiteral("/api/v1/chat-groups/302/invitations"),
+        Json { { "invitees", Json::array({ Json { { "user_id", 10004 }, { "source_type", "friend" } } }) } },
+        signedInToken(kFirstPhone));
+    ASSERT_EQ(JsonRead::lenientInt(invited, "code"), 0) << invited.dump();
+    GroupNoticePage *page = openGroupNotices();
+    ASSERT_TRUE(page);
+    auto *more = page->findChild<QToolButton *>(QStringLiteral("group_notice_more"));
+    ASSERT_TRUE(more);
+    QAbstractButton *history = nullptr;
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_TRUE(reached([&] { return (history = shownButtonNamed(window.get(), QStringLiteral("group_notice_history"))) != nullptr; }));
+    click(history);
+    ChatGroupInvitationsPage *invitations = nullptr;
+    ASSERT_TRUE(reached([&] {
+        invitations = qobject_cast<ChatGroupInvitationsPage *>(router()->currentPage());
+        return invitations && router()->currentLocation() == GroupNoticePage::kHistoryLocation;
+    }));
+    QAbstractButton *withdraw = nullptr;
+    ASSERT_TRUE(reached([&] {
+        for (QPushButton *button : invitations->findChildren<QPushButton *>())
+            if (button->isVisible() && button->objectName().startsWith(QStringLiteral("cancel_chat_group_invitation_")))
+                withdraw = button;
+        return withdraw != nullptr;
+    }));
+    click(withdraw);
+    ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("已撤回群聊邀请"); }));
+    const Json sent = JsonRead::lenientObject(platformRequest("GET",
+        QStringLiteral("/api/v1/me/chat-group-invitations?direction=outgoing"), nullptr, signedInToken(kFirstPhone)), "data");
+    const auto items = JsonRead::lenientObjectList(sent, "items");
+    ASSERT_FALSE(items.isEmpty()) << sent.dump();
+    EXPECT_EQ(JsonRead::lenientString(items.first(), "status"), QStringLiteral("canceled")) << sent.dump();
+    // Back on "群申请".
+    router()->pop();
+    EXPECT_TRUE(reached([&] { return qobject_cast<GroupNoticePage *>(router()->currentPage()) != nullptr; }));
 }
 
 TEST_F(GroupNoticePlatformJourneyTest, TheReceiptLabelOfAnOwnGroupMessageOpensItsReadMembers)
