@@ -93,6 +93,8 @@ TEST_F(GroupMembershipPlatformJourneyTest, AnAdminMadeElsewhereAnnouncesTheGroup
 
 TEST_F(GroupMembershipPlatformJourneyTest, TheJoinedGroupsShowTheAccountsCachedCopyFirstAndCacheTheFreshOne)
 {
+    // A slow server: the cached copy shows well before the first page answers.
+    ASSERT_TRUE(platform.restart(600)) << platform.error().toStdString();
     signInAs(kFirstPhone);
     const QString account = QString::number(kXiaoyuUserId);
     const std::shared_ptr<GroupSummaryCache> cache = container().read(groupSummaryCacheProvider);
@@ -109,14 +111,15 @@ TEST_F(GroupMembershipPlatformJourneyTest, TheJoinedGroupsShowTheAccountsCachedC
         return page && page->isVisible() && page->body(GroupsTabKind::joined);
     }));
     ChatGroupCollectionBody *joined = page->body(GroupsTabKind::joined);
-    bool cachedShown = false;
+    // The cached copy shows while the first page loads, then the fresh page replaces it.
     ASSERT_TRUE(reached([&] {
-        const QList<qint64> ids = membershipJourneyShownGroups(joined);
-        cachedShown = cachedShown || ids == QList<qint64> { kCachedOnlyGroupId };
-        const PagedCollectionState &state = joined->collectionView()->collection().state();
-        return !state.loading && !state.refreshing && ids == (QList<qint64> { 301, 302, 303 });
+        return membershipJourneyShownGroups(joined) == QList<qint64> { kCachedOnlyGroupId }
+            && joined->collectionView()->collection().state().refreshing;
     }));
-    EXPECT_TRUE(cachedShown) << "the cached copy shows while the first page loads";
+    ASSERT_TRUE(reached([&] {
+        const PagedCollectionState &state = joined->collectionView()->collection().state();
+        return !state.loading && !state.refreshing && membershipJourneyShownGroups(joined) == (QList<qint64> { 301, 302, 303 });
+    }));
     // The fresh first page is the account's copy now (written once the page is shown, without waiting on it).
     bool fresh = false;
     for (int attempt = 0; attempt < 200 && !fresh; ++attempt) {
