@@ -11,12 +11,18 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kNoticeRowLineGap = 4;
 constexpr int kNoticeRowButtonGap = 8;
 constexpr int kNoticeRowDecidedPadding = 10;
+// The arc turns once a second, like the kit's spinner.
+constexpr int kNoticeRowSpinStep = 12;
+constexpr int kNoticeRowSpinInterval = 1000 * kNoticeRowSpinStep / 360;
 
 // One painted row with every text worked out when the notices are set (the names read the viewer's remarks).
 struct GroupNoticeRow {
@@ -250,7 +256,9 @@ private:
             const QRectF arc(buttons.right() + 1 - style.spinnerSize, buttons.center().y() - style.spinnerSize / 2.0,
                 style.spinnerSize, style.spinnerSize);
             painter->setPen(QPen(style.accent, style.spinnerStroke, Qt::SolidLine, Qt::RoundCap));
-            painter->drawArc(arc.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+            const auto *list = qobject_cast<const GroupNoticeRowList *>(index.model() ? index.model()->parent() : nullptr);
+            const int turned = list ? list->spinAngle() : 0;
+            painter->drawArc(arc.adjusted(1, 1, -1, -1), (90 - turned) * 16, -270 * 16);
             return;
         }
         const QRect reject = GroupNoticeRowList::rejectArea(row);
@@ -324,6 +332,12 @@ GroupNoticeRowList::GroupNoticeRowList(GroupNoticeSection section, QWidget *pare
     setResizeMode(QListView::Adjust);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
+    m_spin = new QTimer(this);
+    m_spin->setInterval(kNoticeRowSpinInterval);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle + kNoticeRowSpinStep) % 360;
+        viewport()->update();
+    });
 }
 
 QRect GroupNoticeRowList::approveArea(const QRect &row)
@@ -358,7 +372,12 @@ void GroupNoticeRowList::setApplications(const QList<ManagedGroupApplicationNoti
         row.processing = processingKeys.contains(notice.processingKey());
         rows.append(std::move(row));
     }
+    const bool deciding = std::any_of(rows.cbegin(), rows.cend(), [](const GroupNoticeRow &row) { return row.processing; });
     static_cast<GroupNoticeRowModel *>(m_model)->setRows(std::move(rows));
+    if (deciding)
+        m_spin->start();
+    else
+        m_spin->stop();
     fitHeight();
 }
 

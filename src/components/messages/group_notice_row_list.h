@@ -5,6 +5,7 @@
 #include <QListView>
 
 class QAbstractListModel;
+class QTimer;
 
 // The rows of one section of the group notice screen, painted by a delegate: the pending applications as cards
 // with "拒绝" and "同意" (a progress arc in their place while the decision runs), the decided ones as rows with
@@ -38,6 +39,8 @@ public:
     // Where a pending card's buttons sit in its row's rectangle.
     [[nodiscard]] static QRect approveArea(const QRect &row);
     [[nodiscard]] static QRect rejectArea(const QRect &row);
+    // Where the progress arc of a running decision has turned to, in degrees.
+    [[nodiscard]] int spinAngle() const { return m_spinAngle; }
 
 Q_SIGNALS:
     void decideRequested(const ManagedGroupApplicationNotice &notice, const QString &decision);
@@ -52,4 +55,7 @@ private:
     GroupNoticeSection m_section;
     QAbstractListModel *m_model = nullptr;
     QList<ManagedGroupApplicationNotice> m_applications;
+    // Turns the progress arcs while a decision runs.
+    QTimer *m_spin = nullptr;
+    int m_spinAngle = 0;
 };
