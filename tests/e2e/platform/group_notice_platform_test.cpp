@@ -1,8 +1,9 @@
 // The group notices of the running application against the local platform: 林小雨 (an administrator of the sample
 // world's group 302 周末约饭) opens "群申请" from the friends tab of the messages page, sees the management changes,
 // the pending and decided applications and the removals, approves one application, rejects another and marks a
-// management notice read; she opens her sent invitations from the "更多" menu's "历史邀请" and withdraws one; and
-// 陈一舟 opens the read members of his own group message from its receipt label.
+// management notice read; she opens her sent invitations from the "更多" menu's "历史邀请" and withdraws one, and
+// "群申请" opened directly goes back to the messages; and 陈一舟 opens the read members of his own group message from
+// its receipt label.
 #include "components/messages/group_management_notice_list.h"
 #include "components/messages/group_management_notices_section.h"
 #include "components/messages/group_notice_row_list.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -265,6 +267,21 @@ TEST_F(GroupNoticePlatformJourneyTest, TheHistoryEntryOpensTheSentInvitationsWhe
     // Back on "群申请".
     router()->pop();
     EXPECT_TRUE(reached([&] { return qobject_cast<GroupNoticePage *>(router()->currentPage()) != nullptr; }));
+
+    // A tab the invitations screen does not own shows "群申请"; opened directly, its back button goes to the messages.
+    router()->go(QStringLiteral("/chat-group-invitations?tab=archive"));
+    GroupNoticePage *direct = nullptr;
+    ASSERT_TRUE(reached([&] { return (direct = qobject_cast<GroupNoticePage *>(router()->currentPage())) != nullptr; }));
+    const QPointer<QToolButton> back = direct->findChild<QToolButton *>(QStringLiteral("nuvo-app-bar-leading"));
+    ASSERT_TRUE(back);
+    // Tapped again while a tap right after the push falls inside the double-tap guard.
+    EXPECT_TRUE(reached([&] {
+        if (router()->currentLocation() == QStringLiteral("/messages"))
+            return true;
+        if (back && back->isVisible())
+            click(back);
+        return false;
+    }));
 }
 
 TEST_F(GroupNoticePlatformJourneyTest, TheReceiptLabelOfAnOwnGroupMessageOpensItsReadMembers)
