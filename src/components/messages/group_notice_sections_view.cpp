@@ -2,11 +2,10 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
-#include "components/messages/group_notice_avatar.h"
 #include "components/messages/group_notice_card.h"
+#include "components/messages/group_notice_row_list.h"
 #include "components/messages/group_notice_section_header.h"
 #include "components/messages/group_notice_style.h"
-#include "stores/messages/user_display_name_context.h"
 #include "utils/text.h"
 
 #include <QBoxLayout>
@@ -41,34 +40,6 @@ QPushButton *groupNoticeTextButton(const QString &text, const QString &name)
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 6px; }")
                               .arg(style.accent.name()));
     return button;
-}
-
-QPushButton *groupNoticeDecisionButton(const QString &text, const QString &name, bool filled)
-{
-    const GroupNoticeStyle &style = GroupNoticeStyle::standard();
-    auto *button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(style.body.font);
-    button->setFixedHeight(style.buttonHeight);
-    button->setMinimumWidth(style.markAreaWidth - 16);
-    button->setStyleSheet(filled
-            ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: 0 14px; }")
-                  .arg(style.accent.name(), style.cardFill.name())
-                  .arg(style.buttonHeight / 2)
-            : QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: %3px;"
-                             " padding: 0 14px; }")
-                  .arg(style.muted.name(), style.cardBorder.name())
-                  .arg(style.buttonHeight / 2));
-    return button;
-}
-
-QWidget *groupNoticeDivider()
-{
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(GroupNoticeStyle::standard().divider.name()));
-    return line;
 }
 
 } // namespace
@@ -117,8 +88,10 @@ void GroupNoticeSectionsView::setState(const GroupNoticeState &state)
     if (state.pending.items.isEmpty()) {
         addEmptyOrError(column, GroupNoticeSection::pending, state.pending, QStringLiteral("暂无待审核申请"));
     } else {
-        for (const ManagedGroupApplicationNotice &notice : state.pending.items)
-            column->addWidget(pendingCard(notice, state.processingApplicationKeys.contains(notice.processingKey())));
+        auto *rows = new GroupNoticeRowList(GroupNoticeSection::pending);
+        rows->setApplications(state.pending.items, state.processingApplicationKeys);
+        connect(rows, &GroupNoticeRowList::decideRequested, this, &GroupNoticeSectionsView::decideRequested);
+        column->addWidget(rows);
         addLoadMore(column, GroupNoticeSection::pending, state.pending);
     }
     column->addSpacing(style.sectionBottomGap - style.cardGap);
@@ -127,21 +100,13 @@ void GroupNoticeSectionsView::setState(const GroupNoticeState &state)
     if (state.processed.items.isEmpty()) {
         addEmptyOrError(column, GroupNoticeSection::processed, state.processed, QStringLiteral("暂无已处理申请"));
     } else {
+        // The decided applications share one card.
         auto *card = new GroupNoticeCard;
-        auto *rows = new QVBoxLayout(card);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(style.rowGap);
-        for (qsizetype i = 0; i < state.processed.items.size(); ++i) {
-            const ManagedGroupApplicationNotice &notice = state.processed.items.at(i);
-            if (i > 0)
-                rows->addWidget(groupNoticeDivider());
-            const bool known = QStringList { QStringLiteral("approved"), QStringLiteral("rejected"), QStringLiteral("canceled") }
-                                   .contains(notice.status);
-            QLabel *status = groupNoticeLabel(processedStatusLabel(notice.status), style.small,
-                known && notice.status == QLatin1String("approved") ? style.accent : style.muted,
-                QStringLiteral("group_notice_status_%1").arg(notice.applicationId));
-            rows->addWidget(applicationIdentity(notice, status));
-        }
+        auto *inner = new QVBoxLayout(card);
+        inner->setContentsMargins(0, 0, 0, 0);
+        auto *rows = new GroupNoticeRowList(GroupNoticeSection::processed);
+        rows->setApplications(state.processed.items, {});
+        inner->addWidget(rows);
         column->addWidget(card);
         addLoadMore(column, GroupNoticeSection::processed, state.processed);
     }
@@ -151,8 +116,9 @@ void GroupNoticeSectionsView::setState(const GroupNoticeState &state)
     if (state.removed.items.isEmpty()) {
         addEmptyOrError(column, GroupNoticeSection::removed, state.removed, QStringLiteral("暂无踢出记录"));
     } else {
-        for (const ManagedGroupRemovalNotice &notice : state.removed.items)
-            column->addWidget(removedCard(notice));
+        auto *rows = new GroupNoticeRowList(GroupNoticeSection::removed);
+        rows->setRemovals(state.removed.items);
+        column->addWidget(rows);
         addLoadMore(column, GroupNoticeSection::removed, state.removed);
     }
 
@@ -222,101 +188,4 @@ void GroupNoticeSectionsView::addEmptyOrError(
         inner->addWidget(retry, 0, Qt::AlignHCenter);
     }
     column->addWidget(card);
-}
-
-QWidget *GroupNoticeSectionsView::personLine(const QString &url, const QString &nickname, qint64 userId,
-    const QString &verb, const QString &groupName, QWidget *trailing)
-{
-    const GroupNoticeStyle &style = GroupNoticeStyle::standard();
-    auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(style.rowGap);
-    UserDisplayNameArgs person;
-    person.userId = userId;
-    const QString name = UserDisplayNameContext::userName(this, nickname, person);
-    line->addWidget(new GroupNoticeAvatar(url, name), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    QLabel *nameLabel = groupNoticeLabel(name, style.name, style.name.color);
-    nameLabel->setMinimumWidth(1);
-    nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 240));
-    texts->addWidget(nameLabel);
-    auto *subject = new QLabel(QStringLiteral("%1<span style=\"color:%2; font-weight:600;\">%3</span>")
-                                   .arg(verb.toHtmlEscaped(), style.accent.name(), groupName.toHtmlEscaped()));
-    subject->setTextFormat(Qt::RichText);
-    subject->setFont(style.body.font);
-    subject->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(style.muted.name()));
-    texts->addWidget(subject);
-    line->addLayout(texts, 1);
-    if (trailing)
-        line->addWidget(trailing, 0, Qt::AlignVCenter);
-    return row;
-}
-
-QWidget *GroupNoticeSectionsView::applicationIdentity(const ManagedGroupApplicationNotice &notice, QWidget *trailing)
-{
-    const QString verb = notice.requestSource == QLatin1String("member_invite") ? QStringLiteral("受邀加入 ")
-                                                                                : QStringLiteral("申请加入 ");
-    return personLine(notice.applicantAvatarUrl, notice.applicantNickname, notice.applicantUserId, verb, notice.groupName,
-        trailing);
-}
-
-QWidget *GroupNoticeSectionsView::pendingCard(const ManagedGroupApplicationNotice &notice, bool processing)
-{
-    const GroupNoticeStyle &style = GroupNoticeStyle::standard();
-    auto *card = new GroupNoticeCard;
-    card->setObjectName(QStringLiteral("group_notice_application_%1").arg(notice.applicationId));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style.rowGap);
-    column->addWidget(applicationIdentity(notice, nullptr));
-    QLabel *message = groupNoticeLabel(messageText(notice.applicationMessage), style.body, style.muted);
-    message->setWordWrap(true);
-    message->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4px; }")
-                               .arg(style.muted.name(), style.messageFill.name())
-                               .arg(style.messageRadius)
-                               .arg(style.messagePadding));
-    column->addWidget(message);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    if (processing) {
-        auto *spinner = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.accent);
-        spinner->setObjectName(QStringLiteral("group_notice_processing_%1").arg(notice.applicationId));
-        actions->addWidget(spinner);
-    } else {
-        QPushButton *reject = groupNoticeDecisionButton(
-            QStringLiteral("拒绝"), QStringLiteral("group_notice_reject_%1").arg(notice.applicationId), false);
-        QPushButton *approve = groupNoticeDecisionButton(
-            QStringLiteral("同意"), QStringLiteral("group_notice_approve_%1").arg(notice.applicationId), true);
-        connect(reject, &QPushButton::clicked, this, [this, notice] { Q_EMIT decideRequested(notice, QStringLiteral("reject")); });
-        connect(approve, &QPushButton::clicked, this, [this, notice] { Q_EMIT decideRequested(notice, QStringLiteral("approve")); });
-        actions->addWidget(reject);
-        actions->addWidget(approve);
-    }
-    column->addLayout(actions);
-    return card;
-}
-
-QWidget *GroupNoticeSectionsView::removedCard(const ManagedGroupRemovalNotice &notice)
-{
-    const GroupNoticeStyle &style = GroupNoticeStyle::standard();
-    auto *card = new GroupNoticeCard;
-    card->setObjectName(QStringLiteral("group_notice_removed_%1").arg(notice.recordId));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(personLine(notice.memberAvatarUrl, notice.memberNickname, notice.memberUserId,
-        QStringLiteral("被移出 "), notice.groupName, nullptr));
-    const QString tagText
-        = notice.leaveSource == QLatin1String("management") ? QStringLiteral("群管理移出") : notice.leaveSource;
-    QLabel *tag = groupNoticeLabel(tagText, style.small, style.danger, QStringLiteral("group_notice_removed_tag"));
-    tag->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 2px %4px; }")
-                           .arg(style.danger.name(), style.dangerPale.name(QColor::HexArgb))
-                           .arg(style.tagRadius)
-                           .arg(style.tagPadding));
-    column->addWidget(tag, 0, Qt::AlignLeft);
-    column->addWidget(groupNoticeLabel(
-        QStringLiteral("处理时间：") + formatTimestamp(notice.leftAt ? notice.leftAt : notice.occurredAt), style.small, style.muted));
-    return card;
 }

@@ -9,7 +9,8 @@ class QVBoxLayout;
 
 // The application and removal sections of the group notice screen, drawn from the notice controller's state:
 // "入群审核" with the pending applications and their decision buttons, "已处理" with the decided ones, and "踢出记录".
-// Each section ends with its paging row or, without items, its empty or failure card. Emits what the user asks.
+// The items of each section are painted rows (GroupNoticeRowList); each section ends with its paging row or,
+// without items, its empty or failure card. Emits what the user asks.
 class GroupNoticeSectionsView final : public QWidget {
     Q_OBJECT
 
@@ -34,11 +35,6 @@ private:
     template<typename T>
     void addEmptyOrError(
         QVBoxLayout *column, GroupNoticeSection section, const GroupNoticeSectionState<T> &state, const QString &emptyText);
-    QWidget *pendingCard(const ManagedGroupApplicationNotice &notice, bool processing);
-    QWidget *applicationIdentity(const ManagedGroupApplicationNotice &notice, QWidget *trailing);
-    QWidget *removedCard(const ManagedGroupRemovalNotice &notice);
-    QWidget *personLine(const QString &url, const QString &nickname, qint64 userId, const QString &verb,
-        const QString &groupName, QWidget *trailing);
 
     QVBoxLayout *m_outer = nullptr;
     QPointer<QWidget> m_content;

@@ -3,7 +3,10 @@
 #include "api/chat/group_notice_repository.h"
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
+#include "models/common/entity_change.h"
 #include "platform/http/request_ids.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "utils/invalid_argument_error.h"
 #include "utils/json_format_error.h"
 #include "utils/text.h"
@@ -109,12 +112,58 @@ bool groupNoticeSamePendingItem(const ManagedGroupApplicationNotice &a, const Ma
     return a.applicationId == b.applicationId && a.groupId == b.groupId;
 }
 
+// The change that takes a decided application out of the pending rows (its id is the processing key).
+const QString kGroupNoticeDecidedKind = QStringLiteral("group_notice_decided");
+
+QString groupNoticeRowKey(const ManagedGroupApplicationNotice &notice)
+{
+    return QString::number(notice.applicationId);
+}
+
+QString groupNoticeRowKey(const ManagedGroupRemovalNotice &notice)
+{
+    return QString::number(notice.recordId);
+}
+
+// A page as the rows keep it: its items and, while more follow, the cursor the section pages on with.
+template<typename T> PagedPage groupNoticeRowsPage(const QList<T> &items, const std::optional<QString> &nextCursor, bool hasMore)
+{
+    PagedPage page;
+    page.items.reserve(items.size());
+    for (const T &item : items)
+        page.items.append(PagedItem { groupNoticeRowKey(item), QVariant::fromValue(item) });
+    if (hasMore)
+        page.nextCursor = nextCursor;
+    return page;
+}
+
+QCoro::Task<PagedPage> groupNoticeHandedPage(std::optional<PagedPage> page)
+{
+    if (!page)
+        throw std::logic_error("group notice rows asked for a page nobody handed them");
+    co_return std::move(*page);
+}
+
 } // namespace
 
 GroupNoticeController::GroupNoticeController(Dependencies dependencies, QObject *parent)
     : AsyncStateHolder<GroupNoticeState>(parent)
     , m_deps(std::move(dependencies))
 {
+    for (const GroupNoticeSection section : { GroupNoticeSection::pending, GroupNoticeSection::processed, GroupNoticeSection::removed }) {
+        PagedStore::Options options;
+        // The store never fetches: it takes the page the controller handed it after the guards.
+        options.load = [this, section](const PageRequest &) { return takeHandedPage(section); };
+        if (section == GroupNoticeSection::pending) {
+            options.applyChange = pagedChangeApplier<ManagedGroupApplicationNotice>(
+                [](const ManagedGroupApplicationNotice &item, const EntityChange &change) {
+                    if (change.kind == kGroupNoticeDecidedKind && change.id == item.processingKey())
+                        return PagedItemEdit<ManagedGroupApplicationNotice>::remove();
+                    return PagedItemEdit<ManagedGroupApplicationNotice>::keep();
+                });
+        }
+        m_rows[int(section)] = new PagedStore(std::move(options), this);
+    }
     const GroupNoticeSessionKey key = m_deps.sessionKey ? m_deps.sessionKey() : GroupNoticeSessionKey {};
     if (!key.canLoad() || !m_deps.repository) {
         setState(AsyncValue<GroupNoticeState>::data(GroupNoticeState::empty(key)));
@@ -130,6 +179,54 @@ GroupNoticeController::~GroupNoticeController()
             token->cancel(kDisposedReason);
     }
     m_tokens.clear();
+}
+
+const PagedStore &GroupNoticeController::rows(GroupNoticeSection section) const
+{
+    return *m_rows[int(section)];
+}
+
+QCoro::Task<PagedPage> GroupNoticeController::takeHandedPage(GroupNoticeSection section)
+{
+    return groupNoticeHandedPage(std::exchange(m_handed[int(section)], std::nullopt));
+}
+
+void GroupNoticeController::handFirstPage(GroupNoticeSection section, PagedPage page)
+{
+    PagedStore &rows = *m_rows[int(section)];
+    m_handed[int(section)] = std::move(page);
+    // The first load starts the rows; a later one replaces them with the first page alone.
+    if (rows.firstPageLoaded())
+        rows.reloadFirstPage();
+    else
+        rows.start();
+    m_handed[int(section)].reset();
+}
+
+void GroupNoticeController::handNextPage(GroupNoticeSection section, PagedPage page)
+{
+    m_handed[int(section)] = std::move(page);
+    m_rows[int(section)]->more();
+    m_handed[int(section)].reset();
+}
+
+template<typename T> void GroupNoticeController::takeFirstPage(GroupNoticeSectionState<T> &section, GroupNoticeSection which)
+{
+    // A failed first load leaves the rows as they are.
+    if (section.errorMessage)
+        return;
+    handFirstPage(which, groupNoticeRowsPage(section.items, section.nextCursor, section.hasMore));
+    syncItems(section, which);
+}
+
+template<typename T> void GroupNoticeController::syncItems(GroupNoticeSectionState<T> &section, GroupNoticeSection which) const
+{
+    const PagedStore &rows = *m_rows[int(which)];
+    section.items.clear();
+    section.items.reserve(rows.count());
+    for (qsizetype row = 0; row < rows.count(); ++row)
+        if (const T *item = pagedItem<T>(rows, row))
+            section.items.append(*item);
 }
 
 CancelTokenPtr GroupNoticeController::requestToken()
@@ -188,6 +285,9 @@ QCoro::Task<GroupNoticeState> GroupNoticeController::loadAll(GroupNoticeSessionK
     releaseToken(token);
     if (!sameSession(key))
         co_return GroupNoticeState::empty(m_deps.sessionKey());
+    takeFirstPage(loaded.pending, GroupNoticeSection::pending);
+    takeFirstPage(loaded.processed, GroupNoticeSection::processed);
+    takeFirstPage(loaded.removed, GroupNoticeSection::removed);
     co_return loaded;
 }
 
@@ -220,6 +320,7 @@ QCoro::Task<void> GroupNoticeController::refreshSection(GroupNoticeSection secti
         GroupNoticeSectionState<T> &target = groupNoticeSectionIn<T>(next, section);
         if (!result.errorMessage) {
             target = std::move(result);
+            takeFirstPage(target, section);
             publish(std::move(next));
         } else if (showFailure) {
             target.errorMessage = result.errorMessage;
@@ -325,15 +426,6 @@ template<typename T> QCoro::Task<void> GroupNoticeController::loadMoreOf(GroupNo
         publish(std::move(after));
         co_return;
     }
-    QSet<qint64> known;
-    for (const T &item : target.items)
-        known.insert(groupNoticeIdOf(item));
-    for (const T &item : page->items) {
-        if (known.contains(groupNoticeIdOf(item)))
-            continue;
-        known.insert(groupNoticeIdOf(item));
-        target.items.append(item);
-    }
     target.consumedCursors.insert(cursor);
     // A cursor that does not move on ends the paging, whatever the page says.
     std::optional<QString> nextCursor = page->nextCursor ? std::optional<QString>(Text::trim(*page->nextCursor)) : std::nullopt;
@@ -341,6 +433,9 @@ template<typename T> QCoro::Task<void> GroupNoticeController::loadMoreOf(GroupNo
         nextCursor.reset();
     target.nextCursor = nextCursor;
     target.hasMore = page->hasMore && nextCursor.has_value();
+    // The rows append the items they do not hold yet (repeats inside the page too), in page order.
+    handNextPage(section, groupNoticeRowsPage(page->items, target.nextCursor, target.hasMore));
+    syncItems(target, section);
     if (page->totalCount)
         target.totalCount = *page->totalCount;
     target.errorMessage.reset();
@@ -419,21 +514,24 @@ QCoro::Task<bool> GroupNoticeController::decideApplication(ManagedGroupApplicati
     const ManagedGroupApplicationNotice updated = notice.applyDecision(answer);
     GroupNoticeState next = *current();
     GroupApplicationSectionState &pending = next.pending;
-    pending.items.removeIf(
-        [&notice](const ManagedGroupApplicationNotice &item) { return groupNoticeSamePendingItem(item, notice); });
+    m_rows[int(GroupNoticeSection::pending)]->applyChange(EntityChange { kGroupNoticeDecidedKind, processingKey, {}, {} });
+    syncItems(pending, GroupNoticeSection::pending);
     pending.totalCount = qMax<qint64>(0, pending.totalCount - 1);
     pending.errorMessage.reset();
     pending.loadingMore = false;
     pending.loadMoreFailed = false;
     pending.epoch += 1;
     GroupApplicationSectionState &processed = next.processed;
-    const qsizetype before = processed.items.size();
-    processed.items.removeIf([&updated](const ManagedGroupApplicationNotice &item) {
-        return item.applicationId == updated.applicationId;
-    });
-    const bool replaced = processed.items.size() != before;
-    processed.items.append(updated);
-    std::stable_sort(processed.items.begin(), processed.items.end(), &groupNoticeOrdersBefore);
+    PagedStore &processedRows = *m_rows[int(GroupNoticeSection::processed)];
+    const bool replaced = processedRows.indexOfKey(groupNoticeRowKey(updated)) >= 0;
+    if (processedRows.firstPageLoaded())
+        pagedInsertSorted<ManagedGroupApplicationNotice>(
+            processedRows, updated, [](const ManagedGroupApplicationNotice &item) { return groupNoticeRowKey(item); },
+            &groupNoticeOrdersBefore);
+    else
+        // The section never loaded: the decided application is its first row.
+        handFirstPage(GroupNoticeSection::processed, groupNoticeRowsPage<ManagedGroupApplicationNotice>({ updated }, std::nullopt, false));
+    syncItems(processed, GroupNoticeSection::processed);
     if (!replaced)
         processed.totalCount += 1;
     processed.errorMessage.reset();

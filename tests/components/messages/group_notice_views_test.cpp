@@ -1,6 +1,7 @@
 #include "components/messages/group_management_notice_list.h"
 #include "components/messages/group_management_notices_section.h"
 #include "components/messages/group_notice_style.h"
+#include "components/messages/group_notice_row_list.h"
 #include "components/messages/group_notice_section_header.h"
 #include "components/messages/group_notice_sections_view.h"
 
@@ -118,6 +119,80 @@ TEST(GroupNoticeViewsTest, APaintedManagementRowAsksToMarkOnlyWhileUnreadAndNoMa
     }
     EXPECT_EQ(list.model()->index(1, 0).data(GroupManagementNoticeList::GroupNameRole).toString(), QStringLiteral("群聊"));
     EXPECT_GE(list.height(), 2 * GroupNoticeStyle::standard().managementRowMinHeight) << "as tall as its rows";
+}
+
+TEST(GroupNoticeViewsTest, APaintedPendingCardDecidesByItsButtonsExceptWhileItsDecisionRuns)
+{
+    GroupNoticeRowList list(GroupNoticeSection::pending);
+    list.resize(420, 10);
+    list.show();
+    ManagedGroupApplicationNotice invited;
+    invited.applicationId = 11;
+    invited.groupId = 3;
+    invited.applicantNickname = QStringLiteral("漫漫");
+    invited.requestSource = QStringLiteral("member_invite");
+    invited.applicationMessage = QStringLiteral("   ");
+    ManagedGroupApplicationNotice applied = invited;
+    applied.applicationId = 12;
+    applied.requestSource = QStringLiteral("search");
+    applied.applicationMessage = QStringLiteral("一起吃饭吧");
+    QSignalSpy asked(&list, &GroupNoticeRowList::decideRequested);
+    const auto clickAt = [&list](int row, bool approve) {
+        const QRect rect = list.visualRect(list.model()->index(row, 0));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+            (approve ? GroupNoticeRowList::approveArea(rect) : GroupNoticeRowList::rejectArea(rect)).center());
+    };
+    const struct {
+        QSet<QString> processing;
+        int row;
+        bool approve;
+        QString asked; // "id:decision", empty for none
+    } cases[] = {
+        { {}, 0, true, QStringLiteral("11:approve") },
+        { {}, 1, false, QStringLiteral("12:reject") },
+        { { QStringLiteral("3:11") }, 0, true, {} }, // its decision runs: a progress arc in place of the buttons
+        { { QStringLiteral("3:11") }, 1, true, QStringLiteral("12:approve") }, // the other card keeps its buttons
+    };
+    for (const auto &c : cases) {
+        list.setApplications({ invited, applied }, c.processing);
+        asked.clear();
+        clickAt(c.row, c.approve);
+        QString got;
+        if (!asked.isEmpty())
+            got = QStringLiteral("%1:%2")
+                      .arg(asked.first().at(0).value<ManagedGroupApplicationNotice>().applicationId)
+                      .arg(asked.first().at(1).toString());
+        EXPECT_EQ(got, c.asked) << c.row;
+    }
+    const QModelIndex first = list.model()->index(0, 0);
+    EXPECT_EQ(first.data(GroupNoticeRowList::VerbRole).toString(), QStringLiteral("受邀加入 "));
+    EXPECT_EQ(first.data(GroupNoticeRowList::MessageRole).toString(), QStringLiteral("附言：未填写"));
+    EXPECT_EQ(list.model()->index(1, 0).data(GroupNoticeRowList::VerbRole).toString(), QStringLiteral("申请加入 "));
+    // Both cards show whole: the list is as tall as its rows, the second below the first.
+    EXPECT_GE(list.height(), list.visualRect(list.model()->index(1, 0)).bottom());
+    EXPECT_GT(list.visualRect(list.model()->index(1, 0)).top(), GroupNoticeRowList::approveArea(list.visualRect(first)).bottom());
+}
+
+TEST(GroupNoticeViewsTest, ARemovalRowTagsItsSourceAndFallsBackToAnUnknownTime)
+{
+    GroupNoticeRowList list(GroupNoticeSection::removed);
+    ManagedGroupRemovalNotice byManagers;
+    byManagers.recordId = 1;
+    byManagers.leaveSource = QStringLiteral("management");
+    byManagers.occurredAt = Instant::parseIso(QStringLiteral("2026-03-04T01:02:00Z"));
+    ManagedGroupRemovalNotice other;
+    other.recordId = 2;
+    other.leaveSource = QStringLiteral("self_quit");
+    ManagedGroupRemovalNotice unnamed;
+    unnamed.recordId = 3;
+    list.setRemovals({ byManagers, other, unnamed });
+    const auto at = [&list](int row, int role) { return list.model()->index(row, 0).data(role).toString(); };
+    EXPECT_EQ(at(0, GroupNoticeRowList::TagRole), QStringLiteral("群管理移出"));
+    EXPECT_EQ(at(0, GroupNoticeRowList::TimeRole), QStringLiteral("处理时间：03-04 09:02"));
+    EXPECT_EQ(at(1, GroupNoticeRowList::TagRole), QStringLiteral("self_quit"));
+    EXPECT_EQ(at(2, GroupNoticeRowList::TagRole), QString());
+    EXPECT_EQ(at(2, GroupNoticeRowList::TimeRole), QStringLiteral("处理时间：时间未知"));
+    EXPECT_EQ(at(2, GroupNoticeRowList::VerbRole), QStringLiteral("被移出 "));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // The group notices of the running application against the local platform: 林小雨 (an administrator of the sample
 // world's group 302 周末约饭) opens "群申请" from the friends tab of the messages page, sees the management changes,
 // the pending and decided applications and the removals, approves one application, rejects another and marks a
-// management notice read; and 陈一舟 opens the read members of his own group message from its receipt label.
+// management notice read; she opens her sent invitations from the "更多" menu's "历史邀请" and withdraws one, and
+// "群申请" opened directly goes back to the messages; and 陈一舟 opens the read members of his own group message from
+// its receipt label.
 #include "components/messages/group_management_notice_list.h"
 #include "components/messages/group_management_notices_section.h"
+#include "components/messages/group_notice_row_list.h"
 #include "components/messages/group_notice_sections_view.h"
 #include "components/messages/group_read_members_dialog.h"
+#include "pages/messages/chat_group_invitations_page.h"
 #include "pages/messages/friends_tab.h"
 #include "pages/messages/friends_tab_model.h"
 #include "pages/messages/group_notice_page.h"
@@ -15,6 +19,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
+#include "utils/json_read.h"
 #include "viewmodels/messages/group_read_state.h"
 
 #include "e2e/platform/chat_platform_journey.h"
@@ -23,7 +28,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
+#include <QToolButton>
 
 namespace e2e {
 namespace {
@@ -94,6 +101,30 @@ protected:
         T *found = root->findChild<T *>(name);
         return found && found->isVisible() ? found : nullptr;
     }
+
+    // The painted row of a pending application and its rectangle in the list.
+    std::pair<GroupNoticeRowList *, QRect> pendingRow(QWidget *page, qint64 applicationId)
+    {
+        auto *rows = named<GroupNoticeRowList>(page, QStringLiteral("group_notice_rows_pending"));
+        if (!rows)
+            return {};
+        for (int row = 0; row < rows->model()->rowCount(); ++row) {
+            const QModelIndex index = rows->model()->index(row, 0);
+            if (index.data(GroupNoticeRowList::KeyRole).toString() == QString::number(applicationId)
+                && !index.data(GroupNoticeRowList::ProcessingRole).toBool())
+                return { rows, rows->visualRect(index) };
+        }
+        return {};
+    }
+
+    // A click on the painted "同意" or "拒绝" of a pending application.
+    void decide(QWidget *page, qint64 applicationId, bool approve)
+    {
+        const auto [rows, rect] = pendingRow(page, applicationId);
+        ASSERT_TRUE(rows);
+        const QRect button = approve ? GroupNoticeRowList::approveArea(rect) : GroupNoticeRowList::rejectArea(rect);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, button.center());
+    }
 };
 
 TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicationsAndMarksANoticeRead)
@@ -109,12 +140,26 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
     };
     ASSERT_TRUE(reached(loaded));
     // The invitation by a member and the blank message, the decided ones and the removal by the managers.
-    ASSERT_TRUE(reached([&] { return named<QWidget>(page, QStringLiteral("group_notice_approve_%1").arg(
-                                         page->viewModel()->state().notices.value().pending.items.first().applicationId)); }));
+    ASSERT_TRUE(reached([&] {
+        return pendingRow(page, page->viewModel()->state().notices.value().pending.items.first().applicationId).first;
+    }));
     QStringList texts;
     for (const QLabel *label : page->findChildren<QLabel *>())
         if (label->isVisible())
             texts.append(label->text());
+    // The notices of the three sections are painted rows: their texts come from the lists' rows.
+    for (const GroupNoticeRowList *rows : page->findChildren<GroupNoticeRowList *>()) {
+        if (!rows->isVisible())
+            continue;
+        for (int row = 0; row < rows->model()->rowCount(); ++row) {
+            const QModelIndex index = rows->model()->index(row, 0);
+            texts.append(index.data(GroupNoticeRowList::VerbRole).toString() + index.data(GroupNoticeRowList::GroupNameRole).toString());
+            texts.append(index.data(GroupNoticeRowList::MessageRole).toString());
+            texts.append(index.data(GroupNoticeRowList::TagRole).toString());
+            if (rows->section() == GroupNoticeSection::processed)
+                texts.append(index.data(GroupNoticeRowList::StatusRole).toString());
+        }
+    }
     // The management rows are painted: their texts come from the list's rows.
     if (const auto *rows = named<GroupManagementNoticeList>(page, QStringLiteral("group_management_notice_list")))
         for (int row = 0; row < rows->model()->rowCount(); ++row)
@@ -133,15 +178,15 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
 
     const ManagedGroupApplicationNotice first = page->viewModel()->state().notices.value().pending.items.at(0);
     const ManagedGroupApplicationNotice second = page->viewModel()->state().notices.value().pending.items.at(1);
-    click(qobject_cast<QAbstractButton *>(named<QWidget>(page, QStringLiteral("group_notice_approve_%1").arg(first.applicationId))));
+    decide(page, first.applicationId, true);
     ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("已同意入群申请"); }));
     ASSERT_TRUE(reached([&] {
         const GroupNoticeState &state = page->viewModel()->state().notices.value();
         return state.pending.items.size() == 1 && state.processed.items.first().applicationId == first.applicationId
             && state.processed.items.first().status == QStringLiteral("approved");
     }));
-    ASSERT_TRUE(reached([&] { return named<QWidget>(page, QStringLiteral("group_notice_reject_%1").arg(second.applicationId)); }));
-    click(qobject_cast<QAbstractButton *>(named<QWidget>(page, QStringLiteral("group_notice_reject_%1").arg(second.applicationId))));
+    ASSERT_TRUE(reached([&] { return pendingRow(page, second.applicationId).first; }));
+    decide(page, second.applicationId, false);
     ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("已拒绝入群申请"); }));
     ASSERT_TRUE(reached([&] {
         const GroupNoticeState &state = page->viewModel()->state().notices.value();
@@ -182,6 +227,61 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
     }));
     ASSERT_TRUE(reached([&] { return !page->management()->state().loading; }));
     EXPECT_TRUE(page->management()->state().items.first().isRead());
+}
+
+TEST_F(GroupNoticePlatformJourneyTest, TheHistoryEntryOpensTheSentInvitationsWhereOneIsWithdrawn)
+{
+    signInAs(kFirstPhone);
+    // 林小雨 (an administrator of 302) has invited her friend 阿青 (10004) elsewhere.
+    const Json invited = platformRequest("POST", QStringLiteral("/api/v1/chat-groups/302/invitations"),
+        Json { { "invitees", Json::array({ Json { { "user_id", 10004 }, { "source_type", "friend" } } }) } },
+        signedInToken(kFirstPhone));
+    ASSERT_EQ(JsonRead::lenientInt(invited, "code"), 0) << invited.dump();
+    GroupNoticePage *page = openGroupNotices();
+    ASSERT_TRUE(page);
+    auto *more = page->findChild<QToolButton *>(QStringLiteral("group_notice_more"));
+    ASSERT_TRUE(more);
+    QAbstractButton *history = nullptr;
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_TRUE(reached([&] { return (history = shownButtonNamed(window.get(), QStringLiteral("group_notice_history"))) != nullptr; }));
+    click(history);
+    ChatGroupInvitationsPage *invitations = nullptr;
+    ASSERT_TRUE(reached([&] {
+        invitations = qobject_cast<ChatGroupInvitationsPage *>(router()->currentPage());
+        return invitations && router()->currentLocation() == GroupNoticePage::kHistoryLocation;
+    }));
+    QAbstractButton *withdraw = nullptr;
+    ASSERT_TRUE(reached([&] {
+        for (QPushButton *button : invitations->findChildren<QPushButton *>())
+            if (button->isVisible() && button->objectName().startsWith(QStringLiteral("cancel_chat_group_invitation_")))
+                withdraw = button;
+        return withdraw != nullptr;
+    }));
+    click(withdraw);
+    ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("已撤回群聊邀请"); }));
+    const Json sent = JsonRead::lenientObject(platformRequest("GET",
+        QStringLiteral("/api/v1/me/chat-group-invitations?direction=outgoing"), nullptr, signedInToken(kFirstPhone)), "data");
+    const auto items = JsonRead::lenientObjectList(sent, "items");
+    ASSERT_FALSE(items.isEmpty()) << sent.dump();
+    EXPECT_EQ(JsonRead::lenientString(items.first(), "status"), QStringLiteral("canceled")) << sent.dump();
+    // Back on "群申请".
+    router()->pop();
+    EXPECT_TRUE(reached([&] { return qobject_cast<GroupNoticePage *>(router()->currentPage()) != nullptr; }));
+
+    // A tab the invitations screen does not own shows "群申请"; opened directly, its back button goes to the messages.
+    router()->go(QStringLiteral("/chat-group-invitations?tab=archive"));
+    GroupNoticePage *direct = nullptr;
+    ASSERT_TRUE(reached([&] { return (direct = qobject_cast<GroupNoticePage *>(router()->currentPage())) != nullptr; }));
+    const QPointer<QToolButton> back = direct->findChild<QToolButton *>(QStringLiteral("nuvo-app-bar-leading"));
+    ASSERT_TRUE(back);
+    // Tapped again while a tap right after the push falls inside the double-tap guard.
+    EXPECT_TRUE(reached([&] {
+        if (router()->currentLocation() == QStringLiteral("/messages"))
+            return true;
+        if (back && back->isVisible())
+            click(back);
+        return false;
+    }));
 }
 
 TEST_F(GroupNoticePlatformJourneyTest, TheReceiptLabelOfAnOwnGroupMessageOpensItsReadMembers)

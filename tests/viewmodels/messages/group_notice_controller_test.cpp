@@ -10,6 +10,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_refresh_providers.h"
+#include "stores/paging/paged_store.h"
 #include "support/run_task.h"
 #include "utils/json_format_error.h"
 #include "viewmodels/messages/group_notice_controller_providers.h"
@@ -283,6 +284,11 @@ TEST(GroupNoticeControllerTest, ADecisionMovesTheApplicationAndANextPageAskedBef
         EXPECT_EQ(state.processed.items.size(), 2);
         EXPECT_EQ(state.processed.totalCount, c.processed.size() == 2 ? processedBefore : processedBefore + 1);
         EXPECT_TRUE(state.processingApplicationKeys.isEmpty());
+        // The rows the screen paints are the state's: the decided one at its sorted place, once.
+        const PagedStore &processedRows = f.controller->rows(GroupNoticeSection::processed);
+        ASSERT_EQ(processedRows.count(), state.processed.items.size());
+        EXPECT_EQ(processedRows.at(0).key, QStringLiteral("1"));
+        EXPECT_EQ(f.controller->rows(GroupNoticeSection::pending).indexOfKey(QStringLiteral("1")), -1);
         EXPECT_EQ(f.changedGroups, QList<qint64> { 7 });
         // The server's view is asked for once the local move is shown.
         testsupport::runUntil([&] { return f.summaryRefreshes == 1 && f.repository->open(GroupNoticeSection::processed); });
@@ -368,6 +374,35 @@ TEST(GroupNoticeControllerTest, ResultsOfAnEndedSessionOrAClosedScreenAreDropped
     EXPECT_TRUE(token->isCancelled());
     closing.repository->decisions.first()->answer.fail(ApiException(ApiExceptionType::cancelled, QStringLiteral("已取消")));
     EXPECT_FALSE(testsupport::runTask(std::move(deciding)));
+}
+
+TEST(GroupNoticeControllerTest, ADecisionStartsTheRowsOfAProcessedSectionThatNeverLoaded)
+{
+    NoticeControllerFixture f;
+    f.start();
+    f.answer(GroupNoticeSection::pending, appPage({ application(1), application(2) }));
+    f.fail(GroupNoticeSection::processed, ApiException(ApiExceptionType::connection, QStringLiteral("网络异常")));
+    f.answerRemovals({});
+    testsupport::runUntil([&] { return f.loaded(); });
+    auto deciding = f.controller->decideApplication(application(1), QStringLiteral("reject"));
+    f.repository->decisions.first()->answer.complete(decisionFor(application(1), QStringLiteral("rejected")));
+    EXPECT_TRUE(testsupport::runTask(std::move(deciding)));
+    const auto keys = [&](GroupNoticeSection section) {
+        QStringList shown;
+        for (const PagedItem &item : f.controller->rows(section).items())
+            shown.append(item.key);
+        return shown;
+    };
+    EXPECT_EQ(keys(GroupNoticeSection::processed), QStringList { QStringLiteral("1") });
+    EXPECT_EQ(keys(GroupNoticeSection::pending), QStringList { QStringLiteral("2") });
+    EXPECT_EQ(f.state().processed.items.size(), 1);
+    EXPECT_FALSE(f.state().processed.errorMessage);
+    // The silent reload after the decision brings the server's view, which replaces the local rows.
+    testsupport::runUntil([&] { return f.repository->open(GroupNoticeSection::processed) != nullptr; });
+    f.answer(GroupNoticeSection::processed,
+        appPage({ application(1, QStringLiteral("rejected"), 100), application(5, QStringLiteral("approved"), 5) }));
+    testsupport::runUntil([&] { return f.state().processed.items.size() == 2; });
+    EXPECT_EQ(keys(GroupNoticeSection::processed), (QStringList { QStringLiteral("1"), QStringLiteral("5") }));
 }
 
 TEST(GroupNoticeControllerProvidersTest, AnApprovalInTheAppMakesTheGroupsScreensReload)
