@@ -1,136 +1,82 @@
 #include "stores/paging/paged_collection.h"
 
 #include "async/fire_and_forget.h"
+#include "stores/paging/paged_store.h"
 
 #include <QPointer>
-#include <QSet>
 
 namespace {
 
-bool pagedCollectionHasMore(const PagedPage &page)
-{
-    return page.nextCursor && !page.nextCursor->isEmpty();
-}
-
 void pagedCollectionIgnore(std::exception_ptr) {}
+
+QCoro::Task<void> pagedCollectionNothing()
+{
+    co_return;
+}
 
 } // namespace
 
 PagedCollection::PagedCollection(Options options, QObject *parent)
     : StateHolder(PagedCollectionState {}, parent)
-    , m_options(std::move(options))
+    , m_cacheServesAccount(std::move(options.cacheServesAccount))
+    , m_showListStatus(options.showListStatus)
 {
+    PagedStore::Options store;
+    store.load = [loadPage = std::move(options.loadPage)](PageRequest request) { return loadPage(request.cursor); };
+    store.readCache = std::move(options.readCache);
+    store.onFirstPage = std::move(options.onFirstPage);
+    m_store = new PagedStore(std::move(store), this);
+    connect(m_store, &PagedStore::changed, this, &PagedCollection::publish);
 }
 
-PagedCollection::~PagedCollection()
-{
-    // Late results of every step still running are dropped.
-    ++m_generation;
-    *m_alive = false;
-}
+PagedCollection::~PagedCollection() = default;
 
 void PagedCollection::start()
 {
-    fireAndForget(reload(false, false, true), pagedCollectionIgnore);
+    m_skeleton = true;
+    m_store->start();
 }
 
-void PagedCollection::update(const std::function<void(PagedCollectionState &)> &change)
+void PagedCollection::publish()
 {
-    PagedCollectionState next = state();
-    change(next);
+    // The refresh held back has started: it keeps the rows, with the progress line unless asked for in the background.
+    const bool heldBack = m_store->refreshPending();
+    if (m_heldBack && !heldBack && m_store->isRefreshing()) {
+        ++m_generation;
+        m_skeleton = false;
+        m_silent = m_refreshBackground;
+    }
+    m_heldBack = heldBack;
+
+    const PagedStore &store = *m_store;
+    PagedCollectionState next;
+    next.items = store.items();
+    const bool reloading = store.firstPageLoading() || store.isRefreshing();
+    const bool cached = store.showingCachedPage();
+    next.loading = reloading && m_skeleton && !cached;
+    next.refreshing = reloading && !next.loading;
+    next.silent = cached ? m_cacheServesAccount && m_cacheServesAccount() : m_silent;
+    // A page opened after the first one that loads or failed keeps its cursor: the footer loads it (again).
+    const bool openedMore = store.cursors().size() > 1 && !reloading;
+    next.loadingMore = openedMore && store.state().end == PagedListStatus::End::Spinner;
+    const bool moreFailed = openedMore && store.lastPageFailed();
+    next.loadMoreFailed = m_showListStatus && moreFailed;
+    next.cursor = next.loadingMore || moreFailed ? store.cursors().back() : store.nextCursor();
+    next.hasMore = next.cursor.has_value();
+    next.error = reloading ? nullptr : store.firstPageError();
+    next.pendingRefresh = heldBack;
     setState(std::move(next));
 }
 
-QList<PagedItem> PagedCollection::deduplicate(const QList<PagedItem> &items)
+QCoro::Task<void> PagedCollection::reload(bool background, bool preserveContent)
 {
-    QList<PagedItem> kept;
-    QSet<QString> seen;
-    kept.reserve(items.size());
-    for (const PagedItem &item : items) {
-        if (seen.contains(item.key))
-            continue;
-        seen.insert(item.key);
-        kept.append(item);
-    }
-    return kept;
-}
-
-QCoro::Task<void> PagedCollection::reload(bool background, bool preserveContent, bool restoreCache)
-{
-    // A running refresh is neither restarted nor queued; a first load is only restarted to restore the cache.
-    if (state().refreshing || (state().loading && !restoreCache))
-        return []() -> QCoro::Task<void> { co_return; }();
-    return runReload(background, preserveContent, restoreCache);
-}
-
-QCoro::Task<void> PagedCollection::runReload(bool background, bool preserveContent, bool restoreCache)
-{
-    const QPointer<PagedCollection> self(this);
-    const quint64 generation = ++m_generation;
-    const auto current = [self, generation] { return self && self->m_generation == generation; };
-    const bool keep = preserveContent && !state().loading;
-    update([&](PagedCollectionState &s) {
-        s.silent = background;
-        if (keep)
-            s.refreshing = true;
-        else
-            s.loading = true;
-        s.error = nullptr;
-        s.loadingMore = false;
-        s.loadMoreFailed = false;
-    });
-    std::exception_ptr failure;
-    bool finished = false;
-    if (restoreCache && m_options.readCache) {
-        std::optional<PagedPage> cached;
-        try {
-            auto reading = m_options.readCache();
-            cached = co_await std::move(reading);
-        } catch (...) {
-            cached.reset();
-        }
-        if (!current())
-            finished = true;
-        else if (cached) {
-            const bool cacheServes = m_options.cacheServesAccount && m_options.cacheServesAccount();
-            update([&](PagedCollectionState &s) {
-                s.items = deduplicate(cached->items);
-                s.loading = false;
-                s.refreshing = true;
-                s.silent = cacheServes;
-            });
-        }
-    }
-    if (!finished && current()) {
-        try {
-            auto loading = m_options.loadPage(std::nullopt);
-            const PagedPage page = co_await std::move(loading);
-            if (current()) {
-                update([&](PagedCollectionState &s) {
-                    s.items = deduplicate(page.items);
-                    s.cursor = page.nextCursor;
-                    s.hasMore = pagedCollectionHasMore(page);
-                });
-                if (m_options.onFirstPage)
-                    fireAndForget(m_options.onFirstPage(page), pagedCollectionIgnore);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (!current())
-        co_return;
-    update([&](PagedCollectionState &s) {
-        if (failure)
-            s.error = failure;
-        s.loading = false;
-        s.refreshing = false;
-    });
-    if (state().pendingRefresh) {
-        update([](PagedCollectionState &s) { s.pendingRefresh = false; });
-        auto again = reload(m_refreshBackground, true, false);
-        co_await std::move(again);
-    }
+    // A running load or refresh is neither restarted nor queued.
+    if (state().refreshing || state().loading)
+        return pagedCollectionNothing();
+    ++m_generation;
+    m_skeleton = !preserveContent;
+    m_silent = background;
+    return m_store->refresh();
 }
 
 QCoro::Task<void> PagedCollection::loadMore()
@@ -140,42 +86,12 @@ QCoro::Task<void> PagedCollection::loadMore()
         co_return;
     const QPointer<PagedCollection> self(this);
     const quint64 generation = m_generation;
-    const auto current = [self, generation] { return self && self->m_generation == generation; };
-    const QString cursor = *now.cursor;
-    update([](PagedCollectionState &s) {
-        s.loadingMore = true;
-        s.loadMoreFailed = false;
-    });
-    try {
-        auto loading = m_options.loadPage(cursor);
-        const PagedPage page = co_await std::move(loading);
-        // A newer reload has already reset loadingMore.
-        if (!current())
-            co_return;
-        update([&](PagedCollectionState &s) {
-            QSet<QString> known;
-            for (const PagedItem &item : s.items)
-                known.insert(item.key);
-            for (const PagedItem &item : page.items) {
-                if (known.contains(item.key))
-                    continue;
-                known.insert(item.key);
-                s.items.append(item);
-            }
-            s.cursor = page.nextCursor;
-            s.hasMore = pagedCollectionHasMore(page);
-            s.loadingMore = false;
-        });
-    } catch (...) {
-        if (!current())
-            co_return;
-        const bool keepFailure = m_options.showListStatus;
-        update([&](PagedCollectionState &s) {
-            s.loadMoreFailed = keepFailure;
-            s.loadingMore = false;
-        });
-        Q_EMIT loadMoreFailedNotice();
-    }
+    auto paging = m_store->lastPageFailed() ? m_store->retryMoreSettled() : m_store->moreSettled();
+    co_await std::move(paging);
+    // A reload that overtook it leaves the state to the reload.
+    if (!self || m_generation != generation || !m_store->lastPageFailed())
+        co_return;
+    Q_EMIT loadMoreFailedNotice();
 }
 
 void PagedCollection::setRefreshGeneration(qint64 generation, bool background)
@@ -186,10 +102,10 @@ void PagedCollection::setRefreshGeneration(qint64 generation, bool background)
     if (!before || *before == generation)
         return;
     if (state().loading || state().refreshing) {
-        update([](PagedCollectionState &s) { s.pendingRefresh = true; });
+        m_store->requestRefresh();
         return;
     }
-    fireAndForget(reload(background, true, false), pagedCollectionIgnore);
+    fireAndForget(reload(background, true), pagedCollectionIgnore);
 }
 
 void PagedCollection::scrolled(int remaining)
@@ -202,5 +118,5 @@ void PagedCollection::scrolled(int remaining)
 
 void PagedCollection::removeKey(const QString &key)
 {
-    update([&](PagedCollectionState &s) { s.items.removeIf([&](const PagedItem &item) { return item.key == key; }); });
+    m_store->removeKey(key);
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class PagedStore;
+
 // What a paged collection shows now.
 struct PagedCollectionState final {
     QList<PagedItem> items; // unique by key, in page order
@@ -26,12 +28,11 @@ struct PagedCollectionState final {
     [[nodiscard]] bool showsProgress() const { return refreshing && !silent; }
 };
 
-// The cursor-paged list behind the collection pages (own posts, followed creators, chat groups): it can show a
-// cached first page before the network answers, reloads while keeping its rows, takes refresh requests from its
-// parent (one held back while a load runs), lets a row remove its own item and drops every result of an older
-// load. Items are type-erased PagedItems; a load or load-more step applies its result only while the
-// collection lives and its generation is the one it started with. A new collection per key: the owner makes a
-// fresh one when the account or the list changes.
+// The collection pages' side of a PagedStore (own posts, followed creators, chat groups): the store pages, holds
+// back a refresh asked for while it loads, shows a cached first page before the network answers and lets a row
+// remove its own item; this adapter tells the view whether a reload shows the skeleton or keeps the rows (with or
+// without the progress line), turns scrolling into the next page and reports a failed one. A new collection per
+// key: the owner makes a fresh one when the account or the list changes.
 class PagedCollection final : public StateHolder<PagedCollectionState> {
     Q_OBJECT
 
@@ -58,9 +59,9 @@ public:
 
     // The first load, from the cache when there is one.
     void start();
-    // Completes when the load has ended. Ignored while refreshing, and while loading unless restoreCache.
-    [[nodiscard]] QCoro::Task<void> reload(bool background = false, bool preserveContent = false,
-        bool restoreCache = false);
+    // Completes when the load has ended. Ignored while loading or refreshing. The rows stay on screen only with
+    // preserveContent, and background hides the progress line meanwhile.
+    [[nodiscard]] QCoro::Task<void> reload(bool background = false, bool preserveContent = false);
     [[nodiscard]] QCoro::Task<void> loadMore();
     // The parent built the view with this refresh generation: a new value refreshes (after the running load).
     void setRefreshGeneration(qint64 generation, bool background);
@@ -69,22 +70,25 @@ public:
     // Drops every row of that key.
     void removeKey(const QString &key);
 
+    // Grows at every reload.
     [[nodiscard]] quint64 generation() const { return m_generation; }
-
-    // The first occurrence of each key, in order.
-    [[nodiscard]] static QList<PagedItem> deduplicate(const QList<PagedItem> &items);
+    [[nodiscard]] PagedStore &store() const { return *m_store; }
 
 Q_SIGNALS:
     // A load-more failed: the view shows kLoadMoreFailedToast.
     void loadMoreFailedNotice();
 
 private:
-    QCoro::Task<void> runReload(bool background, bool preserveContent, bool restoreCache);
-    void update(const std::function<void(PagedCollectionState &)> &change);
+    void publish();
 
-    Options m_options;
+    PagedStore *m_store = nullptr;
+    std::function<bool()> m_cacheServesAccount;
+    bool m_showListStatus = false;
     quint64 m_generation = 0;
     std::optional<qint64> m_refreshGeneration;
     bool m_refreshBackground = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // How the reload that runs shows: the skeleton, or the rows (silent: without the progress line).
+    bool m_skeleton = true;
+    bool m_silent = false;
+    bool m_heldBack = false;
 };

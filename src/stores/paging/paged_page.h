@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 struct EntityChange;
@@ -42,3 +43,8 @@ struct PagedPage final {
 
 // What applying a change did to one item.
 enum class PagedItemChange { Unchanged, Updated, Removed };
+
+// Changes one item in place (or asks for its removal); called for each copy of an item a paged store keeps.
+using PagedChangeApplier = std::function<PagedItemChange(QVariant &item, const EntityChange &change)>;
+// True when item a goes before item b in a list kept in order.
+using PagedOrdering = std::function<bool(const QVariant &a, const QVariant &b)>;

@@ -15,11 +15,13 @@ struct EntityChange;
 struct SessionIdentity;
 
 // The rows of one cursor-paged list: the pages it has opened, merged in order without repeating a key
-// (the first occurrence wins, or keeps its place with the latest content), the next page on request, at most one refresh at a time, and the status
-// rows to show. Items are held type-erased (see paged_items.h for the typed side), so this logic is
-// compiled once. Loads run under the store's cancel token; a refresh and the destructor cancel it.
-// Bound to a session identity, it drops results of an older identity and clears its rows on a change.
-// Changes of shared entities are applied to the rows in place. Everything runs on the UI event loop.
+// (the first occurrence wins, or keeps its place with the latest content), the next page on request, at most one
+// refresh at a time (one asked for meanwhile can be held back until it ends), and the status rows to show. A cached
+// first page can stand in while the first one loads. Items are held type-erased (see paged_items.h for the typed
+// side), so this logic is compiled once. Loads run under the store's cancel token; a refresh and the destructor
+// cancel it. Bound to a session identity, it drops results of an older identity and clears its rows on a change.
+// Changes of shared entities are applied to the rows in place. Everything runs on the UI event loop. The opened
+// pages are a PagedPages, the rows a PagedRows.
 class PagedStore final : public StateHolder<PagedListStatus> {
     Q_OBJECT
 
@@ -27,12 +29,12 @@ public:
     using Cursor = std::optional<QString>;
     using Loader = std::function<QCoro::Task<PagedPage>(PageRequest request)>;
     // Changes one item in place (or asks for its removal); called for each copy of an item the store keeps.
-    using ChangeApplier = std::function<PagedItemChange(QVariant &item, const EntityChange &change)>;
+    using ChangeApplier = PagedChangeApplier;
     // Looks at a loaded page before it joins the rows (they are still those from before it) and throws to
     // refuse it: a refused page counts as failed with that error, so its cursor is offered again for a retry.
     using PageCheck = std::function<void(const PageRequest &request, const PagedPage &page)>;
     // True when item a goes before item b in a list kept in order.
-    using Ordering = std::function<bool(const QVariant &a, const QVariant &b)>;
+    using Ordering = PagedOrdering;
 
     // Which copy of a key that shows up again on a later page is kept.
     enum class Repeats {
@@ -48,6 +50,11 @@ public:
         ChangeApplier applyChange;
         Repeats repeats = Repeats::FirstCopy;
         PageCheck checkPage;
+        // A cached first page, read before the first page is asked for: its rows show (showingCachedPage()) until
+        // the first page's load ends, and stay should that fail. None, or a failure, shows nothing.
+        std::function<QCoro::Task<std::optional<PagedPage>>()> readCache;
+        // Handed every first page that joins the rows (to keep it in a cache); not awaited, its failure ignored.
+        std::function<QCoro::Task<void>(PagedPage page)> onFirstPage;
     };
 
     explicit PagedStore(Options options, QObject *parent = nullptr);
@@ -65,6 +72,11 @@ public:
     // A reload of the first page asked for from outside (after an action that changed the list): once it
     // has a value the list goes back to its first page.
     void reloadFirstPage();
+    // A refresh asked for by someone who knows the list changed: at once, or, while the first page loads or a
+    // refresh runs (whose answer may predate the change), once after it ends; requests meanwhile make one refresh.
+    void requestRefresh();
+    // A requestRefresh() waits for the load in flight.
+    [[nodiscard]] bool refreshPending() const;
 
     // Ties the rows to an account: the first call sets it; a different identity later cancels what
     // runs, clears every row and loads again. Without an authenticated user nothing loads.
@@ -79,6 +91,8 @@ public:
     void insertSorted(PagedItem item, const Ordering &before);
     // Applies every change published on the bus from now on, for the life of this store.
     void followChanges(EntityChangeBus &bus);
+    // Takes the item of this key out of the rows and every page kept (a row that removed its own item).
+    void removeKey(const QString &key);
 
     [[nodiscard]] qsizetype count() const;
     [[nodiscard]] const PagedItem &at(qsizetype row) const;
@@ -117,6 +131,8 @@ public:
     [[nodiscard]] bool firstPageLoading() const;
     [[nodiscard]] bool firstPageLoaded() const;
     [[nodiscard]] bool firstPageFailed() const;
+    // The rows are those of the cached first page (Options::readCache) while the first page loads.
+    [[nodiscard]] bool showingCachedPage() const;
     // Why the first page's last load failed (a screen whose own first load fails with it rethrows it); null
     // unless firstPageFailed().
     [[nodiscard]] std::exception_ptr firstPageError() const;
@@ -145,17 +161,17 @@ private:
     [[nodiscard]] bool mayLoad() const;
     void load(const Cursor &cursor);
     QCoro::Task<void> fetch(PageRequest request, quint64 run, quint64 epoch);
+    QCoro::Task<void> readCacheThenLoad(quint64 run, quint64 epoch);
     void settle(const Cursor &cursor, quint64 run, std::optional<PagedPage> page, std::exception_ptr error);
     QCoro::Task<void> runRefresh();
     void cancelLoads();
-    void resetToFirstPage();
     void clearForNewSession();
     void swapInStaged();
+    // Starts the refresh a requestRefresh() held back, on the next turn of the event loop.
+    void runHeldBackRefreshSoon();
     // Works the shown rows and the status out again; appended is the cursor whose first value just came.
     void recompute(const Cursor *appended = nullptr);
-    void replaceShown(QList<PagedItem> next);
     void updateStatus();
-    void rebuildKeyIndex();
     // Completes once the load in flight for cursor has settled (at once when none runs).
     [[nodiscard]] QCoro::Task<void> settledOf(Cursor cursor);
 

@@ -1,6 +1,7 @@
 #include "viewmodels/common/screen_action_runner.h"
 
 #include "api/client/api_exception.h"
+#include "async/cancelled_error.h"
 #include "models/im/im_client_exception.h"
 #include "utils/client_error.h"
 
@@ -17,6 +18,18 @@ ScreenActionRunner::FailureHandler failureHandlerOf(ScreenActionRunner::ErrorSin
     return [onError = std::move(onError)](const ScreenActionFailure &failure) { onError(failure.message); };
 }
 
+// Whether the failure is a cancellation: the work was called off, nothing went wrong that the user should read.
+bool screenActionCancelled(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Hands a failure that arrived while the action was still current to its handler; true when the run counts as
 // having ended (successfully or with a shown failure).
 bool settleScreenAction(const QPointer<const QObject> &owner, const ScreenAction &action, std::exception_ptr failure,
@@ -24,8 +37,9 @@ bool settleScreenAction(const QPointer<const QObject> &owner, const ScreenAction
 {
     if (!failure)
         return true;
-    // A failure that arrives after the holder or the session went away shows nowhere.
-    if (!owner || !action.current())
+    // A failure that arrives after the holder or the session went away shows nowhere, and a cancelled action ends
+    // like an abandoned one.
+    if (!owner || !action.current() || screenActionCancelled(failure))
         return false;
     if (onFailure)
         onFailure(ScreenActionFailure { ScreenActionRunner::messageOf(failure, fallback), failure });

@@ -26,8 +26,8 @@ struct ScreenActionFailure final {
 // Runs a screen holder's actions one at a time. An action started while another runs, or within the guard's
 // interval after the previous start, is refused. A failure becomes the user-facing text of the error (the
 // message of an ApiException, of a chat failure or of a user-facing ClientError, else a fixed text) handed to
-// the holder's error sink; an action abandoned because the holder, the session or the holder's scope went away
-// ends silently.
+// the holder's error sink; an action abandoned because the holder, the session or the holder's scope went away,
+// and one that ends in a CancelledError, ends silently.
 class ScreenActionRunner final {
 public:
     using Body = std::function<QCoro::Task<void>(ScreenAction &action)>;
@@ -38,8 +38,8 @@ public:
         std::chrono::milliseconds interval = ActionGuard::kDefaultInterval, ActionGuard::TimeSource now = {});
     Q_DISABLE_COPY_MOVE(ScreenActionRunner)
 
-    // True when the action ran to its end (successfully or with a shown failure); false when it was refused or
-    // abandoned. fallback replaces the fixed text for failures that bring no user-facing message.
+    // True when the action ran to its end (successfully or with a shown failure); false when it was refused,
+    // abandoned or cancelled. fallback replaces the fixed text for failures that bring no user-facing message.
     QCoro::Task<bool> run(Body body, ErrorSink onError, QString fallback = {});
     // The same with the whole failure handed to onFailure.
     QCoro::Task<bool> run(Body body, FailureHandler onFailure, QString fallback = {});

@@ -18,7 +18,7 @@ struct ScreenActionSetup final {
 // The base of every screen's state holder: the screen's state S (published through StateHolder) and its
 // actions, each run through runAction(): one at a time, the holder's lifetime and the session identity checked
 // again after every wait, and a failure turned into the state's message by showActionError() (or handed to the
-// action's own failure handler). Base is the state holder underneath: StateHolder<S>, or a holder base of S
+// action's own failure handler); a cancellation (CancelledError) shows nothing. Base is the state holder underneath: StateHolder<S>, or a holder base of S
 // with loads of its own (AsyncStateHolder, the session-isolated bases).
 template<class S, class Base = StateHolder<S>> class ScreenStateHolder : public Base {
     static_assert(std::is_same_v<typename Base::State, S>, "the base must publish the screen's state");

@@ -1,6 +1,5 @@
 #include "viewmodels/messages/notification_list_paging.h"
 
-#include "async/cancelled_error.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/common/screen_action.h"
 
@@ -30,6 +29,7 @@ QCoro::Task<void> NotificationListPaging::openNextPage(PagedStore &store, Screen
 {
     auto paging = store.lastPageFailed() ? store.retryMoreSettled() : store.moreSettled();
     co_await action.wait(std::move(paging));
-    if (store.lastPageFailed())
-        throw CancelledError(QStringLiteral("a further page failed"));
+    // The page's own failure: a screen stays silent on a cancellation, and this is none.
+    if (const std::exception_ptr failure = store.lastPageError())
+        std::rethrow_exception(failure);
 }

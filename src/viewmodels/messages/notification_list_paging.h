@@ -26,7 +26,7 @@ public:
     // Remembers how the first page's last load ended, for the next observe().
     [[nodiscard]] FirstPage observe(const PagedStore &store);
     [[nodiscard]] static Footer footerOf(const PagedStore &store);
-    // The footer's press: the next page, or the failed one again; fails when that page failed.
+    // The footer's press: the next page, or the failed one again; fails with that page's own failure.
     [[nodiscard]] static QCoro::Task<void> openNextPage(PagedStore &store, ScreenAction &action);
 
     // Maps a FirstPage onto a state's own enumeration of the same three values.

@@ -1,6 +1,7 @@
 #include "viewmodels/common/screen_state_holder.h"
 
 #include "api/client/api_exception.h"
+#include "async/cancelled_error.h"
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "models/im/im_client_exception.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -177,6 +179,34 @@ TEST_F(ScreenStateHolderTest, ASessionChangeDuringAWaitAbandonsTheActionSilently
         EXPECT_FALSE(runTask(std::move(running)));
         EXPECT_EQ(holder->state(), DemoScreenState {});
         EXPECT_FALSE(holder->actionRunning());
+    }
+}
+
+TEST_F(ScreenStateHolderTest, ACancelledActionEndsSilentlyWhicheverWayItRan)
+{
+    using Start = std::function<QCoro::Task<bool>(DemoScreenHolder &, Completer<int>)>;
+    const std::pair<const char *, Start> runs[] = {
+        { "one action", [](DemoScreenHolder &h, Completer<int> remote) { return h.submit(remote); } },
+        { "side action", [](DemoScreenHolder &h, Completer<int> remote) { return h.peek(remote); } },
+        { "keyed action", [](DemoScreenHolder &h, Completer<int> remote) { return h.open(QStringLiteral("a"), remote); } },
+    };
+    for (const auto &[name, start] : runs) {
+        SCOPED_TRACE(name);
+        holder->resetActionInterval();
+        Completer<int> remote;
+        auto running = start(*holder, remote);
+        remote.fail(std::make_exception_ptr(CancelledError(QStringLiteral("called off"))));
+        EXPECT_FALSE(runTask(std::move(running)));
+        EXPECT_EQ(holder->state(), DemoScreenState {});
+        EXPECT_FALSE(holder->actionRunning());
+        EXPECT_FALSE(holder->keyedActionRunning(QStringLiteral("a")));
+        // The next failure of the same kind of run still shows.
+        holder->resetActionInterval();
+        Completer<int> failing;
+        failing.fail(std::make_exception_ptr(std::runtime_error("boom")));
+        EXPECT_TRUE(runTask(start(*holder, failing)));
+        EXPECT_FALSE(holder->state().message.isEmpty());
+        holder = std::make_unique<DemoScreenHolder>(&identity, &clock);
     }
 }
 

@@ -1,6 +1,11 @@
+#include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
 #include "api/notification/network_notification_repository.h"
+#include "async/cancelled_error.h"
 #include "async/completer.h"
+#include "stores/paging/paged_store.h"
+#include "viewmodels/common/screen_action.h"
+#include "viewmodels/messages/notification_list_paging.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/notification_center_view_model.h"
 
@@ -316,6 +321,33 @@ TEST_F(NotificationCenterViewModelTest, TheLinkedNoticeOpensInItsDetailsOrExplai
     runTask(std::move(stale));
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(details, (QList<qint64>{8}));
+}
+
+// The footer's press fails with the failed page's own error, not as a cancellation that a screen would swallow.
+TEST(NotificationListPagingTest, AFailedFurtherPageFailsWithItsOwnError)
+{
+    PagedStore::Options options;
+    options.load = [](PageRequest request) -> QCoro::Task<PagedPage> {
+        if (request.cursor)
+            throw ApiException(ApiExceptionType::server, QStringLiteral("服务器繁忙"));
+        co_return PagedPage { { PagedItem { QStringLiteral("1"), QVariant(1) } }, QStringLiteral("c2") };
+    };
+    PagedStore store(std::move(options));
+    runTask(store.reloadFirstPageSettled());
+    QObject owner;
+    for (const char *press : { "first try", "retry" }) {
+        SCOPED_TRACE(press);
+        ScreenAction action(&owner, {});
+        try {
+            runTask(NotificationListPaging::openNextPage(store, action));
+            ADD_FAILURE() << "the failed page was not reported";
+        } catch (const CancelledError &) {
+            ADD_FAILURE() << "the failed page was reported as a cancellation";
+        } catch (const ApiException &failure) {
+            EXPECT_EQ(failure.message(), QStringLiteral("服务器繁忙"));
+        }
+        EXPECT_TRUE(store.lastPageFailed());
+    }
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "stores/paging/paged_page.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+// The rows a paged store shows, one per key, with the signals a QAbstractItemModel needs for every change of them,
+// and the rows it keeps to show while its first page loads again or after that failed (the merged rows of the last
+// change in which the first page had a value). Also the merge and placement rules over pages of items.
+class PagedRows final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PagedRows(QObject *parent = nullptr);
+
+    [[nodiscard]] const QList<PagedItem> &shown() const { return m_shown; }
+    // The row of the item with this key, or -1.
+    [[nodiscard]] qsizetype indexOfKey(const QString &key) const { return m_rowOfKey.value(key, -1); }
+    [[nodiscard]] const QList<PagedItem> &kept() const { return m_kept; }
+    [[nodiscard]] QList<PagedItem> &kept() { return m_kept; }
+    void setKept(QList<PagedItem> rows) { m_kept = std::move(rows); }
+
+    // Shows next in place of the shown rows: rows appended or removed at the end and rows changed in place are
+    // signalled as such, anything else as a reset.
+    void show(QList<PagedItem> next);
+    // Appends the items of a page that came after the shown ones, those whose key is new (with latestContent a
+    // repeated key takes the latest content in its first place), to the shown and the kept rows.
+    void appendPage(const PagedPage &page, bool latestContent);
+    // Empties the shown and the kept rows.
+    void clear();
+    // Applies edit to every shown row: rows it updates are signalled, rows it removes taken out; true when a row
+    // changed.
+    bool edit(const std::function<PagedItemChange(PagedItem &)> &edit);
+    // Takes the row of key out of the shown and the kept rows.
+    void removeKey(const QString &key);
+    // Puts item at its place by before in the shown and the kept rows, in place of a row of its key.
+    void insertSorted(PagedItem item, const PagedOrdering &before);
+
+    // The items of pages in order, one per key: the first occurrence, with latestContent the latest one's content.
+    [[nodiscard]] static QList<PagedItem> merge(const QList<const PagedPage *> &pages, bool latestContent);
+    // Takes every row of the key out of items; true when one was there.
+    static bool dropKey(QList<PagedItem> &items, const QString &key);
+    // The row before which item goes, or the end.
+    [[nodiscard]] static qsizetype sortedPlace(const QList<PagedItem> &items, const PagedItem &item, const PagedOrdering &before);
+    // Puts item into the first of pages that holds a row it goes before, else at the end of the last one.
+    static void placeInPages(const QList<PagedPage *> &pages, const PagedItem &item, const PagedOrdering &before);
+
+Q_SIGNALS:
+    void itemsAboutToBeInserted(qsizetype first, qsizetype count);
+    void itemsInserted(qsizetype first, qsizetype count);
+    void itemsAboutToBeRemoved(qsizetype first, qsizetype count);
+    void itemsRemoved(qsizetype first, qsizetype count);
+    void itemsAboutToBeReset();
+    void itemsReset();
+    void itemsUpdated(qsizetype first, qsizetype last);
+
+private:
+    void rebuildKeyIndex();
+    // Takes the shown rows out, one signal per run of rows (removed is in ascending order).
+    void removeRows(const QList<qsizetype> &removed);
+
+    QList<PagedItem> m_shown;
+    QList<PagedItem> m_kept;
+    QHash<QString, qsizetype> m_rowOfKey;
+};
