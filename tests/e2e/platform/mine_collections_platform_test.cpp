@@ -59,7 +59,8 @@ protected:
                 return true;
             if (!sinceClick.isValid() || sinceClick.hasExpired(3000)) {
                 const QRect rect = list->visualRect(list->model()->index(row, 0));
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                // Near the row's top: its author line, clear of the image block and the counts.
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.center().x(), rect.top() + 20));
                 sinceClick.start();
             }
             return false;
