@@ -208,25 +208,43 @@ QImage MineCardMedia::tilePicture(const QString &address, const QSize &size) con
     ImageLoader *images = loader();
     if (!images || size.isEmpty())
         return {};
-    QImage cached = images->cached(address, size);
     const QString key = address + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
         + QString::number(size.height());
-    if (!cached.isNull() || m_asked.contains(key))
-        return cached;
+    QImage image = m_kept.value(key);
+    if (image.isNull())
+        image = images->cached(address, size);
+    if (!image.isNull() || m_asked.contains(key))
+        return image;
     m_asked.insert(key);
-    auto load = [](QPointer<ImageLoader> images, QString address, QSize size, QPointer<QWidget> target) -> QCoro::Task<void> {
+    auto load = [](QPointer<const MineCardMedia> self, QPointer<ImageLoader> images, QString address, QSize size,
+                    QString key) -> QCoro::Task<void> {
+        QImage loaded;
         try {
             auto loading = images->load(address, size);
-            co_await std::move(loading);
+            loaded = co_await std::move(loading);
         } catch (...) {
             // The placeholder stays; the next paint does not ask again.
             co_return;
         }
-        if (target)
-            target->update();
+        if (!self)
+            co_return;
+        self->keep(key, loaded);
+        if (self->m_view)
+            self->m_view->viewport()->update();
     };
-    fireAndForget(load(QPointer<ImageLoader>(images), address, size, QPointer<QWidget>(m_view ? m_view->viewport() : nullptr)));
-    return cached;
+    fireAndForget(load(QPointer<const MineCardMedia>(this), QPointer<ImageLoader>(images), address, size, key));
+    return image;
+}
+
+void MineCardMedia::keep(const QString &key, const QImage &image) const
+{
+    if (image.isNull())
+        return;
+    if (!m_kept.contains(key))
+        m_keptOrder.append(key);
+    m_kept.insert(key, image);
+    while (m_keptOrder.size() > kKeptPictures)
+        m_kept.remove(m_keptOrder.takeFirst());
 }
 
 void MineCardMedia::paintAvatar(QPainter &painter, const QRect &circle, const FeedAuthor &author) const

@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
+#include <QImage>
 #include <QSet>
 
 class ImageLoader;
@@ -60,5 +62,13 @@ private:
     QPointer<PostFeedCardMediaPool> m_pool;
     mutable QPointer<ImageLoader> m_loader;
     mutable PaintedAvatars m_avatars;
+    void keep(const QString &key, const QImage &image) const;
+
+    static constexpr int kKeptPictures = 96;
+
     mutable QSet<QString> m_asked;
+    // The tile pictures that came last, as the loader gave them: a loader without a memory of its own still
+    // draws them without asking again.
+    mutable QHash<QString, QImage> m_kept;
+    mutable QList<QString> m_keptOrder;
 };
