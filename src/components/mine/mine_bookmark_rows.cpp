@@ -93,6 +93,25 @@ bool MineBookmarkRows::applyInPlace(const QList<MineBookmarkRow> &rows)
     const auto keyOf = [](const MineBookmarkRow &row) -> QString {
         return (row.kind == MineBookmarkRow::Kind::post ? QLatin1Char('p') : QLatin1Char('u')) + row.postId();
     };
+    // The usual case, a page appended or flags changed: the old rows are where they were.
+    qsizetype common = 0;
+    const qsizetype shorter = std::min(rows.size(), m_rows.size());
+    while (common < shorter && keyOf(m_rows[common]) == keyOf(rows[common]))
+        ++common;
+    if (common == m_rows.size()) {
+        for (qsizetype i = 0; i < common; ++i) {
+            if (!(m_rows[i] == rows[i])) {
+                m_rows[i] = rows[i];
+                Q_EMIT dataChanged(index(int(i)), index(int(i)));
+            }
+        }
+        if (rows.size() > common) {
+            beginInsertRows({}, int(common), int(rows.size()) - 1);
+            m_rows.append(rows.mid(common));
+            endInsertRows();
+        }
+        return true;
+    }
     QHash<QString, qsizetype> wanted;
     for (qsizetype i = 0; i < rows.size(); ++i)
         wanted.insert(keyOf(rows[i]), i);

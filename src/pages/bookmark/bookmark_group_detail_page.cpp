@@ -223,26 +223,35 @@ void BookmarkGroupDetailPage::sync()
     const BookmarkGroupControllerState &c = m_model->controller()->state();
     const bool idle = m_model->controller()->isIdle();
     const bool unfavoriteEnabled = !c.unfavoritePostId && !c.unfavoriting;
-    QList<MineBookmarkRow> posts;
-    for (const FeedPost &post : s.posts) {
-        MineBookmarkRow row;
-        row.post = post;
-        row.selected = s.selectedPost == QString::number(post.id);
-        row.moveEnabled = idle;
-        row.unfavoriteEnabled = unfavoriteEnabled;
-        posts.append(row);
+    // A change of the chrome alone (loading more, an error) leaves the rows as they are: with thousands of
+    // bookmarks, telling them again on every such change would cost a pass over all of them.
+    const bool rowsSame = m_shownRows && s.posts.isSharedWith(m_shownRows->posts)
+        && s.unavailable.isSharedWith(m_shownRows->unavailable) && s.selectedPost == m_shownRows->selectedPost
+        && idle == m_shownRows->idle && unfavoriteEnabled == m_shownRows->unfavoriteEnabled;
+    if (!rowsSame) {
+        m_shownRows = ShownRows { s.posts, s.unavailable, s.selectedPost, idle, unfavoriteEnabled };
+        QList<MineBookmarkRow> posts;
+        posts.reserve(s.posts.size());
+        for (const FeedPost &post : s.posts) {
+            MineBookmarkRow row;
+            row.post = post;
+            row.selected = s.selectedPost == QString::number(post.id);
+            row.moveEnabled = idle;
+            row.unfavoriteEnabled = unfavoriteEnabled;
+            posts.append(row);
+        }
+        m_postRows->setRows(posts);
+        QList<MineBookmarkRow> unavailable;
+        for (const UnavailableBookmark &item : s.unavailable) {
+            MineBookmarkRow row;
+            row.kind = MineBookmarkRow::Kind::unavailable;
+            row.item = item;
+            row.moveEnabled = idle;
+            row.unfavoriteEnabled = unfavoriteEnabled;
+            unavailable.append(row);
+        }
+        m_unavailableRows->setRows(unavailable);
     }
-    m_postRows->setRows(posts);
-    QList<MineBookmarkRow> unavailable;
-    for (const UnavailableBookmark &item : s.unavailable) {
-        MineBookmarkRow row;
-        row.kind = MineBookmarkRow::Kind::unavailable;
-        row.item = item;
-        row.moveEnabled = idle;
-        row.unfavoriteEnabled = unfavoriteEnabled;
-        unavailable.append(row);
-    }
-    m_unavailableRows->setRows(unavailable);
 
     // The kept list of unavailable bookmarks leaves the old footer before that goes.
     m_unavailableList->hide();

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class BookmarkGroupDetailViewModel;
 class MineBookmarkRows;
@@ -67,4 +68,13 @@ private:
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_footer;
     bool m_syncQueued = false;
+    // What the rows were last told from.
+    struct ShownRows {
+        QList<FeedPost> posts;
+        QList<UnavailableBookmark> unavailable;
+        std::optional<QString> selectedPost;
+        bool idle = false;
+        bool unfavoriteEnabled = false;
+    };
+    std::optional<ShownRows> m_shownRows;
 };
