@@ -256,6 +256,11 @@ void MinePostCardDelegate::setActions(PostListActions *actions)
     m_actions = actions;
 }
 
+PostListActions *MinePostCardDelegate::actions() const
+{
+    return m_actions;
+}
+
 QString MinePostCardDelegate::summary(const FeedPost &post)
 {
     static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]\\s*"));

@@ -33,7 +33,7 @@ public:
     // the fetched counts, a comment click opens the post); neither is owned.
     void setMedia(MineCardMedia *media);
     void setActions(PostListActions *actions);
-    [[nodiscard]] PostListActions *actions() const { return m_actions; }
+    [[nodiscard]] PostListActions *actions() const;
     [[nodiscard]] Hit hitAt(const QRect &row, const FeedPost &post, const QPoint &point) const;
 
     // The content, else the preview, trimmed, with every run of blanks holding a line break made one space.
