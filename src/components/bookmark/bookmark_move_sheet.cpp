@@ -52,7 +52,6 @@ BookmarkMoveSheet::BookmarkMoveSheet(QWidget *anchor, std::shared_ptr<BookmarkMo
 {
     setObjectName(QStringLiteral("bookmark-move-sheet"));
     // The barrier is the back gesture here: it may have to ask first.
-    setBarrierDismissible(false);
     setContent(buildContent());
     connect(m_model.get(), &BookmarkMoveSheetViewModel::changed, this, &BookmarkMoveSheet::render);
     connect(m_model.get(), &BookmarkMoveSheetViewModel::closeRequested, this, [this] { finish(std::nullopt); });
@@ -306,53 +305,18 @@ QCoro::Task<void> BookmarkMoveSheet::runMove()
         self->closeConfirmed();
 }
 
-void BookmarkMoveSheet::leave()
+bool BookmarkMoveSheet::leaveNeedsConfirmation() const
 {
-    fireAndForget(runLeave());
+    return !m_model->canPop();
 }
 
-QCoro::Task<void> BookmarkMoveSheet::runLeave()
+QCoro::Task<bool> BookmarkMoveSheet::confirmLeave()
 {
-    if (m_leaving)
-        co_return;
-    m_leaving = true;
-    QPointer<BookmarkMoveSheet> self(this);
-    bool confirmed = true;
-    if (m_model->needsLeaveConfirmation()) {
-        auto asking = confirmDiscardBookmarkDraft(this, true);
-        confirmed = co_await std::move(asking);
-    }
-    if (!self)
-        co_return;
-    m_leaving = false;
-    if (confirmed && !isFinished()) {
-        m_model->allowPop();
-        finish(std::nullopt);
-    }
+    auto asking = confirmDiscardBookmarkDraft(this, true);
+    co_return co_await std::move(asking);
 }
 
-void BookmarkMoveSheet::keyPressEvent(QKeyEvent *event)
+void BookmarkMoveSheet::aboutToLeave()
 {
-    if (event->key() == Qt::Key_Escape) {
-        leave();
-        event->accept();
-        return;
-    }
-    NuvoBottomSheet::keyPressEvent(event);
-}
-
-void BookmarkMoveSheet::mousePressEvent(QMouseEvent *event)
-{
-    if (!contentRect().contains(event->position().toPoint())) {
-        // The back gesture: closes at once unless a command is unsettled, which asks first.
-        if (m_model->canPop()) {
-            m_model->allowPop();
-            finish(std::nullopt);
-        } else {
-            leave();
-        }
-        event->accept();
-        return;
-    }
-    NuvoBottomSheet::mousePressEvent(event);
+    m_model->allowPop();
 }

@@ -43,12 +43,11 @@ public:
     // Every visible label text, top to bottom (for tests and accessibility checks).
     [[nodiscard]] QStringList visibleTexts() const;
 
-    // What the back gesture, Escape and "取消" do.
-    void leave();
-
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    // An unsettled command asks "离开结果核对？" before the sheet closes.
+    [[nodiscard]] bool leaveNeedsConfirmation() const override;
+    [[nodiscard]] QCoro::Task<bool> confirmLeave() override;
+    void aboutToLeave() override;
     // The scroll area reports a capped size hint: the sheet grows with its content up to its height limit.
     void layoutContent() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -59,13 +58,11 @@ private:
     void renderRows(const BookmarkMoveSheetView &view);
     void pressMain();
     void closeConfirmed();
-    QCoro::Task<void> runLeave();
     QCoro::Task<void> runMove();
 
     std::shared_ptr<BookmarkMoveSheetViewModel> m_model;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;
-    bool m_leaving = false;
     QLabel *m_title = nullptr;
     QLabel *m_added = nullptr;
     QLabel *m_disabled = nullptr;

@@ -39,7 +39,6 @@ BookmarkNameEditor::BookmarkNameEditor(QWidget *anchor, std::shared_ptr<Bookmark
     , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("bookmark-name-editor"));
-    setBarrierDismissible(false);
     setContent(buildContent());
     connect(m_model.get(), &BookmarkNameEditorViewModel::changed, this, &BookmarkNameEditor::render);
     connect(m_model.get(), &BookmarkNameEditorViewModel::closeRequested, this, [this] {
@@ -144,52 +143,20 @@ QCoro::Task<void> BookmarkNameEditor::runSave()
         self->closeConfirmed();
 }
 
-void BookmarkNameEditor::leave()
+bool BookmarkNameEditor::leaveNeedsConfirmation() const
 {
-    fireAndForget(runLeave());
+    return !m_model->canClose();
 }
 
-QCoro::Task<void> BookmarkNameEditor::runLeave()
+QCoro::Task<bool> BookmarkNameEditor::confirmLeave()
 {
-    if (!m_model->beginLeave())
-        co_return;
-    QPointer<BookmarkNameEditor> self(this);
-    const std::shared_ptr<BookmarkNameEditorViewModel> model = m_model;
-    bool confirmed = true;
-    if (model->needsLeaveConfirmation()) {
-        auto asking = confirmDiscardBookmarkDraft(this, model->hasPendingCommand(), QStringLiteral("名称"));
-        confirmed = co_await std::move(asking);
-    }
-    model->finishLeave();
-    if (self && confirmed && !isFinished()) {
-        model->allowLeave();
-        finish(std::nullopt);
-    }
+    auto asking = confirmDiscardBookmarkDraft(this, m_model->hasPendingCommand(), QStringLiteral("名称"));
+    co_return co_await std::move(asking);
 }
 
-void BookmarkNameEditor::keyPressEvent(QKeyEvent *event)
+void BookmarkNameEditor::aboutToLeave()
 {
-    if (event->key() == Qt::Key_Escape) {
-        leave();
-        event->accept();
-        return;
-    }
-    NuvoBottomSheet::keyPressEvent(event);
-}
-
-void BookmarkNameEditor::mousePressEvent(QMouseEvent *event)
-{
-    if (!contentRect().contains(event->position().toPoint())) {
-        if (m_model->canClose()) {
-            m_model->allowLeave();
-            finish(std::nullopt);
-        } else {
-            leave();
-        }
-        event->accept();
-        return;
-    }
-    NuvoBottomSheet::mousePressEvent(event);
+    m_model->allowLeave();
 }
 
 QCoro::Task<void> showBookmarkNameEditor(QWidget *context, std::shared_ptr<BookmarkNameEditorViewModel> model)

@@ -27,18 +27,18 @@ public:
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
     [[nodiscard]] QLabel *counterLabel() const { return m_counter; }
-    void leave();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    // Unsaved text or an unsettled command asks "放弃未保存的名称？" (or "离开结果核对？") first.
+    [[nodiscard]] bool leaveNeedsConfirmation() const override;
+    [[nodiscard]] QCoro::Task<bool> confirmLeave() override;
+    void aboutToLeave() override;
 
 private:
     QWidget *buildContent();
     void render();
     void closeConfirmed();
     QCoro::Task<void> runSave();
-    QCoro::Task<void> runLeave();
 
     std::shared_ptr<BookmarkNameEditorViewModel> m_model;
     QLabel *m_title = nullptr;

@@ -1,5 +1,6 @@
 #include "components/mine/mine_bookmark_rows.h"
 
+#include "components/mine/mine_card_media.h"
 #include "components/mine/mine_collection_style.h"
 #include "components/mine/mine_collection_text.h"
 #include "components/post/post_feed_card_layout.h"
@@ -10,7 +11,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <QHash>
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -19,6 +23,7 @@ struct BookmarkTileMetrics final {
     int gap = 12; // between cards
     int radius = 12;
     int lineGap = 4;
+    int mediaGap = 10; // above and below a post's image block
     int actionHeight = 30;
     int actionGap = 8;
     int actionPadding = 6;
@@ -48,9 +53,9 @@ int bookmarkTileLine(const NuvoTextStyle &style)
 }
 
 // The card inside the row: the gap below it belongs to the row.
-QRect bookmarkTileCard(const QRect &row)
+QRect bookmarkTileCard(const QRect &row, int inset)
 {
-    return row.adjusted(0, 0, 0, -BookmarkTileMetrics::standard().gap);
+    return row.adjusted(inset, 0, -inset, -BookmarkTileMetrics::standard().gap);
 }
 
 QStringList bookmarkTileLines(const MineBookmarkRow &row, int width)
@@ -76,23 +81,83 @@ MineBookmarkRows::MineBookmarkRows(QObject *parent)
 
 void MineBookmarkRows::setRows(const QList<MineBookmarkRow> &rows)
 {
-    if (rows.size() == m_rows.size()) {
-        bool sameKeys = true;
-        for (qsizetype i = 0; sameKeys && i < rows.size(); ++i)
-            sameKeys = rows[i].kind == m_rows[i].kind && rows[i].postId() == m_rows[i].postId();
-        if (sameKeys) {
-            for (qsizetype i = 0; i < rows.size(); ++i) {
-                if (rows[i] == m_rows[i])
-                    continue;
-                m_rows[i] = rows[i];
-                Q_EMIT dataChanged(index(int(i)), index(int(i)));
-            }
-            return;
-        }
-    }
+    if (applyInPlace(rows))
+        return;
     beginResetModel();
     m_rows = rows;
     endResetModel();
+}
+
+bool MineBookmarkRows::applyInPlace(const QList<MineBookmarkRow> &rows)
+{
+    const auto keyOf = [](const MineBookmarkRow &row) -> QString {
+        return (row.kind == MineBookmarkRow::Kind::post ? QLatin1Char('p') : QLatin1Char('u')) + row.postId();
+    };
+    // The usual case, a page appended or flags changed: the old rows are where they were.
+    qsizetype common = 0;
+    const qsizetype shorter = std::min(rows.size(), m_rows.size());
+    while (common < shorter && keyOf(m_rows[common]) == keyOf(rows[common]))
+        ++common;
+    if (common == m_rows.size()) {
+        for (qsizetype i = 0; i < common; ++i) {
+            if (!(m_rows[i] == rows[i])) {
+                m_rows[i] = rows[i];
+                Q_EMIT dataChanged(index(int(i)), index(int(i)));
+            }
+        }
+        if (rows.size() > common) {
+            beginInsertRows({}, int(common), int(rows.size()) - 1);
+            m_rows.append(rows.mid(common));
+            endInsertRows();
+        }
+        return true;
+    }
+    QHash<QString, qsizetype> wanted;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        wanted.insert(keyOf(rows[i]), i);
+    // The rows kept must stay in their order; a row listed twice or moved is a new order.
+    if (wanted.size() != rows.size())
+        return false;
+    qsizetype last = -1;
+    for (const MineBookmarkRow &row : std::as_const(m_rows)) {
+        const auto found = wanted.constFind(keyOf(row));
+        if (found == wanted.constEnd())
+            continue;
+        if (*found < last)
+            return false;
+        last = *found;
+    }
+    // Rows gone, from the end so the indexes before stay right.
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
+        if (wanted.contains(keyOf(m_rows[i])))
+            continue;
+        qsizetype first = i;
+        while (first > 0 && !wanted.contains(keyOf(m_rows[first - 1])))
+            --first;
+        beginRemoveRows({}, int(first), int(i));
+        m_rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first;
+    }
+    // Then the new rows in their places, and the kept ones that changed.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i < m_rows.size() && keyOf(m_rows[i]) == keyOf(rows[i])) {
+            if (!(m_rows[i] == rows[i])) {
+                m_rows[i] = rows[i];
+                Q_EMIT dataChanged(index(int(i)), index(int(i)));
+            }
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < rows.size() && (i >= m_rows.size() || keyOf(m_rows[i]) != keyOf(rows[end])))
+            ++end;
+        beginInsertRows({}, int(i), int(end) - 1);
+        for (qsizetype j = i; j < end; ++j)
+            m_rows.insert(j, rows[j]);
+        endInsertRows();
+        i = end - 1;
+    }
+    return true;
 }
 
 int MineBookmarkRows::rowCount(const QModelIndex &parent) const
@@ -128,7 +193,28 @@ QString MineBookmarkRowDelegate::headline(const FeedPost &post)
     return Text::trim(post.contentPreview);
 }
 
-QList<MineBookmarkRowDelegate::Hit> MineBookmarkRowDelegate::actions(const QRect &row, const MineBookmarkRow &content)
+void MineBookmarkRowDelegate::setMedia(MineCardMedia *media)
+{
+    m_media = media;
+}
+
+QRect MineBookmarkRowDelegate::mediaRect(const QRect &row, const MineBookmarkRow &content) const
+{
+    if (!m_media || content.kind != MineBookmarkRow::Kind::post)
+        return {};
+    const BookmarkTileMetrics &m = BookmarkTileMetrics::standard();
+    const QRect card = bookmarkTileCard(row, m_inset);
+    const int width = std::max(0, card.width() - 2 * m.padding);
+    const int height = m_media->height(MineCardMedia::contentOf(content.post, std::numeric_limits<qreal>::infinity()), width);
+    if (height <= 0)
+        return {};
+    const int lines = int(bookmarkTileLines(content, width).size());
+    const int top = card.top() + m.padding + lines * bookmarkTileLine(m.headline) + m.lineGap + bookmarkTileLine(m.meta)
+        + m.mediaGap;
+    return QRect(card.left() + m.padding, top, width, height);
+}
+
+QList<MineBookmarkRowDelegate::Hit> MineBookmarkRowDelegate::actions(const QRect &row, const MineBookmarkRow &content) const
 {
     const BookmarkTileMetrics &m = BookmarkTileMetrics::standard();
     QList<Hit> hits;
@@ -147,10 +233,12 @@ QList<MineBookmarkRowDelegate::Hit> MineBookmarkRowDelegate::actions(const QRect
         hits.append({ MineBookmarkAction::unfavorite, QStringLiteral("取消收藏"), {}, content.unfavoriteEnabled });
     }
     // Under the text, side by side, wrapping onto another line when the card is too narrow.
-    const QRect card = bookmarkTileCard(row);
+    const QRect card = bookmarkTileCard(row, m_inset);
     const int lines = int(bookmarkTileLines(content, card.width() - 2 * m.padding).size());
     int top = card.top() + m.padding + lines * bookmarkTileLine(m.headline) + m.lineGap + bookmarkTileLine(m.meta)
         + m.lineGap;
+    if (const QRect media = mediaRect(row, content); !media.isEmpty())
+        top = media.bottom() + 1 + m.mediaGap - m.lineGap;
     const int start = card.left() + m.padding - m.actionPadding;
     const int right = card.right() - m.padding + m.actionPadding;
     int left = start;
@@ -187,7 +275,7 @@ void MineBookmarkRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     const MineBookmarkRow row = value.value<MineBookmarkRow>();
     const BookmarkTileMetrics &m = BookmarkTileMetrics::standard();
     const MineCollectionStyle &s = MineCollectionStyle::standard();
-    const QRect card = bookmarkTileCard(option.rect);
+    const QRect card = bookmarkTileCard(option.rect, m_inset);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(row.selected ? s.accent : s.divider, 1));
@@ -214,6 +302,8 @@ void MineBookmarkRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->setPen(m.meta.color);
     painter->drawText(QRect(left, y, width, bookmarkTileLine(m.meta)), Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetrics(m.meta.font).elidedText(meta, Qt::ElideRight, width));
+    if (const QRect media = mediaRect(option.rect, row); !media.isEmpty())
+        m_media->paint(*painter, MineCardMedia::contentOf(row.post, std::numeric_limits<qreal>::infinity()), index, media);
 
     painter->setFont(m.action.font);
     for (const Hit &hit : actions(option.rect, row)) {
@@ -231,7 +321,7 @@ bool MineBookmarkRowDelegate::editorEvent(
         return false;
     const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
     const QVariant value = index.data(MineBookmarkRows::RowRole);
-    if (!bookmarkTileValid(value) || !bookmarkTileCard(option.rect).contains(point))
+    if (!bookmarkTileValid(value) || !bookmarkTileCard(option.rect, m_inset).contains(point))
         return false;
     const MineBookmarkRow row = value.value<MineBookmarkRow>();
     for (const Hit &hit : actions(option.rect, row)) {
@@ -241,6 +331,9 @@ bool MineBookmarkRowDelegate::editorEvent(
             return true;
         }
     }
+    if (const QRect media = mediaRect(option.rect, row); media.contains(point) && m_media
+        && m_media->activate(MineCardMedia::contentOf(row.post, std::numeric_limits<qreal>::infinity()), media, point))
+        return true;
     if (row.kind == MineBookmarkRow::Kind::post)
         Q_EMIT activated(row.postId(), MineBookmarkAction::open);
     return true;

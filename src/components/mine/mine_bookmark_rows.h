@@ -4,6 +4,7 @@
 #include "api/feed/feed_post.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -25,7 +26,9 @@ struct MineBookmarkRow final {
     friend bool operator==(const MineBookmarkRow &, const MineBookmarkRow &) = default;
 };
 
-// The rows of one bookmark list, in order; rows that stay the same repaint in place.
+// The rows of one bookmark list, in order. A new list is told to the view as the rows it removes, inserts and
+// changes (a page appended, a bookmark gone, a flag flipped), so the view keeps its place; only a new order
+// resets it.
 class MineBookmarkRows final : public QAbstractListModel {
     Q_OBJECT
 
@@ -41,14 +44,18 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
+    [[nodiscard]] bool applyInPlace(const QList<MineBookmarkRow> &rows);
+
     QList<MineBookmarkRow> m_rows;
 };
 
+class MineCardMedia;
+
 // Paints the bookmark rows as white cards: a post shows its title (else its content or preview, two lines, bold),
-// the author and the relative time, then "整理收藏" (for the selected post "当前操作：" and its title) and, when
+// the author and the relative time, its image block (full width), then "整理收藏" (for the selected post "当前操作：" and its title) and, when
 // selected, "移动到分组" and "取消收藏"; a bookmark that can no longer be shown says so and offers "移出分组，保留收藏"
 // (when it is in a group) and "取消收藏". Disabled actions are drawn grey and do nothing. A click on an action
-// signals it; anywhere else on a post card opens the post.
+// signals it; a click on a tile opens the album; anywhere else on a post card opens the post.
 class MineBookmarkRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -65,8 +72,12 @@ public:
 
     // The title, else the content, else the preview.
     [[nodiscard]] static QString headline(const FeedPost &post);
+    // The image blocks of the posts (none: no block is shown); not owned.
+    void setMedia(MineCardMedia *media);
+    // The room left and right of each card in its row (a list centring its column in a wide window).
+    void setInset(int inset) { m_inset = inset; }
     // The action links of the row laid out in the row's rectangle.
-    [[nodiscard]] static QList<Hit> actions(const QRect &row, const MineBookmarkRow &content);
+    [[nodiscard]] QList<Hit> actions(const QRect &row, const MineBookmarkRow &content) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -77,5 +88,10 @@ Q_SIGNALS:
     void activated(const QString &postId, MineBookmarkAction action);
 
 private:
+    // The image block of a post row in the row's rectangle (empty without one).
+    [[nodiscard]] QRect mediaRect(const QRect &row, const MineBookmarkRow &content) const;
+
     Now m_now;
+    QPointer<MineCardMedia> m_media;
+    int m_inset = 0;
 };

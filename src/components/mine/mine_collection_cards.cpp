@@ -1,12 +1,17 @@
 #include "components/mine/mine_collection_cards.h"
 
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_icons.h"
+#include "components/mine/mine_card_media.h"
 #include "components/mine/mine_collection_style.h"
 #include "components/mine/mine_collection_text.h"
 #include "components/mine/paged_collection_model.h"
 #include "components/post/post_feed_card_layout.h"
+#include "components/post/post_feed_card_style.h"
 #include "constants/theme/nuvo_color_tokens.h"
 #include "constants/theme/nuvo_theme.h"
 #include "utils/text.h"
+#include "viewmodels/post/post_list_actions.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +28,10 @@ struct MineCardMetrics final {
     int radius = 12;
     int postAvatar = 36;
     int lineGap = 6;
+    int mediaGap = 10; // above a post's image block
+    int postSingleImage = 240; // widest lone image of a post card
+    int actionRowHeight = 32;
+    int actionGap = 4; // between the like and comment cells
     int creatorRowHeight = 84;
     int creatorAvatar = 56;
     int buttonHeight = 30;
@@ -134,37 +143,97 @@ bool mineCardIsRelease(QEvent *event)
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
 }
 
-// What a post card shows, laid out at one width.
-struct MinePostCardLines final {
+// Where everything on a post card sits in a row of one width (row coordinates from the row's top-left corner).
+struct MinePostCardLayout final {
+    QRect avatar;
+    QRect name;
+    QRect time;
+    QRect pill;
+    QString pillText;
     QStringList title;
+    int titleTop = 0;
     QStringList summary;
-    QString community;
+    int summaryTop = 0;
+    QRect media;
+    QRect like;
+    QRect comment;
+    QRect community;
+    QString communityText;
     int height = 0;
 };
 
-MinePostCardLines minePostCardLines(const FeedPost &post, int rowWidth)
+// The width of a like or comment cell: icon, gap, count and the padding at both sides.
+int minePostCardActionWidth(const QString &count)
+{
+    const PostFeedCardStyle &a = PostFeedCardStyle::standard();
+    return a.actionIconSize + a.actionIconGap + QFontMetrics(a.actionCount.font).horizontalAdvance(count)
+        + 2 * a.actionPadding;
+}
+
+MinePostCardLayout minePostCardLayout(
+    const FeedPost &post, const FeedPost &shown, const MineCardMedia *media, int rowWidth)
 {
     const MineCardMetrics &m = MineCardMetrics::standard();
+    const PostFeedCardStyle &a = PostFeedCardStyle::standard();
+    const int left = m.margin;
     const int width = std::max(0, rowWidth - 2 * m.margin);
-    MinePostCardLines lines;
+    const int right = left + width;
+    MinePostCardLayout l;
+    int y = m.margin;
+    l.avatar = QRect(left, y, m.postAvatar, m.postAvatar);
+    l.pillText = MineCollectionText::postTypeLabel(post.postType);
+    const int pillWidth = mineCardPillWidth(l.pillText);
+    l.pill = QRect(right - pillWidth, y, pillWidth, m.postAvatar);
+    const int textLeft = l.avatar.right() + 1 + 10;
+    const int textWidth = std::max(0, right - (pillWidth > 0 ? pillWidth + 8 : 0) - textLeft);
+    l.name = QRect(textLeft, y, textWidth, m.postAvatar / 2);
+    l.time = QRect(textLeft, y + m.postAvatar / 2, textWidth, m.postAvatar / 2);
+    y += m.postAvatar;
+
     const QString title = Text::trim(post.title);
-    if (!title.isEmpty())
-        lines.title = PostFeedCardLayout::elidedLines(title, m.title.font, width, 2);
+    if (!title.isEmpty()) {
+        y += m.lineGap;
+        l.title = PostFeedCardLayout::elidedLines(title, m.title.font, width, 2);
+        l.titleTop = y;
+        y += int(l.title.size()) * mineCardLineHeight(m.title);
+    }
     const QString summary = MinePostCardDelegate::summary(post);
-    if (!summary.isEmpty())
-        lines.summary = PostFeedCardLayout::elidedLines(summary, m.body.font, width, 3);
-    if (post.community && post.community->id > 0)
-        lines.community = QStringLiteral("来自 ") + post.community->name;
-    int height = m.margin + m.postAvatar;
-    if (!lines.title.isEmpty())
-        height += m.lineGap + int(lines.title.size()) * mineCardLineHeight(m.title);
-    if (!lines.summary.isEmpty())
-        height += m.lineGap + int(lines.summary.size()) * mineCardLineHeight(m.body);
-    height += m.lineGap + mineCardLineHeight(m.meta);
-    if (!lines.community.isEmpty())
-        height += m.lineGap / 2 + mineCardLineHeight(m.meta);
-    lines.height = height + m.margin;
-    return lines;
+    if (!summary.isEmpty()) {
+        y += m.lineGap;
+        l.summary = PostFeedCardLayout::elidedLines(summary, m.body.font, width, 3);
+        l.summaryTop = y;
+        y += int(l.summary.size()) * mineCardLineHeight(m.body);
+    }
+    if (media) {
+        const int mediaHeight = media->height(MineCardMedia::contentOf(post, m.postSingleImage), width);
+        if (mediaHeight > 0) {
+            y += m.mediaGap;
+            l.media = QRect(left, y, width, mediaHeight);
+            y += mediaHeight;
+        }
+    }
+
+    // Like and comment side by side from the left, "来自 <community>" after them, or under them when the line is
+    // too short for both.
+    y += m.lineGap;
+    const int actionHeight = m.actionRowHeight;
+    l.like = QRect(left - a.actionPadding, y, minePostCardActionWidth(PostListActions::countText(shown.likeCount)), actionHeight);
+    l.comment = QRect(l.like.right() + 1 + m.actionGap, y,
+        minePostCardActionWidth(PostListActions::countText(shown.commentCount)), actionHeight);
+    y += actionHeight;
+    if (post.community && post.community->id > 0) {
+        l.communityText = QStringLiteral("来自 ") + post.community->name;
+        const int needed = mineCardTextWidth(m.meta.font, l.communityText);
+        const int besideLeft = l.comment.right() + 1 + m.actionGap;
+        if (besideLeft + needed <= right) {
+            l.community = QRect(right - needed, l.like.top(), needed, actionHeight);
+        } else {
+            l.community = QRect(left, y, width, mineCardLineHeight(m.meta));
+            y += l.community.height();
+        }
+    }
+    l.height = y + m.margin;
+    return l;
 }
 
 } // namespace
@@ -177,6 +246,21 @@ MinePostCardDelegate::MinePostCardDelegate(Now now, QObject *parent)
 {
 }
 
+void MinePostCardDelegate::setMedia(MineCardMedia *media)
+{
+    m_media = media;
+}
+
+void MinePostCardDelegate::setActions(PostListActions *actions)
+{
+    m_actions = actions;
+}
+
+PostListActions *MinePostCardDelegate::actions() const
+{
+    return m_actions;
+}
+
 QString MinePostCardDelegate::summary(const FeedPost &post)
 {
     static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]\\s*"));
@@ -184,12 +268,33 @@ QString MinePostCardDelegate::summary(const FeedPost &post)
     return Text::trim(Text::trim(content).replace(breaks, QStringLiteral(" ")));
 }
 
+FeedPost MinePostCardDelegate::shown(const FeedPost &post) const
+{
+    return m_actions ? m_actions->shown(post) : post;
+}
+
+MinePostCardDelegate::Hit MinePostCardDelegate::hitAt(const QRect &row, const FeedPost &post, const QPoint &point) const
+{
+    if (!row.contains(point))
+        return Hit::none;
+    const MinePostCardLayout l = minePostCardLayout(post, shown(post), m_media, row.width());
+    const QPoint p = point - row.topLeft();
+    if (l.like.contains(p))
+        return Hit::like;
+    if (l.comment.contains(p))
+        return Hit::comment;
+    if (l.media.contains(p))
+        return Hit::media;
+    return Hit::card;
+}
+
 QSize MinePostCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariant item = index.data(PagedCollectionModel::ItemRole);
     if (item.metaType() != QMetaType::fromType<FeedPost>())
         return { option.rect.width(), 0 };
-    return { option.rect.width(), minePostCardLines(item.value<FeedPost>(), option.rect.width()).height };
+    const FeedPost post = item.value<FeedPost>();
+    return { option.rect.width(), minePostCardLayout(post, shown(post), m_media, option.rect.width()).height };
 }
 
 void MinePostCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -198,61 +303,77 @@ void MinePostCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (item.metaType() != QMetaType::fromType<FeedPost>() || option.rect.isEmpty())
         return;
     const FeedPost post = item.value<FeedPost>();
+    const FeedPost current = shown(post);
     const MineCardMetrics &m = MineCardMetrics::standard();
     const MineCollectionStyle &s = MineCollectionStyle::standard();
+    const PostFeedCardStyle &a = PostFeedCardStyle::standard();
     const QRect row = option.rect;
-    const MinePostCardLines lines = minePostCardLines(post, row.width());
+    const MinePostCardLayout l = minePostCardLayout(post, current, m_media, row.width());
+    const QPoint origin = row.topLeft();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     mineCardPaintFrame(*painter, row);
 
-    const int left = row.left() + m.margin;
-    const int right = row.right() - m.margin;
-    int y = row.top() + m.margin;
-    const QRectF avatar(left, y, m.postAvatar, m.postAvatar);
-    mineCardPaintLetter(*painter, avatar, post.author.displayName, true);
-    const QString pill = MineCollectionText::postTypeLabel(post.postType);
-    const int pillWidth = mineCardPillWidth(pill);
-    mineCardPaintPill(*painter, QPoint(right - pillWidth + 1, int(avatar.center().y())), pill);
-    const int textLeft = int(avatar.right()) + 10;
-    const int textWidth = std::max(0, right - pillWidth - 8 - textLeft);
+    const QRect avatar = l.avatar.translated(origin);
+    if (m_media)
+        m_media->paintAvatar(*painter, avatar, post.author);
+    else
+        mineCardPaintLetter(*painter, QRectF(avatar), post.author.displayName, true);
+    mineCardPaintPill(*painter, QPoint(l.pill.left() + origin.x(), l.pill.center().y() + origin.y()), l.pillText);
     painter->setFont(m.name.font);
     painter->setPen(m.name.color);
-    painter->drawText(QRect(textLeft, y, textWidth, m.postAvatar / 2), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(m.name.font).elidedText(post.author.displayName, Qt::ElideRight, textWidth));
+    painter->drawText(l.name.translated(origin), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(m.name.font).elidedText(post.author.displayName, Qt::ElideRight, l.name.width()));
     painter->setFont(m.meta.font);
     painter->setPen(m.meta.color);
-    painter->drawText(QRect(textLeft, y + m.postAvatar / 2, textWidth, m.postAvatar / 2),
-        Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(l.time.translated(origin), Qt::AlignLeft | Qt::AlignVCenter,
         MineCollectionText::timeLabel(post.publishedAt, m_now ? m_now() : Instant::fromDateTime(QDateTime::currentDateTimeUtc())));
-    y += m.postAvatar;
 
-    const auto paintLines = [&](const QStringList &texts, const NuvoTextStyle &style) {
-        if (texts.isEmpty())
-            return;
-        y += m.lineGap;
+    const auto paintLines = [&](const QStringList &texts, int top, const NuvoTextStyle &style) {
         painter->setFont(style.font);
         painter->setPen(style.color);
         const int height = mineCardLineHeight(style);
+        int y = top + origin.y();
         for (const QString &line : texts) {
-            painter->drawText(QRect(left, y, right - left, height), Qt::AlignLeft | Qt::AlignVCenter, line);
+            painter->drawText(QRect(origin.x() + m.margin, y, row.width() - 2 * m.margin, height),
+                Qt::AlignLeft | Qt::AlignVCenter, line);
             y += height;
         }
     };
-    paintLines(lines.title, m.title);
-    paintLines(lines.summary, m.body);
-    y += m.lineGap;
-    painter->setFont(m.meta.font);
-    painter->setPen(m.meta.color);
-    const int metaHeight = mineCardLineHeight(m.meta);
-    painter->drawText(QRect(left, y, right - left, metaHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("赞 %1  ·  评论 %2").arg(post.likeCount).arg(post.commentCount));
-    y += metaHeight;
-    if (!lines.community.isEmpty()) {
-        y += m.lineGap / 2;
+    paintLines(l.title, l.titleTop, m.title);
+    paintLines(l.summary, l.summaryTop, m.body);
+    if (m_media && !l.media.isEmpty())
+        m_media->paint(*painter, MineCardMedia::contentOf(post, m.postSingleImage), index, l.media.translated(origin));
+
+    const bool pending = m_actions && m_actions->isLikePending(post.id);
+    const auto paintAction = [&](const QRect &cell, NuvoIconShape icon, bool active, bool busy, const QString &count) {
+        const QRectF iconBox(cell.left() + a.actionPadding, cell.top() + (cell.height() - a.actionIconSize) / 2.0,
+            a.actionIconSize, a.actionIconSize);
+        if (busy) {
+            QPen pen(a.actionIdle, a.actionSpinnerStroke);
+            pen.setCapStyle(Qt::RoundCap);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            const int start = int((QDateTime::currentMSecsSinceEpoch() / 4) % 360);
+            painter->drawArc(iconBox.adjusted(1, 1, -1, -1), -start * 16, 270 * 16);
+        } else {
+            NuvoIcons::paint(*painter, icon, iconBox, active ? a.actionActive : a.actionIdle);
+        }
+        painter->setFont(a.actionCount.font);
+        painter->setPen(a.actionCount.color);
+        painter->drawText(QRect(int(iconBox.right()) + a.actionIconGap, cell.top(),
+                              cell.right() - int(iconBox.right()) - a.actionIconGap, cell.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, count);
+    };
+    paintAction(l.like.translated(origin), current.isLiked ? NuvoIconShape::HeartFilled : NuvoIconShape::Heart,
+        current.isLiked, pending, PostListActions::countText(current.likeCount));
+    paintAction(l.comment.translated(origin), NuvoIconShape::ChatBubble, false, false,
+        PostListActions::countText(current.commentCount));
+    if (!l.communityText.isEmpty()) {
+        painter->setFont(m.meta.font);
         painter->setPen(s.accent);
-        painter->drawText(QRect(left, y, right - left, metaHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(m.meta.font).elidedText(lines.community, Qt::ElideRight, right - left));
+        painter->drawText(l.community.translated(origin), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(m.meta.font).elidedText(l.communityText, Qt::ElideRight, l.community.width()));
     }
     painter->restore();
 }
@@ -260,12 +381,39 @@ void MinePostCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 bool MinePostCardDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (!mineCardIsRelease(event) || !option.rect.contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+    if (!mineCardIsRelease(event))
         return false;
+    const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
     const QVariant item = index.data(PagedCollectionModel::ItemRole);
     if (item.metaType() != QMetaType::fromType<FeedPost>())
         return false;
-    Q_EMIT rowClicked(item.value<FeedPost>().id);
+    const FeedPost post = item.value<FeedPost>();
+    switch (hitAt(option.rect, post, point)) {
+    case Hit::none:
+        return false;
+    case Hit::like:
+        if (m_actions)
+            fireAndForget(m_actions->toggleLike(post));
+        return true;
+    case Hit::comment:
+        if (m_actions)
+            fireAndForget(m_actions->openComments(post.id));
+        else
+            Q_EMIT rowClicked(post.id);
+        return true;
+    case Hit::media: {
+        const MinePostCardLayout l = minePostCardLayout(post, shown(post), m_media, option.rect.width());
+        const MineCardMetrics &m = MineCardMetrics::standard();
+        if (m_media
+            && m_media->activate(MineCardMedia::contentOf(post, m.postSingleImage), l.media.translated(option.rect.topLeft()), point))
+            return true;
+        Q_EMIT rowClicked(post.id);
+        return true;
+    }
+    case Hit::card:
+        Q_EMIT rowClicked(post.id);
+        return true;
+    }
     return true;
 }
 

@@ -5,21 +5,36 @@
 #include "api/feed/feed_post.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
 
-// Paints the own-post rows of the collections: a white card with the author (avatar letter, name, relative time)
-// and the post's kind pill, the title (two lines), the summary (three lines, line breaks joined), the like and
-// comment counts and "来自 <community>" when the post names one. A click anywhere opens the post (rowClicked).
+class MineCardMedia;
+class PostListActions;
+
+// Paints the own-post rows of the collections: a white card with the author (avatar picture, name, relative
+// time) and the post's kind pill, the title (two lines), the summary (three lines, line breaks joined), the image
+// block (a lone image at most 240 px wide), the like and comment counts with their icons (as the interaction
+// overlay shows them, a spinner while a like runs) and "来自 <community>" beside them, or under them when the
+// line is too short. A click on the like flips it, on the comment opens the comments, on a tile opens the album;
+// anywhere else opens the post (rowClicked).
 class MinePostCardDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
     using Now = std::function<Instant()>;
+    enum class Hit { none, card, media, like, comment };
 
     explicit MinePostCardDelegate(Now now, QObject *parent = nullptr);
+
+    // The avatar pictures and image blocks (none: initials, no block) and the like and comment actions (none:
+    // the fetched counts, a comment click opens the post); neither is owned.
+    void setMedia(MineCardMedia *media);
+    void setActions(PostListActions *actions);
+    [[nodiscard]] PostListActions *actions() const;
+    [[nodiscard]] Hit hitAt(const QRect &row, const FeedPost &post, const QPoint &point) const;
 
     // The content, else the preview, trimmed, with every run of blanks holding a line break made one space.
     [[nodiscard]] static QString summary(const FeedPost &post);
@@ -33,7 +48,11 @@ Q_SIGNALS:
     void rowClicked(qint64 postId);
 
 private:
+    [[nodiscard]] FeedPost shown(const FeedPost &post) const;
+
     Now m_now;
+    QPointer<MineCardMedia> m_media;
+    QPointer<PostListActions> m_actions;
 };
 
 // Paints the followed-creator rows: the avatar letter, the name with the first main interest ("待补齐" when

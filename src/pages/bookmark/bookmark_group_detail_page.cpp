@@ -11,7 +11,8 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/mine/mine_bookmark_rows.h"
-#include "components/common/nuvo_rebuilt_scroll_area.h"
+#include "components/mine/mine_card_media.h"
+#include "components/post/post_feed_card_media_pool.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "constants/routes/app_routes.h"
@@ -22,14 +23,18 @@
 #include "utils/guarded_navigation.h"
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
 #include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,13 +51,43 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(
     , m_model(std::make_unique<BookmarkGroupDetailViewModel>(container, std::move(groupId)))
 {
     setObjectName(QStringLiteral("bookmark-group-detail-page"));
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     m_postRows = new MineBookmarkRows(this);
     m_unavailableRows = new MineBookmarkRows(this);
     m_tile = new MineBookmarkRowDelegate([] { return Clock::system().now(); }, this);
     connect(m_tile, &MineBookmarkRowDelegate::activated, this, &BookmarkGroupDetailPage::act);
+
+    // The page scrolls as one list of the posts, the state cards above them and the rest of the page below;
+    // its model's changes update the shown rows in place.
+    m_list = new NuvoListView;
+    m_list->setObjectName(QStringLiteral("bookmark-posts-list"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setAutoFillBackground(true);
+    m_list->viewport()->setAutoFillBackground(true);
+    QPalette colours = m_list->palette();
+    colours.setColor(QPalette::Base, style.pageBackground);
+    colours.setColor(QPalette::Window, style.pageBackground);
+    m_list->setPalette(colours);
+    m_list->viewport()->setPalette(colours);
+    m_list->setModel(m_postRows);
+    m_list->setItemDelegate(m_tile);
+    m_list->setNearEndDistance(kBookmarkNearEnd);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &NuvoListView::nearEnd, this, [this] { m_model->nearEnd(); });
+    m_media = new MineCardMedia(this);
+    m_media->attach(m_list, new PostFeedCardMediaPool(PostMediaSource(container), m_list, this));
+    m_tile->setMedia(m_media);
+    // The gone bookmarks sit in the footer, which is inset already: their rows have a tile of their own.
+    m_unavailableTile = new MineBookmarkRowDelegate([] { return Clock::system().now(); }, this);
+    connect(m_unavailableTile, &MineBookmarkRowDelegate::activated, this, &BookmarkGroupDetailPage::act);
+    m_unavailableList = bookmarkList(m_unavailableRows, QStringLiteral("bookmark-unavailable-list"));
+    m_unavailableList->setParent(this);
+    m_unavailableList->hide();
+
     const QPointer<BookmarkGroupDetailPage> self(this);
     m_frame = new BookmarkPageFrame(
-        m_model->title(), [this] { return build(); },
+        m_model->title(), m_list,
         [self] {
             if (self)
                 self->leave();
@@ -62,7 +97,6 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(
                 fireAndForget(self->m_model->reloadAll());
         },
         this);
-    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     auto *refresh = new QToolButton;
     refresh->setObjectName(QStringLiteral("bookmark-detail-refresh"));
     refresh->setToolTip(QStringLiteral("刷新收藏"));
@@ -88,29 +122,73 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(
     connect(m_model.get(), &BookmarkGroupDetailViewModel::changed, this, [this, refresh] {
         m_frame->appBar()->setTitle(m_model->title());
         refresh->setEnabled(!m_model->state().loading);
-        m_frame->scheduleRebuild();
+        scheduleSync();
     });
-    QScrollBar *bar = m_frame->scrollArea()->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        if (bar->maximum() - value < kBookmarkNearEnd)
-            m_model->nearEnd();
-    });
-    m_frame->scrollArea()->rebuild();
+    sync();
 }
 
-BookmarkGroupDetailPage::~BookmarkGroupDetailPage() = default;
+BookmarkGroupDetailPage::~BookmarkGroupDetailPage()
+{
+    // The list goes with the frame, after this page's own state.
+    m_list->viewport()->removeEventFilter(this);
+    m_list->removeEventFilter(this);
+}
 
 NuvoListView *BookmarkGroupDetailPage::bookmarkList(MineBookmarkRows *rows, const QString &name)
 {
-    // The page scrolls as a whole: the list is as tall as its rows, which the tile paints from the model.
+    // A list as tall as its rows, inside the page's own list.
     auto *list = new NuvoListView;
     list->setObjectName(name);
     list->setFitsContent(true);
     list->setFrameShape(QFrame::NoFrame);
     list->viewport()->setAutoFillBackground(false);
     list->setModel(rows);
-    list->setItemDelegate(m_tile);
+    list->setItemDelegate(m_unavailableTile);
     return list;
+}
+
+bool BookmarkGroupDetailPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the list lays its rows out at the new width.
+    if (event->type() == QEvent::Resize && (watched == m_list || watched == m_list->viewport()))
+        fitColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BookmarkGroupDetailPage::fitColumn()
+{
+    // The column fills a narrow window and stays at a readable width, centred, in a wide one; the list keeps the
+    // whole width, so its scroll bar sits at the window's edge and the wheel scrolls it anywhere.
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
+    const int width = m_list->viewport()->width();
+    const int side = std::max(style.pagePadding, (width - style.pageMaxContentWidth) / 2 + style.pagePadding);
+    m_tile->setInset(side);
+    for (QWidget *chrome : { m_header.data(), m_footer.data() }) {
+        if (chrome && chrome->layout()) {
+            QMargins margins = chrome->layout()->contentsMargins();
+            if (margins.left() != side) {
+                margins.setLeft(side);
+                margins.setRight(side);
+                chrome->layout()->setContentsMargins(margins);
+            }
+        }
+    }
+}
+
+void BookmarkGroupDetailPage::scheduleSync()
+{
+    // After the event that changed the state: a clicked button may be replaced by the new chrome, and nothing is
+    // deleted under its click handler.
+    if (m_syncQueued)
+        return;
+    m_syncQueued = true;
+    const QPointer<BookmarkGroupDetailPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_syncQueued = false;
+        self->sync();
+    });
 }
 
 void BookmarkGroupDetailPage::act(const QString &postId, MineBookmarkAction action)
@@ -139,17 +217,78 @@ void BookmarkGroupDetailPage::leave()
     m_navigation.leave(kBookmarkGroupsLocation);
 }
 
-QWidget *BookmarkGroupDetailPage::build()
+void BookmarkGroupDetailPage::sync()
 {
-    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     const BookmarkGroupDetailState &s = m_model->state();
     const BookmarkGroupControllerState &c = m_model->controller()->state();
     const bool idle = m_model->controller()->isIdle();
     const bool unfavoriteEnabled = !c.unfavoritePostId && !c.unfavoriting;
+    // A change of the chrome alone (loading more, an error) leaves the rows as they are: with thousands of
+    // bookmarks, telling them again on every such change would cost a pass over all of them.
+    const bool rowsSame = m_shownRows && s.posts.isSharedWith(m_shownRows->posts)
+        && s.unavailable.isSharedWith(m_shownRows->unavailable) && s.selectedPost == m_shownRows->selectedPost
+        && idle == m_shownRows->idle && unfavoriteEnabled == m_shownRows->unfavoriteEnabled;
+    if (!rowsSame) {
+        m_shownRows = ShownRows { s.posts, s.unavailable, s.selectedPost, idle, unfavoriteEnabled };
+        QList<MineBookmarkRow> posts;
+        posts.reserve(s.posts.size());
+        for (const FeedPost &post : s.posts) {
+            MineBookmarkRow row;
+            row.post = post;
+            row.selected = s.selectedPost == QString::number(post.id);
+            row.moveEnabled = idle;
+            row.unfavoriteEnabled = unfavoriteEnabled;
+            posts.append(row);
+        }
+        m_postRows->setRows(posts);
+        QList<MineBookmarkRow> unavailable;
+        for (const UnavailableBookmark &item : s.unavailable) {
+            MineBookmarkRow row;
+            row.kind = MineBookmarkRow::Kind::unavailable;
+            row.item = item;
+            row.moveEnabled = idle;
+            row.unfavoriteEnabled = unfavoriteEnabled;
+            unavailable.append(row);
+        }
+        m_unavailableRows->setRows(unavailable);
+    }
+
+    // The kept list of unavailable bookmarks leaves the old footer before that goes.
+    m_unavailableList->hide();
+    m_unavailableList->setParent(this);
+    QWidget *oldHeader = m_header;
+    QWidget *oldFooter = m_footer;
+    m_header = buildHeader();
+    m_footer = buildFooter();
+    fitColumn();
+    m_list->setHeaderWidget(m_header);
+    m_list->setFooterWidget(m_footer);
+    for (QWidget *old : { oldHeader, oldFooter }) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+}
+
+QWidget *BookmarkGroupDetailPage::chromeColumn(QVBoxLayout **layout, bool top)
+{
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
+    auto *content = new QWidget;
+    content->setObjectName(top ? QStringLiteral("bookmark-detail-header") : QStringLiteral("bookmark-detail-footer"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, top ? style.pagePadding : 0, 0, top ? 0 : style.pagePadding);
+    column->setSpacing(0);
+    *layout = column;
+    return content;
+}
+
+QWidget *BookmarkGroupDetailPage::buildHeader()
+{
+    const BookmarkGroupDetailState &s = m_model->state();
     const BookmarkGroup *group = m_model->group();
     QVBoxLayout *column = nullptr;
-    QWidget *content = BookmarkPageFrame::column(&column);
-
+    QWidget *content = chromeColumn(&column, true);
     if (group && !group->editable)
         column->addWidget(BookmarkPageFrame::messageCard(
             { QStringLiteral("限制编辑 · 可以查看和清理，暂不能向此分组添加内容或改名。") }, QString(), false, {}, true));
@@ -164,19 +303,17 @@ QWidget *BookmarkGroupDetailPage::build()
     if (!s.loading && !s.error && s.posts.isEmpty())
         column->addWidget(BookmarkPageFrame::messageCard(
             { QStringLiteral("这里还没有可查看的收藏。收藏感兴趣的内容后，可以回来继续阅读。") }, QString(), false, {}));
-    if (!s.posts.isEmpty()) {
-        QList<MineBookmarkRow> rows;
-        for (const FeedPost &post : s.posts) {
-            MineBookmarkRow row;
-            row.post = post;
-            row.selected = s.selectedPost == QString::number(post.id);
-            row.moveEnabled = idle;
-            row.unfavoriteEnabled = unfavoriteEnabled;
-            rows.append(row);
-        }
-        m_postRows->setRows(rows);
-        column->addWidget(bookmarkList(m_postRows, QStringLiteral("bookmark-posts-list")));
-    }
+    return content;
+}
+
+QWidget *BookmarkGroupDetailPage::buildFooter()
+{
+    const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
+    const BookmarkGroupDetailState &s = m_model->state();
+    const bool idle = m_model->controller()->isIdle();
+    const BookmarkGroup *group = m_model->group();
+    QVBoxLayout *column = nullptr;
+    QWidget *content = chromeColumn(&column, false);
     if (s.hasMore) {
         QPushButton *more = BookmarkPageFrame::button(
             s.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"), int(NuvoButtonKind::Text));
@@ -199,17 +336,8 @@ QWidget *BookmarkGroupDetailPage::build()
             { *s.unavailableError, QStringLiteral("整理读取失败不影响上方原收藏列表。") }, QStringLiteral("重试读取整理状态"),
             !s.unavailableLoading, [this] { fireAndForget(m_model->readUnavailable(true)); }));
     if (!s.unavailable.isEmpty()) {
-        QList<MineBookmarkRow> rows;
-        for (const UnavailableBookmark &item : s.unavailable) {
-            MineBookmarkRow row;
-            row.kind = MineBookmarkRow::Kind::unavailable;
-            row.item = item;
-            row.moveEnabled = idle;
-            row.unfavoriteEnabled = unfavoriteEnabled;
-            rows.append(row);
-        }
-        m_unavailableRows->setRows(rows);
-        column->addWidget(bookmarkList(m_unavailableRows, QStringLiteral("bookmark-unavailable-list")));
+        column->addWidget(m_unavailableList);
+        m_unavailableList->show();
     }
     if (s.unavailableHasMore) {
         QPushButton *more = BookmarkPageFrame::button(QStringLiteral("加载更多不可查看的收藏"), int(NuvoButtonKind::Text));

@@ -3,15 +3,19 @@
 #include "components/mine/mine_bookmark_rows.h"
 #include "pages/bookmark/bookmark_page_frame.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class BookmarkGroupDetailViewModel;
 class MineBookmarkRows;
 class MineBookmarkRowDelegate;
+class MineCardMedia;
+class QVBoxLayout;
 class NuvoListView;
 class ProviderContainer;
 struct FeedPost;
@@ -29,8 +33,17 @@ public:
 
     [[nodiscard]] BookmarkGroupDetailViewModel *viewModel() const { return m_model.get(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    QWidget *build();
+    // Tells the state to the rows (in place) and builds the cards above and below them anew.
+    void sync();
+    void scheduleSync();
+    [[nodiscard]] QWidget *buildHeader();
+    [[nodiscard]] QWidget *buildFooter();
+    [[nodiscard]] static QWidget *chromeColumn(QVBoxLayout **layout, bool top);
+    void fitColumn();
     NuvoListView *bookmarkList(MineBookmarkRows *rows, const QString &name);
     void act(const QString &postId, MineBookmarkAction action);
     void leave();
@@ -46,4 +59,22 @@ private:
     MineBookmarkRows *m_postRows = nullptr;
     MineBookmarkRows *m_unavailableRows = nullptr;
     MineBookmarkRowDelegate *m_tile = nullptr;
+    MineBookmarkRowDelegate *m_unavailableTile = nullptr;
+    MineCardMedia *m_media = nullptr;
+    // The page's one list (the posts) with the chrome above and below it, and the list of the bookmarks that can
+    // no longer be shown, kept across the footer's rebuilds.
+    NuvoListView *m_list = nullptr;
+    NuvoListView *m_unavailableList = nullptr;
+    QPointer<QWidget> m_header;
+    QPointer<QWidget> m_footer;
+    bool m_syncQueued = false;
+    // What the rows were last told from.
+    struct ShownRows {
+        QList<FeedPost> posts;
+        QList<UnavailableBookmark> unavailable;
+        std::optional<QString> selectedPost;
+        bool idle = false;
+        bool unfavoriteEnabled = false;
+    };
+    std::optional<ShownRows> m_shownRows;
 };

@@ -18,12 +18,8 @@ BookmarkPageFrame::BookmarkPageFrame(const QString &title, std::function<QWidget
     std::function<void()> back, std::function<void()> resume, QWidget *parent)
     : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_appBar = new NuvoSecondaryAppBar(title, this);
-    layout->addWidget(m_appBar);
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [back] { back(); });
+    addAppBar(title, back);
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
     m_scroll = new NuvoRebuiltScrollArea(std::move(build), this);
     m_scroll->setObjectName(QStringLiteral("bookmark-page-scroll"));
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }")
@@ -32,9 +28,29 @@ BookmarkPageFrame::BookmarkPageFrame(const QString &title, std::function<QWidget
     new BookmarkKeyboardBack(this, std::move(back), std::move(resume));
 }
 
+BookmarkPageFrame::BookmarkPageFrame(const QString &title, QWidget *body, std::function<void()> back,
+    std::function<void()> resume, QWidget *parent)
+    : QWidget(parent)
+{
+    addAppBar(title, back);
+    static_cast<QVBoxLayout *>(layout())->addWidget(body, 1);
+    new BookmarkKeyboardBack(this, std::move(back), std::move(resume));
+}
+
+void BookmarkPageFrame::addAppBar(const QString &title, const std::function<void()> &back)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_appBar = new NuvoSecondaryAppBar(title, this);
+    layout->addWidget(m_appBar);
+    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [back] { back(); });
+}
+
 void BookmarkPageFrame::scheduleRebuild()
 {
-    m_scroll->scheduleRebuild();
+    if (m_scroll)
+        m_scroll->scheduleRebuild();
 }
 
 QWidget *BookmarkPageFrame::column(QVBoxLayout **layout)

@@ -24,8 +24,13 @@ class BookmarkPageFrame final : public QWidget {
 public:
     BookmarkPageFrame(const QString &title, std::function<QWidget *()> build, std::function<void()> back,
         std::function<void()> resume, QWidget *parent = nullptr);
+    // A page that scrolls by itself (one list whose rows its model updates): the body fills the frame under the
+    // app bar, and there is no rebuilt scroll area.
+    BookmarkPageFrame(const QString &title, QWidget *body, std::function<void()> back, std::function<void()> resume,
+        QWidget *parent = nullptr);
 
     [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }
+    // None for a page with its own body.
     [[nodiscard]] NuvoRebuiltScrollArea *scrollArea() const { return m_scroll; }
     void scheduleRebuild();
 
@@ -39,6 +44,8 @@ public:
         std::function<void()> onAction, bool highlighted = false);
 
 private:
+    void addAppBar(const QString &title, const std::function<void()> &back);
+
     NuvoSecondaryAppBar *m_appBar = nullptr;
     NuvoRebuiltScrollArea *m_scroll = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/common/nuvo_toast.h"
+#include "components/mine/mine_card_media.h"
 #include "components/mine/mine_collection_cards.h"
 #include "components/mine/mine_collection_empty_state.h"
 #include "components/mine/mine_collection_footer.h"
@@ -18,8 +19,10 @@
 #include "components/mine/mine_collection_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/paged_collection_view.h"
+#include "components/post/post_feed_card_media_pool.h"
 #include "constants/routes/app_routes.h"
 #include "pages/messages/chat_group_collection_body.h"
+#include "pages/post/post_list_actions_host.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/creator/creator_follow_coordinator.h"
@@ -27,6 +30,8 @@
 #include "stores/paging/paged_collection.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "viewmodels/post/post_list_actions.h"
+#include "viewmodels/post/post_media_source.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -205,6 +210,17 @@ QWidget *MineCollectionPage::buildPosts()
         auto *view = new PagedCollectionView(collection, look, card);
         view->setObjectName(QStringLiteral("mine-posts-tab-%1").arg(tab));
         card->setParent(view);
+        // Avatar pictures, image blocks and the like and comment actions of the cards.
+        auto *media = new MineCardMedia(view);
+        media->attach(view->list(), new PostFeedCardMediaPool(PostMediaSource(self->m_container), view->list(), view));
+        card->setMedia(media);
+        auto *actions = new PostListActions(self->m_container, makePostListActionsHost(self->m_container, view), view);
+        card->setActions(actions);
+        const QPointer<NuvoListView> rows(view->list());
+        QObject::connect(actions, &StateHolderBase::stateChanged, view, [rows] {
+            if (rows)
+                rows->viewport()->update();
+        });
         const std::weak_ptr<PagedCollection> list = collection;
         QObject::connect(card, &MinePostCardDelegate::rowClicked, view, [self, list](qint64 postId) {
             if (!self || !self->m_router)

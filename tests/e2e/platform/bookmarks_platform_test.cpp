@@ -73,14 +73,15 @@ protected:
     {
         auto *view = qobject_cast<NuvoListView *>(shownWidget(list));
         auto *rows = view ? qobject_cast<MineBookmarkRows *>(view->model()) : nullptr;
-        for (int row = 0; rows && row < rows->rowCount(); ++row) {
+        auto *tile = view ? qobject_cast<MineBookmarkRowDelegate *>(view->itemDelegate()) : nullptr;
+        for (int row = 0; rows && tile && row < rows->rowCount(); ++row) {
             const MineBookmarkRow &content = rows->rows()[row];
             if (content.postId() != postId)
                 continue;
             const QRect rect = view->visualRect(rows->index(row, 0));
             if (action == MineBookmarkAction::open)
                 return std::pair { view, QPoint(rect.center().x(), rect.top() + 12) };
-            for (const MineBookmarkRowDelegate::Hit &hit : MineBookmarkRowDelegate::actions(rect, content)) {
+            for (const MineBookmarkRowDelegate::Hit &hit : tile->actions(rect, content)) {
                 if (hit.action == action && (hit.enabled || !enabledOnly))
                     return std::pair { view, hit.rect.center() };
             }
@@ -188,6 +189,12 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     waitFor([&] { return (editor = shownOverlay<BookmarkNameEditor>()) != nullptr; });
     commitText(editor->field(), QStringLiteral("全部收藏"));
     waitFor([&] { return editor->errorLabel()->text() == QStringLiteral("请勿使用系统分组名称"); });
+    // Escape with unsaved text asks first; staying keeps the editor and its text.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    clickText(QStringLiteral("继续编辑"));
+    waitFor([&] { return shownButton(window.get(), QStringLiteral("继续编辑")) == nullptr; });
+    ASSERT_EQ(shownOverlay<BookmarkNameEditor>(), editor);
+    EXPECT_EQ(editor->field()->text(), QStringLiteral("全部收藏"));
     editor->field()->clear();
     commitText(editor->field(), QStringLiteral("读书清单\U0001F4DA"));
     waitFor([&] { return editor->saveButton()->isEnabled(); });
@@ -201,6 +208,8 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     // A bookmark of "周末厨房" moved into it from the post's page.
     auto *kitchen = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-bg-food"));
     waitFor([&] { return !kitchen->viewModel()->state().loading && kitchen->viewModel()->state().posts.size() == 2; });
+    const QPointer<QWidget> kitchenList = shownWidget(QStringLiteral("bookmark-posts-list"));
+    ASSERT_TRUE(kitchenList);
     auto *post = tapBookmarkUntil<PostDetailPage>(QStringLiteral("bookmark-posts-list"), QStringLiteral("7"),
         MineBookmarkAction::open);
     waitFor([&] { return post->isVisible() && shownWidget(QStringLiteral("post-detail-more")) != nullptr; });
@@ -228,6 +237,9 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     // Back on the group, which now holds one bookmark; then the travel group with a post that is gone.
     router()->back();
     waitFor([&] { return currentPage<BookmarkGroupDetailPage>() == kitchen && kitchen->viewModel()->state().posts.size() == 1; });
+    // The moved bookmark left the one list the page keeps: its row was removed, the view was not rebuilt.
+    waitFor([&] { return kitchenList && kitchenList->isVisible() && qobject_cast<NuvoListView *>(kitchenList.data())->model()->rowCount() == 1; });
+    EXPECT_EQ(shownWidget(QStringLiteral("bookmark-posts-list")), kitchenList.data());
     router()->back();
     waitFor([&] { return shownGroupsPage() == groupsPage; });
     auto *travel = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-bg-travel"));

@@ -4,6 +4,7 @@
 #include "e2e/platform/mine_journey.h"
 
 #include "components/common/nuvo_list_view.h"
+#include "components/mine/mine_collection_cards.h"
 #include "components/mine/mine_collection_empty_state.h"
 #include "components/mine/paged_collection_model.h"
 #include "components/mine/paged_collection_view.h"
@@ -14,6 +15,7 @@
 #include "pages/post/post_detail_page.h"
 #include "stores/paging/paged_collection.h"
 #include "viewmodels/mine/mine_collections.h"
+#include "viewmodels/post/post_list_actions.h"
 
 #include <QScrollBar>
 
@@ -59,7 +61,8 @@ protected:
                 return true;
             if (!sinceClick.isValid() || sinceClick.hasExpired(3000)) {
                 const QRect rect = list->visualRect(list->model()->index(row, 0));
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                // Near the row's top: its author line, clear of the image block and the counts.
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.center().x(), rect.top() + 20));
                 sinceClick.start();
             }
             return false;
@@ -90,6 +93,29 @@ TEST_F(MineCollectionsPlatformJourneyTest, OpensEveryCollectionPagesPostsAndRefr
     EXPECT_EQ(posts->model()->rowCount(), 20);
     EXPECT_TRUE(posts->hasMore());
     screenshot(QStringLiteral("mine-posts"));
+    // The heart under the first post likes it once the server answered, and takes the like back.
+    auto *card = posts->findChild<MinePostCardDelegate *>();
+    ASSERT_TRUE(card && card->actions());
+    const FeedPost first = posts->model()->index(0, 0).data(PagedCollectionModel::ItemRole).value<FeedPost>();
+    // The first card inside its row: the list's margin at the sides and above it, the gap to the next card below.
+    const QRect firstRow = posts->list()->visualRect(posts->model()->index(0, 0)).adjusted(16, 16, -16, -12);
+    std::optional<QPoint> heart;
+    int low = -1;
+    for (int y = firstRow.bottom(); y > firstRow.top() && !heart; --y) {
+        const bool onHeart = card->hitAt(firstRow, first, QPoint(firstRow.left() + 24, y)) == MinePostCardDelegate::Hit::like;
+        if (onHeart && low < 0)
+            low = y;
+        else if (!onHeart && low >= 0)
+            heart = QPoint(firstRow.left() + 24, (low + y) / 2);
+    }
+    ASSERT_TRUE(heart);
+    const bool likedBefore = card->actions()->shown(first).isLiked;
+    QTest::mouseClick(posts->list()->viewport(), Qt::LeftButton, Qt::NoModifier, *heart);
+    waitFor([&] { return card->actions()->shown(first).isLiked != likedBefore && !card->actions()->isLikePending(first.id); });
+    EXPECT_EQ(card->actions()->shown(first).likeCount, first.likeCount + (likedBefore ? -1 : 1));
+    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/mine/posts"));
+    QTest::mouseClick(posts->list()->viewport(), Qt::LeftButton, Qt::NoModifier, *heart);
+    waitFor([&] { return card->actions()->shown(first).isLiked == likedBefore && !card->actions()->isLikePending(first.id); });
     waitFor([&] {
         QScrollBar *bar = posts->list()->verticalScrollBar();
         bar->setValue(bar->maximum());
