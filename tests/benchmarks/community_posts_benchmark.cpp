@@ -3,7 +3,9 @@
 // viewport a step, painting every step. The baseline, measured in the same run: the same pages read through the same
 // network client into a plain QListView over a QStringListModel of the titles, and that list scrolled the same way.
 // The posts carry no pictures, so the figures are the page's own work (paging, merging, card layout and painting)
-// plus loopback HTTP. Runs offscreen:
+// plus loopback HTTP. The page shows no post until the community itself has come ("/communities/:id"), and the app's
+// request rules refuse a posts reply that does not confirm comment presentation "v2"; when the first page never
+// shows, the program prints what the page asked and what it shows. Runs offscreen:
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/community_posts_benchmark [posts] [page size]
 #include "api/client/app_http_client.h"
 #include "api/client/network_client.h"
