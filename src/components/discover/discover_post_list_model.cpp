@@ -2,6 +2,9 @@
 
 #include "stores/paging/paged_list_model.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 bool discoverSamePostIds(const QList<FeedPost> &a, const QList<FeedPost> &b, qsizetype count)
@@ -20,26 +23,54 @@ DiscoverPostListModel::DiscoverPostListModel(QObject *parent)
 {
 }
 
+bool DiscoverPostListModel::takePosts(const QList<FeedPost> &posts)
+{
+    const qsizetype shown = m_posts.size();
+    if (posts.size() < shown || !discoverSamePostIds(posts, m_posts, shown)) {
+        beginResetModel();
+        m_posts = posts;
+        endResetModel();
+        return false;
+    }
+    if (posts.size() > shown) {
+        beginInsertRows({}, int(shown), int(posts.size() - 1));
+        m_posts = posts;
+        endInsertRows();
+    } else {
+        m_posts = posts;
+    }
+    return true;
+}
+
 void DiscoverPostListModel::setPosts(const QList<FeedPost> &posts)
 {
     const qsizetype shown = m_posts.size();
-    if (posts.size() >= shown && discoverSamePostIds(posts, m_posts, shown)) {
-        if (posts.size() > shown) {
-            beginInsertRows({}, int(shown), int(posts.size() - 1));
-            m_posts = posts;
-            endInsertRows();
-            if (shown > 0)
-                Q_EMIT dataChanged(index(0), index(int(shown - 1)));
-            return;
-        }
-        m_posts = posts;
-        if (shown > 0)
-            Q_EMIT dataChanged(index(0), index(int(shown - 1)));
+    if (takePosts(posts) && shown > 0)
+        Q_EMIT dataChanged(index(0), index(int(shown - 1)));
+}
+
+void DiscoverPostListModel::updatePosts(const QList<FeedPost> &posts)
+{
+    // A copy of the list shown shares its storage: nothing to compare.
+    if (posts.size() == m_posts.size() && posts.constData() == m_posts.constData())
         return;
+    // The kept rows whose post differs, as runs of rows; worked out before the posts are taken in.
+    QList<std::pair<int, int>> changed;
+    const qsizetype kept = std::min(posts.size(), m_posts.size());
+    if (discoverSamePostIds(posts, m_posts, kept)) {
+        for (int row = 0; row < kept; ++row) {
+            if (posts[row] == m_posts[row])
+                continue;
+            if (!changed.isEmpty() && changed.back().second == row - 1)
+                changed.back().second = row;
+            else
+                changed.append({ row, row });
+        }
     }
-    beginResetModel();
-    m_posts = posts;
-    endResetModel();
+    if (!takePosts(posts))
+        return;
+    for (const auto &[first, last] : std::as_const(changed))
+        Q_EMIT dataChanged(index(first), index(last));
 }
 
 const FeedPost *DiscoverPostListModel::postAt(int row) const

@@ -261,8 +261,15 @@ void CommunityDetailPage::render()
     header.reportTasksEntry = shown.reportTasksEntry;
     m_header->setContent(header);
 
-    // The cards read the snapshot for their menu and tag: a change of either redraws every row.
-    m_model->setPosts(shown.posts);
+    // The cards read the snapshot for their menu and tag: a change of either redraws every row; otherwise only the
+    // rows that came or whose post changed are laid out again.
+    CardContext cards { shown.community->name, shown.community->viewer.canManageContent, shown.viewerId };
+    if (cards != m_cardContext) {
+        m_cardContext = std::move(cards);
+        m_model->setPosts(shown.posts);
+    } else {
+        m_model->updatePosts(shown.posts);
+    }
     m_list->viewport()->update();
     const bool empty = !shown.loadingPosts && !shown.postsFailed && shown.posts.isEmpty();
     m_spinner->setVisible(shown.loadingPosts);

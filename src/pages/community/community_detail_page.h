@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppRouter;
 class AsyncBody;
@@ -57,6 +58,15 @@ private:
     [[nodiscard]] QWidget *buildBar();
     void back();
 
+    // What the cards take from the page beside their own post (the tag, the governance menu).
+    struct CardContext final {
+        QString tag;
+        bool manages = false;
+        std::optional<qint64> viewerId;
+
+        friend bool operator==(const CardContext &, const CardContext &) = default;
+    };
+
     ProviderContainer &m_container;
     QPointer<AppRouter> m_router;
     std::unique_ptr<CommunityDetailPageState> m_state;
@@ -72,4 +82,5 @@ private:
     QPushButton *m_loadMore = nullptr;
     QPushButton *m_discussion = nullptr;
     QPointer<QMenu> m_menu;
+    CardContext m_cardContext;
 };

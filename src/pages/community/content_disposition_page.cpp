@@ -4,7 +4,6 @@
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
-#include "components/common/nuvo_secondary_app_bar.h"
 #include "components/community/content_disposition_body.h"
 #include "components/community/content_disposition_view.h"
 #include "providers/provider_container.h"
@@ -13,33 +12,19 @@
 #include "utils/route_navigator.h"
 #include "viewmodels/community/author_disposition_view_model.h"
 
-#include <QVBoxLayout>
 
 ContentDispositionPage::ContentDispositionPage(
     ProviderContainer &container, qint64 caseId, QPointer<AppRouter> router, QWidget *parent)
-    : QWidget(parent)
+    : ModerationRecordFrame(QStringLiteral("内容处置结果"), QStringLiteral("content-disposition-error"), parent)
     , m_router(router)
     , m_viewModel(std::make_unique<AuthorDispositionViewModel>(container, caseId))
 {
     setObjectName(QStringLiteral("content-disposition-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("内容处置结果"));
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    connect(this, &ModerationRecordFrame::backRequested, this, [this] {
         if (m_router && m_router->currentPage() == this)
             m_router->pop();
     });
-    layout->addWidget(bar);
-
-    AsyncBody::Options options;
-    options.retryLabel = QStringLiteral("重试");
-    m_view = new AsyncBody(options);
-    m_view->messageView()->setObjectName(QStringLiteral("content-disposition-error"));
-    connect(m_view, &AsyncBody::retryRequested, this, [this] { m_viewModel->refresh(); });
-    layout->addWidget(m_view, 1);
-
+    connect(this, &ModerationRecordFrame::retryRequested, this, [this] { m_viewModel->refresh(); });
     m_viewModel->subscribe(this, [this](const AsyncValue<ModerationCase> &value) { render(value); });
 }
 
@@ -52,34 +37,33 @@ ContentDispositionBody *ContentDispositionPage::body() const
 
 QWidget *ContentDispositionPage::errorView() const
 {
-    return m_view->messageView();
+    return recordBody()->messageView();
 }
 
 QWidget *ContentDispositionPage::currentView() const
 {
-    return m_view->currentView();
+    return recordBody()->currentView();
 }
 
 void ContentDispositionPage::render(const AsyncValue<ModerationCase> &value)
 {
-    if (value.isLoading() && !(value.hasValue() && m_body)) {
-        m_view->showLoading();
+    if (value.isLoading()) {
+        // A refresh keeps the case on screen until the answer.
+        showLoading(value.hasValue() && m_body);
         return;
     }
-    if (value.isLoading())
-        return; // a refresh keeps the case on screen until the answer
     if (value.hasError() || !value.hasValue()) {
-        m_view->showError(QStringLiteral("暂时无法查看该处置记录"));
+        showError(QStringLiteral("暂时无法查看该处置记录"));
         return;
     }
     if (m_body && m_body->moderationCase() == value.value()) {
-        m_view->showContent(m_body);
+        showRecord(m_body);
         return;
     }
     // The loading body drops the earlier case's body.
     auto *body = new ContentDispositionBody(value.value());
     m_body = body;
-    m_view->showContent(body);
+    showRecord(body);
     connect(body, &ContentDispositionBody::refreshRequested, this, [this] { m_viewModel->refresh(); });
     connect(body, &ContentDispositionBody::disputeRequested, this, [this](const QString &prefix) {
         if (m_router)

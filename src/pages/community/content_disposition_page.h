@@ -1,23 +1,21 @@
 #pragma once
 
+#include "components/community/moderation_record_frame.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
 class AppRouter;
-class AsyncBody;
 class AuthorDispositionViewModel;
 class ContentDispositionBody;
 class ProviderContainer;
-class QLabel;
-class QPushButton;
 template<class T> class AsyncValue;
 struct ModerationCase;
 
 // "内容处置结果" at "/mine/content-dispositions/:case_id": one of the signed-in user's moderation cases, read
 // afresh for every session identity, with its refresh and dispute actions.
-class ContentDispositionPage final : public QWidget {
+class ContentDispositionPage final : public ModerationRecordFrame {
     Q_OBJECT
 
 public:
@@ -35,8 +33,8 @@ public:
 
 private:
     void render(const AsyncValue<ModerationCase> &value);
+
     QPointer<AppRouter> m_router;
     std::unique_ptr<AuthorDispositionViewModel> m_viewModel;
-    AsyncBody *m_view = nullptr;
     QPointer<ContentDispositionBody> m_body;
 };

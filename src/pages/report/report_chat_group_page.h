@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "components/report/report_form_screen.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -8,12 +8,11 @@
 
 class ProviderContainer;
 class ReportChatGroupViewModel;
-class ReportForm;
 struct ReportChatGroupState;
 
 // "举报群聊": the report of a whole group on the shared report form. Not a route: the group settings push it with
 // present() and learn whether the report was filed.
-class ReportChatGroupPage final : public QWidget {
+class ReportChatGroupPage final : public ReportFormScreen {
     Q_OBJECT
 
 public:
@@ -25,20 +24,10 @@ public:
     static QCoro::Task<bool> present(QWidget *context, ProviderContainer &container, qint64 chatGroupId);
 
     [[nodiscard]] ReportChatGroupViewModel *viewModel() const { return m_viewModel.get(); }
-    [[nodiscard]] ReportForm *form() const { return m_form; }
-
-    // Closes the page with the result (once).
-    void close(bool filed);
-
-Q_SIGNALS:
-    void finished(bool filed);
 
 private:
     void render(const ReportChatGroupState &state);
 
     ProviderContainer &m_container;
     std::unique_ptr<ReportChatGroupViewModel> m_viewModel;
-    ReportForm *m_form = nullptr;
-    quint64 m_shownMessage = 0;
-    bool m_closed = false;
 };

@@ -2,9 +2,6 @@
 
 #include "api/report/report_record.h"
 #include "api/report/report_repository_providers.h"
-#include "components/common/async_body.h"
-#include "components/common/async_body_notice.h"
-#include "components/common/nuvo_secondary_app_bar.h"
 #include "components/community/moderation_timeline.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_style.h"
@@ -34,28 +31,17 @@ QLabel *line(const QString &text, const NuvoTextStyle &style, const QString &nam
 } // namespace
 
 ReportResultPage::ReportResultPage(ProviderContainer &container, qint64 reportId, QPointer<AppRouter> router, QWidget *parent)
-    : QWidget(parent)
+    : ModerationRecordFrame(QStringLiteral("举报处理结果"), QStringLiteral("report-result-error"), parent)
     , m_container(container)
     , m_reportId(reportId)
     , m_router(std::move(router))
 {
     setObjectName(QStringLiteral("report-result-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("举报处理结果"));
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    connect(this, &ModerationRecordFrame::backRequested, this, [this] {
         if (m_router && m_router->currentPage() == this)
             m_router->pop();
     });
-    layout->addWidget(bar);
-    AsyncBody::Options options;
-    options.retryLabel = QStringLiteral("重试");
-    m_view = new AsyncBody(options);
-    m_view->messageView()->setObjectName(QStringLiteral("report-result-error"));
-    connect(m_view, &AsyncBody::retryRequested, this, &ReportResultPage::reload);
-    layout->addWidget(m_view, 1);
+    connect(this, &ModerationRecordFrame::retryRequested, this, &ReportResultPage::reload);
     container.listen(
         this, reportRecordProvider(reportId), [this](const AsyncValue<ReportRecord> &value) { render(value); }, true);
 }
@@ -70,12 +56,11 @@ void ReportResultPage::reload()
 void ReportResultPage::render(const AsyncValue<ReportRecord> &value)
 {
     if (value.isLoading()) {
-        if (!m_body)
-            m_view->showLoading();
+        showLoading(true);
         return;
     }
     if (value.hasError() || !value.hasValue()) {
-        m_view->showError(QStringLiteral("暂时无法查看该举报记录"));
+        showError(QStringLiteral("暂时无法查看该举报记录"));
         return;
     }
     const ReportRecord &record = value.value();
@@ -120,9 +105,5 @@ void ReportResultPage::render(const AsyncValue<ReportRecord> &value)
     holderLayout->addWidget(sectionCard);
     holderLayout->addStretch(1);
     scroll->setWidget(holder);
-    QWidget *old = m_body;
-    m_body = scroll;
-    m_view->showContent(scroll);
-    if (old && old != scroll)
-        old->deleteLater();
+    showRecord(scroll);
 }

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "components/community/moderation_record_frame.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class AppRouter;
-class AsyncBody;
 class ProviderContainer;
 template<class T> class AsyncValue;
 struct ReportRecord;
 
 // "/mine/reports/:report_id": one report with its status, reason, times and the platform's explanation.
-class ReportResultPage final : public QWidget {
+class ReportResultPage final : public ModerationRecordFrame {
     Q_OBJECT
 
 public:
@@ -25,6 +25,4 @@ private:
     ProviderContainer &m_container;
     const qint64 m_reportId;
     QPointer<AppRouter> m_router;
-    AsyncBody *m_view = nullptr;
-    QPointer<QWidget> m_body;
 };

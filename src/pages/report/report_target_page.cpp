@@ -1,23 +1,20 @@
 #include "pages/report/report_target_page.h"
 
-#include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
-#include "components/common/nuvo_toast.h"
-#include "components/legal/legal_page_stack.h"
-#include "components/report/report_form.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/report/report_rules.h"
 #include "viewmodels/report/report_target_view_model.h"
 
-#include <QVBoxLayout>
-
 namespace {
 
 const QString kReportRecordsLocation = QStringLiteral("/mine/reports");
+const QString kReportRecordsName = QStringLiteral("report-target-records");
 
-ReportFormOptions reportPageFormOptions(const QString &title, NuvoAppBarTextAction *records)
+ReportFormOptions reportPageFormOptions(const QString &title)
 {
+    auto *records = new NuvoAppBarTextAction(QStringLiteral("举报记录"));
+    records->setObjectName(kReportRecordsName);
     ReportFormOptions options;
     options.title = title;
     options.hasBack = true;
@@ -33,26 +30,21 @@ ReportFormOptions reportPageFormOptions(const QString &title, NuvoAppBarTextActi
 } // namespace
 
 ReportTargetPage::ReportTargetPage(ProviderContainer &container, ReportTargetArgs args, QWidget *parent)
-    : QWidget(parent)
+    : ReportFormScreen(reportPageFormOptions(args.title), parent)
 {
     setObjectName(QStringLiteral("report-target-page"));
-    const QString title = args.title;
     m_viewModel = std::make_unique<ReportTargetViewModel>(container, std::move(args));
-
-    m_records = new NuvoAppBarTextAction(QStringLiteral("举报记录"));
-    m_records->setObjectName(QStringLiteral("report-target-records"));
-    m_form = new ReportForm(reportPageFormOptions(title, m_records), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_form);
+    // The form's bar took the action it was given.
+    m_records = form()->findChild<NuvoAppBarTextAction *>(kReportRecordsName);
 
     ReportTargetViewModel *model = m_viewModel.get();
-    connect(m_form, &ReportForm::backRequested, this, [this] { close(false); });
-    connect(m_form, &ReportForm::reasonChanged, model, &ReportTargetViewModel::chooseReason);
-    connect(m_form, &ReportForm::noteChanged, this, [this] { m_viewModel->setNote(m_form->noteText()); });
-    connect(m_form, &ReportForm::removeEvidenceRequested, model, &ReportTargetViewModel::removeEvidence);
-    connect(m_form, &ReportForm::addEvidenceRequested, this, [this] { fireAndForget(m_viewModel->pickEvidence(this)); });
-    connect(m_form, &ReportForm::submitRequested, model, [model] { fireAndForget(model->submit()); });
+    ReportForm *shown = form();
+    connect(shown, &ReportForm::backRequested, this, [this] { close(false); });
+    connect(shown, &ReportForm::reasonChanged, model, &ReportTargetViewModel::chooseReason);
+    connect(shown, &ReportForm::noteChanged, this, [this] { m_viewModel->setNote(form()->noteText()); });
+    connect(shown, &ReportForm::removeEvidenceRequested, model, &ReportTargetViewModel::removeEvidence);
+    connect(shown, &ReportForm::addEvidenceRequested, this, [this] { fireAndForget(m_viewModel->pickEvidence(this)); });
+    connect(shown, &ReportForm::submitRequested, model, [model] { fireAndForget(model->submit()); });
     connect(m_records, &QPushButton::clicked, this, [this] {
         if (!m_viewModel->state().moderationEnabled || m_viewModel->state().submitting)
             return;
@@ -70,32 +62,19 @@ void ReportTargetPage::setNavigator(RouteNavigator *navigator)
 
 void ReportTargetPage::render(const ReportTargetState &state)
 {
-    ReportFormContent content;
-    content.selectedReason = state.reasonCode;
-    for (const ReportEvidence &shot : state.evidence)
-        content.evidence.append(shot.bytes);
-    content.submitting = state.submitting;
-    content.picking = state.picking;
-    m_form->setContent(content);
-    m_form->setNoteText(state.note);
     m_records->setVisible(state.moderationEnabled);
     m_records->setEnabled(!state.submitting);
-    if (state.messageSerial != m_shownMessage) {
-        m_shownMessage = state.messageSerial;
-        NuvoToast::show(this, state.message);
-    }
-    if (state.filed)
-        close(true);
-}
-
-void ReportTargetPage::close(bool filed)
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    Q_EMIT finished(filed);
-    hide();
-    deleteLater();
+    ReportFormScreenState shown;
+    shown.content.selectedReason = state.reasonCode;
+    for (const ReportEvidence &shot : state.evidence)
+        shown.content.evidence.append(shot.bytes);
+    shown.content.submitting = state.submitting;
+    shown.content.picking = state.picking;
+    shown.note = state.note;
+    shown.messageSerial = state.messageSerial;
+    shown.message = state.message;
+    shown.filed = state.filed;
+    showState(shown);
 }
 
 QCoro::Task<bool> ReportTargetPage::present(
@@ -103,12 +82,7 @@ QCoro::Task<bool> ReportTargetPage::present(
 {
     auto *page = new ReportTargetPage(container, std::move(args));
     page->setNavigator(navigator);
-    Completer<bool> result;
-    // Leaving the page any other way (back key, its layer closing with the opener) answers false.
-    QObject::connect(page, &ReportTargetPage::finished, [result](bool filed) mutable { result.complete(filed); });
-    QObject::connect(page, &QObject::destroyed, [result]() mutable { result.complete(false); });
-    LegalPageStack::open(context, page);
-    auto waiting = result.future();
-    const bool filed = co_await std::move(waiting);
+    auto presenting = ReportFormScreen::present(context, page);
+    const bool filed = co_await std::move(presenting);
     co_return filed;
 }

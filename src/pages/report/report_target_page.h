@@ -1,10 +1,10 @@
 #pragma once
 
+#include "components/report/report_form_screen.h"
 #include "viewmodels/report/report_target_args.h"
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -12,14 +12,13 @@
 
 class NuvoAppBarTextAction;
 class ProviderContainer;
-class ReportForm;
 class ReportTargetViewModel;
 class RouteNavigator;
 struct ReportTargetState;
 
 // The screen on which a user files a report against a post, a comment, a community or a chat message. It is
 // not a route: a reporting screen pushes it with present() and learns whether the report was filed.
-class ReportTargetPage final : public QWidget {
+class ReportTargetPage final : public ReportFormScreen {
     Q_OBJECT
 
 public:
@@ -38,22 +37,12 @@ public:
     void setNavigator(RouteNavigator *navigator);
 
     [[nodiscard]] ReportTargetViewModel *viewModel() const { return m_viewModel.get(); }
-    [[nodiscard]] ReportForm *form() const { return m_form; }
     [[nodiscard]] NuvoAppBarTextAction *recordsAction() const { return m_records; }
-
-    // Closes the page with the result (once).
-    void close(bool filed);
-
-Q_SIGNALS:
-    void finished(bool filed);
 
 private:
     void render(const ReportTargetState &state);
 
     std::unique_ptr<ReportTargetViewModel> m_viewModel;
     QPointer<RouteNavigator> m_navigator;
-    ReportForm *m_form = nullptr;
     NuvoAppBarTextAction *m_records = nullptr;
-    quint64 m_shownMessage = 0;
-    bool m_closed = false;
 };

@@ -202,7 +202,21 @@ QCoro::Task<void> CommunityDetailPageState::loadPosts()
     auto store = std::make_shared<PagedStore>(std::move(options));
     m_store = store;
     m_firstPageSettled = false;
-    connect(store.get(), &PagedStore::changed, this, [this, raw = store.get()] { mirrorPosts(raw); });
+    m_mirroredRows = -1;
+    PagedStore *raw = store.get();
+    // Rows added at the end are appended to the posts; any other change of the rows reads them whole again.
+    connect(raw, &PagedStore::itemsInserted, this, [this, raw](qsizetype first, qsizetype count) {
+        if (raw == m_store.get() && first + count != raw->count())
+            m_mirroredRows = -1;
+    });
+    const auto readWhole = [this, raw] {
+        if (raw == m_store.get())
+            m_mirroredRows = -1;
+    };
+    connect(raw, &PagedStore::itemsRemoved, this, readWhole);
+    connect(raw, &PagedStore::itemsUpdated, this, readWhole);
+    connect(raw, &PagedStore::itemsReset, this, readWhole);
+    connect(raw, &PagedStore::changed, this, [this, raw] { mirrorPosts(raw); });
     update([](CommunityDetailSnapshot &next) {
         next.posts.clear();
         next.hasMore = false;
@@ -223,18 +237,24 @@ void CommunityDetailPageState::mirrorPosts(const PagedStore *store)
 {
     if (store != m_store.get())
         return;
+    const qsizetype rows = store->count();
+    const bool append = m_mirroredRows >= 0 && m_mirroredRows <= rows;
     QList<FeedPost> posts;
-    posts.reserve(store->count());
-    for (qsizetype row = 0; row < store->count(); ++row) {
+    posts.reserve(rows - (append ? m_mirroredRows : 0));
+    for (qsizetype row = append ? m_mirroredRows : 0; row < rows; ++row) {
         if (const FeedPost *post = pagedItem<FeedPost>(*store, row))
             posts.append(*post);
     }
+    m_mirroredRows = rows;
     // The first page counts as loading until its load has settled: the store may signal before it starts.
     const bool loading = !m_firstPageSettled;
     const bool failed = m_firstPageSettled && store->firstPageFailed() && !store->firstPageLoaded();
     const bool more = store->nextCursor().has_value() || (store->lastPageFailed() && store->firstPageLoaded());
     update([&](CommunityDetailSnapshot &next) {
-        next.posts = std::move(posts);
+        if (!append)
+            next.posts = std::move(posts);
+        else if (!posts.isEmpty())
+            next.posts.append(std::move(posts));
         next.loadingPosts = loading;
         next.postsFailed = failed;
         // A page on its way keeps the button, which reads "加载中…" meanwhile.
@@ -458,6 +478,8 @@ QCoro::Task<void> CommunityDetailPageState::moderatePost(FeedPost post)
 void CommunityDetailPageState::removePost(qint64 postId)
 {
     ++m_revision;
+    // The posts no longer follow the store row for row.
+    m_mirroredRows = -1;
     update([postId](CommunityDetailSnapshot &next) {
         next.posts.removeIf([postId](const FeedPost &post) { return post.id == postId; });
     });

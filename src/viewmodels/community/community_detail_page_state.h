@@ -128,6 +128,8 @@ private:
     void onCommunityValue();
     // Starts a first-page load in a new store and completes once it has settled.
     [[nodiscard]] QCoro::Task<void> loadPosts();
+    // Brings the snapshot's posts up to the store: the rows it appended at the end since the last time, or every
+    // row again after any other change.
     void mirrorPosts(const PagedStore *store);
     void removePost(qint64 postId);
     [[nodiscard]] QCoro::Task<void> deleteOwnPost(FeedPost post);
@@ -146,6 +148,10 @@ private:
     std::shared_ptr<PagedStore> m_store;
     // The current store's first page has settled (its value or its failure is in).
     bool m_firstPageSettled = false;
+    // How many of the current store's rows the snapshot's posts hold, in the store's order; -1 when the posts
+    // must be read from the store whole (a row changed, went or came other than at the end, or the page took
+    // a post out itself).
+    qsizetype m_mirroredRows = -1;
     quint64 m_revision = 0;
     bool m_moderationEnabled = false;
     QHash<QString, QString> m_holdKeys;

@@ -1,22 +1,26 @@
 // Community moderation in the real app against the local platform's sample world: the owner of 山野摄影社 opens
-// the community's report tasks, reads one, hides the reported post with a reason from the reason sheet, finds it
-// among the tasks the platform handles; then, as the author of a comment whose hide the platform revoked, reads
+// the community's report tasks from the community page's entry, reads one, hides the reported post with a reason
+// from the reason sheet, finds it among the tasks the platform handles, and is back on a community page that read
+// its posts again without the hidden one; then, as the author of a comment whose hide the platform revoked, reads
 // that disposition and disputes it in the feedback form.
 #include "e2e/platform/mine_journey.h"
 
 #include "api/community/moderation_case.h"
 #include "components/common/nuvo_secondary_tab_bar.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
+#include "components/community/community_detail_header.h"
 #include "components/community/content_disposition_body.h"
 #include "components/community/moderation_reason_sheet.h"
 #include "components/community/moderation_timeline.h"
 #include "constants/routes/app_routes.h"
+#include "pages/community/community_detail_page.h"
 #include "pages/community/community_report_task_detail_page.h"
 #include "pages/community/community_report_tasks_page.h"
 #include "pages/community/content_disposition_page.h"
 #include "pages/mine/help_feedback_page.h"
 #include "pages/report/my_reports_page.h"
 #include "stores/paging/paged_store.h"
+#include "viewmodels/community/community_detail_page_state.h"
 #include "viewmodels/community/community_report_task_detail_view_model.h"
 #include "viewmodels/community/community_report_tasks_view_model.h"
 
@@ -25,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 namespace e2e {
 namespace {
@@ -41,6 +46,21 @@ protected:
                 if (sheet->isVisible() && !sheet->isFinished())
                     return sheet;
         return nullptr;
+    }
+
+    // The ids of the posts the community page on screen shows, once its community and first page are in.
+    [[nodiscard]] std::optional<QList<qint64>> shownCommunityPostIds() const
+    {
+        auto *page = currentPage<CommunityDetailPage>();
+        if (!page || !page->isVisible())
+            return std::nullopt;
+        const CommunityDetailSnapshot &shown = page->state()->snapshot();
+        if (!shown.community || shown.loadingPosts || shown.refreshing)
+            return std::nullopt;
+        QList<qint64> ids;
+        for (const FeedPost &post : shown.posts)
+            ids.append(post.id);
+        return ids;
     }
 
     [[nodiscard]] QList<qint64> shownTaskIds() const
@@ -61,8 +81,18 @@ TEST_F(ModerationPlatformJourneyTest, AnOwnerHidesAReportedPostAndAnAuthorDisput
     signInToHome(kCommunityOwnerPhone, kSamplePassword);
     waitFor([&] { return showsHome(); });
 
-    // The community page's entry to the tasks is the community page's own; its route is pushed here.
-    (void)router()->push(AppRoutes::communityReportTasksPath(201));
+    // The owner manages the community's content: its page offers the entry to the report tasks.
+    (void)router()->push(QStringLiteral("/communities/201"));
+    waitFor([&] { return shownCommunityPostIds().has_value(); });
+    // The post reported in 7002, shown until it is hidden.
+    constexpr qint64 kReportedPost = 5;
+    EXPECT_TRUE(shownCommunityPostIds()->contains(kReportedPost));
+    auto *community = currentPage<CommunityDetailPage>();
+    waitFor([&] { return community->header()->reportTasksEntry()->isVisible(); });
+    EXPECT_EQ(community->header()->reportTasksEntry()->text(), QStringLiteral("社区举报待办"));
+    screenshot(QStringLiteral("community-report-tasks-entry"));
+    tapUntilPage<CommunityReportTasksPage>(QStringLiteral("community-detail-report-tasks"));
+    EXPECT_EQ(router()->currentLocation(), AppRoutes::communityReportTasksPath(201));
     waitFor([&] { return shownTaskIds() == QList<qint64>({ 7001, 7002, 7003 }); });
     CommunityReportTasksPage *tasks = currentPage<CommunityReportTasksPage>();
     waitFor([&] { return tasks->findChild<QLabel *>(QStringLiteral("report-task-7002-reason")) != nullptr; });
@@ -110,6 +140,17 @@ TEST_F(ModerationPlatformJourneyTest, AnOwnerHidesAReportedPostAndAnAuthorDisput
     QTest::mouseClick(tasks->tabBar()->strip()->tab(1), Qt::LeftButton);
     waitFor([&] { return shownTaskIds() == QList<qint64>({ 7002, 7004 }); });
     screenshot(QStringLiteral("community-report-tasks-platform"));
+
+    // Closing the tasks reads the community page again: the hidden post is gone from it, and with it the last
+    // post the community showed (its other post is held since the sample world began).
+    goBack();
+    waitFor([&] {
+        const std::optional<QList<qint64>> ids = shownCommunityPostIds();
+        return ids && !ids->contains(kReportedPost);
+    });
+    EXPECT_TRUE(shownCommunityPostIds()->isEmpty());
+    EXPECT_EQ(currentPage<CommunityDetailPage>()->statusLabel()->text(), QStringLiteral("社区里还没有动态"));
+    screenshot(QStringLiteral("community-after-report-tasks"));
 
     // The same user is the author of a comment in 周末去旅行 whose hide the platform revoked.
     (void)router()->push(QStringLiteral("/mine/content-dispositions/7006"));
