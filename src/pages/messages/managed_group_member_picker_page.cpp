@@ -1,5 +1,6 @@
 #include "pages/messages/managed_group_member_picker_page.h"
 
+#include "async/fire_and_forget.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_list_view.h"
@@ -21,6 +22,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 
 ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(
     ManagedGroupMemberPickerViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
@@ -75,6 +77,13 @@ ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(
     m_listHolder->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_listHolder, 1);
     outer->addWidget(frame, 1);
+    // F5 is the desktop's pull-to-refresh.
+    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] {
+        if (m_list)
+            fireAndForget(m_list->refresh());
+    });
 
     m_delegate = new ManagedGroupMemberDelegate(this);
     const QPointer<ManagedGroupMemberPickerPage> alive(this);

@@ -209,7 +209,16 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     clickFriend(invite->friendList(), kXiaoyuFriendId);
     ASSERT_TRUE(reached([&] { return invite->viewModel()->state().selection.size() == 1; }));
     // 王大厨 through 周末约饭: the new group's members are not offered there either, and the friend stays picked.
+    // Left by its back button, the picker changes nothing.
     ManagedGroupMemberPickerPage *invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kDinnerGroupId));
+    ASSERT_TRUE(invitePicker);
+    ASSERT_TRUE(reached([&] { return invitePicker->rowOf(kChefId) >= 0; }));
+    clickCandidate(invitePicker, kChefId);
+    ASSERT_TRUE(reached([&] { return invitePicker->doneButton()->text() == QStringLiteral("完成(2)"); }));
+    click(shownButtonNamed(invitePicker, QStringLiteral("nuvo-app-bar-leading")));
+    ASSERT_TRUE(reached([&] { return router()->currentPage() == invite; }));
+    EXPECT_EQ(invite->viewModel()->state().selection.size(), 1);
+    invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kDinnerGroupId));
     ASSERT_TRUE(invitePicker);
     ASSERT_TRUE(reached([&] { return invitePicker->rowOf(kChefId) >= 0; }));
     EXPECT_LT(invitePicker->rowOf(kManmanId), 0);
