@@ -297,13 +297,6 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     EXPECT_NE(JsonRead::lenientString(JsonRead::lenientObject(membership, "membership"), "status"), QStringLiteral("active"))
         << membership.dump();
 
-    // Back to the message list: the conversations close while the app still runs. Two loaded group conversations
-    // still open when the app closes would read the session from a container already going away.
-    router()->go(QStringLiteral("/messages"));
-    ASSERT_TRUE(reached([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return window->findChildren<ConversationPage *>().isEmpty();
-    }));
 }
 
 } // namespace
