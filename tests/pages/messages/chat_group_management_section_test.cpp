@@ -125,6 +125,9 @@ TEST(ChatGroupManagementSectionTest, PaintedApplicationsAreDecidedByTheirButtons
     NuvoListView *list = f.section->applicationList();
     const QRect box = list->visualRect(rows.index(rows.rowOf(502)));
     EXPECT_FALSE(ChatGroupApplicationDelegate::rejectRect(box).intersects(ChatGroupApplicationDelegate::approveRect(box)));
+    // The list is as tall as its rows: the card ends under the last one.
+    const QRect last = list->visualRect(rows.index(int(rows.rows().size()) - 1));
+    EXPECT_EQ(list->height(), last.bottom() + 1) << "rows of " << box.height() << " px";
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, box.topLeft() + QPoint(4, 4));
     testsupport::runUntilIdle();
@@ -133,7 +136,12 @@ TEST(ChatGroupManagementSectionTest, PaintedApplicationsAreDecidedByTheirButtons
         list->viewport(), Qt::LeftButton, Qt::NoModifier, ChatGroupApplicationDelegate::rejectRect(box).center());
     testsupport::runUntil([&f] { return f.decisions.size() == 1; });
     EXPECT_EQ(f.decisions, QStringList { QStringLiteral("reject") });
-    testsupport::runUntil([&f] { return f.section->applicationModel()->rowOf(502) < 0; });
+    testsupport::runUntil([&f] {
+        return f.section->applicationModel()->rowOf(502) < 0 && f.section->applicationList();
+    });
+    testsupport::runUntilIdle();
+    NuvoListView *shown = f.section->applicationList();
+    EXPECT_EQ(shown->height(), shown->visualRect(rows.index(0)).bottom() + 1) << "one row left";
 }
 
 } // namespace
