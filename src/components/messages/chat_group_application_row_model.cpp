@@ -43,6 +43,10 @@ QVariant ChatGroupApplicationRowModel::data(const QModelIndex &index, int role) 
         return row.message;
     case KeyRole:
         return QStringLiteral("chat_group_application_%1").arg(row.id);
+    case ApproveKeyRole:
+        return QStringLiteral("chat_group_application_approve_%1").arg(row.id);
+    case RejectKeyRole:
+        return QStringLiteral("chat_group_application_reject_%1").arg(row.id);
     default:
         return {};
     }

@@ -26,6 +26,9 @@ public:
         MessageRole,
         // "chat_group_application_" and the application id: how tests and accessibility find a row.
         KeyRole,
+        // "chat_group_application_approve_" or "chat_group_application_reject_" and the id: the buttons' keys.
+        ApproveKeyRole,
+        RejectKeyRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

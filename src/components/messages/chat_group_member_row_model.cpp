@@ -53,6 +53,8 @@ QVariant ChatGroupMemberRowModel::data(const QModelIndex &index, int role) const
         return row.pending;
     case KeyRole:
         return QStringLiteral("chat_group_member_%1").arg(row.userId);
+    case AvatarKeyRole:
+        return QStringLiteral("chat_group_detail_member_avatar_%1").arg(row.userId);
     case Qt::AccessibleTextRole:
         return QString(QStringLiteral("查看") + row.name + QStringLiteral("的个人主页"));
     default:

@@ -30,6 +30,8 @@ public:
         PendingRole,
         // "chat_group_member_" and the user id: how tests and accessibility find a row.
         KeyRole,
+        // "chat_group_detail_member_avatar_" and the user id: the key of the row's avatar.
+        AvatarKeyRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

@@ -91,6 +91,10 @@ TEST(ChatGroupManagementSectionTest, PaintedRowsOpenProfilesAndMenusWhereTheMemb
     ASSERT_EQ(rows.rows().size(), 3);
     EXPECT_EQ(rows.data(rows.index(rows.rowOf(11)), ChatGroupMemberRowModel::KeyRole).toString(),
         QStringLiteral("chat_group_member_11"));
+    EXPECT_EQ(rows.data(rows.index(rows.rowOf(11)), ChatGroupMemberRowModel::AvatarKeyRole).toString(),
+        QStringLiteral("chat_group_detail_member_avatar_11"));
+    EXPECT_EQ(rows.data(rows.index(rows.rowOf(11)), Qt::AccessibleTextRole).toString(),
+        QStringLiteral("查看小满的个人主页"));
     EXPECT_EQ(rows.rows().at(rows.rowOf(11)).subtitle, QStringLiteral("成员 · 正常"));
     EXPECT_TRUE(rows.rows().at(rows.rowOf(42)).owner);
 
