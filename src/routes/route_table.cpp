@@ -109,6 +109,7 @@ QList<RouteEntry> buildEntries()
         top("/chat-groups/:chat_group_id/invite-friends", "invite-chat-group-friends"),
         top("/chat-groups/:chat_group_id/management", "chat-group-management"),
         top("/chat-groups/:chat_group_id/owner-selection", "chat-group-owner-selection"),
+        top("/chat-groups/:chat_group_id/member-picker", "chat-group-member-picker"),
         top("/conversations/:conversation_kind/:conversation_id", "conversation"),
         top("/c2c-conversations/:conversation_id/settings", "c2c-chat-settings"),
         top("/friends/requests", "new-friends"),

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-GroupFriendSearchBox::GroupFriendSearchBox(const QString &name, QWidget *parent)
+GroupFriendSearchBox::GroupFriendSearchBox(const QString &name, QWidget *parent, const QString &hint)
     : QWidget(parent)
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
@@ -35,7 +35,7 @@ GroupFriendSearchBox::GroupFriendSearchBox(const QString &name, QWidget *parent)
         editName.chop(4);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(editName);
-    nuvoInputDecoration(QStringLiteral("搜索好友"), QStringLiteral("搜索好友")).applyTo(m_edit);
+    nuvoInputDecoration(hint, hint).applyTo(m_edit);
     m_edit->setFrame(false);
     // The card is the field's box: the line edit draws neither the theme's underline nor its padding.
     m_edit->setStyleSheet(QStringLiteral("QLineEdit#%1, QLineEdit#%1:focus { background: transparent; border: none;"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QLineEdit;
@@ -14,8 +15,10 @@ class GroupFriendSearchBox final : public QWidget {
 public:
     static constexpr int kDebounceMs = 250;
 
-    // `name` names the box; its line edit is "<name>" without "_box" and its clear button "<that>_clear".
-    explicit GroupFriendSearchBox(const QString &name, QWidget *parent = nullptr);
+    // `name` names the box; its line edit is "<name>" without "_box" and its clear button "<that>_clear". hint is
+    // the field's placeholder.
+    explicit GroupFriendSearchBox(
+        const QString &name, QWidget *parent = nullptr, const QString &hint = QStringLiteral("搜索好友"));
 
     [[nodiscard]] QLineEdit *lineEdit() const { return m_edit; }
     [[nodiscard]] QString text() const;

@@ -266,6 +266,11 @@ QString AppRoutes::chatGroupOwnerSelectionPath(qint64 chatGroupId)
     return chatGroupDetailPath(chatGroupId) + u"/owner-selection"_s;
 }
 
+QString AppRoutes::chatGroupMemberPickerPath(qint64 chatGroupId)
+{
+    return chatGroupDetailPath(chatGroupId) + u"/member-picker"_s;
+}
+
 QString AppRoutes::c2cConversationPath(
     const QString &conversationId, const std::optional<QString> &title, const std::optional<QString> &avatarUrl)
 {

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] static QString chatGroupManagementPath(qint64 chatGroupId);
     // Choosing the next owner; closes with the chosen ChatGroupMember, or nothing.
     [[nodiscard]] static QString chatGroupOwnerSelectionPath(qint64 chatGroupId);
+    // Picking invitees among the members of a group the user manages (its ManagedGroupMemberPickerArgs as the
+    // extra); closes with the whole new list of ChatGroupInvitee, or nothing.
+    [[nodiscard]] static QString chatGroupMemberPickerPath(qint64 chatGroupId);
     [[nodiscard]] static QString c2cConversationPath(const QString &conversationId,
         const std::optional<QString> &title = std::nullopt, const std::optional<QString> &avatarUrl = std::nullopt);
     [[nodiscard]] static QString groupConversationPath(const QString &imGroupId, qint64 chatGroupId,

@@ -2,13 +2,16 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/messages/chat_group_screen_style.h"
 #include "components/messages/chat_group_screen_views.h"
+#include "components/messages/managed_group_member_delegate.h"
 #include "constants/theme/nuvo_theme.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
@@ -18,7 +21,6 @@
 #include "viewmodels/messages/chat_group_management_view_model.h"
 
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -26,22 +28,17 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 namespace {
 
-// A row that ticks its member on a click anywhere on it.
-class RemovableMemberTile final : public QWidget {
+// The kit's list asks for the scroll area's own minimum height as well, which would leave a list of one member
+// taller than the row: this one is as tall as its rows.
+class RemovableMemberRowList final : public NuvoListView {
 public:
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (isEnabled() && event->button() == Qt::LeftButton && onTap)
-            onTap();
-        QWidget::mouseReleaseEvent(event);
-    }
+    using NuvoListView::NuvoListView;
+    [[nodiscard]] QSize minimumSizeHint() const override { return { 0, sizeHint().height() }; }
 };
 
 // While a removal runs the back keys are taken here, before the router sees them.
@@ -192,6 +189,8 @@ ChatGroupManagementPage::ChatGroupManagementPage(
         if (!m_viewModel->state().removing)
             fireAndForget(m_viewModel->load());
     });
+    m_rows = new QStandardItemModel(this);
+    m_rowDelegate = new ManagedGroupMemberDelegate(this);
     UserDisplayNameContext::onNamesChanged(this, [this] { m_list->scheduleRebuild(); });
     m_viewModel->subscribe(this, [this](const ChatGroupManagementState &state) { render(state); });
     m_viewModel->start();
@@ -283,8 +282,26 @@ QWidget *ChatGroupManagementPage::buildList()
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
     }
-    for (const ChatGroupMember &member : state.members)
-        column->addWidget(memberTile(member, state.isSelected(member.userId), state.removing));
+    if (!state.members.isEmpty()) {
+        fillRows(state);
+        auto *rows = new RemovableMemberRowList(content);
+        rows->setObjectName(QStringLiteral("group_management_rows"));
+        rows->setFitsContent(true);
+        rows->setFrameShape(QFrame::NoFrame);
+        rows->setItemDelegate(m_rowDelegate);
+        rows->setModel(m_rows);
+        rows->viewport()->setCursor(state.removing ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        m_rowDelegate->bind(ImageLoaderScope::loaderFor(this), rows->viewport());
+        // A tap anywhere on a row ticks or unticks its member; the holder ignores it while a removal runs.
+        connect(rows, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+            const qint64 userId = index.data(kUserIdRole).toLongLong();
+            for (const ChatGroupMember &member : m_viewModel->state().members)
+                if (member.userId == userId)
+                    m_viewModel->toggle(member);
+        });
+        m_memberRows = rows;
+        column->addWidget(rows);
+    }
     if (state.loadError) {
         QLabel *error = chatGroupLabel(*state.loadError, s.mutedText, content);
         error->setObjectName(QStringLiteral("group_management_error"));
@@ -312,41 +329,28 @@ QWidget *ChatGroupManagementPage::buildList()
     return content;
 }
 
-QWidget *ChatGroupManagementPage::memberTile(const ChatGroupMember &member, bool ticked, bool inert)
+int ChatGroupManagementPage::rowOf(qint64 userId) const
 {
-    const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
-    auto *tile = new RemovableMemberTile;
-    tile->setObjectName(QStringLiteral("group_management_member_%1").arg(member.userId));
-    tile->setMinimumHeight(s.memberRowHeight);
-    tile->setCursor(inert ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(s.rowGap + s.rowGap / 2);
-    const QString name = displayName(member);
-    auto *avatar = new ChatGroupInitialAvatar(name, tile);
-    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(avatar);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(chatGroupLabel(name, s.memberName, tile));
-    texts->addWidget(chatGroupLabel(
-        member.role == u"admin" ? QStringLiteral("群管理员") : QStringLiteral("群成员"), s.memberMeta, tile));
-    row->addLayout(texts, 1);
-    auto *box = new QCheckBox(tile);
-    box->setObjectName(QStringLiteral("group_management_check_%1").arg(member.userId));
-    box->setChecked(ticked);
-    box->setEnabled(!inert);
-    row->addWidget(box);
-    const QPointer<ChatGroupManagementViewModel> model(m_viewModel);
-    const auto toggle = [model, member] {
-        if (model)
-            model->toggle(member);
-    };
-    tile->onTap = toggle;
-    // The box shows the holder's state, not its own click.
-    connect(box, &QCheckBox::clicked, tile, [box, ticked, toggle](bool) {
-        box->setChecked(ticked);
-        toggle();
-    });
-    return tile;
+    for (int row = 0; row < m_rows->rowCount(); ++row)
+        if (m_rows->item(row)->data(kUserIdRole).toLongLong() == userId)
+            return row;
+    return -1;
+}
+
+void ChatGroupManagementPage::fillRows(const ChatGroupManagementState &state)
+{
+    m_rows->clear();
+    for (const ChatGroupMember &member : state.members) {
+        auto *item = new QStandardItem;
+        item->setData(member.userId, kUserIdRole);
+        item->setData(displayName(member), ManagedGroupMemberDelegate::NameRole);
+        item->setData(member.role == u"admin" ? QStringLiteral("群管理员") : QStringLiteral("群成员"),
+            ManagedGroupMemberDelegate::SubtitleRole);
+        item->setData(state.isSelected(member.userId), ManagedGroupMemberDelegate::CheckedRole);
+        item->setData(member.avatarUrl, ManagedGroupMemberDelegate::AvatarUrlRole);
+        // How tests and accessibility find the member's row.
+        item->setData(QStringLiteral("group_management_member_%1").arg(member.userId), kKeyRole);
+        item->setEditable(false);
+        m_rows->appendRow(item);
+    }
 }

@@ -4,6 +4,9 @@
 #include <QWidget>
 
 class AppRouter;
+class ManagedGroupMemberDelegate;
+class NuvoListView;
+class QStandardItemModel;
 class ChatGroupManagementViewModel;
 class NuvoRebuiltScrollArea;
 class NuvoSecondaryAppBar;
@@ -29,11 +32,17 @@ public:
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
     [[nodiscard]] ChatGroupManagementViewModel *viewModel() const { return m_viewModel; }
+    // The painted rows of the removable members as shown now, and a member's row there (-1 when not listed).
+    [[nodiscard]] NuvoListView *memberRows() const { return m_memberRows; }
+    [[nodiscard]] int rowOf(qint64 userId) const;
+
+    static constexpr int kUserIdRole = Qt::UserRole + 1;
+    static constexpr int kKeyRole = Qt::UserRole + 2;
 
 private:
     void render(const ChatGroupManagementState &state);
     [[nodiscard]] QWidget *buildList();
-    [[nodiscard]] QWidget *memberTile(const ChatGroupMember &member, bool ticked, bool inert);
+    void fillRows(const ChatGroupManagementState &state);
     [[nodiscard]] QString displayName(const ChatGroupMember &member);
     void goBack();
 
@@ -53,4 +62,7 @@ private:
     QWidget *m_bottom = nullptr;
     QWidget *m_bottomFrame = nullptr;
     QPushButton *m_submit = nullptr;
+    QStandardItemModel *m_rows = nullptr;
+    ManagedGroupMemberDelegate *m_rowDelegate = nullptr;
+    QPointer<NuvoListView> m_memberRows;
 };

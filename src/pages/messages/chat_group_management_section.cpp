@@ -3,6 +3,11 @@
 #include "async/fire_and_forget.h"
 #include "components/common/anchored_action_menu.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/messages/chat_group_application_delegate.h"
+#include "components/messages/chat_group_application_row_model.h"
+#include "components/messages/chat_group_member_delegate.h"
+#include "components/messages/chat_group_member_row_model.h"
 #include "components/messages/chat_group_screen_style.h"
 #include "components/messages/chat_group_screen_views.h"
 #include "constants/theme/nuvo_theme.h"
@@ -14,10 +19,11 @@
 #include "viewmodels/messages/chat_group_management_lists_view_model.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,6 +71,14 @@ QWidget *loadMoreButton(bool loadingMore, const QString &key, std::function<void
     return button;
 }
 
+// The kit's list asks for the scroll area's own minimum height as well, which would leave a list of one short row
+// taller than the row: this one is as tall as its rows.
+class ManagementSectionRowList final : public NuvoListView {
+public:
+    using NuvoListView::NuvoListView;
+    [[nodiscard]] QSize minimumSizeHint() const override { return { 0, sizeHint().height() }; }
+};
+
 // What the rows show, in one text: equal texts draw the same rows.
 QString signatureOf(const ChatGroupManagementListsState &state)
 {
@@ -95,6 +109,10 @@ ChatGroupManagementSection::ChatGroupManagementSection(
 {
     setObjectName(QStringLiteral("chat_group_management_section"));
     m_viewModel->setParent(this);
+    m_memberModel = new ChatGroupMemberRowModel(this);
+    m_memberDelegate = new ChatGroupMemberDelegate(this);
+    m_applicationModel = new ChatGroupApplicationRowModel(this);
+    m_applicationDelegate = new ChatGroupApplicationDelegate(this);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_viewModel->subscribe(this, [this](const ChatGroupManagementListsState &) { scheduleRender(); });
@@ -126,6 +144,8 @@ void ChatGroupManagementSection::render()
     if (m_content && drawn == m_drawn)
         return;
     m_drawn = drawn;
+    m_memberList = nullptr;
+    m_applicationList = nullptr;
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -159,38 +179,23 @@ QWidget *ChatGroupManagementSection::applicationsPanel(const ChatGroupManagement
             [this] { m_viewModel->retryApplications(); }, card));
         return card;
     }
-    if (list.items.isEmpty())
-        column->addWidget(chatGroupLabel(QStringLiteral("暂无待审核申请"), s.mutedText, card));
+    QList<ChatGroupApplicationRow> rows;
+    rows.reserve(list.items.size());
     for (const ChatGroupJoinApplication &application : list.items) {
-        auto *tile = new QWidget(card);
-        tile->setObjectName(QStringLiteral("chat_group_application_%1").arg(application.id));
-        auto *row = new QHBoxLayout(tile);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto *texts = new QVBoxLayout;
-        const QString name = UserDisplayNameContext::userName(
-            this, application.nickname, UserDisplayNameArgs { .userId = application.userId });
-        texts->addWidget(chatGroupLabel(name, s.memberName, tile));
-        if (application.isMemberInvite())
-            texts->addWidget(chatGroupLabel(QStringLiteral("群成员邀请 · 待群主或群管审核"), s.memberMeta, tile));
-        if (!Text::trim(application.applicationMessage).isEmpty()) {
-            QLabel *message = chatGroupLabel(application.applicationMessage, s.mutedText, tile);
-            message->setWordWrap(true);
-            texts->addWidget(message);
-        }
-        row->addLayout(texts, 1);
-        auto *reject = sectionButton(QStringLiteral("拒绝"), NuvoButtonKind::Outlined,
-            QStringLiteral("chat_group_application_reject_%1").arg(application.id), tile);
-        auto *approve = sectionButton(QStringLiteral("通过"), NuvoButtonKind::Filled,
-            QStringLiteral("chat_group_application_approve_%1").arg(application.id), tile);
-        connect(reject, &QPushButton::clicked, this, [this, application] {
-            fireAndForget(m_viewModel->decideApplication(application, QStringLiteral("reject")));
-        });
-        connect(approve, &QPushButton::clicked, this, [this, application] {
-            fireAndForget(m_viewModel->decideApplication(application, QStringLiteral("approve")));
-        });
-        row->addWidget(reject);
-        row->addWidget(approve);
-        column->addWidget(tile);
+        const QString message = Text::trim(application.applicationMessage).isEmpty() ? QString()
+                                                                                     : application.applicationMessage;
+        rows.append({ application.id,
+            UserDisplayNameContext::userName(
+                this, application.nickname, UserDisplayNameArgs { .userId = application.userId }),
+            application.isMemberInvite(), message });
+    }
+    m_applicationModel->setRows(rows);
+    if (list.items.isEmpty()) {
+        column->addWidget(chatGroupLabel(QStringLiteral("暂无待审核申请"), s.mutedText, card));
+    } else {
+        m_applicationList
+            = rowList(m_applicationModel, m_applicationDelegate, QStringLiteral("chat_group_application_rows"), card);
+        column->addWidget(m_applicationList);
     }
     if (list.hasMore)
         column->addWidget(loadMoreButton(
@@ -217,12 +222,24 @@ QWidget *ChatGroupManagementSection::membersPanel(const ChatGroupManagementLists
             [this] { m_viewModel->retryMembers(); }, card));
         return card;
     }
-    if (list.items.isEmpty())
+    QList<ChatGroupMemberRow> rows;
+    rows.reserve(list.items.size());
+    for (const ChatGroupMember &listed : list.items) {
+        const ChatGroupMember member = m_viewModel->shownMember(listed);
+        QString subtitle = ChatGroupDetailRules::roleLabel(member.role) + QStringLiteral(" · ")
+            + ChatGroupDetailRules::statusLabel(member.status);
+        if (member.isMuted())
+            subtitle += QStringLiteral(" · 禁言中");
+        rows.append({ member.userId,
+            UserDisplayNameContext::userName(this, member.nickname, UserDisplayNameArgs { .userId = member.userId }),
+            subtitle, member.role == u"owner", state.pendingMemberIds.contains(member.userId) });
+    }
+    m_memberModel->setRows(rows);
+    if (list.items.isEmpty()) {
         column->addWidget(chatGroupLabel(QStringLiteral("暂无成员"), s.mutedText, card));
-    for (const ChatGroupMember &member : list.items) {
-        QWidget *tile = memberTile(m_viewModel->shownMember(member), state.pendingMemberIds.contains(member.userId));
-        tile->setParent(card);
-        column->addWidget(tile);
+    } else {
+        m_memberList = rowList(m_memberModel, m_memberDelegate, QStringLiteral("chat_group_member_rows"), card);
+        column->addWidget(m_memberList);
     }
     if (list.hasMore)
         column->addWidget(loadMoreButton(
@@ -232,52 +249,122 @@ QWidget *ChatGroupManagementSection::membersPanel(const ChatGroupManagementLists
     return card;
 }
 
-QWidget *ChatGroupManagementSection::memberTile(const ChatGroupMember &member, bool pending)
+bool ChatGroupManagementSection::eventFilter(QObject *watched, QEvent *event)
 {
-    const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
-    auto *tile = new QWidget;
-    tile->setObjectName(QStringLiteral("chat_group_member_%1").arg(member.userId));
-    tile->setMinimumHeight(s.memberRowHeight);
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(s.rowGap + s.rowGap / 2);
-    const QString name
-        = UserDisplayNameContext::userName(this, member.nickname, UserDisplayNameArgs { .userId = member.userId });
-    auto *avatar = new ChatGroupInitialAvatar(name, tile);
-    avatar->setObjectName(QStringLiteral("chat_group_detail_member_avatar_%1").arg(member.userId));
-    avatar->setAccessibleName(QStringLiteral("查看") + name + QStringLiteral("的个人主页"));
-    if (member.userId >= 1) {
-        avatar->setCursor(Qt::PointingHandCursor);
-        const qint64 userId = member.userId;
-        connect(avatar, &ChatGroupInitialAvatar::clicked, this,
-            [this, userId] { fireAndForget(m_viewModel->openProfile(userId)); });
-    } else {
-        avatar->setEnabled(false);
+    if (m_applicationList && watched == m_applicationList->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            tapApplicationRow(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            const QModelIndex index = m_applicationList->indexAt(at);
+            const QRect box = index.isValid() ? m_applicationList->visualRect(index) : QRect();
+            const bool onButton = index.isValid()
+                && (ChatGroupApplicationDelegate::rejectRect(box).contains(at)
+                    || ChatGroupApplicationDelegate::approveRect(box).contains(at));
+            m_applicationList->viewport()->setCursor(onButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        }
+        return QWidget::eventFilter(watched, event);
     }
-    row->addWidget(avatar);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(chatGroupLabel(name, s.memberName, tile));
-    QString subtitle = ChatGroupDetailRules::roleLabel(member.role) + QStringLiteral(" · ")
-        + ChatGroupDetailRules::statusLabel(member.status);
-    if (member.isMuted())
-        subtitle += QStringLiteral(" · 禁言中");
-    texts->addWidget(chatGroupLabel(subtitle, s.memberMeta, tile));
-    row->addLayout(texts, 1);
-    if (member.role == u"owner") {
-        row->addWidget(chatGroupBadge(QStringLiteral("群主"), tile));
-        return tile;
+    if (!m_memberList || watched != m_memberList->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            tapMemberRow(mouse->position().toPoint());
+        break;
     }
-    auto *actions = new QToolButton(tile);
-    actions->setObjectName(QStringLiteral("chat_group_member_actions_%1").arg(member.userId));
-    actions->setToolTip(QStringLiteral("成员操作"));
-    actions->setAutoRaise(true);
-    actions->setCursor(Qt::PointingHandCursor);
-    actions->setIcon(NuvoIcons::icon(NuvoIconShape::More, s.ink, s.iconSize));
-    actions->setEnabled(!pending);
-    connect(actions, &QToolButton::clicked, this, [this, actions, member] { openMenu(actions, member); });
-    row->addWidget(actions);
-    return tile;
+    case QEvent::MouseMove: {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = m_memberList->indexAt(at);
+        const QRect box = index.isValid() ? m_memberList->visualRect(index) : QRect();
+        const ChatGroupMemberRow row = m_memberModel->rows().value(index.row());
+        const bool tappable = index.isValid()
+            && ((row.userId >= 1 && ChatGroupMemberDelegate::avatarRect(box).contains(at))
+                || (!row.owner && !row.pending && ChatGroupMemberDelegate::actionsRect(box).contains(at)));
+        m_memberList->viewport()->setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        break;
+    }
+    case QEvent::ToolTip: {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_memberList->indexAt(help->pos());
+        const ChatGroupMemberRow row = m_memberModel->rows().value(index.row());
+        if (index.isValid() && !row.owner
+            && ChatGroupMemberDelegate::actionsRect(m_memberList->visualRect(index)).contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), QStringLiteral("成员操作"), m_memberList->viewport());
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+NuvoListView *ChatGroupManagementSection::rowList(
+    QAbstractItemModel *model, QAbstractItemDelegate *delegate, const QString &key, QWidget *parent)
+{
+    auto *view = new ManagementSectionRowList(parent);
+    view->setObjectName(key);
+    view->setFitsContent(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setItemDelegate(delegate);
+    view->setModel(model);
+    view->viewport()->setMouseTracking(true);
+    view->viewport()->installEventFilter(this);
+    return view;
+}
+
+// A tap on "拒绝" or "通过" of a painted application row decides it.
+void ChatGroupManagementSection::tapApplicationRow(const QPoint &at)
+{
+    const QModelIndex index = m_applicationList->indexAt(at);
+    if (!index.isValid())
+        return;
+    const QRect box = m_applicationList->visualRect(index);
+    const bool reject = ChatGroupApplicationDelegate::rejectRect(box).contains(at);
+    if (!reject && !ChatGroupApplicationDelegate::approveRect(box).contains(at))
+        return;
+    const qint64 id = m_applicationModel->rows().value(index.row()).id;
+    for (const ChatGroupJoinApplication &application : m_viewModel->state().applications.items) {
+        if (application.id == id) {
+            fireAndForget(m_viewModel->decideApplication(
+                application, reject ? QStringLiteral("reject") : QStringLiteral("approve")));
+            return;
+        }
+    }
+}
+
+// A tap on a painted member row: its avatar opens the member's public profile (members with an id), its action
+// button the member's menu (not the owner's, and not while an action of the member runs).
+void ChatGroupManagementSection::tapMemberRow(const QPoint &at)
+{
+    const QModelIndex index = m_memberList->indexAt(at);
+    if (!index.isValid())
+        return;
+    const QRect box = m_memberList->visualRect(index);
+    const ChatGroupMemberRow row = m_memberModel->rows().value(index.row());
+    if (ChatGroupMemberDelegate::avatarRect(box).contains(at)) {
+        if (row.userId >= 1)
+            fireAndForget(m_viewModel->openProfile(row.userId));
+        return;
+    }
+    if (row.owner || row.pending || !ChatGroupMemberDelegate::actionsRect(box).contains(at))
+        return;
+    for (const ChatGroupMember &member : m_viewModel->state().members.items) {
+        if (member.userId != row.userId)
+            continue;
+        // The menu takes its anchor's box once, as it opens: a stand-in over the painted button.
+        auto *anchor = new QWidget(m_memberList->viewport());
+        anchor->setGeometry(ChatGroupMemberDelegate::actionsRect(box));
+        anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+        openMenu(anchor, member);
+        anchor->deleteLater();
+        return;
+    }
 }
 
 void ChatGroupManagementSection::openMenu(QWidget *anchor, const ChatGroupMember &member)

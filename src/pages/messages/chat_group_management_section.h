@@ -4,7 +4,14 @@
 #include <QWidget>
 
 class AppRouter;
+class ChatGroupApplicationDelegate;
+class ChatGroupApplicationRowModel;
 class ChatGroupManagementListsViewModel;
+class ChatGroupMemberDelegate;
+class ChatGroupMemberRowModel;
+class NuvoListView;
+class QAbstractItemDelegate;
+class QAbstractItemModel;
 class QVBoxLayout;
 struct ChatGroupManagementListsState;
 struct ChatGroupMember;
@@ -21,19 +28,37 @@ public:
         ChatGroupManagementListsViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
 
     [[nodiscard]] ChatGroupManagementListsViewModel *viewModel() const { return m_viewModel; }
+    // The painted rows of "成员管理" as shown now (null while the panel shows no list).
+    [[nodiscard]] NuvoListView *memberList() const { return m_memberList; }
+    [[nodiscard]] ChatGroupMemberRowModel *memberModel() const { return m_memberModel; }
+    // The painted rows of "入群申请" as shown now (null while the panel shows no list).
+    [[nodiscard]] NuvoListView *applicationList() const { return m_applicationList; }
+    [[nodiscard]] ChatGroupApplicationRowModel *applicationModel() const { return m_applicationModel; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scheduleRender();
     void render();
     [[nodiscard]] QWidget *applicationsPanel(const ChatGroupManagementListsState &state);
     [[nodiscard]] QWidget *membersPanel(const ChatGroupManagementListsState &state);
-    [[nodiscard]] QWidget *memberTile(const ChatGroupMember &member, bool pending);
+    void tapMemberRow(const QPoint &at);
+    void tapApplicationRow(const QPoint &at);
+    [[nodiscard]] NuvoListView *rowList(QAbstractItemModel *model, QAbstractItemDelegate *delegate, const QString &key,
+        QWidget *parent);
     void openMenu(QWidget *anchor, const ChatGroupMember &member);
 
     ChatGroupManagementListsViewModel *m_viewModel;
     QPointer<AppRouter> m_router;
     QVBoxLayout *m_column = nullptr;
     QPointer<QWidget> m_content;
+    ChatGroupMemberRowModel *m_memberModel = nullptr;
+    ChatGroupMemberDelegate *m_memberDelegate = nullptr;
+    QPointer<NuvoListView> m_memberList;
+    ChatGroupApplicationRowModel *m_applicationModel = nullptr;
+    ChatGroupApplicationDelegate *m_applicationDelegate = nullptr;
+    QPointer<NuvoListView> m_applicationList;
     QString m_drawn;
     bool m_renderQueued = false;
 };

@@ -32,6 +32,9 @@
 #include "stores/messages/user_display_name_context.h"
 #include "viewmodels/messages/create_chat_group_rows.h"
 #include "viewmodels/messages/create_chat_group_view_model.h"
+#include "viewmodels/messages/managed_group_member_picker_view_model.h"
+#include "constants/routes/app_routes.h"
+#include "stores/groups/chat_group_creation_draft_controller.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -72,7 +75,32 @@ QWidget *createGroupCard(const QString &name)
     return card;
 }
 
+// Picks members of a managed group for the draft: the picker gets the present selection and hands back the
+// whole new one, which replaces it; a picker left by its back button changes nothing.
+QCoro::Task<void> createGroupPickFromManaged(QPointer<AppRouter> router, QPointer<CreateChatGroupViewModel> viewModel,
+    ManagedGroupMemberPickerArgs args, ChatGroupCreationPolicy policy)
+{
+    const QString location = AppRoutes::chatGroupMemberPickerPath(args.group.id);
+    const QVariant picked = co_await router->push(location, QVariant::fromValue(std::move(args)));
+    if (!viewModel || !picked.canConvert<QList<ChatGroupInvitee>>())
+        co_return;
+    co_await viewModel->replaceInvitees(picked.value<QList<ChatGroupInvitee>>(), policy);
+}
+
 } // namespace
+
+void CreateChatGroupPage::openManagedGroup(const ChatGroupSummary &group)
+{
+    const std::optional<ChatGroupCreationPolicy> rules = policy();
+    if (m_viewModel->state().creating || !m_draft.hasValue() || !rules || !m_router)
+        return;
+    ManagedGroupMemberPickerArgs args;
+    args.group = group;
+    args.initialSelection = m_draft.value().selectedInvitees;
+    args.currentUserId = m_draft.value().ownerUserId;
+    args.maxSelectionCount = chatGroupInviteeLimit(*rules);
+    fireAndForget(createGroupPickFromManaged(m_router, m_viewModel, std::move(args), *rules));
+}
 
 QLineEdit *CreateChatGroupPage::searchField() const
 {
@@ -382,8 +410,12 @@ void CreateChatGroupPage::renderManagedGroups()
     m_groupsState->setVisible(groups.isEmpty());
     m_groupsState->setText(QStringLiteral("暂无可作为成员来源的管理群"));
     for (const ChatGroupSummary &group : groups) {
-        auto *tile = new QWidget;
+        auto *tile = new QPushButton;
         tile->setObjectName(QStringLiteral("create_chat_group_source_%1").arg(group.id));
+        tile->setFlat(true);
+        tile->setCursor(Qt::PointingHandCursor);
+        tile->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        connect(tile, &QPushButton::clicked, this, [this, group] { openManagedGroup(group); });
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(0, style.rowPadding.top(), 0, style.rowPadding.bottom());
         auto *name = createGroupLabel(style.name, QStringLiteral("create_chat_group_source_name"), tile);
@@ -398,6 +430,9 @@ void CreateChatGroupPage::renderManagedGroups()
         chevron->setPixmap(NuvoIcons::icon(NuvoIconShape::ChevronRight, style.chevron, style.chevronSize)
                                .pixmap(style.chevronSize, style.chevronSize));
         row->addWidget(chevron);
+        for (QWidget *inside : { static_cast<QWidget *>(name), static_cast<QWidget *>(members), static_cast<QWidget *>(chevron) })
+            inside->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tile->setMinimumHeight(row->sizeHint().height());
         m_groupRows->addWidget(tile);
     }
 }

@@ -60,6 +60,7 @@ private:
     void buildContent(QWidget *content);
     void render();
     void renderManagedGroups();
+    void openManagedGroup(const ChatGroupSummary &group);
     void renderAvatar();
     void renderFriends();
     void goBack();

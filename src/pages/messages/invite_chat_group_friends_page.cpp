@@ -25,6 +25,8 @@
 #include "stores/messages/user_display_name_context.h"
 #include "viewmodels/messages/create_chat_group_rows.h"
 #include "viewmodels/messages/invite_chat_group_friends_view_model.h"
+#include "viewmodels/messages/managed_group_member_picker_view_model.h"
+#include "constants/routes/app_routes.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -48,6 +50,17 @@ QLabel *inviteLabel(const NuvoTextStyle &text, const QString &name)
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(text.color)));
     label->setWordWrap(true);
     return label;
+}
+
+// Picks members of a managed group: the picker gets the present selection and hands back the whole new one; a
+// picker left by its back button changes nothing.
+QCoro::Task<void> invitePickFromManaged(QPointer<AppRouter> router, ManagedGroupMemberPickerArgs args,
+    std::function<void(const QList<ChatGroupInvitee> &)> apply)
+{
+    const QString location = AppRoutes::chatGroupMemberPickerPath(args.group.id);
+    const QVariant picked = co_await router->push(location, QVariant::fromValue(std::move(args)));
+    if (picked.canConvert<QList<ChatGroupInvitee>>())
+        apply(picked.value<QList<ChatGroupInvitee>>());
 }
 
 } // namespace
@@ -168,6 +181,26 @@ void InviteChatGroupFriendsPage::buildContent(QWidget *content)
     column->addStretch(1);
 }
 
+void InviteChatGroupFriendsPage::openManagedGroup(const ChatGroupSummary &group)
+{
+    const InviteChatGroupFriendsState &state = m_viewModel->state();
+    if (!m_router || !state.bootstrap.hasValue() || state.submitting || !state.bootstrap.value().canUseManagedGroupSources())
+        return;
+    const ChatGroupInviteBootstrapData &data = state.bootstrap.value();
+    ManagedGroupMemberPickerArgs args;
+    args.group = group;
+    args.initialSelection = state.selection;
+    args.currentUserId = data.currentUserId;
+    args.maxSelectionCount = data.maxSelectionCount();
+    args.excludedUserIds = QSet<qint64>(m_exclusions.excludedUserIds.begin(), m_exclusions.excludedUserIds.end());
+    const QPointer<InviteChatGroupFriendsPage> self(this);
+    fireAndForget(invitePickFromManaged(m_router, std::move(args), [self](const QList<ChatGroupInvitee> &picked) {
+        // The exclusions as they are when the picker closes.
+        if (self)
+            self->m_viewModel->replaceSelection(picked, self->m_exclusions);
+    }));
+}
+
 void InviteChatGroupFriendsPage::setFriends(const ChatGroupFriendCandidatesState &friends)
 {
     m_friendsState = friends;
@@ -222,8 +255,16 @@ void InviteChatGroupFriendsPage::render()
             m_sourceRows->addWidget(none);
         }
         for (const ChatGroupSummary &group : data.managedGroups) {
-            QLabel *tile = inviteLabel(style.name, QStringLiteral("invite_source_group_%1").arg(group.id));
-            tile->setText(QStringLiteral("%1  ·  %2 位 active 成员").arg(group.name).arg(group.memberCount));
+            auto *tile = new QPushButton(QStringLiteral("%1  ·  %2 位 active 成员").arg(group.name).arg(group.memberCount));
+            tile->setObjectName(QStringLiteral("invite_source_group_%1").arg(group.id));
+            tile->setFont(style.name.font);
+            tile->setFlat(true);
+            tile->setCursor(Qt::PointingHandCursor);
+            tile->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left;"
+                                               " color: %1; padding: %2px 0; }")
+                                    .arg(nuvoCssColor(style.name.color))
+                                    .arg(style.rowPadding.top()));
+            connect(tile, &QPushButton::clicked, this, [this, group] { openManagedGroup(group); });
             m_sourceRows->addWidget(tile);
         }
     }

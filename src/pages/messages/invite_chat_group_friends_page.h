@@ -21,6 +21,7 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
+struct ChatGroupSummary;
 struct InviteChatGroupFriendsState;
 
 // "邀请成员" ("/chat-groups/:chat_group_id/invite-friends"): picks friends, and for an owner or administrator
@@ -51,6 +52,7 @@ Q_SIGNALS:
 private:
     void buildContent(QWidget *content);
     void render();
+    void openManagedGroup(const ChatGroupSummary &group);
 
     InviteChatGroupFriendsViewModel *m_viewModel;
     QPointer<AppRouter> m_router;

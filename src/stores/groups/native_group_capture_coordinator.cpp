@@ -145,7 +145,18 @@ void NativeGroupCaptureCoordinator::unregisterSurface(const QString &key)
     m_surfaceOrder.removeOne(key);
     if (m_activeSurfaceKey == key)
         m_activeSurfaceKey.reset();
-    surfaceVisibilityChanged();
+    // A screen unregisters while it is torn down, at shutdown while the providers' container is going away: the
+    // other surfaces' predicates read the session, so they are asked on the next event turn, after the caller.
+    if (m_leaveStepQueued)
+        return;
+    m_leaveStepQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_leaveStepQueued = false;
+            surfaceVisibilityChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void NativeGroupCaptureCoordinator::surfaceVisibilityChanged()

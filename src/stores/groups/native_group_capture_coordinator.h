@@ -133,6 +133,7 @@ private:
     bool m_appResumed = true;
     bool m_disposed = false;
     bool m_flushing = false;
+    bool m_leaveStepQueued = false; // the visibility step after an unregistration waits for the next event turn
     int m_retryAttempt = 0;
     std::unique_ptr<ClockTimer> m_retryTimer;
     CancelTokenPtr m_inFlight;

@@ -36,6 +36,14 @@ void PagedListModel::setEmptyLabel(const QString &label)
         Q_EMIT dataChanged(index(row), index(row));
 }
 
+void PagedListModel::setStatusText(RowKind kind, const QString &text)
+{
+    m_statusTexts.insert(kind, text);
+    for (int row = 0; row < rowCount(); ++row)
+        if (kindAt(row) == kind)
+            Q_EMIT dataChanged(index(row), index(row));
+}
+
 void PagedListModel::setItemData(ItemData itemData)
 {
     m_itemData = std::move(itemData);
@@ -133,6 +141,8 @@ QHash<int, QByteArray> PagedListModel::roleNames() const
 
 QString PagedListModel::statusText(RowKind kind) const
 {
+    if (const auto own = m_statusTexts.constFind(kind); own != m_statusTexts.constEnd())
+        return *own;
     switch (kind) {
     case RowKind::RefreshFailed:
         return kRefreshFailedText;

@@ -3,6 +3,7 @@
 #include "stores/paging/paged_list_status.h"
 
 #include <QAbstractListModel>
+#include <QMap>
 #include <QList>
 
 #include <functional>
@@ -54,6 +55,8 @@ public:
     ~PagedListModel() override;
 
     void setEmptyLabel(const QString &label);
+    // A screen's own text for a status row in place of the shared one (a list that names what it lists).
+    void setStatusText(RowKind kind, const QString &text);
     void setItemData(ItemData itemData);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -86,6 +89,7 @@ private:
     std::shared_ptr<PagedStore> m_store;
     bool m_showFailures;
     QString m_emptyLabel;
+    QMap<RowKind, QString> m_statusTexts;
     ItemData m_itemData;
     // What the rows show now; kept apart from the store so counts stay right while a change is signalled.
     PagedListStatus m_status;

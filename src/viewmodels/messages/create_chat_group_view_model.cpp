@@ -230,6 +230,14 @@ QCoro::Task<void> CreateChatGroupViewModel::toggleFriend(qint64 userId, ChatGrou
     }
 }
 
+QCoro::Task<void> CreateChatGroupViewModel::replaceInvitees(QList<ChatGroupInvitee> invitees, ChatGroupCreationPolicy policy)
+{
+    ChatGroupCreationDraftController *draftController = m_deps.draft();
+    if (state().creating || !draftController)
+        co_return;
+    co_await draftController->replaceInvitees(std::move(invitees), policy);
+}
+
 QCoro::Task<void> CreateChatGroupViewModel::complete(ChatGroupCreationPolicy policy)
 {
     ChatGroupCreationDraftController *draftController = m_deps.draft();

@@ -23,6 +23,7 @@ class ChatGroupRepository;
 class Clock;
 class ImChatClient;
 struct ChatGroupCreationDraft;
+struct ChatGroupInvitee;
 struct UploadedImage;
 
 struct CreateChatGroupState final {
@@ -76,6 +77,8 @@ public:
     [[nodiscard]] QCoro::Task<void> pickAndUploadAvatar();
     [[nodiscard]] QCoro::Task<void> removeAvatar();
     [[nodiscard]] QCoro::Task<void> toggleFriend(qint64 userId, ChatGroupCreationPolicy policy);
+    // The whole new selection a member picker handed back; ignored while creating, and above the limit.
+    [[nodiscard]] QCoro::Task<void> replaceInvitees(QList<ChatGroupInvitee> invitees, ChatGroupCreationPolicy policy);
     [[nodiscard]] bool hasKeptAuthorization() const { return m_kept.has_value(); }
     void dropKeptAuthorization() { m_kept.reset(); }
 

@@ -141,6 +141,23 @@ void InviteChatGroupFriendsViewModel::toggle(qint64 userId, const ChatGroupInvit
     setState(std::move(next));
 }
 
+void InviteChatGroupFriendsViewModel::replaceSelection(
+    const QList<ChatGroupInvitee> &picked, const ChatGroupInviteExclusionsState &exclusions)
+{
+    if (!state().bootstrap.hasValue() || state().submitting)
+        return;
+    const QList<qint64> blocked = blockedUserIds(exclusions);
+    QList<ChatGroupInvitee> kept = normalizeChatGroupInvitees(picked);
+    kept.removeIf([&](const ChatGroupInvitee &each) { return blocked.contains(each.userId); });
+    const qint64 most = std::max<qint64>(0, state().bootstrap.value().maxSelectionCount());
+    if (kept.size() > most)
+        kept.resize(most);
+    InviteChatGroupFriendsState next = state();
+    next.selection = std::move(kept);
+    next.idempotencyKey.reset();
+    setState(std::move(next));
+}
+
 void InviteChatGroupFriendsViewModel::removeExcluded(const ChatGroupInviteExclusionsState &exclusions)
 {
     InviteChatGroupFriendsState next = state();

@@ -70,6 +70,9 @@ public:
     // The ids nobody may pick: the user and the exclusions found so far.
     [[nodiscard]] QList<qint64> blockedUserIds(const ChatGroupInviteExclusionsState &exclusions) const;
     void toggle(qint64 userId, const ChatGroupInviteExclusionsState &exclusions);
+    // The whole new selection a member picker handed back: normalised, without the user and the excluded people,
+    // cut to the limit; it replaces the old one.
+    void replaceSelection(const QList<ChatGroupInvitee> &picked, const ChatGroupInviteExclusionsState &exclusions);
     // The exclusions grew: the people they name leave the selection.
     void removeExcluded(const ChatGroupInviteExclusionsState &exclusions);
     [[nodiscard]] QCoro::Task<void> submit();

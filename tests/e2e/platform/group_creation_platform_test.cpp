@@ -1,8 +1,10 @@
 // Group creation and invitations against the local platform: 林小雨 opens "发起群聊" from the messages tab's create
-// menu, picks 陈一舟 and 漫漫 and completes; the platform reserves the group, the app creates it in the chat service
-// under the grant and opens its conversation, where 陈一舟 (on a chat client of his own) and she talk. She invites
-// a friend from "邀请成员"; then 陈一舟 invites her into his fitness group and she accepts on "群申请", waits for
-// the membership to reach the chat service and enters the chat.
+// menu, picks 陈一舟 among her friends and 漫漫 among the members of 周末约饭 (a group she administers) and completes;
+// the platform reserves the group, the app creates it in the chat service under the grant and opens its
+// conversation, where 陈一舟 (on a chat client of his own) and she talk. She invites a friend and, through 周末约饭
+// again, 王大厨 from "邀请成员"; then 陈一舟 invites her into his fitness group and she accepts on "群申请", waits for
+// the membership to reach the chat service and enters the chat. At last she hands the new group over to 陈一舟
+// from its settings and leaves it.
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/friends/message_create_menu.h"
 #include "components/messages/group_invitee_list.h"
@@ -11,12 +13,20 @@
 #include "pages/messages/chat_group_invitations_page.h"
 #include "pages/messages/create_chat_group_page.h"
 #include "pages/messages/invite_chat_group_friends_page.h"
+#include "pages/messages/chat_group_settings_page.h"
+#include "pages/messages/group_owner_selection_page.h"
+#include "pages/messages/managed_group_member_picker_page.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_paged_list_base.h"
+#include "viewmodels/messages/managed_group_member_picker_view_model.h"
 #include "viewmodels/messages/chat_group_invitations_view_model.h"
 #include "stores/navigation/route_state.h"
 #include "viewmodels/messages/invite_chat_group_friends_view_model.h"
 
 #include "e2e/platform/chat_platform_journey.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QUrlQuery>
 
@@ -27,6 +37,8 @@ constexpr qint64 kYizhouId = 10002;
 constexpr qint64 kManmanId = 10003;
 constexpr qint64 kXiaoyuFriendId = 10004;
 constexpr qint64 kFitnessGroupId = 305;
+constexpr qint64 kDinnerGroupId = 302;
+constexpr qint64 kChefId = 10005;
 
 class GroupCreationPlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
@@ -72,6 +84,50 @@ protected:
         return row >= 0 && list->listModel()->rows().at(row).checked;
     }
 
+    // The shown widget of that name anywhere in the application (pages, sheets and dialogs).
+    [[nodiscard]] static QWidget *shownAnywhere(const QString &name)
+    {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (widget->objectName() == name && widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+
+    // Taps the shown widget of that name until the condition holds; a tap that falls inside a guard is repeated.
+    [[nodiscard]] bool tapShownUntil(const QString &name, const std::function<bool()> &condition)
+    {
+        QElapsedTimer sinceTap;
+        return reached([&] {
+            if (condition())
+                return true;
+            QWidget *target = shownAnywhere(name);
+            if (target && target->isEnabled() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+                sinceTap.start();
+            }
+            return false;
+        });
+    }
+
+    // The member picker opened from the managed group's tile of the page shown now.
+    ManagedGroupMemberPickerPage *openPicker(const QString &tile)
+    {
+        ManagedGroupMemberPickerPage *picker = nullptr;
+        EXPECT_TRUE(tapShownUntil(tile, [&] {
+            return (picker = qobject_cast<ManagedGroupMemberPickerPage *>(router()->currentPage())) != nullptr;
+        }));
+        return picker;
+    }
+
+    static void clickCandidate(ManagedGroupMemberPickerPage *picker, qint64 userId)
+    {
+        const int row = picker->rowOf(userId);
+        ASSERT_GE(row, 0) << userId;
+        NuvoListView *rows = picker->list()->listView();
+        const QRect rect = rows->visualRect(rows->model()->index(row, 0));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+
     // Saves the window at the phone's width and at 1440 by 900.
     void shotBoth(const QString &name)
     {
@@ -85,7 +141,7 @@ protected:
     }
 };
 
-TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteAFriendAndAcceptAnInvitation)
+TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAcceptAnInvitationAndLeaveTheGroup)
 {
     signInAs(kFirstPhone);
     CreateChatGroupPage *create = openCreateGroup();
@@ -94,8 +150,22 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteAFriendAndAcc
     ASSERT_TRUE(reached([&] { return friends->rowOf(kYizhouId) >= 0 && friends->rowOf(kManmanId) >= 0; }));
     clickFriend(friends, kYizhouId);
     ASSERT_TRUE(reached([&] { return checked(friends, kYizhouId); }));
-    clickFriend(friends, kManmanId);
-    ASSERT_TRUE(reached([&] { return checked(friends, kManmanId); }));
+    // 漫漫 comes from 周末约饭, the group she administers: its members are offered without her, 陈一舟 shows as
+    // already picked among her friends.
+    ASSERT_TRUE(reached([&] { return shownAnywhere(QStringLiteral("create_chat_group_source_%1").arg(kDinnerGroupId)); }));
+    ManagedGroupMemberPickerPage *picker = openPicker(QStringLiteral("create_chat_group_source_%1").arg(kDinnerGroupId));
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(reached([&] { return picker->rowOf(kManmanId) >= 0 && picker->rowOf(kChefId) >= 0; }));
+    EXPECT_LT(picker->rowOf(10001), 0);
+    ASSERT_GE(picker->rowOf(kYizhouId), 0);
+    ChatGroupMember yizhouMember;
+    yizhouMember.userId = kYizhouId;
+    EXPECT_EQ(picker->viewModel()->sourceLabel(yizhouMember), QStringLiteral("已通过 active 好友选择"));
+    clickCandidate(picker, kManmanId);
+    ASSERT_TRUE(reached([&] { return picker->doneButton()->text() == QStringLiteral("完成(2)"); }));
+    screenshot(QStringLiteral("managed-member-picker-create"));
+    click(picker->doneButton());
+    ASSERT_TRUE(reached([&] { return router()->currentPage() == create && checked(friends, kManmanId); }));
     ASSERT_TRUE(reached([&] { return create->completeButton()->isEnabled(); }));
     EXPECT_EQ(create->completeButton()->text(), QStringLiteral("完成(2)"));
     shotBoth(QStringLiteral("create-group"));
@@ -138,6 +208,28 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteAFriendAndAcc
     EXPECT_TRUE(reached([&] { return invite->friendList()->rowOf(kYizhouId) < 0; }));
     clickFriend(invite->friendList(), kXiaoyuFriendId);
     ASSERT_TRUE(reached([&] { return invite->viewModel()->state().selection.size() == 1; }));
+    // 王大厨 through 周末约饭: the new group's members are not offered there either, and the friend stays picked.
+    // Left by its back button, the picker changes nothing.
+    ManagedGroupMemberPickerPage *invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kDinnerGroupId));
+    ASSERT_TRUE(invitePicker);
+    ASSERT_TRUE(reached([&] { return invitePicker->rowOf(kChefId) >= 0; }));
+    clickCandidate(invitePicker, kChefId);
+    ASSERT_TRUE(reached([&] { return invitePicker->doneButton()->text() == QStringLiteral("完成(2)"); }));
+    click(shownButtonNamed(invitePicker, QStringLiteral("nuvo-app-bar-leading")));
+    ASSERT_TRUE(reached([&] { return router()->currentPage() == invite; }));
+    EXPECT_EQ(invite->viewModel()->state().selection.size(), 1);
+    invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kDinnerGroupId));
+    ASSERT_TRUE(invitePicker);
+    ASSERT_TRUE(reached([&] { return invitePicker->rowOf(kChefId) >= 0; }));
+    EXPECT_LT(invitePicker->rowOf(kManmanId), 0);
+    EXPECT_LT(invitePicker->rowOf(kYizhouId), 0);
+    clickCandidate(invitePicker, kChefId);
+    ASSERT_TRUE(reached([&] { return invitePicker->doneButton()->text() == QStringLiteral("完成(2)"); }));
+    screenshot(QStringLiteral("managed-member-picker-invite"));
+    click(invitePicker->doneButton());
+    ASSERT_TRUE(reached([&] {
+        return router()->currentPage() == invite && invite->viewModel()->state().selection.size() == 2;
+    }));
     screenshot(QStringLiteral("invite-friends"));
     QAbstractButton *submit = shownButtonNamed(invite, QStringLiteral("chat_group_invite_submit"));
     ASSERT_TRUE(submit);
@@ -145,7 +237,7 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteAFriendAndAcc
     ASSERT_TRUE(reached([&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; }));
     const Json sent = JsonRead::lenientObject(platformRequest("GET",
         QStringLiteral("/api/v1/me/chat-group-invitations?direction=outgoing"), nullptr, signedInToken(kFirstPhone)), "data");
-    ASSERT_EQ(JsonRead::lenientObjectList(sent, "items").size(), 1u) << sent.dump();
+    ASSERT_EQ(JsonRead::lenientObjectList(sent, "items").size(), 2u) << sent.dump();
 
     // 陈一舟 invites her into his fitness group; she accepts on "群申请" and enters the chat.
     const Json invited = platformRequest("POST", QStringLiteral("/api/v1/chat-groups/%1/invitations").arg(kFitnessGroupId),
@@ -174,6 +266,37 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteAFriendAndAcc
         return qobject_cast<ConversationPage *>(router()->currentPage())
             && router()->currentLocation().contains(QStringLiteral("chat_group_id=305"));
     })) << router()->currentLocation().toStdString();
+
+    // The owner may not simply leave: she hands the new group over to 陈一舟 on "选择新群主", then leaves it.
+    (void)router()->push(AppRoutes::chatGroupSettingsPath(groupId));
+    ASSERT_TRUE(reached([&] {
+        return qobject_cast<ChatGroupSettingsPage *>(router()->currentPage())
+            && shownAnywhere(QStringLiteral("chat_group_settings_transfer"));
+    }));
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
+        return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
+            && shownAnywhere(QStringLiteral("group_owner_candidate_%1").arg(kYizhouId));
+    }));
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("group_owner_candidate_%1").arg(kYizhouId),
+        [&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
+    click(shownButton(window.get(), QStringLiteral("确认转让")));
+    ASSERT_TRUE(reached([&] {
+        return qobject_cast<ChatGroupSettingsPage *>(router()->currentPage())
+            && !shownAnywhere(QStringLiteral("chat_group_settings_transfer"))
+            && shownAnywhere(QStringLiteral("chat_group_settings_exit"));
+    }));
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_exit"),
+        [&] { return shownButton(window.get(), QStringLiteral("确定")) != nullptr; }));
+    click(shownButton(window.get(), QStringLiteral("确定")));
+    ASSERT_TRUE(reached([&] { return !qobject_cast<ChatGroupSettingsPage *>(router()->currentPage()); }));
+    const Json left = JsonRead::lenientObject(platformRequest("GET", QStringLiteral("/api/v1/chat-groups/%1").arg(groupId),
+        nullptr, signedInToken(kSecondPhone)), "data");
+    EXPECT_EQ(JsonRead::lenientParsedInt(left, "member_count"), 2) << left.dump();
+    const Json membership = JsonRead::lenientObject(platformRequest("GET",
+        QStringLiteral("/api/v1/chat-groups/%1").arg(groupId), nullptr, signedInToken(kFirstPhone)), "data");
+    EXPECT_NE(JsonRead::lenientString(JsonRead::lenientObject(membership, "membership"), "status"), QStringLiteral("active"))
+        << membership.dump();
+
 }
 
 } // namespace

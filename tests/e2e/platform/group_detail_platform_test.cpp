@@ -5,6 +5,13 @@
 // chooses 林小雨 as the next owner on "选择新群主".
 #include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
+#include "components/messages/chat_group_application_delegate.h"
+#include "components/messages/chat_group_application_row_model.h"
+#include "components/messages/chat_group_member_delegate.h"
+#include "components/messages/chat_group_member_row_model.h"
 #include "constants/routes/app_routes.h"
 #include "models/chat/chat_group_member.h"
 #include "pages/messages/chat_group_detail_page.h"
@@ -92,6 +99,55 @@ protected:
             QWidget *target = visible(name);
             if (target && target->isEnabled() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
                 QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+                sinceTap.start();
+            }
+            return false;
+        });
+    }
+
+    // The member's painted row in the management section on screen, or an invalid box.
+    [[nodiscard]] static QRect memberRowBox(ChatGroupDetailPage *page, qint64 userId)
+    {
+        ChatGroupManagementSection *section = page->managementSection();
+        NuvoListView *rows = section ? section->memberList() : nullptr;
+        if (!rows || !rows->isVisible())
+            return {};
+        const int row = section->memberModel()->rowOf(userId);
+        return row < 0 ? QRect() : rows->visualRect(section->memberModel()->index(row));
+    }
+
+    // Taps the painted "成员操作" button of the member's row until the condition holds, like tapUntil.
+    [[nodiscard]] bool tapMemberActionsUntil(
+        ChatGroupDetailPage *page, qint64 userId, const std::function<bool()> &condition)
+    {
+        QElapsedTimer sinceTap;
+        return reached([&] {
+            if (condition())
+                return true;
+            const QRect box = memberRowBox(page, userId);
+            if (box.isValid() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+                QTest::mouseClick(page->managementSection()->memberList()->viewport(), Qt::LeftButton,
+                    Qt::NoModifier, ChatGroupMemberDelegate::actionsRect(box).center());
+                sinceTap.start();
+            }
+            return false;
+        });
+    }
+
+    // Taps the painted "通过" of the application's row until the condition holds, like tapUntil.
+    [[nodiscard]] bool tapApproveUntil(ChatGroupDetailPage *page, qint64 id, const std::function<bool()> &condition)
+    {
+        QElapsedTimer sinceTap;
+        return reached([&] {
+            if (condition())
+                return true;
+            ChatGroupManagementSection *section = page->managementSection();
+            NuvoListView *rows = section ? section->applicationList() : nullptr;
+            const int row = rows && rows->isVisible() ? section->applicationModel()->rowOf(id) : -1;
+            if (row >= 0 && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+                const QRect box = rows->visualRect(section->applicationModel()->index(row));
+                QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    ChatGroupApplicationDelegate::approveRect(box).center());
                 sinceTap.start();
             }
             return false;
@@ -191,7 +247,7 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     };
     ASSERT_TRUE(reached([&] {
         return lists() && !lists()->state().applications.loading && !lists()->state().members.loading
-            && visible(QStringLiteral("chat_group_member_actions_10003"));
+            && memberRowBox(page, 10003).isValid();
     }));
     // The pending applications of the sample world: 10006's own and 10007's through a member.
     qint64 application = 0;
@@ -199,11 +255,10 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
         if (item.userId == 10006)
             application = item.id;
     ASSERT_GT(application, 0);
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_application_approve_%1").arg(application),
-        [] { return toastText() == QStringLiteral("已通过申请"); }));
+    ASSERT_TRUE(tapApproveUntil(page, application, [] { return toastText() == QStringLiteral("已通过申请"); }));
     ASSERT_TRUE(reached([&] {
         return page->viewModel()->state().detail()->memberCount == 5
-            && visible(QStringLiteral("chat_group_member_10006"));
+            && memberRowBox(page, 10006).isValid();
     }));
 
     const auto roleOf = [&](qint64 userId) {
@@ -217,7 +272,7 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     // then belongs to the section that left, so the new role on screen is what counts.
     const auto menuChoice = [&](qint64 userId, const QString &entry, const QString &toast,
                                 const std::function<bool()> &done) {
-        const bool chosen = tapUntil(QStringLiteral("chat_group_member_actions_%1").arg(userId),
+        const bool chosen = tapMemberActionsUntil(page, userId,
                                 [&] { return visible(QStringLiteral("group_member_action_") + entry); })
             && tapUntil(QStringLiteral("group_member_action_") + entry, [&] { return toastText() == toast || done(); })
             && reached([&] { return done() && lists() && lists()->state().pendingMemberIds.isEmpty(); });
@@ -249,13 +304,24 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     ChatGroupManagementPage *management = nullptr;
     ASSERT_TRUE(reached([&] {
         management = qobject_cast<ChatGroupManagementPage *>(router()->currentPage());
-        return management && !management->viewModel()->state().loading
-            && visible(QStringLiteral("group_management_member_10003"));
+        return management && !management->viewModel()->state().loading && management->memberRows()
+            && management->memberRows()->isVisible() && management->rowOf(10003) >= 0;
     }));
-    EXPECT_FALSE(visible(QStringLiteral("group_management_member_10002")));
+    EXPECT_LT(management->rowOf(10002), 0);
     for (const qint64 userId : { 10003, 10006 }) {
-        ASSERT_TRUE(tapUntil(QStringLiteral("group_management_member_%1").arg(userId),
-            [&] { return management->viewModel()->state().isSelected(userId); }));
+        QElapsedTimer sinceTap;
+        ASSERT_TRUE(reached([&] {
+            if (management->viewModel()->state().isSelected(userId))
+                return true;
+            NuvoListView *rows = management->memberRows();
+            const int row = management->rowOf(userId);
+            if (rows && row >= 0 && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+                QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    rows->visualRect(rows->model()->index(row, 0)).center());
+                sinceTap.start();
+            }
+            return false;
+        }));
     }
     EXPECT_EQ(labelOf(QStringLiteral("group_management_remove")), QStringLiteral("移出成员（2）"));
     ASSERT_TRUE(tapUntil(QStringLiteral("group_management_remove"),

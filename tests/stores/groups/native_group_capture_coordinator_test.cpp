@@ -13,6 +13,8 @@
 
 #include <QUuid>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,6 +188,28 @@ TEST_F(NativeGroupCaptureCoordinatorTest, TheLastVisibleSurfaceIsActiveAndAnEarl
     emitAndSettle(screenshot(3, clock.now()));
     ASSERT_EQ(coordinator->queue().size(), 2);
     EXPECT_EQ(coordinator->queue().last().chatGroupId, 1);
+}
+
+TEST_F(NativeGroupCaptureCoordinatorTest, ASurfaceLeavingAsksTheOthersOnlyOnTheNextEventTurn)
+{
+    signIn(QStringLiteral("u1"));
+    // At shutdown a conversation unregisters from its destructor while the session the other one reads is gone.
+    bool sessionGone = false;
+    coordinator->registerSurface(groupContext(1), QStringLiteral("earlier"), [&sessionGone] {
+        if (sessionGone)
+            throw std::logic_error("the session is gone");
+        return true;
+    });
+    const bool laterVisible = true;
+    show(QStringLiteral("later"), groupContext(2), laterVisible);
+
+    sessionGone = true;
+    EXPECT_NO_THROW(coordinator->unregisterSurface(QStringLiteral("later")));
+    sessionGone = false;
+    testsupport::runUntilIdle();
+    emitAndSettle(screenshot(1, clock.now()));
+    testsupport::runUntil([&] { return repository->reports.size() == 1; });
+    EXPECT_EQ(repository->reports.first().chatGroupId, 1) << "the earlier conversation took over";
 }
 
 TEST_F(NativeGroupCaptureCoordinatorTest, SeenSignalsAreRememberedUpToTheirLimit)

@@ -1,0 +1,140 @@
+#include "viewmodels/messages/managed_group_member_picker_view_model.h"
+
+#include "api/chat/chat_group_repository.h"
+#include "api/chat/chat_group_repository_providers.h"
+#include "models/chat/chat_group_member.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
+#include "utils/text.h"
+
+#include <algorithm>
+
+namespace {
+
+// One page of the group's active members for the keyword, without the user and the people who may not be invited.
+// A page of nothing but them still hands on its cursor, so the list reads on. Everything it needs is a parameter:
+// the frame outlives no capture.
+QCoro::Task<PagedPage> managedGroupMemberPage(ProviderContainer *providers, qint64 groupId, QString keyword,
+    qint64 currentUserId, QSet<qint64> excluded, PageRequest request)
+{
+    ChatGroupMemberQuery query;
+    query.cursor = request.cursor;
+    if (!keyword.isEmpty())
+        query.keyword = keyword;
+    const std::shared_ptr<ChatGroupRepository> repository = providers->read(chatGroupRepositoryProvider);
+    auto fetching = repository->fetchMembers(groupId, QStringLiteral("active"), std::move(query));
+    CursorPage<ChatGroupMember> page = co_await std::move(fetching);
+    page.items.removeIf([&](const ChatGroupMember &member) {
+        return member.userId <= 0 || member.userId == currentUserId || excluded.contains(member.userId);
+    });
+    if (page.nextCursor)
+        page.nextCursor = Text::trim(*page.nextCursor);
+    co_return pagedPageOf<ChatGroupMember>(
+        page, [](const ChatGroupMember &member) { return QString::number(member.userId); });
+}
+
+} // namespace
+
+ManagedGroupMemberPickerViewModel::ManagedGroupMemberPickerViewModel(
+    ProviderContainer &container, ManagedGroupMemberPickerArgs args, QObject *parent)
+    : ScreenStateHolder(
+        ManagedGroupMemberPickerState {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
+    , m_container(container)
+    , m_args(std::move(args))
+    , m_identity(container.read(sessionIdentityProvider))
+{
+    ManagedGroupMemberPickerState start;
+    start.selected = normalizeChatGroupInvitees(m_args.initialSelection);
+    setState(std::move(start));
+    loadFor(QString());
+}
+
+ManagedGroupMemberPickerViewModel::~ManagedGroupMemberPickerViewModel() = default;
+
+void ManagedGroupMemberPickerViewModel::showActionError(const QString &message)
+{
+    if (m_toast)
+        m_toast(message);
+}
+
+bool ManagedGroupMemberPickerViewModel::isCurrent() const
+{
+    return m_container.read(sessionIdentityProvider) == m_identity;
+}
+
+void ManagedGroupMemberPickerViewModel::search(const QString &keyword)
+{
+    const QString trimmed = Text::trim(keyword);
+    if (trimmed == state().keyword && m_candidates && !m_candidates->firstPageLoading())
+        return;
+    ManagedGroupMemberPickerState next = state();
+    next.keyword = trimmed;
+    setState(std::move(next));
+    loadFor(trimmed);
+}
+
+void ManagedGroupMemberPickerViewModel::loadFor(const QString &keyword)
+{
+    PagedStore::Options options;
+    options.pageSize = kPageSize;
+    options.repeats = PagedStore::Repeats::LatestContent;
+    ProviderContainer *providers = &m_container;
+    const qint64 groupId = m_args.group.id;
+    const qint64 currentUserId = m_args.currentUserId;
+    const QSet<qint64> excluded = m_args.excludedUserIds;
+    options.load = [providers, groupId, keyword, currentUserId, excluded](PageRequest request) {
+        return managedGroupMemberPage(providers, groupId, keyword, currentUserId, excluded, std::move(request));
+    };
+    m_candidates = std::make_shared<PagedStore>(std::move(options));
+    m_candidates->setSessionIdentity(m_identity);
+    m_candidates->start();
+    Q_EMIT candidatesChanged();
+}
+
+bool ManagedGroupMemberPickerViewModel::isSelected(qint64 userId) const
+{
+    return std::any_of(state().selected.begin(), state().selected.end(),
+        [userId](const ChatGroupInvitee &invitee) { return invitee.userId == userId; });
+}
+
+void ManagedGroupMemberPickerViewModel::toggle(const ChatGroupMember &member)
+{
+    if (member.userId <= 0)
+        return;
+    ManagedGroupMemberPickerState next = state();
+    if (next.selected.removeIf([&](const ChatGroupInvitee &invitee) { return invitee.userId == member.userId; }) > 0) {
+        setState(std::move(next));
+        return;
+    }
+    if (next.selected.size() >= m_args.maxSelectionCount) {
+        showActionError(QStringLiteral("最多可选择 %1 位邀请对象").arg(m_args.maxSelectionCount));
+        return;
+    }
+    ChatGroupInvitee invitee;
+    invitee.userId = member.userId;
+    invitee.sourceType = ChatGroupInvitationSourceType::managedGroup;
+    invitee.sourceChatGroupId = m_args.group.id;
+    next.selected.append(invitee);
+    setState(std::move(next));
+}
+
+QString ManagedGroupMemberPickerViewModel::sourceLabel(const ChatGroupMember &member) const
+{
+    const auto found = std::find_if(state().selected.begin(), state().selected.end(),
+        [&](const ChatGroupInvitee &invitee) { return invitee.userId == member.userId; });
+    if (found == state().selected.end())
+        return QStringLiteral("来自 ") + m_args.group.name;
+    if (found->sourceType == ChatGroupInvitationSourceType::friendOf)
+        return QStringLiteral("已通过 active 好友选择");
+    if (found->sourceChatGroupId == m_args.group.id)
+        return QStringLiteral("已从该管理群选择");
+    return QStringLiteral("已从其他管理群选择");
+}
+
+QList<ChatGroupInvitee> ManagedGroupMemberPickerViewModel::result() const
+{
+    return normalizeChatGroupInvitees(state().selected, true);
+}

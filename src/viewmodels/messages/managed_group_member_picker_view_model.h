@@ -1,0 +1,90 @@
+#pragma once
+
+#include "models/chat/chat_group_invitee.h"
+#include "models/chat/chat_group_summary.h"
+#include "platform/session/session_identity.h"
+#include "viewmodels/common/screen_state_holder.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class PagedStore;
+class ProviderContainer;
+struct ChatGroupMember;
+
+// What a screen that invites people hands the member picker: the group it manages to pick from, the selection so
+// far (from any source), the people never offered (the user or the new group's owner, members, applicants) and how
+// many invitees the whole selection may hold.
+struct ManagedGroupMemberPickerArgs final {
+    ChatGroupSummary group;
+    QList<ChatGroupInvitee> initialSelection;
+    qint64 currentUserId = 0;
+    qint64 maxSelectionCount = 0;
+    QSet<qint64> excludedUserIds;
+};
+Q_DECLARE_METATYPE(ManagedGroupMemberPickerArgs)
+
+struct ManagedGroupMemberPickerState final {
+    // The whole selection, in the order it was made.
+    QList<ChatGroupInvitee> selected;
+    // The trimmed keyword the candidates are loaded for.
+    QString keyword;
+
+    friend bool operator==(const ManagedGroupMemberPickerState &, const ManagedGroupMemberPickerState &) = default;
+};
+
+// Picking invitees among the active members of a group the user manages, while creating a group or inviting people
+// into one. The candidates are a paged store per keyword (pages of the group's active members, the user and the
+// excluded people left out, a member met again shown once with its latest record, a repeated cursor ending the
+// list); the selection starts as the caller's and is handed back whole, sorted by user id.
+class ManagedGroupMemberPickerViewModel final : public ScreenStateHolder<ManagedGroupMemberPickerState> {
+    Q_OBJECT
+
+public:
+    static constexpr int kPageSize = 50;
+    static inline const QString kLoadFailedText = QStringLiteral("群成员加载失败");
+    static inline const QString kMoreFailedText = QStringLiteral("更多群成员加载失败，请重试");
+
+    // The container must outlive the holder.
+    ManagedGroupMemberPickerViewModel(
+        ProviderContainer &container, ManagedGroupMemberPickerArgs args, QObject *parent = nullptr);
+    ~ManagedGroupMemberPickerViewModel() override;
+
+    void setToastSink(std::function<void(QString)> toast) { m_toast = std::move(toast); }
+    [[nodiscard]] const ManagedGroupMemberPickerArgs &args() const { return m_args; }
+    // The candidates for the keyword in force; replaced (candidatesChanged) by a search for another keyword.
+    [[nodiscard]] const std::shared_ptr<PagedStore> &candidates() const { return m_candidates; }
+
+    // Loads the candidates for the trimmed keyword; nothing when it is the one in force and its first page is not
+    // loading.
+    void search(const QString &keyword);
+    // Ticks or unticks a member; a tick beyond the limit shows why instead.
+    void toggle(const ChatGroupMember &member);
+    [[nodiscard]] bool isSelected(qint64 userId) const;
+    // The line under a candidate: where the member is picked from, or how the present pick came.
+    [[nodiscard]] QString sourceLabel(const ChatGroupMember &member) const;
+    // The selection to close with, normalised and sorted by user id.
+    [[nodiscard]] QList<ChatGroupInvitee> result() const;
+    // Whether a choice may still be handed back: the session is the one the page was opened in.
+    [[nodiscard]] bool isCurrent() const;
+
+Q_SIGNALS:
+    void candidatesChanged();
+
+protected:
+    void showActionError(const QString &message) override;
+
+private:
+    void loadFor(const QString &keyword);
+
+    ProviderContainer &m_container;
+    const ManagedGroupMemberPickerArgs m_args;
+    const SessionIdentity m_identity;
+    std::shared_ptr<PagedStore> m_candidates;
+    std::function<void(QString)> m_toast;
+};
