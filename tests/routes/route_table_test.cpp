@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(RouteTableTest, HoldsEightySevenTopLevelRoutesThenTheFiveBranches)
+TEST(RouteTableTest, HoldsItsTopLevelRoutesFirstThenTheFiveBranches)
 {
     const auto &entries = RouteTable::entries();
     int topLevel = 0;

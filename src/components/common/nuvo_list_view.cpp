@@ -93,6 +93,13 @@ bool NuvoListView::eventFilter(QObject *watched, QEvent *event)
     return QAbstractItemView::eventFilter(watched, event);
 }
 
+QSize NuvoListView::minimumSizeHint() const
+{
+    if (!m_fitsContent)
+        return QAbstractItemView::minimumSizeHint();
+    return { 0, sizeHint().height() };
+}
+
 QSize NuvoListView::sizeHint() const
 {
     const QSize base = QAbstractItemView::sizeHint();

@@ -25,6 +25,8 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     [[nodiscard]] QModelIndex indexAt(const QPoint &point) const override;
     [[nodiscard]] QSize sizeHint() const override;
+    // A list that fits its content is as tall as its rows, not as the scroll area's own minimum.
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
     // Grows to the height of all its rows and never scrolls: for a list inside a screen's scroll view.
     void setFitsContent(bool fits);

@@ -8,7 +8,7 @@
 class NuvoSecondaryAppBar;
 class QWidget;
 
-// The two parts of a chat's settings page that the page talks to after building it.
+// The app bar and the scroll area of a chat's settings page, which the page talks to after building it.
 struct ChatSettingsFrame final {
     NuvoSecondaryAppBar *bar = nullptr;
     NuvoRebuiltScrollArea *scroll = nullptr;

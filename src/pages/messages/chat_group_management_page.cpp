@@ -33,14 +33,6 @@
 
 namespace {
 
-// The kit's list asks for the scroll area's own minimum height as well, which would leave a list of one member
-// taller than the row: this one is as tall as its rows.
-class RemovableMemberRowList final : public NuvoListView {
-public:
-    using NuvoListView::NuvoListView;
-    [[nodiscard]] QSize minimumSizeHint() const override { return { 0, sizeHint().height() }; }
-};
-
 // While a removal runs the back keys are taken here, before the router sees them.
 class ManagementBackKeyBlocker final : public QObject {
 public:
@@ -284,7 +276,7 @@ QWidget *ChatGroupManagementPage::buildList()
     }
     if (!state.members.isEmpty()) {
         fillRows(state);
-        auto *rows = new RemovableMemberRowList(content);
+        auto *rows = new NuvoListView(content);
         rows->setObjectName(QStringLiteral("group_management_rows"));
         rows->setFitsContent(true);
         rows->setFrameShape(QFrame::NoFrame);

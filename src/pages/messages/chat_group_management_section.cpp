@@ -71,14 +71,6 @@ QWidget *loadMoreButton(bool loadingMore, const QString &key, std::function<void
     return button;
 }
 
-// The kit's list asks for the scroll area's own minimum height as well, which would leave a list of one short row
-// taller than the row: this one is as tall as its rows.
-class ManagementSectionRowList final : public NuvoListView {
-public:
-    using NuvoListView::NuvoListView;
-    [[nodiscard]] QSize minimumSizeHint() const override { return { 0, sizeHint().height() }; }
-};
-
 // What the rows show, in one text: equal texts draw the same rows.
 QString signatureOf(const ChatGroupManagementListsState &state)
 {
@@ -307,7 +299,7 @@ bool ChatGroupManagementSection::eventFilter(QObject *watched, QEvent *event)
 NuvoListView *ChatGroupManagementSection::rowList(
     QAbstractItemModel *model, QAbstractItemDelegate *delegate, const QString &key, QWidget *parent)
 {
-    auto *view = new ManagementSectionRowList(parent);
+    auto *view = new NuvoListView(parent);
     view->setObjectName(key);
     view->setFitsContent(true);
     view->setFrameShape(QFrame::NoFrame);

@@ -23,14 +23,6 @@ bool BookmarkNameEditorViewModel::hasPendingCommand() const
     return m_link.controller()->state().pendingCommand.has_value();
 }
 
-bool BookmarkNameEditorViewModel::beginLeave()
-{
-    if (m_leaving)
-        return false;
-    m_leaving = true;
-    return true;
-}
-
 void BookmarkNameEditorViewModel::setText(const QString &text)
 {
     if (text == m_text)

@@ -49,9 +49,6 @@ public:
     // A close by the system passes at once.
     [[nodiscard]] bool canClose() const { return m_leaveAllowed || !needsLeaveConfirmation(); }
     void allowLeave() { m_leaveAllowed = true; }
-    // Marks a leave as running; false when one already runs.
-    [[nodiscard]] bool beginLeave();
-    void finishLeave() { m_leaving = false; }
 
     void setText(const QString &text);
     void resumed();
@@ -68,5 +65,4 @@ private:
     const std::optional<BookmarkNameTarget> m_target;
     QString m_text;
     bool m_leaveAllowed = false;
-    bool m_leaving = false;
 };

@@ -37,7 +37,7 @@ constexpr qint64 kYizhouId = 10002;
 constexpr qint64 kManmanId = 10003;
 constexpr qint64 kXiaoyuFriendId = 10004;
 constexpr qint64 kFitnessGroupId = 305;
-constexpr qint64 kDinnerGroupId = 302;
+constexpr qint64 kCreationDinnerGroupId = 302;
 constexpr qint64 kChefId = 10005;
 
 class GroupCreationPlatformJourneyTest : public ChatPlatformJourneyTest {
@@ -152,8 +152,8 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     ASSERT_TRUE(reached([&] { return checked(friends, kYizhouId); }));
     // 漫漫 comes from 周末约饭, the group she administers: its members are offered without her, 陈一舟 shows as
     // already picked among her friends.
-    ASSERT_TRUE(reached([&] { return shownAnywhere(QStringLiteral("create_chat_group_source_%1").arg(kDinnerGroupId)); }));
-    ManagedGroupMemberPickerPage *picker = openPicker(QStringLiteral("create_chat_group_source_%1").arg(kDinnerGroupId));
+    ASSERT_TRUE(reached([&] { return shownAnywhere(QStringLiteral("create_chat_group_source_%1").arg(kCreationDinnerGroupId)); }));
+    ManagedGroupMemberPickerPage *picker = openPicker(QStringLiteral("create_chat_group_source_%1").arg(kCreationDinnerGroupId));
     ASSERT_TRUE(picker);
     ASSERT_TRUE(reached([&] { return picker->rowOf(kManmanId) >= 0 && picker->rowOf(kChefId) >= 0; }));
     EXPECT_LT(picker->rowOf(10001), 0);
@@ -210,7 +210,7 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     ASSERT_TRUE(reached([&] { return invite->viewModel()->state().selection.size() == 1; }));
     // 王大厨 through 周末约饭: the new group's members are not offered there either, and the friend stays picked.
     // Left by its back button, the picker changes nothing.
-    ManagedGroupMemberPickerPage *invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kDinnerGroupId));
+    ManagedGroupMemberPickerPage *invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kCreationDinnerGroupId));
     ASSERT_TRUE(invitePicker);
     ASSERT_TRUE(reached([&] { return invitePicker->rowOf(kChefId) >= 0; }));
     clickCandidate(invitePicker, kChefId);
@@ -218,7 +218,7 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     click(shownButtonNamed(invitePicker, QStringLiteral("nuvo-app-bar-leading")));
     ASSERT_TRUE(reached([&] { return router()->currentPage() == invite; }));
     EXPECT_EQ(invite->viewModel()->state().selection.size(), 1);
-    invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kDinnerGroupId));
+    invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kCreationDinnerGroupId));
     ASSERT_TRUE(invitePicker);
     ASSERT_TRUE(reached([&] { return invitePicker->rowOf(kChefId) >= 0; }));
     EXPECT_LT(invitePicker->rowOf(kManmanId), 0);

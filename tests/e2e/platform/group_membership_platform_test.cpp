@@ -20,7 +20,7 @@
 namespace e2e {
 namespace {
 
-constexpr qint64 kDinnerGroupId = 302;
+constexpr qint64 kMembershipDinnerGroupId = 302;
 constexpr qint64 kXiaoyuUserId = 10001;
 constexpr qint64 kNewAdminUserId = 10005;
 constexpr qint64 kCachedOnlyGroupId = 399; // a group the server does not list for her
@@ -41,7 +41,7 @@ protected:
     Json dinnerMember(const QString &ownerToken, qint64 userId)
     {
         const Json page = platformRequest("GET",
-            QStringLiteral("/api/v1/chat-groups/%1/members?status=active&limit=50").arg(kDinnerGroupId), nullptr,
+            QStringLiteral("/api/v1/chat-groups/%1/members?status=active&limit=50").arg(kMembershipDinnerGroupId), nullptr,
             ownerToken);
         for (const Json &member : JsonRead::lenientObjectList(JsonRead::lenientObject(page, "data"), "items")) {
             if (JsonRead::lenientParsedInt(member, "user_id") == userId)
@@ -59,7 +59,7 @@ TEST_F(GroupMembershipPlatformJourneyTest, AnAdminMadeElsewhereAnnouncesTheGroup
     // A list the bookmarks' group page would have cached before the change.
     const std::shared_ptr<GroupSummaryCache> cache = container().read(groupSummaryCacheProvider);
     ChatGroupSummary cached;
-    cached.id = kDinnerGroupId;
+    cached.id = kMembershipDinnerGroupId;
     cached.name = QStringLiteral("周末约饭");
     testsupport::runTask(cache->write(QString::number(kXiaoyuUserId), QStringLiteral("joined"), { cached }));
     ASSERT_TRUE(testsupport::runTask(cache->read(QString::number(kXiaoyuUserId), QStringLiteral("joined"))));
@@ -69,7 +69,7 @@ TEST_F(GroupMembershipPlatformJourneyTest, AnAdminMadeElsewhereAnnouncesTheGroup
     ASSERT_TRUE(member.is_object());
     ASSERT_EQ(JsonRead::lenientString(member, "role"), QStringLiteral("member"));
     const Json changed = platformRequest("POST",
-        QStringLiteral("/api/v1/chat-groups/%1/management-changes").arg(kDinnerGroupId),
+        QStringLiteral("/api/v1/chat-groups/%1/management-changes").arg(kMembershipDinnerGroupId),
         Json { { "target_user_id", kNewAdminUserId }, { "member_version", member.at("version") }, { "action", "admin" } },
         owner);
     ASSERT_EQ(JsonRead::lenientString(JsonRead::lenientObject(changed, "data"), "status"), QStringLiteral("completed"))
@@ -78,13 +78,13 @@ TEST_F(GroupMembershipPlatformJourneyTest, AnAdminMadeElsewhereAnnouncesTheGroup
 
     ASSERT_TRUE(reached([&] {
         return ChatGroupMembershipRefreshCoordinator::generation(
-                   container().read(chatGroupMembershipRefreshProvider), kDinnerGroupId)
+                   container().read(chatGroupMembershipRefreshProvider), kMembershipDinnerGroupId)
             >= 1;
     }));
     ASSERT_TRUE(reached([&] {
         return container().read(chatGroupMembershipProfileRefreshesProvider).contains(kDinnerGroupImId);
     }));
-    EXPECT_EQ(container().read(chatGroupMembershipProfileRefreshesProvider).value(kDinnerGroupImId).id, kDinnerGroupId);
+    EXPECT_EQ(container().read(chatGroupMembershipProfileRefreshesProvider).value(kDinnerGroupImId).id, kMembershipDinnerGroupId);
     // A change of the group's managers leaves no cached group list of the account behind.
     EXPECT_FALSE(testsupport::runTask(cache->read(QString::number(kXiaoyuUserId), QStringLiteral("joined"))));
     EXPECT_TRUE(reached([&] { return rowOf(chats, QStringLiteral("group:") + kDinnerGroupImId) >= 0; }));
