@@ -194,7 +194,7 @@ const MessageRowLayout *MessageTimelineDelegate::layoutFor(const QModelIndex &in
     const auto *model = qobject_cast<const MessageTimelineModel *>(index.model());
     if (!model)
         return nullptr;
-    const QString key = index.data(MessageTimelineModel::RevisionRole).toString() + QLatin1Char(':') + QString::number(width);
+    const LayoutKey key { index.data(MessageTimelineModel::RevisionRole).toULongLong(), width };
     if (MessageRowLayout *cached = m_cache.object(key))
         return cached;
     auto *layout = new MessageRowLayout(MessageRowLayout::compute(*model, index.row(), width, MessageTimelineStyle::standard()));

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 class MessageDeliveryIndicator;
 class MessageTimelineImages;
 class MessageTimelineModel;
@@ -43,7 +45,9 @@ private:
     void paintAvatar(QPainter &painter, const MessageRowLayout &layout, bool pressed) const;
     void paintIndicator(QPainter &painter, const MessageRowLayout &layout, const ImMessage &message) const;
 
-    mutable QCache<QString, MessageRowLayout> m_cache;
+    // The row's revision and the width.
+    using LayoutKey = std::pair<quint64, int>;
+    mutable QCache<LayoutKey, MessageRowLayout> m_cache;
     QPointer<MessageTimelineImages> m_images;
     QPointer<MessageDeliveryIndicator> m_indicator;
     int m_pressedRow = -1;
