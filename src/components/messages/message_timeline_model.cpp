@@ -96,8 +96,14 @@ bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
     if (oldCount == 0 || added <= 0 || rowTotal() == 0 || rowRef(0).kind != MessageTimelineRowKind::TimeDivider
         || !sameSurroundings(old, m_input))
         return false;
+    // A message whose row was read must be the same in every field; the others only in what places their rows
+    // (nothing was drawn or measured from the rest of them).
     for (qsizetype i = 0; i < oldCount; ++i) {
-        if (!(messages.at(added + i) == old.messages.at(i)))
+        const ImMessage &now = messages.at(added + i);
+        const ImMessage &was = old.messages.at(i);
+        const int row = i < m_rowOfMessage.size() ? m_rowOfMessage.at(i) + m_rowShift : -1;
+        const bool read = row < 0 || row >= rowTotal() || MessageTimelineRowBuilder::isResolved(rowRef(row));
+        if (!(read ? now == was : MessageTimelineRowBuilder::samePlace(now, was)))
             return false;
     }
     // The ids whose lookups the older messages change: ones not loaded before, and ones now known recalled.

@@ -132,6 +132,23 @@ QList<MessageTimelineRow> MessageTimelineRowBuilder::build(const MessageTimeline
     return build(input, zone, 0, int(input.messages.size()) - 1);
 }
 
+bool MessageTimelineRowBuilder::samePlace(const ImMessage &a, const ImMessage &b)
+{
+    if (!(a.id == b.id && a.sentAt == b.sentAt && a.isMine == b.isMine && a.kind == b.kind
+            && a.visibility == b.visibility && a.senderId == b.senderId && a.conversationKey == b.conversationKey
+            && a.captureNotice.has_value() == b.captureNotice.has_value()))
+        return false;
+    // Capture notices and messages without an id have identities of their own; an id with no space at either
+    // end is its own identity.
+    const auto bare = [](const QString &id) {
+        return !id.isEmpty() && !id.front().isSpace() && !id.back().isSpace() && id.front() != QChar(0xFEFF)
+            && id.back() != QChar(0xFEFF);
+    };
+    if (!a.captureNotice && bare(a.id))
+        return true;
+    return imMessageIdentity(a) == imMessageIdentity(b);
+}
+
 void MessageTimelineRowBuilder::resolve(
     const MessageTimelineInput &input, const MessageTimelineDerived &derived, MessageTimelineRow &row)
 {

@@ -41,6 +41,9 @@ public:
     // Fills in what a bare row shows; a resolved row has a non-empty identity.
     static void resolve(const MessageTimelineInput &input, const MessageTimelineDerived &derived, MessageTimelineRow &row);
     [[nodiscard]] static bool isResolved(const MessageTimelineRow &row) { return !row.identity.isEmpty(); }
+    // Whether two messages give the same bare rows and derived sets: the fields that build(), derive() and the
+    // identity read. What else a message holds only matters to a resolved row.
+    [[nodiscard]] static bool samePlace(const ImMessage &a, const ImMessage &b);
     // One message's row with its run position worked out by the caller.
     [[nodiscard]] static MessageTimelineRow messageRow(const MessageTimelineInput &input,
         const MessageTimelineDerived &derived, int index, bool isRunStart, bool isRunEnd);

@@ -269,6 +269,53 @@ TEST_F(MessageTimelineModelTest, OlderMessagesInFrontMatchAFreshBuild)
     }
 }
 
+// Older messages arrive while a shown message changed too: the rows, texts and places are a fresh build's, and a
+// changed message whose row was read (a view laid it out) is reported.
+TEST_F(MessageTimelineModelTest, OlderMessagesOverAChangedMessageMatchAFreshBuild)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    const QList<ImMessage> shown { textMessage(QStringLiteral("c"), at + 20min), textMessage(QStringLiteral("d"), at + 21min),
+        textMessage(QStringLiteral("e"), at + 30min) };
+    struct ChangeCase {
+        const char *name;
+        std::function<void(ImMessage &)> change;
+        bool readFirst;
+    };
+    const QList<ChangeCase> cases {
+        { "text of a row not read", [](ImMessage &m) { m.text = QStringLiteral("改过"); }, false },
+        { "text of a row read", [](ImMessage &m) { m.text = QStringLiteral("改过"); }, true },
+        { "sender of a row not read", [](ImMessage &m) { m.senderId = QStringLiteral("bob"); }, false },
+        { "recalled, row not read", [](ImMessage &m) { m.visibility = ImMessageVisibility::Recalled; }, false },
+    };
+    for (const ChangeCase &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        MessageTimelineInput input;
+        input.messages = shown;
+        MessageTimelineModel kept(kShanghai, clock);
+        kept.setInput(input);
+        if (testCase.readFirst)
+            (void)kept.rows();
+        QSignalSpy reset(&kept, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&kept, &QAbstractItemModel::dataChanged);
+        input.messages = QList<ImMessage> { textMessage(QStringLiteral("a"), at - 2h) } + shown;
+        testCase.change(input.messages[2]); // "d"
+        kept.setInput(input);
+        MessageTimelineModel fresh(kShanghai, clock);
+        fresh.setInput(input);
+        ASSERT_EQ(kept.rows(), fresh.rows());
+        for (int row = 0; row < fresh.rowCount(); ++row)
+            EXPECT_EQ(kept.index(row).data(), fresh.index(row).data()) << row;
+        const int d = kept.rowOfIdentity(QStringLiteral("d"));
+        EXPECT_EQ(d, fresh.rowOfIdentity(QStringLiteral("d")));
+        if (testCase.readFirst) {
+            const bool reported = reset.count() > 0 || std::any_of(changed.cbegin(), changed.cend(), [d](const QList<QVariant> &signal) {
+                return signal.at(0).toModelIndex().row() <= d && d <= signal.at(1).toModelIndex().row();
+            });
+            EXPECT_TRUE(reported);
+        }
+    }
+}
+
 // Every form of identity finds its message's row (not its divider), before and after older messages go in
 // front: ids with spaces, capture notices (whose id another message has), messages without an id, and two
 // messages with one id (the later one is found).
