@@ -43,6 +43,9 @@ void MessageTimelineModel::indexRows()
 
 const MessageTimelineRow &MessageTimelineModel::resolvedRow(int at) const
 {
+    // Read without detaching: while the model reports a change the lists may share their rows with the old ones.
+    if (const MessageTimelineRow &kept = rowRef(at); MessageTimelineRowBuilder::isResolved(kept))
+        return kept;
     const int front = int(m_frontRows.size());
     MessageTimelineRow &row = at < front ? m_frontRows[front - 1 - at] : m_rows[at - front];
     if (!MessageTimelineRowBuilder::isResolved(row)) {
