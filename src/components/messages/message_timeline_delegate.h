@@ -37,7 +37,11 @@ public:
 
     // The layout of a row at the width of `option.rect`.
     [[nodiscard]] const MessageRowLayout *layoutFor(const QModelIndex &index, int width) const;
-    void clearCache() { m_cache.clear(); }
+    void clearCache()
+    {
+        m_cache.clear();
+        m_lastLayouts.clear();
+    }
 
 private:
     void paintNormal(QPainter &painter, const MessageRowLayout &layout, const QModelIndex &index) const;
@@ -48,6 +52,12 @@ private:
     // The row's revision and the width.
     using LayoutKey = std::pair<quint64, int>;
     mutable QCache<LayoutKey, MessageRowLayout> m_cache;
+    // Each row identity's last layout and its row, whose text the next layout of that row takes over.
+    struct LastLayout {
+        LayoutKey key;
+        int row = -1;
+    };
+    mutable QCache<QString, LastLayout> m_lastLayouts;
     QPointer<MessageTimelineImages> m_images;
     QPointer<MessageDeliveryIndicator> m_indicator;
     int m_pressedRow = -1;
