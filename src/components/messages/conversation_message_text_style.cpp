@@ -18,9 +18,7 @@ constexpr QRgb kLinkFocusOnDark = 0x33FFFFFF;
 constexpr QRgb kLinkPressedOnLight = 0x402C8FA3;
 constexpr QRgb kLinkPressedOnDark = 0x4DFFFFFF;
 
-} // namespace
-
-ConversationMessageTextStyle ConversationMessageTextStyle::forBubble(bool mine)
+ConversationMessageTextStyle messageTextStyleFor(bool mine)
 {
     const NuvoTheme theme = NuvoTheme::light();
     ConversationMessageTextStyle style;
@@ -37,6 +35,16 @@ ConversationMessageTextStyle ConversationMessageTextStyle::forBubble(bool mine)
     style.linkFocusBackground = QColor::fromRgba(mine ? kLinkFocusOnDark : kLinkFocusOnLight);
     style.linkPressedBackground = QColor::fromRgba(mine ? kLinkPressedOnDark : kLinkPressedOnLight);
     return style;
+}
+
+} // namespace
+
+ConversationMessageTextStyle ConversationMessageTextStyle::forBubble(bool mine)
+{
+    // Every laid-out message text asks for one of the two: the theme is built once, not per row.
+    static const ConversationMessageTextStyle kMine = messageTextStyleFor(true);
+    static const ConversationMessageTextStyle kOthers = messageTextStyleFor(false);
+    return mine ? kMine : kOthers;
 }
 
 qreal ConversationMessageTextStyle::lineSpacing() const

@@ -118,8 +118,8 @@ QList<int> MessageRowLayout::bubbleCorners(bool mine, int radius, int tight)
     return mine ? QList<int> { radius, tight, radius, radius } : QList<int> { tight, radius, radius, radius };
 }
 
-MessageRowLayout MessageRowLayout::compute(
-    const MessageTimelineModel &model, int rowIndex, int width, const MessageTimelineStyle &s)
+MessageRowLayout MessageRowLayout::compute(const MessageTimelineModel &model, int rowIndex, int width,
+    const MessageTimelineStyle &s, std::shared_ptr<ConversationMessageText> reuse)
 {
     MessageRowLayout layout;
     const MessageTimelineRow *row = model.rowAt(rowIndex);
@@ -325,13 +325,16 @@ MessageRowLayout MessageRowLayout::compute(
         layout.webLink = choice.web;
         int textTop = contentHeight;
         if (!shareOnly) {
-            layout.text = std::make_shared<ConversationMessageText>();
+            layout.text = reuse ? std::move(reuse) : std::make_shared<ConversationMessageText>();
             layout.text->setStyle(ConversationMessageTextStyle::forBubble(mine));
             layout.text->setCurrentUserId(input.currentUserId);
+            // Set either way: a text taken over from the row's previous layout may hold an older resolver.
             if (input.userName) {
                 const MessageTimelineNameResolver names = input.userName;
                 layout.text->setMentionNameResolver(
                     [names](const ImMentionEntity &mention) { return names(mention.displayName, mention.imUserId); });
+            } else {
+                layout.text->setMentionNameResolver({});
             }
             // The link the share card stands for is drawn once, as the card.
             layout.text->setMessage(message, layout.shareLink);

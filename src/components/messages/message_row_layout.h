@@ -132,8 +132,10 @@ struct MessageRowLayout final {
     QRect draftLabelRect;
     QString draftLabel;
 
-    [[nodiscard]] static MessageRowLayout compute(
-        const MessageTimelineModel &model, int row, int width, const MessageTimelineStyle &style);
+    // `reuse`: the text of the row's previous layout, laid out again only where its content, style or width
+    // changed (a new receipt or run position does not shape the text anew).
+    [[nodiscard]] static MessageRowLayout compute(const MessageTimelineModel &model, int row, int width,
+        const MessageTimelineStyle &style, std::shared_ptr<ConversationMessageText> reuse = {});
     [[nodiscard]] MessageRowHitKind hitTest(QPoint point) const;
     // The link or mention of the text under a point of the row.
     [[nodiscard]] std::optional<ConversationMessageTextHit> textHit(QPoint point) const;

@@ -157,6 +157,7 @@ const ChatPreviewStyle &delegateSharePreviewStyle(bool mine)
 MessageTimelineDelegate::MessageTimelineDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
     , m_cache(kDelegateLayoutCacheRows)
+    , m_lastLayouts(kDelegateLayoutCacheRows)
 {
 }
 
@@ -194,11 +195,26 @@ const MessageRowLayout *MessageTimelineDelegate::layoutFor(const QModelIndex &in
     const auto *model = qobject_cast<const MessageTimelineModel *>(index.model());
     if (!model)
         return nullptr;
-    const QString key = index.data(MessageTimelineModel::RevisionRole).toString() + QLatin1Char(':') + QString::number(width);
+    const LayoutKey key { index.data(MessageTimelineModel::RevisionRole).toULongLong(), width };
     if (MessageRowLayout *cached = m_cache.object(key))
         return cached;
-    auto *layout = new MessageRowLayout(MessageRowLayout::compute(*model, index.row(), width, MessageTimelineStyle::standard()));
+    // The row's previous layout (another revision or width) gives its text up and goes: no two layouts in the
+    // cache share a text, which each new layout may lay out again. Only message rows have texts (a divider
+    // carries its message's identity), and two rows of one identity keep their own.
+    const MessageTimelineRow *row = model->rowAt(index.row());
+    const QString identity = row && row->kind == MessageTimelineRowKind::Message ? row->identity : QString();
+    std::shared_ptr<ConversationMessageText> reuse;
+    if (const LastLayout *last = identity.isEmpty() ? nullptr : m_lastLayouts.object(identity);
+        last && last->row == index.row()) {
+        if (MessageRowLayout *previous = m_cache.object(last->key))
+            reuse = std::move(previous->text);
+        m_cache.remove(last->key);
+    }
+    auto *layout = new MessageRowLayout(
+        MessageRowLayout::compute(*model, index.row(), width, MessageTimelineStyle::standard(), std::move(reuse)));
     m_cache.insert(key, layout);
+    if (!identity.isEmpty())
+        m_lastLayouts.insert(identity, new LastLayout { key, index.row() });
     return m_cache.object(key);
 }
 

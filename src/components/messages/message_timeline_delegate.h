@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 class MessageDeliveryIndicator;
 class MessageTimelineImages;
 class MessageTimelineModel;
@@ -35,7 +37,11 @@ public:
 
     // The layout of a row at the width of `option.rect`.
     [[nodiscard]] const MessageRowLayout *layoutFor(const QModelIndex &index, int width) const;
-    void clearCache() { m_cache.clear(); }
+    void clearCache()
+    {
+        m_cache.clear();
+        m_lastLayouts.clear();
+    }
 
 private:
     void paintNormal(QPainter &painter, const MessageRowLayout &layout, const QModelIndex &index) const;
@@ -43,7 +49,15 @@ private:
     void paintAvatar(QPainter &painter, const MessageRowLayout &layout, bool pressed) const;
     void paintIndicator(QPainter &painter, const MessageRowLayout &layout, const ImMessage &message) const;
 
-    mutable QCache<QString, MessageRowLayout> m_cache;
+    // The row's revision and the width.
+    using LayoutKey = std::pair<quint64, int>;
+    mutable QCache<LayoutKey, MessageRowLayout> m_cache;
+    // Each row identity's last layout and its row, whose text the next layout of that row takes over.
+    struct LastLayout {
+        LayoutKey key;
+        int row = -1;
+    };
+    mutable QCache<QString, LastLayout> m_lastLayouts;
     QPointer<MessageTimelineImages> m_images;
     QPointer<MessageDeliveryIndicator> m_indicator;
     int m_pressedRow = -1;

@@ -2,6 +2,7 @@
 
 #include "components/messages/c2c_read_receipt_label.h"
 #include "components/messages/message_timeline_rules.h"
+#include "models/im/im_message_merge.h"
 #include "utils/clock.h"
 
 #include <utility>
@@ -23,14 +24,46 @@ void MessageTimelineModel::setInput(MessageTimelineInput input)
     const MessageTimelineInput old = std::exchange(m_input, std::move(input));
     if (prependInPlace(old))
         return;
-    m_derived = MessageTimelineRowBuilder::derive(m_input);
-    applyRows(MessageTimelineRowBuilder::build(m_input, m_derived, m_zone), old.messages);
-    m_rowOfIdentity.clear();
-    m_rowOfIdentity.reserve(m_rows.size());
+    const MessageTimelineDerived oldDerived = std::exchange(m_derived, MessageTimelineRowBuilder::derive(m_input));
+    applyRows(MessageTimelineRowBuilder::build(m_input, m_zone), old, oldDerived);
+    indexRows();
+}
+
+void MessageTimelineModel::indexRows()
+{
+    // The rows are one list from the top after applyRows().
     m_rowShift = 0;
+    m_rowOfMessage = QList<int>(m_input.messages.size(), -1);
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).kind == MessageTimelineRowKind::Message)
-            m_rowOfIdentity.insert(m_rows.at(i).identity, i);
+        const MessageTimelineRow &row = m_rows.at(i);
+        if (row.kind == MessageTimelineRowKind::Message)
+            m_rowOfMessage[row.messageIndex] = i;
+    }
+}
+
+const MessageTimelineRow &MessageTimelineModel::resolvedRow(int at) const
+{
+    // Read without detaching: while the model reports a change the lists may share their rows with the old ones.
+    if (const MessageTimelineRow &kept = rowRef(at); MessageTimelineRowBuilder::isResolved(kept))
+        return kept;
+    const int front = int(m_frontRows.size());
+    MessageTimelineRow &row = at < front ? m_frontRows[front - 1 - at] : m_rows[at - front];
+    if (!MessageTimelineRowBuilder::isResolved(row)) {
+        MessageTimelineRowBuilder::resolve(m_input, m_derived, row);
+        (at < front ? m_frontExtras[front - 1 - at] : m_extras[at - front]) = extrasOf(row);
+    }
+    return row;
+}
+
+void MessageTimelineModel::resolveAll(const MessageTimelineInput &input, const MessageTimelineDerived &derived,
+    QList<MessageTimelineRow> &rows, QList<Extras> &extras)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        MessageTimelineRow &row = rows[i];
+        if (MessageTimelineRowBuilder::isResolved(row))
+            continue;
+        MessageTimelineRowBuilder::resolve(input, derived, row);
+        extras[i] = extrasOf(input, derived, row);
     }
 }
 
@@ -66,24 +99,80 @@ bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
     if (oldCount == 0 || added <= 0 || rowTotal() == 0 || rowRef(0).kind != MessageTimelineRowKind::TimeDivider
         || !sameSurroundings(old, m_input))
         return false;
+    // A message whose row was read must be the same in every field; the others only in what places their rows
+    // (nothing was drawn or measured from the rest of them).
     for (qsizetype i = 0; i < oldCount; ++i) {
-        if (!(messages.at(added + i) == old.messages.at(i)))
+        const ImMessage &now = messages.at(added + i);
+        const ImMessage &was = old.messages.at(i);
+        const int row = i < m_rowOfMessage.size() ? m_rowOfMessage.at(i) + m_rowShift : -1;
+        const bool read = row < 0 || row >= rowTotal() || MessageTimelineRowBuilder::isResolved(rowRef(row));
+        if (!(read ? now == was : MessageTimelineRowBuilder::samePlace(now, was)))
             return false;
     }
+    // The ids whose lookups the older messages change: ones not loaded before, and ones now known recalled.
+    QSet<QString> newIds;
+    for (int i = 0; i < added; ++i) {
+        const ImMessage &message = messages.at(i);
+        const QString id = message.id.trimmed();
+        if (!id.isEmpty()
+            && (!m_derived.isLoaded(id)
+                || (message.visibility == ImMessageVisibility::Recalled && !m_derived.knownRecalledIds.contains(id))))
+            newIds.insert(id);
+    }
+    // The rows whose drawing the older messages may change, as they were: the old first message (its divider
+    // and run start depend on its new predecessor) and the replies that quote one of those ids. Bare rows are
+    // resolved under the old input to compare with.
+    const int oldFirstAt = 1;
+    struct Before {
+        int at = 0; // among the old rows
+        MessageTimelineRow row;
+        Extras extras;
+    };
+    QList<Before> before;
+    const auto remember = [&](int at) {
+        MessageTimelineRow row = rowRef(at);
+        Extras extras = extrasRef(at);
+        if (!MessageTimelineRowBuilder::isResolved(row)) {
+            MessageTimelineRowBuilder::resolve(old, m_derived, row);
+            extras = extrasOf(old, m_derived, row);
+        }
+        before.append({ at, std::move(row), std::move(extras) });
+    };
+    remember(oldFirstAt);
+    if (!newIds.isEmpty()) {
+        for (int at = oldFirstAt + 1; at < rowTotal(); ++at) {
+            const MessageTimelineRow &row = rowRef(at);
+            if (row.kind != MessageTimelineRowKind::Message)
+                continue;
+            const ImMessage &message = old.messages.at(row.messageIndex);
+            if (message.replyTo && newIds.contains(message.replyTo->providerMessageId.trimmed()))
+                remember(at);
+        }
+    }
+
     MessageTimelineRowBuilder::derivePrepended(m_input, added, m_derived);
-    QList<MessageTimelineRow> front = MessageTimelineRowBuilder::build(m_input, m_derived, m_zone, 0, added);
-    const MessageTimelineRow firstRow = front.takeLast();
+    QList<MessageTimelineRow> front = MessageTimelineRowBuilder::build(m_input, m_zone, 0, added);
+    MessageTimelineRow firstRow = front.takeLast();
     const bool keepsDivider = !front.isEmpty() && front.last().kind == MessageTimelineRowKind::TimeDivider
         && front.last().messageIndex == added;
     if (keepsDivider)
         front.removeLast();
 
-    // The old rows name their messages at their new places before the view hears of anything.
+    // The old rows name their messages at their new places before the view hears of anything, and the new
+    // messages have their rows' places.
     for (QList<MessageTimelineRow> *list : { &m_frontRows, &m_rows }) {
         for (MessageTimelineRow &row : *list)
             row.messageIndex += added;
     }
-    if (!keepsDivider) {
+    const int inserted = int(front.size());
+    const int removed = keepsDivider ? 0 : 1;
+    const int shift = m_rowShift - removed + inserted;
+    m_rowOfMessage.insert(0, added, -1);
+    for (int i = 0; i < inserted; ++i) {
+        if (front.at(i).kind == MessageTimelineRowKind::Message)
+            m_rowOfMessage[front.at(i).messageIndex] = i - shift;
+    }
+    if (removed) {
         beginRemoveRows({}, 0, 0);
         if (m_frontRows.isEmpty()) {
             m_rows.removeFirst();
@@ -96,52 +185,36 @@ bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
         m_rowShift -= 1;
         endRemoveRows();
     }
-    const int inserted = int(front.size());
     if (inserted > 0) {
         beginInsertRows({}, 0, inserted - 1);
         // The rows put in front go to the end of the front list (which holds them last row first), so the
-        // old rows stay where they are in memory.
+        // old rows stay where they are in memory. They are resolved when first read.
         m_revisions.insert(0, inserted, 0);
         for (int i = inserted - 1; i >= 0; --i) {
-            m_frontExtras.append(extrasOf(front.at(i)));
+            m_frontExtras.append(Extras {});
             m_revisions[i] = m_nextRevision++;
             m_frontRows.append(std::move(front[i]));
         }
         m_rowShift += inserted;
-        // Of two rows with one identity the later one stays found.
-        for (int i = 0; i < inserted; ++i) {
-            const MessageTimelineRow &row = rowRef(i);
-            if (row.kind == MessageTimelineRowKind::Message && !m_rowOfIdentity.contains(row.identity))
-                m_rowOfIdentity.insert(row.identity, i - m_rowShift);
-        }
         endInsertRows();
     }
 
-    const auto refresh = [this](int at, MessageTimelineRow row) {
+    // The rows remembered above, at their new places, resolved again under the new input.
+    const int moved = inserted - removed;
+    for (Before &was : before) {
+        const int at = was.at + moved;
+        MessageTimelineRow row = was.at == oldFirstAt ? std::move(firstRow) : rowRef(at);
+        row.identity.clear();
+        MessageTimelineRowBuilder::resolve(m_input, m_derived, row);
         Extras extras = extrasOf(row);
-        if (row == rowRef(at) && extras == extrasRef(at))
-            return;
+        was.row.messageIndex += added;
+        const bool same = row == was.row && extras == was.extras;
         rowRef(at) = std::move(row);
         extrasRef(at) = std::move(extras);
+        if (same)
+            continue;
         m_revisions[at] = m_nextRevision++;
         Q_EMIT dataChanged(index(at), index(at));
-    };
-    const int firstAt = inserted + (keepsDivider ? 1 : 0);
-    refresh(firstAt, firstRow);
-    QSet<QString> newIds;
-    for (int i = 0; i < added; ++i) {
-        if (const QString id = messages.at(i).id.trimmed(); !id.isEmpty())
-            newIds.insert(id);
-    }
-    for (int at = firstAt + 1; at < rowTotal(); ++at) {
-        const MessageTimelineRow &row = rowRef(at);
-        if (row.kind != MessageTimelineRowKind::Message)
-            continue;
-        const ImMessage &message = messages.at(row.messageIndex);
-        if (message.replyTo && newIds.contains(message.replyTo->providerMessageId.trimmed())) {
-            refresh(at, MessageTimelineRowBuilder::messageRow(m_input, m_derived, row.messageIndex, row.isRunStart,
-                row.isRunEnd));
-        }
     }
     return true;
 }
@@ -158,32 +231,33 @@ bool MessageTimelineModel::sameContent(
     return left == b && oldMessage == m_input.messages.at(b.messageIndex);
 }
 
-MessageTimelineModel::Extras MessageTimelineModel::extrasOf(const MessageTimelineRow &row) const
+MessageTimelineModel::Extras MessageTimelineModel::extrasOf(
+    const MessageTimelineInput &input, const MessageTimelineDerived &derived, const MessageTimelineRow &row)
 {
     Extras extras;
     if (row.kind != MessageTimelineRowKind::Message)
         return extras;
-    const ImMessage &message = m_input.messages.at(row.messageIndex);
-    extras.showNames = m_input.showMemberNicknames;
-    extras.namesRevision = m_input.namesRevision;
-    if (const auto draft = m_input.mediaDrafts.find(message.id); draft != m_input.mediaDrafts.end()) {
+    const ImMessage &message = input.messages.at(row.messageIndex);
+    extras.showNames = input.showMemberNicknames;
+    extras.namesRevision = input.namesRevision;
+    if (const auto draft = input.mediaDrafts.find(message.id); draft != input.mediaDrafts.end()) {
         extras.draftLabel = draft->second.label();
         extras.draftProgress = draft->second.progress().value_or(-1);
         extras.draftUploading = draft->second.phase() == ImMediaPhase::uploading;
         extras.draftPath = draft->second.source().path;
     }
     if (message.isMine) {
-        extras.groupReadCount = m_input.groupReadCounts.value(message.id, -1);
-        extras.c2cRead = int(C2cReadReceiptLabel::status(message, m_input.peerReadTime));
+        extras.groupReadCount = input.groupReadCounts.value(message.id, -1);
+        extras.c2cRead = int(C2cReadReceiptLabel::status(message, input.peerReadTime));
     }
-    if (message.kind == ImMessageKind::Voice && m_input.voicePlayback.belongsTo(message.id)) {
-        extras.voiceStatus = int(m_input.voicePlayback.status);
-        extras.voicePositionMs = m_input.voicePlayback.position.count();
+    if (message.kind == ImMessageKind::Voice && input.voicePlayback.belongsTo(message.id)) {
+        extras.voiceStatus = int(input.voicePlayback.status);
+        extras.voicePositionMs = input.voicePlayback.position.count();
     }
     if (message.replyTo) {
         const QString quoted = message.replyTo->providerMessageId.trimmed();
-        extras.replyRecalled = m_derived.knownRecalledIds.contains(quoted);
-        extras.replyLoaded = m_derived.isLoaded(quoted);
+        extras.replyRecalled = derived.knownRecalledIds.contains(quoted);
+        extras.replyLoaded = derived.isLoaded(quoted);
     }
     return extras;
 }
@@ -257,21 +331,26 @@ QList<MessageTimelineRow> MessageTimelineModel::rows() const
     QList<MessageTimelineRow> rows;
     rows.reserve(rowTotal());
     for (int i = 0; i < rowTotal(); ++i)
-        rows.append(rowRef(i));
+        rows.append(resolvedRow(i));
     return rows;
 }
 
-void MessageTimelineModel::applyRows(QList<MessageTimelineRow> rows, const QList<ImMessage> &oldMessages)
+void MessageTimelineModel::applyRows(
+    QList<MessageTimelineRow> rows, const MessageTimelineInput &old, const MessageTimelineDerived &oldDerived)
 {
-    // The rows compared below are one list from the top.
+    const QList<ImMessage> &oldMessages = old.messages;
+    // The rows compared below are one list from the top, each resolved under its own input; with nothing to
+    // compare the new rows stay bare.
     joinFrontRows();
-    const QList<MessageTimelineRow> oldRows = std::exchange(m_rows, {});
+    QList<MessageTimelineRow> oldRows = std::exchange(m_rows, {});
     QList<Extras> oldExtras = std::exchange(m_extras, {});
-    m_extras.reserve(rows.size());
-    for (const MessageTimelineRow &row : rows)
-        m_extras.append(extrasOf(row));
     const qsizetype oldCount = oldRows.size();
     const qsizetype newCount = rows.size();
+    m_extras = QList<Extras>(newCount);
+    if (oldCount > 0 && newCount > 0) {
+        resolveAll(old, oldDerived, oldRows, oldExtras);
+        resolveAll(m_input, m_derived, rows, m_extras);
+    }
     const auto fresh = [this](qsizetype count) {
         QList<quint64> revisions;
         revisions.reserve(count);
@@ -359,19 +438,30 @@ void MessageTimelineModel::applyRows(QList<MessageTimelineRow> rows, const QList
 
 const MessageTimelineRow *MessageTimelineModel::rowAt(int row) const
 {
-    return row >= 0 && row < rowTotal() ? &rowRef(row) : nullptr;
+    return row >= 0 && row < rowTotal() ? &resolvedRow(row) : nullptr;
 }
 
 const ImMessage *MessageTimelineModel::messageAt(int row) const
 {
-    const MessageTimelineRow *at = rowAt(row);
-    return at ? &m_input.messages.at(at->messageIndex) : nullptr;
+    return row >= 0 && row < rowTotal() ? &m_input.messages.at(rowRef(row).messageIndex) : nullptr;
 }
 
 int MessageTimelineModel::rowOfIdentity(const QString &identity) const
 {
-    const auto found = m_rowOfIdentity.constFind(identity);
-    return found == m_rowOfIdentity.cend() ? -1 : *found + m_rowShift;
+    if (identity.isEmpty())
+        return -1;
+    // Most identities are the trimmed id, which the derived ids find (of two messages with one id, the later);
+    // capture notices, messages without an id and a later message with the id but another identity are looked
+    // for from the end, the later of two rows with one identity first.
+    const QList<ImMessage> &messages = m_input.messages;
+    const int candidate = m_derived.indexOf(identity);
+    if (candidate >= 0 && candidate < m_rowOfMessage.size() && imMessageIdentity(messages.at(candidate)) == identity)
+        return m_rowOfMessage.at(candidate) + m_rowShift;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (imMessageIdentity(messages.at(i)) == identity)
+            return i < m_rowOfMessage.size() ? m_rowOfMessage.at(i) + m_rowShift : -1;
+    }
+    return -1;
 }
 
 QString MessageTimelineModel::dividerText(int row) const
@@ -387,9 +477,9 @@ int MessageTimelineModel::rowCount(const QModelIndex &parent) const
 
 QVariant MessageTimelineModel::data(const QModelIndex &index, int role) const
 {
-    const MessageTimelineRow *row = rowAt(index.row());
-    if (!row || index.parent().isValid())
+    if (index.row() < 0 || index.row() >= rowTotal() || index.parent().isValid())
         return {};
+    const MessageTimelineRow *row = &rowRef(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return row->kind == MessageTimelineRowKind::TimeDivider ? dividerText(index.row())
@@ -397,7 +487,7 @@ QVariant MessageTimelineModel::data(const QModelIndex &index, int role) const
     case RowKindRole:
         return int(row->kind);
     case IdentityRole:
-        return row->identity;
+        return resolvedRow(index.row()).identity;
     case MessageIdRole:
         return m_input.messages.at(row->messageIndex).id;
     case RevisionRole:

@@ -14,7 +14,8 @@ class Clock;
 // The display rows of one conversation's timeline, oldest at the top. setInput() takes the page's whole input
 // and tells the view what changed: messages put in front are inserted at the top (the view keeps its place, and
 // only their rows are built), new messages are appended, rows whose content changed are reported changed, and
-// anything else resets.
+// anything else resets. A row is resolved (identity, avatar, name, roles, extras) when it is first asked for, so
+// a history of 10,000 messages costs what the rows on screen cost, beyond placing the dividers and runs.
 class MessageTimelineModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -61,13 +62,21 @@ public:
 private:
     using Extras = MessageTimelineRowExtras;
 
-    [[nodiscard]] Extras extrasOf(const MessageTimelineRow &row) const;
+    [[nodiscard]] static Extras extrasOf(
+        const MessageTimelineInput &input, const MessageTimelineDerived &derived, const MessageTimelineRow &row);
+    [[nodiscard]] Extras extrasOf(const MessageTimelineRow &row) const { return extrasOf(m_input, m_derived, row); }
+    // Row i resolved under the current input (kept, so it is resolved once).
+    [[nodiscard]] const MessageTimelineRow &resolvedRow(int row) const;
+    // Resolves every row of a list with its extras under an input (before it is compared).
+    static void resolveAll(const MessageTimelineInput &input, const MessageTimelineDerived &derived,
+        QList<MessageTimelineRow> &rows, QList<Extras> &extras);
     [[nodiscard]] static bool sameSurroundings(const MessageTimelineInput &a, const MessageTimelineInput &b);
     // Applies older messages put in front of the unchanged ones without building the old rows again; false
     // (and nothing reported) when the input changed otherwise.
     bool prependInPlace(const MessageTimelineInput &old);
     void remeasure(const QSet<QString> &identities);
-    void applyRows(QList<MessageTimelineRow> rows, const QList<ImMessage> &oldMessages);
+    void applyRows(QList<MessageTimelineRow> rows, const MessageTimelineInput &old, const MessageTimelineDerived &oldDerived);
+    void indexRows();
     // Row i from the top, wherever it is kept.
     [[nodiscard]] int rowTotal() const { return int(m_frontRows.size() + m_rows.size()); }
     [[nodiscard]] MessageTimelineRow &rowRef(int row);
@@ -85,15 +94,17 @@ private:
     MessageTimelineInput m_input;
     MessageTimelineDerived m_derived;
     // Rows put in front of the ones first built are kept apart, the top row last, so putting older history in
-    // front appends instead of moving every row; m_rows follows them.
-    QList<MessageTimelineRow> m_frontRows;
-    QList<Extras> m_frontExtras;
-    QList<MessageTimelineRow> m_rows;
+    // front appends instead of moving every row; m_rows follows them. Rows and extras are filled in when first
+    // read (mutable); a bare row has an empty identity and default extras.
+    mutable QList<MessageTimelineRow> m_frontRows;
+    mutable QList<Extras> m_frontExtras;
+    mutable QList<MessageTimelineRow> m_rows;
     QList<quint64> m_revisions;
-    QList<Extras> m_extras;
+    mutable QList<Extras> m_extras;
     quint64 m_nextRevision = 1;
-    // Row less m_rowShift: rows put in front move every row without touching the entries.
-    QHash<QString, int> m_rowOfIdentity;
+    // By message index: the row of the message less m_rowShift (rows put in front move every row without
+    // touching the entries). Identities are found through the derived ids.
+    QList<int> m_rowOfMessage;
     int m_rowShift = 0;
     QHash<QString, WebPagePreview> m_webPreviews;
     QHash<QString, ChatSharePreviewFetch> m_shareFetches;

@@ -127,14 +127,40 @@ MessageTimelineRow MessageTimelineRowBuilder::messageRow(const MessageTimelineIn
     return row;
 }
 
-QList<MessageTimelineRow> MessageTimelineRowBuilder::build(
-    const MessageTimelineInput &input, const MessageTimelineDerived &derived, const QTimeZone &zone)
+QList<MessageTimelineRow> MessageTimelineRowBuilder::build(const MessageTimelineInput &input, const QTimeZone &zone)
 {
-    return build(input, derived, zone, 0, int(input.messages.size()) - 1);
+    return build(input, zone, 0, int(input.messages.size()) - 1);
 }
 
-QList<MessageTimelineRow> MessageTimelineRowBuilder::build(const MessageTimelineInput &input,
-    const MessageTimelineDerived &derived, const QTimeZone &zone, int first, int last)
+bool MessageTimelineRowBuilder::samePlace(const ImMessage &a, const ImMessage &b)
+{
+    if (!(a.id == b.id && a.sentAt == b.sentAt && a.isMine == b.isMine && a.kind == b.kind
+            && a.visibility == b.visibility && a.senderId == b.senderId && a.conversationKey == b.conversationKey
+            && a.captureNotice.has_value() == b.captureNotice.has_value()))
+        return false;
+    // Capture notices and messages without an id have identities of their own; an id with no space at either
+    // end is its own identity.
+    const auto bare = [](const QString &id) {
+        return !id.isEmpty() && !id.front().isSpace() && !id.back().isSpace() && id.front() != QChar(0xFEFF)
+            && id.back() != QChar(0xFEFF);
+    };
+    if (!a.captureNotice && bare(a.id))
+        return true;
+    return imMessageIdentity(a) == imMessageIdentity(b);
+}
+
+void MessageTimelineRowBuilder::resolve(
+    const MessageTimelineInput &input, const MessageTimelineDerived &derived, MessageTimelineRow &row)
+{
+    if (row.kind == MessageTimelineRowKind::TimeDivider) {
+        row.identity = imMessageIdentity(input.messages.at(row.messageIndex));
+        return;
+    }
+    row = messageRow(input, derived, row.messageIndex, row.isRunStart, row.isRunEnd);
+}
+
+QList<MessageTimelineRow> MessageTimelineRowBuilder::build(
+    const MessageTimelineInput &input, const QTimeZone &zone, int first, int last)
 {
     QList<MessageTimelineRow> rows;
     const qsizetype count = input.messages.size();
@@ -167,19 +193,22 @@ QList<MessageTimelineRow> MessageTimelineRowBuilder::build(const MessageTimeline
             && MessageTimelineRules::isContinuationMessage(&input.messages.at(i), input.messages.at(i + 1), dateOf(i), dateOf(i + 1));
     };
     bool continuesThis = continues(first - 1); // message i continues the run of message i - 1
+    MessageTimelineRow divider;
+    divider.kind = MessageTimelineRowKind::TimeDivider;
     for (int i = first; i <= last; ++i) {
         const ImMessage &message = input.messages.at(i);
         const ImMessage *previous = i > 0 ? &input.messages.at(i - 1) : nullptr;
         const bool continuesNext = continues(i);
-        MessageTimelineRow row = messageRow(input, derived, i, !continuesThis, !continuesNext);
         if (MessageTimelineRules::shouldShowMessageTime(previous, message, previous ? dateOf(i - 1) : QDate(), dateOf(i))) {
-            MessageTimelineRow divider;
-            divider.kind = MessageTimelineRowKind::TimeDivider;
             divider.messageIndex = i;
-            divider.identity = row.identity;
             rows.append(divider);
         }
-        rows.append(std::move(row));
+        MessageTimelineRow &row = rows.emplace_back();
+        row.messageIndex = i;
+        row.isRunStart = !continuesThis;
+        row.isRunEnd = !continuesNext;
+        row.isLast = i == count - 1;
+        row.bottomGap = row.isRunEnd ? kTimelineRunEndGap : kTimelineRunGap;
         continuesThis = continuesNext;
     }
     return rows;

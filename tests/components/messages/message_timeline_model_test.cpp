@@ -211,55 +211,149 @@ TEST_F(MessageTimelineModelTest, OlderMessagesInFrontMatchAFreshBuild)
             { textMessage(QStringLiteral("a"), at - 1h, QStringLiteral("owner")), textMessage(QStringLiteral("b"), at - 50min) }, 6 },
         { "an id that a shown message has", { textMessage(QStringLiteral("e"), at - 2h) }, -1 },
     };
-    for (const PrependCase &testCase : cases) {
+    // Rows are resolved when first read: each case runs with the shown rows never read and with them read
+    // (as a view that laid them out) before the older ones arrive.
+    for (const bool readFirst : { false, true }) {
+        for (const PrependCase &testCase : cases) {
+            SCOPED_TRACE(testCase.name);
+            SCOPED_TRACE(readFirst ? "rows read before" : "rows not read before");
+            MessageTimelineInput input;
+            input.isGroup = true;
+            input.memberProfiles.insert(QStringLiteral("owner"), { QStringLiteral("群主"), QString(), MessageSenderRole::Owner });
+            input.messages = shown;
+            MessageTimelineModel kept(kShanghai, clock);
+            kept.setInput(input);
+            if (readFirst)
+                (void)kept.rows();
+            QSignalSpy reset(&kept, &QAbstractItemModel::modelReset);
+            QSignalSpy changed(&kept, &QAbstractItemModel::dataChanged);
+            input.messages = testCase.older + shown;
+            kept.setInput(input);
+            MessageTimelineModel fresh(kShanghai, clock);
+            fresh.setInput(input);
+
+            EXPECT_EQ(reset.count(), 0);
+            ASSERT_EQ(kept.rows(), fresh.rows());
+            for (const MessageTimelineRow &row : fresh.rows())
+                EXPECT_EQ(kept.rowOfIdentity(row.identity), fresh.rowOfIdentity(row.identity)) << qPrintable(row.identity);
+            QList<int> changedRows;
+            for (const QList<QVariant> &signal : std::as_const(changed))
+                changedRows.append(signal.at(0).toModelIndex().row());
+            if (testCase.changedRow >= 0) {
+                EXPECT_TRUE(changedRows.contains(testCase.changedRow));
+                EXPECT_EQ(kept.rowAt(testCase.changedRow)->replyRole, MessageSenderRole::Owner);
+            }
+
+            // A second page in front, then a new message at the end (which compares every row): still the rows,
+            // places and texts of a fresh build.
+            const auto expectFresh = [&](const char *step) {
+                SCOPED_TRACE(step);
+                MessageTimelineModel again(kShanghai, clock);
+                again.setInput(input);
+                ASSERT_EQ(kept.rows(), again.rows());
+                for (int row = 0; row < again.rowCount(); ++row) {
+                    EXPECT_EQ(kept.rowAt(row)->identity, again.rowAt(row)->identity);
+                    EXPECT_EQ(kept.index(row).data(), again.index(row).data());
+                    EXPECT_EQ(kept.rowOfIdentity(again.rowAt(row)->identity), again.rowOfIdentity(again.rowAt(row)->identity));
+                }
+            };
+            input.messages = QList<ImMessage> { textMessage(QStringLiteral("y"), at - 72h), textMessage(QStringLiteral("z"), at - 71h) }
+                + input.messages;
+            kept.setInput(input);
+            EXPECT_EQ(reset.count(), 0);
+            expectFresh("second page in front");
+            input.messages.append(textMessage(QStringLiteral("f"), at + 23min));
+            kept.setInput(input);
+            expectFresh("new message at the end");
+        }
+    }
+}
+
+// Older messages arrive while a shown message changed too: the rows, texts and places are a fresh build's, and a
+// changed message whose row was read (a view laid it out) is reported.
+TEST_F(MessageTimelineModelTest, OlderMessagesOverAChangedMessageMatchAFreshBuild)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    const QList<ImMessage> shown { textMessage(QStringLiteral("c"), at + 20min), textMessage(QStringLiteral("d"), at + 21min),
+        textMessage(QStringLiteral("e"), at + 30min) };
+    struct ChangeCase {
+        const char *name;
+        std::function<void(ImMessage &)> change;
+        bool readFirst;
+    };
+    const QList<ChangeCase> cases {
+        { "text of a row not read", [](ImMessage &m) { m.text = QStringLiteral("改过"); }, false },
+        { "text of a row read", [](ImMessage &m) { m.text = QStringLiteral("改过"); }, true },
+        { "sender of a row not read", [](ImMessage &m) { m.senderId = QStringLiteral("bob"); }, false },
+        { "recalled, row not read", [](ImMessage &m) { m.visibility = ImMessageVisibility::Recalled; }, false },
+    };
+    for (const ChangeCase &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         MessageTimelineInput input;
-        input.isGroup = true;
-        input.memberProfiles.insert(QStringLiteral("owner"), { QStringLiteral("群主"), QString(), MessageSenderRole::Owner });
         input.messages = shown;
         MessageTimelineModel kept(kShanghai, clock);
         kept.setInput(input);
+        if (testCase.readFirst)
+            (void)kept.rows();
         QSignalSpy reset(&kept, &QAbstractItemModel::modelReset);
         QSignalSpy changed(&kept, &QAbstractItemModel::dataChanged);
-        input.messages = testCase.older + shown;
+        input.messages = QList<ImMessage> { textMessage(QStringLiteral("a"), at - 2h) } + shown;
+        testCase.change(input.messages[2]); // "d"
         kept.setInput(input);
         MessageTimelineModel fresh(kShanghai, clock);
         fresh.setInput(input);
-
-        EXPECT_EQ(reset.count(), 0);
         ASSERT_EQ(kept.rows(), fresh.rows());
-        for (const MessageTimelineRow &row : fresh.rows())
-            EXPECT_EQ(kept.rowOfIdentity(row.identity), fresh.rowOfIdentity(row.identity)) << qPrintable(row.identity);
-        QList<int> changedRows;
-        for (const QList<QVariant> &signal : std::as_const(changed))
-            changedRows.append(signal.at(0).toModelIndex().row());
-        if (testCase.changedRow >= 0) {
-            EXPECT_TRUE(changedRows.contains(testCase.changedRow));
-            EXPECT_EQ(kept.rowAt(testCase.changedRow)->replyRole, MessageSenderRole::Owner);
+        for (int row = 0; row < fresh.rowCount(); ++row)
+            EXPECT_EQ(kept.index(row).data(), fresh.index(row).data()) << row;
+        const int d = kept.rowOfIdentity(QStringLiteral("d"));
+        EXPECT_EQ(d, fresh.rowOfIdentity(QStringLiteral("d")));
+        if (testCase.readFirst) {
+            const bool reported = reset.count() > 0 || std::any_of(changed.cbegin(), changed.cend(), [d](const QList<QVariant> &signal) {
+                return signal.at(0).toModelIndex().row() <= d && d <= signal.at(1).toModelIndex().row();
+            });
+            EXPECT_TRUE(reported);
         }
-
-        // A second page in front, then a new message at the end (which compares every row): still the rows,
-        // places and texts of a fresh build.
-        const auto expectFresh = [&](const char *step) {
-            SCOPED_TRACE(step);
-            MessageTimelineModel again(kShanghai, clock);
-            again.setInput(input);
-            ASSERT_EQ(kept.rows(), again.rows());
-            for (int row = 0; row < again.rowCount(); ++row) {
-                EXPECT_EQ(kept.rowAt(row)->identity, again.rowAt(row)->identity);
-                EXPECT_EQ(kept.index(row).data(), again.index(row).data());
-                EXPECT_EQ(kept.rowOfIdentity(again.rowAt(row)->identity), again.rowOfIdentity(again.rowAt(row)->identity));
-            }
-        };
-        input.messages = QList<ImMessage> { textMessage(QStringLiteral("y"), at - 72h), textMessage(QStringLiteral("z"), at - 71h) }
-            + input.messages;
-        kept.setInput(input);
-        EXPECT_EQ(reset.count(), 0);
-        expectFresh("second page in front");
-        input.messages.append(textMessage(QStringLiteral("f"), at + 23min));
-        kept.setInput(input);
-        expectFresh("new message at the end");
     }
+}
+
+// Every form of identity finds its message's row (not its divider), before and after older messages go in
+// front: ids with spaces, capture notices (whose id another message has), messages without an id, and two
+// messages with one id (the later one is found).
+TEST_F(MessageTimelineModelTest, IdentitiesFindTheirRowsInEveryForm)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    ImMessage spaced = textMessage(QStringLiteral("  p1 "), at);
+    ImMessage notice = textMessage(QStringLiteral("n1"), at + 1h);
+    notice.kind = ImMessageKind::System;
+    notice.captureNotice = ImGroupCaptureNotice { QStringLiteral("cap_1"), QStringLiteral("10001"), QStringLiteral("林"), QStringLiteral("screenshot") };
+    ImMessage sameIdAsNotice = textMessage(QStringLiteral("n1"), at + 2h);
+    ImMessage noId = textMessage(QString(), at + 3h);
+    ImMessage twiceEarly = textMessage(QStringLiteral("d1"), at + 4h, QStringLiteral("alice"), false, QStringLiteral("早"));
+    ImMessage twiceLate = textMessage(QStringLiteral("d1"), at + 5h, QStringLiteral("alice"), false, QStringLiteral("晚"));
+    const QList<ImMessage> messages { spaced, notice, sameIdAsNotice, noId, twiceEarly, twiceLate };
+    const auto expectFound = [this](const QList<ImMessage> &shown) {
+        for (int i = 0; i < shown.size(); ++i) {
+            const QString identity = imMessageIdentity(shown.at(i));
+            SCOPED_TRACE(identity.toStdString());
+            const int row = model.rowOfIdentity(identity);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(model.rowAt(row)->kind, MessageTimelineRowKind::Message);
+            EXPECT_EQ(model.rowAt(row)->identity, identity);
+            // Of the two with one id the later one; every other identity is its own message's.
+            const int expected = identity == QStringLiteral("d1") ? int(shown.size()) - 1 : i;
+            EXPECT_EQ(model.messageAt(row), &model.input().messages.at(expected));
+        }
+        EXPECT_EQ(model.rowOfIdentity(QStringLiteral("missing")), -1);
+        EXPECT_EQ(model.rowOfIdentity(QString()), -1);
+    };
+    show(messages);
+    expectFound(messages);
+    const QList<ImMessage> longer = QList<ImMessage> { textMessage(QStringLiteral("o1"), at - 24h),
+        textMessage(QStringLiteral("d1"), at - 23h) } + messages;
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    show(longer);
+    EXPECT_EQ(reset.count(), 0);
+    expectFound(longer);
 }
 
 TEST(C2cReadReceiptLabelTest, ReadUnreadAndNothing)

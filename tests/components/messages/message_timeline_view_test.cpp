@@ -475,3 +475,46 @@ TEST_F(MessageTimelineViewTest, PeopleAreNamedByTheResolverAndRenamedOnANewRevis
         EXPECT_EQ(layoutOf("r1").replyTitle, c.replyTitle);
     }
 }
+
+// A row laid out again for a new receipt keeps its shaped text; a changed text is laid out anew, and two rows
+// of one identity each draw their own text.
+TEST(MessageTimelineDelegateTest, ARowLaidOutAgainKeepsItsTextUnlessTheTextChanged)
+{
+    testsupport::FakeClock clock { beijing(2024, 3, 6, 9, 0) };
+    MessageTimelineModel model(kShanghai, clock);
+    MessageTimelineDelegate delegate;
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    MessageTimelineInput input;
+    input.messages = { textMessage(QStringLiteral("m1"), at, QStringLiteral("me"), true, QStringLiteral("第一条")) };
+    model.setInput(input);
+    const auto textOf = [&](const QString &identity) {
+        const QModelIndex index = model.index(model.rowOfIdentity(identity));
+        const MessageRowLayout *layout = delegate.layoutFor(index, kViewTestWidth);
+        return layout && layout->text ? layout->text : std::shared_ptr<ConversationMessageText>();
+    };
+    const std::shared_ptr<ConversationMessageText> first = textOf(QStringLiteral("m1"));
+    ASSERT_TRUE(first);
+
+    input.messages.first().peerRead = true;
+    model.setInput(input);
+    const std::shared_ptr<ConversationMessageText> receipt = textOf(QStringLiteral("m1"));
+    EXPECT_EQ(receipt.get(), first.get());
+    EXPECT_EQ(receipt->displayText(), QStringLiteral("第一条"));
+
+    input.messages.first().text = QStringLiteral("改过的第一条");
+    model.setInput(input);
+    EXPECT_EQ(textOf(QStringLiteral("m1"))->displayText(), QStringLiteral("改过的第一条"));
+
+    // Two messages with one id (the page never hands these in on purpose): each row keeps its own text.
+    input.messages.append(textMessage(QStringLiteral("m1"), at + 1min, QStringLiteral("me"), true, QStringLiteral("第二条")));
+    model.setInput(input);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.rowAt(row)->kind != MessageTimelineRowKind::Message)
+                continue;
+            const MessageRowLayout *layout = delegate.layoutFor(model.index(row), kViewTestWidth);
+            ASSERT_TRUE(layout && layout->text);
+            EXPECT_EQ(layout->text->displayText(), model.messageAt(row)->text) << row;
+        }
+    }
+}
