@@ -21,6 +21,25 @@ QSize GroupInviteeDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     return QSize(option.rect.width(), header ? style.headerHeight : style.rowHeight);
 }
 
+void paintInviteeCheckBox(QPainter &painter, const QRectF &check, bool checked)
+{
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    painter.save();
+    if (checked) {
+        QPainterPath round;
+        round.addRoundedRect(check, 4, 4);
+        painter.fillPath(round, style.check);
+        const qreal icon = style.checkSize - 4;
+        NuvoIcons::paint(painter, NuvoIconShape::Check,
+            QRectF(check.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), style.surface);
+    } else {
+        painter.setPen(QPen(style.checkBorder, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(check.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    }
+    painter.restore();
+}
+
 void GroupInviteeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
@@ -46,18 +65,7 @@ void GroupInviteeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     const QRectF check(box.left() + style.rowPadding.left(), box.center().y() - style.checkSize / 2.0 + 0.5,
         style.checkSize, style.checkSize);
-    if (row.checked) {
-        QPainterPath round;
-        round.addRoundedRect(check, 4, 4);
-        painter->fillPath(round, style.check);
-        const qreal icon = style.checkSize - 4;
-        NuvoIcons::paint(*painter, NuvoIconShape::Check,
-            QRectF(check.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), style.surface);
-    } else {
-        painter->setPen(QPen(style.checkBorder, 1.5));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(check.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-    }
+    paintInviteeCheckBox(*painter, check, row.checked);
 
     const QRectF avatar(check.right() + 12, box.center().y() - style.avatarSize / 2.0 + 0.5, style.avatarSize,
         style.avatarSize);

@@ -4,7 +4,12 @@
 #include <QStyledItemDelegate>
 
 class GroupInviteeListModel;
+class QPainter;
+class QRectF;
 class MessageTimelineImages;
+
+// The tick box of an invitee row, ticked or empty, in the picker's style.
+void paintInviteeCheckBox(QPainter &painter, const QRectF &box, bool checked);
 
 // Paints a letter heading, or a friend: a check box, a round 36 by 36 avatar, the name on one line and, under it,
 // the note of a pick made through a managed group.

@@ -1,6 +1,7 @@
 #include "components/messages/managed_group_member_delegate.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/messages/group_invitee_delegate.h"
 #include "components/messages/group_invitee_picker_style.h"
 
 #include <QPainter>
@@ -39,18 +40,7 @@ void ManagedGroupMemberDelegate::paint(
 
     const QRectF check(box.right() - style.rowPadding.right() - style.checkSize,
         box.center().y() - style.checkSize / 2.0 + 0.5, style.checkSize, style.checkSize);
-    if (index.data(CheckedRole).toBool()) {
-        QPainterPath round;
-        round.addRoundedRect(check, 4, 4);
-        painter->fillPath(round, style.check);
-        const qreal icon = style.checkSize - 4;
-        NuvoIcons::paint(*painter, NuvoIconShape::Check,
-            QRectF(check.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), style.surface);
-    } else {
-        painter->setPen(QPen(style.checkBorder, 1.5));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(check.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-    }
+    paintInviteeCheckBox(*painter, check, index.data(CheckedRole).toBool());
 
     const qreal left = avatar.right() + 12;
     const qreal width = check.left() - 12 - left;

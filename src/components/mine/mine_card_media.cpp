@@ -23,19 +23,6 @@ int mineCardMediaLine(const PostMediaStyle &m)
     return QFontMetrics(m.statusText.font).height();
 }
 
-// The picture in the box: filling it (cropped), or whole and centred for a lone adaptive image.
-void mineCardMediaDraw(QPainter &painter, const QImage &image, const QRectF &box, bool contain)
-{
-    const QSizeF size = image.size();
-    if (size.isEmpty())
-        return;
-    const qreal scale = contain ? std::min(box.width() / size.width(), box.height() / size.height())
-                                : std::max(box.width() / size.width(), box.height() / size.height());
-    QRectF target(0, 0, size.width() * scale, size.height() * scale);
-    target.moveCenter(box.center());
-    painter.drawImage(target, image);
-}
-
 } // namespace
 
 MineCardMedia::MineCardMedia(QObject *parent)
@@ -161,7 +148,7 @@ void MineCardMedia::paint(
         } else {
             painter.save();
             painter.setClipPath(clip);
-            mineCardMediaDraw(painter, image, QRectF(tileBox), tile.contain);
+            postFeedDrawPicture(painter, image, QRectF(tileBox), tile.contain);
             painter.restore();
         }
     }
@@ -261,14 +248,5 @@ void MineCardMedia::paintAvatar(QPainter &painter, const QRect &circle, const Fe
 
 void MineCardMedia::onBlockChanged(const QModelIndex &row, bool heightChanged)
 {
-    if (!m_view)
-        return;
-    if (!heightChanged) {
-        m_view->viewport()->update(m_view->visualRect(row));
-        return;
-    }
-    // Measures that one row again; the view's slot is protected.
-    const QModelIndex index(row);
-    QMetaObject::invokeMethod(m_view.data(), "dataChanged", Q_ARG(QModelIndex, index), Q_ARG(QModelIndex, index),
-        Q_ARG(QList<int>, QList<int> {}));
+    postFeedBlockChanged(m_view.data(), row, heightChanged);
 }

@@ -55,19 +55,6 @@ void feedCardPaintRing(QPainter &painter, const QRectF &box, const QColor &color
     painter.drawArc(box.adjusted(inset, inset, -inset, -inset), -start * 16, 270 * 16);
 }
 
-// The picture drawn into the box: filling it (cropped) for cover, whole and centred for contain.
-void feedCardDrawPicture(QPainter &painter, const QImage &image, const QRectF &box, bool contain)
-{
-    const QSizeF size = image.size();
-    if (size.isEmpty())
-        return;
-    const qreal scale = contain ? std::min(box.width() / size.width(), box.height() / size.height())
-                                : std::max(box.width() / size.width(), box.height() / size.height());
-    QRectF target(0, 0, size.width() * scale, size.height() * scale);
-    target.moveCenter(box.center());
-    painter.drawImage(target, image);
-}
-
 } // namespace
 
 PostFeedCardDelegate::PostFeedCardDelegate(PostListActions *actions, QObject *parent)
@@ -183,7 +170,7 @@ void PostFeedCardDelegate::paintHeader(QPainter &painter, const PostFeedCardCont
     } else {
         painter.save();
         painter.setClipPath(circle);
-        feedCardDrawPicture(painter, avatar, QRectF(l.avatar), false);
+        postFeedDrawPicture(painter, avatar, QRectF(l.avatar), false);
         painter.restore();
     }
     painter.setFont(a.name.font);
@@ -286,7 +273,7 @@ void PostFeedCardDelegate::paintMedia(
         } else {
             painter.save();
             painter.setClipPath(clip);
-            feedCardDrawPicture(painter, image, QRectF(box), tile.contain);
+            postFeedDrawPicture(painter, image, QRectF(box), tile.contain);
             painter.restore();
         }
     }

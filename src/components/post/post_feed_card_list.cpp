@@ -79,16 +79,7 @@ void PostFeedCardList::syncSpinner()
 
 void PostFeedCardList::onBlockChanged(const QModelIndex &row, bool heightChanged)
 {
-    if (!m_view)
-        return;
-    if (!heightChanged) {
-        m_view->viewport()->update(m_view->visualRect(row));
-        return;
-    }
-    // Measures that one row again (a size hint change would lay out every row); the view's slot is protected.
-    const QModelIndex index(row);
-    QMetaObject::invokeMethod(m_view.data(), "dataChanged", Q_ARG(QModelIndex, index), Q_ARG(QModelIndex, index),
-        Q_ARG(QList<int>, QList<int> {}));
+    postFeedBlockChanged(m_view.data(), row, heightChanged);
 }
 
 QModelIndex PostFeedCardList::cardAt(const QPoint &point) const

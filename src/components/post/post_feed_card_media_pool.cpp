@@ -9,6 +9,8 @@
 #include "viewmodels/post/post_media_grid_controller.h"
 
 #include <QAbstractItemView>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -177,4 +179,30 @@ void PostFeedCardMediaPool::trim()
     std::sort(offScreen.begin(), offScreen.end());
     for (qsizetype i = 0; i < offScreen.size() - kKeptOffScreen; ++i)
         m_blocks.remove(offScreen.at(i).second);
+}
+
+void postFeedDrawPicture(QPainter &painter, const QImage &image, const QRectF &box, bool contain)
+{
+    const QSizeF size = image.size();
+    if (size.isEmpty())
+        return;
+    const qreal scale = contain ? std::min(box.width() / size.width(), box.height() / size.height())
+                                : std::max(box.width() / size.width(), box.height() / size.height());
+    QRectF target(0, 0, size.width() * scale, size.height() * scale);
+    target.moveCenter(box.center());
+    painter.drawImage(target, image);
+}
+
+void postFeedBlockChanged(QAbstractItemView *view, const QModelIndex &row, bool heightChanged)
+{
+    if (!view)
+        return;
+    if (!heightChanged) {
+        view->viewport()->update(view->visualRect(row));
+        return;
+    }
+    // The view's slot is protected.
+    const QModelIndex index(row);
+    QMetaObject::invokeMethod(
+        view, "dataChanged", Q_ARG(QModelIndex, index), Q_ARG(QModelIndex, index), Q_ARG(QList<int>, QList<int> {}));
 }

@@ -15,6 +15,16 @@ class ImageLoader;
 class PostMediaGridController;
 class PostMediaLoader;
 class QAbstractItemView;
+class QImage;
+class QModelIndex;
+class QPainter;
+class QRectF;
+
+// A card's picture drawn into its box: filling it (cropped), or whole and centred when `contain`.
+void postFeedDrawPicture(QPainter &painter, const QImage &image, const QRectF &box, bool contain);
+// A card's image block changed: repaints its row, or measures that one row again when its height changed (a size
+// hint change would lay out every row).
+void postFeedBlockChanged(QAbstractItemView *view, const QModelIndex &row, bool heightChanged);
 
 // The image blocks of the cards of one list: one PostMediaGridController per post whose card has been shown,
 // holding its post in the session's media loader only while its row overlaps the viewport (checked after each

@@ -71,6 +71,11 @@ QCoro::Task<bool> confirmManagementRemoval(QPointer<QWidget> page, QString text)
 
 } // namespace
 
+NuvoListView *ChatGroupManagementPage::memberRows() const
+{
+    return m_memberRows;
+}
+
 ChatGroupManagementPage::ChatGroupManagementPage(
     ChatGroupManagementViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)

@@ -33,7 +33,7 @@ public:
 
     [[nodiscard]] ChatGroupManagementViewModel *viewModel() const { return m_viewModel; }
     // The painted rows of the removable members as shown now, and a member's row there (-1 when not listed).
-    [[nodiscard]] NuvoListView *memberRows() const { return m_memberRows; }
+    [[nodiscard]] NuvoListView *memberRows() const;
     [[nodiscard]] int rowOf(qint64 userId) const;
 
     static constexpr int kUserIdRole = Qt::UserRole + 1;

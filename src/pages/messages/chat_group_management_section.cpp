@@ -296,6 +296,16 @@ bool ChatGroupManagementSection::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+NuvoListView *ChatGroupManagementSection::memberList() const
+{
+    return m_memberList;
+}
+
+NuvoListView *ChatGroupManagementSection::applicationList() const
+{
+    return m_applicationList;
+}
+
 NuvoListView *ChatGroupManagementSection::rowList(
     QAbstractItemModel *model, QAbstractItemDelegate *delegate, const QString &key, QWidget *parent)
 {

@@ -29,10 +29,10 @@ public:
 
     [[nodiscard]] ChatGroupManagementListsViewModel *viewModel() const { return m_viewModel; }
     // The painted rows of "成员管理" as shown now (null while the panel shows no list).
-    [[nodiscard]] NuvoListView *memberList() const { return m_memberList; }
+    [[nodiscard]] NuvoListView *memberList() const;
     [[nodiscard]] ChatGroupMemberRowModel *memberModel() const { return m_memberModel; }
     // The painted rows of "入群申请" as shown now (null while the panel shows no list).
-    [[nodiscard]] NuvoListView *applicationList() const { return m_applicationList; }
+    [[nodiscard]] NuvoListView *applicationList() const;
     [[nodiscard]] ChatGroupApplicationRowModel *applicationModel() const { return m_applicationModel; }
 
 protected:
