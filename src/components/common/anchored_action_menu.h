@@ -20,21 +20,30 @@ template<typename T> struct AnchoredActionMenuEntry final {
     QString key;
 };
 
-// Opens the small action card next to anchor (right edges aligned, below it or above when there is no
-// room) and resolves with the chosen entry's value; none when dismissed or when there are no entries
-// (then nothing is shown).
+// Opens the small action card next to the box (right edges aligned, below it or above when there is no
+// room), a box in `within`'s coordinates such as a painted button of a list row, and resolves with the chosen
+// entry's value; none when dismissed or when there are no entries (then nothing is shown).
 template<typename T>
 QCoro::Task<std::optional<T>> showAnchoredActionMenu(
-    QWidget *anchor, QList<AnchoredActionMenuEntry<T>> entries, QString surfaceKey = {})
+    QWidget *within, QRect box, QList<AnchoredActionMenuEntry<T>> entries, QString surfaceKey = {})
 {
-    if (entries.isEmpty() || !anchor)
+    if (entries.isEmpty() || !within)
         co_return std::nullopt;
     QList<NuvoAnchoredMenuRow> rows;
     for (const AnchoredActionMenuEntry<T> &entry : entries)
         rows.append(NuvoAnchoredMenuRow { entry.icon, entry.label, entry.key });
-    auto *menu = new NuvoAnchoredMenu(anchor, rows, surfaceKey);
+    auto *menu = new NuvoAnchoredMenu(within, box, rows, surfaceKey);
     const std::optional<int> chosen = co_await menu->result();
     if (!chosen || *chosen < 0 || *chosen >= entries.size())
         co_return std::nullopt;
     co_return entries.at(*chosen).value;
+}
+
+// The same, next to the anchor widget.
+template<typename T>
+QCoro::Task<std::optional<T>> showAnchoredActionMenu(
+    QWidget *anchor, QList<AnchoredActionMenuEntry<T>> entries, QString surfaceKey = {})
+{
+    return showAnchoredActionMenu<T>(
+        anchor, anchor ? anchor->rect() : QRect(), std::move(entries), std::move(surfaceKey));
 }

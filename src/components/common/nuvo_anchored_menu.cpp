@@ -53,13 +53,19 @@ QPushButton *rowButton(const NuvoAnchoredMenuRow &row, QWidget *parent)
 } // namespace
 
 NuvoAnchoredMenu::NuvoAnchoredMenu(QWidget *anchor, const QList<NuvoAnchoredMenuRow> &rows, const QString &surfaceKey)
-    : NuvoOverlay(anchor, NuvoMenuStyle::standard().barrier)
+    : NuvoAnchoredMenu(anchor, anchor ? anchor->rect() : QRect(), rows, surfaceKey)
+{
+}
+
+NuvoAnchoredMenu::NuvoAnchoredMenu(
+    QWidget *within, const QRect &box, const QList<NuvoAnchoredMenuRow> &rows, const QString &surfaceKey)
+    : NuvoOverlay(within, NuvoMenuStyle::standard().barrier)
     , m_count(int(rows.size()))
 {
     const NuvoMenuStyle &style = NuvoMenuStyle::standard();
     setObjectName(QStringLiteral("nuvo-anchored-menu"));
-    if (anchor && host())
-        m_anchor = QRect(anchor->mapTo(host(), QPoint(0, 0)), anchor->size());
+    if (within && host())
+        m_anchor = QRect(within->mapTo(host(), box.topLeft()), box.size());
 
     m_card = new QFrame(this);
     m_card->setObjectName(surfaceKey.isEmpty() ? QStringLiteral("nuvo-anchored-menu-surface") : surfaceKey);

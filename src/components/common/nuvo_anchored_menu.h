@@ -25,6 +25,9 @@ class NuvoAnchoredMenu final : public NuvoOverlay {
 public:
     // The anchor's box is taken now, once, in the host window's coordinates.
     NuvoAnchoredMenu(QWidget *anchor, const QList<NuvoAnchoredMenuRow> &rows, const QString &surfaceKey);
+    // Anchored to a box inside a widget (a painted button of a list row), in that widget's coordinates.
+    NuvoAnchoredMenu(
+        QWidget *within, const QRect &box, const QList<NuvoAnchoredMenuRow> &rows, const QString &surfaceKey);
 
     [[nodiscard]] QFrame *card() const { return m_card; }
     [[nodiscard]] QRect anchorRect() const { return m_anchor; }

@@ -359,17 +359,12 @@ void ChatGroupManagementSection::tapMemberRow(const QPoint &at)
     for (const ChatGroupMember &member : m_viewModel->state().members.items) {
         if (member.userId != row.userId)
             continue;
-        // The menu takes its anchor's box once, as it opens: a stand-in over the painted button.
-        auto *anchor = new QWidget(m_memberList->viewport());
-        anchor->setGeometry(ChatGroupMemberDelegate::actionsRect(box));
-        anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
-        openMenu(anchor, member);
-        anchor->deleteLater();
+        openMenu(m_memberList->viewport(), ChatGroupMemberDelegate::actionsRect(box), member);
         return;
     }
 }
 
-void ChatGroupManagementSection::openMenu(QWidget *anchor, const ChatGroupMember &member)
+void ChatGroupManagementSection::openMenu(QWidget *within, const QRect &box, const ChatGroupMember &member)
 {
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
     QList<AnchoredActionMenuEntry<QString>> entries;
@@ -382,14 +377,14 @@ void ChatGroupManagementSection::openMenu(QWidget *anchor, const ChatGroupMember
             QStringLiteral("group_member_action_") + entry.value });
     }
     const QPointer<ChatGroupManagementSection> self(this);
-    const QPointer<QWidget> at(anchor);
-    fireAndForget([](QPointer<ChatGroupManagementSection> owner, QPointer<QWidget> button,
+    const QPointer<QWidget> at(within);
+    fireAndForget([](QPointer<ChatGroupManagementSection> owner, QPointer<QWidget> list, QRect button,
                       QList<AnchoredActionMenuEntry<QString>> rows, ChatGroupMember chosenFor) -> QCoro::Task<void> {
-        if (!owner || !button)
+        if (!owner || !list)
             co_return;
         const SessionIdentity openedUnder = owner->m_viewModel->sessionIdentity();
-        const std::optional<QString> chosen
-            = co_await showAnchoredActionMenu<QString>(button, rows, QStringLiteral("group_member_actions_surface"));
+        const std::optional<QString> chosen = co_await showAnchoredActionMenu<QString>(
+            list, button, rows, QStringLiteral("group_member_actions_surface"));
         if (!owner || !chosen)
             co_return;
         // The member as the list holds it now: a version that moved on meanwhile is the one to send.
@@ -397,5 +392,5 @@ void ChatGroupManagementSection::openMenu(QWidget *anchor, const ChatGroupMember
             if (listed.userId == chosenFor.userId)
                 chosenFor = listed;
         co_await owner->m_viewModel->runMenuChoice(chosenFor, *chosen, openedUnder);
-    }(self, at, entries, member));
+    }(self, at, box, entries, member));
 }

@@ -47,7 +47,7 @@ private:
     void tapApplicationRow(const QPoint &at);
     [[nodiscard]] NuvoListView *rowList(QAbstractItemModel *model, QAbstractItemDelegate *delegate, const QString &key,
         QWidget *parent);
-    void openMenu(QWidget *anchor, const ChatGroupMember &member);
+    void openMenu(QWidget *within, const QRect &box, const ChatGroupMember &member);
 
     ChatGroupManagementListsViewModel *m_viewModel;
     QPointer<AppRouter> m_router;
