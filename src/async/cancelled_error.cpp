@@ -14,3 +14,16 @@ CancelledError::CancelledError(const QString &reason)
     , m_reason(reason)
 {
 }
+
+bool isCancellation(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // Thrown to a waiter whose work was cancelled (its token fired, or its queue or completer went away).
@@ -15,3 +16,6 @@ public:
 private:
     QString m_reason;
 };
+
+// Whether the failure is a cancellation: the work was called off, nothing went wrong that the user should read.
+[[nodiscard]] bool isCancellation(const std::exception_ptr &failure);

@@ -18,18 +18,6 @@ ScreenActionRunner::FailureHandler failureHandlerOf(ScreenActionRunner::ErrorSin
     return [onError = std::move(onError)](const ScreenActionFailure &failure) { onError(failure.message); };
 }
 
-// Whether the failure is a cancellation: the work was called off, nothing went wrong that the user should read.
-bool screenActionCancelled(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancelledError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Hands a failure that arrived while the action was still current to its handler; true when the run counts as
 // having ended (successfully or with a shown failure).
 bool settleScreenAction(const QPointer<const QObject> &owner, const ScreenAction &action, std::exception_ptr failure,
@@ -39,7 +27,7 @@ bool settleScreenAction(const QPointer<const QObject> &owner, const ScreenAction
         return true;
     // A failure that arrives after the holder or the session went away shows nowhere, and a cancelled action ends
     // like an abandoned one.
-    if (!owner || !action.current() || screenActionCancelled(failure))
+    if (!owner || !action.current() || isCancellation(failure))
         return false;
     if (onFailure)
         onFailure(ScreenActionFailure { ScreenActionRunner::messageOf(failure, fallback), failure });

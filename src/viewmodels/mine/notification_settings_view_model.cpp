@@ -12,22 +12,6 @@
 
 #include <QPointer>
 
-namespace {
-
-// The holder dropped the change (the account changed or a sign-out kept it back): nothing was refused.
-bool notificationSettingsChangeDropped(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancelledError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
-
 NotificationSettingsViewModel::NotificationSettingsViewModel(
     ProviderContainer &container, std::optional<NotificationSettingsCategory> category, QObject *parent)
     : ScreenStateHolder(
@@ -133,7 +117,7 @@ QCoro::Task<void> NotificationSettingsViewModel::setSwitch(NotificationSwitch id
     auto running = runSideAction(
         [this, id, value](ScreenAction &action) -> QCoro::Task<void> { co_await action.wait(change(id, value)); },
         [this, oneText, text](const ScreenActionFailure &failure) {
-            if (!notificationSettingsChangeDropped(failure.error))
+            if (!isCancellation(failure.error))
                 showActionError(oneText ? text : failure.message);
         },
         text);
@@ -150,7 +134,7 @@ QCoro::Task<void> NotificationSettingsViewModel::saveQuietHours(QuietHoursSelect
         },
         // Whatever refused the period, the editor says the one text.
         [this](const ScreenActionFailure &failure) {
-            if (!notificationSettingsChangeDropped(failure.error))
+            if (!isCancellation(failure.error))
                 showActionError(QStringLiteral("保存失败，请稍后重试"));
         });
     co_await std::move(running);
