@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace {
 
 struct ContentScope final {
@@ -164,6 +166,23 @@ Json contentPage(ServerContext &context, std::vector<SqlRow> rows, int limit, co
     return pageCursor::pageOf(std::move(items), page);
 }
 
+// One page of a managed content list: `statement` is the list's query over the held expression of its rows (`alias`);
+// it takes the scope's communities, whether only processed content is asked for, the keyset after the cursor and the
+// limit, in that order.
+Json managedContentPage(ServerContext &context, ApiRequest &request, const char *alias, const char *type,
+    const std::function<QByteArray(const QByteArray &held)> &statement)
+{
+    const ContentScope scope = contentScope(context, request);
+    const Json communities = contentCommunities(scope, request);
+    const bool processed = processedOnly(request);
+    const int limit = request.limit(20, 50);
+    const pageCursor::After after = pageCursor::after(request.cursor());
+    const QByteArray sql = statement(contentHeldExpression(context, alias, type));
+    std::vector<SqlRow> rows = context.db.rows(
+        sql.constData(), communities, processed, after.given, after.at, after.at, after.id, qint64(limit) + 1);
+    return contentPage(context, std::move(rows), limit, type);
+}
+
 } // namespace
 
 void CreatorContentResource::registerRoutes(ServerContext &context)
@@ -184,38 +203,24 @@ void CreatorContentResource::registerRoutes(ServerContext &context)
             return ApiReply::ok(pageCursor::pageOf(std::move(items), page));
         });
     context.router.add("GET", v2(QStringLiteral("/me/community-post-management")), [&context](ApiRequest &request) {
-        const ContentScope scope = contentScope(context, request);
-        const Json communities = contentCommunities(scope, request);
-        const bool processed = processedOnly(request);
-        const int limit = request.limit(20, 50);
-        const pageCursor::After after = pageCursor::after(request.cursor());
-        const QByteArray held = contentHeldExpression(context, "p", "post");
-        const QByteArray sql = "SELECT p.id, p.created_at, p.id AS post_id, p.community_id, p.author_id, p.status AS state,"
-            " p.content, NULL AS reply_content, p.title AS post_title, c.name AS community_name, " + held + " AS held"
-            " FROM posts p JOIN communities c ON c.id = p.community_id"
-            " WHERE p.community_id IN (SELECT value FROM json_each(?)) AND (? = 0 OR p.status <> 'published' OR " + held + ")"
-            " AND (? = 0 OR p.created_at < ? OR (p.created_at = ? AND p.id < ?))"
-            " ORDER BY p.created_at DESC, p.id DESC LIMIT ?";
-        std::vector<SqlRow> rows = context.db.rows(sql.constData(), communities, processed, after.given, after.at, after.at,
-            after.id, qint64(limit) + 1);
-        return ApiReply::ok(contentPage(context, std::move(rows), limit, "post"));
+        return ApiReply::ok(managedContentPage(context, request, "p", "post", [](const QByteArray &held) -> QByteArray {
+            return "SELECT p.id, p.created_at, p.id AS post_id, p.community_id, p.author_id, p.status AS state,"
+                   " p.content, NULL AS reply_content, p.title AS post_title, c.name AS community_name, "
+                + held + " AS held FROM posts p JOIN communities c ON c.id = p.community_id"
+                         " WHERE p.community_id IN (SELECT value FROM json_each(?)) AND (? = 0 OR p.status <> 'published' OR "
+                + held + ") AND (? = 0 OR p.created_at < ? OR (p.created_at = ? AND p.id < ?))"
+                         " ORDER BY p.created_at DESC, p.id DESC LIMIT ?";
+        }));
     });
     context.router.add("GET", v2(QStringLiteral("/me/community-comment-management")), [&context](ApiRequest &request) {
-        const ContentScope scope = contentScope(context, request);
-        const Json communities = contentCommunities(scope, request);
-        const bool processed = processedOnly(request);
-        const int limit = request.limit(20, 50);
-        const pageCursor::After after = pageCursor::after(request.cursor());
-        const QByteArray held = contentHeldExpression(context, "m", "comment");
-        const QByteArray sql = "SELECT m.id, m.created_at, m.post_id, p.community_id, m.author_id, m.state, m.content,"
-            " r.content AS reply_content, p.title AS post_title, c.name AS community_name, " + held + " AS held"
-            " FROM comments m JOIN posts p ON p.id = m.post_id JOIN communities c ON c.id = p.community_id"
-            " LEFT JOIN comments r ON r.id = m.reply_to_comment_id"
-            " WHERE p.community_id IN (SELECT value FROM json_each(?)) AND (? = 0 OR m.state <> 'published' OR " + held + ")"
-            " AND (? = 0 OR m.created_at < ? OR (m.created_at = ? AND m.id < ?))"
-            " ORDER BY m.created_at DESC, m.id DESC LIMIT ?";
-        std::vector<SqlRow> rows = context.db.rows(sql.constData(), communities, processed, after.given, after.at, after.at,
-            after.id, qint64(limit) + 1);
-        return ApiReply::ok(contentPage(context, std::move(rows), limit, "comment"));
+        return ApiReply::ok(managedContentPage(context, request, "m", "comment", [](const QByteArray &held) -> QByteArray {
+            return "SELECT m.id, m.created_at, m.post_id, p.community_id, m.author_id, m.state, m.content,"
+                   " r.content AS reply_content, p.title AS post_title, c.name AS community_name, "
+                + held + " AS held FROM comments m JOIN posts p ON p.id = m.post_id JOIN communities c ON c.id = p.community_id"
+                         " LEFT JOIN comments r ON r.id = m.reply_to_comment_id"
+                         " WHERE p.community_id IN (SELECT value FROM json_each(?)) AND (? = 0 OR m.state <> 'published' OR "
+                + held + ") AND (? = 0 OR m.created_at < ? OR (m.created_at = ? AND m.id < ?))"
+                         " ORDER BY m.created_at DESC, m.id DESC LIMIT ?";
+        }));
     });
 }
