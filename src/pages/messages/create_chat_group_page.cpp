@@ -471,7 +471,8 @@ void CreateChatGroupPage::renderFriends()
         args.userId = person.userId;
         return UserDisplayNameContext::userName(this, person.nickname, args);
     };
-    const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(m_friendsState.items, m_draft.value(), m_searchBox->lineEdit()->text());
+    const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(
+        m_friendsState.items, m_draft.value(), m_searchBox->lineEdit()->text(), friendName);
     m_friends->setRows(rows);
     if (rows.isEmpty()) {
         const bool searching = !m_searchBox->lineEdit()->text().trimmed().isEmpty();

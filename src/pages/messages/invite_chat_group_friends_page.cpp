@@ -300,7 +300,7 @@ void InviteChatGroupFriendsPage::render()
         args.userId = person.userId;
         return UserDisplayNameContext::userName(this, person.nickname, args);
     };
-    const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(listed, selection, m_searchBox->lineEdit()->text());
+    const QList<ChatGroupFriendRow> rows = createChatGroupFriendRows(listed, selection, m_searchBox->lineEdit()->text(), friendName);
     m_friends->setRows(m_friendsState.isLoading ? QList<ChatGroupFriendRow> {} : rows);
     m_friends->setEnabled(most > 0 && !state.submitting);
     m_empty->setVisible(!m_friendsState.isLoading && rows.isEmpty());

@@ -3,7 +3,10 @@
 // history searched, the clear-history dialog confirmed, and the friend blocked.
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_setting_switch_row.h"
+#include "components/messages/group_invitee_list.h"
+#include "components/messages/group_invitee_list_model.h"
 #include "pages/messages/c2c_chat_settings_page.h"
+#include "pages/messages/create_chat_group_page.h"
 #include "pages/messages/recent_message_search_page.h"
 #include "stores/messages/conversation_pins.h"
 #include "viewmodels/messages/c2c_chat_settings_view_model.h"
@@ -15,6 +18,8 @@
 
 namespace e2e {
 namespace {
+
+constexpr qint64 kManmanUserId = 10003;
 
 class C2cChatSettingsPlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
@@ -161,6 +166,18 @@ TEST_F(C2cChatSettingsPlatformJourneyTest, RemarkMuteAndPinAreSavedSearchAndClea
     click(shownButtonNamed(window.get(), QStringLiteral("clear-chat-history-confirm")));
     ASSERT_TRUE(reached([&] { return !model->state().clearing; }));
     EXPECT_FALSE(shownButtonNamed(window.get(), QStringLiteral("clear-chat-history-confirm")));
+
+    // The create-group screen names the friend by the remark as well.
+    {
+        QCoro::Task<QVariant> opened = router()->push(QStringLiteral("/chat-groups/create"));
+        ASSERT_TRUE(reached([&] {
+            auto *create = qobject_cast<CreateChatGroupPage *>(router()->currentPage());
+            const int row = create ? create->friendList()->rowOf(kManmanUserId) : -1;
+            return row >= 0 && create->friendList()->listModel()->rows().at(row).name == QStringLiteral("漫漫老师");
+        }));
+        ASSERT_TRUE(router()->pop());
+        ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
+    }
 
     // "加入黑名单", confirmed: the settings and the conversation close.
     tapRow(page, QStringLiteral("c2c-block-row"));
