@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/mine/managed_community.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
 #include <QString>
@@ -25,7 +25,7 @@ struct CreatorCommunityPickerState final {
 
 // The communities a creator's content can be filtered by, page after page, for the picker dialog. A load is
 // refused while one runs; a result of another account is dropped.
-class CreatorCommunityPickerViewModel final : public StateHolder<CreatorCommunityPickerState> {
+class CreatorCommunityPickerViewModel final : public ScreenStateHolder<CreatorCommunityPickerState> {
     Q_OBJECT
 
 public:
@@ -39,7 +39,8 @@ public:
     [[nodiscard]] QCoro::Task<void> load();
 
 private:
-    ProviderContainer &m_container;
+    void showActionError(const QString &message) override;
+
     std::optional<qint64> m_creatorId;
     std::shared_ptr<CreatorCommentRepository> m_repository;
 };

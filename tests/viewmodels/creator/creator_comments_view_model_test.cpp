@@ -1,8 +1,10 @@
 #include "viewmodels/creator/creator_comments_view_model.h"
+#include "viewmodels/creator/creator_community_picker_view_model.h"
 
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "stores/paging/paged_store.h"
 #include "support/run_task.h"
@@ -180,6 +182,68 @@ TEST_F(CreatorCommentsViewModelTest, DeletesTheAuthorsOwnPostWithoutAHold)
     EXPECT_EQ(f.server.requestCount(QStringLiteral("DELETE"), QStringLiteral("/api/v2/me/content/post/31")), 1);
     EXPECT_FALSE(f.server.requests().last().path.contains(QStringLiteral("content-holds")));
     EXPECT_TRUE(holdKeys().isEmpty());
+}
+
+const QString kManagedCommunities = QStringLiteral("/api/v1/me/community-comment-management/communities");
+
+Json managedCommunityPage(std::initializer_list<qint64> ids, const char *next = nullptr)
+{
+    Json items = Json::array();
+    for (qint64 id : ids)
+        items.push_back(Json { { "id", id }, { "name", "社区" + std::to_string(id) } });
+    Json page { { "items", std::move(items) }, { "has_more", next != nullptr } };
+    if (next)
+        page["next_cursor"] = next;
+    return page;
+}
+
+QList<qint64> pickerIds(const CreatorCommunityPickerViewModel &picker)
+{
+    QList<qint64> ids;
+    for (const ManagedCommunity &community : picker.state().communities)
+        ids.append(community.id);
+    return ids;
+}
+
+// The community picker pages on from its cursor; a failed page shows the server's text and is asked again from
+// the same cursor; a page that arrives after the account changed is dropped, and the picker is idle again.
+TEST_F(CreatorCommentsViewModelTest, TheCommunityPickerPagesRetriesAndDropsAnotherAccountsPage)
+{
+    f.server.on(QStringLiteral("GET"), kManagedCommunities, [](const RecordedRequest &request) {
+        return FakeResponse::envelope(request.queryValue(QStringLiteral("cursor"))
+                ? managedCommunityPage({ 203 })
+                : managedCommunityPage({ 201, 202 }, "k2"));
+    });
+    CreatorCommunityPickerViewModel picker(container, 10002);
+    runTask(picker.load());
+    EXPECT_EQ(pickerIds(picker), (QList<qint64> { 201, 202 }));
+    EXPECT_TRUE(picker.state().hasMore);
+    EXPECT_EQ(f.server.requests().last().queryValue(QStringLiteral("creator_id")), QStringLiteral("10002"));
+
+    f.server.on(QStringLiteral("GET"), kManagedCommunities, FakeResponse::json(200, Json { { "code", 50001 }, { "message", "社区列表暂不可用" }, { "data", nullptr } }));
+    runTask(picker.load());
+    EXPECT_EQ(picker.state().error, QStringLiteral("社区列表暂不可用"));
+    EXPECT_FALSE(picker.state().loading);
+    EXPECT_EQ(pickerIds(picker), (QList<qint64> { 201, 202 }));
+
+    f.server.on(QStringLiteral("GET"), kManagedCommunities, FakeResponse::envelope(managedCommunityPage({ 203 })));
+    runTask(picker.load());
+    EXPECT_EQ(f.server.requests().last().queryValue(QStringLiteral("cursor")), QStringLiteral("k2"));
+    EXPECT_EQ(pickerIds(picker), (QList<qint64> { 201, 202, 203 }));
+    EXPECT_FALSE(picker.state().error);
+    EXPECT_FALSE(picker.state().hasMore);
+
+    CreatorCommunityPickerViewModel other(container, std::nullopt);
+    f.server.on(QStringLiteral("GET"), kManagedCommunities, FakeResponse::envelope(managedCommunityPage({ 301 })).withDelay(200));
+    QCoro::Task<void> loading = other.load();
+    EXPECT_TRUE(other.state().loading);
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("a-42"), QStringLiteral("entry_home"), QStringLiteral("r-42"),
+            { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("42") });
+    runTask(std::move(loading));
+    EXPECT_TRUE(other.state().communities.isEmpty());
+    EXPECT_FALSE(other.state().loading);
+    EXPECT_FALSE(other.state().error);
 }
 
 } // namespace
