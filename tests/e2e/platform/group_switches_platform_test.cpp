@@ -177,7 +177,10 @@ protected:
         if (!reached([&] { return (groups = shown<GroupsPage>(window.get())) != nullptr; }))
             return nullptr;
         ChatGroupCollectionBody *joined = groups->body(GroupsTabKind::joined);
-        return reached([&] { return settled(joined) && !joinedGroups(joined).isEmpty(); }) ? joined : nullptr;
+        // Loaded, and the shell's pages have come to rest on the tab.
+        return reached([&] {
+            return settled(joined) && !joinedGroups(joined).isEmpty() && groups->mapTo(window.get(), QPoint()).x() == 0;
+        }) ? joined : nullptr;
     }
 
     // The conversation's back button, until the shell with its tab bar is on screen again.
@@ -247,6 +250,7 @@ TEST_F(GroupSwitchesPlatformJourneyTest, TheOwnerSwitchesCodeSearchAndReadReceip
     EXPECT_FALSE(codeSearchFindsDinner(xiaoyu.accessToken));
 
     // On again: the question names the open join policy; "开启" saves it under the version just answered.
+    ASSERT_TRUE(reached([] { return toastText().isEmpty(); }));
     ASSERT_TRUE(flipUntilAsked(page, QStringLiteral("chat_group_settings_discovery"), QStringLiteral("允许通过群号找到本群？")));
     EXPECT_TRUE(dialogSaying(QStringLiteral("开启后，其他用户可以通过完整群号找到本群，并在符合入群条件时直接加入，无需审核。")));
     settingsShot(QStringLiteral("group-settings-discovery-question"));
