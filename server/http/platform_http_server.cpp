@@ -163,6 +163,10 @@ bool PlatformHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSo
             static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
         std::fflush(stdout);
     }
+    if (!m_lostAnswer.isEmpty() && m_lostAnswer == QByteArray(apiRequest.method() + ' ' + apiRequest.path().toUtf8())) {
+        socket->abort();
+        return true;
+    }
     if (m_latencyMs <= 0) {
         write(socket, reply.status, reply.contentType, reply.headers, reply.body);
         return true;

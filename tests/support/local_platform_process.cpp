@@ -44,6 +44,8 @@ bool LocalPlatformProcess::start(int latencyMs)
         arguments << QStringLiteral("--quiet");
     if (latencyMs > 0)
         arguments << QStringLiteral("--latency") << QString::number(latencyMs);
+    if (!m_lostAnswer.isEmpty())
+        arguments << QStringLiteral("--lose-answer") << m_lostAnswer;
     m_process->start(QStringLiteral(MAROVANE_TEST_SERVER_EXECUTABLE), arguments);
     static const QRegularExpression listening(QStringLiteral("listening (https://127\\.0\\.0\\.1:(\\d+))"));
     QRegularExpressionMatch match;

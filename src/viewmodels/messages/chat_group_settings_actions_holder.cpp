@@ -1,7 +1,10 @@
 #include "viewmodels/messages/chat_group_settings_actions_holder.h"
 
+#include "async/fire_and_forget.h"
 #include "platform/crypto/crypto.h"
 #include "providers/provider_container.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 #include "viewmodels/messages/im_conversation_view_model.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
@@ -27,14 +30,19 @@ QCoro::Task<void> ChatGroupSettingsActionsHolder::endMembership(Confirm confirm,
     }
     if (self && confirmed && self->m_context.isCurrent()) {
         const ChatGroupDetail detail = *self->screen().state().detail;
+        ProviderContainer *container = &self->m_context.container();
         co_await self->screen().guard(
-            [self, detail, end]() -> QCoro::Task<void> {
+            [self, container, detail, end]() -> QCoro::Task<void> {
                 const std::shared_ptr<ImConversationsController> conversations
-                    = self->m_context.container().read(imConversationsProvider.notifier());
+                    = container->read(imConversationsProvider.notifier());
                 auto ending = end(*conversations, detail);
                 const bool ended = co_await std::move(ending);
                 // An answer after the session changed leaves the page as it is.
-                if (self && ended && self->m_context.isCurrent())
+                if (!ended)
+                    co_return;
+                // The groups tab and the other screens of the group let go of it, also when this page has closed.
+                fireAndForget(container->read(chatGroupMembershipRefreshProvider.notifier())->refreshAfterMembershipChange(detail));
+                if (self && self->m_context.isCurrent())
                     Q_EMIT self->membershipEnded();
             },
             std::nullopt);
