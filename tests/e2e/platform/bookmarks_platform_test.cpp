@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace e2e {
 namespace {
@@ -119,6 +120,27 @@ protected:
             return false;
         });
         return currentPage<W>();
+    }
+
+    // Like screenshot(), with the list scrolled to its end at each size (what sits under the rows).
+    void screenshotAtListEnd(const QString &name, const QString &list)
+    {
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+        auto *view = qobject_cast<NuvoListView *>(shownWidget(list));
+        if (folder.isEmpty() || !view)
+            return;
+        QDir().mkpath(folder);
+        const QSize size = window->size();
+        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
+            window->resize(shot);
+            testsupport::runUntilSettled(20s);
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            testsupport::runUntilSettled(20s);
+            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
+        }
+        view->verticalScrollBar()->setValue(0);
+        window->resize(size);
+        testsupport::runUntilIdle();
     }
 
     void clickText(const QString &text)
@@ -258,6 +280,7 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     EXPECT_TRUE(bookmarkActionShown(
         QStringLiteral("bookmark-unavailable-list"), QStringLiteral("9001"), MineBookmarkAction::unfavorite));
     screenshot(QStringLiteral("bookmark-group-detail"));
+    screenshotAtListEnd(QStringLiteral("bookmark-group-detail-unavailable"), QStringLiteral("bookmark-posts-list"));
     router()->back();
     waitFor([&] { return shownGroupsPage() == groupsPage; });
 
