@@ -234,6 +234,10 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     waitFor([&] { return !kitchen->viewModel()->state().loading && kitchen->viewModel()->posts().count() == 2; });
     const QPointer<QWidget> kitchenList = shownWidget(QStringLiteral("bookmark-posts-list"));
     ASSERT_TRUE(kitchenList);
+    // Rows leave and change in place (the view keeps its scroll position): the rows are never reset.
+    int kitchenResets = 0;
+    QObject::connect(qobject_cast<NuvoListView *>(kitchenList.data())->model(), &QAbstractItemModel::modelAboutToBeReset,
+        kitchenList.data(), [&kitchenResets] { ++kitchenResets; });
     auto *post = tapBookmarkUntil<PostDetailPage>(QStringLiteral("bookmark-posts-list"), QStringLiteral("7"),
         MineBookmarkAction::open);
     waitFor([&] { return post->isVisible() && shownWidget(QStringLiteral("post-detail-more")) != nullptr; });
@@ -264,6 +268,7 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     // The moved bookmark left the one list the page keeps: its row was removed, the view was not rebuilt.
     waitFor([&] { return kitchenList && kitchenList->isVisible() && qobject_cast<NuvoListView *>(kitchenList.data())->model()->rowCount() == 1; });
     EXPECT_EQ(shownWidget(QStringLiteral("bookmark-posts-list")), kitchenList.data());
+    EXPECT_EQ(kitchenResets, 0);
     router()->back();
     waitFor([&] { return shownGroupsPage() == groupsPage; });
     auto *travel = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-bg-travel"));
