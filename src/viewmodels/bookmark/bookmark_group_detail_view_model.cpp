@@ -54,7 +54,8 @@ BookmarkDetailListStand bookmarkDetailStand(const PagedStore &store)
 
 } // namespace
 
-BookmarkGroupDetailViewModel::BookmarkGroupDetailViewModel(ProviderContainer &container, QString groupId, QObject *parent)
+BookmarkGroupDetailViewModel::BookmarkGroupDetailViewModel(
+    ProviderContainer &container, QString groupId, QObject *parent)
     : QObject(parent)
     , m_link(container)
     , m_groupId(std::move(groupId))
@@ -62,13 +63,14 @@ BookmarkGroupDetailViewModel::BookmarkGroupDetailViewModel(ProviderContainer &co
     std::function<QCoro::Task<CursorPage<FeedPost>>(const PageRequest &)> readPost
         = [this](const PageRequest &request) { return readPosts(request); };
     PagedStore::Options posts;
-    posts.load = pagedLoader<FeedPost>(std::move(readPost), [](const FeedPost &post) { return QString::number(post.id); });
+    posts.load
+        = pagedLoader<FeedPost>(std::move(readPost), [](const FeedPost &post) { return QString::number(post.id); });
     m_posts = std::make_unique<PagedStore>(std::move(posts));
     std::function<QCoro::Task<CursorPage<UnavailableBookmark>>(const PageRequest &)> readGone
         = [this](const PageRequest &request) { return readUnavailablePage(request); };
     PagedStore::Options unavailable;
-    unavailable.load
-        = pagedLoader<UnavailableBookmark>(std::move(readGone), [](const UnavailableBookmark &item) { return item.postId; });
+    unavailable.load = pagedLoader<UnavailableBookmark>(
+        std::move(readGone), [](const UnavailableBookmark &item) { return item.postId; });
     m_unavailable = std::make_unique<PagedStore>(std::move(unavailable));
     for (PagedStore *store : { m_posts.get(), m_unavailable.get() }) {
         store->setSessionIdentity(m_link.identity());
@@ -242,7 +244,8 @@ QCoro::Task<CursorPage<UnavailableBookmark>> BookmarkGroupDetailViewModel::readU
     const qint64 generation = m_generation;
     const SessionIdentity identity = m_link.currentIdentity();
     const QPointer<BookmarkGroupDetailViewModel> self(this);
-    const std::shared_ptr<BookmarkGroupRepository> repository = m_link.container().read(bookmarkGroupRepositoryProvider);
+    const std::shared_ptr<BookmarkGroupRepository> repository
+        = m_link.container().read(bookmarkGroupRepositoryProvider);
     auto reading = repository->listUnavailable(request.cursor, m_groupId);
     CursorPage<UnavailableBookmark> page = co_await std::move(reading);
     if (!self || !self->still(generation, identity))
@@ -282,9 +285,9 @@ QCoro::Task<void> BookmarkGroupDetailViewModel::readUnavailable(bool firstPage)
 {
     if (m_state.unavailableLoading || (!firstPage && !m_state.unavailableHasMore))
         co_return;
-    auto reading = firstPage ? readUnavailableFirstPage()
-                             : (m_unavailable->lastPageFailed() ? m_unavailable->retryMoreSettled()
-                                                                : m_unavailable->moreSettled());
+    auto reading = firstPage
+        ? readUnavailableFirstPage()
+        : (m_unavailable->lastPageFailed() ? m_unavailable->retryMoreSettled() : m_unavailable->moreSettled());
     co_await std::move(reading);
 }
 
@@ -351,7 +354,8 @@ QCoro::Task<BookmarkMoveDecision> BookmarkGroupDetailViewModel::prepareMove(QStr
         if (!self || !m_link.isCurrent(identity))
             co_return BookmarkMoveDecision {};
         decision.kind = BookmarkMoveDecision::Kind::toast;
-        decision.message = bookmarkDetailFailure(std::current_exception(), QStringLiteral("暂时无法整理这条收藏，请重试"));
+        decision.message
+            = bookmarkDetailFailure(std::current_exception(), QStringLiteral("暂时无法整理这条收藏，请重试"));
     }
     co_return decision;
 }
