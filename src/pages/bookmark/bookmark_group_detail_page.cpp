@@ -19,6 +19,7 @@
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "stores/bookmark/bookmark_group_controller.h"
+#include "stores/paging/paged_items.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
@@ -225,32 +226,41 @@ void BookmarkGroupDetailPage::sync()
     const bool unfavoriteEnabled = !c.unfavoritePostId && !c.unfavoriting;
     // A change of the chrome alone (loading more, an error) leaves the rows as they are: with thousands of
     // bookmarks, telling them again on every such change would cost a pass over all of them.
-    const bool rowsSame = m_shownRows && s.posts.isSharedWith(m_shownRows->posts)
-        && s.unavailable.isSharedWith(m_shownRows->unavailable) && s.selectedPost == m_shownRows->selectedPost
+    const PagedStore &posts = m_model->posts();
+    const PagedStore &gone = m_model->unavailable();
+    const bool rowsSame = m_shownRows && posts.items().isSharedWith(m_shownRows->posts)
+        && gone.items().isSharedWith(m_shownRows->unavailable) && s.selectedPost == m_shownRows->selectedPost
         && idle == m_shownRows->idle && unfavoriteEnabled == m_shownRows->unfavoriteEnabled;
     if (!rowsSame) {
-        m_shownRows = ShownRows { s.posts, s.unavailable, s.selectedPost, idle, unfavoriteEnabled };
-        QList<MineBookmarkRow> posts;
-        posts.reserve(s.posts.size());
-        for (const FeedPost &post : s.posts) {
+        m_shownRows = ShownRows { posts.items(), gone.items(), s.selectedPost, idle, unfavoriteEnabled };
+        QList<MineBookmarkRow> postRows;
+        postRows.reserve(posts.count());
+        for (const PagedItem &item : posts.items()) {
+            const FeedPost *post = pagedValue<FeedPost>(item.value);
+            if (!post)
+                continue;
             MineBookmarkRow row;
-            row.post = post;
-            row.selected = s.selectedPost == QString::number(post.id);
+            row.post = *post;
+            row.selected = s.selectedPost == item.key;
             row.moveEnabled = idle;
             row.unfavoriteEnabled = unfavoriteEnabled;
-            posts.append(row);
+            postRows.append(row);
         }
-        m_postRows->setRows(posts);
-        QList<MineBookmarkRow> unavailable;
-        for (const UnavailableBookmark &item : s.unavailable) {
+        m_postRows->setRows(postRows);
+        QList<MineBookmarkRow> goneRows;
+        goneRows.reserve(gone.count());
+        for (const PagedItem &item : gone.items()) {
+            const UnavailableBookmark *bookmark = pagedValue<UnavailableBookmark>(item.value);
+            if (!bookmark)
+                continue;
             MineBookmarkRow row;
             row.kind = MineBookmarkRow::Kind::unavailable;
-            row.item = item;
+            row.item = *bookmark;
             row.moveEnabled = idle;
             row.unfavoriteEnabled = unfavoriteEnabled;
-            unavailable.append(row);
+            goneRows.append(row);
         }
-        m_unavailableRows->setRows(unavailable);
+        m_unavailableRows->setRows(goneRows);
     }
 
     // The kept list of unavailable bookmarks leaves the old footer before that goes.
@@ -300,7 +310,7 @@ QWidget *BookmarkGroupDetailPage::buildHeader()
     if (s.error)
         column->addWidget(BookmarkPageFrame::messageCard(
             { *s.error }, QStringLiteral("重试读取收藏"), true, [this] { m_model->retryError(); }));
-    if (!s.loading && !s.error && s.posts.isEmpty())
+    if (!s.loading && !s.error && m_model->posts().count() == 0)
         column->addWidget(BookmarkPageFrame::messageCard(
             { QStringLiteral("这里还没有可查看的收藏。收藏感兴趣的内容后，可以回来继续阅读。") }, QString(), false, {}));
     return content;
@@ -320,14 +330,15 @@ QWidget *BookmarkGroupDetailPage::buildFooter()
         more->setEnabled(!s.loadingMore);
         connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_model->loadMore()); });
         column->addWidget(more);
-    } else if (!s.loading && !s.posts.isEmpty()) {
+    } else if (!s.loading && m_model->posts().count() > 0) {
         QLabel *end = BookmarkPageFrame::label(QStringLiteral("没有更多了"), style.note);
         end->setAlignment(Qt::AlignCenter);
         column->addWidget(end);
     }
     column->addSpacing(style.listEndGap);
 
-    if (!s.unavailable.isEmpty() || s.unavailableError) {
+    const bool goneShown = m_model->unavailable().count() > 0;
+    if (goneShown || s.unavailableError) {
         column->addWidget(BookmarkPageFrame::label(QStringLiteral("不可查看的收藏"), style.mediumTitle));
         column->addSpacing(style.tinyGap);
     }
@@ -335,7 +346,7 @@ QWidget *BookmarkGroupDetailPage::buildFooter()
         column->addWidget(BookmarkPageFrame::messageCard(
             { *s.unavailableError, QStringLiteral("整理读取失败不影响上方原收藏列表。") }, QStringLiteral("重试读取整理状态"),
             !s.unavailableLoading, [this] { fireAndForget(m_model->readUnavailable(true)); }));
-    if (!s.unavailable.isEmpty()) {
+    if (goneShown) {
         column->addWidget(m_unavailableList);
         m_unavailableList->show();
     }

@@ -2,6 +2,7 @@
 
 #include "components/mine/mine_bookmark_rows.h"
 #include "pages/bookmark/bookmark_page_frame.h"
+#include "stores/paging/paged_page.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,6 @@ class MineCardMedia;
 class QVBoxLayout;
 class NuvoListView;
 class ProviderContainer;
-struct FeedPost;
 
 // The bookmarks of one group ("all", "ungrouped" or a custom group): the posts paged, the bookmarks whose post
 // can no longer be shown listed after them, and per bookmark the move to another group (the move sheet), the
@@ -68,10 +68,10 @@ private:
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_footer;
     bool m_syncQueued = false;
-    // What the rows were last told from.
+    // What the rows were last told from: the stores' rows as they were (shared until a store changes them).
     struct ShownRows {
-        QList<FeedPost> posts;
-        QList<UnavailableBookmark> unavailable;
+        QList<PagedItem> posts;
+        QList<PagedItem> unavailable;
         std::optional<QString> selectedPost;
         bool idle = false;
         bool unfavoriteEnabled = false;

@@ -2,15 +2,19 @@
 
 #include "api/bookmark/bookmark_group_repository.h"
 #include "api/bookmark/bookmark_group_repository_providers.h"
+#include "api/bookmark/unavailable_bookmark.h"
 #include "api/client/api_exception.h"
+#include "api/feed/feed_post.h"
 #include "api/feed/feed_repository.h"
 #include "api/feed/feed_repository_providers.h"
+#include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
 #include "providers/provider_container.h"
 #include "stores/bookmark/bookmark_group_controller.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 
 #include <exception>
@@ -28,13 +32,51 @@ QString bookmarkDetailFailure(const std::exception_ptr &error, const QString &fa
     }
 }
 
+// How one of the page's lists stands. A page called off (a read overtaken by a newer reload) is no failure.
+struct BookmarkDetailListStand final {
+    bool firstFailed = false;
+    bool lastLoading = false;
+    bool lastFailed = false;
+    bool more = false;
+};
+
+BookmarkDetailListStand bookmarkDetailStand(const PagedStore &store)
+{
+    BookmarkDetailListStand stand;
+    stand.firstFailed = store.firstPageFailed() && !isCancellation(store.firstPageError());
+    // A later page is open and its load runs.
+    stand.lastLoading = store.cursors().size() > 1 && store.state().end == PagedListStatus::End::Spinner;
+    stand.lastFailed = store.lastPageFailed() && !isCancellation(store.lastPageError());
+    // The next page, the one on its way, or the one to be asked for again.
+    stand.more = !stand.firstFailed && (store.nextCursor().has_value() || stand.lastLoading || stand.lastFailed);
+    return stand;
+}
+
 } // namespace
 
-BookmarkGroupDetailViewModel::BookmarkGroupDetailViewModel(ProviderContainer &container, QString groupId, QObject *parent)
+BookmarkGroupDetailViewModel::BookmarkGroupDetailViewModel(
+    ProviderContainer &container, QString groupId, QObject *parent)
     : QObject(parent)
     , m_link(container)
     , m_groupId(std::move(groupId))
 {
+    std::function<QCoro::Task<CursorPage<FeedPost>>(const PageRequest &)> readPost
+        = [this](const PageRequest &request) { return readPosts(request); };
+    PagedStore::Options posts;
+    posts.load
+        = pagedLoader<FeedPost>(std::move(readPost), [](const FeedPost &post) { return QString::number(post.id); });
+    m_posts = std::make_unique<PagedStore>(std::move(posts));
+    std::function<QCoro::Task<CursorPage<UnavailableBookmark>>(const PageRequest &)> readGone
+        = [this](const PageRequest &request) { return readUnavailablePage(request); };
+    PagedStore::Options unavailable;
+    unavailable.load = pagedLoader<UnavailableBookmark>(
+        std::move(readGone), [](const UnavailableBookmark &item) { return item.postId; });
+    m_unavailable = std::make_unique<PagedStore>(std::move(unavailable));
+    for (PagedStore *store : { m_posts.get(), m_unavailable.get() }) {
+        store->setSessionIdentity(m_link.identity());
+        connect(store, &PagedStore::changed, this, &BookmarkGroupDetailViewModel::listsChanged);
+    }
+
     connect(&m_link, &BookmarkScreenLink::controllerChanged, this, &BookmarkGroupDetailViewModel::controllerChanged);
     connect(&m_link, &BookmarkScreenLink::identityChanged, this, &BookmarkGroupDetailViewModel::identityChanged);
     const BookmarkGroupControllerState &s = m_link.controller()->state();
@@ -49,6 +91,18 @@ BookmarkGroupDetailViewModel::~BookmarkGroupDetailViewModel()
     // Every result still in flight is dropped.
     ++m_generation;
     m_alive = false;
+    m_posts.reset();
+    m_unavailable.reset();
+}
+
+const PagedStore &BookmarkGroupDetailViewModel::posts() const
+{
+    return *m_posts;
+}
+
+const PagedStore &BookmarkGroupDetailViewModel::unavailable() const
+{
+    return *m_unavailable;
 }
 
 bool BookmarkGroupDetailViewModel::isCustom() const
@@ -106,19 +160,57 @@ void BookmarkGroupDetailViewModel::controllerChanged()
 
 void BookmarkGroupDetailViewModel::identityChanged()
 {
-    m_state.posts.clear();
-    m_state.unavailable.clear();
     m_state.selectedPost.reset();
     m_seenUnfavoritePostId.reset();
     m_seenRevision.reset();
+    // Before the stores load for the new account, so that their reads count as this generation's.
     ++m_generation;
+    const bool started = m_started;
+    // The lists empty at once and, once started, read their first pages for the new account.
+    const SessionIdentity identity = m_link.currentIdentity();
+    m_posts->setSessionIdentity(identity);
+    m_unavailable->setSessionIdentity(identity);
+    listsChanged();
+    const QPointer<BookmarkGroupDetailViewModel> self(this);
+    QTimer::singleShot(0, this, [self, started] {
+        if (!self)
+            return;
+        if (started)
+            fireAndForget(self->controller()->reload());
+        else
+            fireAndForget(self->reloadAll());
+    });
+}
+
+void BookmarkGroupDetailViewModel::listsChanged()
+{
+    const BookmarkDetailListStand posts = bookmarkDetailStand(*m_posts);
+    const BookmarkDetailListStand gone = bookmarkDetailStand(*m_unavailable);
+    BookmarkGroupDetailState &s = m_state;
+    // A store that has not started has no first page and counts it as loading: the posts do from the start, the
+    // unavailable items only once they are read.
+    s.loading = !m_started || m_posts->firstPageLoading();
+    s.loadingMore = !s.loading && posts.lastLoading;
+    s.hasMore = !s.loading && posts.more;
+    s.error.reset();
+    if (!s.loading && posts.firstFailed)
+        s.error = bookmarkDetailFailure(m_posts->firstPageError(), QStringLiteral("收藏暂时无法读取，请重试"));
+    else if (!s.loading && posts.lastFailed)
+        s.error = QStringLiteral("加载更多失败，可重试");
+    const bool goneFirstLoading = m_started && m_unavailable->firstPageLoading();
+    s.unavailableLoading = goneFirstLoading || gone.lastLoading;
+    s.unavailableHasMore = !goneFirstLoading && gone.more;
+    s.unavailableError.reset();
+    const QString goneFallback = QStringLiteral("暂时无法读取不可查看的收藏");
+    if (!s.unavailableLoading && gone.firstFailed)
+        s.unavailableError = bookmarkDetailFailure(m_unavailable->firstPageError(), goneFallback);
+    else if (!s.unavailableLoading && gone.lastFailed)
+        s.unavailableError = bookmarkDetailFailure(m_unavailable->lastPageError(), goneFallback);
     publish();
-    fireAndForget(reloadAll());
 }
 
 QCoro::Task<void> BookmarkGroupDetailViewModel::reloadAll()
 {
-    QPointer<BookmarkGroupDetailViewModel> self(this);
     const std::shared_ptr<BookmarkGroupController> controller = m_link.controller();
     auto groups = controller->reload();
     auto lists = reload();
@@ -126,146 +218,82 @@ QCoro::Task<void> BookmarkGroupDetailViewModel::reloadAll()
     co_await std::move(lists);
 }
 
-QCoro::Task<CursorPage<FeedPost>> BookmarkGroupDetailViewModel::readPosts(std::optional<QString> cursor)
+QCoro::Task<CursorPage<FeedPost>> BookmarkGroupDetailViewModel::readPosts(PageRequest request)
 {
+    const qint64 generation = m_generation;
+    const SessionIdentity identity = m_link.currentIdentity();
+    const QPointer<BookmarkGroupDetailViewModel> self(this);
+    CursorPage<FeedPost> page;
     if (m_groupId == QLatin1String("all")) {
         const std::shared_ptr<FeedRepository> feed = m_link.container().read(feedRepositoryProvider);
-        co_return co_await feed->fetchMyBookmarks(std::move(cursor));
+        auto reading = feed->fetchMyBookmarks(request.cursor);
+        page = co_await std::move(reading);
+    } else {
+        const std::shared_ptr<BookmarkGroupRepository> repository
+            = m_link.container().read(bookmarkGroupRepositoryProvider);
+        auto reading = repository->listBookmarks(request.cursor, m_groupId);
+        page = co_await std::move(reading);
     }
-    const std::shared_ptr<BookmarkGroupRepository> repository = m_link.container().read(bookmarkGroupRepositoryProvider);
-    co_return co_await repository->listBookmarks(std::move(cursor), m_groupId);
+    if (!self || !self->still(generation, identity))
+        throw CancelledError(QStringLiteral("bookmark list read overtaken"));
+    co_return page;
+}
+
+QCoro::Task<CursorPage<UnavailableBookmark>> BookmarkGroupDetailViewModel::readUnavailablePage(PageRequest request)
+{
+    const qint64 generation = m_generation;
+    const SessionIdentity identity = m_link.currentIdentity();
+    const QPointer<BookmarkGroupDetailViewModel> self(this);
+    const std::shared_ptr<BookmarkGroupRepository> repository
+        = m_link.container().read(bookmarkGroupRepositoryProvider);
+    auto reading = repository->listUnavailable(request.cursor, m_groupId);
+    CursorPage<UnavailableBookmark> page = co_await std::move(reading);
+    if (!self || !self->still(generation, identity))
+        throw CancelledError(QStringLiteral("unavailable bookmark read overtaken"));
+    co_return page;
 }
 
 QCoro::Task<void> BookmarkGroupDetailViewModel::reload()
 {
-    const qint64 generation = ++m_generation;
-    const SessionIdentity identity = m_link.currentIdentity();
-    m_state.loading = true;
-    m_state.error.reset();
-    m_state.cursor.reset();
-    m_state.unavailableCursor.reset();
-    m_state.hasMore = false;
-    m_state.unavailableHasMore = false;
-    m_state.loadingMore = false;
-    m_state.unavailableLoading = false;
-    publish();
-    QPointer<BookmarkGroupDetailViewModel> self(this);
-    auto unavailable = readUnavailable(true);
-    std::optional<CursorPage<FeedPost>> page;
-    std::exception_ptr failure;
-    try {
-        auto reading = readPosts(std::nullopt);
-        page = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !still(generation, identity)) {
-        co_await std::move(unavailable);
-        co_return;
-    }
-    if (page) {
-        QList<FeedPost> posts;
-        QSet<qint64> seen;
-        for (const FeedPost &post : page->items) {
-            if (!seen.contains(post.id)) {
-                seen.insert(post.id);
-                posts.append(post);
-            }
-        }
-        m_state.posts = posts;
-        m_state.cursor = page->nextCursor;
-        m_state.hasMore = page->hasMore;
-    } else {
-        m_state.error = bookmarkDetailFailure(failure, QStringLiteral("收藏暂时无法读取，请重试"));
-    }
-    m_state.loading = false;
-    publish();
+    // The generation goes first: a page of either list still on its way belongs to the reload this one overtakes.
+    ++m_generation;
+    m_started = true;
+    // Both lists stay as shown until their first pages replace them; the unavailable read does not wait for the
+    // posts.
+    auto unavailable = readUnavailableFirstPage();
+    auto posts = m_posts->reloadFirstPageSettled();
+    co_await std::move(posts);
     co_await std::move(unavailable);
 }
 
 QCoro::Task<void> BookmarkGroupDetailViewModel::loadMore()
 {
-    if (m_state.loading || m_state.loadingMore || !m_state.hasMore || !m_state.cursor)
+    if (m_state.loading || m_state.loadingMore || !m_state.hasMore)
         co_return;
-    const qint64 generation = m_generation;
-    const SessionIdentity identity = m_link.currentIdentity();
-    m_state.loadingMore = true;
-    publish();
-    QPointer<BookmarkGroupDetailViewModel> self(this);
-    std::optional<CursorPage<FeedPost>> page;
-    try {
-        auto reading = readPosts(m_state.cursor);
-        page = co_await std::move(reading);
-    } catch (...) {
-    }
-    if (!self || !still(generation, identity))
-        co_return;
-    if (page) {
-        QSet<qint64> seen;
-        for (const FeedPost &post : m_state.posts)
-            seen.insert(post.id);
-        for (const FeedPost &post : page->items) {
-            if (!seen.contains(post.id)) {
-                seen.insert(post.id);
-                m_state.posts.append(post);
-            }
-        }
-        m_state.cursor = page->nextCursor;
-        m_state.hasMore = page->hasMore;
-        m_state.error.reset();
-    } else {
-        m_state.error = QStringLiteral("加载更多失败，可重试");
-    }
-    m_state.loadingMore = false;
-    publish();
+    // After a failure the same page is asked for again.
+    auto paging = m_posts->lastPageFailed() ? m_posts->retryMoreSettled() : m_posts->moreSettled();
+    co_await std::move(paging);
+}
+
+QCoro::Task<void> BookmarkGroupDetailViewModel::readUnavailableFirstPage()
+{
+    m_started = true;
+    return m_unavailable->reloadFirstPageSettled();
 }
 
 QCoro::Task<void> BookmarkGroupDetailViewModel::readUnavailable(bool firstPage)
 {
     if (m_state.unavailableLoading || (!firstPage && !m_state.unavailableHasMore))
         co_return;
-    const qint64 generation = m_generation;
-    const SessionIdentity identity = m_link.currentIdentity();
-    m_state.unavailableLoading = true;
-    m_state.unavailableError.reset();
-    publish();
-    QPointer<BookmarkGroupDetailViewModel> self(this);
-    const std::shared_ptr<BookmarkGroupRepository> repository = m_link.container().read(bookmarkGroupRepositoryProvider);
-    std::optional<CursorPage<UnavailableBookmark>> page;
-    std::exception_ptr failure;
-    try {
-        auto reading
-            = repository->listUnavailable(firstPage ? std::nullopt : m_state.unavailableCursor, m_groupId);
-        page = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !still(generation, identity))
-        co_return;
-    if (page) {
-        QList<UnavailableBookmark> items = firstPage ? QList<UnavailableBookmark>() : m_state.unavailable;
-        QSet<QString> seen;
-        for (const UnavailableBookmark &item : items)
-            seen.insert(item.postId);
-        for (const UnavailableBookmark &item : page->items) {
-            if (!seen.contains(item.postId)) {
-                seen.insert(item.postId);
-                items.append(item);
-            }
-        }
-        m_state.unavailable = items;
-        m_state.unavailableCursor = page->nextCursor;
-        m_state.unavailableHasMore = page->hasMore;
-    } else {
-        m_state.unavailableError = bookmarkDetailFailure(failure, QStringLiteral("暂时无法读取不可查看的收藏"));
-    }
-    m_state.unavailableLoading = false;
-    publish();
+    auto reading = firstPage
+        ? readUnavailableFirstPage()
+        : (m_unavailable->lastPageFailed() ? m_unavailable->retryMoreSettled() : m_unavailable->moreSettled());
+    co_await std::move(reading);
 }
 
 void BookmarkGroupDetailViewModel::retryError()
 {
-    if (m_state.hasMore && !m_state.posts.isEmpty())
+    if (m_state.hasMore && m_posts->count() > 0)
         fireAndForget(loadMore());
     else
         fireAndForget(reload());
@@ -326,7 +354,8 @@ QCoro::Task<BookmarkMoveDecision> BookmarkGroupDetailViewModel::prepareMove(QStr
         if (!self || !m_link.isCurrent(identity))
             co_return BookmarkMoveDecision {};
         decision.kind = BookmarkMoveDecision::Kind::toast;
-        decision.message = bookmarkDetailFailure(std::current_exception(), QStringLiteral("暂时无法整理这条收藏，请重试"));
+        decision.message
+            = bookmarkDetailFailure(std::current_exception(), QStringLiteral("暂时无法整理这条收藏，请重试"));
     }
     co_return decision;
 }

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "api/bookmark/bookmark_relation.h"
-#include "api/bookmark/unavailable_bookmark.h"
-#include "api/feed/feed_post.h"
 #include "models/common/cursor_page.h"
 #include "viewmodels/bookmark/bookmark_screen_link.h"
 
-#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -16,18 +13,16 @@
 #include <optional>
 
 class BookmarkGroupController;
-class BookmarkGroupRepository;
-class FeedRepository;
+class PagedStore;
 class ProviderContainer;
 struct BookmarkGroup;
+struct FeedPost;
+struct PageRequest;
+struct UnavailableBookmark;
 
-// The bookmarks of one group as the detail page holds them.
+// How the detail page's two lists stand, worked out from their paged stores on every change.
 struct BookmarkGroupDetailState final {
-    QList<FeedPost> posts;
-    QList<UnavailableBookmark> unavailable;
-    std::optional<QString> cursor;
     bool hasMore = false;
-    std::optional<QString> unavailableCursor;
     bool unavailableHasMore = false;
     bool loading = true;
     bool loadingMore = false;
@@ -49,7 +44,8 @@ struct BookmarkMoveDecision final {
 
 // The logic of one group's page ("all", "ungrouped" or a custom group): the bookmarked posts, paged, and after
 // them the bookmarks whose post can no longer be shown; the moves, un-favourites and the delete of the
-// group, one at a time. The lists are read here; every group change is a command of the session's
+// group, one at a time. Each list is a PagedStore (a post or an item that shows up again keeps its first
+// place), kept across reloads until a first page replaces it; every group change is a command of the session's
 // BookmarkGroupController, and a new snapshot revision or a completed un-favourite reads the lists again.
 // Results that arrive after a newer reload, an account change or the page's end are dropped.
 class BookmarkGroupDetailViewModel final : public QObject {
@@ -62,6 +58,10 @@ public:
     [[nodiscard]] const QString &groupId() const { return m_groupId; }
     [[nodiscard]] bool isCustom() const;
     [[nodiscard]] const BookmarkGroupDetailState &state() const { return m_state; }
+    // The bookmarked posts (FeedPost items keyed by their id) and the bookmarks whose post can no longer be shown
+    // (UnavailableBookmark items keyed by the post id), as shown.
+    [[nodiscard]] const PagedStore &posts() const;
+    [[nodiscard]] const PagedStore &unavailable() const;
     [[nodiscard]] const std::shared_ptr<BookmarkGroupController> &controller() const { return m_link.controller(); }
     // The custom group in the controller's snapshot, or none.
     [[nodiscard]] const BookmarkGroup *group() const;
@@ -75,7 +75,7 @@ public:
     [[nodiscard]] QCoro::Task<void> reloadAll();
     [[nodiscard]] QCoro::Task<void> reload();
     [[nodiscard]] QCoro::Task<void> loadMore();
-    // The first page of the unavailable list, or the next one.
+    // The first page of the unavailable list, or the next one; nothing while one is being read.
     [[nodiscard]] QCoro::Task<void> readUnavailable(bool firstPage);
     // "重试读取收藏": continues paging when posts are shown and more exist, else reads again.
     void retryError();
@@ -96,16 +96,24 @@ Q_SIGNALS:
 private:
     void controllerChanged();
     void identityChanged();
-    [[nodiscard]] QCoro::Task<CursorPage<FeedPost>> readPosts(std::optional<QString> cursor);
+    // Works the state out again from the stores and tells the page.
+    void listsChanged();
+    [[nodiscard]] QCoro::Task<void> readUnavailableFirstPage();
+    // A page of a list as its store asks for it, refused (as called off) when it is no longer current.
+    [[nodiscard]] QCoro::Task<CursorPage<FeedPost>> readPosts(PageRequest request);
+    [[nodiscard]] QCoro::Task<CursorPage<UnavailableBookmark>> readUnavailablePage(PageRequest request);
     [[nodiscard]] bool still(qint64 generation, const SessionIdentity &identity) const;
     void publish() { Q_EMIT changed(); }
 
     BookmarkScreenLink m_link;
     const QString m_groupId;
-    std::shared_ptr<BookmarkGroupRepository> m_repository;
-    std::shared_ptr<FeedRepository> m_feed;
     BookmarkGroupDetailState m_state;
+    // After the link, so they go first.
+    std::unique_ptr<PagedStore> m_posts;
+    std::unique_ptr<PagedStore> m_unavailable;
     qint64 m_generation = 0;
+    // The first reload ran: the stores load from then on.
+    bool m_started = false;
     bool m_busy = false;
     std::optional<QString> m_seenUnfavoritePostId;
     std::optional<qint64> m_seenRevision;

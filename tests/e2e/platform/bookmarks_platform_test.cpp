@@ -3,6 +3,7 @@
 // with a bookmark whose post is gone, reorders the groups on the order page, and renames and deletes a group there.
 #include "e2e/platform/mine_journey.h"
 
+#include "api/bookmark/unavailable_bookmark.h"
 #include "components/bookmark/bookmark_move_sheet.h"
 #include "components/bookmark/bookmark_name_editor.h"
 #include "components/common/nuvo_list_view.h"
@@ -13,6 +14,7 @@
 #include "pages/bookmark/editable_bookmark_groups_page.h"
 #include "pages/post/post_detail_page.h"
 #include "stores/bookmark/bookmark_group_controller.h"
+#include "stores/paging/paged_items.h"
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
 #include "viewmodels/bookmark/bookmark_group_management_view_model.h"
 #include "viewmodels/bookmark/bookmark_groups_view_model.h"
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace e2e {
 namespace {
@@ -119,6 +122,27 @@ protected:
         return currentPage<W>();
     }
 
+    // Like screenshot(), with the list scrolled to its end at each size (what sits under the rows).
+    void screenshotAtListEnd(const QString &name, const QString &list)
+    {
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+        auto *view = qobject_cast<NuvoListView *>(shownWidget(list));
+        if (folder.isEmpty() || !view)
+            return;
+        QDir().mkpath(folder);
+        const QSize size = window->size();
+        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
+            window->resize(shot);
+            testsupport::runUntilSettled(20s);
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            testsupport::runUntilSettled(20s);
+            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
+        }
+        view->verticalScrollBar()->setValue(0);
+        window->resize(size);
+        testsupport::runUntilIdle();
+    }
+
     void clickText(const QString &text)
     {
         waitFor([&] { return shownButton(window.get(), text) != nullptr && shownButton(window.get(), text)->isEnabled(); });
@@ -207,9 +231,13 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
 
     // A bookmark of "周末厨房" moved into it from the post's page.
     auto *kitchen = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-bg-food"));
-    waitFor([&] { return !kitchen->viewModel()->state().loading && kitchen->viewModel()->state().posts.size() == 2; });
+    waitFor([&] { return !kitchen->viewModel()->state().loading && kitchen->viewModel()->posts().count() == 2; });
     const QPointer<QWidget> kitchenList = shownWidget(QStringLiteral("bookmark-posts-list"));
     ASSERT_TRUE(kitchenList);
+    // Rows leave and change in place (the view keeps its scroll position): the rows are never reset.
+    int kitchenResets = 0;
+    QObject::connect(qobject_cast<NuvoListView *>(kitchenList.data())->model(), &QAbstractItemModel::modelAboutToBeReset,
+        kitchenList.data(), [&kitchenResets] { ++kitchenResets; });
     auto *post = tapBookmarkUntil<PostDetailPage>(QStringLiteral("bookmark-posts-list"), QStringLiteral("7"),
         MineBookmarkAction::open);
     waitFor([&] { return post->isVisible() && shownWidget(QStringLiteral("post-detail-more")) != nullptr; });
@@ -236,18 +264,20 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
 
     // Back on the group, which now holds one bookmark; then the travel group with a post that is gone.
     router()->back();
-    waitFor([&] { return currentPage<BookmarkGroupDetailPage>() == kitchen && kitchen->viewModel()->state().posts.size() == 1; });
+    waitFor([&] { return currentPage<BookmarkGroupDetailPage>() == kitchen && kitchen->viewModel()->posts().count() == 1; });
     // The moved bookmark left the one list the page keeps: its row was removed, the view was not rebuilt.
     waitFor([&] { return kitchenList && kitchenList->isVisible() && qobject_cast<NuvoListView *>(kitchenList.data())->model()->rowCount() == 1; });
     EXPECT_EQ(shownWidget(QStringLiteral("bookmark-posts-list")), kitchenList.data());
+    EXPECT_EQ(kitchenResets, 0);
     router()->back();
     waitFor([&] { return shownGroupsPage() == groupsPage; });
     auto *travel = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-bg-travel"));
     waitFor([&] {
         const BookmarkGroupDetailState &s = travel->viewModel()->state();
-        return !s.loading && !s.unavailableLoading && s.posts.size() == 3 && s.unavailable.size() == 1;
+        return !s.loading && !s.unavailableLoading && travel->viewModel()->posts().count() == 3
+            && travel->viewModel()->unavailable().count() == 1;
     });
-    EXPECT_EQ(travel->viewModel()->state().unavailable.front().postId, QStringLiteral("9001"));
+    EXPECT_EQ(pagedItem<UnavailableBookmark>(travel->viewModel()->unavailable(), 0)->postId, QStringLiteral("9001"));
     tapBookmark(QStringLiteral("bookmark-posts-list"), QStringLiteral("1"), MineBookmarkAction::organise);
     waitFor([&] { return travel->viewModel()->state().selectedPost == QStringLiteral("1"); });
     // The page paints the selected row's actions once it has rebuilt.
@@ -255,6 +285,7 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     EXPECT_TRUE(bookmarkActionShown(
         QStringLiteral("bookmark-unavailable-list"), QStringLiteral("9001"), MineBookmarkAction::unfavorite));
     screenshot(QStringLiteral("bookmark-group-detail"));
+    screenshotAtListEnd(QStringLiteral("bookmark-group-detail-unavailable"), QStringLiteral("bookmark-posts-list"));
     router()->back();
     waitFor([&] { return shownGroupsPage() == groupsPage; });
 

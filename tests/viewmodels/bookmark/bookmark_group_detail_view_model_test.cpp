@@ -1,6 +1,11 @@
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
-#include "viewmodels/bookmark/bookmark_screen_fixture.h"
 
+#include "api/bookmark/unavailable_bookmark.h"
+#include "api/feed/feed_post.h"
+#include "async/fire_and_forget.h"
+#include "platform/session/session_store.h"
+#include "stores/paging/paged_items.h"
+#include "viewmodels/bookmark/bookmark_screen_fixture.h"
 
 namespace {
 
@@ -50,9 +55,27 @@ protected:
     static QList<qint64> ids(const BookmarkGroupDetailViewModel &model)
     {
         QList<qint64> out;
-        for (const FeedPost &post : model.state().posts)
-            out.append(post.id);
+        for (qsizetype row = 0; row < model.posts().count(); ++row)
+            out.append(pagedItem<FeedPost>(model.posts(), row)->id);
         return out;
+    }
+
+    static QStringList goneIds(const BookmarkGroupDetailViewModel &model)
+    {
+        QStringList out;
+        for (qsizetype row = 0; row < model.unavailable().count(); ++row)
+            out.append(pagedItem<UnavailableBookmark>(model.unavailable(), row)->postId);
+        return out;
+    }
+
+    [[nodiscard]] int reads(const QString &path, const QByteArray &token = {}) const
+    {
+        int count = 0;
+        for (const RecordedRequest &request : net.server.requests()) {
+            if (request.path == path && (token.isEmpty() || request.header("Authorization") == "Bearer " + token))
+                ++count;
+        }
+        return count;
     }
 };
 
@@ -61,7 +84,7 @@ TEST_F(BookmarkGroupDetailTest, PagesWithoutRepeatsAndRetriesAFailedPageByButton
     BookmarkGroupDetailViewModel model(*container, QStringLiteral("g1"));
     testsupport::runUntil([&] { return !model.state().loading && !model.state().unavailableLoading; });
     EXPECT_EQ(ids(model), QList<qint64>({ 1, 2 }));
-    ASSERT_EQ(model.state().unavailable.size(), 1);
+    EXPECT_EQ(goneIds(model), QStringList({ "9001" }));
     EXPECT_EQ(model.title(), QStringLiteral("分组1"));
 
     failSecondPage = true;
@@ -78,9 +101,10 @@ TEST_F(BookmarkGroupDetailTest, PagesWithoutRepeatsAndRetriesAFailedPageByButton
     EXPECT_EQ(ids(model), QList<qint64>({ 1, 2, 3 }));
     EXPECT_FALSE(model.state().hasMore);
 
+    EXPECT_TRUE(model.state().unavailableHasMore);
     testsupport::runTask(model.readUnavailable(false));
-    ASSERT_EQ(model.state().unavailable.size(), 2);
-    EXPECT_EQ(model.state().unavailable[1].postId, QStringLiteral("9002"));
+    EXPECT_EQ(goneIds(model), QStringList({ "9001", "9002" }));
+    EXPECT_FALSE(model.state().unavailableHasMore);
     // Every list request of a custom group names it.
     for (const RecordedRequest &request : net.server.requests()) {
         if (request.path == kDetailBookmarksPath || request.path == kDetailUnavailablePath)
@@ -123,6 +147,91 @@ TEST_F(BookmarkGroupDetailTest, AMoveOfAPostNoLongerBookmarkedReadsTheListsInste
     const BookmarkMoveDecision open = testsupport::runTask(model.prepareMove(QStringLiteral("1")));
     EXPECT_EQ(open.kind, BookmarkMoveDecision::Kind::openSheet);
     EXPECT_EQ(open.relation.groupId, QStringLiteral("g1"));
+}
+
+TEST_F(BookmarkGroupDetailTest, AFailedReadKeepsTheListsShownAndAPageOfAnOvertakenReloadNeverJoinsThem)
+{
+    BookmarkGroupDetailViewModel model(*container, QStringLiteral("g1"));
+    testsupport::runUntil([&] { return !model.state().loading && !model.state().unavailableLoading; });
+    ASSERT_EQ(ids(model), QList<qint64>({ 1, 2 }));
+
+    // The first read fails: both lists stay as they were, each with its own error, and there is no paging on
+    // from the older read.
+    net.server.on(QStringLiteral("GET"), kDetailBookmarksPath, FakeResponse::json(500, Json::object()));
+    net.server.on(QStringLiteral("GET"), kDetailUnavailablePath, FakeResponse::json(500, Json::object()));
+    testsupport::runTask(model.reload());
+    testsupport::runUntil([&] { return !model.state().unavailableLoading; });
+    ASSERT_TRUE(model.state().error);
+    EXPECT_FALSE(model.state().error->isEmpty());
+    EXPECT_NE(model.state().error, QStringLiteral("加载更多失败，可重试"));
+    EXPECT_FALSE(model.state().hasMore);
+    EXPECT_EQ(ids(model), QList<qint64>({ 1, 2 }));
+    ASSERT_TRUE(model.state().unavailableError);
+    EXPECT_EQ(goneIds(model), QStringList({ "9001" }));
+    EXPECT_FALSE(model.state().unavailableHasMore);
+
+    // "重试读取收藏" reads again (no more pages are known) and the first page replaces the list.
+    net.server.on(QStringLiteral("GET"), kDetailBookmarksPath, [](const RecordedRequest &request) {
+        if (request.queryValue(QStringLiteral("cursor")) == QStringLiteral("c2"))
+            return FakeResponse::envelope(detailPage(Json::array({ detailPost(3) }), nullptr)).withDelay(150);
+        return FakeResponse::envelope(detailPage(Json::array({ detailPost(2), detailPost(4) }), "c2"));
+    });
+    model.retryError();
+    testsupport::runUntil([&] { return !model.state().loading; });
+    EXPECT_FALSE(model.state().error);
+    EXPECT_EQ(ids(model), QList<qint64>({ 2, 4 }));
+    EXPECT_TRUE(model.state().hasMore);
+
+    // A next page still on its way when a reload starts belongs to the older read: it does not reach the list,
+    // even when it comes before the new first page.
+    const int before = reads(kDetailBookmarksPath);
+    fireAndForget(model.loadMore());
+    testsupport::runUntil([&] { return reads(kDetailBookmarksPath) == before + 1; });
+    net.server.on(QStringLiteral("GET"), kDetailBookmarksPath, FakeResponse::never());
+    fireAndForget(model.reload());
+    // Its answer has been handled once the store holds that page as called off (or, were it taken, its post).
+    testsupport::runUntil([&] { return model.posts().lastPageFailed() || model.posts().count() > 2; });
+    EXPECT_EQ(ids(model), QList<qint64>({ 2, 4 }));
+    EXPECT_TRUE(model.state().loading);
+    EXPECT_FALSE(model.state().error);
+    EXPECT_FALSE(model.state().hasMore);
+}
+
+TEST_F(BookmarkGroupDetailTest, AnotherAccountEmptiesTheListsAtOnceAndReadsThemOnceWithoutTheOldAnswers)
+{
+    bool secondAccount = false;
+    BookmarkGroupDetailViewModel model(*container, QStringLiteral("all"));
+    testsupport::runUntil([&] { return !model.state().loading && !model.state().unavailableLoading; });
+    ASSERT_EQ(ids(model), QList<qint64>({ 1, 2 }));
+    model.select(QStringLiteral("1"));
+
+    // The answer each account gets is chosen when its request comes in; the old account's comes last.
+    net.server.on(QStringLiteral("GET"), kDetailBookmarksPath, [&secondAccount](const RecordedRequest &) {
+        if (secondAccount)
+            return FakeResponse::envelope(detailPage(Json::array({ detailPost(8) }), nullptr)).withDelay(100);
+        return FakeResponse::envelope(detailPage(Json::array({ detailPost(7) }), nullptr)).withDelay(400);
+    });
+    net.server.on(QStringLiteral("GET"), kDetailUnavailablePath, [&secondAccount](const RecordedRequest &) {
+        const Json item = { { "unavailable", true }, { "post_id", secondAccount ? "9008" : "9007" }, { "group_id", nullptr } };
+        return FakeResponse::envelope(detailPage(Json::array({ item }), nullptr)).withDelay(secondAccount ? 100 : 400);
+    });
+    const int before = reads(kDetailBookmarksPath);
+    fireAndForget(model.reload());
+    testsupport::runUntil([&] { return reads(kDetailBookmarksPath) == before + 1; });
+    secondAccount = true;
+    container->read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("a2"), QStringLiteral("entry_home"), QStringLiteral("r2"),
+            { .persist = false, .userId = QStringLiteral("2") });
+    testsupport::runUntil([&] { return model.posts().count() == 0; });
+    EXPECT_EQ(model.unavailable().count(), 0);
+    EXPECT_FALSE(model.state().selectedPost);
+    testsupport::runUntil([&] { return ids(model) == QList<qint64>({ 8 }) && goneIds(model) == QStringList({ "9008" }); });
+    testsupport::runUntilSettled();
+    EXPECT_EQ(ids(model), QList<qint64>({ 8 }));
+    EXPECT_EQ(goneIds(model), QStringList({ "9008" }));
+    EXPECT_FALSE(model.state().loading);
+    // One read for the new account.
+    EXPECT_EQ(reads(kDetailBookmarksPath), before + 2);
 }
 
 } // namespace
