@@ -324,6 +324,8 @@ TEST_F(GroupRecoveryPlatformJourneyTest, AnAdminChangeSettlesAfterWaitingAndOneT
     const Json pending = JsonRead::lenientObject(platformRequest("GET",
         QStringLiteral("/api/v1/chat-groups/%1/management-changes/pending").arg(kRecoveryDinnerGroupId), nullptr, owner), "data");
     EXPECT_EQ(JsonRead::lenientString(pending, "status"), QStringLiteral("idle")) << pending.dump();
+    // The retry has no success text of its own: the picture waits for the earlier one to go.
+    ASSERT_TRUE(reached([] { return recoveryToast().isEmpty(); }));
     screenshot(QStringLiteral("group-recovery-governance-retried"));
 }
 
