@@ -5,7 +5,8 @@
 //   fresh authorization and creates the group once. In its conversation the first message finds the group's send
 //   settings unreadable and is kept as failed; "重试" sends it.
 // - 陈一舟 names admins of 周末约饭 from its settings: one change stays pending for two reads and then settles while
-//   the page waits; the next needs attention, the page offers "群管理变更", and its retry carries it out.
+//   the page waits; the next needs attention, the page offers "群管理变更", and its retry carries it out. At last he
+//   hands the group over to 王大厨 by a change that outlasts the page's wait; "群管理变更" waits for it again.
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
@@ -17,6 +18,7 @@
 #include "constants/routes/app_routes.h"
 #include "pages/messages/chat_group_settings_page.h"
 #include "pages/messages/create_chat_group_page.h"
+#include "pages/messages/group_owner_selection_page.h"
 #include "stores/navigation/route_state.h"
 #include "viewmodels/messages/conversation_sending_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
@@ -278,7 +280,7 @@ TEST_F(GroupRecoveryPlatformJourneyTest, ACreationRecoversItsAuthorizationAfterA
     screenshot(QStringLiteral("group-recovery-send-retried"));
 }
 
-TEST_F(GroupRecoveryPlatformJourneyTest, AnAdminChangeSettlesAfterWaitingAndOneThatNeedsAttentionIsRetried)
+TEST_F(GroupRecoveryPlatformJourneyTest, AdminChangesSettleLateOrByARetryAndAHandOverOutlastsThePagesWait)
 {
     startLoggingPlatform();
     signInAs(kSecondPhone);
@@ -327,6 +329,39 @@ TEST_F(GroupRecoveryPlatformJourneyTest, AnAdminChangeSettlesAfterWaitingAndOneT
     // The retry has no success text of its own: the picture waits for the earlier one to go.
     ASSERT_TRUE(reached([] { return recoveryToast().isEmpty(); }));
     screenshot(QStringLiteral("group-recovery-governance-retried"));
+
+    // The hand-over to 王大厨 is still pending after the page's twelve reads a second apart: the page says so and
+    // keeps offering the change, whose refresh waits again until it is carried out.
+    armFaults({ QStringLiteral("chat-groups.management-change=pending:12") });
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
+        return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
+            && shownAnywhere(QStringLiteral("group_owner_candidate_%1").arg(kRecoveryChefId));
+    }));
+    ASSERT_TRUE(tapUntil(QStringLiteral("group_owner_candidate_%1").arg(kRecoveryChefId),
+        [&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
+    click(shownButton(window.get(), QStringLiteral("确认转让")));
+    const auto within = [](const std::function<bool()> &condition) {
+        try {
+            testsupport::runUntil(condition, 40s);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(within([] { return recoveryToast() == QStringLiteral("群管理变更正在同步，请稍后刷新群设置查看结果"); }))
+        << recoveryToast().toStdString();
+    ASSERT_TRUE(reached([&] { return governanceValue() == QStringLiteral("同步中，点击刷新"); }));
+    EXPECT_EQ(dinnerRole(owner, kRecoveryChefId), QStringLiteral("admin"));
+    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_settings_governance"), [&] {
+        return dinnerRole(owner, kRecoveryChefId) == QStringLiteral("owner");
+    }));
+    ASSERT_TRUE(reached([&] {
+        return governanceValue().isEmpty() && !shownAnywhere(QStringLiteral("chat_group_settings_transfer"))
+            && !settings->viewModel()->state().busy;
+    }));
+    EXPECT_EQ(dinnerRole(owner, kRecoveryYizhouId), QStringLiteral("member"));
+    EXPECT_EQ(loggedRequests(QStringLiteral("GET"),
+                  QStringLiteral("/api/v1/chat-groups/%1/management-changes/\\d+").arg(kRecoveryDinnerGroupId)), 3 + 13);
 }
 
 } // namespace
