@@ -4,6 +4,7 @@
 #include "api/chat_group_store.h"
 #include "chat/chat_hub.h"
 #include "chat/chat_service.h"
+#include "core/fault_plan.h"
 #include "core/secrets.h"
 #include "core/server_context.h"
 #include "core/times.h"
@@ -76,6 +77,8 @@ bool ChatGroupCreationResource::reservationHolds(
     const QString &imGroupId, const QString &creator, const QString &introduction) const
 {
     const qint64 groupId = imGroupId.startsWith(QLatin1String("@TGS#")) ? imGroupId.mid(5).toLongLong() : 0;
+    if (m_context.faults && m_context.faults->take(QStringLiteral("chat-groups.client-creation.refuse")))
+        return false;
     if (groupId < 1 || ChatHub::imGroupId(groupId) != imGroupId || !introduction.startsWith(kCreationIntroductionPrefix))
         return false;
     const std::optional<SqlRow> row = m_context.db.row(
@@ -183,7 +186,14 @@ ApiReply ChatGroupCreationResource::create(ApiRequest &request)
                          " expires_at, created_at) VALUES (?, ?, ?, '', 'authorized', ?, ?)",
             groupId, owner, QString::fromStdString(members.dump()), now, now);
     });
-    return ApiReply::ok(authorization(groupId, owner));
+    Json data = authorization(groupId, owner);
+    if (m_context.faults && m_context.faults->take(QStringLiteral("chat-groups.creation.not-recoverable"))) {
+        // The grant made for this answer is not handed out: only the recovery of the authorization gives one.
+        data["code_delivery"] = "not_recoverable";
+        data["creation_grant"] = nullptr;
+        data["creation_expires_at"] = nullptr;
+    }
+    return ApiReply::ok(data);
 }
 
 ApiReply ChatGroupCreationResource::recover(ApiRequest &request)

@@ -2,6 +2,7 @@
 
 #include "api/chat_group_store.h"
 #include "chat/chat_hub.h"
+#include "core/fault_plan.h"
 #include "core/secrets.h"
 #include "core/server_context.h"
 #include "core/times.h"
@@ -73,7 +74,7 @@ void ChatGroupGovernanceResource::registerRoutes()
 
 ApiReply ChatGroupGovernanceResource::submitChange(ApiRequest &request)
 {
-    ChatGroupRecord group = governedGroup(m_store, request);
+    const ChatGroupRecord group = governedGroup(m_store, request);
     const qint64 targetId = request.requireInteger("target_user_id", QStringLiteral("请选择群成员"));
     const qint64 memberVersion = request.requireInteger("member_version", QStringLiteral("成员信息已更新，请刷新后重试"));
     const QString action = request.requireText("action");
@@ -82,13 +83,54 @@ ApiReply ChatGroupGovernanceResource::submitChange(ApiRequest &request)
     const std::optional<ChatGroupMemberRecord> actor = m_store.member(group.id, request.userId());
     if (!actor || actor->status != QLatin1String("active") || actor->role != QLatin1String("owner"))
         throw ApiError::forbidden(QStringLiteral("只有群主可以调整管理员或转让群主"));
-    std::optional<ChatGroupMemberRecord> target = m_store.member(group.id, targetId);
+    const std::optional<ChatGroupMemberRecord> target = m_store.member(group.id, targetId);
     if (!target || target->status != QLatin1String("active") || targetId == request.userId())
         throw ApiError::notFound(QStringLiteral("该成员不在群内"));
     if (target->version != memberVersion)
         throw ApiError::stale(QStringLiteral("成员信息已更新，请刷新后重试"));
-    const qint64 now = times::nowMs();
+    // An armed fault keeps the change from being carried out at once: "pending:N" for N reads, "needs_attention"
+    // until it is retried.
+    const std::optional<QString> fault
+        = m_context.faults ? m_context.faults->take(QStringLiteral("chat-groups.management-change")) : std::nullopt;
+    const bool needsAttention = fault == QStringLiteral("needs_attention");
+    const int pendingReads = fault && fault->startsWith(QLatin1String("pending:")) ? qMax(0, fault->mid(8).toInt()) : 0;
+    const QString status = needsAttention ? QStringLiteral("needs_attention")
+        : pendingReads > 0                ? QStringLiteral("pending")
+                                          : QStringLiteral("carrying_out");
     qint64 changeId = 0;
+    m_context.db.transaction([&] {
+        m_context.db.run("INSERT INTO chat_group_changes (group_id, actor_id, target_user_id, action, status, created_at)"
+                         " VALUES (?, ?, ?, ?, ?, ?)",
+            group.id, request.userId(), targetId, action, status, times::nowMs());
+        changeId = m_context.db.lastInsertId();
+    });
+    if (pendingReads > 0)
+        m_pendingReads.insert(changeId, pendingReads);
+    if (!fault)
+        carryOut(changeId);
+    return ApiReply::ok(changeJson(*m_context.db.row("SELECT * FROM chat_group_changes WHERE id = ?", changeId)));
+}
+
+void ChatGroupGovernanceResource::carryOut(qint64 changeId)
+{
+    const std::optional<SqlRow> stored = m_context.db.row("SELECT * FROM chat_group_changes WHERE id = ?", changeId);
+    if (!stored)
+        return;
+    const SqlRow &change = *stored;
+    const qint64 actorId = change.integer("actor_id");
+    const qint64 targetId = change.integer("target_user_id");
+    const QString action = change.text("action");
+    std::optional<ChatGroupRecord> group = m_store.group(change.integer("group_id"));
+    const std::optional<ChatGroupMemberRecord> actor = group ? m_store.member(group->id, actorId) : std::nullopt;
+    std::optional<ChatGroupMemberRecord> target = group ? m_store.member(group->id, targetId) : std::nullopt;
+    m_pendingReads.remove(changeId);
+    const bool allowed = group && group->status == QLatin1String("active") && actor
+        && actor->status == QLatin1String("active") && actor->role == QLatin1String("owner") && target
+        && target->status == QLatin1String("active");
+    if (!allowed) {
+        m_context.db.run("UPDATE chat_group_changes SET status = 'void' WHERE id = ?", changeId);
+        return;
+    }
     m_context.db.transaction([&] {
         target->version += 1;
         if (action == QLatin1String("transfer")) {
@@ -97,26 +139,22 @@ ApiReply ChatGroupGovernanceResource::submitChange(ApiRequest &request)
             former.version += 1;
             m_store.saveMember(former);
             target->role = QStringLiteral("owner");
-            group.ownerId = targetId;
-            group.version += 1;
-            m_store.saveGroup(group);
+            group->ownerId = targetId;
+            group->version += 1;
+            m_store.saveGroup(*group);
         } else {
             target->role = action;
         }
         m_store.saveMember(*target);
-        m_context.db.run("INSERT INTO chat_group_changes (group_id, actor_id, target_user_id, action, status, created_at)"
-                         " VALUES (?, ?, ?, ?, 'completed', ?)",
-            group.id, request.userId(), targetId, action, now);
-        changeId = m_context.db.lastInsertId();
+        m_context.db.run("UPDATE chat_group_changes SET status = 'completed' WHERE id = ?", changeId);
     });
     if (m_context.chat) {
-        const QString imGroup = ChatHub::imGroupId(group.id);
+        const QString imGroup = ChatHub::imGroupId(group->id);
         if (action == QLatin1String("transfer"))
-            m_context.chat->transferGroupOwner(imGroup, request.userId(), targetId);
+            m_context.chat->transferGroupOwner(imGroup, actorId, targetId);
         else
-            m_context.chat->setGroupAdministrator(imGroup, request.userId(), targetId, action == QLatin1String("admin"));
+            m_context.chat->setGroupAdministrator(imGroup, actorId, targetId, action == QLatin1String("admin"));
     }
-    return ApiReply::ok(changeJson(*m_context.db.row("SELECT * FROM chat_group_changes WHERE id = ?", changeId)));
 }
 
 ApiReply ChatGroupGovernanceResource::pendingChange(ApiRequest &request)
@@ -124,7 +162,12 @@ ApiReply ChatGroupGovernanceResource::pendingChange(ApiRequest &request)
     const ChatGroupRecord group = governedGroup(m_store, request);
     if (!m_store.manages(group.id, request.userId()))
         throw ApiError::forbidden(QStringLiteral("只有群主或管理员可以查看"));
-    // Changes complete as they are made, so none is ever left waiting.
+    const std::optional<SqlRow> change = m_context.db.row(
+        "SELECT * FROM chat_group_changes WHERE group_id = ? AND status IN ('pending', 'needs_attention')"
+        " ORDER BY id DESC LIMIT 1",
+        group.id);
+    if (change)
+        return ApiReply::ok(changeJson(*change));
     Json data = Json::object();
     data["id"] = nullptr;
     data["status"] = "idle";
@@ -134,23 +177,36 @@ ApiReply ChatGroupGovernanceResource::pendingChange(ApiRequest &request)
 ApiReply ChatGroupGovernanceResource::showChange(ApiRequest &request)
 {
     const ChatGroupRecord group = governedGroup(m_store, request);
+    const qint64 changeId = request.idParam(QStringLiteral("change_id"));
     const std::optional<SqlRow> change = m_context.db.row(
-        "SELECT * FROM chat_group_changes WHERE id = ? AND group_id = ? AND actor_id = ?",
-        request.idParam(QStringLiteral("change_id")), group.id, request.userId());
+        "SELECT * FROM chat_group_changes WHERE id = ? AND group_id = ? AND actor_id = ?", changeId, group.id,
+        request.userId());
     if (!change)
         throw ApiError::notFound(QStringLiteral("该管理操作不存在"));
-    return ApiReply::ok(changeJson(*change));
+    // A pending change is carried out once it has been found pending as often as it was to be (a change left
+    // pending by an earlier run of the server, whose count is gone, is carried out at its next read).
+    if (change->text("status") == QLatin1String("pending")) {
+        const int left = m_pendingReads.value(changeId, 0);
+        if (left > 0)
+            m_pendingReads.insert(changeId, left - 1);
+        else
+            carryOut(changeId);
+    }
+    return ApiReply::ok(changeJson(*m_context.db.row("SELECT * FROM chat_group_changes WHERE id = ?", changeId)));
 }
 
 ApiReply ChatGroupGovernanceResource::retryChange(ApiRequest &request)
 {
     const ChatGroupRecord group = governedGroup(m_store, request);
+    const qint64 changeId = request.idParam(QStringLiteral("change_id"));
     const std::optional<SqlRow> change = m_context.db.row(
-        "SELECT * FROM chat_group_changes WHERE id = ? AND group_id = ? AND actor_id = ?",
-        request.idParam(QStringLiteral("change_id")), group.id, request.userId());
+        "SELECT * FROM chat_group_changes WHERE id = ? AND group_id = ? AND actor_id = ?", changeId, group.id,
+        request.userId());
     if (!change)
         throw ApiError::notFound(QStringLiteral("该管理操作不存在"));
-    return ApiReply::ok(changeJson(*change));
+    if (change->text("status") == QLatin1String("needs_attention"))
+        carryOut(changeId);
+    return ApiReply::ok(changeJson(*m_context.db.row("SELECT * FROM chat_group_changes WHERE id = ?", changeId)));
 }
 
 ApiReply ChatGroupGovernanceResource::createInviteCode(ApiRequest &request)

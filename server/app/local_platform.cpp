@@ -2,6 +2,7 @@
 
 #include "app/server_modules.h"
 #include "chat/chat_hub.h"
+#include "core/fault_plan.h"
 #include "core/sample_world.h"
 #include "core/server_context.h"
 #include "core/server_module.h"
@@ -57,6 +58,7 @@ bool LocalPlatform::start()
         m_sessions = std::make_unique<SessionTokenStore>(*m_db);
         m_idempotency = std::make_unique<IdempotencyStore>(*m_db);
         m_media = std::make_unique<MediaStore>(mediaPath);
+        m_faults = std::make_unique<FaultPlan>(m_options.dataDir + QStringLiteral("/faults"));
         m_db->exec("CREATE TABLE IF NOT EXISTS platform_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
 
         m_http = new PlatformHttpServer(*m_router, this);
@@ -73,6 +75,8 @@ bool LocalPlatform::start()
             new ServerContext{*m_db, *m_router, *m_accounts, *m_sessions, *m_media, origin(), nullptr});
         m_chat = std::make_unique<ChatHub>(*m_context);
         m_context->chat = m_chat.get();
+        m_context->faults = m_faults.get();
+        m_router->setFaults(m_faults.get());
         m_http->setSocketHandler([this](std::unique_ptr<QWebSocket> socket) { m_chat->accept(std::move(socket)); });
 
         SessionTokenStore &sessions = *m_sessions;

@@ -10,6 +10,7 @@ class AccountStore;
 class ApiRouter;
 class ChatHub;
 class Database;
+class FaultPlan;
 class IdempotencyStore;
 class MediaStore;
 class PlatformHttpServer;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<SessionTokenStore> m_sessions;
     std::unique_ptr<IdempotencyStore> m_idempotency;
     std::unique_ptr<MediaStore> m_media;
+    std::unique_ptr<FaultPlan> m_faults;
     std::unique_ptr<ServerContext> m_context;
     std::unique_ptr<ChatHub> m_chat;
     std::vector<std::unique_ptr<ServerModule>> m_modules;

@@ -8,6 +8,7 @@ class AccountStore;
 class ApiRouter;
 class ChatHub;
 class Database;
+class FaultPlan;
 class MediaStore;
 class NotificationInbox;
 class SessionTokenStore;
@@ -30,6 +31,8 @@ struct ServerContext final {
     // How a viewer knows another user, for public profiles: "friend", "shared_group" or "none" (the viewer's own
     // id is never asked). The friends family sets it; without it everybody is a stranger.
     std::function<QString(qint64 viewerId, qint64 userId)> relationshipOf = {};
+    // The failures armed on demand (core/fault_plan.h); the families that can fail so ask it. Null: none.
+    FaultPlan *faults = nullptr;
 
     // origin + path for a served path ("/media/..."); empty for an empty path; an absolute URL unchanged.
     [[nodiscard]] QString absoluteUrl(const QString &path) const;

@@ -1,5 +1,6 @@
 #include "http/api_router.h"
 
+#include "core/fault_plan.h"
 #include "http/api_error.h"
 #include "store/idempotency_store.h"
 
@@ -86,6 +87,13 @@ ApiReply ApiRouter::dispatch(ApiRequest &request) const
 
 ApiReply ApiRouter::run(const Route &route, ApiRequest &request) const
 {
+    if (m_faults) {
+        const QString point = QStringLiteral("http:") + QString::fromLatin1(route.method) + QLatin1Char(' ') + route.pattern;
+        if (const std::optional<QString> status = m_faults->take(point)) {
+            const int code = qBound(400, status->toInt(), 599);
+            return ApiReply::error(code, code * 100, QStringLiteral("服务暂时不可用，请稍后重试"));
+        }
+    }
     try {
         if (route.options.access != RouteAccess::Anyone) {
             const QByteArray authorization = request.header("Authorization").trimmed();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class FaultPlan;
 class IdempotencyStore;
 
 // Who may call a route.
@@ -40,6 +41,8 @@ public:
 
     void setAuthenticator(Authenticator authenticator) { m_authenticator = std::move(authenticator); }
     void setIdempotencyStore(IdempotencyStore *store) { m_idempotency = store; }
+    // Armed "http:METHOD pattern=STATUS" rules fail the next request of that route with the status.
+    void setFaults(FaultPlan *faults) { m_faults = faults; }
 
     void add(const QByteArray &method, const QString &pattern, Handler handler, RouteOptions options = {});
     // The same route under "/api/v1" and "/api/v2".
@@ -64,6 +67,7 @@ private:
     QList<Route> m_routes;
     Authenticator m_authenticator;
     IdempotencyStore *m_idempotency = nullptr;
+    FaultPlan *m_faults = nullptr;
 };
 
 // "/api/v1" followed by path.

@@ -42,6 +42,14 @@ bool ChatGroupSettingsAdminHolder::needsAttention() const
     return state().governanceStatus == QStringLiteral("needs_attention");
 }
 
+void ChatGroupSettingsAdminHolder::recordGovernanceStatus(const QString &status)
+{
+    // The change just settled is what the page knows: a later read of the pending change that fails (a former
+    // owner may no longer read it) must not leave the change shown as running.
+    if (m_context.isCurrent())
+        update([&](ChatGroupSettingsAdminState &s) { s.governanceStatus = status; });
+}
+
 QCoro::Task<void> ChatGroupSettingsAdminHolder::loadGovernance()
 {
     const QPointer<ChatGroupSettingsAdminHolder> self(this);
@@ -127,8 +135,10 @@ QCoro::Task<void> ChatGroupSettingsAdminHolder::changeGovernance(ChatGroupMember
             co_return;
         self->update([&](ChatGroupSettingsAdminState &s) { s.governanceStatus = chatGroupGovernanceStatus(change); });
         auto waiting = repository->waitFor(groupId, change, [self] { return self && self->m_context.isCurrent(); });
-        co_await std::move(waiting);
+        const Json settled = co_await std::move(waiting);
         waited = true;
+        if (self)
+            self->recordGovernanceStatus(chatGroupGovernanceStatus(settled));
         if (self && self->m_context.isCurrent())
             co_await self->refreshGovernanceViews();
         if (self && self->m_context.isCurrent())
@@ -182,8 +192,10 @@ QCoro::Task<void> ChatGroupSettingsAdminHolder::resumeGovernance()
             }
             if (chatGroupGovernanceStatus(change) != u"idle") {
                 auto waiting = repository->waitFor(groupId, change, [self] { return self && self->m_context.isCurrent(); });
-                co_await std::move(waiting);
+                change = co_await std::move(waiting);
             }
+            if (self)
+                self->recordGovernanceStatus(chatGroupGovernanceStatus(change));
             if (self && self->m_context.isCurrent())
                 co_await self->refreshGovernanceViews();
             if (self && self->m_context.isCurrent())

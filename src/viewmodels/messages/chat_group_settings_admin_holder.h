@@ -58,6 +58,9 @@ public:
     QCoro::Task<void> openManagement(OpenPage open);
 
 private:
+    // The status of the change the page just waited for or resumed, shown until a read of the pending change
+    // answers otherwise.
+    void recordGovernanceStatus(const QString &status);
     QCoro::Task<void> changeGovernance(ChatGroupMember member, QString action);
     QCoro::Task<void> refreshGovernanceViews();
 };

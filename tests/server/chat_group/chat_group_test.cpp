@@ -1,9 +1,12 @@
 #include "chat/chat_hub.h"
+#include "core/fault_plan.h"
 #include "core/server_context.h"
 #include "support/platform_harness.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +285,76 @@ TEST_F(ChatGroupTest, TheOwnerHandsTheGroupOverAndManagersInviteByCode)
     EXPECT_EQ(call("POST", QStringLiteral("/chat_group_invite_codes/redemptions"), harness.tokenFor(10003), Json{{"invite_code", inviteCode}})
                   .code(),
         40932);
+}
+
+TEST_F(ChatGroupTest, ArmedManagementChangesWaitOrNeedARetryBeforeTheyAreCarriedOut)
+{
+    const QString owner = harness.tokenFor(10002);
+    const QString changes = QStringLiteral("/chat-groups/302/management-changes");
+    FaultPlan &faults = *harness.platform().context().faults;
+    faults.arm(QStringLiteral("chat-groups.management-change"), QStringLiteral("pending:2"));
+    faults.arm(QStringLiteral("chat-groups.management-change"), QStringLiteral("needs_attention"));
+    const auto role = [&](qint64 userId) {
+        const Answer members = call("GET", QStringLiteral("/chat-groups/302/members?status=active"), owner);
+        for (const Json &member : members.data()["items"])
+            if (member["user_id"] == userId)
+                return member["role"].get<std::string>();
+        return std::string();
+    };
+
+    // Found pending by its answer and two reads; the third read carries it out.
+    const Answer slow = call("POST", changes, owner, Json{{"target_user_id", 10003}, {"member_version", 1}, {"action", "admin"}});
+    ASSERT_EQ(slow.code(), 0) << slow.body.constData();
+    EXPECT_EQ(slow.data()["status"], "pending");
+    const QString slowPath = changes + QLatin1Char('/') + QString::fromStdString(slow.data()["id"].get<std::string>());
+    EXPECT_EQ(call("GET", changes + QStringLiteral("/pending"), owner).data()["id"], slow.data()["id"]);
+    EXPECT_EQ(call("GET", slowPath, owner).data()["status"], "pending");
+    EXPECT_EQ(call("GET", slowPath, owner).data()["status"], "pending");
+    EXPECT_EQ(role(10003), "member");
+    EXPECT_EQ(call("GET", slowPath, owner).data()["status"], "completed");
+    EXPECT_EQ(role(10003), "admin");
+
+    // Needs attention until its retry; reads leave it as it is.
+    const Answer stuck = call("POST", changes, owner, Json{{"target_user_id", 10005}, {"member_version", 1}, {"action", "admin"}});
+    EXPECT_EQ(stuck.data()["status"], "needs_attention");
+    const QString stuckPath = changes + QLatin1Char('/') + QString::fromStdString(stuck.data()["id"].get<std::string>());
+    EXPECT_EQ(call("GET", stuckPath, owner).data()["status"], "needs_attention");
+    EXPECT_EQ(call("GET", changes + QStringLiteral("/pending"), owner).data()["status"], "needs_attention");
+    EXPECT_EQ(role(10005), "member");
+    EXPECT_EQ(call("POST", stuckPath + QStringLiteral("/retry"), owner).data()["status"], "completed");
+    EXPECT_EQ(role(10005), "admin");
+    EXPECT_EQ(call("GET", changes + QStringLiteral("/pending"), owner).data()["status"], "idle");
+
+    // No rule left: the next change is carried out at once.
+    const Answer prompt = call("POST", changes, owner, Json{{"target_user_id", 10005}, {"member_version", 2}, {"action", "member"}});
+    EXPECT_EQ(prompt.data()["status"], "completed");
+    EXPECT_EQ(role(10005), "member");
+}
+
+TEST_F(ChatGroupTest, AFaultsFileArmsEachRuleOnceAndARouteRuleFailsOneRequest)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("faults"));
+    FaultPlan plan(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# a comment\nchat-groups.client-creation.refuse\nhttp:GET /api/v1/a/:id=503\n\nhttp:GET /api/v1/a/:id=409\n");
+    file.close();
+    EXPECT_EQ(plan.take(QStringLiteral("http:GET /api/v1/a/:id")), QStringLiteral("503"));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(plan.take(QStringLiteral("chat-groups.client-creation.refuse")), QString());
+    EXPECT_EQ(plan.take(QStringLiteral("chat-groups.client-creation.refuse")), std::nullopt);
+    EXPECT_EQ(plan.take(QStringLiteral("http:GET /api/v1/a/:id")), QStringLiteral("409"));
+    EXPECT_EQ(plan.take(QStringLiteral("http:GET /api/v1/a/:id")), std::nullopt);
+
+    harness.platform().context().faults->arm(
+        QStringLiteral("http:GET /api/v1/chat-groups/:chat_group_id/send-authorization"), QStringLiteral("503"));
+    const QString authorization = QStringLiteral("/chat-groups/302/send-authorization?provider_group_id=%40TGS%23302");
+    const Answer failed = call("GET", authorization, xiaoyu);
+    EXPECT_EQ(failed.status, 503);
+    EXPECT_EQ(failed.code(), 50300);
+    EXPECT_EQ(call("GET", authorization, xiaoyu).code(), 0);
 }
 
 TEST_F(ChatGroupTest, MalformedRequestsAreRefusedWithTheEnvelope)

@@ -68,4 +68,28 @@ TEST_F(ChatGroupSettingsAdminHolderTest, AChangeThatNeedsAttentionHoldsTheReadRe
     EXPECT_TRUE(toasts.isEmpty());
 }
 
+TEST_F(ChatGroupSettingsAdminHolderTest, AResumedChangeThatSettlesIsNoLongerShownWhenThePendingReadIsRefused)
+{
+    bool settled = false;
+    server.on(QStringLiteral("GET"), kGroupPath + QStringLiteral("/management-changes/pending"), [&settled](const RecordedRequest &) {
+        // Once the group is handed over, the former owner may no longer read the pending change.
+        return settled ? FakeResponse::json(403, Json { { "code", 40301 }, { "message", "只有群主或管理员可以查看" } })
+                       : FakeResponse::envelope(Json { { "id", "c9" }, { "status", "pending" } });
+    });
+    server.on(QStringLiteral("GET"), kGroupPath + QStringLiteral("/management-changes/c9"), [&settled](const RecordedRequest &) {
+        settled = true;
+        return FakeResponse::envelope(Json { { "id", "c9" }, { "status", "completed" } });
+    });
+    open();
+    ChatGroupSettingsAdminHolder &administration = model->administration();
+    runUntil([&] { return administration.governancePending(); });
+    EXPECT_FALSE(administration.needsAttention());
+
+    settle(administration.resumeGovernance());
+    EXPECT_TRUE(settled);
+    EXPECT_GE(sent(QStringLiteral("GET"), kGroupPath + QStringLiteral("/management-changes/pending")), 3);
+    EXPECT_EQ(administration.state().governanceStatus, QStringLiteral("completed"));
+    EXPECT_FALSE(administration.governancePending());
+}
+
 } // namespace
