@@ -64,7 +64,6 @@ bool LocalPlatform::start()
         m_http = new PlatformHttpServer(*m_router, this);
         m_http->setRequestLog(m_options.requestLog);
         m_http->setLatencyMs(m_options.latencyMs);
-        m_http->setLostAnswer(m_options.lostAnswer);
         m_port = m_http->start(m_options.port, m_options.certificateFile, m_options.keyFile);
         if (m_port == 0) {
             m_error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(m_options.port);

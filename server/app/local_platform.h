@@ -35,8 +35,6 @@ public:
         bool reset = false;
         bool requestLog = true;
         int latencyMs = 0;
-        // "METHOD /path" of the requests whose answers are lost (PlatformHttpServer::setLostAnswer).
-        QByteArray lostAnswer;
     };
 
     explicit LocalPlatform(Options options, QObject *parent = nullptr);

@@ -40,11 +40,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption latencyOption(QStringLiteral("latency"),
         QStringLiteral("Answer every request after this many milliseconds."), QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("No line per request."));
-    const QCommandLineOption lostAnswerOption(QStringLiteral("lose-answer"),
-        QStringLiteral("Carry out every request of this method and path but close its connection instead of answering."),
-        QStringLiteral("\"METHOD /path\""));
     parser.addOptions({portOption, dataOption, resetOption, certOption, keyOption, latencyOption, quietOption});
-    parser.addOption(lostAnswerOption);
     parser.process(app);
 
     LocalPlatform::Options options;
@@ -55,7 +51,6 @@ int main(int argc, char *argv[])
     options.keyFile = parser.value(keyOption);
     options.latencyMs = parser.value(latencyOption).toInt();
     options.requestLog = !parser.isSet(quietOption);
-    options.lostAnswer = parser.value(lostAnswerOption).toUtf8();
     if (options.certificateFile.isEmpty() != options.keyFile.isEmpty()) {
         std::fprintf(stderr, "marovane-server: --tls-cert and --tls-key go together\n");
         return 2;

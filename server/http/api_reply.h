@@ -13,6 +13,9 @@ struct ApiReply final {
     QByteArray body;
     QByteArray contentType = QByteArrayLiteral("application/json; charset=utf-8");
     QList<QPair<QByteArray, QByteArray>> headers;
+    // The request was carried out, but its answer is lost: the connection closes instead, as when it breaks on
+    // the way back.
+    bool answerLost = false;
 
     // 200 with code 0 and data.
     [[nodiscard]] static ApiReply ok(Json data = Json::object());

@@ -89,11 +89,21 @@ ApiReply ApiRouter::run(const Route &route, ApiRequest &request) const
 {
     if (m_faults) {
         const QString point = QStringLiteral("http:") + QString::fromLatin1(route.method) + QLatin1Char(' ') + route.pattern;
-        if (const std::optional<QString> status = m_faults->take(point)) {
-            const int code = qBound(400, status->toInt(), 599);
+        if (const std::optional<QString> fault = m_faults->take(point)) {
+            if (*fault == QLatin1String("lose")) {
+                ApiReply reply = answer(route, request);
+                reply.answerLost = true;
+                return reply;
+            }
+            const int code = qBound(400, fault->toInt(), 599);
             return ApiReply::error(code, code * 100, QStringLiteral("服务暂时不可用，请稍后重试"));
         }
     }
+    return answer(route, request);
+}
+
+ApiReply ApiRouter::answer(const Route &route, ApiRequest &request) const
+{
     try {
         if (route.options.access != RouteAccess::Anyone) {
             const QByteArray authorization = request.header("Authorization").trimmed();

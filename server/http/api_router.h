@@ -62,7 +62,9 @@ private:
     };
 
     [[nodiscard]] static std::optional<QHash<QString, QString>> match(const Route &route, const QStringList &segments);
+    // The route's answer, or the failure an armed fault puts in its place.
     [[nodiscard]] ApiReply run(const Route &route, ApiRequest &request) const;
+    [[nodiscard]] ApiReply answer(const Route &route, ApiRequest &request) const;
 
     QList<Route> m_routes;
     Authenticator m_authenticator;

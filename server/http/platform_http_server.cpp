@@ -163,7 +163,7 @@ bool PlatformHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSo
             static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
         std::fflush(stdout);
     }
-    if (!m_lostAnswer.isEmpty() && m_lostAnswer == QByteArray(apiRequest.method() + ' ' + apiRequest.path().toUtf8())) {
+    if (reply.answerLost) {
         socket->abort();
         return true;
     }

@@ -28,10 +28,6 @@ public:
     [[nodiscard]] int latencyMs() const { return m_latencyMs; }
     // One line per request on standard output: method, path (never the query, headers or body), status, time.
     void setRequestLog(bool on) { m_log = on; }
-    // Every request of this method and path ("PUT /api/v1/chat-groups/302/discovery") is carried out, but its
-    // answer is lost: the connection closes instead, as when it breaks on the way back (for trying how the client
-    // finds out what happened).
-    void setLostAnswer(const QByteArray &methodAndPath) { m_lostAnswer = methodAndPath; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -45,5 +41,4 @@ private:
     SocketHandler m_socketHandler;
     int m_latencyMs = 0;
     bool m_log = true;
-    QByteArray m_lostAnswer;
 };

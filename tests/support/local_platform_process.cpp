@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace testsupport {
 namespace {
@@ -44,8 +45,6 @@ bool LocalPlatformProcess::start(int latencyMs)
         arguments << QStringLiteral("--quiet");
     if (latencyMs > 0)
         arguments << QStringLiteral("--latency") << QString::number(latencyMs);
-    if (!m_lostAnswer.isEmpty())
-        arguments << QStringLiteral("--lose-answer") << m_lostAnswer;
     m_process->start(QStringLiteral(MAROVANE_TEST_SERVER_EXECUTABLE), arguments);
     static const QRegularExpression listening(QStringLiteral("listening (https://127\\.0\\.0\\.1:(\\d+))"));
     QRegularExpressionMatch match;
@@ -105,6 +104,15 @@ QString LocalPlatformProcess::lastSmsCode(const QString &phone)
     while (it.hasNext())
         last = it.next().captured(1);
     return last;
+}
+
+bool LocalPlatformProcess::armFaults(const QStringList &rules) const
+{
+    QSaveFile file(dataDir() + QStringLiteral("/faults"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write((rules.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return file.commit();
 }
 
 } // namespace testsupport

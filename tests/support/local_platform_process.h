@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -26,9 +27,9 @@ public:
     // From the next start on, the server prints a line per request as it handles it ("POST /api/v1/posts/5/comments
     // 200 1.2ms"), before any latency delays the answer; quiet by default.
     void setRequestLog(bool on) { m_requestLog = on; }
-    // From the next start on, the server carries out every request of this method and path
-    // ("PUT /api/v1/chat-groups/302/discovery") but closes its connection instead of answering; empty: none.
-    void setLostAnswer(const QString &methodAndPath) { m_lostAnswer = methodAndPath; }
+    // Arms failures of the running server, one rule each (server/core/fault_plan.h); it takes them at its next
+    // request. False when the rules could not be written.
+    [[nodiscard]] bool armFaults(const QStringList &rules) const;
 
     // "https://127.0.0.1:PORT"
     [[nodiscard]] const QString &origin() const { return m_origin; }
@@ -51,7 +52,6 @@ private:
     QString m_origin;
     quint16 m_port = 0;
     bool m_requestLog = false;
-    QString m_lostAnswer;
     QString m_error;
 };
 

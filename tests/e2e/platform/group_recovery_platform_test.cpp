@@ -29,7 +29,6 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -53,13 +52,7 @@ protected:
     }
 
     // Arms failures of the platform: it takes the rules at its next request.
-    void armFaults(const QStringList &rules)
-    {
-        QSaveFile file(platform.dataDir() + QStringLiteral("/faults"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((rules.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        ASSERT_TRUE(file.commit());
-    }
+    void armFaults(const QStringList &rules) { ASSERT_TRUE(platform.armFaults(rules)); }
 
     // How many requests of the method and the path (a regular expression of the whole path) the platform logged.
     int loggedRequests(const QString &method, const QString &path)

@@ -296,9 +296,6 @@ TEST_F(GroupSwitchesPlatformJourneyTest, TheOwnerSwitchesCodeSearchAndReadReceip
 
 TEST_F(GroupSwitchesPlatformJourneyTest, ACodeSearchChangeWhoseAnswerIsLostIsReadBackFromTheServer)
 {
-    // The server carries out the change but the connection breaks before its answer.
-    platform.setLostAnswer(QStringLiteral("PUT /api/v1/chat-groups/302/discovery"));
-    ASSERT_TRUE(platform.restart()) << platform.error().toStdString();
     signInAs(kSecondPhone);
     const QString token = signedInToken(kFirstPhone);
     ASSERT_TRUE(openConversation(kSwitchesDinnerKey));
@@ -308,6 +305,11 @@ TEST_F(GroupSwitchesPlatformJourneyTest, ACodeSearchChangeWhoseAnswerIsLostIsRea
     const qint64 version = model->state().detail->version;
     ASSERT_TRUE(model->state().detail->searchByCodeEnabled);
 
+    // The server carries out the change but the connection breaks before its answer. Qt's network layer sends a
+    // PUT whose connection closed before the answer up to three times more (refused now, with a version of the
+    // past): those answers are lost too.
+    const QString lost = QStringLiteral("http:PUT /api/v1/chat-groups/:chat_group_id/discovery=lose");
+    ASSERT_TRUE(platform.armFaults({ lost, lost, lost, lost }));
     flipSettingsSwitch(page, QStringLiteral("chat_group_settings_discovery"));
     // The settings read the group again and show what the server holds, under its newer version.
     ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("已确认：群号查找已关闭"); }));
