@@ -6,7 +6,6 @@
 #include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
