@@ -2,6 +2,7 @@
 
 #include "utils/json.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,3 +19,6 @@ struct ChatGroupJoinApplication final {
 
     [[nodiscard]] bool isMemberInvite() const { return requestSource == u"member_invite"; }
 };
+
+// Held by value in the rows of paged stores.
+Q_DECLARE_METATYPE(ChatGroupJoinApplication)

@@ -37,7 +37,20 @@ template<typename T> [[nodiscard]] const T *pagedItem(const PagedStore &store, q
     return pagedValue<T>(store.at(row).value);
 }
 
-// A typed page as the store keeps it. Without hasMore the next cursor is dropped: the list ends there.
+// The items of the store's rows that hold a T, in row order (a snapshot for a holder that publishes them).
+template<typename T> [[nodiscard]] QList<T> pagedItems(const PagedStore &store)
+{
+    QList<T> items;
+    items.reserve(store.count());
+    for (const PagedItem &row : store.items()) {
+        if (const T *item = pagedValue<T>(row.value))
+            items.append(*item);
+    }
+    return items;
+}
+
+// A typed page as the store keeps it. Without hasMore the next cursor is dropped: the list ends there; with it and
+// no cursor the next cursor is empty (a stuck cursor, see PagedStore::StuckCursor).
 template<typename T> [[nodiscard]] PagedPage pagedPageOf(const CursorPage<T> &page, const PagedKeyOf<T> &keyOf)
 {
     PagedPage erased;
@@ -45,7 +58,7 @@ template<typename T> [[nodiscard]] PagedPage pagedPageOf(const CursorPage<T> &pa
     for (const T &item : page.items)
         erased.items.append(PagedItem { keyOf(item), QVariant::fromValue(item) });
     if (page.hasMore)
-        erased.nextCursor = page.nextCursor;
+        erased.nextCursor = page.nextCursor.value_or(QString());
     return erased;
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct EntityChange;
 
@@ -33,12 +34,28 @@ struct PagedItem final {
     QVariant value;
     // Set by the store: changes whenever the item does, so a view repaints only rows that changed.
     quint64 revision = 0;
+
+    // A key that a later page no longer lists (a record it shows in a state the list leaves out): no row of its
+    // own, and, in a store whose latest record decides (PagedStore::Repeats::LatestDecides), it takes the key's
+    // earlier row out.
+    [[nodiscard]] static PagedItem withdrawal(QString key) { return PagedItem { std::move(key), QVariant(), 0 }; }
+    [[nodiscard]] bool isWithdrawal() const { return !value.isValid(); }
 };
 
-// One page as the store keeps it. A next cursor that is none or empty ends the list.
+// One page as the store keeps it. A next cursor that is none or empty ends the list (an empty one is a page that
+// said there was more without a cursor to it).
 struct PagedPage final {
     QList<PagedItem> items;
     std::optional<QString> nextCursor;
+};
+
+// Which copy of a key that shows up again on a later page (or later on the same page) a paged store keeps.
+enum class PagedRepeats {
+    FirstCopy, // the first occurrence, in its place
+    LatestContent, // the first occurrence's place with the latest occurrence's content
+    // The latest occurrence decides: its content in the first occurrence's place, or no row when it is a
+    // withdrawal (a key that comes back after one goes at the end, as a new row would).
+    LatestDecides,
 };
 
 // What applying a change did to one item.

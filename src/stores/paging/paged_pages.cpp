@@ -34,6 +34,17 @@ bool PagedPages::opensNewPage(const Cursor &next) const
     return next && !next->isEmpty() && !m_cursors.contains(next);
 }
 
+bool PagedPages::openedBefore(const Cursor &from, const QString &next) const
+{
+    const qsizetype at = m_cursors.indexOf(from);
+    const qsizetype end = at < 0 ? m_cursors.size() : at + 1;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (m_cursors.at(i) == next)
+            return true;
+    }
+    return false;
+}
+
 PagedPages::Cursor PagedPages::nextCursor() const
 {
     const Cursor &lastCursor = m_cursors.back();

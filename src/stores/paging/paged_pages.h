@@ -37,6 +37,9 @@ public:
     [[nodiscard]] bool firstPageShown() const;
     // Whether next opens a page: a cursor that is none, empty or one opened already ends the list.
     [[nodiscard]] bool opensNewPage(const Cursor &next) const;
+    // Whether next is the cursor of the page opened at from or of one opened before it (every open page's when
+    // from is not open).
+    [[nodiscard]] bool openedBefore(const Cursor &from, const QString &next) const;
     // The cursor after the last page; none at the end of the list or while the last page has no value, loads or
     // failed.
     [[nodiscard]] Cursor nextCursor() const;

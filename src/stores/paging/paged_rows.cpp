@@ -1,9 +1,11 @@
 #include "stores/paging/paged_rows.h"
 
+#include "stores/paging/paged_store.h"
+
 #include <utility>
 
-PagedRows::PagedRows(QObject *parent)
-    : QObject(parent)
+PagedRows::PagedRows(PagedStore &store)
+    : m_store(store)
 {
 }
 
@@ -15,10 +17,10 @@ void PagedRows::show(QList<PagedItem> next)
     while (common < limit && old.at(common).key == next.at(common).key)
         ++common;
     if (common != old.size() && common != next.size()) {
-        Q_EMIT itemsAboutToBeReset();
+        Q_EMIT m_store.itemsAboutToBeReset();
         m_shown = std::move(next);
         rebuildKeyIndex();
-        Q_EMIT itemsReset();
+        Q_EMIT m_store.itemsReset();
         return;
     }
     QList<std::pair<qsizetype, qsizetype>> updated;
@@ -33,63 +35,63 @@ void PagedRows::show(QList<PagedItem> next)
     const qsizetype oldSize = old.size();
     const qsizetype newSize = next.size();
     if (newSize > oldSize)
-        Q_EMIT itemsAboutToBeInserted(oldSize, newSize - oldSize);
+        Q_EMIT m_store.itemsAboutToBeInserted(oldSize, newSize - oldSize);
     else if (newSize < oldSize)
-        Q_EMIT itemsAboutToBeRemoved(newSize, oldSize - newSize);
+        Q_EMIT m_store.itemsAboutToBeRemoved(newSize, oldSize - newSize);
     m_shown = std::move(next);
     if (newSize != oldSize)
         rebuildKeyIndex();
     if (newSize > oldSize)
-        Q_EMIT itemsInserted(oldSize, newSize - oldSize);
+        Q_EMIT m_store.itemsInserted(oldSize, newSize - oldSize);
     else if (newSize < oldSize)
-        Q_EMIT itemsRemoved(newSize, oldSize - newSize);
+        Q_EMIT m_store.itemsRemoved(newSize, oldSize - newSize);
     for (const auto &[first, last] : std::as_const(updated))
-        Q_EMIT itemsUpdated(first, last);
+        Q_EMIT m_store.itemsUpdated(first, last);
 }
 
-void PagedRows::appendPage(const PagedPage &page, bool latestContent)
+bool PagedRows::appendPage(const PagedPage &page, PagedRepeats repeats)
 {
+    if (repeats == PagedRepeats::LatestDecides) {
+        for (const PagedItem &item : page.items) {
+            if (item.isWithdrawal() && m_rowOfKey.contains(item.key))
+                return false;
+        }
+    }
     const qsizetype from = m_shown.size();
     QList<PagedItem> fresh;
-    QHash<QString, qsizetype> freshAt;
     QList<qsizetype> replaced;
-    for (const PagedItem &item : page.items) {
+    for (PagedItem &item : merge({ &page }, repeats)) {
         if (const auto row = m_rowOfKey.constFind(item.key); row != m_rowOfKey.constEnd()) {
-            if (latestContent) {
+            if (repeats != PagedRepeats::FirstCopy) {
                 m_shown[*row] = item;
                 m_kept[*row] = item;
                 replaced.append(*row);
             }
             continue;
         }
-        if (const auto at = freshAt.constFind(item.key); at != freshAt.constEnd()) {
-            if (latestContent)
-                fresh[*at] = item;
-            continue;
-        }
-        freshAt.insert(item.key, fresh.size());
-        fresh.append(item);
+        fresh.append(std::move(item));
     }
     for (const qsizetype row : std::as_const(replaced))
-        Q_EMIT itemsUpdated(row, row);
+        Q_EMIT m_store.itemsUpdated(row, row);
     if (fresh.isEmpty())
-        return;
-    Q_EMIT itemsAboutToBeInserted(from, fresh.size());
+        return true;
+    Q_EMIT m_store.itemsAboutToBeInserted(from, fresh.size());
     for (const PagedItem &item : std::as_const(fresh)) {
         m_rowOfKey.insert(item.key, m_shown.size());
         m_shown.append(item);
         m_kept.append(item);
     }
-    Q_EMIT itemsInserted(from, fresh.size());
+    Q_EMIT m_store.itemsInserted(from, fresh.size());
+    return true;
 }
 
 void PagedRows::clear()
 {
-    Q_EMIT itemsAboutToBeReset();
+    Q_EMIT m_store.itemsAboutToBeReset();
     m_kept.clear();
     m_shown.clear();
     m_rowOfKey.clear();
-    Q_EMIT itemsReset();
+    Q_EMIT m_store.itemsReset();
 }
 
 bool PagedRows::edit(const std::function<PagedItemChange(PagedItem &)> &edit)
@@ -108,7 +110,7 @@ bool PagedRows::edit(const std::function<PagedItemChange(PagedItem &)> &edit)
         }
     }
     for (const auto &[first, last] : std::as_const(updated))
-        Q_EMIT itemsUpdated(first, last);
+        Q_EMIT m_store.itemsUpdated(first, last);
     removeRows(removed);
     return !updated.isEmpty() || !removed.isEmpty();
 }
@@ -123,9 +125,9 @@ void PagedRows::removeRows(const QList<qsizetype> &removed)
         qsizetype j = i;
         while (j > 0 && removed.at(j - 1) == removed.at(j) - 1)
             --j;
-        Q_EMIT itemsAboutToBeRemoved(removed.at(j), i - j + 1);
+        Q_EMIT m_store.itemsAboutToBeRemoved(removed.at(j), i - j + 1);
         m_shown.remove(removed.at(j), i - j + 1);
-        Q_EMIT itemsRemoved(removed.at(j), i - j + 1);
+        Q_EMIT m_store.itemsRemoved(removed.at(j), i - j + 1);
         i = j - 1;
     }
     rebuildKeyIndex();
@@ -151,29 +153,40 @@ void PagedRows::insertSorted(PagedItem item, const PagedOrdering &before)
     if (old >= 0 && old == at) {
         // The same place: the row changes in place.
         m_shown[old] = std::move(item);
-        Q_EMIT itemsUpdated(old, old);
+        Q_EMIT m_store.itemsUpdated(old, old);
         return;
     }
     if (old >= 0) {
-        Q_EMIT itemsAboutToBeRemoved(old, 1);
+        Q_EMIT m_store.itemsAboutToBeRemoved(old, 1);
         m_shown.removeAt(old);
         rebuildKeyIndex();
-        Q_EMIT itemsRemoved(old, 1);
+        Q_EMIT m_store.itemsRemoved(old, 1);
     }
-    Q_EMIT itemsAboutToBeInserted(at, 1);
+    Q_EMIT m_store.itemsAboutToBeInserted(at, 1);
     m_shown.insert(at, std::move(item));
     rebuildKeyIndex();
-    Q_EMIT itemsInserted(at, 1);
+    Q_EMIT m_store.itemsInserted(at, 1);
 }
 
-QList<PagedItem> PagedRows::merge(const QList<const PagedPage *> &pages, bool latestContent)
+QList<PagedItem> PagedRows::merge(const QList<const PagedPage *> &pages, PagedRepeats repeats)
 {
     QList<PagedItem> merged;
     QHash<QString, qsizetype> mergedAt;
+    bool withdrawn = false;
     for (const PagedPage *page : pages) {
         for (const PagedItem &item : page->items) {
-            if (const auto at = mergedAt.constFind(item.key); at != mergedAt.constEnd()) {
-                if (latestContent)
+            const auto at = mergedAt.constFind(item.key);
+            if (item.isWithdrawal()) {
+                if (repeats == PagedRepeats::LatestDecides && at != mergedAt.constEnd()) {
+                    // Left as a gap and taken out at the end, so the places noted stay right.
+                    merged[*at] = item;
+                    mergedAt.erase(at);
+                    withdrawn = true;
+                }
+                continue;
+            }
+            if (at != mergedAt.constEnd()) {
+                if (repeats != PagedRepeats::FirstCopy)
                     merged[*at] = item;
                 continue;
             }
@@ -181,6 +194,8 @@ QList<PagedItem> PagedRows::merge(const QList<const PagedPage *> &pages, bool la
             merged.append(item);
         }
     }
+    if (withdrawn)
+        merged.removeIf([](const PagedItem &item) { return item.isWithdrawal(); });
     return merged;
 }
 

@@ -4,18 +4,19 @@
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 
 #include <functional>
 
-// The rows a paged store shows, one per key, with the signals a QAbstractItemModel needs for every change of them,
-// and the rows it keeps to show while its first page loads again or after that failed (the merged rows of the last
-// change in which the first page had a value). Also the merge and placement rules over pages of items.
-class PagedRows final : public QObject {
-    Q_OBJECT
+class PagedStore;
 
+// The rows a paged store shows, one per key, and the rows it keeps to show while its first page loads again or
+// after that failed (the merged rows of the last change in which the first page had a value); every change of the
+// shown rows is emitted as the store's own item signals, the ones a QAbstractItemModel needs. Also the merge and
+// placement rules over pages of items.
+class PagedRows final {
 public:
-    explicit PagedRows(QObject *parent = nullptr);
+    // Emits the changes as store's signals.
+    explicit PagedRows(PagedStore &store);
 
     [[nodiscard]] const QList<PagedItem> &shown() const { return m_shown; }
     // The row of the item with this key, or -1.
@@ -27,9 +28,10 @@ public:
     // Shows next in place of the shown rows: rows appended or removed at the end and rows changed in place are
     // signalled as such, anything else as a reset.
     void show(QList<PagedItem> next);
-    // Appends the items of a page that came after the shown ones, those whose key is new (with latestContent a
-    // repeated key takes the latest content in its first place), to the shown and the kept rows.
-    void appendPage(const PagedPage &page, bool latestContent);
+    // Appends the items of a page that came after the shown ones, those whose key is new (a repeated key as
+    // repeats says), to the shown and the kept rows. False, with nothing changed, when the page withdraws a shown
+    // row: the pages are to be merged again.
+    bool appendPage(const PagedPage &page, PagedRepeats repeats);
     // Empties the shown and the kept rows.
     void clear();
     // Applies edit to every shown row: rows it updates are signalled, rows it removes taken out; true when a row
@@ -40,8 +42,8 @@ public:
     // Puts item at its place by before in the shown and the kept rows, in place of a row of its key.
     void insertSorted(PagedItem item, const PagedOrdering &before);
 
-    // The items of pages in order, one per key: the first occurrence, with latestContent the latest one's content.
-    [[nodiscard]] static QList<PagedItem> merge(const QList<const PagedPage *> &pages, bool latestContent);
+    // The items of pages in order, one per key, a repeated key as repeats says; never a withdrawal.
+    [[nodiscard]] static QList<PagedItem> merge(const QList<const PagedPage *> &pages, PagedRepeats repeats);
     // Takes every row of the key out of items; true when one was there.
     static bool dropKey(QList<PagedItem> &items, const QString &key);
     // The row before which item goes, or the end.
@@ -49,20 +51,12 @@ public:
     // Puts item into the first of pages that holds a row it goes before, else at the end of the last one.
     static void placeInPages(const QList<PagedPage *> &pages, const PagedItem &item, const PagedOrdering &before);
 
-Q_SIGNALS:
-    void itemsAboutToBeInserted(qsizetype first, qsizetype count);
-    void itemsInserted(qsizetype first, qsizetype count);
-    void itemsAboutToBeRemoved(qsizetype first, qsizetype count);
-    void itemsRemoved(qsizetype first, qsizetype count);
-    void itemsAboutToBeReset();
-    void itemsReset();
-    void itemsUpdated(qsizetype first, qsizetype last);
-
 private:
     void rebuildKeyIndex();
     // Takes the shown rows out, one signal per run of rows (removed is in ascending order).
     void removeRows(const QList<qsizetype> &removed);
 
+    PagedStore &m_store;
     QList<PagedItem> m_shown;
     QList<PagedItem> m_kept;
     QHash<QString, qsizetype> m_rowOfKey;

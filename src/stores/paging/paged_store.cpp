@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+#include <stdexcept>
 #include <utility>
 
 // The pages of a running reloadOpenPages(), kept away from the rows until they are swapped in.
@@ -25,7 +27,7 @@ struct PagedStoreStaging {
 struct PagedStore::Impl {
     Options options;
     PagedPages pages;
-    PagedRows *rows = nullptr;
+    std::unique_ptr<PagedRows> rows;
     // Grows at every change of session identity and at destruction: loads of an older epoch are dropped.
     quint64 epoch = 0;
     bool started = false;
@@ -40,7 +42,15 @@ struct PagedStore::Impl {
     CancelTokenPtr cancel = CancelToken::create();
     std::unique_ptr<SingleFlight<void>> refreshFlight = std::make_unique<SingleFlight<void>>();
 
-    [[nodiscard]] bool latestContent() const { return options.repeats == Repeats::LatestContent; }
+    [[nodiscard]] Repeats repeats() const { return options.repeats; }
+    // Throws for a page the store's cursor rule refuses; earlier are the cursors opened before next.
+    void checkNextCursor(const PagedPage &page, const std::function<bool(const QString &)> &earlier) const
+    {
+        if (options.stuckCursor != StuckCursor::Refused || !page.nextCursor)
+            return;
+        if (page.nextCursor->isEmpty() || earlier(*page.nextCursor))
+            throw std::logic_error(kStuckCursorError);
+    }
 };
 
 namespace {
@@ -56,14 +66,7 @@ PagedStore::PagedStore(Options options, QObject *parent)
     d->options = std::move(options);
     if (d->options.pageSize <= 0)
         d->options.pageSize = Options {}.pageSize;
-    d->rows = new PagedRows(this);
-    connect(d->rows, &PagedRows::itemsAboutToBeInserted, this, &PagedStore::itemsAboutToBeInserted);
-    connect(d->rows, &PagedRows::itemsInserted, this, &PagedStore::itemsInserted);
-    connect(d->rows, &PagedRows::itemsAboutToBeRemoved, this, &PagedStore::itemsAboutToBeRemoved);
-    connect(d->rows, &PagedRows::itemsRemoved, this, &PagedStore::itemsRemoved);
-    connect(d->rows, &PagedRows::itemsAboutToBeReset, this, &PagedStore::itemsAboutToBeReset);
-    connect(d->rows, &PagedRows::itemsReset, this, &PagedStore::itemsReset);
-    connect(d->rows, &PagedRows::itemsUpdated, this, &PagedStore::itemsUpdated);
+    d->rows = std::make_unique<PagedRows>(*this);
 }
 
 PagedStore::~PagedStore()
@@ -108,7 +111,7 @@ QCoro::Task<void> PagedStore::readCacheThenLoad(quint64 run, quint64 epoch)
     if (cached && !d->pages.page(Cursor())) {
         d->pages.stamp(cached->items);
         d->cacheShown = true;
-        d->rows->setKept(PagedRows::merge({ &*cached }, d->latestContent()));
+        d->rows->setKept(PagedRows::merge({ &*cached }, d->repeats()));
         d->rows->show(d->rows->kept());
     }
     load(Cursor());
@@ -210,9 +213,13 @@ QCoro::Task<void> PagedStore::fetch(PageRequest request, quint64 run, quint64 ep
     }
     if (!self || self->d->epoch != epoch || request.cancelToken->isCancelled())
         co_return;
-    if (page && self->d->options.checkPage) {
+    if (page) {
         try {
-            self->d->options.checkPage(request, *page);
+            const PagedPages &opened = self->d->pages;
+            self->d->checkNextCursor(
+                *page, [&](const QString &next) { return opened.openedBefore(request.cursor, next); });
+            if (self->d->options.checkPage)
+                self->d->options.checkPage(request, *page);
         } catch (...) {
             page.reset();
             error = std::current_exception();
@@ -343,13 +350,12 @@ void PagedStore::clearForNewSession()
 void PagedStore::recompute(const Cursor *appended)
 {
     const bool firstShown = d->pages.firstPageShown();
-    if (appended && !d->refreshing && firstShown) {
-        // The common case of scrolling on: only the new page's unseen items, appended in place.
-        d->rows->appendPage(*d->pages.page(*appended), d->latestContent());
+    // The common case of scrolling on: only the new page's unseen items, appended in place.
+    if (appended && !d->refreshing && firstShown && d->rows->appendPage(*d->pages.page(*appended), d->repeats())) {
         updateStatus();
         return;
     }
-    QList<PagedItem> merged = PagedRows::merge(std::as_const(d->pages).pagesWithValue(), d->latestContent());
+    QList<PagedItem> merged = PagedRows::merge(std::as_const(d->pages).pagesWithValue(), d->repeats());
     if (!d->refreshing && firstShown)
         d->rows->setKept(merged);
     const bool showKept = d->refreshing || d->pages.failed(d->pages.cursors().front())
@@ -489,6 +495,9 @@ QCoro::Task<PagedStore::StagedReload> PagedStore::reloadOpenPages()
             PagedPage page = co_await std::move(loading);
             if (!current() || request.cancelToken->isCancelled())
                 co_return StagedReload::Dropped;
+            const QList<Cursor> &earlier = d->staging->cursors;
+            d->checkNextCursor(
+                page, [&](const QString &next) { return next == cursor || earlier.contains(Cursor(next)); });
             if (d->options.checkPage)
                 d->options.checkPage(request, page);
             d->pages.stamp(page.items);
@@ -607,6 +616,11 @@ std::exception_ptr PagedStore::firstPageError() const
 {
     const PagedPageSlot *slot = d->pages.find(d->pages.cursors().front());
     return slot ? slot->error : nullptr;
+}
+
+bool PagedStore::loadingMore() const
+{
+    return d->pages.cursors().size() > 1 && d->pages.loading(d->pages.cursors().back());
 }
 
 bool PagedStore::lastPageFailed() const

@@ -14,11 +14,11 @@ class EntityChangeBus;
 struct EntityChange;
 struct SessionIdentity;
 
-// The rows of one cursor-paged list: the pages it has opened, merged in order without repeating a key
-// (the first occurrence wins, or keeps its place with the latest content), the next page on request, at most one
-// refresh at a time (one asked for meanwhile can be held back until it ends), and the status rows to show. A cached
-// first page can stand in while the first one loads. Items are held type-erased (see paged_items.h for the typed
-// side), so this logic is compiled once. Loads run under the store's cancel token; a refresh and the destructor
+// The rows of one cursor-paged list: the pages it has opened, merged in order without repeating a key (the first
+// occurrence wins, keeps its place with the latest content, or the latest one decides), the next page on request, at
+// most one refresh at a time (one asked for meanwhile can be held back until it ends), and the status rows to show.
+// A cached first page can stand in while the first one loads. Items are held type-erased (see paged_items.h for the
+// typed side), so this logic is compiled once. Loads run under the store's cancel token; a refresh and the destructor
 // cancel it. Bound to a session identity, it drops results of an older identity and clears its rows on a change.
 // Changes of shared entities are applied to the rows in place. Everything runs on the UI event loop. The opened
 // pages are a PagedPages, the rows a PagedRows.
@@ -36,11 +36,15 @@ public:
     // True when item a goes before item b in a list kept in order.
     using Ordering = PagedOrdering;
 
-    // Which copy of a key that shows up again on a later page is kept.
-    enum class Repeats {
-        FirstCopy, // the first occurrence, in its place
-        LatestContent, // the first occurrence's place with the latest occurrence's content
+    // Which copy of a key that shows up again on a later page is kept (see PagedRepeats).
+    using Repeats = PagedRepeats;
+    // What a page that says there is more does when its next cursor is missing, empty or one the list opened
+    // before it.
+    enum class StuckCursor {
+        EndsList, // the list ends there
+        Refused, // the page is refused like one checkPage throws for (kStuckCursorError), so a retry asks again
     };
+    static inline const char *const kStuckCursorError = "a page repeats or lacks its next cursor";
 
     struct Options {
         Loader load;
@@ -49,6 +53,8 @@ public:
         std::function<QCoro::Task<void>()> onRefresh;
         ChangeApplier applyChange;
         Repeats repeats = Repeats::FirstCopy;
+        StuckCursor stuckCursor = StuckCursor::EndsList;
+        // Called after the store's own rule on cursors.
         PageCheck checkPage;
         // A cached first page, read before the first page is asked for: its rows show (showingCachedPage()) until
         // the first page's load ends, and stay should that fail. None, or a failure, shows nothing.
@@ -136,6 +142,8 @@ public:
     // Why the first page's last load failed (a screen whose own first load fails with it rethrows it); null
     // unless firstPageFailed().
     [[nodiscard]] std::exception_ptr firstPageError() const;
+    // A page after the first one loads (more() or retryMore() asked for it).
+    [[nodiscard]] bool loadingMore() const;
     // The last opened page is not the first and its last load failed.
     [[nodiscard]] bool lastPageFailed() const;
     // Why that page failed (or was refused); null unless lastPageFailed().
@@ -143,7 +151,7 @@ public:
 
 Q_SIGNALS:
     // Item changes in the pairs a QAbstractItemModel needs: "about to" while the rows are still as they
-    // were, then once they are in their new place.
+    // were, then once they are in their new place (emitted by the store's PagedRows).
     void itemsAboutToBeInserted(qsizetype first, qsizetype count);
     void itemsInserted(qsizetype first, qsizetype count);
     void itemsAboutToBeRemoved(qsizetype first, qsizetype count);

@@ -4,12 +4,16 @@
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/chat/ordered_group_members.h"
 #include "api/client/api_exception.h"
+#include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
 #include "constants/routes/app_routes.h"
+#include "models/common/entity_change.h"
 #include "platform/http/request_ids.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_refresh_providers.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "utils/clock.h"
 #include "viewmodels/messages/chat_member_profile_provider.h"
 
@@ -32,23 +36,68 @@ QString managementFailureText(std::exception_ptr error, const QString &fallback)
     return fallback;
 }
 
-// Every user id keeps the place of its first appearance and the record of its last.
-QList<ChatGroupMember> mergeMembersByUser(const QList<ChatGroupMember> &shown, const QList<ChatGroupMember> &added)
+const QString kChatGroupMemberKind = QStringLiteral("chat_group_member");
+
+QString managedMemberKey(const ChatGroupMember &member)
 {
-    QList<ChatGroupMember> merged = shown;
-    QHash<qint64, qsizetype> rowOf;
-    for (qsizetype row = 0; row < merged.size(); ++row)
-        rowOf.insert(merged.at(row).userId, row);
-    for (const ChatGroupMember &member : added) {
-        const auto found = rowOf.constFind(member.userId);
-        if (found != rowOf.constEnd()) {
-            merged[*found] = member;
-        } else {
-            rowOf.insert(member.userId, merged.size());
-            merged.append(member);
-        }
-    }
-    return merged;
+    return QString::number(member.userId);
+}
+
+QString managedApplicationKey(const ChatGroupJoinApplication &application)
+{
+    return QString::number(application.id);
+}
+
+// One page of the group's pending join applications. Everything it needs is a parameter: the frame outlives no
+// capture.
+QCoro::Task<PagedPage> managedApplicationPage(
+    std::shared_ptr<ChatGroupRepository> repository, qint64 chatGroupId, PageRequest request)
+{
+    auto fetching = repository->fetchJoinApplications(chatGroupId, QStringLiteral("pending"), request.cursor);
+    const CursorPage<ChatGroupJoinApplication> page = co_await std::move(fetching);
+    co_return pagedPageOf<ChatGroupJoinApplication>(page, managedApplicationKey);
+}
+
+// One page of the group's active members in role order; isCurrent says whether the list still wants it.
+QCoro::Task<PagedPage> managedMemberPage(std::shared_ptr<ChatGroupRepository> repository, qint64 chatGroupId,
+    std::function<bool()> isCurrent, PageRequest request)
+{
+    OrderedGroupMemberQuery query;
+    query.cursor = request.cursor;
+    auto fetching = fetchOrderedGroupMembers(std::move(repository), chatGroupId, isCurrent, query);
+    const CursorPage<ChatGroupMember> page = co_await std::move(fetching);
+    if (!isCurrent())
+        throw CancelledError(QStringLiteral("member list left"));
+    co_return pagedPageOf<ChatGroupMember>(page, managedMemberKey);
+}
+
+// A record the server answered for a member takes the place of the member's row (its state merged in).
+PagedItemEdit<ChatGroupMember> managedMemberEdit(const ChatGroupMember &member, const EntityChange &change)
+{
+    if (!change.is(kChatGroupMemberKind, EntityChange::kUpdated) || change.id != managedMemberKey(member))
+        return PagedItemEdit<ChatGroupMember>::keep();
+    const ChatGroupMember *updated = pagedValue<ChatGroupMember>(change.payload);
+    return updated ? PagedItemEdit<ChatGroupMember>::update(member.mergeState(*updated))
+                   : PagedItemEdit<ChatGroupMember>::keep();
+}
+
+// Shown has-more: a next page to ask for, one loading, or a failed one to ask for again; while the first page
+// loads again the flag shown before stays.
+bool managedListHasMore(const PagedStore &store, bool before)
+{
+    if (store.firstPageLoaded() && store.firstPageLoading())
+        return before;
+    return store.nextCursor().has_value() || store.loadingMore() || store.lastPageFailed();
+}
+
+template<typename T> void publishManagedList(ChatGroupManagedList<T> &list, const PagedStore &store, bool local)
+{
+    list.loading = !store.firstPageLoaded() && !store.firstPageFailed();
+    list.items = pagedItems<T>(store);
+    // A reload that fails keeps what it showed.
+    list.failed = store.firstPageFailed() && !local && list.items.isEmpty();
+    list.hasMore = managedListHasMore(store, list.hasMore);
+    list.loadingMore = store.loadingMore();
 }
 
 } // namespace
@@ -64,9 +113,65 @@ ChatGroupManagementListsViewModel::ChatGroupManagementListsViewModel(
     , m_clock(clock)
     , m_identity(container.read(sessionIdentityProvider))
 {
+    makeApplicationsStore();
+    makeMembersStore();
 }
 
 ChatGroupManagementListsViewModel::~ChatGroupManagementListsViewModel() = default;
+
+void ChatGroupManagementListsViewModel::makeApplicationsStore()
+{
+    PagedStore::Options options;
+    const std::shared_ptr<ChatGroupRepository> repository = m_container.read(chatGroupRepositoryProvider);
+    const qint64 chatGroupId = m_chatGroupId;
+    options.load = [repository, chatGroupId](PageRequest request) {
+        return managedApplicationPage(repository, chatGroupId, std::move(request));
+    };
+    // A list made again (a retry) leaves the old one's signals behind.
+    if (m_applications)
+        disconnect(m_applications.get(), nullptr, this, nullptr);
+    m_applications = std::make_shared<PagedStore>(std::move(options));
+    m_applications->setSessionIdentity(m_identity);
+    connect(m_applications.get(), &PagedStore::changed, this, &ChatGroupManagementListsViewModel::publishApplications);
+}
+
+void ChatGroupManagementListsViewModel::makeMembersStore()
+{
+    PagedStore::Options options;
+    options.repeats = PagedStore::Repeats::LatestContent;
+    options.applyChange = pagedChangeApplier<ChatGroupMember>(managedMemberEdit);
+    const std::shared_ptr<ChatGroupRepository> repository = m_container.read(chatGroupRepositoryProvider);
+    const qint64 chatGroupId = m_chatGroupId;
+    const QPointer<ChatGroupManagementListsViewModel> self(this);
+    const std::function<bool()> isCurrent = [self] { return self && self->isCurrent(); };
+    options.load = [repository, chatGroupId, isCurrent](PageRequest request) {
+        return managedMemberPage(repository, chatGroupId, isCurrent, std::move(request));
+    };
+    if (m_members)
+        disconnect(m_members.get(), nullptr, this, nullptr);
+    m_members = std::make_shared<PagedStore>(std::move(options));
+    m_members->setSessionIdentity(m_identity);
+    connect(m_members.get(), &PagedStore::changed, this, &ChatGroupManagementListsViewModel::publishMembers);
+}
+
+void ChatGroupManagementListsViewModel::publishApplications()
+{
+    if (!isCurrent())
+        return;
+    update([this](ChatGroupManagementListsState &state) {
+        publishManagedList(state.applications, *m_applications, m_applicationsLocal);
+    });
+}
+
+void ChatGroupManagementListsViewModel::publishMembers()
+{
+    // Work of a previous session identity changes nothing.
+    if (!isCurrent())
+        return;
+    update([this](ChatGroupManagementListsState &state) {
+        publishManagedList(state.members, *m_members, m_membersLocal);
+    });
+}
 
 bool ChatGroupManagementListsViewModel::isCurrent() const
 {
@@ -127,142 +232,62 @@ void ChatGroupManagementListsViewModel::start()
 
 void ChatGroupManagementListsViewModel::reload()
 {
-    fireAndForget(loadApplications(++m_applicationTicket));
-    fireAndForget(loadMembers(++m_memberTicket));
+    reloadApplications();
+    reloadMembers();
+}
+
+void ChatGroupManagementListsViewModel::reloadApplications()
+{
+    if (!m_applicationsLocal)
+        fireAndForget(m_applications->reloadFirstPageSettled());
+}
+
+void ChatGroupManagementListsViewModel::reloadMembers()
+{
+    if (!m_membersLocal)
+        fireAndForget(m_members->reloadFirstPageSettled());
 }
 
 void ChatGroupManagementListsViewModel::retryApplications()
 {
-    m_applicationPaging = {};
-    update([](ChatGroupManagementListsState &state) { state.applications = {}; });
-    fireAndForget(loadApplications(++m_applicationTicket));
+    m_applicationsLocal = false;
+    makeApplicationsStore();
+    publishApplications();
+    reloadApplications();
 }
 
 void ChatGroupManagementListsViewModel::retryMembers()
 {
-    m_memberPaging = {};
-    update([](ChatGroupManagementListsState &state) { state.members = {}; });
-    fireAndForget(loadMembers(++m_memberTicket));
-}
-
-QCoro::Task<void> ChatGroupManagementListsViewModel::loadApplications(quint64 ticket)
-{
-    const QPointer<ChatGroupManagementListsViewModel> self(this);
-    std::optional<CursorPage<ChatGroupJoinApplication>> page;
-    try {
-        auto fetching = m_container.read(chatGroupRepositoryProvider)
-                            ->fetchJoinApplications(m_chatGroupId, QStringLiteral("pending"));
-        page = co_await std::move(fetching);
-    } catch (...) {
-    }
-    if (!self || ticket != m_applicationTicket || !isCurrent())
-        co_return;
-    if (page)
-        m_applicationPage = *page;
-    const bool local = m_applicationPaging.local;
-    update([&](ChatGroupManagementListsState &state) {
-        auto &list = state.applications;
-        list.loading = false;
-        // A reload that fails keeps what it showed.
-        list.failed = !page && !local && list.items.isEmpty();
-        if (page && !local) {
-            list.items = page->items;
-            list.hasMore = page->hasMore;
-        }
-    });
-}
-
-QCoro::Task<void> ChatGroupManagementListsViewModel::loadMembers(quint64 ticket)
-{
-    const QPointer<ChatGroupManagementListsViewModel> self(this);
-    std::optional<CursorPage<ChatGroupMember>> page;
-    try {
-        auto fetching = fetchOrderedGroupMembers(
-            m_container.read(chatGroupRepositoryProvider), m_chatGroupId, [self] { return self && self->isCurrent(); });
-        page = co_await std::move(fetching);
-    } catch (...) {
-    }
-    if (!self || ticket != m_memberTicket || !isCurrent())
-        co_return;
-    if (page)
-        m_memberPage = *page;
-    const bool local = m_memberPaging.local;
-    update([&](ChatGroupManagementListsState &state) {
-        auto &list = state.members;
-        list.loading = false;
-        list.failed = !page && !local && list.items.isEmpty();
-        if (page && !local) {
-            list.items = page->items;
-            list.hasMore = page->hasMore;
-        }
-    });
+    m_membersLocal = false;
+    makeMembersStore();
+    publishMembers();
+    reloadMembers();
 }
 
 QCoro::Task<void> ChatGroupManagementListsViewModel::loadMoreApplications()
 {
-    if (state().applications.loadingMore)
-        co_return;
-    Paging &paging = m_applicationPaging;
-    const std::optional<QString> cursor = paging.local ? paging.nextCursor : m_applicationPage.nextCursor;
-    const bool hasMore = paging.local ? paging.hasMore : m_applicationPage.hasMore;
-    if (!hasMore || !cursor || cursor->isEmpty())
-        co_return;
-    const QPointer<ChatGroupManagementListsViewModel> self(this);
-    paging = Paging { cursor, hasMore, true };
-    update([](ChatGroupManagementListsState &state) { state.applications.loadingMore = true; });
-    try {
-        auto fetching = m_container.read(chatGroupRepositoryProvider)
-                            ->fetchJoinApplications(m_chatGroupId, QStringLiteral("pending"), cursor);
-        const CursorPage<ChatGroupJoinApplication> page = co_await std::move(fetching);
-        if (!self)
-            co_return;
-        m_applicationPaging.nextCursor = page.nextCursor;
-        m_applicationPaging.hasMore = page.hasMore;
-        update([&](ChatGroupManagementListsState &state) {
-            state.applications.items.append(page.items);
-            state.applications.hasMore = page.hasMore;
-        });
-    } catch (...) {
-        if (!self)
-            co_return;
-        toast(managementFailureText(std::current_exception(), QStringLiteral("加载更多申请失败")));
-    }
-    update([](ChatGroupManagementListsState &state) { state.applications.loadingMore = false; });
+    return loadMoreOf(m_applications, QStringLiteral("加载更多申请失败"));
 }
 
 QCoro::Task<void> ChatGroupManagementListsViewModel::loadMoreMembers()
 {
-    if (state().members.loadingMore)
-        co_return;
-    Paging &paging = m_memberPaging;
-    const std::optional<QString> cursor = paging.local ? paging.nextCursor : m_memberPage.nextCursor;
-    const bool hasMore = paging.local ? paging.hasMore : m_memberPage.hasMore;
-    if (!hasMore || !cursor || cursor->isEmpty())
+    return loadMoreOf(m_members, QStringLiteral("加载更多成员失败"));
+}
+
+QCoro::Task<void> ChatGroupManagementListsViewModel::loadMoreOf(std::shared_ptr<PagedStore> store, QString failedText)
+{
+    if (!store || store->loadingMore() || (!store->nextCursor() && !store->lastPageFailed()))
         co_return;
     const QPointer<ChatGroupManagementListsViewModel> self(this);
-    paging = Paging { cursor, hasMore, true };
-    update([](ChatGroupManagementListsState &state) { state.members.loadingMore = true; });
-    try {
-        OrderedGroupMemberQuery query;
-        query.cursor = cursor;
-        auto fetching = fetchOrderedGroupMembers(
-            m_container.read(chatGroupRepositoryProvider), m_chatGroupId, [self] { return self && self->isCurrent(); },
-            query);
-        const CursorPage<ChatGroupMember> page = co_await std::move(fetching);
-        if (!self || !isCurrent())
-            co_return;
-        m_memberPaging.nextCursor = page.nextCursor;
-        m_memberPaging.hasMore = page.hasMore;
-        update([&](ChatGroupManagementListsState &state) {
-            state.members.items = mergeMembersByUser(state.members.items, page.items);
-            state.members.hasMore = page.hasMore;
-        });
-    } catch (...) {
-        if (!self || !isCurrent())
-            co_return;
-        toast(managementFailureText(std::current_exception(), QStringLiteral("加载更多成员失败")));
-    }
-    update([](ChatGroupManagementListsState &state) { state.members.loadingMore = false; });
+    if (store == m_members)
+        m_membersLocal = true;
+    else
+        m_applicationsLocal = true;
+    auto settling = store->lastPageFailed() ? store->retryMoreSettled() : store->moreSettled();
+    co_await std::move(settling);
+    if (!self || !isCurrent() || !store->lastPageFailed())
+        co_return;
+    toast(managementFailureText(store->lastPageError(), failedText));
 }
 
 QCoro::Task<void> ChatGroupManagementListsViewModel::decideApplication(
@@ -282,37 +307,19 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::decideApplication(
     }
     if (!self)
         co_return;
-    m_applicationPaging.local = true;
-    if (!m_applicationPaging.nextCursor && !m_applicationPaging.hasMore) {
-        m_applicationPaging.nextCursor = m_applicationPage.nextCursor;
-        m_applicationPaging.hasMore = m_applicationPage.hasMore;
-    }
-    update([&](ChatGroupManagementListsState &state) {
-        state.applications.items.removeIf(
-            [&](const ChatGroupJoinApplication &item) { return item.id == application.id; });
-    });
+    m_applicationsLocal = true;
+    m_applications->removeKey(managedApplicationKey(application));
     reload();
     if (m_hooks.reloadDetail)
         m_hooks.reloadDetail();
     toast(decision == u"approve" ? QStringLiteral("已通过申请") : QStringLiteral("已拒绝申请"));
 }
 
-void ChatGroupManagementListsViewModel::makeMembersLocal()
-{
-    if (m_memberPaging.local)
-        return;
-    m_memberPaging = Paging { m_memberPage.nextCursor, m_memberPage.hasMore, true };
-}
-
 void ChatGroupManagementListsViewModel::replaceMember(const ChatGroupMember &member)
 {
-    makeMembersLocal();
-    update([&](ChatGroupManagementListsState &state) {
-        for (ChatGroupMember &item : state.members.items) {
-            if (item.userId == member.userId)
-                item = item.mergeState(member);
-        }
-    });
+    m_membersLocal = true;
+    m_members->applyChange(EntityChange {
+        kChatGroupMemberKind, managedMemberKey(member), EntityChange::kUpdated, QVariant::fromValue(member) });
 }
 
 QCoro::Task<void> ChatGroupManagementListsViewModel::runMenuChoice(
@@ -355,7 +362,6 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::updateRole(ChatGroupMember 
         if (!self || !isCurrent())
             co_return;
         replaceMember(updated);
-        fireAndForget(loadMembers(++m_memberTicket));
         toast(role == u"admin" ? QStringLiteral("已设为群管") : QStringLiteral("已取消群管"));
     } catch (...) {
         if (self)
@@ -376,7 +382,6 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::toggleMute(ChatGroupMember 
         if (!self || !isCurrent())
             co_return;
         replaceMember(updated);
-        fireAndForget(loadMembers(++m_memberTicket));
         toast(wasMuted ? QStringLiteral("已解除禁言") : QStringLiteral("已禁言 24 小时"));
     } catch (...) {
         if (self && isCurrent())
@@ -404,11 +409,8 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::removeMember(ChatGroupMembe
         if (!self)
             co_return;
         if (isCurrent()) {
-            makeMembersLocal();
-            update([&](ChatGroupManagementListsState &state) {
-                state.members.items.removeIf([&](const ChatGroupMember &item) { return item.userId == member.userId; });
-            });
-            fireAndForget(loadMembers(++m_memberTicket));
+            m_membersLocal = true;
+            m_members->removeKey(managedMemberKey(member));
             if (m_hooks.reloadDetail)
                 m_hooks.reloadDetail();
             toast(QStringLiteral("已移出成员"));

@@ -3,7 +3,6 @@
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_join_application.h"
 #include "models/chat/chat_group_member.h"
-#include "models/common/cursor_page.h"
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
 
@@ -14,13 +13,16 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
+class PagedStore;
 class ProviderContainer;
 
-// One list of the management section: the first page as loaded, or, once a page was added or an item changed
-// here, the items kept locally (which then stay in front of every reload of the first page).
+// One list of the management section as its paged store shows it: the first page as loaded, or, once a page was
+// added or an item changed here, the items kept locally (which then stay in front of every reload of the first
+// page).
 template<typename T> struct ChatGroupManagedList final {
     bool loading = true;
     bool failed = false;
@@ -46,9 +48,11 @@ struct ChatGroupMemberMenuEntry final {
 };
 
 // The management section of the group detail page for its owner and admins: the pending join applications with
-// their decisions, and the active members in role order with mute, admin and removal actions. Both show the first
-// page and load further pages on request into items of their own. Made afresh for every membership refresh value
-// of the group; bound to the session identity it was made in.
+// their decisions, and the active members in role order with mute, admin and removal actions. Each list is a paged
+// store (a member met again on a later page keeps its first place with its latest record); both show the first page
+// and load further pages on request, which, like an edit here, makes the list local: reloads of the first page no
+// longer replace it. Made afresh for every membership refresh value of the group; bound to the session identity it
+// was made in.
 class ChatGroupManagementListsViewModel final : public ScreenStateHolder<ChatGroupManagementListsState> {
     Q_OBJECT
 
@@ -101,19 +105,19 @@ protected:
     void showActionError(const QString &message) override;
 
 private:
-    struct Paging {
-        std::optional<QString> nextCursor;
-        bool hasMore = false;
-        bool local = false;
-    };
-
-    [[nodiscard]] QCoro::Task<void> loadApplications(quint64 ticket);
-    [[nodiscard]] QCoro::Task<void> loadMembers(quint64 ticket);
+    void makeApplicationsStore();
+    void makeMembersStore();
+    // Loads the list's first page again unless the list is local.
+    void reloadApplications();
+    void reloadMembers();
+    void publishApplications();
+    void publishMembers();
+    // The next page of a list (again, when the last one failed); a failure is toasted, else failedText.
+    [[nodiscard]] QCoro::Task<void> loadMoreOf(std::shared_ptr<PagedStore> store, QString failedText);
     [[nodiscard]] QCoro::Task<void> runMemberAction(ChatGroupMember member, QString value);
     [[nodiscard]] QCoro::Task<void> updateRole(ChatGroupMember member, QString role);
     [[nodiscard]] QCoro::Task<void> toggleMute(ChatGroupMember member);
     [[nodiscard]] QCoro::Task<void> removeMember(ChatGroupMember member);
-    void makeMembersLocal();
     void replaceMember(const ChatGroupMember &member);
     void update(const std::function<void(ChatGroupManagementListsState &)> &change);
     void toast(const QString &message) const;
@@ -124,12 +128,9 @@ private:
     Clock &m_clock;
     const SessionIdentity m_identity;
     Hooks m_hooks;
-    Paging m_applicationPaging;
-    Paging m_memberPaging;
-    // The first pages as last loaded.
-    CursorPage<ChatGroupJoinApplication> m_applicationPage;
-    CursorPage<ChatGroupMember> m_memberPage;
-    quint64 m_applicationTicket = 0;
-    quint64 m_memberTicket = 0;
+    std::shared_ptr<PagedStore> m_applications;
+    std::shared_ptr<PagedStore> m_members;
+    bool m_applicationsLocal = false;
+    bool m_membersLocal = false;
     bool m_openingProfile = false;
 };

@@ -4,14 +4,19 @@
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/chat/ordered_group_members.h"
 #include "api/client/api_exception.h"
+#include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_refresh_providers.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "utils/clock.h"
 #include "utils/text.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +113,97 @@ void ChatGroupManagementViewModel::sessionChanged()
         update([](ChatGroupManagementState &state) { state.current = false; });
 }
 
+std::shared_ptr<PagedStore> ChatGroupManagementViewModel::makeMembersStore(quint64 generation, QString keyword)
+{
+    PagedStore::Options options;
+    options.repeats = PagedStore::Repeats::LatestDecides;
+    options.stuckCursor = PagedStore::StuckCursor::Refused;
+    const QPointer<ChatGroupManagementViewModel> self(this);
+    options.load = [self, generation, keyword](PageRequest request) -> QCoro::Task<PagedPage> {
+        if (!self)
+            throw CancelledError(QStringLiteral("management page closed"));
+        return self->fetchPage(generation, keyword, std::move(request));
+    };
+    options.checkPage = [self](const PageRequest &, const PagedPage &page) {
+        if (self)
+            self->acceptSelection(page);
+    };
+    auto store = std::make_shared<PagedStore>(std::move(options));
+    store->setSessionIdentity(m_identity);
+    connect(store.get(), &PagedStore::changed, this, [this, generation] { publishMembers(generation); });
+    return store;
+}
+
+QCoro::Task<PagedPage> ChatGroupManagementViewModel::fetchPage(quint64 generation, QString keyword, PageRequest request)
+{
+    const QPointer<ChatGroupManagementViewModel> self(this);
+    const std::shared_ptr<ChatGroupRepository> repository = m_container.read(chatGroupRepositoryProvider);
+    std::optional<ChatGroupDetail> detail = state().detail;
+    if (!request.cursor) {
+        auto fetching = repository->fetchDetail(m_chatGroupId);
+        const ChatGroupDetail fetched = co_await std::move(fetching);
+        if (!self || stale(generation))
+            throw CancelledError(QStringLiteral("management load overtaken"));
+        update([&](ChatGroupManagementState &state) {
+            state.detail = fetched;
+            state.selected.removeIf([&](const ChatGroupMember &member) { return !canRemove(member, fetched); });
+        });
+        detail = fetched;
+    }
+    // A viewer who cannot manage members sees no list.
+    if (!detail || !detail->canManageMembers())
+        co_return PagedPage {};
+    OrderedGroupMemberQuery query;
+    query.cursor = request.cursor;
+    if (!keyword.isEmpty())
+        query.keyword = keyword;
+    query.role = roleFilter(*detail);
+    auto reading = fetchOrderedGroupMembers(
+        repository, m_chatGroupId, [self, generation] { return self && !self->stale(generation); }, query);
+    CursorPage<ChatGroupMember> page = co_await std::move(reading);
+    if (!self || stale(generation))
+        throw CancelledError(QStringLiteral("management load overtaken"));
+    if (page.nextCursor)
+        page.nextCursor = Text::trim(*page.nextCursor);
+    PagedPage erased;
+    for (const ChatGroupMember &member : page.items) {
+        const QString key = QString::number(member.userId);
+        erased.items.append(
+            canRemove(member, *detail) ? PagedItem { key, QVariant::fromValue(member) } : PagedItem::withdrawal(key));
+    }
+    if (page.hasMore)
+        erased.nextCursor = page.nextCursor.value_or(QString());
+    co_return erased;
+}
+
+void ChatGroupManagementViewModel::acceptSelection(const PagedPage &page)
+{
+    update([&](ChatGroupManagementState &state) {
+        for (const PagedItem &item : page.items) {
+            const auto same = [&](const ChatGroupMember &ticked) { return QString::number(ticked.userId) == item.key; };
+            if (item.isWithdrawal()) {
+                state.selected.removeIf(same);
+            } else if (const auto ticked = std::find_if(state.selected.begin(), state.selected.end(), same);
+                       ticked != state.selected.end()) {
+                *ticked = *pagedValue<ChatGroupMember>(item.value);
+            }
+        }
+    });
+}
+
+void ChatGroupManagementViewModel::publishMembers(quint64 generation)
+{
+    if (!m_members || stale(generation))
+        return;
+    const PagedStore &store = *m_members;
+    update([&](ChatGroupManagementState &state) {
+        state.members = pagedItems<ChatGroupMember>(store);
+        // A failed next page is asked for again.
+        state.hasMore = store.nextCursor().has_value() || store.loadingMore() || store.lastPageFailed();
+        state.nextCursor = store.loadingMore() || store.lastPageFailed() ? store.cursors().back() : store.nextCursor();
+    });
+}
+
 QCoro::Task<void> ChatGroupManagementViewModel::load(bool keepSelection)
 {
     if (!isCurrent())
@@ -116,7 +212,6 @@ QCoro::Task<void> ChatGroupManagementViewModel::load(bool keepSelection)
     m_searchTimer->stop();
     const quint64 generation = ++m_loadGeneration;
     const QString keyword = Text::trim(m_searchText);
-    m_seenCursors.clear();
     update([&](ChatGroupManagementState &state) {
         state.keyword = keyword;
         state.loading = true;
@@ -128,103 +223,41 @@ QCoro::Task<void> ChatGroupManagementViewModel::load(bool keepSelection)
         if (!keepSelection)
             state.selected.clear();
     });
-    try {
-        auto fetching = m_container.read(chatGroupRepositoryProvider)->fetchDetail(m_chatGroupId);
-        const ChatGroupDetail detail = co_await std::move(fetching);
-        if (!self || stale(generation))
-            co_return;
-        update([&](ChatGroupManagementState &state) {
-            state.detail = detail;
-            state.selected.removeIf([&](const ChatGroupMember &member) { return !canRemove(member, detail); });
-        });
-        if (detail.canManageMembers()) {
-            OrderedGroupMemberQuery query;
-            if (!keyword.isEmpty())
-                query.keyword = keyword;
-            query.role = roleFilter(detail);
-            auto reading = fetchOrderedGroupMembers(
-                m_container.read(chatGroupRepositoryProvider), m_chatGroupId,
-                [self, generation] { return self && !self->stale(generation); }, query);
-            const CursorPage<ChatGroupMember> page = co_await std::move(reading);
-            if (!self || stale(generation))
-                co_return;
-            if (!acceptPage(page, detail))
-                update([](ChatGroupManagementState &state) { state.loadError = kLoadFailed; });
-        }
-    } catch (...) {
-        if (!self || stale(generation))
-            co_return;
-        const QString text = removalFailureText(std::current_exception(), kLoadFailed);
+    m_members = makeMembersStore(generation, keyword);
+    const std::shared_ptr<PagedStore> store = m_members;
+    auto settling = store->reloadFirstPageSettled();
+    co_await std::move(settling);
+    if (!self || stale(generation))
+        co_return;
+    if (store->firstPageFailed()) {
+        const QString text = removalFailureText(store->firstPageError(), kLoadFailed);
         update([&](ChatGroupManagementState &state) { state.loadError = text; });
     }
-    if (self && !stale(generation))
-        update([](ChatGroupManagementState &state) { state.loading = false; });
+    update([](ChatGroupManagementState &state) { state.loading = false; });
 }
 
 QCoro::Task<void> ChatGroupManagementViewModel::loadMore()
 {
     const ChatGroupManagementState &now = state();
-    if (!isCurrent() || now.removing || now.loading || now.loadingMore || !now.hasMore || !now.canManage())
+    if (!isCurrent() || now.removing || now.loading || now.loadingMore || !now.hasMore || !now.canManage()
+        || !m_members)
         co_return;
     const QPointer<ChatGroupManagementViewModel> self(this);
     const quint64 generation = m_loadGeneration;
-    const ChatGroupDetail detail = *now.detail;
-    OrderedGroupMemberQuery query;
-    query.cursor = now.nextCursor;
-    if (!now.keyword.isEmpty())
-        query.keyword = now.keyword;
-    query.role = roleFilter(detail);
+    const std::shared_ptr<PagedStore> store = m_members;
     update([](ChatGroupManagementState &state) {
         state.loadingMore = true;
         state.loadError.reset();
     });
-    try {
-        auto reading = fetchOrderedGroupMembers(
-            m_container.read(chatGroupRepositoryProvider), m_chatGroupId,
-            [self, generation] { return self && !self->stale(generation); }, query);
-        const CursorPage<ChatGroupMember> page = co_await std::move(reading);
-        if (!self || stale(generation))
-            co_return;
-        if (!acceptPage(page, detail))
-            update([](ChatGroupManagementState &state) { state.loadError = kLoadMoreFailed; });
-    } catch (...) {
-        if (!self || stale(generation))
-            co_return;
-        const QString text = removalFailureText(std::current_exception(), kLoadMoreFailed);
+    auto settling = store->lastPageFailed() ? store->retryMoreSettled() : store->moreSettled();
+    co_await std::move(settling);
+    if (!self || stale(generation))
+        co_return;
+    if (store->lastPageFailed()) {
+        const QString text = removalFailureText(store->lastPageError(), kLoadMoreFailed);
         update([&](ChatGroupManagementState &state) { state.loadError = text; });
     }
-    if (self && !stale(generation))
-        update([](ChatGroupManagementState &state) { state.loadingMore = false; });
-}
-
-bool ChatGroupManagementViewModel::acceptPage(const CursorPage<ChatGroupMember> &page, const ChatGroupDetail &detail)
-{
-    const QString cursor = page.nextCursor ? Text::trim(*page.nextCursor) : QString();
-    if (page.hasMore && (cursor.isEmpty() || m_seenCursors.contains(cursor)))
-        return false;
-    update([&](ChatGroupManagementState &state) {
-        for (const ChatGroupMember &member : page.items) {
-            const auto same = [&](const ChatGroupMember &item) { return item.userId == member.userId; };
-            const auto listed = std::find_if(state.members.begin(), state.members.end(), same);
-            const auto ticked = std::find_if(state.selected.begin(), state.selected.end(), same);
-            if (canRemove(member, detail)) {
-                if (listed != state.members.end())
-                    *listed = member;
-                else
-                    state.members.append(member);
-                if (ticked != state.selected.end())
-                    *ticked = member;
-            } else {
-                state.members.removeIf(same);
-                state.selected.removeIf(same);
-            }
-        }
-        state.hasMore = page.hasMore;
-        state.nextCursor = cursor.isEmpty() ? std::nullopt : std::optional<QString>(cursor);
-    });
-    if (page.hasMore)
-        m_seenCursors.insert(cursor);
-    return true;
+    update([](ChatGroupManagementState &state) { state.loadingMore = false; });
 }
 
 void ChatGroupManagementViewModel::search(const QString &text)
@@ -232,6 +265,8 @@ void ChatGroupManagementViewModel::search(const QString &text)
     m_searchText = text;
     m_searchTimer->stop();
     ++m_loadGeneration;
+    // What loads for the old text is void.
+    m_members.reset();
     update([](ChatGroupManagementState &state) { state.loading = true; });
     m_searchTimer->start(kSearchPause, true);
 }

@@ -2,12 +2,10 @@
 
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_member.h"
-#include "models/common/cursor_page.h"
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -18,7 +16,10 @@
 
 class Clock;
 class ClockTimer;
+class PagedStore;
 class ProviderContainer;
+struct PagedPage;
+struct PageRequest;
 
 struct ChatGroupManagementState final {
     std::optional<ChatGroupDetail> detail;
@@ -44,7 +45,9 @@ struct ChatGroupManagementState final {
 // "群管理": the owner or an admin removes members, several at a time. Lists only the members the viewer may remove
 // (an owner: admins and members; an admin: members), searches them, and removes the ticked ones one after the
 // other, reading the group again before each removal: a change of rights, or a group down to three people, stops
-// the run. Never takes the group below three people.
+// the run. Never takes the group below three people. Each full load is a paged store of its own: its first page reads
+// the group, then the first members; a member met again keeps its place with the later record, or leaves the list
+// when that record is not removable; a page that says there is more under a missing or used cursor fails.
 class ChatGroupManagementViewModel final : public ScreenStateHolder<ChatGroupManagementState> {
     Q_OBJECT
 
@@ -89,8 +92,12 @@ protected:
     void showActionError(const QString &) override { }
 
 private:
-    // False when the page refused it (a repeated or missing cursor), so the caller counts a failed load.
-    bool acceptPage(const CursorPage<ChatGroupMember> &page, const ChatGroupDetail &detail);
+    [[nodiscard]] std::shared_ptr<PagedStore> makeMembersStore(quint64 generation, QString keyword);
+    // A page of the full load of generation: the group first when it is the first page.
+    [[nodiscard]] QCoro::Task<PagedPage> fetchPage(quint64 generation, QString keyword, PageRequest request);
+    // The ticked members take the page's records; those it withdraws are unticked.
+    void acceptSelection(const PagedPage &page);
+    void publishMembers(quint64 generation);
     [[nodiscard]] std::optional<QString> roleFilter(const ChatGroupDetail &detail) const;
     [[nodiscard]] bool stale(quint64 generation) const;
     void update(const std::function<void(ChatGroupManagementState &)> &change);
@@ -101,7 +108,8 @@ private:
     const SessionIdentity m_identity;
     Hooks m_hooks;
     QString m_searchText;
-    QSet<QString> m_seenCursors;
+    // The members of the full load in force.
+    std::shared_ptr<PagedStore> m_members;
     std::unique_ptr<ClockTimer> m_searchTimer;
     quint64 m_loadGeneration = 0;
 };

@@ -119,6 +119,150 @@ TEST_F(PagedStoreTest, ARepeatedKeyCanKeepItsFirstPlaceWithItsLatestContent)
     EXPECT_EQ(resets.count(), 0);
 }
 
+// Pages handed out at once, by cursor ("" for the first page), withdrawals and all.
+PagedStore::Loader pagedFixedPages(QHash<QString, PagedPage> pages)
+{
+    return [pages = std::move(pages)](PageRequest request) -> QCoro::Task<PagedPage> {
+        co_return pages.value(request.cursor.value_or(QString()));
+    };
+}
+
+PagedItem pagedPost(const QString &id, int likes = 0)
+{
+    return PagedItem { id, QVariant::fromValue(Post { id, QStringLiteral("u-") + id, likes }) };
+}
+
+TEST(PagedStoreMergeTest, EachRuleKeepsTheCopyOfARepeatedKeyItNames)
+{
+    // The second page repeats b with new content, withdraws c and brings it back, and withdraws keys never shown.
+    struct Case {
+        const char *name;
+        PagedStore::Repeats repeats;
+        bool withdrawC;
+        QStringList ids;
+        QList<int> likes;
+    };
+    const QList<Case> cases = {
+        { "first copy", PagedStore::Repeats::FirstCopy, false, { "a", "b", "c", "d" }, { 0, 0, 0, 0 } },
+        { "first copy ignores withdrawals", PagedStore::Repeats::FirstCopy, true, { "a", "b", "c", "d" },
+            { 0, 0, 0, 0 } },
+        { "latest content", PagedStore::Repeats::LatestContent, false, { "a", "b", "c", "d" }, { 0, 5, 7, 0 } },
+        { "latest content ignores withdrawals", PagedStore::Repeats::LatestContent, true, { "a", "b", "c", "d" },
+            { 0, 5, 7, 0 } },
+        { "latest decides in place", PagedStore::Repeats::LatestDecides, false, { "a", "b", "c", "d" },
+            { 0, 5, 7, 0 } },
+        { "latest decides: a withdrawn key that comes back goes last", PagedStore::Repeats::LatestDecides, true,
+            { "a", "b", "d", "c" }, { 0, 5, 0, 7 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PagedPage first { { pagedPost("a"), pagedPost("b"), pagedPost("c"), PagedItem::withdrawal("x") }, "c2" };
+        PagedPage second;
+        second.items = { pagedPost("b", 5), pagedPost("d"), PagedItem::withdrawal("y") };
+        if (c.withdrawC)
+            second.items.insert(1, PagedItem::withdrawal("c"));
+        second.items.append(pagedPost("c", 7));
+        PagedStore::Options options;
+        options.load = pagedFixedPages({ { QString(), first }, { QStringLiteral("c2"), second } });
+        options.repeats = c.repeats;
+        PagedStore store(std::move(options));
+        testsupport::runTask(store.reloadFirstPageSettled());
+        EXPECT_EQ(shownIds(store), (QStringList { "a", "b", "c" })) << "a withdrawal never makes a row";
+        testsupport::runTask(store.moreSettled());
+        EXPECT_EQ(shownIds(store), c.ids);
+        QList<int> likes;
+        for (qsizetype row = 0; row < store.count(); ++row)
+            likes.append(pagedItem<Post>(store, row)->likes);
+        EXPECT_EQ(likes, c.likes);
+        // Merged afresh (a first-page reload in place of the pages), the rows come out the same.
+        testsupport::runTask(store.reloadOpenPages());
+        EXPECT_EQ(shownIds(store), c.ids);
+    }
+}
+
+TEST(PagedStoreMergeTest, AWithdrawalTakesAShownRowOutWithSignalsAViewCanFollow)
+{
+    PagedStore::Options options;
+    options.repeats = PagedStore::Repeats::LatestDecides;
+    options.load = pagedFixedPages({ { QString(), PagedPage { { pagedPost("a"), pagedPost("b") }, "c2" } },
+        { QStringLiteral("c2"), PagedPage { { PagedItem::withdrawal("a"), pagedPost("c") }, std::nullopt } } });
+    PagedStore store(std::move(options));
+    testsupport::runTask(store.reloadFirstPageSettled());
+    QList<qsizetype> counts;
+    const auto countNow = [&] { counts.append(store.count()); };
+    QObject::connect(&store, &PagedStore::itemsRemoved, countNow);
+    QObject::connect(&store, &PagedStore::itemsInserted, countNow);
+    QObject::connect(&store, &PagedStore::itemsReset, countNow);
+    testsupport::runTask(store.moreSettled());
+    EXPECT_EQ(shownIds(store), (QStringList { "b", "c" }));
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.last(), 2) << "the last signal leaves the rows as shown";
+}
+
+TEST_F(PagedStoreTest, AStuckCursorCanFailThePageInsteadOfEndingTheList)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> next;
+        bool hasMore;
+        bool refused;
+    };
+    const QList<Case> cases = {
+        { "the cursor of an earlier page", QStringLiteral("c2"), true, true },
+        { "more without a cursor", std::nullopt, true, true },
+        { "an empty cursor", QString(), true, true },
+        { "a new cursor", QStringLiteral("c3"), true, false },
+        { "the end", std::nullopt, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_source = ScriptedSource();
+        PagedStore::Options options;
+        options.load = m_source.loader();
+        options.stuckCursor = PagedStore::StuckCursor::Refused;
+        PagedStore store(std::move(options));
+        store.start();
+        m_source.answer(0, postPage({ "a" }, QStringLiteral("c2")));
+        store.more();
+        CursorPage<Post> second = postPage({ "b" }, c.next);
+        second.hasMore = c.hasMore;
+        m_source.answer(1, second);
+        EXPECT_EQ(store.lastPageFailed(), c.refused);
+        EXPECT_EQ(shownIds(store), (c.refused ? QStringList { "a" } : QStringList { "a", "b" }));
+        if (c.refused) {
+            try {
+                std::rethrow_exception(store.lastPageError());
+            } catch (const std::logic_error &error) {
+                EXPECT_STREQ(error.what(), PagedStore::kStuckCursorError);
+            } catch (...) {
+                ADD_FAILURE() << "another error";
+            }
+            store.retryMore();
+            EXPECT_EQ(m_source.count(), 3) << "a retry asks for the page again";
+            EXPECT_EQ(*m_source.request(2).cursor, QStringLiteral("c2"));
+        }
+    }
+
+    // A first page without a cursor to its more fails; reloaded while later pages are open, its cursor is no repeat.
+    m_source = ScriptedSource();
+    PagedStore::Options options;
+    options.load = m_source.loader();
+    options.stuckCursor = PagedStore::StuckCursor::Refused;
+    PagedStore store(std::move(options));
+    store.start();
+    CursorPage<Post> stuck = postPage({ "a" }, std::nullopt);
+    stuck.hasMore = true;
+    m_source.answer(0, stuck);
+    EXPECT_TRUE(store.firstPageFailed());
+    store.reloadFirstPage();
+    m_source.answer(1, postPage({ "a" }, QStringLiteral("c2")));
+    store.more();
+    m_source.answer(2, postPage({ "b" }, QStringLiteral("c3")));
+    store.reloadFirstPage();
+    m_source.answer(3, postPage({ "a" }, QStringLiteral("c2")));
+    EXPECT_FALSE(store.firstPageFailed());
+}
+
 TEST_F(PagedStoreTest, EmptyFirstPageShowsTheEmptyBodyOnly)
 {
     auto store = makeStore(m_source);

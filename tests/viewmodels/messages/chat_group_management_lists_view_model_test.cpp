@@ -93,6 +93,40 @@ TEST(ChatGroupManagementListsTest, AMemberOnTwoPagesShowsOnceInItsFirstPlaceWith
     EXPECT_FALSE(f.model->state().members.hasMore);
 }
 
+TEST(ChatGroupManagementListsTest, AFailedNextPageIsToastedAndAskedForAgainAndTheLocalRowsOutliveReloads)
+{
+    ListsFixture f;
+    int secondPages = 0;
+    f.serveMembers(7, [&](const RecordedRequest &request) {
+        const QString role = request.queryValue(QStringLiteral("role")).value_or(QString());
+        if (role != u"member")
+            return page(f.rowsOfRole(f.members, request));
+        if (!request.queryValue(QStringLiteral("cursor")))
+            return page(Json::array({ memberRow(11, "小满"), memberRow(12, "老周") }), true, "m2");
+        // The first ask for the second page fails.
+        if (++secondPages == 1)
+            return Json("not a page");
+        return page(Json::array({ memberRow(13, "阿杰") }));
+    });
+    f.open();
+    const qsizetype toastsBefore = f.toasts.size();
+    testsupport::runTask(f.model->loadMoreMembers());
+    EXPECT_EQ(f.toasts.size(), toastsBefore + 1) << "the failure is toasted";
+    EXPECT_EQ(f.model->state().members.items.size(), 4);
+    EXPECT_TRUE(f.model->state().members.hasMore) << "the failed page can be asked for again";
+    testsupport::runTask(f.model->loadMoreMembers());
+    EXPECT_EQ(secondPages, 2);
+    ASSERT_EQ(f.model->state().members.items.size(), 5);
+    EXPECT_FALSE(f.model->state().members.hasMore);
+
+    // Loaded on, the rows are the list's own: a reload of the first page leaves them.
+    const int before = f.count(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/members"));
+    f.model->reload();
+    testsupport::runUntilSettled();
+    EXPECT_EQ(f.count(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/members")), before);
+    EXPECT_EQ(f.model->state().members.items.size(), 5);
+}
+
 TEST(ChatGroupManagementListsTest, ApprovingRemovesTheApplicationAtOnceAndReloadsTheGroup)
 {
     ListsFixture f;

@@ -149,6 +149,39 @@ TEST(ChatGroupManagementTest, APageThatRepeatsItsCursorCountsAsAFailedLoad)
     EXPECT_FALSE(f.model->state().canSubmit());
 }
 
+TEST(ChatGroupManagementTest, ALaterPageDecidesForAMemberMetAgainAndAUsedCursorFailsTheNextPage)
+{
+    RemovalFixture f;
+    // Plain members in pages: 12 has left by the second page, 11 is renamed there, and the third page repeats its
+    // cursor.
+    f.serveMembers(7, [&](const RecordedRequest &request) {
+        if (request.queryValue(QStringLiteral("role")) != QStringLiteral("member"))
+            return page(f.rowsOfRole(f.members, request));
+        const QString cursor = request.queryValue(QStringLiteral("cursor")).value_or(QString());
+        if (cursor.isEmpty())
+            return page(Json::array({ memberRow(11, "小满"), memberRow(12, "老周") }), true, "m2");
+        if (cursor == u"m2") {
+            Json left = memberRow(12, "老周");
+            left["status"] = "left";
+            return page(Json::array({ left, memberRow(13, "阿杰"), memberRow(11, "小满满", "member", 2) }), true, "m3");
+        }
+        return page(Json::array({ memberRow(14, "阿宁") }), true, "m3");
+    });
+    f.open();
+    f.tick(11);
+    f.tick(12);
+    testsupport::runTask(f.model->loadMore());
+    EXPECT_EQ(f.listed(), (QList<qint64> { 10, 11, 13 }));
+    EXPECT_EQ(f.model->state().members.at(1).nickname, QStringLiteral("小满满"));
+    ASSERT_EQ(f.model->state().selected.size(), 1) << "the member who left is unticked";
+    EXPECT_EQ(f.model->state().selected.first().version, 2) << "the ticked member takes the later record";
+
+    testsupport::runTask(f.model->loadMore());
+    EXPECT_EQ(f.model->state().loadError, QStringLiteral("加载更多失败，请重试"));
+    EXPECT_EQ(f.listed(), (QList<qint64> { 10, 11, 13 }));
+    EXPECT_TRUE(f.model->state().hasMore) << "the failed page can be asked for again";
+}
+
 TEST(ChatGroupManagementTest, TypingVoidsTheLoadAndSearchesAfterThePause)
 {
     RemovalFixture f;
