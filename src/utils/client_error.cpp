@@ -93,6 +93,16 @@ ClientError ClientError::companionStorage(const QString &message)
     return ClientError(Domain::Companion, Kind::Storage, message, false);
 }
 
+ClientError ClientError::pictureFormat(const QString &message)
+{
+    return ClientError(Domain::Media, Kind::Format, message, false);
+}
+
+ClientError ClientError::pictureState(const QString &message)
+{
+    return ClientError(Domain::Media, Kind::State, message, false);
+}
+
 ClientError ClientError::chatShown(Kind kind, const QString &message)
 {
     return ClientError(Domain::Chat, kind, message, true);
@@ -101,4 +111,11 @@ ClientError ClientError::chatShown(Kind kind, const QString &message)
 ClientError ClientError::bookmarkNameFormat(const QString &message)
 {
     return ClientError(Domain::Bookmarks, Kind::Format, message, true);
+}
+
+ClientError ClientError::permission(Domain domain, const QString &message, bool settingsMayGrant)
+{
+    ClientError error(domain, Kind::Permission, message, true);
+    error.m_settingsMayGrant = settingsMayGrant;
+    return error;
 }

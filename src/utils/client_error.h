@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 // A failure of the client's own rules: a step that cannot run in the current state, a stored or received value
-// that is malformed, a store that refused a write. One type for every feature; callers tell failures apart by
-// domain() and kind(). A user-facing message is a Chinese text a screen shows as it is; any other message is
-// English, for logs and tests, and screens use their own texts instead.
+// that is malformed, a store that refused a write, a permission the system refused. One type for every feature;
+// callers tell failures apart by domain() and kind(). A user-facing message is a Chinese text a screen shows as
+// it is; any other message is English, for logs and tests, and screens use their own texts instead.
 class ClientError : public std::runtime_error {
 public:
     enum class Domain {
@@ -15,7 +15,7 @@ public:
         Onboarding, // the profile steps after the first sign-in
         Auth, // sign-in requests refused before anything was sent
         ThirdPartyAuth, // outside-account authorization
-        Media, // image uploads
+        Media, // pictures and files of the user's: uploads, loading, cutting and saving
         Legal, // legal releases, documents and consent records
         UserCache, // the cached current user
         PageCache, // the offline page cache
@@ -32,6 +32,7 @@ public:
         State, // cannot go on in the current state
         Format, // a value or record is malformed or unsupported
         Storage, // a store refused to keep or drop something
+        Permission, // the system refused the step for want of a permission
     };
 
     ClientError(Domain domain, Kind kind, const QString &message, bool userFacing);
@@ -41,6 +42,9 @@ public:
     [[nodiscard]] bool is(Domain domain, Kind kind) const { return m_domain == domain && m_kind == kind; }
     // Whether message() may be shown to the user as it is.
     [[nodiscard]] bool isUserFacing() const { return m_userFacing; }
+    // For a permission failure: whether the user may grant it on the system's settings page of the application,
+    // so the caller offers to open that page.
+    [[nodiscard]] bool settingsMayGrant() const { return m_settingsMayGrant; }
     [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
 
     // English messages, never shown.
@@ -60,6 +64,10 @@ public:
     [[nodiscard]] static ClientError posts(Kind kind, const QString &message);
     [[nodiscard]] static ClientError membershipState(const QString &message);
     [[nodiscard]] static ClientError companionStorage(const QString &message);
+    // A picture that cannot be read, decoded, cut or encoded.
+    [[nodiscard]] static ClientError pictureFormat(const QString &message);
+    // A picture loader that went away or a transfer that failed before the picture arrived.
+    [[nodiscard]] static ClientError pictureState(const QString &message);
 
     // Chinese messages, shown as they are.
     [[nodiscard]] static ClientError onboardingState(const QString &message);
@@ -67,9 +75,11 @@ public:
     [[nodiscard]] static ClientError mediaFormat(const QString &message);
     [[nodiscard]] static ClientError chatShown(Kind kind, const QString &message);
     [[nodiscard]] static ClientError bookmarkNameFormat(const QString &message);
+    [[nodiscard]] static ClientError permission(Domain domain, const QString &message, bool settingsMayGrant);
 
 private:
     Domain m_domain;
     Kind m_kind;
     bool m_userFacing;
+    bool m_settingsMayGrant = false;
 };

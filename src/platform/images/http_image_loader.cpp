@@ -6,6 +6,7 @@
 #include "async/shared_task.h"
 #include "platform/http/http_client.h"
 #include "platform/images/image_disk_cache.h"
+#include "utils/client_error.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -165,7 +166,7 @@ void HttpImageLoader::forget(const QString &key, std::uint64_t id)
 QCoro::Task<QImage> HttpImageLoader::load(QString address, QSize decodeSize, CancelTokenPtr cancelToken)
 {
     if (!address.startsWith(kBundledImagePrefix) && !isRemoteImageAddress(address))
-        throw ImageLoadError("not a picture address");
+        throw ClientError::pictureFormat(QStringLiteral("not a picture address"));
     if (cancelToken && cancelToken->isCancelled())
         throw CancelledError(cancelToken->reason());
     const QString key = memoryKeyOf(address, decodeSize);
@@ -213,7 +214,7 @@ QCoro::Task<QImage> HttpImageLoader::fetchAndDecode(
         QFuture<QImage> decoding = QtConcurrent::run(&decodeBundledImage, resource, decodeSize);
         image = co_await decoding;
         if (image.isNull())
-            throw ImageLoadError("bundled picture missing or unreadable");
+            throw ClientError::pictureFormat(QStringLiteral("bundled picture missing or unreadable"));
     } else {
         const std::shared_ptr<ImageDiskCache> disk = m_disk;
         QFuture<QImage> reading = QtConcurrent::run(&decodeStoredImage, disk, address, decodeSize);
@@ -221,13 +222,13 @@ QCoro::Task<QImage> HttpImageLoader::fetchAndDecode(
         if (image.isNull()) {
             token->throwIfCancelled();
             if (!self)
-                throw ImageLoadError("image loader destroyed");
+                throw ClientError::pictureState(QStringLiteral("image loader destroyed"));
             auto downloading = download(address, token);
             const QByteArray bytes = co_await std::move(downloading);
             QFuture<QImage> decoding = QtConcurrent::run(&decodeAndStoreImage, disk, address, bytes, decodeSize);
             image = co_await decoding;
             if (image.isNull())
-                throw ImageLoadError("picture could not be decoded");
+                throw ClientError::pictureFormat(QStringLiteral("picture could not be decoded"));
         }
     }
     if (self)
@@ -249,6 +250,6 @@ QCoro::Task<QByteArray> HttpImageLoader::download(QString address, CancelTokenPt
         const HttpResponse response = co_await std::move(fetching);
         co_return response.rawBody;
     } catch (const HttpError &error) {
-        throw ImageLoadError(error.what());
+        throw ClientError::pictureState(QString::fromUtf8(error.what()));
     }
 }

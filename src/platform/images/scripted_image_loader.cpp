@@ -1,6 +1,7 @@
 #include "platform/images/scripted_image_loader.h"
 
 #include "async/cancellable_wait.h"
+#include "utils/client_error.h"
 
 #include <QPointer>
 
@@ -19,11 +20,11 @@ QCoro::Task<QImage> ScriptedImageLoader::load(QString address, QSize decodeSize,
         auto released = cancellableWait(m_pending->future(), cancelToken);
         co_await std::move(released);
         if (!self)
-            throw ImageLoadError("image loader destroyed");
+            throw ClientError::pictureState(QStringLiteral("image loader destroyed"));
     }
     const auto it = images.constFind(address);
     if (it == images.cend() || it->isNull())
-        throw ImageLoadError("no scripted picture for the address");
+        throw ClientError::pictureFormat(QStringLiteral("no scripted picture for the address"));
     QImage image = *it;
     if (decodeSize.isValid() && !decodeSize.isEmpty()
         && (image.width() > decodeSize.width() || image.height() > decodeSize.height()))

@@ -9,7 +9,7 @@
 #include <optional>
 
 // A loader for tests and headless runs: answers the pictures it was given by address (scaled down to the size
-// asked for, like the desktop loader), fails every other address with ImageLoadError, records each request,
+// asked for, like the desktop loader), fails every other address with ClientError::pictureFormat, records each request,
 // and can keep loads open until the script releases them. Nothing is cached.
 class ScriptedImageLoader final : public ImageLoader {
     Q_OBJECT

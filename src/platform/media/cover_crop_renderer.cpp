@@ -1,5 +1,7 @@
 #include "platform/media/cover_crop_renderer.h"
 
+#include "utils/client_error.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -26,7 +28,7 @@ int side(double value)
 QSize CoverCropRenderer::outputSize(const QSizeF &crop)
 {
     if (!std::isfinite(crop.width()) || !std::isfinite(crop.height()) || crop.width() <= 0 || crop.height() <= 0)
-        throw CoverCropError("crop size is not finite");
+        throw ClientError::pictureFormat(QStringLiteral("crop size is not finite"));
     const double longer = std::max(crop.width(), crop.height());
     const double factor = longer > kMaxSide ? kMaxSide / longer : 1.0;
     return QSize(side(crop.width() * factor), side(crop.height() * factor));
@@ -40,7 +42,7 @@ QByteArray CoverCropRenderer::render(const QByteArray &encoded, const QRectF &cr
     QImageReader reader(&buffer);
     QImage frame = reader.read();
     if (frame.isNull())
-        throw CoverCropError("picture cannot be decoded");
+        throw ClientError::pictureFormat(QStringLiteral("picture cannot be decoded"));
     const QSize size = outputSize(crop.size());
     QImage output(size, QImage::Format_ARGB32_Premultiplied);
     output.fill(Qt::transparent);
@@ -55,7 +57,7 @@ QByteArray CoverCropRenderer::render(const QByteArray &encoded, const QRectF &cr
     QBuffer out(&png);
     out.open(QIODevice::WriteOnly);
     if (!output.save(&out, "PNG") || png.isEmpty())
-        throw CoverCropError("picture cannot be encoded");
+        throw ClientError::pictureFormat(QStringLiteral("picture cannot be encoded"));
     return png;
 }
 

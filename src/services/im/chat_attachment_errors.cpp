@@ -42,4 +42,14 @@ ClientError storageFailed()
     return chatAttachmentError(ClientError::Kind::Storage, QStringLiteral("附件保存失败，请稍后重试"));
 }
 
+ClientError saveDenied(const QString &message, bool settingsMayGrant)
+{
+    return ClientError::permission(ClientError::Domain::Media, message, settingsMayGrant);
+}
+
+bool isSaveDenied(const ClientError &error)
+{
+    return error.is(ClientError::Domain::Media, ClientError::Kind::Permission);
+}
+
 } // namespace ChatAttachmentErrors

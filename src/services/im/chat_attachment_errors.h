@@ -17,5 +17,11 @@ namespace ChatAttachmentErrors {
 [[nodiscard]] ClientError unsupportedImageFormat();
 // Storage: the cache folder or a file in it could not be written.
 [[nodiscard]] ClientError storageFailed();
+// Permission: a save the system refused for want of permission; message is shown as it is, and settingsMayGrant
+// asks the caller to offer the system's settings page of the application. The desktop save routine raises none
+// itself; a platform that asks for a storage permission does.
+[[nodiscard]] ClientError saveDenied(const QString &message, bool settingsMayGrant);
+// Whether error is a saveDenied() failure.
+[[nodiscard]] bool isSaveDenied(const ClientError &error);
 
 } // namespace ChatAttachmentErrors

@@ -7,7 +7,7 @@
 #include "services/im/im_chat_client.h"
 #include "services/im/im_notification_preference_diagnostics.h"
 #include "services/im/im_notification_preference_providers.h"
-#include "services/im/im_preference_sync_exception.h"
+#include "services/im/im_preference_sync_errors.h"
 #include "services/im/im_preference_sync_sources.h"
 #include "services/im/im_preference_sync_state.h"
 #include "services/im/im_push_binding.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using SyncReason = ImPreferenceSyncException::Reason;
+using SyncReason = ImPreferenceSyncReason;
 
 constexpr std::chrono::seconds kPreferenceFirstRetryDelay { 2 };
 constexpr std::chrono::seconds kPreferenceSecondRetryDelay { 10 };
@@ -29,19 +29,8 @@ constexpr int kPreferenceMaxRetries = 2;
 
 QCoro::Task<void> preferenceSyncFailedAtOnce(SyncReason reason)
 {
-    throw ImPreferenceSyncException(reason);
+    throw ImPreferenceSyncErrors::failure(reason);
     co_return;
-}
-
-bool isC2cDeferral(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ImPreferenceSyncException &failure) {
-        return failure.reason() == SyncReason::C2cDeferred;
-    } catch (...) {
-        return false;
-    }
 }
 
 void dropClockTimer(std::unique_ptr<ClockTimer> &timer)
@@ -226,10 +215,10 @@ void ImNotificationPreferenceSynchronizer::requireCurrent(
 {
     if (owns(context) && (!check || check())) {
         if (!foregroundAndConnected())
-            throw ImPreferenceSyncException(SyncReason::NotConnected);
+            throw ImPreferenceSyncErrors::failure(SyncReason::NotConnected);
         return;
     }
-    throw ImPreferenceSyncException(SyncReason::ContextChanged);
+    throw ImPreferenceSyncErrors::failure(SyncReason::ContextChanged);
 }
 
 void ImNotificationPreferenceSynchronizer::markPending(
@@ -258,7 +247,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::enqueue(ImPreferenceSync
         auto previous = before.future();
         co_await std::move(previous);
         if (!owner)
-            throw ImPreferenceSyncException(SyncReason::ContextChanged);
+            throw ImPreferenceSyncErrors::failure(SyncReason::ContextChanged);
         auto running = owner->runJob(std::move(jobContext), chat, std::move(key), std::move(work), why);
         co_await std::move(running);
     };
@@ -294,7 +283,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::runJob(ImPreferenceSyncC
     if (failure) {
         if (pendingKey)
             markPending(context, *pendingKey, true);
-        if (!isC2cDeferral(failure))
+        if (!ImPreferenceSyncErrors::isFriendWriteDeferral(failure))
             scheduleRetry(context, client);
     }
     if (owns(context)) {
@@ -399,14 +388,12 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::friendBatch(
         try {
             auto applying = applyFriend(context, client, id);
             co_await std::move(applying);
-        } catch (const ImPreferenceSyncException &deferral) {
-            if (deferral.reason() != SyncReason::C2cDeferred)
-                failure = std::current_exception();
         } catch (...) {
-            failure = std::current_exception();
+            if (!ImPreferenceSyncErrors::isFriendWriteDeferral(std::current_exception()))
+                failure = std::current_exception();
         }
         if (!self)
-            throw ImPreferenceSyncException(SyncReason::ContextChanged);
+            throw ImPreferenceSyncErrors::failure(SyncReason::ContextChanged);
         if (failure)
             std::rethrow_exception(failure);
         if (m_state->friendPacing.mustPause(m_ref.read(imNotificationPreferenceClockProvider)->now()))
@@ -437,7 +424,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::applyFriend(
     markPending(context, pendingKey, true);
     const Instant now = m_ref.read(imNotificationPreferenceClockProvider)->now();
     if (s.friendPacing.admit(id, now, s.manual) == ImFriendWritePacing::Admission::defer)
-        throw ImPreferenceSyncException(SyncReason::C2cDeferred);
+        throw ImPreferenceSyncErrors::failure(SyncReason::C2cDeferred);
     s.manual = false;
 
     const bool notify = !desired.muted;
@@ -450,7 +437,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::applyFriend(
         failure = std::current_exception();
     }
     if (!self)
-        throw ImPreferenceSyncException(SyncReason::ContextChanged);
+        throw ImPreferenceSyncErrors::failure(SyncReason::ContextChanged);
 
     if (failure) {
         std::optional<qint64> code;
@@ -467,9 +454,9 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::applyFriend(
             recordRateLimit();
         requireCurrent(context, Check {});
         if (rateLimited)
-            throw ImPreferenceSyncException(SyncReason::C2cDeferred);
+            throw ImPreferenceSyncErrors::failure(SyncReason::C2cDeferred);
         s.friendPacing.recordFailure(id, kind, m_ref.read(imNotificationPreferenceClockProvider)->now());
-        throw ImPreferenceSyncException(SyncReason::C2cDeferred);
+        throw ImPreferenceSyncErrors::failure(SyncReason::C2cDeferred);
     }
 
     requireCurrent(context, Check {});

@@ -7,7 +7,7 @@
 #include "api/notification/push_preference_repository.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_notification_preference_providers.h"
-#include "services/im/im_preference_sync_exception.h"
+#include "services/im/im_preference_sync_errors.h"
 #include "services/im/im_preference_sync_sources.h"
 #include "services/im/im_preference_sync_state.h"
 #include "stores/messages/conversation_pins.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using PassReason = ImPreferenceSyncException::Reason;
+using PassReason = ImPreferenceSyncReason;
 
 constexpr int kPreferenceMaxPages = 100;
 
@@ -60,7 +60,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::fullSyncJob(
     auto fetching = repository->fetch();
     const PushPreference preference = co_await std::move(fetching);
     if (!self)
-        throw ImPreferenceSyncException(PassReason::ContextChanged);
+        throw ImPreferenceSyncErrors::failure(PassReason::ContextChanged);
     requireCurrent(context, check);
     // A preference read earlier may already be newer than this answer.
     if (!m_state->pushPreference || m_state->pushPreference->version < preference.version)
@@ -76,7 +76,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::syncConversations(
     QPointer<ImNotificationPreferenceSynchronizer> self(this);
     requireCurrent(context, check);
     if (!m_state->pushPreference)
-        throw ImPreferenceSyncException(PassReason::ContextChanged);
+        throw ImPreferenceSyncErrors::failure(PassReason::ContextChanged);
     const qint64 version = m_state->pushPreference->version;
     ImPreferenceSyncPass pass;
 
@@ -89,7 +89,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::syncConversations(
         loadFailure = std::current_exception();
     }
     if (!self)
-        throw ImPreferenceSyncException(PassReason::ContextChanged);
+        throw ImPreferenceSyncErrors::failure(PassReason::ContextChanged);
     requireCurrent(context, check);
     if (loadFailure) {
         pinStates.reset();
@@ -99,11 +99,11 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::syncConversations(
     auto groups = readPages(context, client, ImConversationKind::Group, check, pinStates, pass);
     co_await std::move(groups);
     if (!self)
-        throw ImPreferenceSyncException(PassReason::ContextChanged);
+        throw ImPreferenceSyncErrors::failure(PassReason::ContextChanged);
     auto peers = readPages(context, client, ImConversationKind::C2c, check, pinStates, pass);
     co_await std::move(peers);
     if (!self)
-        throw ImPreferenceSyncException(PassReason::ContextChanged);
+        throw ImPreferenceSyncErrors::failure(PassReason::ContextChanged);
 
     // A friend the server no longer lists has nothing left to write.
     ImPreferenceSyncState &s = *m_state;
@@ -132,7 +132,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::syncConversations(
         s.retries = 0;
         co_return;
     }
-    throw ImPreferenceSyncException(PassReason::C2cDeferred);
+    throw ImPreferenceSyncErrors::failure(PassReason::C2cDeferred);
 }
 
 QCoro::Task<void> ImNotificationPreferenceSynchronizer::readPages(ImPreferenceSyncContext context, ImChatClient *client,
@@ -145,12 +145,12 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::readPages(ImPreferenceSy
     QSet<QString> seenCursors;
     for (int page = 0;; ++page) {
         if (page >= kPreferenceMaxPages)
-            throw ImPreferenceSyncException(PassReason::TooManyPages);
+            throw ImPreferenceSyncErrors::failure(PassReason::TooManyPages);
         requireCurrent(context, check);
         auto fetching = reader(kind, cursor);
         const ImPreferenceSyncPage result = co_await std::move(fetching);
         if (!self)
-            throw ImPreferenceSyncException(PassReason::ContextChanged);
+            throw ImPreferenceSyncErrors::failure(PassReason::ContextChanged);
         requireCurrent(context, check);
 
         for (const ImPreferenceSyncEntry &entry : result.entries) {
@@ -181,7 +181,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::readPages(ImPreferenceSy
                 replayFailure = std::current_exception();
             }
             if (!self)
-                throw ImPreferenceSyncException(PassReason::ContextChanged);
+                throw ImPreferenceSyncErrors::failure(PassReason::ContextChanged);
             if (replayFailure) {
                 requireCurrent(context, check);
                 pass.keep(replayFailure);
@@ -193,7 +193,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::readPages(ImPreferenceSy
         const QString next = result.nextCursor.value_or(QString());
         const QString current = cursor.value_or(QStringLiteral("0"));
         if (!isPreferenceCursorText(next) || comparePreferenceCursors(next, current) <= 0 || seenCursors.contains(next))
-            throw ImPreferenceSyncException(PassReason::IncompleteList);
+            throw ImPreferenceSyncErrors::failure(PassReason::IncompleteList);
         seenCursors.insert(next);
         cursor = next;
     }
@@ -208,7 +208,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::replayPin(ImPreferenceSy
     const QString pendingKey = kPinPendingPrefix + key.value();
     if (!pinStates) {
         markPending(context, pendingKey, true);
-        throw ImPreferenceSyncException(PassReason::PinStatesMissing);
+        throw ImPreferenceSyncErrors::failure(PassReason::PinStatesMissing);
     }
     const auto listed = pinStates->constFind(key.value());
     const std::optional<ConversationPin> local = pins->pinOf(key);
@@ -236,7 +236,7 @@ QCoro::Task<void> ImNotificationPreferenceSynchronizer::applyPin(
     auto writing = writeSdk(std::move(action));
     co_await std::move(writing);
     if (!self)
-        throw ImPreferenceSyncException(PassReason::ContextChanged);
+        throw ImPreferenceSyncErrors::failure(PassReason::ContextChanged);
     requireCurrent(context, check);
     // A newer pin offered meanwhile stays marked for the next pass.
     const std::optional<ConversationPin> now = m_ref.read(conversationPinsProvider.notifier())->pinOf(key);

@@ -5,7 +5,6 @@
 #include "platform/storage/keychain_secure_store.h"
 #include "platform/storage/preferences_store.h"
 #include "services/diagnostics/diagnostic_errors.h"
-#include "services/legal/legal_consent_refused_error.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/legal_upload_marks.h"
 #include "services/legal/startup_legal_token_store.h"
@@ -39,14 +38,14 @@ void classify(const std::exception_ptr &failure)
         case ApiExceptionType::business:
         case ApiExceptionType::unauthorized:
         case ApiExceptionType::invalidResponse:
-            throw LegalConsentRefusedError(
-                QStringLiteral("Account consent refused: ") + apiExceptionTypeName(error.type()), error.type(), failure);
+            throw ClientError::sessionFormat(
+                QStringLiteral("Account consent refused: ") + apiExceptionTypeName(error.type()));
         default:
             throw;
         }
     } catch (const ClientError &error) {
         if (error.is(ClientError::Domain::Legal, ClientError::Kind::State) && error.message() == kNotConfirmed)
-            throw LegalConsentRefusedError(error.message(), std::nullopt, failure);
+            throw ClientError::sessionFormat(error.message());
         throw;
     }
 }

@@ -33,7 +33,8 @@ struct LegalAccountSyncSetup final {
 // tokens the app starts with: none without a session or when the upload found the session invalid (the stored
 // session is cleared); the tokens unchanged when this proof was uploaded for the account before (nothing is
 // sent); otherwise the tokens after any refresh. Connection, time-out and server failures are left to the retry.
-// A permanent refusal (business code, unauthorized, invalid answer, "accepted" not true) throws
-// LegalConsentRefusedError, a session format ClientError, so the application gate offers "重新登录".
+// A permanent refusal (business code, unauthorized, invalid answer, "accepted" not true) cannot be mended by a
+// retry, so it throws a format error of the stored session (ClientError::sessionFormat): the application gate then
+// offers "重新登录", which stores the signed-out marker and starts without the refused session.
 [[nodiscard]] QCoro::Task<std::optional<AuthTokenSnapshot>> syncLegalAccount(
     QString deviceId, std::optional<AuthTokenSnapshot> tokens, LegalAccountSyncSetup setup);

@@ -5,6 +5,7 @@
 #include "async/timeout_error.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/json_format_error.h"
 #include "utils/text.h"
@@ -23,9 +24,10 @@ QCoro::Task<bool> groupReadCountRefreshDone(std::function<QCoro::Task<void>()> r
 
 // A page answered for a load that is no longer the newest, or for a conversation no longer usable: the load stops
 // there without a failure of its own.
-struct GroupReadLoadStopped final : std::exception {
-    [[nodiscard]] const char *what() const noexcept override { return "group read members load stopped"; }
-};
+ClientError groupReadLoadStopped()
+{
+    return ClientError::chat(ClientError::Kind::State, QStringLiteral("group read members load stopped"));
+}
 
 } // namespace
 
@@ -64,7 +66,7 @@ void GroupReadMembersController::replaceStore(bool read)
     options.repeats = PagedStore::Repeats::LatestContent;
     options.load = [self, paging = m_paging](PageRequest request) -> QCoro::Task<PagedPage> {
         if (!self)
-            throw GroupReadLoadStopped();
+            throw groupReadLoadStopped();
         const QString cursor = request.cursor.value_or(QString());
         const quint64 generation = paging->generation;
         auto loading = self->guarded<ImGroupReadMemberPage>(self->m_sources.loadPage(paging->read, cursor), [self] {
@@ -75,7 +77,7 @@ void GroupReadMembersController::replaceStore(bool read)
         });
         const ImGroupReadMemberPage answer = co_await std::move(loading);
         if (!self || generation != self->m_generation || generation != paging->generation || !self->m_sources.isActive())
-            throw GroupReadLoadStopped();
+            throw groupReadLoadStopped();
         if (!answer.isFinished
             && (Text::isBlank(answer.nextSeq) || answer.nextSeq == cursor || paging->seen.contains(answer.nextSeq)))
             throw JsonFormatError("分页游标未前进");

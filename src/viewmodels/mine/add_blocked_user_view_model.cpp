@@ -12,10 +12,8 @@
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
 #include "stores/friends/friend_contact_matches_notifier.h"
-#include "stores/friends/friend_list_providers.h"
+#include "stores/friends/relationship_change.h"
 #include "utils/text.h"
-#include "viewmodels/friends/chat_profile_friend_action_providers.h"
-#include "viewmodels/friends/friend_request_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <QUuid>
@@ -147,13 +145,11 @@ QCoro::Task<bool> AddBlockedUserViewModel::block(FriendCandidate candidate)
         co_return false;
     }
     ProviderContainer &container = self->m_container;
-    container.invalidate(friendsProvider);
-    container.invalidate(chatProfileFriendActionProvider(candidate.id));
-    container.invalidate(incomingFriendRequestsProvider);
-    container.invalidate(outgoingFriendRequestsProvider);
-    container.invalidate(incomingFriendRequestCountProvider);
+    EntityChangeBus &changes = *container.read(entityChangeBusProvider);
+    // The friend list, the requests and their count, and what acts on the user read themselves again.
+    RelationshipChange::publish(changes, candidate.id);
     container.read(friendContactMatchesProvider.notifier())->clear();
     refreshMessageCenterSummary(container);
-    container.read(entityChangeBusProvider)->publish(EntityChange { EntityChange::kUser, id, EntityChange::kBlocked, true });
+    changes.publish(EntityChange { EntityChange::kUser, id, EntityChange::kBlocked, true });
     co_return true;
 }

@@ -2,7 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "api/media/post_media_repository.h"
-#include "services/im/chat_attachment_save_denied.h"
+#include "services/im/chat_attachment_errors.h"
 #include "services/im/chat_attachment_saver.h"
 #include "viewmodels/post/post_media_fresh_read.h"
 
@@ -119,15 +119,19 @@ QCoro::Task<void> PostAlbumController::save(QString assetId)
         else
             self->m_environment.showToast(kUnconfirmedToast);
         co_return;
-    } catch (const ChatAttachmentSaveDenied &denied) {
+    } catch (const ClientError &error) {
         if (!active())
             co_return;
-        if (!denied.offerSettings()) {
-            self->m_environment.showToast(denied.message());
+        if (!ChatAttachmentErrors::isSaveDenied(error)) {
+            self->m_environment.showToast(kSaveFailedToast);
+            co_return;
+        }
+        if (!error.settingsMayGrant()) {
+            self->m_environment.showToast(error.message());
             co_return;
         }
         settingsWanted = true;
-        deniedMessage = denied.message();
+        deniedMessage = error.message();
     } catch (...) {
         if (active())
             self->m_environment.showToast(kSaveFailedToast);

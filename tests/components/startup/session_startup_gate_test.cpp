@@ -4,7 +4,6 @@
 #include "components/startup/nuvo_gate_app.h"
 #include "components/startup/startup_format_errors.h"
 #include "platform/logging/log_recorder.h"
-#include "services/legal/legal_consent_refused_error.h"
 #include "utils/client_error.h"
 #include "utils/json_format_error.h"
 
@@ -317,7 +316,8 @@ TEST(StartupFormatErrorsTest, RecognisesSessionLegalAndJsonFormatErrorsOnly)
         bool matches;
     } cases[] = {
         {"session format", std::make_exception_ptr(ClientError::sessionFormat(QStringLiteral("x"))), true},
-        {"refused consent", std::make_exception_ptr(LegalConsentRefusedError(QStringLiteral("x"), std::nullopt, {})),
+        {"refused consent",
+            std::make_exception_ptr(ClientError::sessionFormat(QStringLiteral("Account consent refused: business"))),
             true},
         {"legal format", std::make_exception_ptr(ClientError::legalFormat(QStringLiteral("x"))), true},
         {"json format", std::make_exception_ptr(JsonFormatError("x")), true},

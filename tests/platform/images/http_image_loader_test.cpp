@@ -3,6 +3,7 @@
 #include "async/cancelled_error.h"
 #include "platform/http/http_client.h"
 #include "platform/images/image_disk_cache.h"
+#include "utils/client_error.h"
 
 #include "support/png_bytes.h"
 #include "support/fake_api_server.h"
@@ -100,7 +101,7 @@ TEST_F(HttpImageLoaderTest, BodiesThatAreNotPicturesFailAndAreNotStored)
         m_server.on("GET", "/p/bad.png", c.response);
         const QString url = m_server.baseUrl() + "/p/bad.png";
         for (int attempt = 1; attempt <= 2; ++attempt) {
-            EXPECT_THROW(testsupport::runTask(m_loader->load(url), 3s), ImageLoadError);
+            EXPECT_THROW(testsupport::runTask(m_loader->load(url), 3s), ClientError);
             EXPECT_EQ(m_server.requestCount("GET", "/p/bad.png"), attempt) << "failures are neither stored nor kept";
         }
         EXPECT_TRUE(storedFiles().isEmpty());
@@ -114,7 +115,7 @@ TEST_F(HttpImageLoaderTest, RefusesEveryAddressThatIsNeitherHttpNorBundled)
              QString("http://"), QString("data:image/png;base64,iVBORw0KGgo="), QString("/tmp/a.png"), QString("a.png"),
              QString() }) {
         SCOPED_TRACE(address.toStdString());
-        EXPECT_THROW(testsupport::runTask(m_loader->load(address), 3s), ImageLoadError);
+        EXPECT_THROW(testsupport::runTask(m_loader->load(address), 3s), ClientError);
     }
     EXPECT_TRUE(m_server.requests().isEmpty());
     EXPECT_EQ(m_client->inFlightCount(), 0);
@@ -126,7 +127,7 @@ TEST_F(HttpImageLoaderTest, BundledPicturesLoadFromTheResources)
     EXPECT_FALSE(logo.isNull());
     EXPECT_LE(logo.width(), 32);
     EXPECT_LE(logo.height(), 32);
-    EXPECT_THROW(testsupport::runTask(m_loader->load("assets/images/none.png"), 3s), ImageLoadError);
+    EXPECT_THROW(testsupport::runTask(m_loader->load("assets/images/none.png"), 3s), ClientError);
     EXPECT_TRUE(storedFiles().isEmpty()) << "bundled pictures never go to the disk cache";
 }
 
@@ -161,7 +162,7 @@ TEST_F(HttpImageLoaderTest, DestroyingTheLoaderFailsItsWaitersWithoutACrash)
     auto loading = m_loader->load(m_server.baseUrl() + "/p/never.png");
     testsupport::runUntil([&] { return m_client->inFlightCount() == 1; }, 3s);
     m_loader.reset();
-    EXPECT_THROW(testsupport::runTask(std::move(loading), 3s), ImageLoadError);
+    EXPECT_THROW(testsupport::runTask(std::move(loading), 3s), ClientError);
     EXPECT_EQ(m_client->inFlightCount(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "services/im/im_push_binding.h"
 #include "stores/messages/conversation_pins.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,9 @@ QString failureOf(QCoro::Task<void> task)
         testsupport::runTask(std::move(task));
     } catch (const ImClientException &failure) {
         return failure.message();
+    } catch (const ClientError &failure) {
+        EXPECT_TRUE(failure.is(ClientError::Domain::Chat, ClientError::Kind::State));
+        return failure.message();
     }
     return {};
 }
@@ -52,6 +56,9 @@ QString failureOf(const std::shared_ptr<TaskOutcome<void>> &outcome)
     try {
         std::rethrow_exception(outcome->error);
     } catch (const ImClientException &failure) {
+        return failure.message();
+    } catch (const ClientError &failure) {
+        EXPECT_TRUE(failure.is(ClientError::Domain::Chat, ClientError::Kind::State));
         return failure.message();
     } catch (...) {
         return QStringLiteral("another failure");

@@ -8,12 +8,13 @@
 #include "providers/provider_container.h"
 #include "services/legal/historical_legal_consent_events.h"
 #include "services/legal/legal_account_sync.h"
-#include "services/legal/legal_consent_refused_error.h"
 #include "services/legal/legal_consent_retry.h"
 #include "services/legal/legal_consent_retry_provider.h"
 #include "services/legal/legal_runtime_provider.h"
 #include "services/legal/legal_upload_marks.h"
 #include "services/legal/remote_legal_state.h"
+#include "utils/client_error.h"
+
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 

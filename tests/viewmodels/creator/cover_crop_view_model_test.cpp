@@ -2,6 +2,7 @@
 
 #include "platform/media/cover_crop_renderer.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "viewmodels/creator/cover_crop_ratio.h"
 
 #include <QBuffer>
@@ -41,7 +42,7 @@ TEST(CoverCropTest, OutputSizes)
     };
     for (const auto &row : cases)
         EXPECT_EQ(CoverCropRenderer::outputSize(row.crop), row.expected) << row.crop.width() << "x" << row.crop.height();
-    EXPECT_THROW((void)CoverCropRenderer::outputSize(QSizeF(qInf(), 10)), CoverCropError);
+    EXPECT_THROW((void)CoverCropRenderer::outputSize(QSizeF(qInf(), 10)), ClientError);
 }
 
 TEST(CoverCropTest, RatiosAndTheFirstFrame)

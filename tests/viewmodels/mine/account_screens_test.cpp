@@ -2,6 +2,9 @@
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/friends/relationship_change.h"
 #include "stores/onboarding/intro_guide_providers.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
@@ -157,6 +160,36 @@ TEST_F(AccountScreensTest, SearchingForABlockChecksTheKeywordAndEachBlockTakesAF
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_NE(blocks[0].header("Idempotency-Key"), blocks[1].header("Idempotency-Key"));
     EXPECT_TRUE(model.state().pending.isEmpty());
+}
+
+// What shows the blocked user (the friend list, the requests, the profile's friend actions) hears of the block on
+// the change bus; a refused block says nothing there.
+TEST_F(AccountScreensTest, ABlockTellsTheChangeBusOfTheRelationshipAndTheBlockedFlag)
+{
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/friend_candidates"),
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 12 }, { "nickname", "小周" }, { "is_friend", true } } }) },
+            { "next_cursor", nullptr }, { "has_more", false } }));
+    QList<EntityChange> heard;
+    QObject listener;
+    (void)container.read(entityChangeBusProvider)->subscribe(&listener, [&heard](const EntityChange &change) {
+        heard << change;
+    });
+    AddBlockedUserViewModel model(container);
+    runTask(model.search(QStringLiteral("13800000003")));
+    ASSERT_TRUE(model.state().results);
+    const FriendCandidate candidate = model.state().results->first();
+
+    net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/users/12/block"), refusal("不能拉黑"));
+    EXPECT_FALSE(runTask(model.block(candidate)));
+    EXPECT_TRUE(heard.isEmpty());
+
+    net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/users/12/block"), FakeResponse::envelope(nullptr));
+    EXPECT_TRUE(runTask(model.block(candidate)));
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_TRUE(RelationshipChange::matches(heard[0]));
+    EXPECT_EQ(heard[0].id, QStringLiteral("12"));
+    EXPECT_TRUE(heard[1].is(EntityChange::kUser, EntityChange::kBlocked));
+    EXPECT_EQ(heard[1].payload, QVariant(true));
 }
 
 TEST_F(AccountScreensTest, APostVisibilitySaveShowsTheServersAnswerAndAFailureKeepsThePreviousValue)

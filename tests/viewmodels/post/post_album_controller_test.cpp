@@ -1,7 +1,6 @@
 #include "api/client/api_exception.h"
 #include "api/media/fake_post_media_repository.h"
 #include "services/im/chat_attachment_errors.h"
-#include "services/im/chat_attachment_save_denied.h"
 #include "services/im/chat_attachment_saver.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
@@ -160,13 +159,13 @@ TEST_F(PostAlbumControllerTest, SaveFailuresShowTheirToastsAndACancelledDialogSh
             { QStringLiteral("保存失败，请检查网络、权限及可用空间") }, 0, 0 },
         { "denied",
             [](ChatAttachmentSaveRequest) -> QCoro::Task<bool> {
-                throw ChatAttachmentSaveDenied(QStringLiteral("无法访问相册"), false);
+                throw ChatAttachmentErrors::saveDenied(QStringLiteral("无法访问相册"), false);
                 co_return true;
             },
             { QStringLiteral("无法访问相册") }, 0, 0 },
         { "denied with settings",
             [](ChatAttachmentSaveRequest) -> QCoro::Task<bool> {
-                throw ChatAttachmentSaveDenied(QStringLiteral("需要存储权限"), true);
+                throw ChatAttachmentErrors::saveDenied(QStringLiteral("需要存储权限"), true);
                 co_return true;
             },
             {}, 1, 1 },
