@@ -3,6 +3,7 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "models/im/im_client_exception.h"
+#include "platform/http/http_client.h"
 #include "platform/logging/log_recorder.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
@@ -62,6 +63,11 @@ struct ImConnectionFixture {
 
     ImConnectionFixture()
     {
+        // The time limits under test run on the fake clock; the loopback requests get the app's own time-out, as a
+        // loaded machine may hold a test process for longer than the loopback default of two seconds.
+        AppConfig config = testsupport::loopbackConfig(net.server);
+        config.networkTimeout = 15000;
+        net.settings.httpClient = buildAppHttpClient(net.deviceId, {}, false, {}, config, net.clock);
         net.server.on(QStringLiteral("POST"), kTicketPath, [this](const testsupport::RecordedRequest &) {
             ++ticketsIssued;
             if (ticketAnswer)
@@ -74,7 +80,18 @@ struct ImConnectionFixture {
     {
         controller.reset();
         container.reset();
-        testsupport::drainEvents();
+        // Work the test did not wait for (the login after a last sign-in, the preference sync after a last connect)
+        // ends here, while this test's server, fake client and clocks still exist: its requests are called off and
+        // what they resume runs now, not inside a later test. A request left in flight would also keep the network
+        // manager, and the manager's thread, alive to the end of the program, which then crashes when that thread
+        // wakes after the application object is gone.
+        if (net.settings.httpClient)
+            net.settings.httpClient->close(true);
+        try {
+            testsupport::runUntilSettled();
+        } catch (const testsupport::TimedOut &) {
+            ADD_FAILURE() << "requests were still in flight after the chat connection test ended";
+        }
     }
 
     [[nodiscard]] Json ticketJson(int serial) const
