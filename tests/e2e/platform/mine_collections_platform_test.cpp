@@ -14,6 +14,7 @@
 #include "pages/mine/mine_collection_page.h"
 #include "pages/post/post_detail_page.h"
 #include "stores/paging/paged_collection.h"
+#include "stores/paging/paged_store.h"
 #include "viewmodels/mine/mine_collections.h"
 #include "viewmodels/post/post_list_actions.h"
 
@@ -181,7 +182,7 @@ TEST_F(MineCollectionsPlatformJourneyTest, OpensEveryCollectionPagesPostsAndRefr
     QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
     waitForLoaded(posts, before);
     // The refresh keeps the rows and reads the first page again.
-    EXPECT_EQ(posts->model()->rowCount(), 20);
+    EXPECT_EQ(posts->model()->rowCount(), 20) << "pages open: " << posts->collection().store().cursors().size();
     back();
 
     // "我的社群": her joined chat groups.
