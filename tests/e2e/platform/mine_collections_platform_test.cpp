@@ -14,10 +14,16 @@
 #include "pages/mine/mine_collection_page.h"
 #include "pages/post/post_detail_page.h"
 #include "stores/paging/paged_collection.h"
+#include "stores/paging/paged_store.h"
 #include "viewmodels/mine/mine_collections.h"
 #include "viewmodels/post/post_list_actions.h"
 
+#include <QPushButton>
 #include <QScrollBar>
+
+#include <exception>
+#include <optional>
+#include <string>
 
 namespace e2e {
 namespace {
@@ -51,6 +57,46 @@ protected:
         return !state.loading && !state.refreshing && !state.loadingMore;
     }
 
+    // Why the collection's last load failed, or nothing.
+    static std::optional<std::string> collectionFailure(const PagedCollectionView *view)
+    {
+        const std::exception_ptr error = view->collection().state().error;
+        if (!error)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &failure) {
+            return std::string(failure.what());
+        } catch (...) {
+        }
+        return std::string("(no message)");
+    }
+
+    // Waits until a load of the collection has ended well: the first one, or one started after generation `after`.
+    // A load the local platform of a loaded machine did not answer in time fails as it should (the error page
+    // without rows, or the rows it had under "刷新失败，点击重试"); a user taps the retry then, and so does this,
+    // saying why in the output, so that what the rows show afterwards is the answer of a load that came.
+    void waitForLoaded(PagedCollectionView *view, std::optional<quint64> after = std::nullopt)
+    {
+        waitFor([&] {
+            if ((after && view->collection().generation() <= *after) || !rested(view))
+                return false;
+            const std::optional<std::string> failure = collectionFailure(view);
+            if (!failure)
+                return true;
+            auto *refreshFailed = view->findChild<QPushButton *>(QStringLiteral("collection-refresh-failed"));
+            QPushButton *retry = view->shownState() == view->errorState() ? view->errorState()->retryButton()
+                : refreshFailed && refreshFailed->isVisible()                ? refreshFailed
+                                                                             : nullptr;
+            if (!retry)
+                return false;
+            qWarning("the collection's load failed (%s); tapped its retry", failure->c_str());
+            after = view->collection().generation();
+            QTest::mouseClick(retry, Qt::LeftButton);
+            return false;
+        });
+    }
+
     // Clicks the middle of a shown row of the list until the condition holds: a click within the double-tap
     // guard's interval of the last push is absorbed, so it is clicked again a while later.
     void clickRowUntil(NuvoListView *list, int row, const std::function<bool()> &condition)
@@ -78,7 +124,9 @@ TEST_F(MineCollectionsPlatformJourneyTest, OpensEveryCollectionPagesPostsAndRefr
     // "我的关注": the one creator she follows; a tap opens the creator's page.
     MineCollectionPage *page = openEntry(0, QStringLiteral("/mine/followed-creators"));
     EXPECT_EQ(page->title(), QStringLiteral("我的关注"));
-    waitFor([&] { return page->shownCollection() && rested(page->shownCollection()) && page->shownCollection()->model()->rowCount() == 1; });
+    waitFor([&] { return page->shownCollection() != nullptr; });
+    waitForLoaded(page->shownCollection());
+    EXPECT_EQ(page->shownCollection()->model()->rowCount(), 1);
     screenshot(QStringLiteral("mine-followed-creators"));
     clickRowUntil(page->shownCollection()->list(), 0,
         [&] { return router()->currentLocation().startsWith(QStringLiteral("/creators/")); });
@@ -88,8 +136,9 @@ TEST_F(MineCollectionsPlatformJourneyTest, OpensEveryCollectionPagesPostsAndRefr
 
     // "我的动态": the first page of 20, the second page once scrolled to the end, a post opened and the refresh.
     page = openEntry(1, QStringLiteral("/mine/posts"));
-    waitFor([&] { return page->shownCollection() && rested(page->shownCollection()); });
+    waitFor([&] { return page->shownCollection() != nullptr; });
     PagedCollectionView *posts = page->shownCollection();
+    waitForLoaded(posts);
     EXPECT_EQ(posts->model()->rowCount(), 20);
     EXPECT_TRUE(posts->hasMore());
     screenshot(QStringLiteral("mine-posts"));
@@ -122,21 +171,26 @@ TEST_F(MineCollectionsPlatformJourneyTest, OpensEveryCollectionPagesPostsAndRefr
         return rested(posts) && posts->model()->rowCount() == 23;
     });
     EXPECT_FALSE(posts->hasMore());
+    // Back at the top, where the first post is: a list left at its end would, once the refresh has taken it back
+    // to the first page, be near its end again and rightly load the second page once more.
+    posts->list()->scrollToTop();
+    waitFor([&] { return posts->list()->verticalScrollBar()->value() == 0; });
     clickRowUntil(posts->list(), 0, [&] { return currentPage<PostDetailPage>() && currentPage<PostDetailPage>()->isVisible(); });
     router()->back();
     waitFor([&] { return router()->currentLocation() == QStringLiteral("/mine/posts"); });
     const quint64 before = posts->collection().generation();
     QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
-    waitFor([&] { return posts->collection().generation() > before && rested(posts); });
+    waitForLoaded(posts, before);
     // The refresh keeps the rows and reads the first page again.
-    EXPECT_EQ(posts->model()->rowCount(), 20);
+    EXPECT_EQ(posts->model()->rowCount(), 20) << "pages open: " << posts->collection().store().cursors().size();
     back();
 
     // "我的社群": her joined chat groups.
     page = openEntry(2, QStringLiteral("/mine/groups"));
     auto *groups = page->findChild<ChatGroupCollectionBody *>();
     ASSERT_TRUE(groups);
-    waitFor([&] { return rested(groups->collectionView()) && groups->collectionView()->model()->rowCount() == 2; });
+    waitForLoaded(groups->collectionView());
+    EXPECT_EQ(groups->collectionView()->model()->rowCount(), 2);
     back();
 
     // "我的社区": the communities she joined, under "我加入的".

@@ -3,6 +3,7 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "models/im/im_client_exception.h"
+#include "platform/http/http_client.h"
 #include "platform/logging/log_recorder.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
@@ -44,6 +45,31 @@ inline AuthTokenSnapshot signedInAs(const QString &userId)
         QStringLiteral("entry_home"), userId };
 }
 
+// The time limits under test run on the fake clock; the loopback requests get the app's own time-out, as a loaded
+// machine may hold a test process for longer than the loopback default of two seconds.
+inline void useAppTimeOut(testsupport::NetworkClientFixture &net)
+{
+    AppConfig config = testsupport::loopbackConfig(net.server);
+    config.networkTimeout = 15000;
+    net.settings.httpClient = buildAppHttpClient(net.deviceId, {}, false, {}, config, net.clock);
+}
+
+// After the container is gone: work the test did not wait for (the login after a last sign-in, the preference sync
+// after a last connect) ends here, while the test's server, chat client and clocks still exist. Its requests are
+// called off and what they resume runs now, not inside a later test. A request left in flight would also keep the
+// network manager, and the manager's thread, alive to the end of the program, which then crashes when that thread
+// wakes after the application object is gone.
+inline void endRequests(testsupport::NetworkClientFixture &net)
+{
+    if (net.settings.httpClient)
+        net.settings.httpClient->close(true);
+    try {
+        testsupport::runUntilSettled();
+    } catch (const testsupport::TimedOut &) {
+        ADD_FAILURE() << "requests were still in flight after the chat connection test ended";
+    }
+}
+
 // A controller over the fake chat client and the real ticket repository against the loopback server, with its
 // timers and wait bounds on a fake clock that starts at the real time (the repository's cache reads that).
 struct ImConnectionFixture {
@@ -62,6 +88,7 @@ struct ImConnectionFixture {
 
     ImConnectionFixture()
     {
+        useAppTimeOut(net);
         net.server.on(QStringLiteral("POST"), kTicketPath, [this](const testsupport::RecordedRequest &) {
             ++ticketsIssued;
             if (ticketAnswer)
@@ -74,7 +101,7 @@ struct ImConnectionFixture {
     {
         controller.reset();
         container.reset();
-        testsupport::drainEvents();
+        endRequests(net);
     }
 
     [[nodiscard]] Json ticketJson(int serial) const

@@ -19,6 +19,7 @@ TEST(ImConnectionLocalServiceTest, LogsInOverTheLocalServiceRecoversFromAKickAnd
 {
     testsupport::FakeClock clock { Clock::system().now() };
     testsupport::NetworkClientFixture net;
+    useAppTimeOut(net);
     auto container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
         initialAuthTokensProvider.overrideWithValue(signedInAs(QStringLiteral("1"))),
         networkClientProvider.overrideWithValue(net.client()), imConnectionClockProvider.overrideWithValue(&clock) });
@@ -51,7 +52,7 @@ TEST(ImConnectionLocalServiceTest, LogsInOverTheLocalServiceRecoversFromAKickAnd
     EXPECT_EQ(controller->state(), ImConnectionState::Disconnected);
     EXPECT_EQ(runTask(client->getLoginStatus()), ImSdkLoginStatus::LoggedOut);
     container.reset();
-    testsupport::drainEvents();
+    endRequests(net);
 }
 
 } // namespace
