@@ -27,6 +27,6 @@ const Provider<std::shared_ptr<CreatorManagerRepository>> creatorManagerReposito
         return std::make_shared<NetworkCreatorManagerRepository>(ref.watch(networkClientProvider));
     });
 
-const AsyncProvider<CreatorManagerDashboard> managedCreatorDashboardProvider
+constinit const AsyncProvider<CreatorManagerDashboard> managedCreatorDashboardProvider
     = AsyncProvider<CreatorManagerDashboard>::autoDispose(
-        "managedCreatorDashboardProvider", loadManagedCreatorDashboard);
+        "managedCreatorDashboardProvider", [](Ref ref) { return loadManagedCreatorDashboard(std::move(ref)); });

@@ -3,7 +3,10 @@
 #include "platform/crypto/crypto.h"
 #include "platform/crypto/crypto_error.h"
 
+#include <QLibrary>
+
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +16,55 @@
 
 namespace {
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+// The cipher's functions, taken from the system's libcrypto when the first sealing or opening asks for them: the
+// encrypted caches are their only callers, so a start that opens none of them loads no OpenSSL.
+struct EvpCipherFunctions final {
+    decltype(&EVP_CIPHER_CTX_new) newContext = nullptr;
+    decltype(&EVP_CIPHER_CTX_free) freeContext = nullptr;
+    decltype(&EVP_CIPHER_CTX_ctrl) control = nullptr;
+    decltype(&EVP_aes_256_gcm) aes256Gcm = nullptr;
+    decltype(&EVP_EncryptInit_ex) encryptInit = nullptr;
+    decltype(&EVP_EncryptUpdate) encryptUpdate = nullptr;
+    decltype(&EVP_EncryptFinal_ex) encryptFinal = nullptr;
+    decltype(&EVP_DecryptInit_ex) decryptInit = nullptr;
+    decltype(&EVP_DecryptUpdate) decryptUpdate = nullptr;
+    decltype(&EVP_DecryptFinal_ex) decryptFinal = nullptr;
+};
+
+template<class F> void resolveEvpFunction(QLibrary &library, const char *name, F &function)
+{
+    function = reinterpret_cast<F>(library.resolve(name));
+    if (!function)
+        throw CryptoError("AES-GCM: libcrypto lacks the cipher functions");
+}
+
+// Resolved once; a failed load throws and the next call tries again. The library stays loaded for good.
+const EvpCipherFunctions &evpCipher()
+{
+    static const EvpCipherFunctions functions = [] {
+        QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
+        if (!library.load())
+            throw CryptoError("AES-GCM: libcrypto cannot be loaded");
+        EvpCipherFunctions f;
+        resolveEvpFunction(library, "EVP_CIPHER_CTX_new", f.newContext);
+        resolveEvpFunction(library, "EVP_CIPHER_CTX_free", f.freeContext);
+        resolveEvpFunction(library, "EVP_CIPHER_CTX_ctrl", f.control);
+        resolveEvpFunction(library, "EVP_aes_256_gcm", f.aes256Gcm);
+        resolveEvpFunction(library, "EVP_EncryptInit_ex", f.encryptInit);
+        resolveEvpFunction(library, "EVP_EncryptUpdate", f.encryptUpdate);
+        resolveEvpFunction(library, "EVP_EncryptFinal_ex", f.encryptFinal);
+        resolveEvpFunction(library, "EVP_DecryptInit_ex", f.decryptInit);
+        resolveEvpFunction(library, "EVP_DecryptUpdate", f.decryptUpdate);
+        resolveEvpFunction(library, "EVP_DecryptFinal_ex", f.decryptFinal);
+        return f;
+    }();
+    return functions;
+}
+
+struct CipherContextFree final {
+    void operator()(EVP_CIPHER_CTX *context) const { evpCipher().freeContext(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 // EVP lengths are int: feed larger inputs in pieces.
 constexpr qsizetype kChunk = qsizetype(1) << 30;
@@ -31,12 +82,13 @@ void requireKey(const QByteArray &key)
 
 CipherContext newContext(bool encrypt, const QByteArray &key, QByteArrayView nonce)
 {
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const EvpCipherFunctions &evp = evpCipher();
+    CipherContext context(evp.newContext());
     if (!context)
         throw CryptoError("AES-GCM: out of memory");
-    const auto init = encrypt ? &EVP_EncryptInit_ex : &EVP_DecryptInit_ex;
-    if (init(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, AesGcm::kNonceSize, nullptr) != 1
+    const auto init = encrypt ? evp.encryptInit : evp.decryptInit;
+    if (init(context.get(), evp.aes256Gcm(), nullptr, nullptr, nullptr) != 1
+        || evp.control(context.get(), EVP_CTRL_GCM_SET_IVLEN, AesGcm::kNonceSize, nullptr) != 1
         || init(context.get(), nullptr, nullptr, bytes(QByteArrayView(key)), bytes(nonce)) != 1)
         throw CryptoError("AES-GCM: cannot initialise the cipher");
     return context;
@@ -45,7 +97,7 @@ CipherContext newContext(bool encrypt, const QByteArray &key, QByteArrayView non
 // Runs the cipher over `input`; with a null output the input is associated data.
 bool update(EVP_CIPHER_CTX *context, bool encrypt, QByteArrayView input, unsigned char *output)
 {
-    const auto step = encrypt ? &EVP_EncryptUpdate : &EVP_DecryptUpdate;
+    const auto step = encrypt ? evpCipher().encryptUpdate : evpCipher().decryptUpdate;
     for (qsizetype offset = 0; offset < input.size(); offset += kChunk) {
         const auto length = static_cast<int>(std::min(kChunk, input.size() - offset));
         int written = 0;
@@ -108,8 +160,8 @@ AesGcmSealed AesGcm::sealWithNonce(
     auto *output = reinterpret_cast<unsigned char *>(sealed.ciphertext.data());
     int finalLength = 0;
     if (!update(context.get(), true, aad, nullptr) || !update(context.get(), true, plaintext, output)
-        || EVP_EncryptFinal_ex(context.get(), output + plaintext.size(), &finalLength) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, sealed.tag.data()) != 1)
+        || evpCipher().encryptFinal(context.get(), output + plaintext.size(), &finalLength) != 1
+        || evpCipher().control(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, sealed.tag.data()) != 1)
         throw CryptoError("AES-GCM: encryption failed");
     return sealed;
 }
@@ -127,11 +179,11 @@ std::optional<QByteArray> AesGcm::open(
     std::array<unsigned char, kTagSize> expectedTag {};
     std::copy_n(bytes(tag), kTagSize, expectedTag.begin());
     if (!update(context.get(), false, aad, nullptr) || !update(context.get(), false, ciphertext, output)
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, expectedTag.data()) != 1)
+        || evpCipher().control(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, expectedTag.data()) != 1)
         throw CryptoError("AES-GCM: decryption failed");
     int finalLength = 0;
     // A failed final step is the authentication failure: the plaintext must not be used.
-    if (EVP_DecryptFinal_ex(context.get(), output + ciphertext.size(), &finalLength) != 1)
+    if (evpCipher().decryptFinal(context.get(), output + ciphertext.size(), &finalLength) != 1)
         return std::nullopt;
     return plaintext;
 }

@@ -1,13 +1,12 @@
 #include "platform/crypto/crypto.h"
 
-#include "platform/crypto/crypto_error.h"
-
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QUuid>
 
-#include <openssl/rand.h>
-
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace Crypto {
 
@@ -25,9 +24,13 @@ QByteArray randomBytes(int n)
 {
     if (n < 0)
         throw std::invalid_argument("randomBytes: negative length");
+    // The operating system's secure source, read through Qt: taking OpenSSL's would load libcrypto at every start
+    // for the device id and request ids alone.
+    std::vector<quint32> words((static_cast<size_t>(n) + sizeof(quint32) - 1) / sizeof(quint32));
+    QRandomGenerator::system()->fillRange(words.data(), static_cast<qsizetype>(words.size()));
     QByteArray bytes(n, Qt::Uninitialized);
-    if (n > 0 && RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), n) != 1)
-        throw CryptoError("randomBytes: the random source failed");
+    if (n > 0)
+        std::memcpy(bytes.data(), words.data(), static_cast<size_t>(n));
     return bytes;
 }
 

@@ -16,10 +16,20 @@
 
 namespace {
 
-// A stored file, and the temporary file QSaveFile leaves behind when a write was cut short.
-const QRegularExpression kImageCacheFileName(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
-const QRegularExpression kImageCacheLeftoverName(
-    QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}\\.[A-Za-z0-9]+")));
+// A stored file, and the temporary file QSaveFile leaves behind when a write was cut short. Made on first use:
+// a pattern defined at namespace scope would be built at every start, before the first window.
+const QRegularExpression &imageCacheFileName()
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
+    return pattern;
+}
+
+const QRegularExpression &imageCacheLeftoverName()
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}\\.[A-Za-z0-9]+")));
+    return pattern;
+}
 
 } // namespace
 
@@ -51,7 +61,7 @@ void ImageDiskCache::indexLocked()
     // umask, is narrowed with its files.
     OwnerOnlyFiles::makeFolder(m_directory);
     OwnerOnlyFiles::narrowFiles(
-        m_directory, [](const QString &name) { return kImageCacheFileName.match(name).hasMatch(); });
+        m_directory, [](const QString &name) { return imageCacheFileName().match(name).hasMatch(); });
     struct Found {
         QString key;
         qint64 size;
@@ -60,9 +70,9 @@ void ImageDiskCache::indexLocked()
     std::vector<Found> found;
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
         const QString name = info.fileName();
-        if (kImageCacheFileName.match(name).hasMatch())
+        if (imageCacheFileName().match(name).hasMatch())
             found.push_back({ name, info.size(), info.lastModified() });
-        else if (kImageCacheLeftoverName.match(name).hasMatch())
+        else if (imageCacheLeftoverName().match(name).hasMatch())
             QFile::remove(info.absoluteFilePath());
     }
     // The order of use survives a restart through the files' modification times.

@@ -3,13 +3,81 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QLibrary>
 
 namespace {
+
+// SQLite's functions, taken from the system's library when the first database opens: the chat read cache is
+// their only caller and it is off in this build, so a start loads no SQLite.
+struct SqliteFunctions final {
+    decltype(&sqlite3_open_v2) open = nullptr;
+    decltype(&sqlite3_close_v2) close = nullptr;
+    decltype(&sqlite3_errmsg) errorMessage = nullptr;
+    decltype(&sqlite3_errstr) errorText = nullptr;
+    decltype(&sqlite3_extended_result_codes) extendedResultCodes = nullptr;
+    decltype(&sqlite3_prepare_v2) prepare = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_bind_null) bindNull = nullptr;
+    decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
+    decltype(&sqlite3_bind_text64) bindText64 = nullptr;
+    decltype(&sqlite3_bind_blob64) bindBlob64 = nullptr;
+    decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_column_count) columnCount = nullptr;
+    decltype(&sqlite3_column_name) columnName = nullptr;
+    decltype(&sqlite3_column_type) columnType = nullptr;
+    decltype(&sqlite3_column_int64) columnInt64 = nullptr;
+    decltype(&sqlite3_column_text) columnText = nullptr;
+    decltype(&sqlite3_column_blob) columnBlob = nullptr;
+    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
+};
+
+template<class F> void resolveSqliteFunction(QLibrary &library, const char *name, F &function)
+{
+    function = reinterpret_cast<F>(library.resolve(name));
+    if (!function)
+        throw SqliteError(std::string("the SQLite library lacks ") + name);
+}
+
+// Resolved once; a failed load throws and the next open tries again. The library stays loaded for good.
+const SqliteFunctions &sqlite()
+{
+    static const SqliteFunctions functions = [] {
+        QLibrary library(QStringLiteral("sqlite3"), 0);
+        if (!library.load())
+            throw SqliteError("the SQLite library cannot be loaded: " + library.errorString().toStdString());
+        SqliteFunctions f;
+        resolveSqliteFunction(library, "sqlite3_open_v2", f.open);
+        resolveSqliteFunction(library, "sqlite3_close_v2", f.close);
+        resolveSqliteFunction(library, "sqlite3_errmsg", f.errorMessage);
+        resolveSqliteFunction(library, "sqlite3_errstr", f.errorText);
+        resolveSqliteFunction(library, "sqlite3_extended_result_codes", f.extendedResultCodes);
+        resolveSqliteFunction(library, "sqlite3_prepare_v2", f.prepare);
+        resolveSqliteFunction(library, "sqlite3_finalize", f.finalize);
+        resolveSqliteFunction(library, "sqlite3_bind_null", f.bindNull);
+        resolveSqliteFunction(library, "sqlite3_bind_int64", f.bindInt64);
+        resolveSqliteFunction(library, "sqlite3_bind_text64", f.bindText64);
+        resolveSqliteFunction(library, "sqlite3_bind_blob64", f.bindBlob64);
+        resolveSqliteFunction(library, "sqlite3_step", f.step);
+        resolveSqliteFunction(library, "sqlite3_column_count", f.columnCount);
+        resolveSqliteFunction(library, "sqlite3_column_name", f.columnName);
+        resolveSqliteFunction(library, "sqlite3_column_type", f.columnType);
+        resolveSqliteFunction(library, "sqlite3_column_int64", f.columnInt64);
+        resolveSqliteFunction(library, "sqlite3_column_text", f.columnText);
+        resolveSqliteFunction(library, "sqlite3_column_blob", f.columnBlob);
+        resolveSqliteFunction(library, "sqlite3_column_bytes", f.columnBytes);
+        return f;
+    }();
+    return functions;
+}
 
 // Finalises the statement however the scope is left.
 struct Statement final {
     sqlite3_stmt *handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
+    ~Statement()
+    {
+        if (handle)
+            sqlite().finalize(handle);
+    }
 };
 
 } // namespace
@@ -58,26 +126,26 @@ void SqliteConnection::open(const QString &path)
 {
     close();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    const int result = sqlite().open(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
     if (result != SQLITE_OK) {
-        const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(result));
+        const QString message = QString::fromUtf8(m_db ? sqlite().errorMessage(m_db) : sqlite().errorText(result));
         close();
         throw SqliteError("cannot open chat cache database: " + message.toStdString());
     }
-    sqlite3_extended_result_codes(m_db, 1);
+    sqlite().extendedResultCodes(m_db, 1);
 }
 
 void SqliteConnection::close()
 {
     if (m_db) {
-        sqlite3_close_v2(m_db);
+        sqlite().close(m_db);
         m_db = nullptr;
     }
 }
 
 void SqliteConnection::fail(const QString &what) const
 {
-    const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+    const QString reason = m_db ? QString::fromUtf8(sqlite().errorMessage(m_db)) : QStringLiteral("database not open");
     throw SqliteError(QString(what + QLatin1String(": ") + reason).toStdString());
 }
 
@@ -97,7 +165,7 @@ QList<SqliteRow> SqliteConnection::query(const QString &sql, const QList<SqliteV
         fail(QStringLiteral("query"));
     Statement statement;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &statement.handle, nullptr) != SQLITE_OK)
+    if (sqlite().prepare(m_db, utf8.constData(), int(utf8.size()), &statement.handle, nullptr) != SQLITE_OK)
         fail(QStringLiteral("prepare"));
     if (!statement.handle)
         return {}; // nothing but a comment or white space
@@ -107,17 +175,17 @@ QList<SqliteRow> SqliteConnection::query(const QString &sql, const QList<SqliteV
         const SqliteValue &parameter = parameters.at(i);
         int result = SQLITE_OK;
         if (std::holds_alternative<std::nullptr_t>(parameter)) {
-            result = sqlite3_bind_null(statement.handle, position);
+            result = sqlite().bindNull(statement.handle, position);
         } else if (const auto *number = std::get_if<qint64>(&parameter)) {
-            result = sqlite3_bind_int64(statement.handle, position, *number);
+            result = sqlite().bindInt64(statement.handle, position, *number);
         } else if (const auto *text = std::get_if<QString>(&parameter)) {
             const QByteArray bytes = text->toUtf8();
-            result = sqlite3_bind_text64(statement.handle, position, bytes.constData(), sqlite3_uint64(bytes.size()),
+            result = sqlite().bindText64(statement.handle, position, bytes.constData(), sqlite3_uint64(bytes.size()),
                 SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
             // constData() is never null, so an empty array binds an empty blob rather than NULL.
             const QByteArray &bytes = std::get<QByteArray>(parameter);
-            result = sqlite3_bind_blob64(
+            result = sqlite().bindBlob64(
                 statement.handle, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
         }
         if (result != SQLITE_OK)
@@ -127,32 +195,32 @@ QList<SqliteRow> SqliteConnection::query(const QString &sql, const QList<SqliteV
     std::shared_ptr<QStringList> columns;
     QList<SqliteRow> rows;
     for (;;) {
-        const int step = sqlite3_step(statement.handle);
+        const int step = sqlite().step(statement.handle);
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW)
             fail(QStringLiteral("step"));
-        const int count = sqlite3_column_count(statement.handle);
+        const int count = sqlite().columnCount(statement.handle);
         if (!columns) {
             columns = std::make_shared<QStringList>();
             for (int c = 0; c < count; ++c)
-                columns->append(QString::fromUtf8(sqlite3_column_name(statement.handle, c)));
+                columns->append(QString::fromUtf8(sqlite().columnName(statement.handle, c)));
         }
         QList<SqliteValue> values;
         values.reserve(count);
         for (int c = 0; c < count; ++c) {
-            switch (sqlite3_column_type(statement.handle, c)) {
+            switch (sqlite().columnType(statement.handle, c)) {
             case SQLITE_INTEGER:
-                values.append(qint64(sqlite3_column_int64(statement.handle, c)));
+                values.append(qint64(sqlite().columnInt64(statement.handle, c)));
                 break;
             case SQLITE_TEXT:
                 values.append(
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement.handle, c)),
-                        sqlite3_column_bytes(statement.handle, c)));
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite().columnText(statement.handle, c)),
+                        sqlite().columnBytes(statement.handle, c)));
                 break;
             case SQLITE_BLOB: {
-                const void *data = sqlite3_column_blob(statement.handle, c);
-                values.append(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(statement.handle, c)));
+                const void *data = sqlite().columnBlob(statement.handle, c);
+                values.append(QByteArray(static_cast<const char *>(data), sqlite().columnBytes(statement.handle, c)));
                 break;
             }
             case SQLITE_NULL:

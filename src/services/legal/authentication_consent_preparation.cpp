@@ -31,7 +31,7 @@ void AuthenticationConsentPreparation::dispose()
     disconnect(this, &AuthenticationConsentPreparation::changed, nullptr, nullptr);
 }
 
-const Provider<std::shared_ptr<AuthenticationConsentPreparation>> loginConsentPreparationProvider(
-    "loginConsentPreparationProvider", &makePreparation);
-const Provider<std::shared_ptr<AuthenticationConsentPreparation>> authenticationConsentPreparationProvider(
-    "authenticationConsentPreparationProvider", &makePreparation);
+constinit const Provider<std::shared_ptr<AuthenticationConsentPreparation>> loginConsentPreparationProvider(
+    "loginConsentPreparationProvider", [](Ref &ref) { return makePreparation(ref); });
+constinit const Provider<std::shared_ptr<AuthenticationConsentPreparation>> authenticationConsentPreparationProvider(
+    "authenticationConsentPreparationProvider", [](Ref &ref) { return makePreparation(ref); });

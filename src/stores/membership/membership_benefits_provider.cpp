@@ -21,5 +21,5 @@ QCoro::Task<MembershipBenefits> loadMembershipBenefits(Ref ref)
 
 } // namespace
 
-const AsyncProvider<MembershipBenefits> membershipBenefitsProvider(
-    "membershipBenefitsProvider", loadMembershipBenefits);
+constinit const AsyncProvider<MembershipBenefits> membershipBenefitsProvider(
+    "membershipBenefitsProvider", [](Ref ref) { return loadMembershipBenefits(std::move(ref)); });

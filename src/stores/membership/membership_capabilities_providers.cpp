@@ -43,9 +43,9 @@ QString membershipCapabilitiesResourceKey()
     return QStringLiteral("capabilities");
 }
 
-const AsyncProvider<MembershipModuleCapabilities> membershipModuleCapabilitiesProvider
+constinit const AsyncProvider<MembershipModuleCapabilities> membershipModuleCapabilitiesProvider
     = AsyncProvider<MembershipModuleCapabilities>::autoDispose(
-        "membershipModuleCapabilitiesProvider", loadMembershipCapabilities);
+        "membershipModuleCapabilitiesProvider", [](Ref ref) { return loadMembershipCapabilities(std::move(ref)); });
 
 const Provider<bool> membershipModuleEnabledProvider = Provider<bool>::autoDispose(
     "membershipModuleEnabledProvider", [](Ref &ref) {

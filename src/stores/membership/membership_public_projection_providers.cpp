@@ -122,9 +122,9 @@ QCoro::Task<MembershipPublicProjection> loadMembershipProjection(Ref ref, qint64
 
 } // namespace
 
-const AsyncProviderFamily<MembershipPublicProjection, qint64> membershipPublicProjectionProvider
-    = AsyncProviderFamily<MembershipPublicProjection, qint64>::autoDispose(
-        "membershipPublicProjectionProvider", loadMembershipProjection);
+constinit const AsyncProviderFamily<MembershipPublicProjection, qint64> membershipPublicProjectionProvider
+    = AsyncProviderFamily<MembershipPublicProjection, qint64>::autoDispose("membershipPublicProjectionProvider",
+        [](Ref ref, qint64 userId) { return loadMembershipProjection(std::move(ref), userId); });
 
 MembershipPublicProjection membershipDecorationFor(
     ProviderContainer &container, qint64 userId, const AsyncValue<MembershipPublicProjection> &provided)
