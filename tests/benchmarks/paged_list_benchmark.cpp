@@ -14,6 +14,7 @@
 // instructions are counted as well (scripts/list-benchmark.sh instructions).
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
+#include "constants/theme/nuvo_theme.h"
 #include "paged_list_benchmark_steps.h"
 #include "stores/paging/paged_list_model.h"
 
@@ -420,6 +421,12 @@ int compare(const BenchRun &run, const QString &program)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Drawn with the client's own style and sheet (transient scroll bars), as the client draws. MAROVANE_LIST_THEME=0
+    // leaves Qt's bare Fusion style, whose scroll bar gradient Qt fills on its pool threads: the step then waits
+    // for them, which on a loaded machine takes far longer than the step's own work.
+    bool themeGiven = false;
+    if (qEnvironmentVariableIntValue("MAROVANE_LIST_THEME", &themeGiven) != 0 || !themeGiven)
+        NuvoTheme::light().apply(app);
     BenchRun run;
     run.rows = argc > 1 ? std::atoi(argv[1]) : run.rows;
     run.pageSize = argc > 2 ? std::atoi(argv[2]) : run.pageSize;
