@@ -4,30 +4,24 @@
 #include "api/im/friend_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "models/common/cursor_page.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "utils/text.h"
 
-#include <QHash>
 #include <QPointer>
 
 namespace {
 
-// The present items, then the page's; a user seen again keeps the earlier place with the later data.
-QList<FriendSummary> mergeFriendCandidates(const QList<FriendSummary> &present, const QList<FriendSummary> &page)
+// A page of friends as the list takes it: only real users, the next cursor trimmed.
+QCoro::Task<CursorPage<FriendSummary>> fetchFriendCandidates(
+    std::shared_ptr<FriendRepository> repository, std::optional<QString> cursor, QString keyword)
 {
-    QList<FriendSummary> merged;
-    QHash<qint64, qsizetype> at;
-    for (const QList<FriendSummary> *list : { &present, &page })
-        for (const FriendSummary &item : *list) {
-            if (item.userId <= 0)
-                continue;
-            if (const auto found = at.find(item.userId); found != at.end()) {
-                merged[*found] = item;
-            } else {
-                at.insert(item.userId, merged.size());
-                merged.append(item);
-            }
-        }
-    return merged;
+    CursorPage<FriendSummary> page = co_await repository->fetchFriends(
+        std::move(cursor), keyword.isEmpty() ? std::nullopt : std::optional(keyword));
+    page.items.removeIf([](const FriendSummary &item) { return item.userId <= 0; });
+    if (page.nextCursor)
+        page.nextCursor = Text::trim(*page.nextCursor);
+    co_return page;
 }
 
 } // namespace
@@ -38,23 +32,25 @@ ChatGroupFriendCandidatesController::ChatGroupFriendCandidatesController(std::sh
     fireAndForget(refresh());
 }
 
-ChatGroupFriendCandidatesController::~ChatGroupFriendCandidatesController()
-{
-    ++m_generation;
-}
+ChatGroupFriendCandidatesController::~ChatGroupFriendCandidatesController() = default;
 
-ChatGroupFriendCandidatesState ChatGroupFriendCandidatesController::pageState(
-    QList<FriendSummary> items, QString keyword, std::optional<QString> cursor, bool hasMore) const
+void ChatGroupFriendCandidatesController::publish()
 {
-    const std::optional<QString> trimmed = cursor ? std::optional(Text::trim(*cursor)) : std::nullopt;
-    const bool more = trimmed && !trimmed->isEmpty() && !m_requestedCursors.contains(*trimmed);
     ChatGroupFriendCandidatesState next;
-    next.items = mergeFriendCandidates({}, items);
-    next.keyword = std::move(keyword);
-    next.nextCursor = more ? trimmed : std::nullopt;
-    next.hasMore = more && hasMore;
-    next.isLoading = false;
-    return next;
+    next.keyword = m_keyword;
+    if (m_store) {
+        next.items = pagedItems<FriendSummary>(*m_store);
+        next.isLoading = !m_store->firstPageLoaded() && !m_store->firstPageFailed();
+        next.isLoadingMore = m_store->loadingMore();
+        next.nextCursor = m_store->nextCursor();
+        // A next page that failed is there to be asked for again.
+        next.hasMore = next.nextCursor.has_value() || (m_store->lastPageFailed() && !next.isLoadingMore);
+        if (m_store->firstPageFailed())
+            next.errorMessage = kLoadFailedText;
+        else if (m_store->lastPageFailed() && !next.isLoadingMore)
+            next.errorMessage = kMoreFailedText;
+    }
+    setState(std::move(next));
 }
 
 QCoro::Task<void> ChatGroupFriendCandidatesController::search(QString keyword)
@@ -72,60 +68,38 @@ QCoro::Task<void> ChatGroupFriendCandidatesController::refresh()
 
 QCoro::Task<void> ChatGroupFriendCandidatesController::loadFirst(QString keyword)
 {
-    const quint64 generation = ++m_generation;
-    m_requestedCursors.clear();
-    ChatGroupFriendCandidatesState loading;
-    loading.keyword = keyword;
-    setState(loading);
+    // A new list per load: the rows of before go at once, and what the old one still loads is dropped with it.
+    m_keyword = keyword;
+    PagedStore::Options options;
+    options.pageSize = 50;
+    options.repeats = PagedStore::Repeats::LatestContent;
+    options.load = pagedLoader<FriendSummary>(
+        [repository = m_repository, keyword](
+            const PageRequest &request) { return fetchFriendCandidates(repository, request.cursor, keyword); },
+        [](const FriendSummary &item) { return QString::number(item.userId); });
+    m_store = std::make_unique<PagedStore>(std::move(options));
+    PagedStore *store = m_store.get();
+    connect(store, &PagedStore::changed, this, &ChatGroupFriendCandidatesController::publish);
+    publish();
     const QPointer<ChatGroupFriendCandidatesController> self(this);
-    const std::shared_ptr<FriendRepository> repository = m_repository;
-    try {
-        const CursorPage<FriendSummary> page = co_await repository->fetchFriends(
-            std::nullopt, keyword.isEmpty() ? std::nullopt : std::optional(keyword));
-        if (!self || m_generation != generation)
-            co_return;
-        setState(pageState(page.items, keyword, page.nextCursor, page.hasMore));
-    } catch (...) {
-        if (!self || m_generation != generation)
-            co_return;
-        ChatGroupFriendCandidatesState failed;
-        failed.keyword = keyword;
-        failed.isLoading = false;
-        failed.errorMessage = kLoadFailedText;
-        setState(failed);
-    }
+    co_await store->reloadFirstPageSettled();
+    if (self && self->m_store.get() == store)
+        self->publish();
 }
 
 QCoro::Task<void> ChatGroupFriendCandidatesController::loadMore()
 {
     const ChatGroupFriendCandidatesState present = state();
-    const QString cursor = Text::trim(present.nextCursor.value_or(QString()));
-    if (present.isLoading || present.isLoadingMore || !present.hasMore || cursor.isEmpty()
-        || m_requestedCursors.contains(cursor))
+    if (!m_store || present.isLoading || present.isLoadingMore || !present.hasMore)
         co_return;
-    m_requestedCursors.insert(cursor);
-    ChatGroupFriendCandidatesState loading = present;
-    loading.isLoadingMore = true;
-    loading.errorMessage.reset();
-    setState(loading);
-    const quint64 generation = m_generation;
+    PagedStore *store = m_store.get();
     const QPointer<ChatGroupFriendCandidatesController> self(this);
-    const std::shared_ptr<FriendRepository> repository = m_repository;
-    try {
-        const CursorPage<FriendSummary> page = co_await repository->fetchFriends(
-            cursor, present.keyword.isEmpty() ? std::nullopt : std::optional(present.keyword));
-        if (!self || m_generation != generation)
-            co_return;
-        setState(pageState(mergeFriendCandidates(state().items, page.items), present.keyword, page.nextCursor, page.hasMore));
-    } catch (...) {
-        if (!self || m_generation != generation)
-            co_return;
-        m_requestedCursors.remove(cursor);
-        ChatGroupFriendCandidatesState failed = state();
-        failed.isLoadingMore = false;
-        failed.errorMessage = kMoreFailedText;
-        setState(failed);
-    }
+    if (store->lastPageFailed())
+        co_await store->retryMoreSettled();
+    else
+        co_await store->moreSettled();
+    if (self && self->m_store.get() == store)
+        self->publish();
 }
 
 const NotifierProvider<ChatGroupFriendCandidatesController> chatGroupFriendCandidatesProvider

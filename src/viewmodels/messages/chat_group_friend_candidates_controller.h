@@ -5,7 +5,6 @@
 #include "providers/state_holder.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -14,6 +13,7 @@
 #include <optional>
 
 class FriendRepository;
+class PagedStore;
 
 // The friends a group invitation or a new group can pick from, as far as they are loaded.
 struct ChatGroupFriendCandidatesState final {
@@ -28,8 +28,10 @@ struct ChatGroupFriendCandidatesState final {
     friend bool operator==(const ChatGroupFriendCandidatesState &, const ChatGroupFriendCandidatesState &) = default;
 };
 
-// Pages of the signed-in user's friends, 50 at a time, with an optional server-side keyword. Failures become the
-// state's message and never reach the caller; an answer of an older load, or after disposal, is dropped.
+// Pages of the signed-in user's friends, 50 at a time, with an optional server-side keyword, in a paged store per
+// keyword: a friend met again keeps the earlier place with the later data, and a cursor asked for before ends the
+// list. Failures become the state's message and never reach the caller; an answer of an older load, or after
+// disposal, is dropped.
 class ChatGroupFriendCandidatesController final : public StateHolder<ChatGroupFriendCandidatesState> {
     Q_OBJECT
 
@@ -47,12 +49,12 @@ public:
 
 private:
     QCoro::Task<void> loadFirst(QString keyword);
-    [[nodiscard]] ChatGroupFriendCandidatesState pageState(
-        QList<FriendSummary> items, QString keyword, std::optional<QString> cursor, bool hasMore) const;
+    // The state as the store shows it.
+    void publish();
 
     std::shared_ptr<FriendRepository> m_repository;
-    quint64 m_generation = 0;
-    QSet<QString> m_requestedCursors;
+    std::unique_ptr<PagedStore> m_store;
+    QString m_keyword;
 };
 
 // One list for every screen open at once; disposed when none watches it.

@@ -4,6 +4,7 @@
 #include "e2e/platform/mine_journey.h"
 
 #include "api/bookmark/unavailable_bookmark.h"
+#include "api/feed/feed_post.h"
 #include "components/bookmark/bookmark_move_sheet.h"
 #include "components/bookmark/bookmark_name_editor.h"
 #include "components/common/nuvo_list_view.h"
@@ -15,6 +16,7 @@
 #include "pages/post/post_detail_page.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
 #include "viewmodels/bookmark/bookmark_group_management_view_model.h"
 #include "viewmodels/bookmark/bookmark_groups_view_model.h"
@@ -342,6 +344,57 @@ TEST_F(BookmarksPlatformJourneyTest, AnEndedMembershipChoosesWhichGroupsStayEdit
     waitFor([&] { return shownGroupsPage() == groupsPage && settled(*groups); });
     EXPECT_EQ(groups->state().snapshot->editableGroupIds,
         QSet<QString>({ QStringLiteral("bg-teahouse"), QStringLiteral("bg-seaside"), QStringLiteral("bg-later") }));
+}
+
+// The "all" view reads its next page as it is scrolled: with more bookmarks than a page of 20, scrolling to the
+// end of the list brings the rest, each bookmark once, and the list ends there.
+TEST_F(BookmarksPlatformJourneyTest, TheAllViewReadsItsNextPageAsItIsScrolled)
+{
+    // 林小雨 bookmarks posts on another device first, until she has 30.
+    const QString token = signedInToken(kBookmarkMemberPhone);
+    const auto bookmarkCount = [&] {
+        qsizetype count = 0;
+        std::optional<QString> cursor;
+        do {
+            const QString query = cursor ? QStringLiteral("?cursor=") + *cursor : QString();
+            const Json page = JsonRead::lenientObject(
+                platformRequest("GET", QStringLiteral("/api/v1/me/bookmarks") + query, nullptr, token), "data");
+            count += qsizetype(page.value("items", Json::array()).size());
+            cursor.reset();
+            if (page.value("has_more", false))
+                cursor = JsonRead::lenientString(page, "next_cursor");
+        } while (cursor && !cursor->isEmpty());
+        return count;
+    };
+    for (int id = 1; id <= 82 && bookmarkCount() < 30; ++id)
+        (void)platformRequest("PUT", QStringLiteral("/api/v1/posts/%1/bookmark").arg(id), Json::object(), token);
+    const qsizetype total = bookmarkCount();
+    ASSERT_GE(total, 30);
+
+    start();
+    signInToHome(kBookmarkMemberPhone, kSamplePassword);
+    openMineTab();
+    BookmarkGroupsPage *groupsPage = nullptr;
+    tapUntil(QStringLiteral("mine-quick-action-4"), [&] { return (groupsPage = shownGroupsPage()) != nullptr; });
+    waitFor([&] { return settled(*controller(groupsPage)); });
+    auto *all = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-all"));
+    BookmarkGroupDetailViewModel *model = all->viewModel();
+    waitFor([&] { return !model->state().loading && model->posts().count() == 20; });
+    EXPECT_TRUE(model->state().hasMore);
+    auto *list = qobject_cast<NuvoListView *>(shownWidget(QStringLiteral("bookmark-posts-list")));
+    ASSERT_TRUE(list);
+
+    // To the end, again as rows arrive, until the last page came.
+    waitFor([&] {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        return !model->state().loadingMore && !model->state().hasMore && model->posts().count() == total;
+    });
+    EXPECT_FALSE(model->state().error);
+    QSet<qint64> shown;
+    for (const FeedPost &post : pagedItems<FeedPost>(model->posts()))
+        shown.insert(post.id);
+    EXPECT_EQ(shown.size(), total);
+    screenshot(QStringLiteral("bookmark-all-paged"));
 }
 
 } // namespace

@@ -35,8 +35,6 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUuid>
 
 namespace e2e {
@@ -103,35 +101,6 @@ protected:
 
     [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
     [[nodiscard]] std::shared_ptr<AppRouter> router() const { return container().read(routerRefProvider); }
-
-    // The envelope the platform answers a JSON request with (null when none came).
-    Json platformRequest(const QByteArray &method, const QString &path, const Json &body = nullptr, const QString &token = {})
-    {
-        QNetworkRequest request(QUrl(platform.origin() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setRawHeader("Idempotency-Key", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
-        if (!token.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        QNetworkReply *reply = network.sendCustomRequest(
-            request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
-        testsupport::runUntil([reply] { return reply->isFinished(); }, kStep);
-        lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const Json envelope = Json::parse(reply->readAll().toStdString(), nullptr, false);
-        reply->deleteLater();
-        return envelope.is_discarded() ? Json() : envelope;
-    }
-
-    // An access token of the account with this phone, signed in by password over REST.
-    QString signedInToken(const QString &phone)
-    {
-        const Json signedIn = platformRequest("POST", QStringLiteral("/api/v1/auth/sessions"),
-            Json { { "auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() },
-                { "login_type", "password" }, { "phone_country_code", "+86" }, { "phone", phone.toStdString() },
-                { "password", kSamplePassword.toStdString() } });
-        const QString token = JsonRead::lenientString(JsonRead::lenientObject(signedIn, "data"), "access_token");
-        EXPECT_FALSE(token.isEmpty()) << signedIn.dump();
-        return token;
-    }
 
     // The account with this phone signed in over REST, logged in to the chat service on a client of its own (which
     // logs out a socket logged in as that account before).
@@ -292,8 +261,6 @@ protected:
         testsupport::runUntilIdle();
     }
 
-    QNetworkAccessManager network;
-    int lastStatus = 0;
     std::vector<std::unique_ptr<PlatformChatPeer>> peers;
 };
 

@@ -27,8 +27,6 @@
 #include "viewmodels/creator/creator_community_picker_view_model.h"
 #include "viewmodels/mine/creator_managers_view_model.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUuid>
@@ -48,37 +46,20 @@ protected:
         MineJourneyTest::SetUp();
     }
 
-    // One REST call to the local platform as the account of that token; the envelope's data.
+    // The data of a POST of the token's account, which must succeed.
     Json contentRequest(const QString &path, const Json &body, const QString &token = {})
     {
-        QNetworkRequest request(QUrl(platform.origin() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setRawHeader("Idempotency-Key", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
-        if (!token.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        QNetworkReply *reply = contentNetwork.post(request, QByteArray::fromStdString(body.dump()));
-        testsupport::runUntil([reply] { return reply->isFinished(); }, kStep);
-        const Json envelope = Json::parse(reply->readAll().toStdString(), nullptr, false);
-        reply->deleteLater();
+        const Json envelope = platformRequest("POST", path, body, token);
         EXPECT_EQ(envelope.value("code", -1), 0) << envelope.dump();
         return envelope.is_object() ? envelope.value("data", Json::object()) : Json::object();
-    }
-
-    QString contentToken(const QString &phone)
-    {
-        const Json session = contentRequest(QStringLiteral("/api/v1/auth/sessions"),
-            Json { { "auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() },
-                { "login_type", "password" }, { "phone_country_code", "+86" }, { "phone", phone.toStdString() },
-                { "password", kSamplePassword.toStdString() } });
-        return QString::fromStdString(session.value("access_token", std::string()));
     }
 
     // What 陈一舟 and the creator leave in 山野摄影社 before the creator looks: an advertising post, a reply to
     // 林小雨's comment and the creator's own comment.
     void leaveCommunityContent()
     {
-        const QString yizhou = contentToken(kSecondPhone);
-        const QString creator = contentToken(kContentCreatorPhone);
+        const QString yizhou = signedInToken(kSecondPhone);
+        const QString creator = signedInToken(kContentCreatorPhone);
         otherPostId = contentRequest(QStringLiteral("/api/v1/communities/201/posts"),
             Json { { "content", "闲置镜头低价转让，成色九新，私聊加微信 yizhou_lens，先到先得。" } }, yizhou)
                           .value("id", qint64(0));
@@ -93,7 +74,6 @@ protected:
         ASSERT_GT(ownCommentId, 0);
     }
 
-    QNetworkAccessManager contentNetwork;
     qint64 otherPostId = 0;
     qint64 replyId = 0;
     qint64 ownCommentId = 0;

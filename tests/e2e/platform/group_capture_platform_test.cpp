@@ -14,28 +14,11 @@ const QString kCaptureDinnerGroupKey = QStringLiteral("group:@TGS#302");
 
 class GroupCapturePlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
-    // A JSON request with the headers given (the platform's envelope; null when none came).
-    Json requestWithHeaders(const QByteArray &method, const QString &path, const Json &body, const QString &token,
-        const QList<QPair<QByteArray, QByteArray>> &headers)
-    {
-        QNetworkRequest request(QUrl(platform.origin() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        for (const auto &[name, value] : headers)
-            request.setRawHeader(name, value);
-        QNetworkReply *reply = captureNetwork.sendCustomRequest(
-            request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
-        testsupport::runUntil([reply] { return reply->isFinished(); }, kStep);
-        const Json envelope = Json::parse(reply->readAll().toStdString(), nullptr, false);
-        reply->deleteLater();
-        return envelope.is_discarded() ? Json() : envelope;
-    }
-
     // What a member's device sends when it saw a screenshot of the group chat.
     void reportScreenshotAs(const PlatformChatPeer &peer)
     {
         const Json context = JsonRead::lenientObject(
-            requestWithHeaders("GET", QStringLiteral("/api/v1/chat-groups/302/capture-context"), nullptr, peer.accessToken, {}),
+            platformRequest("GET", QStringLiteral("/api/v1/chat-groups/302/capture-context"), nullptr, peer.accessToken, {}),
             "data");
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const Json event { { "client_event_id", id.toStdString() }, { "expected_membership_id", context["membership_id"] },
@@ -43,7 +26,7 @@ protected:
             { "observed_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString() },
             { "capture_cycle_id", nullptr }, { "surface", "group_chat" }, { "platform", "windows" },
             { "detector", "desktop" }, { "protocol_version", 2 } };
-        const Json answer = requestWithHeaders("POST", QStringLiteral("/api/v1/chat-groups/302/capture-events"), event,
+        const Json answer = platformRequest("POST", QStringLiteral("/api/v1/chat-groups/302/capture-events"), event,
             peer.accessToken, { { "Idempotency-Key", id.toUtf8() } });
         EXPECT_EQ(JsonRead::lenientObject(answer, "data")["status"], "accepted") << answer.dump();
     }
@@ -73,7 +56,6 @@ protected:
         return layout && layout->form == MessageRowLayout::Form::Label ? layout->labelText : QString();
     }
 
-    QNetworkAccessManager captureNetwork;
 };
 
 TEST_F(GroupCapturePlatformJourneyTest, TheServicesNoticeShowsAndAMembersForgedOneDoesNot)

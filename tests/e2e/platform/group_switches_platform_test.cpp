@@ -62,15 +62,8 @@ protected:
     // answer's HTTP status.
     int restWrite(const QByteArray &method, const QString &path, const Json &body, const QString &token, qint64 version)
     {
-        QNetworkRequest request(QUrl(platform.origin() + QStringLiteral("/api/v1") + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        request.setRawHeader("If-Match", QByteArray::number(version));
-        QNetworkReply *reply = network.sendCustomRequest(request, method, QByteArray::fromStdString(body.dump()));
-        testsupport::runUntil([reply] { return reply->isFinished(); }, kStep);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        reply->deleteLater();
-        return status;
+        (void)platformRequest(method, QStringLiteral("/api/v1") + path, body, token, { { "If-Match", QByteArray::number(version) } });
+        return lastStatus;
     }
 
     // Whether a search by the dinner group's code finds it for the account of the token.

@@ -3,6 +3,14 @@
 #include "e2e/app_journey_test.h"
 #include "platform/http/trusted_certificates.h"
 #include "support/local_platform_process.h"
+#include "utils/json_read.h"
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QUuid>
 
 namespace e2e {
 
@@ -37,7 +45,43 @@ protected:
         return config;
     }
 
+    // The envelope the platform answers a JSON request with (null when none came), sent as another device of the
+    // token's account would send it; lastStatus holds the answer's HTTP status. Each request carries a new
+    // "Idempotency-Key" unless the headers give one.
+    Json platformRequest(const QByteArray &method, const QString &path, const Json &body = nullptr,
+        const QString &token = {}, const QList<QPair<QByteArray, QByteArray>> &headers = {})
+    {
+        QNetworkRequest request(QUrl(platform.origin() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setRawHeader("Idempotency-Key", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        QNetworkReply *reply = network.sendCustomRequest(
+            request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
+        testsupport::runUntil([reply] { return reply->isFinished(); }, kStep);
+        lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const Json envelope = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        reply->deleteLater();
+        return envelope.is_discarded() ? Json() : envelope;
+    }
+
+    // An access token of the account with this phone, signed in by password over REST.
+    QString signedInToken(const QString &phone)
+    {
+        const Json signedIn = platformRequest("POST", QStringLiteral("/api/v1/auth/sessions"),
+            Json { { "auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() },
+                { "login_type", "password" }, { "phone_country_code", "+86" }, { "phone", phone.toStdString() },
+                { "password", kSamplePassword.toStdString() } });
+        const QString token = JsonRead::lenientString(JsonRead::lenientObject(signedIn, "data"), "access_token");
+        EXPECT_FALSE(token.isEmpty()) << signedIn.dump();
+        return token;
+    }
+
     testsupport::LocalPlatformProcess platform;
+    QNetworkAccessManager network;
+    int lastStatus = 0;
 };
 
 } // namespace e2e

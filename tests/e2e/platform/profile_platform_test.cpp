@@ -26,8 +26,6 @@
 #include "viewmodels/user/public_user_profile_view_model.h"
 
 #include <QListView>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUuid>
 #include <QPushButton>
 
@@ -141,40 +139,6 @@ protected:
         return labels;
     }
 
-    // The envelope the platform answers a request with (null when none came).
-    Json platformRequest(const QByteArray &method, const QString &path, const QString &token = {})
-    {
-        QNetworkRequest request(QUrl(platform.origin() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setRawHeader("Idempotency-Key", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
-        if (!token.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        QNetworkReply *reply = network.sendCustomRequest(request, method, QByteArray());
-        testsupport::runUntil([reply] { return reply->isFinished(); }, kStep);
-        const Json envelope = Json::parse(reply->readAll().toStdString(), nullptr, false);
-        reply->deleteLater();
-        return envelope.is_discarded() ? Json() : envelope;
-    }
-
-    // An access token of the account with this phone, signed in by password over REST.
-    QString signedInToken(const QString &phone)
-    {
-        QNetworkRequest request(QUrl(platform.origin() + QStringLiteral("/api/v1/auth/sessions")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        const Json body { { "auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() },
-            { "login_type", "password" }, { "phone_country_code", "+86" }, { "phone", phone.toStdString() },
-            { "password", kSamplePassword.toStdString() } };
-        QNetworkReply *reply = network.post(request, QByteArray::fromStdString(body.dump()));
-        testsupport::runUntil([reply] { return reply->isFinished(); }, kStep);
-        const Json signedIn = Json::parse(reply->readAll().toStdString(), nullptr, false);
-        reply->deleteLater();
-        const QString token = signedIn.is_discarded()
-            ? QString()
-            : JsonRead::lenientString(JsonRead::lenientObject(signedIn, "data"), "access_token");
-        EXPECT_FALSE(token.isEmpty());
-        return token;
-    }
-
     void screenshot(const QString &name)
     {
         const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
@@ -191,7 +155,6 @@ protected:
         testsupport::runUntilSettled(5s);
     }
 
-    QNetworkAccessManager network;
 };
 
 // 林小雨 opens 陈一舟 from the avatar of their chat row: a friend's profile with "已是好友", no add-friend bar and a
@@ -225,7 +188,7 @@ TEST_F(ProfilePlatformJourneyTest, AFriendsProfileFromTheChatRowRemovesTheFriend
     waitForToast(QStringLiteral("好友已删除"));
     waitFor([&] { return !currentPage<PublicUserProfilePage>(); });
     const Json friends = JsonRead::lenientObject(
-        platformRequest("GET", QStringLiteral("/api/v1/friends"), signedInToken(kFirstPhone)), "data");
+        platformRequest("GET", QStringLiteral("/api/v1/friends"), nullptr, signedInToken(kFirstPhone)), "data");
     ASSERT_TRUE(friends.contains("items")) << friends.dump();
     for (const Json &entry : friends["items"])
         EXPECT_NE(JsonRead::lenientInt(entry, "friend_user_id"), 10002) << entry.dump();
@@ -266,7 +229,7 @@ TEST_F(ProfilePlatformJourneyTest, AGroupMatesProfileSendsAFriendRequestAndBlock
     waitForToast(QStringLiteral("已加入黑名单"));
     waitFor([&] { return currentPage<PostDetailPage>() != nullptr; });
     const QByteArray blocked = QByteArray::fromStdString(
-        platformRequest("GET", QStringLiteral("/api/v1/me/blocked_users"), signedInToken(kChefPhone)).dump());
+        platformRequest("GET", QStringLiteral("/api/v1/me/blocked_users"), nullptr, signedInToken(kChefPhone)).dump());
     EXPECT_TRUE(blocked.contains("10001")) << blocked.constData();
 }
 
