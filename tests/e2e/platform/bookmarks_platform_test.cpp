@@ -377,7 +377,7 @@ TEST_F(BookmarksPlatformJourneyTest, TheAllViewReadsItsNextPageAsItIsScrolled)
     BookmarkGroupsPage *groupsPage = nullptr;
     tapUntil(QStringLiteral("mine-quick-action-4"), [&] { return (groupsPage = shownGroupsPage()) != nullptr; });
     waitFor([&] { return settled(*controller(groupsPage)); });
-    auto *all = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-group-all"));
+    auto *all = tapUntilPage<BookmarkGroupDetailPage>(QStringLiteral("bookmark-groups-all"));
     BookmarkGroupDetailViewModel *model = all->viewModel();
     waitFor([&] { return !model->state().loading && model->posts().count() == 20; });
     EXPECT_TRUE(model->state().hasMore);

@@ -408,7 +408,7 @@ QStringList candidateNames(const ChatGroupFriendCandidatesController &candidates
 // The candidates page on from the last cursor: a friend met again keeps his place with the later record, users
 // without an id are left out, a failed next page keeps the rows and is asked for again, and a cursor asked for
 // before ends the list; a failed first page shows its own text; a search asks with its keyword from the start.
-TEST(ChatGroupFriendCandidatesTest, PagesMergeRepeatsRetryAFailedPageAndEndOnARepeatedCursor)
+TEST(CreateChatGroupViewModelTest, TheFriendCandidatesPageMergeRepeatsRetryAFailedPageAndEndOnARepeatedCursor)
 {
     auto repository = std::make_shared<CandidateFriendPages>();
     repository->pages.insert(QString(), candidatePage({ { 1, "阿青" }, { 2, "小雨" }, { 0, "无名" } }, QStringLiteral(" c2 ")));
