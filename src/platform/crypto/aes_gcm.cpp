@@ -2,8 +2,8 @@
 
 #include "platform/crypto/crypto.h"
 #include "platform/crypto/crypto_error.h"
+#include "utils/system_library.h"
 
-#include <QLibrary>
 
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
@@ -31,31 +31,27 @@ struct EvpCipherFunctions final {
     decltype(&EVP_DecryptFinal_ex) decryptFinal = nullptr;
 };
 
-template<class F> void resolveEvpFunction(QLibrary &library, const char *name, F &function)
+[[noreturn]] void failCipherLoad(const std::string &message)
 {
-    function = reinterpret_cast<F>(library.resolve(name));
-    if (!function)
-        throw CryptoError("AES-GCM: libcrypto lacks the cipher functions");
+    throw CryptoError("AES-GCM: " + message);
 }
 
 // Resolved once; a failed load throws and the next call tries again. The library stays loaded for good.
 const EvpCipherFunctions &evpCipher()
 {
     static const EvpCipherFunctions functions = [] {
-        QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
-        if (!library.load())
-            throw CryptoError("AES-GCM: libcrypto cannot be loaded");
+        SystemLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR, &failCipherLoad);
         EvpCipherFunctions f;
-        resolveEvpFunction(library, "EVP_CIPHER_CTX_new", f.newContext);
-        resolveEvpFunction(library, "EVP_CIPHER_CTX_free", f.freeContext);
-        resolveEvpFunction(library, "EVP_CIPHER_CTX_ctrl", f.control);
-        resolveEvpFunction(library, "EVP_aes_256_gcm", f.aes256Gcm);
-        resolveEvpFunction(library, "EVP_EncryptInit_ex", f.encryptInit);
-        resolveEvpFunction(library, "EVP_EncryptUpdate", f.encryptUpdate);
-        resolveEvpFunction(library, "EVP_EncryptFinal_ex", f.encryptFinal);
-        resolveEvpFunction(library, "EVP_DecryptInit_ex", f.decryptInit);
-        resolveEvpFunction(library, "EVP_DecryptUpdate", f.decryptUpdate);
-        resolveEvpFunction(library, "EVP_DecryptFinal_ex", f.decryptFinal);
+        library.resolve("EVP_CIPHER_CTX_new", f.newContext);
+        library.resolve("EVP_CIPHER_CTX_free", f.freeContext);
+        library.resolve("EVP_CIPHER_CTX_ctrl", f.control);
+        library.resolve("EVP_aes_256_gcm", f.aes256Gcm);
+        library.resolve("EVP_EncryptInit_ex", f.encryptInit);
+        library.resolve("EVP_EncryptUpdate", f.encryptUpdate);
+        library.resolve("EVP_EncryptFinal_ex", f.encryptFinal);
+        library.resolve("EVP_DecryptInit_ex", f.decryptInit);
+        library.resolve("EVP_DecryptUpdate", f.decryptUpdate);
+        library.resolve("EVP_DecryptFinal_ex", f.decryptFinal);
         return f;
     }();
     return functions;

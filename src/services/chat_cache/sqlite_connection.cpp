@@ -1,9 +1,10 @@
 #include "services/chat_cache/sqlite_connection.h"
 
+#include "utils/system_library.h"
+
 #include <sqlite3.h>
 
 #include <QFile>
-#include <QLibrary>
 
 namespace {
 
@@ -31,40 +32,36 @@ struct SqliteFunctions final {
     decltype(&sqlite3_column_bytes) columnBytes = nullptr;
 };
 
-template<class F> void resolveSqliteFunction(QLibrary &library, const char *name, F &function)
+[[noreturn]] void failSqliteLoad(const std::string &message)
 {
-    function = reinterpret_cast<F>(library.resolve(name));
-    if (!function)
-        throw SqliteError(std::string("the SQLite library lacks ") + name);
+    throw SqliteError("SQLite: " + message);
 }
 
 // Resolved once; a failed load throws and the next open tries again. The library stays loaded for good.
 const SqliteFunctions &sqlite()
 {
     static const SqliteFunctions functions = [] {
-        QLibrary library(QStringLiteral("sqlite3"), 0);
-        if (!library.load())
-            throw SqliteError("the SQLite library cannot be loaded: " + library.errorString().toStdString());
+        SystemLibrary library(QStringLiteral("sqlite3"), 0, &failSqliteLoad);
         SqliteFunctions f;
-        resolveSqliteFunction(library, "sqlite3_open_v2", f.open);
-        resolveSqliteFunction(library, "sqlite3_close_v2", f.close);
-        resolveSqliteFunction(library, "sqlite3_errmsg", f.errorMessage);
-        resolveSqliteFunction(library, "sqlite3_errstr", f.errorText);
-        resolveSqliteFunction(library, "sqlite3_extended_result_codes", f.extendedResultCodes);
-        resolveSqliteFunction(library, "sqlite3_prepare_v2", f.prepare);
-        resolveSqliteFunction(library, "sqlite3_finalize", f.finalize);
-        resolveSqliteFunction(library, "sqlite3_bind_null", f.bindNull);
-        resolveSqliteFunction(library, "sqlite3_bind_int64", f.bindInt64);
-        resolveSqliteFunction(library, "sqlite3_bind_text64", f.bindText64);
-        resolveSqliteFunction(library, "sqlite3_bind_blob64", f.bindBlob64);
-        resolveSqliteFunction(library, "sqlite3_step", f.step);
-        resolveSqliteFunction(library, "sqlite3_column_count", f.columnCount);
-        resolveSqliteFunction(library, "sqlite3_column_name", f.columnName);
-        resolveSqliteFunction(library, "sqlite3_column_type", f.columnType);
-        resolveSqliteFunction(library, "sqlite3_column_int64", f.columnInt64);
-        resolveSqliteFunction(library, "sqlite3_column_text", f.columnText);
-        resolveSqliteFunction(library, "sqlite3_column_blob", f.columnBlob);
-        resolveSqliteFunction(library, "sqlite3_column_bytes", f.columnBytes);
+        library.resolve("sqlite3_open_v2", f.open);
+        library.resolve("sqlite3_close_v2", f.close);
+        library.resolve("sqlite3_errmsg", f.errorMessage);
+        library.resolve("sqlite3_errstr", f.errorText);
+        library.resolve("sqlite3_extended_result_codes", f.extendedResultCodes);
+        library.resolve("sqlite3_prepare_v2", f.prepare);
+        library.resolve("sqlite3_finalize", f.finalize);
+        library.resolve("sqlite3_bind_null", f.bindNull);
+        library.resolve("sqlite3_bind_int64", f.bindInt64);
+        library.resolve("sqlite3_bind_text64", f.bindText64);
+        library.resolve("sqlite3_bind_blob64", f.bindBlob64);
+        library.resolve("sqlite3_step", f.step);
+        library.resolve("sqlite3_column_count", f.columnCount);
+        library.resolve("sqlite3_column_name", f.columnName);
+        library.resolve("sqlite3_column_type", f.columnType);
+        library.resolve("sqlite3_column_int64", f.columnInt64);
+        library.resolve("sqlite3_column_text", f.columnText);
+        library.resolve("sqlite3_column_blob", f.columnBlob);
+        library.resolve("sqlite3_column_bytes", f.columnBytes);
         return f;
     }();
     return functions;

@@ -127,22 +127,11 @@ protected:
     // Like screenshot(), with the list scrolled to its end at each size (what sits under the rows).
     void screenshotAtListEnd(const QString &name, const QString &list)
     {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
         auto *view = qobject_cast<NuvoListView *>(shownWidget(list));
-        if (folder.isEmpty() || !view)
+        if (!view)
             return;
-        QDir().mkpath(folder);
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-            testsupport::runUntilSettled(20s);
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
+        screenshot(name, [view] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum()); });
         view->verticalScrollBar()->setValue(0);
-        window->resize(size);
-        testsupport::runUntilIdle();
     }
 
     void clickText(const QString &text)

@@ -39,62 +39,6 @@ protected:
         }) ? page : nullptr;
     }
 
-    template<class W> [[nodiscard]] static W *shownNamed(QWidget *root, const QString &name)
-    {
-        for (W *widget : root->findChildren<W *>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
-
-    void tapRow(QWidget *root, const QString &key)
-    {
-        // The rows are drawn again after every change: wait for the one that takes the tap.
-        ASSERT_TRUE(reached([&] {
-            MineSettingRow *row = shownNamed<MineSettingRow>(root, key);
-            return row && row->isTappable();
-        })) << key.toStdString();
-        MineSettingRow *row = shownNamed<MineSettingRow>(root, key);
-        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
-    }
-
-    void toggle(QWidget *root, const QString &key)
-    {
-        ASSERT_TRUE(reached([&] {
-            MineSettingSwitchRow *row = shownNamed<MineSettingSwitchRow>(root, key);
-            return row && row->isToggleEnabled();
-        })) << key.toStdString();
-        MineSettingRow *row = shownNamed<MineSettingSwitchRow>(root, key)->row();
-        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
-    }
-
-    // The window at the app's own size and at 1440x900, when the run asks for screenshots.
-    void shot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        const QSize size = window->size();
-        for (const QSize &at : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(at);
-            testsupport::runUntilSettled(20s);
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(at.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilIdle();
-    }
-
-    // One key event per character, as a keyboard with an input method sends them.
-    static void typeInto(QWidget *input, const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(input, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(input, &release);
-        }
-    }
 };
 
 TEST_F(C2cChatSettingsPlatformJourneyTest, RemarkMuteAndPinAreSavedSearchAndClearAreOfferedAndTheFriendIsBlocked)
@@ -106,28 +50,28 @@ TEST_F(C2cChatSettingsPlatformJourneyTest, RemarkMuteAndPinAreSavedSearchAndClea
     ASSERT_TRUE(page);
     C2cChatSettingsViewModel *model = page->viewModel();
     EXPECT_FALSE(model->state().preference->pinned);
-    shot(QStringLiteral("c2c-settings"));
+    screenshot(QStringLiteral("c2c-settings"));
 
     // "好友备注": the sheet, the new remark typed and confirmed; the header names the friend by it.
-    tapRow(page, QStringLiteral("c2c-remark-row"));
-    ASSERT_TRUE(reached([&] { return shownNamed<QLineEdit>(window.get(), QStringLiteral("edit_friend_remark_input")); }));
-    QLineEdit *field = shownNamed<QLineEdit>(window.get(), QStringLiteral("edit_friend_remark_input"));
+    tapSettingsRow(page, QStringLiteral("c2c-remark-row"));
+    ASSERT_TRUE(reached([&] { return shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_friend_remark_input")); }));
+    QLineEdit *field = shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_friend_remark_input"));
     field->selectAll();
-    typeInto(field, QStringLiteral("漫漫老师"));
-    shot(QStringLiteral("c2c-remark-sheet"));
+    typeKeys(field, QStringLiteral("漫漫老师"));
+    screenshot(QStringLiteral("c2c-remark-sheet"));
     click(shownButtonNamed(window.get(), QStringLiteral("conversation-remark-confirm")));
     ASSERT_TRUE(reached([&] { return model->state().preference->conversationRemark == QStringLiteral("漫漫老师"); }));
     ASSERT_TRUE(reached([&] { return model->state().displayName == QStringLiteral("漫漫老师"); }));
 
     // "消息免打扰" and "置顶聊天", each saved under the version the previous answer gave.
     const qint64 before = model->state().preference->version;
-    toggle(page, QStringLiteral("c2c-mute-switch"));
+    flipSettingsSwitch(page, QStringLiteral("c2c-mute-switch"));
     ASSERT_TRUE(reached([&] { return model->state().preference->muteNotifications && !model->state().busy; }));
-    toggle(page, QStringLiteral("c2c-pin-switch"));
+    flipSettingsSwitch(page, QStringLiteral("c2c-pin-switch"));
     ASSERT_TRUE(reached([&] { return model->state().preference->pinned && !model->state().busy; }));
     EXPECT_EQ(model->state().preference->version, before + 2);
     EXPECT_TRUE(container().read(conversationPinsProvider).value(key).pinned);
-    shot(QStringLiteral("c2c-settings-saved"));
+    screenshot(QStringLiteral("c2c-settings-saved"));
 
     // Back to the chats list: the conversation is pinned there.
     click(shownButtonNamed(page, QStringLiteral("nuvo-app-bar-leading")));
@@ -146,23 +90,23 @@ TEST_F(C2cChatSettingsPlatformJourneyTest, RemarkMuteAndPinAreSavedSearchAndClea
     ASSERT_TRUE(page);
     model = page->viewModel();
     EXPECT_EQ(model->state().remark, QStringLiteral("漫漫老师"));
-    tapRow(page, QStringLiteral("c2c-search-row"));
+    tapSettingsRow(page, QStringLiteral("c2c-search-row"));
     ASSERT_TRUE(reached([&] { return shown<RecentMessageSearchPage>(window.get()) != nullptr; }));
     auto *search = shown<RecentMessageSearchPage>(window.get());
-    auto *searchField = shownNamed<QLineEdit>(search, QStringLiteral("recent-search-field"));
+    auto *searchField = shownWidget<QLineEdit>(search, QStringLiteral("recent-search-field"));
     ASSERT_TRUE(searchField);
-    typeInto(searchField, QStringLiteral("单曲循环"));
+    typeKeys(searchField, QStringLiteral("单曲循环"));
     ASSERT_TRUE(reached([&] {
-        auto *results = shownNamed<QListView>(search, QStringLiteral("recent-search-results"));
+        auto *results = shownWidget<QListView>(search, QStringLiteral("recent-search-results"));
         return results && results->model() && results->model()->rowCount() > 0;
     }));
     click(shownButtonNamed(search, QStringLiteral("nuvo-app-bar-leading")));
     ASSERT_TRUE(reached([&] { return shown<RecentMessageSearchPage>(window.get()) == nullptr; }));
 
     // "清空聊天记录": the dialog, confirmed; this platform deletes nothing.
-    tapRow(page, QStringLiteral("c2c-clear-history-row"));
+    tapSettingsRow(page, QStringLiteral("c2c-clear-history-row"));
     ASSERT_TRUE(reached([&] { return shownButtonNamed(window.get(), QStringLiteral("clear-chat-history-confirm")); }));
-    shot(QStringLiteral("c2c-clear-history-dialog"));
+    screenshot(QStringLiteral("c2c-clear-history-dialog"));
     click(shownButtonNamed(window.get(), QStringLiteral("clear-chat-history-confirm")));
     ASSERT_TRUE(reached([&] { return !model->state().clearing; }));
     EXPECT_FALSE(shownButtonNamed(window.get(), QStringLiteral("clear-chat-history-confirm")));
@@ -180,7 +124,7 @@ TEST_F(C2cChatSettingsPlatformJourneyTest, RemarkMuteAndPinAreSavedSearchAndClea
     }
 
     // "加入黑名单", confirmed: the settings and the conversation close.
-    tapRow(page, QStringLiteral("c2c-block-row"));
+    tapSettingsRow(page, QStringLiteral("c2c-block-row"));
     ASSERT_TRUE(reached([&] { return shownButton(window.get(), QStringLiteral("确认拉黑")) != nullptr; }));
     click(shownButton(window.get(), QStringLiteral("确认拉黑")));
     ASSERT_TRUE(reached([&] {

@@ -72,7 +72,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     ChatGroupSettingsViewModel *model = page->viewModel();
     EXPECT_TRUE(model->state().isOwner());
     EXPECT_EQ(model->state().members.first().role, QStringLiteral("owner"));
-    settingsShot(QStringLiteral("group-settings-owner"));
+    screenshot(QStringLiteral("group-settings-owner"));
 
     // "群名称": the sheet, a new name typed and confirmed.
     tapSettingsRow(page, QStringLiteral("chat_group_settings_name"));
@@ -80,7 +80,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     QLineEdit *name = shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_chat_group_name_input"));
     name->selectAll();
     typeKeys(name, QStringLiteral("周末约饭小分队"));
-    settingsShot(QStringLiteral("group-settings-name-sheet"));
+    screenshot(QStringLiteral("group-settings-name-sheet"));
     click(shownButtonNamed(window.get(), QStringLiteral("edit_chat_group_name_confirm")));
     ASSERT_TRUE(reached([&] { return model->state().detail->name == QStringLiteral("周末约饭小分队") && !model->state().busy; }));
 
@@ -109,7 +109,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     flipSettingsSwitch(page, QStringLiteral("chat_group_settings_mute"));
     ASSERT_TRUE(reached([&] { return model->state().preference->muteNotifications && !model->state().busy; }));
     EXPECT_EQ(model->state().preference->version, version + 1);
-    settingsShot(QStringLiteral("group-settings-owner-saved"));
+    screenshot(QStringLiteral("group-settings-owner-saved"));
 
     // "查看全部": every member in the sheet, owners first.
     tapSettingsAction(page, QStringLiteral("chat_group_settings_view_all"));
@@ -117,7 +117,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     ChatGroupMembersSheet *sheet = shown<ChatGroupMembersSheet>(window.get());
     ASSERT_TRUE(reached([&] { return sheet->list()->shownItems().size() == model->state().detail->memberCount; }));
     EXPECT_EQ(sheet->list()->shownItems().first().role, QStringLiteral("owner"));
-    settingsShot(QStringLiteral("group-settings-all-members"));
+    screenshot(QStringLiteral("group-settings-all-members"));
     QTest::keyClick(sheet, Qt::Key_Escape);
     ASSERT_TRUE(reached([&] { return shown<ChatGroupMembersSheet>(window.get()) == nullptr && !model->members().state().allMembersOpening; }));
 
@@ -129,7 +129,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     ASSERT_TRUE(reached([&] { return shown<GroupQrCodeDialog>(window.get()) != nullptr; }));
     GroupQrCodeDialog *dialog = shown<GroupQrCodeDialog>(window.get());
     EXPECT_FALSE(dialog->captureArea()->code().isEmpty());
-    settingsShot(QStringLiteral("group-qr-dialog"));
+    screenshot(QStringLiteral("group-qr-dialog"));
     click(dialog->saveButton());
     ASSERT_TRUE(reached([&] { return QFileInfo(target).size() > 0 && !dialog->saver()->state().saving; }));
     QImage saved(target);
@@ -150,7 +150,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, AMemberSearchesTheHistoryReportsThe
         MineSettingRow *qr = shownWidget<MineSettingRow>(page, QStringLiteral("chat_group_settings_qr"));
         return qr && !qr->isTappable();
     }));
-    settingsShot(QStringLiteral("group-settings-member"));
+    screenshot(QStringLiteral("group-settings-member"));
 
     // "查找聊天记录": the search page of the group conversation finds the seeded history.
     tapSettingsAction(page, QStringLiteral("chat_group_settings_search"));
@@ -185,7 +185,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, AMemberSearchesTheHistoryReportsThe
     ASSERT_TRUE(reached([&] { return report->form()->reasonButtons().size() == 5 && report->form()->isVisible(); }));
     report->form()->reasonButtons().at(2)->click();
     ASSERT_TRUE(reached([&] { return report->form()->submitButton()->isEnabled(); }));
-    settingsShot(QStringLiteral("group-report"));
+    screenshot(QStringLiteral("group-report"));
     click(report->form()->submitButton());
     ASSERT_TRUE(reached([&] { return shown<ReportChatGroupPage>(window.get()) == nullptr && !model->actions().state().navigationRunning; }));
 

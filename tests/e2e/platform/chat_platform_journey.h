@@ -4,18 +4,24 @@
 // "消息" tab and a conversation's row as a user does, and talks to the sample world's accounts over the platform's
 // chat service. Another account of the world joins on a chat client of its own (the same socket client the app
 // uses), signed in over the platform's REST API.
+#include "components/friends/message_create_menu.h"
 #include "components/messages/c2c_read_receipt_label.h"
 #include "components/messages/conversation_composer.h"
 #include "components/messages/conversation_composer_input.h"
+#include "components/messages/group_invitee_list.h"
+#include "components/messages/group_invitee_list_model.h"
 #include "components/messages/message_timeline_delegate.h"
 #include "components/messages/message_timeline_model.h"
 #include "components/messages/message_timeline_view.h"
+#include "components/mine/mine_setting_row.h"
+#include "components/mine/mine_setting_switch_row.h"
 #include "main/app_provider_scope.h"
 #include "models/im/im_message_merge.h"
 #include "pages/messages/chats_list_model.h"
 #include "pages/messages/chats_list_view.h"
 #include "pages/messages/chats_tab.h"
 #include "pages/messages/conversation_page.h"
+#include "pages/messages/create_chat_group_page.h"
 #include "pages/messages/messages_page.h"
 #include "platform/im/remote_im_sdk.h"
 #include "platform/im/remote_im_test_support.h"
@@ -180,13 +186,119 @@ protected:
     static void typeAndSend(ConversationPage *page, const QString &text)
     {
         QWidget *input = page->composer()->input();
+        typeKeys(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+
+    // One key event per character, as a keyboard with an input method sends them.
+    static void typeKeys(QWidget *input, const QString &text)
+    {
         for (const QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(input, &press);
             QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(input, &release);
         }
-        QTest::keyClick(input, Qt::Key_Return);
+    }
+
+    // The shown widget of that name (and type) anywhere in the application: pages, sheets and dialogs.
+    template<typename W = QWidget> [[nodiscard]] static W *shownAnywhere(const QString &name)
+    {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (widget->objectName() == name && widget->isVisible())
+                if (auto *typed = qobject_cast<W *>(widget))
+                    return typed;
+        }
+        return nullptr;
+    }
+
+    // The shown widget of that name and type below root.
+    template<class W> [[nodiscard]] static W *shownWidget(QWidget *root, const QString &name)
+    {
+        for (W *widget : root->findChildren<W *>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    // Taps the shown, enabled widget of that name until the condition holds; a tap the double-tap guard absorbed
+    // right after a push is tapped again, but no sooner than 3 s after the last one.
+    [[nodiscard]] bool tapShownUntil(const QString &name, const std::function<bool()> &condition)
+    {
+        QElapsedTimer sinceTap;
+        return reached([&] {
+            if (condition())
+                return true;
+            QWidget *target = shownAnywhere(name);
+            if (target && target->isEnabled() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+                sinceTap.start();
+            }
+            return false;
+        });
+    }
+
+    // A settings row of that name below root, tapped once it takes a tap (the rows are drawn again after every
+    // change).
+    void tapSettingsRow(QWidget *root, const QString &key)
+    {
+        ASSERT_TRUE(reached([&] {
+            MineSettingRow *row = shownWidget<MineSettingRow>(root, key);
+            return row && row->isTappable();
+        })) << key.toStdString();
+        MineSettingRow *row = shownWidget<MineSettingRow>(root, key);
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+    }
+
+    // A switch row of that name below root, flipped once it takes input.
+    void flipSettingsSwitch(QWidget *root, const QString &key)
+    {
+        ASSERT_TRUE(reached([&] {
+            MineSettingSwitchRow *row = shownWidget<MineSettingSwitchRow>(root, key);
+            return row && row->isToggleEnabled();
+        })) << key.toStdString();
+        MineSettingRow *row = shownWidget<MineSettingSwitchRow>(root, key)->row();
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+    }
+
+    // Through the "+" of the messages tab and its "发起群聊" entry.
+    CreateChatGroupPage *openCreateGroupPage()
+    {
+        openMessagesTab();
+        MessageCreateMenu *menu = nullptr;
+        EXPECT_TRUE(reached([&] { return (menu = shown<MessageCreateMenu>(window.get())) != nullptr; }));
+        EXPECT_TRUE(reached([&] {
+            MessagesPage *messages = shown<MessagesPage>(window.get());
+            return messages && messages->mapTo(window.get(), QPoint()).x() == 0;
+        }));
+        if (!menu)
+            return nullptr;
+        CreateChatGroupPage *page = nullptr;
+        // A tap inside the double-tap guard of the tab's own push is absorbed: open the menu again until it shows.
+        EXPECT_TRUE(reached([&] {
+            if ((page = qobject_cast<CreateChatGroupPage *>(router()->currentPage())))
+                return true;
+            if (QAbstractButton *entry = shownButtonNamed(window.get(), QStringLiteral("message_create_action_createGroup")))
+                QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
+            else
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->rect().center());
+            testsupport::runUntilIdle();
+            return false;
+        }));
+        return page;
+    }
+
+    // Ticks the friend's row of a picker list, once it is listed.
+    void pickFriend(GroupInviteeList *list, qint64 userId)
+    {
+        ASSERT_TRUE(reached([&] { return list->rowOf(userId) >= 0; })) << userId;
+        const QRect rect = list->visualRect(list->model()->index(list->rowOf(userId), 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        ASSERT_TRUE(reached([&] {
+            const int row = list->rowOf(userId);
+            return row >= 0 && list->listModel()->rows().at(row).checked;
+        })) << userId;
     }
 
     // The newest loaded message with this text; null when there is none.

@@ -42,33 +42,6 @@ constexpr qint64 kChefId = 10005;
 
 class GroupCreationPlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
-    // Through the "+" of the messages tab and its "发起群聊" entry.
-    CreateChatGroupPage *openCreateGroup()
-    {
-        openMessagesTab();
-        MessageCreateMenu *menu = nullptr;
-        EXPECT_TRUE(reached([&] { return (menu = shown<MessageCreateMenu>(window.get())) != nullptr; }));
-        EXPECT_TRUE(reached([&] {
-            MessagesPage *messages = shown<MessagesPage>(window.get());
-            return messages && messages->mapTo(window.get(), QPoint()).x() == 0;
-        }));
-        if (!menu)
-            return nullptr;
-        CreateChatGroupPage *page = nullptr;
-        // A tap inside the double-tap guard of the tab's own push is absorbed: open the menu again until it shows.
-        EXPECT_TRUE(reached([&] {
-            if ((page = qobject_cast<CreateChatGroupPage *>(router()->currentPage())))
-                return true;
-            if (QAbstractButton *entry = shownButtonNamed(window.get(), QStringLiteral("message_create_action_createGroup")))
-                QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
-            else
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->rect().center());
-            testsupport::runUntilIdle();
-            return false;
-        }));
-        return page;
-    }
-
     // Clicks the friend's row of a picker list.
     static void clickFriend(GroupInviteeList *list, qint64 userId)
     {
@@ -82,31 +55,6 @@ protected:
     {
         const int row = list->rowOf(userId);
         return row >= 0 && list->listModel()->rows().at(row).checked;
-    }
-
-    // The shown widget of that name anywhere in the application (pages, sheets and dialogs).
-    [[nodiscard]] static QWidget *shownAnywhere(const QString &name)
-    {
-        for (QWidget *widget : QApplication::allWidgets())
-            if (widget->objectName() == name && widget->isVisible())
-                return widget;
-        return nullptr;
-    }
-
-    // Taps the shown widget of that name until the condition holds; a tap that falls inside a guard is repeated.
-    [[nodiscard]] bool tapShownUntil(const QString &name, const std::function<bool()> &condition)
-    {
-        QElapsedTimer sinceTap;
-        return reached([&] {
-            if (condition())
-                return true;
-            QWidget *target = shownAnywhere(name);
-            if (target && target->isEnabled() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
-                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
-                sinceTap.start();
-            }
-            return false;
-        });
     }
 
     // The member picker opened from the managed group's tile of the page shown now.
@@ -144,7 +92,7 @@ protected:
 TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAcceptAnInvitationAndLeaveTheGroup)
 {
     signInAs(kFirstPhone);
-    CreateChatGroupPage *create = openCreateGroup();
+    CreateChatGroupPage *create = openCreateGroupPage();
     ASSERT_TRUE(create);
     GroupInviteeList *friends = create->friendList();
     ASSERT_TRUE(reached([&] { return friends->rowOf(kYizhouId) >= 0 && friends->rowOf(kManmanId) >= 0; }));

@@ -77,34 +77,6 @@ protected:
         return toast ? toast->message() : QString();
     }
 
-    // The shown widget of that name anywhere in the application (pages, sheets, dialogs and menus).
-    template<typename W = QWidget> [[nodiscard]] static W *visible(const QString &name)
-    {
-        for (QWidget *widget : QApplication::allWidgets()) {
-            if (widget->objectName() == name && widget->isVisible())
-                if (auto *typed = qobject_cast<W *>(widget))
-                    return typed;
-        }
-        return nullptr;
-    }
-
-    // Taps the shown, enabled widget of that name until the condition holds; a tap the double-tap guard absorbed
-    // right after a push is tapped again, but no sooner than 3 s after the last one.
-    [[nodiscard]] bool tapUntil(const QString &name, const std::function<bool()> &condition)
-    {
-        QElapsedTimer sinceTap;
-        return reached([&] {
-            if (condition())
-                return true;
-            QWidget *target = visible(name);
-            if (target && target->isEnabled() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
-                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
-                sinceTap.start();
-            }
-            return false;
-        });
-    }
-
     // The member's painted row in the management section on screen, or an invalid box.
     [[nodiscard]] static QRect memberRowBox(ChatGroupDetailPage *page, qint64 userId)
     {
@@ -160,14 +132,14 @@ protected:
         ChatGroupDetailPage *page = nullptr;
         const bool shown = reached([&] {
             page = qobject_cast<ChatGroupDetailPage *>(router()->currentPage());
-            return page && page->viewModel()->state().detail() && visible(QStringLiteral("chat_group_detail_actions"));
+            return page && page->viewModel()->state().detail() && shownAnywhere(QStringLiteral("chat_group_detail_actions"));
         });
         return shown ? page : nullptr;
     }
 
     [[nodiscard]] static QString labelOf(const QString &name)
     {
-        auto *button = visible<QAbstractButton>(name);
+        auto *button = shownAnywhere<QAbstractButton>(name);
         return button ? button->text() : QString();
     }
 
@@ -186,25 +158,25 @@ TEST_F(GroupDetailPlatformJourneyTest, AVisitorAppliesToAnApprovalGroupAndWithdr
     ChatGroupDetailPage *page = openDetail(kDrawingGroupId);
     ASSERT_TRUE(page);
     EXPECT_EQ(labelOf(QStringLiteral("chat_group_detail_join")), QStringLiteral("申请加入"));
-    EXPECT_FALSE(visible(QStringLiteral("chat_group_detail_invitation")));
-    EXPECT_FALSE(visible(QStringLiteral("chat_group_management_section")));
+    EXPECT_FALSE(shownAnywhere(QStringLiteral("chat_group_detail_invitation")));
+    EXPECT_FALSE(shownAnywhere(QStringLiteral("chat_group_management_section")));
     shots(QStringLiteral("group-detail-visitor"));
 
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_join"),
-        [] { return visible(QStringLiteral("chat_group_application_message")); }));
-    commit(visible(QStringLiteral("chat_group_application_message")), QStringLiteral("我也喜欢画画，想来学习"));
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_application_submit"),
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_detail_join"),
+        [] { return shownAnywhere(QStringLiteral("chat_group_application_message")); }));
+    commit(shownAnywhere(QStringLiteral("chat_group_application_message")), QStringLiteral("我也喜欢画画，想来学习"));
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_application_submit"),
         [] { return toastText() == QStringLiteral("入群申请已提交"); }));
     ASSERT_TRUE(reached(
         [] { return labelOf(QStringLiteral("chat_group_detail_withdraw")) == QStringLiteral("撤回入群申请"); }));
-    auto *membership = visible<QLabel>(QStringLiteral("chat_group_detail_membership_value"));
+    auto *membership = shownAnywhere<QLabel>(QStringLiteral("chat_group_detail_membership_value"));
     ASSERT_TRUE(membership);
     EXPECT_EQ(membership->text(), QStringLiteral("待审核"));
     shots(QStringLiteral("group-detail-applicant"));
 
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_withdraw"),
-        [] { return visible(QStringLiteral("chat_group_leave_confirm")); }));
-    ASSERT_TRUE(tapUntil(
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_detail_withdraw"),
+        [] { return shownAnywhere(QStringLiteral("chat_group_leave_confirm")); }));
+    ASSERT_TRUE(tapShownUntil(
         QStringLiteral("chat_group_leave_confirm"), [] { return toastText() == QStringLiteral("已撤回申请"); }));
     ASSERT_TRUE(
         reached([] { return labelOf(QStringLiteral("chat_group_detail_join")) == QStringLiteral("申请加入"); }));
@@ -217,19 +189,19 @@ TEST_F(GroupDetailPlatformJourneyTest, AMemberEntersTheChatAndLeavesTheGroup)
     ASSERT_TRUE(page);
     ASSERT_TRUE(
         reached([] { return labelOf(QStringLiteral("chat_group_detail_open_chat")) == QStringLiteral("进入聊天"); }));
-    EXPECT_TRUE(visible(QStringLiteral("chat_group_invite_friends")));
-    EXPECT_TRUE(visible(QStringLiteral("chat_group_detail_leave")));
+    EXPECT_TRUE(shownAnywhere(QStringLiteral("chat_group_invite_friends")));
+    EXPECT_TRUE(shownAnywhere(QStringLiteral("chat_group_detail_leave")));
     shots(QStringLiteral("group-detail-member"));
 
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_detail_open_chat"),
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_detail_open_chat"),
         [&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; }));
     EXPECT_TRUE(router()->currentLocation().contains(QStringLiteral("chat_group_id=301")));
     router()->pop();
     ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
 
-    ASSERT_TRUE(tapUntil(
-        QStringLiteral("chat_group_detail_leave"), [] { return visible(QStringLiteral("chat_group_leave_confirm")); }));
-    ASSERT_TRUE(tapUntil(
+    ASSERT_TRUE(tapShownUntil(
+        QStringLiteral("chat_group_detail_leave"), [] { return shownAnywhere(QStringLiteral("chat_group_leave_confirm")); }));
+    ASSERT_TRUE(tapShownUntil(
         QStringLiteral("chat_group_leave_confirm"), [] { return toastText() == QStringLiteral("已退出社群"); }));
     ASSERT_TRUE(
         reached([] { return labelOf(QStringLiteral("chat_group_detail_join")) == QStringLiteral("加入社群"); }));
@@ -273,13 +245,13 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     const auto menuChoice = [&](qint64 userId, const QString &entry, const QString &toast,
                                 const std::function<bool()> &done) {
         const bool chosen = tapMemberActionsUntil(page, userId,
-                                [&] { return visible(QStringLiteral("group_member_action_") + entry); })
-            && tapUntil(QStringLiteral("group_member_action_") + entry, [&] { return toastText() == toast || done(); })
+                                [&] { return shownAnywhere(QStringLiteral("group_member_action_") + entry); })
+            && tapShownUntil(QStringLiteral("group_member_action_") + entry, [&] { return toastText() == toast || done(); })
             && reached([&] { return done() && lists() && lists()->state().pendingMemberIds.isEmpty(); });
         if (!chosen)
             ADD_FAILURE() << entry.toStdString() << " of " << userId << " ended with the toast "
                           << toastText().toStdString()
-                          << (visible(QStringLiteral("group_member_action_") + entry) ? ", its menu open" : "");
+                          << (shownAnywhere(QStringLiteral("group_member_action_") + entry) ? ", its menu open" : "");
         return chosen;
     };
     ASSERT_TRUE(menuChoice(10003, QStringLiteral("mute"), QStringLiteral("已禁言 24 小时"), [&] {
@@ -295,7 +267,7 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     ASSERT_TRUE(menuChoice(
         10005, QStringLiteral("demote"), QStringLiteral("已取消群管"), [&] { return roleOf(10005) == u"member"; }));
     shots(QStringLiteral("group-detail-owner-members"), [] {
-        if (auto *scroll = visible<QScrollArea>(QStringLiteral("chat_group_detail_scroll")))
+        if (auto *scroll = shownAnywhere<QScrollArea>(QStringLiteral("chat_group_detail_scroll")))
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     });
 
@@ -324,14 +296,14 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
         }));
     }
     EXPECT_EQ(labelOf(QStringLiteral("group_management_remove")), QStringLiteral("移出成员（2）"));
-    ASSERT_TRUE(tapUntil(QStringLiteral("group_management_remove"),
-        [] { return visible(QStringLiteral("group_management_remove_confirm")); }));
-    ASSERT_TRUE(tapUntil(QStringLiteral("group_management_remove_confirm"), [&] {
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("group_management_remove"),
+        [] { return shownAnywhere(QStringLiteral("group_management_remove_confirm")); }));
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("group_management_remove_confirm"), [&] {
         const auto &state = management->viewModel()->state();
         return state.removalNotice == QStringLiteral("已移出 2 位成员") && !state.removing && !state.loading;
     }));
-    ASSERT_TRUE(reached([] { return visible(QStringLiteral("group_management_minimum")); }));
-    EXPECT_FALSE(visible<QAbstractButton>(QStringLiteral("group_management_remove"))->isEnabled());
+    ASSERT_TRUE(reached([] { return shownAnywhere(QStringLiteral("group_management_minimum")); }));
+    EXPECT_FALSE(shownAnywhere<QAbstractButton>(QStringLiteral("group_management_remove"))->isEnabled());
     shots(QStringLiteral("group-management"));
     router()->pop();
     ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
@@ -342,13 +314,13 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
         router(), AppRoutes::chatGroupSettingsPath(kDinnerGroupId), std::make_shared<QVariant>()));
     ASSERT_TRUE(reached([&] {
         return qobject_cast<ChatGroupSettingsPage *>(router()->currentPage())
-            && visible(QStringLiteral("chat_group_settings_transfer"));
+            && shownAnywhere(QStringLiteral("chat_group_settings_transfer"));
     }));
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
         return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
-            && visible(QStringLiteral("group_owner_candidate_10001"));
+            && shownAnywhere(QStringLiteral("group_owner_candidate_10001"));
     }));
-    EXPECT_FALSE(visible(QStringLiteral("group_owner_candidate_10002")));
+    EXPECT_FALSE(shownAnywhere(QStringLiteral("group_owner_candidate_10002")));
     shots(QStringLiteral("group-owner-selection"));
     const auto transferButton = [] {
         for (QWidget *widget : QApplication::allWidgets()) {
@@ -358,20 +330,20 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
         }
         return static_cast<QAbstractButton *>(nullptr);
     };
-    ASSERT_TRUE(tapUntil(QStringLiteral("group_owner_candidate_10001"), [&] { return transferButton() != nullptr; }));
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("group_owner_candidate_10001"), [&] { return transferButton() != nullptr; }));
     click(transferButton());
     ASSERT_TRUE(reached([&] {
         auto *settings = qobject_cast<ChatGroupSettingsPage *>(router()->currentPage());
-        return settings && !visible(QStringLiteral("chat_group_settings_transfer"));
+        return settings && !shownAnywhere(QStringLiteral("chat_group_settings_transfer"));
     }));
     router()->pop();
     ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
     ASSERT_TRUE(reached([&] {
-        auto *role = visible<QLabel>(QStringLiteral("chat_group_detail_role_value"));
+        auto *role = shownAnywhere<QLabel>(QStringLiteral("chat_group_detail_role_value"));
         return role && role->text() == QStringLiteral("成员")
-            && !visible(QStringLiteral("chat_group_management_section"));
+            && !shownAnywhere(QStringLiteral("chat_group_management_section"));
     }));
-    EXPECT_TRUE(visible(QStringLiteral("chat_group_detail_leave")));
+    EXPECT_TRUE(shownAnywhere(QStringLiteral("chat_group_detail_leave")));
 }
 
 } // namespace

@@ -76,67 +76,6 @@ protected:
         return toast ? toast->message() : QString();
     }
 
-    [[nodiscard]] static QWidget *shownAnywhere(const QString &name)
-    {
-        for (QWidget *widget : QApplication::allWidgets())
-            if (widget->objectName() == name && widget->isVisible())
-                return widget;
-        return nullptr;
-    }
-
-    // Taps the shown widget of that name until the condition holds; a tap that falls inside a guard is repeated.
-    [[nodiscard]] bool tapUntil(const QString &name, const std::function<bool()> &condition)
-    {
-        QElapsedTimer sinceTap;
-        return reached([&] {
-            if (condition())
-                return true;
-            QWidget *target = shownAnywhere(name);
-            if (target && target->isEnabled() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
-                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
-                sinceTap.start();
-            }
-            return false;
-        });
-    }
-
-    // Through the "+" of the messages tab and its "发起群聊" entry.
-    CreateChatGroupPage *openCreateGroupPage()
-    {
-        openMessagesTab();
-        MessageCreateMenu *menu = nullptr;
-        EXPECT_TRUE(reached([&] { return (menu = shown<MessageCreateMenu>(window.get())) != nullptr; }));
-        EXPECT_TRUE(reached([&] {
-            MessagesPage *messages = shown<MessagesPage>(window.get());
-            return messages && messages->mapTo(window.get(), QPoint()).x() == 0;
-        }));
-        if (!menu)
-            return nullptr;
-        CreateChatGroupPage *page = nullptr;
-        EXPECT_TRUE(reached([&] {
-            if ((page = qobject_cast<CreateChatGroupPage *>(router()->currentPage())))
-                return true;
-            if (QAbstractButton *entry = shownButtonNamed(window.get(), QStringLiteral("message_create_action_createGroup")))
-                QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
-            else
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->rect().center());
-            testsupport::runUntilIdle();
-            return false;
-        }));
-        return page;
-    }
-
-    void pickFriend(GroupInviteeList *list, qint64 userId)
-    {
-        ASSERT_TRUE(reached([&] { return list->rowOf(userId) >= 0; })) << userId;
-        const QRect rect = list->visualRect(list->model()->index(list->rowOf(userId), 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        ASSERT_TRUE(reached([&] {
-            const int row = list->rowOf(userId);
-            return row >= 0 && list->listModel()->rows().at(row).checked;
-        })) << userId;
-    }
-
     // The settings page of the group, pushed by its path, once its group and the pending change are read.
     ChatGroupSettingsPage *openSettings(qint64 groupId)
     {
@@ -153,7 +92,7 @@ protected:
     // Opens "设置管理员" from the "群管理员" row, toggles the members and confirms with that many selected.
     void chooseAdmins(const QList<qint64> &toggled, int selected)
     {
-        ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_settings_admins"),
+        ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_admins"),
             [] { return shownAnywhere(QStringLiteral("chat_group_admin_confirm")) != nullptr; }));
         for (const qint64 userId : toggled) {
             const QString name = QStringLiteral("chat_group_admin_candidate_%1").arg(userId);
@@ -305,7 +244,7 @@ TEST_F(GroupRecoveryPlatformJourneyTest, AdminChangesSettleLateOrByARetryAndAHan
     EXPECT_EQ(dinnerRole(owner, kRecoveryChefId), QStringLiteral("member"));
     EXPECT_EQ(governanceValue(), QStringLiteral("同步未完成，点击重试"));
     screenshot(QStringLiteral("group-recovery-governance-needs-attention"));
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_settings_governance"), [&] {
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_governance"), [&] {
         return loggedRequests(QStringLiteral("POST"),
                    QStringLiteral("/api/v1/chat-groups/%1/management-changes/\\d+/retry").arg(kRecoveryDinnerGroupId)) == 1;
     }));
@@ -326,11 +265,11 @@ TEST_F(GroupRecoveryPlatformJourneyTest, AdminChangesSettleLateOrByARetryAndAHan
     // The hand-over to 王大厨 is still pending after the page's twelve reads a second apart: the page says so and
     // keeps offering the change, whose refresh waits again until it is carried out.
     armFaults({ QStringLiteral("chat-groups.management-change=pending:12") });
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
         return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
             && shownAnywhere(QStringLiteral("group_owner_candidate_%1").arg(kRecoveryChefId));
     }));
-    ASSERT_TRUE(tapUntil(QStringLiteral("group_owner_candidate_%1").arg(kRecoveryChefId),
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("group_owner_candidate_%1").arg(kRecoveryChefId),
         [&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
     click(shownButton(window.get(), QStringLiteral("确认转让")));
     const auto within = [](const std::function<bool()> &condition) {
@@ -345,7 +284,7 @@ TEST_F(GroupRecoveryPlatformJourneyTest, AdminChangesSettleLateOrByARetryAndAHan
         << recoveryToast().toStdString();
     ASSERT_TRUE(reached([&] { return governanceValue() == QStringLiteral("同步中，点击刷新"); }));
     EXPECT_EQ(dinnerRole(owner, kRecoveryChefId), QStringLiteral("admin"));
-    ASSERT_TRUE(tapUntil(QStringLiteral("chat_group_settings_governance"), [&] {
+    ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_governance"), [&] {
         return dinnerRole(owner, kRecoveryChefId) == QStringLiteral("owner");
     }));
     ASSERT_TRUE(reached([&] {

@@ -246,7 +246,7 @@ TEST_F(GroupSwitchesPlatformJourneyTest, TheOwnerSwitchesCodeSearchAndReadReceip
     ASSERT_TRUE(reached([] { return toastText().isEmpty(); }));
     ASSERT_TRUE(flipUntilAsked(page, QStringLiteral("chat_group_settings_discovery"), QStringLiteral("允许通过群号找到本群？")));
     EXPECT_TRUE(dialogSaying(QStringLiteral("开启后，其他用户可以通过完整群号找到本群，并在符合入群条件时直接加入，无需审核。")));
-    settingsShot(QStringLiteral("group-settings-discovery-question"));
+    screenshot(QStringLiteral("group-settings-discovery-question"));
     click(shownButton(dialogSaying(QStringLiteral("允许通过群号找到本群？")), QStringLiteral("开启")));
     ASSERT_TRUE(reached([&] { return model->state().detail->searchByCodeEnabled && !model->state().busy; }));
     EXPECT_EQ(toastText(), QStringLiteral("已允许通过群号找到本群"));
@@ -264,13 +264,13 @@ TEST_F(GroupSwitchesPlatformJourneyTest, TheOwnerSwitchesCodeSearchAndReadReceip
 
     // Then "确定".
     ASSERT_TRUE(flipUntilAsked(page, QStringLiteral("chat_group_settings_read_receipts"), QStringLiteral("关闭群消息已读回执？")));
-    settingsShot(QStringLiteral("group-settings-read-receipts-question"));
+    screenshot(QStringLiteral("group-settings-read-receipts-question"));
     click(shownButton(dialogSaying(QStringLiteral("关闭群消息已读回执？")), QStringLiteral("确定")));
     ASSERT_TRUE(reached([&] { return !model->state().detail->readReceiptsEnabled && !model->state().busy; }));
     EXPECT_EQ(toastText(), QStringLiteral("已关闭，仅对新消息生效"));
     EXPECT_EQ(model->state().detail->version, version + 3);
     EXPECT_EQ(logged(QStringLiteral("PUT"), QStringLiteral("/chat-groups/302/read-receipts")), 1);
-    settingsShot(QStringLiteral("group-settings-switches-saved"));
+    screenshot(QStringLiteral("group-settings-switches-saved"));
 
     // The server holds both switches under the newest version, as a member reads the group.
     const Json stored = restData(QStringLiteral("/chat-groups/302"), xiaoyu.accessToken);
@@ -316,7 +316,7 @@ TEST_F(GroupSwitchesPlatformJourneyTest, ACodeSearchChangeWhoseAnswerIsLostIsRea
         MineSettingSwitchRow *row = shownWidget<MineSettingSwitchRow>(page, QStringLiteral("chat_group_settings_discovery"));
         return row && row->isToggleEnabled() && !row->toggleSwitch()->value();
     }));
-    settingsShot(QStringLiteral("group-settings-discovery-read-back"));
+    screenshot(QStringLiteral("group-settings-discovery-read-back"));
 }
 
 TEST_F(GroupSwitchesPlatformJourneyTest, AReadReceiptChangeOverAnotherAdminsNewerVersionIsRefusedAndTheSettingsReload)
@@ -349,7 +349,7 @@ TEST_F(GroupSwitchesPlatformJourneyTest, AReadReceiptChangeOverAnotherAdminsNewe
         MineSettingSwitchRow *row = shownWidget<MineSettingSwitchRow>(page, QStringLiteral("chat_group_settings_read_receipts"));
         return row && row->isToggleEnabled() && !row->toggleSwitch()->value();
     }));
-    settingsShot(QStringLiteral("group-settings-read-receipts-reloaded"));
+    screenshot(QStringLiteral("group-settings-read-receipts-reloaded"));
 }
 
 TEST_F(GroupSwitchesPlatformJourneyTest, AMemberGivesTheGroupARemarkThatHerScreensShowAndTakesItBack)
@@ -372,7 +372,7 @@ TEST_F(GroupSwitchesPlatformJourneyTest, AMemberGivesTheGroupARemarkThatHerScree
     QLineEdit *field = shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_chat_group_remark_input"));
     EXPECT_TRUE(field->text().isEmpty());
     typeKeys(field, remark);
-    settingsShot(QStringLiteral("group-settings-remark-sheet"));
+    screenshot(QStringLiteral("group-settings-remark-sheet"));
     click(shownButtonNamed(window.get(), QStringLiteral("conversation-remark-confirm")));
     ASSERT_TRUE(reached([&] { return model->state().preference->conversationRemark == remark && !model->state().busy; }));
     EXPECT_EQ(model->state().preference->version, version + 1);
@@ -380,7 +380,7 @@ TEST_F(GroupSwitchesPlatformJourneyTest, AMemberGivesTheGroupARemarkThatHerScree
         MineSettingRow *row = shownWidget<MineSettingRow>(page, QStringLiteral("chat_group_settings_remark"));
         return row && row->options().value == remark;
     }));
-    settingsShot(QStringLiteral("group-settings-remark-saved"));
+    screenshot(QStringLiteral("group-settings-remark-saved"));
     EXPECT_EQ(logged(QStringLiteral("PUT"), QStringLiteral("/me/chat_groups/301/conversation_preferences")), 1);
     const Json saved = restData(QStringLiteral("/me/chat_groups/301/conversation_preferences"), token);
     EXPECT_EQ(JsonRead::lenientString(saved, "conversation_remark"), remark) << saved.dump();
@@ -522,7 +522,7 @@ TEST_F(GroupSwitchesPlatformJourneyTest, TheOwnerDissolvesTheGroupAndItLeavesThe
     // "解散群聊", confirmed: the settings and the conversation close on the chats list, without the group.
     tapSettingsAction(page, QStringLiteral("chat_group_settings_exit"));
     ASSERT_TRUE(reached([&] { return dialogSaying(QStringLiteral("解散后所有成员都将退出，且操作无法恢复。确定解散吗？")) != nullptr; }));
-    settingsShot(QStringLiteral("group-settings-dissolve-question"));
+    screenshot(QStringLiteral("group-settings-dissolve-question"));
     click(shownButton(dialogSaying(QStringLiteral("解散群聊")), QStringLiteral("确定")));
     ASSERT_TRUE(reached([&] {
         QWidget *current = router()->currentPage();
