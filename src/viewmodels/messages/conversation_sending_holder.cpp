@@ -252,6 +252,9 @@ QCoro::Task<void> ConversationSendingHolder::send(std::optional<ImMessage> retry
     } catch (...) {
         failure = std::current_exception();
     }
+    // The conversation may have closed while the chat service had the message: nothing is left to show it on.
+    if (!self)
+        co_return;
 
     std::exception_ptr handlingFailure;
     if (failure && historyEpoch() == epoch && m_context.isCurrentSessionScope(*scope)) {

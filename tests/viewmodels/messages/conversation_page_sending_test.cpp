@@ -61,6 +61,29 @@ TEST(ConversationPageSendingTest, ShowsTheLocalCopyAtOnceThenTheServiceCopyInIts
     EXPECT_TRUE(f.toasts.isEmpty());
 }
 
+// The conversation closes while the chat service holds the message, and the send then fails: the holder is gone,
+// so nothing more of the send runs (a sanitizer build sees any touch of the closed page).
+TEST(ConversationPageSendingTest, ASendThatFailsAfterTheConversationClosedEndsQuietly)
+{
+    SendingConversation f;
+    Completer<ImMessage> service;
+    bool handedOver = false;
+    f.client->onSendTrackedText
+        = [&](ImConversationKey, QString, ImMediaSendUpdateCallback, ImSendOptions) -> QCoro::Task<ImMessage> {
+        handedOver = true;
+        auto waiting = service.future();
+        co_return co_await std::move(waiting);
+    };
+    f.type(QStringLiteral("马上到"));
+    f.startSend();
+    runUntil([&] { return handedOver; });
+    f.page.reset();
+    service.fail(ImSendRejectedException(QStringLiteral("消息发送失败"), 80001, ImFailureKind::Unknown));
+    testsupport::runUntilIdle();
+    EXPECT_TRUE(f.toasts.isEmpty());
+    EXPECT_TRUE(f.failureDialogs.isEmpty());
+}
+
 TEST(ConversationPageSendingTest, ShowsTheWaitLineAfterThirtySecondsUntilTheSendSettles)
 {
     SendingConversation f;
