@@ -27,8 +27,14 @@ const NotifierProvider<ChatGroupConversationRemarks> chatGroupConversationRemark
     "chatGroupConversationRemarksProvider", [](Ref &ref) {
         (void)ref.watch(sessionIdentityProvider);
         ProviderContainer *container = &ref.container();
+        // A screen may keep the remarks past their container: once it let go of them they read nothing of it, and
+        // a refresh still on its way then finds another identity and ends.
+        auto live = std::make_shared<bool>(true);
+        ref.onDispose([live] { *live = false; });
         ChatGroupConversationRemarks::Dependencies dependencies;
         dependencies.repository = [container] { return container->read(conversationPreferenceRepositoryProvider); };
-        dependencies.sessionIdentity = [container] { return container->read(sessionIdentityProvider); };
+        dependencies.sessionIdentity = [container, live] {
+            return *live ? container->read(sessionIdentityProvider) : SessionIdentity { -1, std::nullopt };
+        };
         return std::make_shared<ChatGroupConversationRemarks>(std::move(dependencies));
     });

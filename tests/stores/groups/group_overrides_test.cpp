@@ -1,6 +1,7 @@
 #include "stores/groups/group_override_providers.h"
 
 #include "api/im/conversation_preference_repository.h"
+#include "api/im/conversation_preference_repository_providers.h"
 #include "api/im/conversation_preference_snapshot.h"
 #include "async/completer.h"
 #include "models/chat/chat_group_detail.h"
@@ -149,6 +150,25 @@ TEST(ChatGroupConversationRemarksTest, AnOfferOrANewIdentityDuringARefreshWins)
 
     f.remarks.offer(QStringLiteral("g1"), QStringLiteral("  "));
     EXPECT_TRUE(f.remarks.state().isEmpty());
+}
+
+// A screen keeps the remarks past their container: the refresh that answers afterwards reads nothing of the
+// container (a sanitizer build sees any read) and leaves the state as it was.
+TEST(ChatGroupConversationRemarksTest, ARefreshAnsweredAfterTheContainerWentReadsNothingOfIt)
+{
+    auto repository = std::make_shared<ScriptedPreferenceRepository>();
+    auto container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+        conversationPreferenceRepositoryProvider.overrideWithValue(
+            std::static_pointer_cast<ConversationPreferenceRepository>(repository)) });
+    const std::shared_ptr<ChatGroupConversationRemarks> remarks
+        = container->read(chatGroupConversationRemarksProvider.notifier());
+    Completer<void> done;
+    done.completeFrom(remarks->refresh());
+    testsupport::runUntil([&] { return repository->pending.size() == 1; });
+    container.reset();
+    repository->answer({ ScriptedPreferenceRepository::remark("g1", QStringLiteral("一")) }, std::nullopt);
+    testsupport::runTask(done.future());
+    EXPECT_TRUE(remarks->state().isEmpty());
 }
 
 TEST(GroupMemberNicknamePreferenceTest, ReadsTrueUntilSetAndFollowsTheSetter)
