@@ -8,7 +8,6 @@
 #include "stores/paging/paged_store.h"
 #include "utils/text.h"
 
-
 namespace {
 
 // A page of friends as the list takes it: only real users, the next cursor trimmed.
