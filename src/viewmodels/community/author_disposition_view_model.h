@@ -2,13 +2,13 @@
 
 #include "api/community/moderation_case.h"
 #include "providers/async_value.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 class ProviderContainer;
 
 // One of the signed-in user's moderation cases by its id, as the author's disposition page shows it: loading,
 // the case, or the failure of its read; read afresh for every session identity and on refresh().
-class AuthorDispositionViewModel final : public StateHolder<AsyncValue<ModerationCase>> {
+class AuthorDispositionViewModel final : public ScreenStateHolder<AsyncValue<ModerationCase>> {
     Q_OBJECT
 
 public:
@@ -20,6 +20,10 @@ public:
 
     // Reads the case again (the page's retry and its refresh).
     void refresh();
+
+protected:
+    // The page only reads the case: there is no action whose failure would show.
+    void showActionError(const QString &) override {}
 
 private:
     ProviderContainer &m_container;

@@ -1,10 +1,12 @@
 #include "viewmodels/community/content_disposition_view_model.h"
 
 #include "api/community/community_moderation_providers.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 
 ContentDispositionViewModel::ContentDispositionViewModel(ProviderContainer &container, qint64 postId)
-    : m_container(container)
+    : ScreenStateHolder(std::nullopt, [providers = &container] { return providers->read(sessionIdentityProvider); })
+    , m_container(container)
     , m_postId(postId)
 {
     m_container.listen(

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/community/moderation_case.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <optional>
 
@@ -10,7 +10,7 @@ class ProviderContainer;
 // The signed-in user's moderation case about one post, as the screens that could not find the post show it:
 // the case once read, none while it loads, when there is none and when it cannot be read. Follows the case for
 // its lifetime.
-class ContentDispositionViewModel final : public StateHolder<std::optional<ModerationCase>> {
+class ContentDispositionViewModel final : public ScreenStateHolder<std::optional<ModerationCase>> {
     Q_OBJECT
 
 public:
@@ -22,6 +22,10 @@ public:
 
     // Reads the case again.
     void refresh();
+
+protected:
+    // The page only reads the case: there is no action whose failure would show.
+    void showActionError(const QString &) override {}
 
 private:
     ProviderContainer &m_container;

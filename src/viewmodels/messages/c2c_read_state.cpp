@@ -5,7 +5,7 @@
 #include <utility>
 
 C2cReadState::C2cReadState(QString peerImUserId, QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder(std::nullopt, {}, ActionGuard::kDefaultInterval, {}, parent)
     , m_peerImUserId(std::move(peerImUserId))
 {
 }
@@ -19,8 +19,8 @@ void C2cReadState::apply(const ImC2cReadReceipt &receipt)
     if (receipt.readAt.toMillis() <= 0)
         return;
     // Receipts can arrive out of order after a reconnect; an older or repeated one must not move the mark.
-    if (m_readAt && receipt.readAt <= *m_readAt)
+    if (readAt() && receipt.readAt <= *readAt())
         return;
-    m_readAt = receipt.readAt;
+    setState(receipt.readAt);
     Q_EMIT readAtChanged();
 }

@@ -8,8 +8,6 @@
 #include "stores/paging/paged_store.h"
 #include "utils/text.h"
 
-#include <QPointer>
-
 namespace {
 
 // A page of friends as the list takes it: only real users, the next cursor trimmed.
@@ -27,8 +25,11 @@ QCoro::Task<CursorPage<FriendSummary>> fetchFriendCandidates(
 } // namespace
 
 ChatGroupFriendCandidatesController::ChatGroupFriendCandidatesController(std::shared_ptr<FriendRepository> repository)
-    : m_repository(std::move(repository))
+    : ScreenStateHolder(ChatGroupFriendCandidatesState {})
+    , m_repository(std::move(repository))
 {
+    // An action belongs to the list it waited on: a newer load drops what the old one still settles.
+    setActionScope(ScreenAction::scopeOf<const PagedStore *>([this] { return m_store.get(); }));
     fireAndForget(refresh());
 }
 
@@ -81,10 +82,7 @@ QCoro::Task<void> ChatGroupFriendCandidatesController::loadFirst(QString keyword
     PagedStore *store = m_store.get();
     connect(store, &PagedStore::changed, this, &ChatGroupFriendCandidatesController::publish);
     publish();
-    const QPointer<ChatGroupFriendCandidatesController> self(this);
-    co_await store->reloadFirstPageSettled();
-    if (self && self->m_store.get() == store)
-        self->publish();
+    co_await settle([](PagedStore &loading) { return loading.reloadFirstPageSettled(); });
 }
 
 QCoro::Task<void> ChatGroupFriendCandidatesController::loadMore()
@@ -92,14 +90,16 @@ QCoro::Task<void> ChatGroupFriendCandidatesController::loadMore()
     const ChatGroupFriendCandidatesState present = state();
     if (!m_store || present.isLoading || present.isLoadingMore || !present.hasMore)
         co_return;
-    PagedStore *store = m_store.get();
-    const QPointer<ChatGroupFriendCandidatesController> self(this);
-    if (store->lastPageFailed())
-        co_await store->retryMoreSettled();
-    else
-        co_await store->moreSettled();
-    if (self && self->m_store.get() == store)
-        self->publish();
+    const bool retry = m_store->lastPageFailed();
+    co_await settle([retry](PagedStore &paging) { return retry ? paging.retryMoreSettled() : paging.moreSettled(); });
+}
+
+QCoro::Task<void> ChatGroupFriendCandidatesController::settle(std::function<QCoro::Task<void>(PagedStore &store)> step)
+{
+    co_await runSideAction([this, step = std::move(step)](ScreenAction &action) -> QCoro::Task<void> {
+        co_await action.wait(step(*m_store));
+        publish();
+    });
 }
 
 const NotifierProvider<ChatGroupFriendCandidatesController> chatGroupFriendCandidatesProvider

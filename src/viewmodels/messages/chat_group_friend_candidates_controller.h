@@ -2,13 +2,14 @@
 
 #include "api/im/friend_summary.h"
 #include "providers/notifier_provider.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,7 +33,7 @@ struct ChatGroupFriendCandidatesState final {
 // keyword: a friend met again keeps the earlier place with the later data, and a cursor asked for before ends the
 // list. Failures become the state's message and never reach the caller; an answer of an older load, or after
 // disposal, is dropped.
-class ChatGroupFriendCandidatesController final : public StateHolder<ChatGroupFriendCandidatesState> {
+class ChatGroupFriendCandidatesController final : public ScreenStateHolder<ChatGroupFriendCandidatesState> {
     Q_OBJECT
 
 public:
@@ -47,8 +48,14 @@ public:
     [[nodiscard]] QCoro::Task<void> refresh();
     [[nodiscard]] QCoro::Task<void> loadMore();
 
+protected:
+    // The store's failures become the state's message; nothing else shows.
+    void showActionError(const QString &) override {}
+
 private:
     QCoro::Task<void> loadFirst(QString keyword);
+    // Waits for the store's step through a screen action, then shows the store, unless a newer load replaced it.
+    QCoro::Task<void> settle(std::function<QCoro::Task<void>(PagedStore &store)> step);
     // The state as the store shows it.
     void publish();
 

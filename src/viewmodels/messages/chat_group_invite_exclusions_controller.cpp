@@ -8,7 +8,6 @@
 #include "utils/text.h"
 
 #include <QHashFunctions>
-#include <QPointer>
 #include <QSet>
 
 size_t qHash(const ChatGroupInviteExclusionScope &scope, size_t seed)
@@ -18,9 +17,11 @@ size_t qHash(const ChatGroupInviteExclusionScope &scope, size_t seed)
 
 ChatGroupInviteExclusionsController::ChatGroupInviteExclusionsController(
     std::shared_ptr<ChatGroupRepository> repository, ChatGroupInviteExclusionScope scope)
-    : m_repository(std::move(repository))
+    : ScreenStateHolder(ChatGroupInviteExclusionsState {})
+    , m_repository(std::move(repository))
     , m_scope(scope)
 {
+    setActionScope(ScreenAction::scopeOf<quint64>([this] { return m_generation; }));
     fireAndForget(refresh());
 }
 
@@ -37,7 +38,7 @@ QCoro::Task<void> ChatGroupInviteExclusionsController::scansDone()
 
 QCoro::Task<void> ChatGroupInviteExclusionsController::refresh()
 {
-    const quint64 generation = ++m_generation;
+    ++m_generation;
     // An older refresh's waiters are released: its scans no longer count.
     m_done.complete();
     m_done = Completer<void>();
@@ -51,16 +52,16 @@ QCoro::Task<void> ChatGroupInviteExclusionsController::refresh()
         co_return;
     }
     setState(ChatGroupInviteExclusionsState {});
-    const QPointer<ChatGroupInviteExclusionsController> self(this);
-    auto members = scan(ScanKind::members, generation);
-    auto applications = scan(ScanKind::applications, generation);
-    co_await std::move(members);
-    co_await std::move(applications);
-    if (self && m_generation == generation) {
+    co_await runSideAction([this](ScreenAction &action) -> QCoro::Task<void> {
+        auto members = scan(ScanKind::members);
+        auto applications = scan(ScanKind::applications);
+        co_await std::move(members);
+        co_await std::move(applications);
+        action.ensureCurrent();
         ChatGroupInviteExclusionsState next = state();
         next.isLoading = false;
         setState(next);
-    }
+    });
     done.complete();
 }
 
@@ -75,57 +76,64 @@ void ChatGroupInviteExclusionsController::merge(const QList<qint64> &ids)
     setState(next);
 }
 
-QCoro::Task<void> ChatGroupInviteExclusionsController::scan(ScanKind kind, quint64 generation)
+void ChatGroupInviteExclusionsController::scanEnded(ScanKind kind, bool failed)
 {
-    const QPointer<ChatGroupInviteExclusionsController> self(this);
-    const std::shared_ptr<ChatGroupRepository> repository = m_repository;
-    const qint64 groupId = m_scope.chatGroupId;
-    QSet<QString> seen;
-    std::optional<QString> cursor;
-    bool failed = false;
-    try {
-        while (self && m_generation == generation) {
-            QList<qint64> ids;
-            std::optional<QString> next;
-            bool more = false;
-            if (kind == ScanKind::members) {
-                ChatGroupMemberQuery query;
-                query.cursor = cursor;
-                const CursorPage<ChatGroupMember> page
-                    = co_await repository->fetchMembers(groupId, QStringLiteral("active"), query);
-                for (const ChatGroupMember &member : page.items)
-                    if (member.status == QLatin1String("active"))
-                        ids.append(member.userId);
-                next = page.nextCursor;
-                more = page.hasMore;
-            } else {
-                const CursorPage<ChatGroupJoinApplication> page
-                    = co_await repository->fetchJoinApplications(groupId, QStringLiteral("pending"), cursor);
-                for (const ChatGroupJoinApplication &application : page.items)
-                    if (application.status == QLatin1String("pending"))
-                        ids.append(application.userId);
-                next = page.nextCursor;
-                more = page.hasMore;
-            }
-            if (!self || m_generation != generation)
-                co_return;
-            merge(ids);
-            const QString trimmed = Text::trim(next.value_or(QString()));
-            if (!more || trimmed.isEmpty() || seen.contains(trimmed))
-                break;
-            seen.insert(trimmed);
-            cursor = trimmed;
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || m_generation != generation)
-        co_return;
     ChatGroupInviteExclusionsState next = state();
     (kind == ScanKind::members ? next.activeMembersLoaded : next.pendingApplicationsLoaded) = !failed;
     next.serverValidationOnly = false;
     next.hasPartialFailure = next.hasPartialFailure || failed;
     setState(next);
+}
+
+QCoro::Task<void> ChatGroupInviteExclusionsController::scan(ScanKind kind)
+{
+    co_await runSideAction([this, kind](ScreenAction &action) { return scanPages(action, kind); },
+        [this, kind](const ScreenActionFailure &) { scanEnded(kind, true); });
+}
+
+QCoro::Task<void> ChatGroupInviteExclusionsController::scanPages(ScreenAction &action, ScanKind kind)
+{
+    const std::shared_ptr<ChatGroupRepository> repository = m_repository;
+    const qint64 groupId = m_scope.chatGroupId;
+    QSet<QString> seen;
+    std::optional<QString> cursor;
+    while (true) {
+        QList<qint64> ids;
+        std::optional<QString> next;
+        bool more = false;
+        if (kind == ScanKind::members) {
+            ChatGroupMemberQuery query;
+            query.cursor = cursor;
+            const std::optional<CursorPage<ChatGroupMember>> page
+                = co_await action.attempt(repository->fetchMembers(groupId, QStringLiteral("active"), query));
+            if (!page)
+                break;
+            for (const ChatGroupMember &member : page->items)
+                if (member.status == QLatin1String("active"))
+                    ids.append(member.userId);
+            next = page->nextCursor;
+            more = page->hasMore;
+        } else {
+            const std::optional<CursorPage<ChatGroupJoinApplication>> page = co_await action.attempt(
+                repository->fetchJoinApplications(groupId, QStringLiteral("pending"), cursor));
+            if (!page)
+                break;
+            for (const ChatGroupJoinApplication &application : page->items)
+                if (application.status == QLatin1String("pending"))
+                    ids.append(application.userId);
+            next = page->nextCursor;
+            more = page->hasMore;
+        }
+        merge(ids);
+        const QString trimmed = Text::trim(next.value_or(QString()));
+        if (!more || trimmed.isEmpty() || seen.contains(trimmed)) {
+            scanEnded(kind, false);
+            co_return;
+        }
+        seen.insert(trimmed);
+        cursor = trimmed;
+    }
+    scanEnded(kind, true);
 }
 
 const NotifierProviderFamily<ChatGroupInviteExclusionsController, ChatGroupInviteExclusionScope>

@@ -2,7 +2,7 @@
 
 #include "async/completer.h"
 #include "providers/notifier_provider.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
 #include <QtGlobal>
@@ -37,7 +37,7 @@ struct ChatGroupInviteExclusionScope final {
 
 // Scans both lists page by page in the background, publishing after every page; a scan ends on the last page, a
 // repeated cursor, a failure, disposal or a newer refresh. Never fails its caller.
-class ChatGroupInviteExclusionsController final : public StateHolder<ChatGroupInviteExclusionsState> {
+class ChatGroupInviteExclusionsController final : public ScreenStateHolder<ChatGroupInviteExclusionsState> {
     Q_OBJECT
 
 public:
@@ -49,14 +49,22 @@ public:
     // Completes when the scans of the latest refresh have ended.
     [[nodiscard]] QCoro::Task<void> scansDone();
 
+protected:
+    // A failed scan is recorded in the state, never shown as a message.
+    void showActionError(const QString &) override {}
+
 private:
     enum class ScanKind { members, applications };
-    QCoro::Task<void> scan(ScanKind kind, quint64 generation);
+    // Scans one list through the screen action, which ends at once on disposal or a newer refresh.
+    QCoro::Task<void> scan(ScanKind kind);
+    QCoro::Task<void> scanPages(ScreenAction &action, ScanKind kind);
     void merge(const QList<qint64> &ids);
+    // Records how a scan of the current refresh ended.
+    void scanEnded(ScanKind kind, bool failed);
 
     std::shared_ptr<ChatGroupRepository> m_repository;
     ChatGroupInviteExclusionScope m_scope;
-    quint64 m_generation = 0;
+    quint64 m_generation = 0; // moves with every refresh and on destruction: the actions of before end
     Completer<void> m_done; // settled when the scans of the latest refresh have ended
 };
 

@@ -4,6 +4,8 @@
 #include "utils/text.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -21,17 +23,24 @@ void sortMentionsByOffset(QList<ImMentionEntity> &mentions)
 } // namespace
 
 ConversationMentionController::ConversationMentionController(QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder({}, {}, ActionGuard::kDefaultInterval, {}, parent)
 {
 }
 
 void ConversationMentionController::setValue(const ImTextEditingValue &value)
 {
-    if (value == m_value)
+    if (value == state().value)
         return;
-    m_value = value;
-    reconcileExternalEdit();
-    Q_EMIT valueChanged();
+    publish(value, reconciledMentions(value.text));
+}
+
+void ConversationMentionController::publish(const ImTextEditingValue &value, QList<ImMentionEntity> mentions)
+{
+    const bool valueMoved = !(value == state().value);
+    m_lastText = value.text;
+    setState(ConversationMentionText { value, std::move(mentions) });
+    if (valueMoved)
+        Q_EMIT valueChanged();
 }
 
 void ConversationMentionController::setText(const QString &text)
@@ -53,11 +62,11 @@ bool ConversationMentionController::matchesMention(const QString &text, const Im
 
 std::optional<ConversationMentionQuery> ConversationMentionController::activeQuery() const
 {
-    const QString &text = m_value.text;
-    const int caret = m_value.selectionExtent;
-    if (m_value.selectionBase != caret || caret < 0 || caret > text.size())
+    const QString &text = state().value.text;
+    const int caret = state().value.selectionExtent;
+    if (state().value.selectionBase != caret || caret < 0 || caret > text.size())
         return std::nullopt;
-    for (const ImMentionEntity &mention : m_mentions) {
+    for (const ImMentionEntity &mention : state().mentions) {
         if (mention.offset < caret && caret <= mention.offset + mention.length)
             return std::nullopt;
     }
@@ -85,7 +94,7 @@ bool ConversationMentionController::selectMention(const ChatGroupMember &member)
     const QString nickname = Text::trim(member.nickname);
     if (!query || member.userId <= 0 || imUserId.isEmpty() || nickname.isEmpty())
         return false;
-    const QString &text = m_value.text;
+    const QString &text = state().value.text;
     const int caret = query->end;
     QString token = QLatin1Char('@') + nickname;
     if (caret >= text.size() || !isBoundary(text.at(caret)))
@@ -94,7 +103,7 @@ bool ConversationMentionController::selectMention(const ChatGroupMember &member)
     const int delta = newCaret - caret;
 
     QList<ImMentionEntity> mentions;
-    for (const ImMentionEntity &mention : m_mentions) {
+    for (const ImMentionEntity &mention : state().mentions) {
         if (mention.offset + mention.length <= query->start)
             mentions.append(mention);
         else if (mention.offset >= caret)
@@ -105,20 +114,16 @@ bool ConversationMentionController::selectMention(const ChatGroupMember &member)
 
     QString replaced = text;
     replaced.replace(query->start, caret - query->start, token);
-    m_mentions = mentions;
-    m_lastText = replaced;
-    m_applyingSelection = true;
-    setValue(ImTextEditingValue::collapsed(replaced, newCaret));
-    m_applyingSelection = false;
+    // The entities are already in line with the replaced text: published as they are.
+    publish(ImTextEditingValue::collapsed(replaced, newCaret), std::move(mentions));
     return true;
 }
 
-void ConversationMentionController::reconcileExternalEdit()
+QList<ImMentionEntity> ConversationMentionController::reconciledMentions(const QString &newText) const
 {
-    if (m_applyingSelection || m_value.text == m_lastText)
-        return;
+    if (newText == m_lastText)
+        return state().mentions;
     const QString &oldText = m_lastText;
-    const QString &newText = m_value.text;
     const qsizetype oldLength = oldText.size();
     const qsizetype newLength = newText.size();
     qsizetype prefix = 0;
@@ -130,7 +135,7 @@ void ConversationMentionController::reconcileExternalEdit()
         ++suffix;
 
     QList<ImMentionEntity> mentions;
-    for (const ImMentionEntity &mention : m_mentions) {
+    for (const ImMentionEntity &mention : state().mentions) {
         std::optional<ImMentionEntity> kept;
         if (mention.offset + mention.length <= prefix)
             kept = mention;
@@ -139,16 +144,15 @@ void ConversationMentionController::reconcileExternalEdit()
         if (kept && matchesMention(newText, *kept))
             mentions.append(*kept);
     }
-    m_mentions = mentions;
-    m_lastText = newText;
+    return mentions;
 }
 
 QList<ImMentionEntity> ConversationMentionController::highlightedMentions() const
 {
     QList<ImMentionEntity> highlighted;
     qint64 previousEnd = 0;
-    for (const ImMentionEntity &mention : m_mentions) {
-        if (!matchesMention(m_value.text, mention) || mention.offset < previousEnd)
+    for (const ImMentionEntity &mention : state().mentions) {
+        if (!matchesMention(state().value.text, mention) || mention.offset < previousEnd)
             continue;
         highlighted.append(mention);
         previousEnd = mention.offset + mention.length;
@@ -158,14 +162,14 @@ QList<ImMentionEntity> ConversationMentionController::highlightedMentions() cons
 
 ConversationMentionPayload ConversationMentionController::payload() const
 {
-    const QString &raw = m_value.text;
+    const QString &raw = state().value.text;
     qsizetype lead = 0;
     while (lead < raw.size() && Text::isTrimSpace(raw.at(lead).unicode()))
         ++lead;
     ConversationMentionPayload result;
     result.text = Text::trim(raw);
     const qint64 end = lead + result.text.size();
-    for (const ImMentionEntity &mention : m_mentions) {
+    for (const ImMentionEntity &mention : state().mentions) {
         if (mention.offset >= lead && mention.offset + mention.length <= end && matchesMention(raw, mention))
             result.mentions.append(mention.shifted(-lead));
     }

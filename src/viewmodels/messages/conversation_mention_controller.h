@@ -2,9 +2,9 @@
 
 #include "models/im/im_mention_entity.h"
 #include "utils/im_emoji_editing.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -27,18 +27,26 @@ struct ConversationMentionPayload final {
     QList<ImMentionEntity> mentions;
 };
 
-// The composer's text model: the input's value plus the mention entities of the current text. Every change
+// The composer's text as the controller holds it: the input's value and the mention entities of its text.
+struct ConversationMentionText final {
+    ImTextEditingValue value;
+    QList<ImMentionEntity> mentions;
+
+    friend bool operator==(const ConversationMentionText &, const ConversationMentionText &) = default;
+};
+
+// The composer's text model (the state): the input's value plus the mention entities of the current text. Every change
 // of the value, from the input or from code, first brings the entities in line with the new text, then
 // signals; an edit that touches a mention drops its entity and leaves its characters as plain text.
-class ConversationMentionController final : public QObject {
+class ConversationMentionController final : public ScreenStateHolder<ConversationMentionText> {
     Q_OBJECT
 
 public:
     explicit ConversationMentionController(QObject *parent = nullptr);
 
-    [[nodiscard]] const ImTextEditingValue &value() const { return m_value; }
-    [[nodiscard]] const QString &text() const { return m_value.text; }
-    [[nodiscard]] const QList<ImMentionEntity> &mentions() const { return m_mentions; }
+    [[nodiscard]] const ImTextEditingValue &value() const { return state().value; }
+    [[nodiscard]] const QString &text() const { return state().value.text; }
+    [[nodiscard]] const QList<ImMentionEntity> &mentions() const { return state().mentions; }
     // The value as a whole; an unchanged value signals nothing.
     void setValue(const ImTextEditingValue &value);
     // The text with the caret collapsed at its end.
@@ -63,11 +71,16 @@ Q_SIGNALS:
     // After every change of text, selection or composing range; the entities are already reconciled.
     void valueChanged();
 
-private:
-    void reconcileExternalEdit();
+protected:
+    // Editing runs no action that could fail.
+    void showActionError(const QString &) override {}
 
-    ImTextEditingValue m_value;
-    QList<ImMentionEntity> m_mentions;
+private:
+    // The entities brought in line with an edit from the input: those before and after the changed stretch
+    // whose characters still read as their mention.
+    [[nodiscard]] QList<ImMentionEntity> reconciledMentions(const QString &newText) const;
+    void publish(const ImTextEditingValue &value, QList<ImMentionEntity> mentions);
+
+    // The text the entities were last brought in line with.
     QString m_lastText;
-    bool m_applyingSelection = false;
 };

@@ -1,6 +1,5 @@
 #include "viewmodels/messages/conversation_mention_search.h"
 
-#include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
 #include "models/im/im_message.h"
 #include "utils/clock.h"
@@ -26,17 +25,19 @@ QString mentionSortText(const ChatGroupMember &member)
 
 ConversationMentionSearch::ConversationMentionSearch(
     ConversationMentionController *controller, Clock &clock, CandidateFetcher fetcher, QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder({}, {}, ActionGuard::kDefaultInterval, {}, parent)
     , m_controller(controller)
     , m_fetcher(std::move(fetcher))
     , m_timer(clock.createTimer())
 {
+    // A search belongs to the request it was started for: a newer keystroke or a cleared query drops its answer.
+    setActionScope(ScreenAction::scopeOf<quint64>([this] { return m_request; }));
     connect(m_timer.get(), &ClockTimer::timeout, this, [this] {
         if (!m_pendingLoad)
             return;
         const auto [groupId, keyword] = *m_pendingLoad;
         m_pendingLoad.reset();
-        fireAndForget(loadCandidates(groupId, keyword, m_request));
+        fireAndForget(loadCandidates(groupId, keyword));
     });
     if (controller)
         connect(controller, &ConversationMentionController::valueChanged, this, &ConversationMentionSearch::schedule);
@@ -59,7 +60,7 @@ void ConversationMentionSearch::schedule()
         return;
     }
     const QString keyword = Text::trim(query->text);
-    if (m_state.query == keyword && (m_state.loading || !m_state.candidates.isEmpty()))
+    if (state().query == keyword && (state().loading || !state().candidates.isEmpty()))
         return;
     m_timer->stop();
     ++m_request;
@@ -80,44 +81,34 @@ void ConversationMentionSearch::clearSearch()
     m_timer->stop();
     m_pendingLoad.reset();
     ++m_request;
-    if (!m_state.isIdle())
+    if (!state().isIdle())
         setState(ConversationMentionSearchState {});
 }
 
-void ConversationMentionSearch::setState(ConversationMentionSearchState state)
+void ConversationMentionSearch::showActionError(const QString &)
 {
-    m_state = std::move(state);
-    Q_EMIT stateChanged();
+    ConversationMentionSearchState next = state();
+    next.loading = false;
+    next.error = kMentionLoadFailedText;
+    setState(std::move(next));
 }
 
-QCoro::Task<void> ConversationMentionSearch::loadCandidates(qint64 groupId, QString keyword, quint64 request)
+QCoro::Task<void> ConversationMentionSearch::loadCandidates(qint64 groupId, QString keyword)
 {
-    QPointer<ConversationMentionSearch> self(this);
-    try {
-        QCoro::Task<CursorPage<ChatGroupMember>> fetch = m_fetcher(groupId, keyword);
-        const CursorPage<ChatGroupMember> page = co_await std::move(fetch);
-        if (!self || m_request != request)
-            co_return;
+    // A cancellation (the session that asked has ended, its page goes away) shows nothing.
+    co_await runSideAction([this, groupId, keyword](ScreenAction &action) -> QCoro::Task<void> {
+        const CursorPage<ChatGroupMember> page = co_await action.wait(m_fetcher(groupId, keyword));
         QList<ChatGroupMember> members;
         for (const ChatGroupMember &member : page.items) {
             if (!Text::isBlank(member.imUserId))
                 members.append(member);
         }
         const QStringList speakers = m_recentSpeakers ? m_recentSpeakers() : QStringList();
-        ConversationMentionSearchState next = m_state;
+        ConversationMentionSearchState next = state();
         next.candidates = sortCandidates(std::move(members), keyword, speakers);
         next.loading = false;
         setState(std::move(next));
-    } catch (const CancelledError &) {
-        // The session that asked has ended; its page goes away, nothing to show.
-    } catch (...) {
-        if (!self || m_request != request)
-            co_return;
-        ConversationMentionSearchState next = m_state;
-        next.loading = false;
-        next.error = kMentionLoadFailedText;
-        setState(std::move(next));
-    }
+    });
 }
 
 QStringList ConversationMentionSearch::recentSpeakersOf(const QList<ImMessage> &messages)

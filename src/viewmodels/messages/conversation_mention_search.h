@@ -2,9 +2,9 @@
 
 #include "models/chat/chat_group_member.h"
 #include "models/common/cursor_page.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -33,7 +33,7 @@ struct ConversationMentionSearchState final {
 // The group member search behind the mention panel. It follows the controller: whenever the caret stands
 // in a mention query of a group conversation it searches the first page of candidates, 180 ms after the
 // last keystroke (at once for a bare "@"); a late answer for an older keyword is dropped.
-class ConversationMentionSearch final : public QObject {
+class ConversationMentionSearch final : public ScreenStateHolder<ConversationMentionSearchState> {
     Q_OBJECT
 
 public:
@@ -52,7 +52,6 @@ public:
     // The conversation's group id; none (or below 1) for a one-to-one conversation, which never searches.
     void setGroupId(std::optional<qint64> groupId);
     void setRecentSpeakers(RecentSpeakers recentSpeakers) { m_recentSpeakers = std::move(recentSpeakers); }
-    [[nodiscard]] const ConversationMentionSearchState &state() const { return m_state; }
 
     // Runs on every change of the controller's value and from the panel's retry.
     void schedule();
@@ -66,13 +65,13 @@ public:
     [[nodiscard]] static QList<ChatGroupMember> sortCandidates(
         QList<ChatGroupMember> members, const QString &keyword, const QStringList &recentSpeakers);
 
-Q_SIGNALS:
-    void stateChanged();
+protected:
+    // A failed search shows in the panel as "成员加载失败", whatever failed.
+    void showActionError(const QString &message) override;
 
 private:
     void clearSearch();
-    void setState(ConversationMentionSearchState state);
-    QCoro::Task<void> loadCandidates(qint64 groupId, QString keyword, quint64 request);
+    QCoro::Task<void> loadCandidates(qint64 groupId, QString keyword);
 
     QPointer<ConversationMentionController> m_controller;
     CandidateFetcher m_fetcher;
@@ -81,5 +80,4 @@ private:
     std::optional<qint64> m_groupId;
     quint64 m_request = 0;
     std::optional<std::pair<qint64, QString>> m_pendingLoad;
-    ConversationMentionSearchState m_state;
 };

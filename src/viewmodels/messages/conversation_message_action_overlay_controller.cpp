@@ -3,7 +3,7 @@
 #include <functional>
 
 ConversationMessageActionOverlayController::ConversationMessageActionOverlayController(QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder({}, {}, ActionGuard::kDefaultInterval, {}, parent)
 {
 }
 
@@ -17,22 +17,22 @@ void ConversationMessageActionOverlayController::show(const QList<ConversationMe
     dismiss();
     if (actions.isEmpty())
         return;
-    m_actions = actions;
-    Q_EMIT menuShown(m_actions, globalPosition);
+    setState(actions);
+    Q_EMIT menuShown(state(), globalPosition);
 }
 
 void ConversationMessageActionOverlayController::dismiss()
 {
-    m_actions.clear();
+    setState({});
     Q_EMIT menuClosed();
 }
 
 void ConversationMessageActionOverlayController::select(int index)
 {
-    if (index < 0 || index >= m_actions.size())
+    if (index < 0 || index >= state().size())
         return;
-    const std::function<void()> run = m_actions.at(index).onSelected;
-    m_actions.clear();
+    const std::function<void()> run = state().at(index).onSelected;
+    setState({});
     // Closed first: whatever the entry opens never stacks on the menu.
     Q_EMIT menuClosed();
     if (run)
@@ -42,7 +42,7 @@ void ConversationMessageActionOverlayController::select(int index)
 QStringList ConversationMessageActionOverlayController::shownLabels() const
 {
     QStringList labels;
-    for (const ConversationMessageAction &action : m_actions)
+    for (const ConversationMessageAction &action : state())
         labels << action.label;
     return labels;
 }

@@ -2,16 +2,17 @@
 
 #include "viewmodels/messages/conversation_message_action.h"
 
+#include "viewmodels/common/screen_state_holder.h"
+
 #include <QList>
-#include <QObject>
 #include <QPoint>
 #include <QStringList>
 
-// The conversation page's one message menu: at most one shown at a time, a second show() replaces the first.
+// The conversation page's one message menu (the state: the entries shown, none while closed): at most one shown at a time, a second show() replaces the first.
 // An entry runs only after its menu has closed, so an action that opens a dialog or a page never stacks on
 // the menu. It draws nothing itself: a ConversationMessageActionMenuPresenter draws the shown entries over the
 // page's window; without one nothing is drawn, but the shown entries can still be chosen (select()).
-class ConversationMessageActionOverlayController final : public QObject {
+class ConversationMessageActionOverlayController final : public ScreenStateHolder<QList<ConversationMessageAction>> {
     Q_OBJECT
 
 public:
@@ -25,8 +26,8 @@ public:
     // Chooses an entry of the shown menu as a click on its cell does: the menu closes, then the entry runs.
     void select(int index);
 
-    [[nodiscard]] bool isShowing() const { return !m_actions.isEmpty(); }
-    [[nodiscard]] const QList<ConversationMessageAction> &shownActions() const { return m_actions; }
+    [[nodiscard]] bool isShowing() const { return !state().isEmpty(); }
+    [[nodiscard]] const QList<ConversationMessageAction> &shownActions() const { return state(); }
     [[nodiscard]] QStringList shownLabels() const;
 
 Q_SIGNALS:
@@ -35,6 +36,7 @@ Q_SIGNALS:
     // The shown menu closed: an entry was chosen, it was dismissed or replaced. Its drawing goes at once.
     void menuClosed();
 
-private:
-    QList<ConversationMessageAction> m_actions;
+protected:
+    // An entry runs its own action once the menu has closed; the menu itself runs none that could fail.
+    void showActionError(const QString &) override {}
 };

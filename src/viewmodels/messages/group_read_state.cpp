@@ -3,7 +3,8 @@
 #include "models/im/im_message.h"
 #include "utils/text.h"
 
-#include <QPointer>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -15,10 +16,23 @@ QList<QStringList> groupReadBatches(const QStringList &ids)
     return batches;
 }
 
+// One report call as a step of the sync action: true once it went through. The call is made inside, so that
+// whatever it throws fails the step.
+QCoro::Task<bool> groupReadReported(GroupReadState::ReadReporter report, QStringList batch)
+{
+    co_await report(std::move(batch));
+    co_return true;
+}
+
+QCoro::Task<QList<ImGroupReadReceipt>> groupReadLoaded(GroupReadState::ReceiptLoader load, QStringList batch)
+{
+    co_return co_await load(std::move(batch));
+}
+
 } // namespace
 
 GroupReadState::GroupReadState(QString imGroupId, QObject *parent)
-    : StateHolder({}, parent)
+    : ScreenStateHolder({}, {}, ActionGuard::kDefaultInterval, {}, parent)
     , m_imGroupId(std::move(imGroupId))
 {
 }
@@ -48,15 +62,10 @@ void GroupReadState::apply(const ImGroupReadReceipt &receipt)
     setState(std::move(next));
 }
 
-bool GroupReadState::canGoOn(const std::function<bool()> &isActive) const
-{
-    return !m_disposed && isActive && isActive();
-}
-
 QCoro::Task<bool> GroupReadState::sync(
     std::function<bool()> isActive, QList<ImMessage> messages, ReceiptLoader load, ReadReporter report)
 {
-    if (!canGoOn(isActive))
+    if (m_disposed || !isActive || !isActive())
         co_return false;
     QStringList toReport;
     QStringList toQuery;
@@ -69,23 +78,25 @@ QCoro::Task<bool> GroupReadState::sync(
         listed.insert(message.id);
         (message.isMine ? toQuery : toReport).append(message.id);
     }
-
-    // The screen may close, and this state go, while a call is under way.
-    const QPointer<GroupReadState> self(this);
+    // Every call is awaited through the action, which ends at once when this state goes, is disposed or the
+    // caller's screen is no longer active.
+    setActionScope([this, isActive] { return [this, isActive] { return !m_disposed && isActive(); }; });
     bool allDone = true;
+    const bool ran = co_await runSideAction(
+        [this, toReport, toQuery, load, report, &allDone](ScreenAction &action) {
+            return syncBatches(action, toReport, toQuery, load, report, allDone);
+        },
+        [&allDone](const ScreenActionFailure &) { allDone = false; });
+    co_return ran && allDone;
+}
+
+QCoro::Task<void> GroupReadState::syncBatches(ScreenAction &action, QStringList toReport, QStringList toQuery,
+    ReceiptLoader load, ReadReporter report, bool &allDone)
+{
     for (const QStringList &batch : groupReadBatches(toReport)) {
-        if (!canGoOn(isActive))
-            co_return false;
-        bool failed = false;
-        try {
-            auto reporting = report(batch);
-            co_await std::move(reporting);
-        } catch (...) {
-            failed = true;
-        }
-        if (!self || !canGoOn(isActive))
-            co_return false;
-        if (failed) {
+        action.ensureCurrent();
+        const std::optional<bool> reported = co_await action.attempt(groupReadReported(report, batch));
+        if (!reported) {
             allDone = false;
             break;
         }
@@ -94,30 +105,19 @@ QCoro::Task<bool> GroupReadState::sync(
     }
 
     for (const QStringList &batch : groupReadBatches(toQuery)) {
-        if (!canGoOn(isActive))
-            co_return false;
-        QList<ImGroupReadReceipt> receipts;
-        bool failed = false;
-        try {
-            auto loading = load(batch);
-            receipts = co_await std::move(loading);
-        } catch (...) {
-            failed = true;
-        }
-        if (!self || !canGoOn(isActive))
-            co_return false;
-        if (failed) {
+        action.ensureCurrent();
+        const std::optional<QList<ImGroupReadReceipt>> receipts = co_await action.attempt(groupReadLoaded(load, batch));
+        if (!receipts) {
             allDone = false;
             break;
         }
         const QSet<QString> asked(batch.cbegin(), batch.cend());
-        for (const ImGroupReadReceipt &receipt : receipts) {
+        for (const ImGroupReadReceipt &receipt : *receipts) {
             if (asked.contains(receipt.messageId))
                 apply(receipt);
         }
         m_queried.unite(asked);
     }
-    co_return allDone;
 }
 
 void GroupReadState::invalidateQueries()

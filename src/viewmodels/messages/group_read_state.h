@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/im/im_event.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +20,7 @@ struct ImMessage;
 // screen for the group's chat id and disposed with it; the receipt label and the read-members dialog listen to it.
 // A message is reported at most once per state; the receipts of the own messages are loaded again only after
 // invalidateQueries().
-class GroupReadState final : public StateHolder<QHash<QString, ImGroupReadReceipt>> {
+class GroupReadState final : public ScreenStateHolder<QHash<QString, ImGroupReadReceipt>> {
     Q_OBJECT
 
 public:
@@ -49,8 +49,13 @@ public:
     // given group, that asks for receipts.
     [[nodiscard]] static bool isReceiptCandidate(const ImMessage &message, const QString &imGroupId);
 
+protected:
+    // A failed call is tried again on the next sync: nothing shows.
+    void showActionError(const QString &) override {}
+
 private:
-    [[nodiscard]] bool canGoOn(const std::function<bool()> &isActive) const;
+    [[nodiscard]] QCoro::Task<void> syncBatches(ScreenAction &action, QStringList toReport, QStringList toQuery,
+        ReceiptLoader load, ReadReporter report, bool &allDone);
 
     QString m_imGroupId;
     QSet<QString> m_reported;

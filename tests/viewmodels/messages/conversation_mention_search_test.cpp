@@ -1,5 +1,6 @@
 #include "viewmodels/messages/conversation_mention_search.h"
 
+#include "async/cancelled_error.h"
 #include "async/completer.h"
 #include "models/im/im_message.h"
 #include "support/fake_clock.h"
@@ -119,6 +120,30 @@ TEST_F(ConversationMentionSearchTest, FailureShowsTheErrorAndRetrySearchesAgain)
     EXPECT_FALSE(m_search.state().error.has_value());
     m_clock.advance(180ms);
     EXPECT_EQ(m_fetches.calls.size(), 2);
+}
+
+// A search the ended session cancelled shows no error, and a search whose panel went while it was under way takes
+// no answer.
+TEST_F(ConversationMentionSearchTest, ACancelledOrAbandonedSearchShowsNothing)
+{
+    m_search.setGroupId(5);
+    type(QStringLiteral("@"));
+    m_clock.advance(0ms);
+    ASSERT_EQ(m_fetches.calls.size(), 1);
+    m_fetches.calls.at(0)->answer.fail(CancelledError(QStringLiteral("signed out")));
+    testsupport::drainEvents();
+    EXPECT_TRUE(m_search.state().loading);
+    EXPECT_FALSE(m_search.state().error.has_value());
+
+    auto closing = std::make_unique<ConversationMentionSearch>(&m_controller, m_clock, m_fetches.fetcher());
+    closing->setGroupId(5);
+    closing->schedule();
+    m_clock.advance(0ms);
+    ASSERT_EQ(m_fetches.calls.size(), 2);
+    closing.reset();
+    m_fetches.calls.at(1)->answer.complete(candidatePage({ searchMember(1, QStringLiteral("u1"), QStringLiteral("阿青")) }));
+    testsupport::drainEvents();
+    EXPECT_TRUE(m_search.state().candidates.isEmpty());
 }
 
 TEST_F(ConversationMentionSearchTest, LeavingTheQueryOrAOneToOneChatHidesThePanel)

@@ -1,5 +1,6 @@
 #include "viewmodels/messages/group_read_state.h"
 
+#include "async/completer.h"
 #include "models/im/im_message.h"
 #include "support/run_task.h"
 
@@ -177,6 +178,27 @@ TEST(GroupReadStateTest, StopsWhenInactiveOrDisposed)
     EXPECT_EQ(calls.reported.size(), 1);
     state.apply(readReceipt(QStringLiteral("o1"), 1, 0));
     EXPECT_TRUE(state.state().isEmpty());
+}
+
+// The screen closes, and its state goes, while a report is under way: the sync ends without touching it and
+// loads nothing more.
+TEST(GroupReadStateTest, AStateDestroyedDuringACallEndsTheSyncQuietly)
+{
+    auto state = std::make_unique<GroupReadState>(kReadGroup);
+    Completer<void> answer;
+    int reports = 0;
+    auto pending = [&](QStringList) -> QCoro::Task<void> {
+        ++reports;
+        co_await answer.future();
+    };
+    ReadCalls calls;
+    auto syncing = state->sync(readAlwaysActive,
+        { readMessage(QStringLiteral("o1"), false), readMessage(QStringLiteral("m1"), true) }, calls.loader(), pending);
+    state.reset();
+    answer.complete();
+    EXPECT_FALSE(testsupport::runTask(std::move(syncing)));
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(calls.loaded.isEmpty());
 }
 
 } // namespace
