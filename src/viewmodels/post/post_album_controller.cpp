@@ -23,7 +23,8 @@ const PostMedia *postAlbumImage(const PostMediaSet &set, const QString &assetId)
 } // namespace
 
 PostAlbumController::PostAlbumController(PostAlbumArgs args, PostAlbumEnvironment environment, QObject *parent)
-    : ScreenStateHolder<PostAlbumState>(PostAlbumState {}, environment.sessionIdentity, std::chrono::milliseconds(0), {}, parent)
+    : ScreenStateHolder<PostAlbumState>(
+        PostAlbumState {}, environment.sessionIdentity, std::chrono::milliseconds(0), {}, parent)
     , m_args(std::move(args))
     , m_environment(std::move(environment))
 {

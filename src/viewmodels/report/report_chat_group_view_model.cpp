@@ -164,8 +164,10 @@ QCoro::Task<void> ReportChatGroupViewModel::submitBody(ScreenAction &action)
     if (!state().preparedEvidenceIds) {
         const QList<ChatGroupReportEvidence> evidence = state().evidence;
         QStringList ids;
-        for (const ChatGroupReportEvidence &shot : evidence)
-            ids.append(co_await action.wait(repository->prepareReportEvidence(shot.bytes, shot.fileName, shot.mimeType)));
+        for (const ChatGroupReportEvidence &shot : evidence) {
+            auto uploading = repository->prepareReportEvidence(shot.bytes, shot.fileName, shot.mimeType);
+            ids.append(co_await action.wait(std::move(uploading)));
+        }
         // Kept only for the evidence they were uploaded for.
         if (state().evidence == evidence)
             update([&ids](ReportChatGroupState &s) { s.preparedEvidenceIds = ids; });
