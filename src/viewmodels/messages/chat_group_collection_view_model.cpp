@@ -16,7 +16,6 @@
 #include "stores/navigation/primary_tab_refresh.h"
 #include "stores/navigation/primary_tab_refresh_providers.h"
 #include "stores/paging/paged_collection.h"
-#include "utils/action_guard.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
@@ -51,7 +50,8 @@ QList<ChatGroupSummary> chatGroupCollectionItems(const PagedPage &page)
 
 ChatGroupCollectionViewModel::ChatGroupCollectionViewModel(
     ChatGroupCollectionScope scope, Dependencies dependencies, QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder<ChatGroupCollectionState>(
+        ChatGroupCollectionState {}, dependencies.sessionIdentity, ActionGuard::kDefaultInterval, {}, parent)
     , m_scope(scope)
     , m_dependencies(std::move(dependencies))
 {
@@ -124,8 +124,13 @@ bool ChatGroupCollectionViewModel::syncSessionIdentity()
     if (now == m_identity)
         return false;
     m_identity = now;
-    // A new key: the old collection's late results are dropped with it.
+    // A new key: the old collection's late results are dropped with it, and the joins of the earlier account end
+    // unseen.
     m_collection.reset();
+    if (!state().joining.isEmpty()) {
+        setState(ChatGroupCollectionState {});
+        Q_EMIT joiningChanged();
+    }
     if (m_dependencies.authenticated && m_dependencies.authenticated() && m_dependencies.refreshRemarks)
         fireAndForget(m_dependencies.refreshRemarks(), chatGroupCollectionIgnore);
     Q_EMIT collectionReplaced();
@@ -275,47 +280,47 @@ std::function<bool(const PagedItem &)> ChatGroupCollectionViewModel::filterFor(c
     };
 }
 
-QCoro::Task<void> ChatGroupCollectionViewModel::join(qint64 groupId)
+void ChatGroupCollectionViewModel::showActionError(const QString &)
 {
-    std::unique_ptr<ActionGuard> &guard = m_guards[groupId];
-    if (!guard)
-        guard = std::make_unique<ActionGuard>();
-    const QPointer<ChatGroupCollectionViewModel> self(this);
-    co_await guard->run([self, groupId]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->runJoin(groupId);
-    });
+    // Whatever made the join fail, the toast says the same.
+    Q_EMIT notice(kJoinFailed, false);
 }
 
-QCoro::Task<void> ChatGroupCollectionViewModel::runJoin(qint64 groupId)
+void ChatGroupCollectionViewModel::setJoining(qint64 groupId, bool joining)
 {
-    const QPointer<ChatGroupCollectionViewModel> self(this);
-    // The row leaves with the collection it belongs to, so the removal goes to that one.
-    const std::weak_ptr<PagedCollection> collection = m_collection;
-    m_joining.insert(groupId);
+    ChatGroupCollectionState next = state();
+    if (joining)
+        next.joining.insert(groupId);
+    else
+        next.joining.remove(groupId);
+    setState(std::move(next));
     Q_EMIT joiningChanged();
-    try {
-        const std::shared_ptr<ChatGroupRepository> repository = m_dependencies.repository();
-        const Json reply = co_await repository->setMembership(groupId, true);
-        if (!self)
-            co_return;
-        self->m_joining.remove(groupId);
-        Q_EMIT self->joiningChanged();
-        const QString status = reply.is_object() ? JsonRead::lenientText(reply, "membership_status") : QString();
-        if (status != QLatin1String("active") && status != QLatin1String("pending")) {
-            Q_EMIT self->notice(kJoinRefused, false);
-            co_return;
-        }
-        if (const std::shared_ptr<PagedCollection> list = collection.lock())
-            list->removeKey(QString::number(groupId));
-        if (status == QLatin1String("active") && self->m_dependencies.requestGroupsTabRefresh)
-            self->m_dependencies.requestGroupsTabRefresh();
-        Q_EMIT self->notice(status == QLatin1String("pending") ? kJoinPending : kJoinActive, true);
-    } catch (...) {
-        if (!self)
-            co_return;
-        self->m_joining.remove(groupId);
-        Q_EMIT self->joiningChanged();
-        Q_EMIT self->notice(kJoinFailed, false);
-    }
+}
+
+QCoro::Task<void> ChatGroupCollectionViewModel::join(qint64 groupId)
+{
+    // One join per group, and a repeated tap within the interval is dropped.
+    co_await runKeyedAction(QStringLiteral("join:%1").arg(groupId), ActionGuard::kDefaultInterval,
+        [this, groupId](ScreenAction &action) -> QCoro::Task<void> {
+            // The row leaves with the collection it belongs to, so the removal goes to that one.
+            const std::weak_ptr<PagedCollection> collection = m_collection;
+            setJoining(groupId, true);
+            const std::shared_ptr<ChatGroupRepository> repository = m_dependencies.repository();
+            std::optional<Json> reply = co_await action.attempt(repository->setMembership(groupId, true));
+            setJoining(groupId, false);
+            if (!reply) {
+                showActionError(kJoinFailed);
+                co_return;
+            }
+            const QString status = reply->is_object() ? JsonRead::lenientText(*reply, "membership_status") : QString();
+            if (status != QLatin1String("active") && status != QLatin1String("pending")) {
+                Q_EMIT notice(kJoinRefused, false);
+                co_return;
+            }
+            if (const std::shared_ptr<PagedCollection> list = collection.lock())
+                list->removeKey(QString::number(groupId));
+            if (status == QLatin1String("active") && m_dependencies.requestGroupsTabRefresh)
+                m_dependencies.requestGroupsTabRefresh();
+            Q_EMIT notice(status == QLatin1String("pending") ? kJoinPending : kJoinActive, true);
+        });
 }

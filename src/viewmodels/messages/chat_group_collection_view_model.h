@@ -3,9 +3,9 @@
 #include "models/chat/chat_group_summary.h"
 #include "models/common/cursor_page.h"
 #include "platform/session/session_identity.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QHash>
-#include <QObject>
 #include <QSet>
 
 #include <qcoro/qcorotask.h>
@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class ActionGuard;
 class ChatGroupRepository;
 class GroupSummaryCache;
 class PagedCollection;
@@ -25,12 +24,19 @@ struct PagedItem;
 // Which groups a collection lists; the name keys the cached copy.
 enum class ChatGroupCollectionScope { joined, managed, recommended };
 
+struct ChatGroupCollectionState final {
+    // The recommended groups whose join runs.
+    QSet<qint64> joining;
+
+    friend bool operator==(const ChatGroupCollectionState &, const ChatGroupCollectionState &) = default;
+};
+
 // The holder behind a chat group collection (the groups tab's three lists, the mine page's joined groups): it
 // makes the paged collection of the account and the list, fetches the active groups (skipping pages that hold
 // none, at most 9 requests) or the recommendations, keeps the first page in the account's group summary cache,
 // lays refreshed summaries and the user's remarks over the rows, filters by the search text and joins a
 // recommended group, one join per group at a time.
-class ChatGroupCollectionViewModel final : public QObject {
+class ChatGroupCollectionViewModel final : public ScreenStateHolder<ChatGroupCollectionState> {
     Q_OBJECT
 
 public:
@@ -86,7 +92,7 @@ public:
 
     // Joins a recommended group, unless its join runs or started less than 500 ms ago.
     [[nodiscard]] QCoro::Task<void> join(qint64 groupId);
-    [[nodiscard]] QSet<qint64> joining() const { return m_joining; }
+    [[nodiscard]] QSet<qint64> joining() const { return state().joining; }
 
     [[nodiscard]] static QString imGroupIdOf(const ChatGroupSummary &summary);
 
@@ -96,15 +102,16 @@ Q_SIGNALS:
     void joiningChanged();
     void collectionReplaced();
 
+protected:
+    void showActionError(const QString &message) override;
+
 private:
     [[nodiscard]] std::shared_ptr<PagedCollection> makeCollection();
     [[nodiscard]] bool canCache(const SessionIdentity &builtFor) const;
-    QCoro::Task<void> runJoin(qint64 groupId);
+    void setJoining(qint64 groupId, bool joining);
 
     ChatGroupCollectionScope m_scope;
     Dependencies m_dependencies;
     SessionIdentity m_identity;
     std::shared_ptr<PagedCollection> m_collection;
-    std::map<qint64, std::unique_ptr<ActionGuard>> m_guards;
-    QSet<qint64> m_joining;
 };

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 ChatSharePreviewViewModel::ChatSharePreviewViewModel(ProviderContainer &container, QString token)
-    : StateHolder<ChatSharePreviewFetch>(ChatSharePreviewFetch { true, std::nullopt })
+    : ScreenStateHolder<ChatSharePreviewFetch>(ChatSharePreviewFetch { true, std::nullopt })
     , m_container(container)
     , m_token(std::move(token))
 {

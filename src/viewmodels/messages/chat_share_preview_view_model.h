@@ -2,7 +2,7 @@
 
 #include "api/chat/chat_share_preview_repository.h"
 #include "providers/provider_subscription.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ struct ChatSharePreviewFetch final {
 
 // The preview fetched for one share token, watched only while its card asks for it: a card scrolled away lets
 // the request go, shown again it asks anew. Loading until the first answer.
-class ChatSharePreviewViewModel final : public StateHolder<ChatSharePreviewFetch> {
+class ChatSharePreviewViewModel final : public ScreenStateHolder<ChatSharePreviewFetch> {
     Q_OBJECT
 
 public:
@@ -32,6 +32,10 @@ public:
     [[nodiscard]] const QString &token() const { return m_token; }
     [[nodiscard]] bool isWatching() const { return m_subscription.isOpen(); }
     void setWatching(bool watching);
+
+protected:
+    // The card runs no actions of its own.
+    void showActionError(const QString &) override { }
 
 private:
     ProviderContainer &m_container;

@@ -4,7 +4,6 @@
 #include "api/client/api_exception.h"
 #include "utils/text.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -20,10 +19,12 @@ const QRegularExpression &groupCodePattern()
 
 GroupCodeSearchViewModel::GroupCodeSearchViewModel(
     std::shared_ptr<GroupDiscoveryRepository> repository, std::function<bool()> isCurrent, QObject *parent)
-    : StateHolder(GroupCodeSearchState {}, parent)
+    : ScreenStateHolder<GroupCodeSearchState>(GroupCodeSearchState {}, {}, std::chrono::milliseconds(0), {}, parent)
     , m_repository(std::move(repository))
     , m_isCurrent(std::move(isCurrent))
 {
+    // An edit of the field abandons the search it started.
+    setActionScope(ScreenAction::scopeOf<quint64>([this] { return state().generation; }));
 }
 
 std::optional<QString> GroupCodeSearchViewModel::normalizedCode(const QString &text)
@@ -65,56 +66,56 @@ void GroupCodeSearchViewModel::edited()
     setState(std::move(next));
 }
 
-QCoro::Task<void> GroupCodeSearchViewModel::search(QString text)
+void GroupCodeSearchViewModel::showActionError(const QString &message)
 {
-    if (state().isSearching || !m_isCurrent || !m_isCurrent())
-        co_return;
-    const std::optional<QString> code = normalizedCode(text);
-    if (!code) {
-        GroupCodeSearchState next = state();
-        next.result.reset();
-        next.message = kFormatHint;
-        setState(std::move(next));
-        co_return;
-    }
-    GroupCodeSearchState started = state();
-    const quint64 generation = ++started.generation;
-    started.isSearching = true;
-    started.result.reset();
-    started.message.reset();
-    setState(std::move(started));
+    finishSearch(std::nullopt, message);
+}
 
-    const QPointer<GroupCodeSearchViewModel> self(this);
-    const auto current = [self, generation] {
-        return self && self->state().generation == generation && self->m_isCurrent && self->m_isCurrent();
-    };
-    std::optional<QString> message;
-    std::optional<ChatGroupSummary> result;
-    bool answered = false;
-    try {
-        const std::optional<ChatGroupSummary> found = co_await m_repository->search(*code);
-        answered = true;
-        result = found;
-        if (!found)
-            message = kNotFound;
-    } catch (const ApiException &error) {
-        answered = true;
-        message = (error.type() == ApiExceptionType::connection || error.type() == ApiExceptionType::timeout)
-            ? kOffline
-            : error.message();
-    } catch (...) {
-        answered = true;
-        message = kFailed;
-    }
-    if (!self || self->state().generation != generation)
-        co_return;
-    GroupCodeSearchState next = self->state();
-    if (answered && current()) {
-        next.result = result;
-        next.message = message;
+void GroupCodeSearchViewModel::finishSearch(std::optional<ChatGroupSummary> result, std::optional<QString> message)
+{
+    GroupCodeSearchState next = state();
+    // A caller no longer current sees nothing of the answer; the button only comes back.
+    if (m_isCurrent && m_isCurrent()) {
+        next.result = std::move(result);
+        next.message = std::move(message);
     }
     next.isSearching = false;
-    self->setState(std::move(next));
+    setState(std::move(next));
+}
+
+QCoro::Task<void> GroupCodeSearchViewModel::search(QString text)
+{
+    // One search at a time for the text of one edit.
+    co_await runKeyedAction(QStringLiteral("search:%1").arg(state().generation),
+        [this, text](ScreenAction &action) -> QCoro::Task<void> {
+            if (!m_isCurrent || !m_isCurrent())
+                co_return;
+            const std::optional<QString> code = normalizedCode(text);
+            GroupCodeSearchState started = state();
+            started.result.reset();
+            if (!code) {
+                started.message = kFormatHint;
+                setState(std::move(started));
+                co_return;
+            }
+            started.isSearching = true;
+            started.message.reset();
+            setState(std::move(started));
+            const std::optional<ChatGroupSummary> found = co_await action.wait(m_repository->search(*code));
+            finishSearch(found, found ? std::nullopt : std::optional(kNotFound));
+        },
+        [this](const ScreenActionFailure &failure) {
+            QString message = failure.message;
+            try {
+                std::rethrow_exception(failure.error);
+            } catch (const ApiException &error) {
+                if (error.type() == ApiExceptionType::connection || error.type() == ApiExceptionType::timeout)
+                    message = kOffline;
+            } catch (...) {
+            }
+            finishSearch(std::nullopt, message);
+        },
+        kFailed);
 }
 
 std::optional<qint64> GroupCodeSearchViewModel::chooseResult() const

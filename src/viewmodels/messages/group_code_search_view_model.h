@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/chat/chat_group_summary.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +16,7 @@ struct GroupCodeSearchState final {
     // The grey line under the button: the format hint, a failure, or the text for a code without a group.
     std::optional<QString> message;
     std::optional<ChatGroupSummary> result;
+    // Counts the edits of the field: a search runs for the text of one edit and ends unseen after the next.
     quint64 generation = 0;
 
     friend bool operator==(const GroupCodeSearchState &, const GroupCodeSearchState &) = default;
@@ -23,7 +24,7 @@ struct GroupCodeSearchState final {
 
 // The group code search sheet's holder: one search at a time for a full code ("group_" and eight lower-case
 // letters or digits); an edit of the field abandons the running search, whose late answer is then dropped.
-class GroupCodeSearchViewModel final : public StateHolder<GroupCodeSearchState> {
+class GroupCodeSearchViewModel final : public ScreenStateHolder<GroupCodeSearchState> {
     Q_OBJECT
 
 public:
@@ -51,7 +52,13 @@ public:
     // The group id to close the sheet with, when a result is shown and the caller is still current.
     [[nodiscard]] std::optional<qint64> chooseResult() const;
 
+protected:
+    void showActionError(const QString &message) override;
+
 private:
+    // Ends the running search with what the line under the button shows.
+    void finishSearch(std::optional<ChatGroupSummary> result, std::optional<QString> message);
+
     std::shared_ptr<GroupDiscoveryRepository> m_repository;
     std::function<bool()> m_isCurrent;
 };

@@ -41,7 +41,8 @@ struct GroupReadMembersController::Paging {
 
 GroupReadMembersController::GroupReadMembersController(
     QString messageId, GroupReadState *readState, Sources sources, Clock &clock)
-    : m_messageId(std::move(messageId))
+    : ScreenStateHolder<GroupReadMembersViewState>(GroupReadMembersViewState {})
+    , m_messageId(std::move(messageId))
     , m_readState(readState)
     , m_sources(std::move(sources))
     , m_clock(clock)

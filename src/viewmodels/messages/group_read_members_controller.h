@@ -2,7 +2,7 @@
 
 #include "models/im/im_event.h"
 #include "models/im/im_group_read_members.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QHash>
 #include <QList>
@@ -42,7 +42,7 @@ struct GroupReadMembersViewState final {
 // message's counts from its GroupReadState. Loads are numbered and only the newest may change the list; at most
 // one runs at a time with at most one reset queued behind it. A chat call that does not answer within 15 s puts
 // the lists in a waiting mode (no loads, retry and refresh off) until it answers, and its late answer is dropped.
-class GroupReadMembersController final : public StateHolder<GroupReadMembersViewState> {
+class GroupReadMembersController final : public ScreenStateHolder<GroupReadMembersViewState> {
     Q_OBJECT
 
 public:
@@ -77,6 +77,10 @@ public:
     // The rows of the list shown, for a view to draw (each row an ImGroupReadMember). Another list replaces it:
     // a view that keeps it compares it after every change of state.
     [[nodiscard]] std::shared_ptr<PagedStore> store() const { return m_store; }
+
+protected:
+    // The dialog only loads: a failed load shows as the list's own failed state.
+    void showActionError(const QString &) override { }
 
 private:
     // What the loader of the list shown reads: which list, the load it belongs to and the cursors it used.

@@ -3,7 +3,7 @@
 #include "utils/text.h"
 
 GroupsPageViewModel::GroupsPageViewModel(QObject *parent)
-    : StateHolder(GroupsPageState {}, parent)
+    : ScreenStateHolder<GroupsPageState>(GroupsPageState {}, {}, ActionGuard::kDefaultInterval, {}, parent)
 {
 }
 

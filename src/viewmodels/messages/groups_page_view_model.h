@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "stores/navigation/primary_tab_swipe_direction.h"
 
 #include <QString>
@@ -18,7 +18,7 @@ struct GroupsPageState final {
 
 // The groups tab's own state: which inner tab shows and the search text. The tab changes only when the pages
 // settle on another one, so the strip, the hint and the lists follow the page actually shown.
-class GroupsPageViewModel final : public StateHolder<GroupsPageState> {
+class GroupsPageViewModel final : public ScreenStateHolder<GroupsPageState> {
     Q_OBJECT
 
 public:
@@ -46,4 +46,8 @@ public:
     // An overscroll past the edge goes on to the shell only towards the previous primary tab from the first
     // inner tab, or towards the next one from the last.
     [[nodiscard]] bool passesBoundarySwipe(PrimaryTabSwipeDirection direction) const;
+
+protected:
+    // The tab only switches and filters; it runs no actions.
+    void showActionError(const QString &) override { }
 };

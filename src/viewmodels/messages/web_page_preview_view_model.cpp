@@ -6,7 +6,8 @@
 #include <QPointer>
 
 WebPagePreviewViewModel::WebPagePreviewViewModel(ProviderContainer &container, QString urlText)
-    : m_container(container)
+    : ScreenStateHolder<std::optional<WebPagePreview>>(std::nullopt)
+    , m_container(container)
     , m_urlText(std::move(urlText))
 {
 }

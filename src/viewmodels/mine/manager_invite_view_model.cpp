@@ -36,7 +36,7 @@ QList<FriendCandidate> inviteCandidatesOf(const QList<FriendSummary> &friends)
 
 ManagerInviteViewModel::ManagerInviteViewModel(
     std::shared_ptr<FriendRepository> repository, std::function<bool()> isOpen, QObject *parent)
-    : StateHolder({}, parent)
+    : ScreenStateHolder<ManagerInviteState>(ManagerInviteState {}, {}, ActionGuard::kDefaultInterval, {}, parent)
     , m_repository(std::move(repository))
     , m_isOpen(std::move(isOpen))
 {

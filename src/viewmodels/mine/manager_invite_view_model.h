@@ -2,7 +2,7 @@
 
 #include "api/im/friend_candidate.h"
 #include "async/cancel_token.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
 #include <QSet>
@@ -36,7 +36,7 @@ struct ManagerInviteState final {
 // waits 300 ms; every search and page carries a generation, and an answer of an older one, or one that comes
 // after the sheet closed or the session changed (isOpen), is dropped. The exact lookup is cancelled as soon
 // as it has become pointless.
-class ManagerInviteViewModel final : public StateHolder<ManagerInviteState> {
+class ManagerInviteViewModel final : public ScreenStateHolder<ManagerInviteState> {
     Q_OBJECT
 
 public:
@@ -62,6 +62,10 @@ public:
     // The CoBo ID form, 24 hexadecimal digits, or a mobile number (optionally with +86).
     [[nodiscard]] static bool isExactForm(const QString &query);
     [[nodiscard]] static FriendCandidate candidateOf(const FriendSummary &friendSummary);
+
+protected:
+    // The sheet only searches: a failed search or page shows as the list's own failed state.
+    void showActionError(const QString &) override { }
 
 private:
     void cancelExact(const QString &reason);

@@ -13,6 +13,7 @@
 #include "stores/paging/paged_collection.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -150,7 +151,8 @@ QCoro::Task<void> MinePostsCollections::refresh()
 // ---- followed creators
 
 MineFollowedCreators::MineFollowedCreators(Dependencies dependencies, QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder<MineFollowedCreatorsState>(
+        MineFollowedCreatorsState {}, dependencies.sessionIdentity, std::chrono::milliseconds(0), {}, parent)
     , m_dependencies(std::move(dependencies))
 {
 }
@@ -205,18 +207,42 @@ void MineFollowedCreators::setFollowRevision(qint64 revision)
     Q_EMIT collectionReplaced();
 }
 
+void MineFollowedCreators::setUnfollowing(qint64 creatorId, bool unfollowing)
+{
+    MineFollowedCreatorsState next = state();
+    if (unfollowing)
+        next.unfollowing.insert(creatorId);
+    else
+        next.unfollowing.remove(creatorId);
+    setState(std::move(next));
+}
+
 QCoro::Task<void> MineFollowedCreators::unfollow(CreatorSummary creator)
 {
-    const QPointer<MineFollowedCreators> self(this);
-    const SessionIdentity identity = m_dependencies.sessionIdentity ? m_dependencies.sessionIdentity() : SessionIdentity {};
-    const std::weak_ptr<PagedCollection> list = m_collection;
-    const CreatorFollowMutationResult result = co_await m_dependencies.unfollow(creator);
-    if (const std::shared_ptr<PagedCollection> shown = list.lock())
-        shown->removeKey(QString::number(creator.id));
-    if (self && self->m_dependencies.publish) {
-        self->m_dependencies.publish(creator.id, identity,
-            result.projectionPending ? std::nullopt : std::optional<qint64>(result.followerCount), result.isFollowing);
-    }
+    std::exception_ptr failure;
+    co_await runKeyedAction(
+        QStringLiteral("unfollow:%1").arg(creator.id),
+        [this, creator](ScreenAction &action) -> QCoro::Task<void> {
+            const std::weak_ptr<PagedCollection> list = m_collection;
+            setUnfollowing(creator.id, true);
+            const QPointer<MineFollowedCreators> self(this);
+            const auto settled = qScopeGuard([self, id = creator.id] {
+                if (self)
+                    self->setUnfollowing(id, false);
+            });
+            const CreatorFollowMutationResult result = co_await action.wait(m_dependencies.unfollow(creator));
+            if (const std::shared_ptr<PagedCollection> shown = list.lock())
+                shown->removeKey(QString::number(creator.id));
+            if (m_dependencies.publish) {
+                m_dependencies.publish(creator.id, action.identity().value_or(SessionIdentity {}),
+                    result.projectionPending ? std::nullopt : std::optional<qint64>(result.followerCount),
+                    result.isFollowing);
+            }
+        },
+        [&failure](const ScreenActionFailure &failed) { failure = failed.error; });
+    // The page shows the failure of an unfollow it asked for.
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---- communities
@@ -235,7 +261,7 @@ QList<CommunitySummary> MineCommunitiesState::shownJoined() const
 }
 
 MineCommunitiesViewModel::MineCommunitiesViewModel(Fetch fetch, QObject *parent)
-    : StateHolder(MineCommunitiesState {}, parent)
+    : ScreenStateHolder<MineCommunitiesState>(MineCommunitiesState {}, {}, ActionGuard::kDefaultInterval, {}, parent)
     , m_fetch(std::move(fetch))
 {
 }

@@ -6,9 +6,10 @@
 #include "api/feed/feed_post.h"
 #include "models/common/cursor_page.h"
 #include "platform/session/session_identity.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
@@ -68,9 +69,16 @@ private:
     int m_current = 0;
 };
 
+struct MineFollowedCreatorsState final {
+    // The creators whose unfollow runs.
+    QSet<qint64> unfollowing;
+
+    friend bool operator==(const MineFollowedCreatorsState &, const MineFollowedCreatorsState &) = default;
+};
+
 // The creators the user follows, with an unfollow per row. Every follow change published in the app (this list's
 // own unfollows too) replaces the list by a new one loading from the first page.
-class MineFollowedCreators final : public QObject {
+class MineFollowedCreators final : public ScreenStateHolder<MineFollowedCreatorsState> {
     Q_OBJECT
 
 public:
@@ -93,13 +101,20 @@ public:
     [[nodiscard]] std::shared_ptr<PagedCollection> collection();
     // The app's follow revision moved: a new list.
     void setFollowRevision(qint64 revision);
-    // Drops the row, then publishes the change; a failure is passed on and the row stays.
+    // Drops the row, then publishes the change; a failure is passed on and the row stays. One unfollow per
+    // creator at a time; an answer that comes after the account changed changes nothing.
     [[nodiscard]] QCoro::Task<void> unfollow(CreatorSummary creator);
 
 Q_SIGNALS:
     void collectionReplaced();
 
+protected:
+    // The page tells an unfollow's failure itself.
+    void showActionError(const QString &) override { }
+
 private:
+    void setUnfollowing(qint64 creatorId, bool unfollowing);
+
     Dependencies m_dependencies;
     std::shared_ptr<PagedCollection> m_collection;
     std::optional<qint64> m_revision;
@@ -124,7 +139,7 @@ struct MineCommunitiesState final {
 
 // The two lists of the communities page: both scopes read at once; a reload drops the answers of any older
 // load (more pages included), and loading more appends only communities not yet listed.
-class MineCommunitiesViewModel final : public StateHolder<MineCommunitiesState> {
+class MineCommunitiesViewModel final : public ScreenStateHolder<MineCommunitiesState> {
     Q_OBJECT
 
 public:
@@ -146,6 +161,10 @@ public:
 
 Q_SIGNALS:
     void loadMoreFailedNotice(const QString &message);
+
+protected:
+    // The page only loads; a failed page of more is told through loadMoreFailedNotice.
+    void showActionError(const QString &) override { }
 
 private:
     void update(const std::function<void(MineCommunitiesState &)> &change);

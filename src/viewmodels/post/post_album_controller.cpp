@@ -23,15 +23,18 @@ const PostMedia *postAlbumImage(const PostMediaSet &set, const QString &assetId)
 } // namespace
 
 PostAlbumController::PostAlbumController(PostAlbumArgs args, PostAlbumEnvironment environment, QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder<PostAlbumState>(
+        PostAlbumState {}, environment.sessionIdentity, std::chrono::milliseconds(0), {}, parent)
     , m_args(std::move(args))
     , m_environment(std::move(environment))
 {
+    // A save ends unseen once the album closes or the repository it was opened with is replaced.
+    setActionScope([this]() -> std::function<bool()> { return [this] { return isActive(); }; });
 }
 
 bool PostAlbumController::isActive() const
 {
-    return !m_closing && m_environment.sessionIdentity() == m_args.sessionIdentity
+    return !state().closing && m_environment.sessionIdentity() == m_args.sessionIdentity
         && m_environment.repository() == m_args.repository;
 }
 
@@ -46,15 +49,15 @@ bool PostAlbumController::canSave(const QString &assetId) const
 
 void PostAlbumController::close()
 {
-    if (m_closing)
+    if (state().closing)
         return;
-    m_closing = true;
+    setState(PostAlbumState { true });
     Q_EMIT closeRequested();
 }
 
 void PostAlbumController::checkSession()
 {
-    if (!m_closing && !isActive())
+    if (!state().closing && !isActive())
         close();
 }
 
@@ -81,10 +84,42 @@ QCoro::Task<bool> PostAlbumController::mayWrite(QString assetId, QString downloa
     co_return false;
 }
 
+void PostAlbumController::showActionError(const QString &message)
+{
+    m_environment.showToast(message);
+}
+
+void PostAlbumController::saveFailed(const ScreenActionFailure &failure)
+{
+    try {
+        std::rethrow_exception(failure.error);
+    } catch (const ApiException &error) {
+        const std::optional<int> status = error.statusCode();
+        if (status == 401 || status == 403 || status == 404)
+            close();
+        else
+            showActionError(kUnconfirmedToast);
+    } catch (const ClientError &error) {
+        // A refusal the settings cannot lift says why; any other failure of the save says the same.
+        showActionError(ChatAttachmentErrors::isSaveDenied(error) ? error.message() : kSaveFailedToast);
+    } catch (...) {
+        showActionError(kSaveFailedToast);
+    }
+}
+
 QCoro::Task<void> PostAlbumController::save(QString assetId)
 {
+    if (!isActive())
+        co_return;
+    co_await runKeyedAction(QStringLiteral("save:%1").arg(assetId),
+        [this, assetId](ScreenAction &action) { return saveBody(action, assetId); },
+        [this](const ScreenActionFailure &failure) { saveFailed(failure); });
+}
+
+QCoro::Task<void> PostAlbumController::saveBody(ScreenAction &action, QString assetId)
+{
     const PostMedia *image = postAlbumImage(m_args.mediaSet, assetId);
-    if (!image || !isActive())
+    if (!image)
         co_return;
     const int position = int(image - m_args.mediaSet.images.constData()) + 1;
     const QString downloadUrl = image->downloadUrl;
@@ -101,46 +136,22 @@ QCoro::Task<void> PostAlbumController::save(QString assetId)
     };
     request.isActive = [self] { return self && self->isActive(); };
     request.maxBytes = kSaveLimitBytes;
-    const auto active = [self] { return self && self->isActive(); };
-    bool settingsWanted = false;
     QString deniedMessage;
     try {
-        auto saving = m_environment.saveImage(std::move(request));
-        const bool written = co_await std::move(saving);
-        if (written && active())
-            self->m_environment.showToast(QStringLiteral("已保存第%1张图片").arg(position));
-        co_return;
-    } catch (const ApiException &error) {
-        if (!active())
-            co_return;
-        const std::optional<int> status = error.statusCode();
-        if (status == 401 || status == 403 || status == 404)
-            self->close();
-        else
-            self->m_environment.showToast(kUnconfirmedToast);
+        const bool written = co_await action.wait(m_environment.saveImage(std::move(request)));
+        if (written)
+            m_environment.showToast(QStringLiteral("已保存第%1张图片").arg(position));
         co_return;
     } catch (const ClientError &error) {
-        if (!active())
-            co_return;
-        if (!ChatAttachmentErrors::isSaveDenied(error)) {
-            self->m_environment.showToast(kSaveFailedToast);
-            co_return;
-        }
-        if (!error.settingsMayGrant()) {
-            self->m_environment.showToast(error.message());
-            co_return;
-        }
-        settingsWanted = true;
+        // Only a refusal the settings may lift goes on to the dialog; the rest is the failure's.
+        if (!ChatAttachmentErrors::isSaveDenied(error) || !error.settingsMayGrant())
+            throw;
         deniedMessage = error.message();
-    } catch (...) {
-        if (active())
-            self->m_environment.showToast(kSaveFailedToast);
-        co_return;
     }
-    if (!settingsWanted || !self->m_environment.askOpenSettings)
+    action.ensureCurrent();
+    if (!m_environment.askOpenSettings)
         co_return;
-    auto asking = self->m_environment.askOpenSettings(deniedMessage);
-    const bool open = co_await std::move(asking);
-    if (open && active() && self->m_environment.openSettings)
-        self->m_environment.openSettings();
+    const bool open = co_await action.wait(m_environment.askOpenSettings(deniedMessage));
+    if (open && m_environment.openSettings)
+        m_environment.openSettings();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/post/post_album_args.h"
 
-#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -24,10 +24,17 @@ struct PostAlbumEnvironment final {
     std::function<void()> openSettings;
 };
 
+struct PostAlbumState final {
+    // Closing (asked once): nothing more of the album's work is shown.
+    bool closing = false;
+
+    friend bool operator==(const PostAlbumState &, const PostAlbumState &) = default;
+};
+
 // The logic of a post's full-screen album: it closes itself when the session or the repository changes, and
 // saves the shown image only after the server confirmed, before the download, after it and once the file was
 // chosen, that the image still belongs to the post and may be seen.
-class PostAlbumController final : public QObject {
+class PostAlbumController final : public ScreenStateHolder<PostAlbumState> {
     Q_OBJECT
 
 public:
@@ -42,7 +49,7 @@ public:
     [[nodiscard]] const PostAlbumArgs &args() const { return m_args; }
     // Results may still be shown: not closing, same session identity and same repository instance.
     [[nodiscard]] bool isActive() const;
-    [[nodiscard]] bool isClosing() const { return m_closing; }
+    [[nodiscard]] bool isClosing() const { return state().closing; }
     // An image may be saved when its download address is https with a host.
     [[nodiscard]] bool canSave(const QString &assetId) const;
 
@@ -50,15 +57,21 @@ public:
     void close();
     // Closes when the session identity or the repository changed.
     void checkSession();
+    // One save per image at a time.
     QCoro::Task<void> save(QString assetId);
 
 Q_SIGNALS:
     void closeRequested();
 
+protected:
+    void showActionError(const QString &message) override;
+
 private:
     QCoro::Task<bool> mayWrite(QString assetId, QString downloadUrl);
+    QCoro::Task<void> saveBody(ScreenAction &action, QString assetId);
+    // A failed save: the server's refusal closes the album, else a toast.
+    void saveFailed(const ScreenActionFailure &failure);
 
     PostAlbumArgs m_args;
     PostAlbumEnvironment m_environment;
-    bool m_closing = false;
 };

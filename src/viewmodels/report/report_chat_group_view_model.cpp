@@ -3,15 +3,19 @@
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
 #include "platform/crypto/crypto.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "utils/text.h"
-#include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/report/report_rules.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 ReportChatGroupViewModel::ReportChatGroupViewModel(ProviderContainer &container, qint64 chatGroupId, QObject *parent)
-    : StateHolder<ReportChatGroupState>(ReportChatGroupState {}, parent)
+    : ScreenStateHolder<ReportChatGroupState>(ReportChatGroupState {},
+        [providers = &container] { return providers->read(sessionIdentityProvider); },
+        // Picking and submitting exclude each other while they run; a failed filing may be sent again at once.
+        std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
     , m_chatGroupId(chatGroupId)
 {
@@ -85,95 +89,99 @@ void ReportChatGroupViewModel::removeEvidence(int index)
     });
 }
 
+void ReportChatGroupViewModel::showActionError(const QString &message)
+{
+    showMessage(message);
+}
+
 QCoro::Task<void> ReportChatGroupViewModel::pickEvidence(Pick pick)
 {
-    if (state().submitting || state().picking)
-        co_return;
+    co_await runAction([this, pick](ScreenAction &action) { return pickBody(action, pick); },
+        [this](const ScreenActionFailure &) { showMessage(kUnreadable); });
+}
+
+QCoro::Task<void> ReportChatGroupViewModel::pickBody(ScreenAction &action, Pick pick)
+{
     if (state().evidence.size() >= kMaxEvidence) {
         showMessage(kTooMany);
         co_return;
     }
-    const QPointer<ReportChatGroupViewModel> self(this);
     const int room = kMaxEvidence - int(state().evidence.size());
     update([](ReportChatGroupState &s) { s.picking = true; });
-    try {
-        const QList<PickedImageFile> picked = co_await pick(room);
-        if (!self)
-            co_return;
-        QList<ChatGroupReportEvidence> accepted;
-        for (const PickedImageFile &file : picked.mid(0, room)) {
-            // The picker's path is a local path: its last segment after "/" or "\" names the upload.
-            const QString name = ReportRules::nameOf(file.path.isEmpty() ? file.name : file.path);
-            const std::optional<QString> type = mimeTypeOf(name);
-            if (!type) {
-                showMessage(kWrongType);
-                continue;
-            }
-            const QByteArray bytes = file.readBytes();
-            if (bytes.isEmpty() || bytes.size() > kMaxEvidenceBytes) {
-                showMessage(kTooLarge);
-                continue;
-            }
-            accepted.append(ChatGroupReportEvidence { bytes, name, *type });
-        }
-        if (!accepted.isEmpty()) {
-            update([&accepted](ReportChatGroupState &s) {
-                s.evidence.append(accepted);
-                s.preparedEvidenceIds.reset();
-                s.idempotencyKey.reset();
-            });
-        }
-    } catch (...) {
+    const QPointer<ReportChatGroupViewModel> self(this);
+    // However the pick ends, the page is usable again.
+    const auto picked = qScopeGuard([self] {
         if (self)
-            showMessage(kUnreadable);
+            self->update([](ReportChatGroupState &s) { s.picking = false; });
+    });
+    const QList<PickedImageFile> files = co_await action.wait(pick(room));
+    QList<ChatGroupReportEvidence> accepted;
+    for (const PickedImageFile &file : files.mid(0, room)) {
+        // The picker's path is a local path: its last segment after "/" or "\" names the upload.
+        const QString name = ReportRules::nameOf(file.path.isEmpty() ? file.name : file.path);
+        const std::optional<QString> type = mimeTypeOf(name);
+        if (!type) {
+            showMessage(kWrongType);
+            continue;
+        }
+        const QByteArray bytes = file.readBytes();
+        if (bytes.isEmpty() || bytes.size() > kMaxEvidenceBytes) {
+            showMessage(kTooLarge);
+            continue;
+        }
+        accepted.append(ChatGroupReportEvidence { bytes, name, *type });
     }
-    if (self)
-        update([](ReportChatGroupState &s) { s.picking = false; });
+    if (!accepted.isEmpty()) {
+        update([&accepted](ReportChatGroupState &s) {
+            s.evidence.append(accepted);
+            s.preparedEvidenceIds.reset();
+            s.idempotencyKey.reset();
+        });
+    }
 }
 
 QCoro::Task<void> ReportChatGroupViewModel::submit()
 {
-    if (!state().canSubmit())
+    co_await runAction([this](ScreenAction &action) { return submitBody(action); }, kSubmitFailed);
+}
+
+QCoro::Task<void> ReportChatGroupViewModel::submitBody(ScreenAction &action)
+{
+    if (!state().reasonCode)
         co_return;
     if (state().reasonCode == u"other" && Text::trim(state().note).isEmpty()) {
         showMessage(kNoteRequired);
         co_return;
     }
-    const QPointer<ReportChatGroupViewModel> self(this);
     update([](ReportChatGroupState &s) { s.submitting = true; });
+    const QPointer<ReportChatGroupViewModel> self(this);
+    // However the filing ends, the button comes back.
+    const auto settled = qScopeGuard([self] {
+        if (self)
+            self->update([](ReportChatGroupState &s) { s.submitting = false; });
+    });
     const std::shared_ptr<ChatGroupRepository> repository = m_container.read(chatGroupRepositoryProvider);
-    try {
-        if (!state().preparedEvidenceIds) {
-            const QList<ChatGroupReportEvidence> evidence = state().evidence;
-            QStringList ids;
-            for (const ChatGroupReportEvidence &shot : evidence) {
-                auto uploading = repository->prepareReportEvidence(shot.bytes, shot.fileName, shot.mimeType);
-                ids.append(co_await std::move(uploading));
-                if (!self)
-                    co_return;
-            }
-            // Kept only for the evidence they were uploaded for.
-            if (state().evidence == evidence)
-                update([&ids](ReportChatGroupState &s) { s.preparedEvidenceIds = ids; });
+    if (!state().preparedEvidenceIds) {
+        const QList<ChatGroupReportEvidence> evidence = state().evidence;
+        QStringList ids;
+        for (const ChatGroupReportEvidence &shot : evidence) {
+            auto uploading = repository->prepareReportEvidence(shot.bytes, shot.fileName, shot.mimeType);
+            ids.append(co_await action.wait(std::move(uploading)));
         }
-        if (!state().idempotencyKey)
-            update([](ReportChatGroupState &s) { s.idempotencyKey = Crypto::uuidV4(); });
-        const QString note = Text::trim(state().note);
-        ChatGroupReport report;
-        report.chatGroupId = m_chatGroupId;
-        report.evidenceAssetIds = state().preparedEvidenceIds.value_or(QStringList());
-        report.idempotencyKey = *state().idempotencyKey;
-        report.reasonCode = *state().reasonCode;
-        if (!note.isEmpty())
-            report.reasonNote = note;
-        auto filing = repository->reportGroup(report);
-        co_await std::move(filing);
-        if (self)
-            update([](ReportChatGroupState &s) { s.filed = true; });
-    } catch (...) {
-        if (self)
-            showMessage(ScreenActionRunner::messageOf(std::current_exception(), kSubmitFailed));
+        // Kept only for the evidence they were uploaded for.
+        if (state().evidence == evidence)
+            update([&ids](ReportChatGroupState &s) { s.preparedEvidenceIds = ids; });
     }
-    if (self)
-        update([](ReportChatGroupState &s) { s.submitting = false; });
+    if (!state().idempotencyKey)
+        update([](ReportChatGroupState &s) { s.idempotencyKey = Crypto::uuidV4(); });
+    const QString note = Text::trim(state().note);
+    ChatGroupReport report;
+    report.chatGroupId = m_chatGroupId;
+    report.evidenceAssetIds = state().preparedEvidenceIds.value_or(QStringList());
+    report.idempotencyKey = *state().idempotencyKey;
+    report.reasonCode = *state().reasonCode;
+    if (!note.isEmpty())
+        report.reasonNote = note;
+    co_await action.wait(repository->reportGroup(report));
+    update([](ReportChatGroupState &s) { s.filed = true; });
 }

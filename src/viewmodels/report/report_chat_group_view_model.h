@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/picked_image_file.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -48,7 +48,7 @@ struct ReportChatGroupState final {
 
 // The report of a whole group: one reason, a note (required for "other") and up to three JPG or PNG screenshots.
 // A retried submission of an unchanged report reuses both the uploaded evidence and the idempotency key.
-class ReportChatGroupViewModel final : public StateHolder<ReportChatGroupState> {
+class ReportChatGroupViewModel final : public ScreenStateHolder<ReportChatGroupState> {
     Q_OBJECT
 
 public:
@@ -80,7 +80,12 @@ public:
     QCoro::Task<void> pickEvidence(Pick pick);
     QCoro::Task<void> submit();
 
+protected:
+    void showActionError(const QString &message) override;
+
 private:
+    QCoro::Task<void> pickBody(ScreenAction &action, Pick pick);
+    QCoro::Task<void> submitBody(ScreenAction &action);
     void update(const std::function<void(ReportChatGroupState &)> &change);
     void showMessage(const QString &text);
 

@@ -139,6 +139,39 @@ TEST(ChatGroupCollectionViewModelTest, AJoinRemovesTheRowOrSaysWhyNot)
     }
 }
 
+TEST(ChatGroupCollectionViewModelTest, AJoinAnsweredAfterTheAccountChangedShowsNothing)
+{
+    CollectionFixture f;
+    f.network.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/recommendations"),
+        FakeResponse::envelope(collectionGroupPage(Json::array({ collectionGroup(7, "none") }), std::nullopt)));
+    bool answered = false;
+    f.network.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat-groups/7/membership"),
+        [&](const RecordedRequest &) {
+            answered = true;
+            return FakeResponse::envelope(Json { { "membership_status", "active" } }).withDelay(100);
+        });
+    ChatGroupCollectionViewModel holder(ChatGroupCollectionScope::recommended, f.dependencies());
+    const std::shared_ptr<PagedCollection> collection = holder.collection();
+    testsupport::runUntil([&] { return !collection->state().loading; });
+    int notices = 0;
+    QObject::connect(&holder, &ChatGroupCollectionViewModel::notice, [&](const QString &, bool) { ++notices; });
+    bool done = false;
+    const auto joining = [&]() -> QCoro::Task<void> {
+        co_await holder.join(7);
+        done = true;
+    };
+    fireAndForget(joining());
+    EXPECT_EQ(holder.joining(), QSet<qint64> { 7 });
+    testsupport::runUntil([&] { return answered; });
+    f.identity = SessionIdentity { 2, QStringLiteral("43") };
+    EXPECT_TRUE(holder.syncSessionIdentity());
+    EXPECT_TRUE(holder.joining().isEmpty()) << "the other account's join shows no busy row";
+    testsupport::runUntil([&] { return done; });
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(f.tabRefreshes, 0);
+    EXPECT_EQ(collection->state().items.size(), 1);
+}
+
 TEST(ChatGroupCollectionViewModelTest, TheSearchMatchesARemarkOrTheNameOfLoadedRows)
 {
     CollectionFixture f;

@@ -120,6 +120,32 @@ TEST(GroupCodeSearchViewModelTest, FailuresBecomeTheMessageAndTheSheetStaysUsabl
     }
 }
 
+TEST(GroupCodeSearchViewModelTest, ASecondTapWhileTheSearchRunsSendsNothing)
+{
+    testsupport::NetworkClientFixture f;
+    f.server.on(QStringLiteral("GET"), kGroupSearchPath, [](const RecordedRequest &) {
+        FakeResponse reply = FakeResponse::envelope(codeSearchAnswer(Json::array({ codeSearchGroup({}) })));
+        return reply.withDelay(100);
+    });
+    GroupCodeSearchViewModel holder(std::make_shared<NetworkGroupDiscoveryRepository>(f.client()), [] { return true; });
+    bool firstDone = false;
+    auto first = [](GroupCodeSearchViewModel &h, bool &done) -> QCoro::Task<void> {
+        co_await h.search(QStringLiteral("group_00000304"));
+        done = true;
+    };
+    fireAndForget(first(holder, firstDone));
+    testsupport::runTask(holder.search(QStringLiteral("group_00000304")));
+    testsupport::runTask(holder.search(QStringLiteral("bad")));
+    EXPECT_TRUE(holder.state().isSearching);
+    EXPECT_FALSE(holder.state().message) << "the refused tap shows no format hint";
+    testsupport::runUntil([&] { return firstDone; });
+    EXPECT_EQ(f.server.requests().size(), 1);
+    ASSERT_TRUE(holder.state().result);
+    // Once it answered, the same code may be searched again.
+    testsupport::runTask(holder.search(QStringLiteral("group_00000304")));
+    EXPECT_EQ(f.server.requests().size(), 2);
+}
+
 TEST(GroupCodeSearchViewModelTest, AnEditDropsTheRunningSearchAndAStaleCallerChoosesNothing)
 {
     testsupport::NetworkClientFixture f;

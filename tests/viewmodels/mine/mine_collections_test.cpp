@@ -248,4 +248,57 @@ TEST(MineFollowedCreatorsTest, AnUnfollowDropsTheRowAndPublishesAFailureKeepsIt)
     EXPECT_TRUE(creators.collection()->state().loading);
 }
 
+TEST(MineFollowedCreatorsTest, OneUnfollowPerCreatorAndAnAnswerAfterTheAccountChangedChangesNothing)
+{
+    std::optional<Completer<CreatorFollowMutationResult>> unfollowing;
+    int asked = 0;
+    int published = 0;
+    SessionIdentity identity { 1, QStringLiteral("u1") };
+    MineFollowedCreators::Dependencies d;
+    d.fetch = [](std::optional<QString>) -> QCoro::Task<CursorPage<CreatorSummary>> {
+        CursorPage<CreatorSummary> page;
+        CreatorSummary creator;
+        creator.id = 7;
+        page.items.append(creator);
+        co_return page;
+    };
+    d.unfollow = [&](CreatorSummary) {
+        ++asked;
+        unfollowing.emplace();
+        return unfollowing->future();
+    };
+    d.sessionIdentity = [&identity] { return identity; };
+    d.publish = [&](qint64, const SessionIdentity &, std::optional<qint64>, bool) { ++published; };
+    MineFollowedCreators creators(d);
+    const std::shared_ptr<PagedCollection> list = creators.collection();
+    runUntil([&] { return !list->state().loading; });
+    ASSERT_EQ(list->state().items.size(), 1);
+    const CreatorSummary creator = list->state().items.front().value.value<CreatorSummary>();
+
+    bool done = false;
+    bool failed = false;
+    const auto unfollowOnce = [&]() -> QCoro::Task<void> {
+        co_await creators.unfollow(creator);
+        done = true;
+    };
+    fireAndForget(unfollowOnce(), [&](std::exception_ptr) { failed = true; });
+    EXPECT_EQ(creators.state().unfollowing, QSet<qint64> { 7 });
+    bool secondDone = false;
+    const auto again = [&]() -> QCoro::Task<void> {
+        co_await creators.unfollow(creator);
+        secondDone = true;
+    };
+    fireAndForget(again(), collectionsIgnore);
+    EXPECT_TRUE(secondDone);
+    EXPECT_EQ(asked, 1) << "a second tap on the same row while it runs sends nothing";
+
+    identity = SessionIdentity { 2, QStringLiteral("u2") };
+    unfollowing->complete(CreatorFollowMutationResult { false, 41, false, false });
+    runUntil([&] { return done || failed; });
+    EXPECT_TRUE(done) << "an abandoned unfollow is no failure to show";
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(list->state().items.size(), 1);
+    EXPECT_TRUE(creators.state().unfollowing.isEmpty());
+}
+
 } // namespace

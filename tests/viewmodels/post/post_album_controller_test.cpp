@@ -212,6 +212,27 @@ TEST_F(PostAlbumControllerTest, ASessionChangeClosesTheAlbumAndAbandonsTheSaveSi
     EXPECT_EQ(closed, 2);
 }
 
+TEST_F(PostAlbumControllerTest, ASecondSaveOfTheSameImageWhileTheFirstRunsIsDropped)
+{
+    auto controller = album();
+    Completer<bool> gate;
+    int saves = 0;
+    saver = [&](ChatAttachmentSaveRequest) -> QCoro::Task<bool> {
+        ++saves;
+        auto waiting = gate.future();
+        co_return co_await std::move(waiting);
+    };
+    auto first = controller->save(QStringLiteral("a9-0"));
+    runTask(controller->save(QStringLiteral("a9-0")));
+    EXPECT_EQ(saves, 1);
+    gate.complete(true);
+    runTask(std::move(first));
+    EXPECT_EQ(toasts, QStringList { QStringLiteral("已保存第1张图片") });
+    // Once it ended, the same image may be saved again.
+    runTask(controller->save(QStringLiteral("a9-0")));
+    EXPECT_EQ(saves, 2);
+}
+
 TEST_F(PostAlbumControllerTest, AnImageOverTenMebibytesIsNotSavedWithTheRealSaveRoutine)
 {
     FakeApiServer server;

@@ -14,6 +14,8 @@ protected:
     ReportChatGroupViewModel model { container, 302 };
     int uploads = 0;
     bool reportFails = true;
+    // The filing's answer comes this late.
+    int reportDelayMs = 0;
 
     void SetUp() override
     {
@@ -23,9 +25,10 @@ protected:
             return FakeResponse::envelope(Json { { "asset_id", "asset-" + std::to_string(uploads) }, { "url", "" } });
         });
         net.server.on(QStringLiteral("POST"), kReportsPath, [this](const RecordedRequest &) {
-            if (reportFails)
-                return FakeResponse::json(200, Json { { "code", 42900 }, { "message", "服务繁忙" } });
-            return FakeResponse::envelope(Json { { "id", 1 } });
+            FakeResponse reply = reportFails
+                ? FakeResponse::json(200, Json { { "code", 42900 }, { "message", "服务繁忙" } })
+                : FakeResponse::envelope(Json { { "id", 1 } });
+            return reply.withDelay(reportDelayMs);
         });
     }
 
@@ -107,6 +110,32 @@ TEST_F(ReportChatGroupViewModelTest, ARetryOfTheSameReportReusesItsKeyAndUploads
     EXPECT_EQ(body["target_id"], 302);
     EXPECT_EQ(body["evidence_asset_ids"], Json::array({ "asset-3" }));
     EXPECT_EQ(body["reason_note"], "一直发广告");
+}
+
+TEST_F(ReportChatGroupViewModelTest, OneFilingAtATimeAndItsAnswerAfterTheAccountChangedShowsNothing)
+{
+    reportFails = false;
+    reportDelayMs = 100;
+    model.chooseReason(QStringLiteral("spam"));
+    bool done = false;
+    auto run = [](ReportChatGroupViewModel *model, bool &done) -> QCoro::Task<void> {
+        co_await model->submit();
+        done = true;
+    };
+    fireAndForget(run(&model, done));
+    EXPECT_TRUE(model.state().submitting);
+    submit();
+    pick({ pickedShot(QStringLiteral("/a/late.png")) });
+    EXPECT_TRUE(model.state().evidence.isEmpty()) << "no picking while the filing runs";
+    testsupport::runUntil([this] { return !sent(kReportsPath).isEmpty(); });
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("a78"), QStringLiteral("entry_home"), QStringLiteral("r"),
+            { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("78") });
+    testsupport::runUntil([&done] { return done; });
+    EXPECT_EQ(sent(kReportsPath).size(), 1);
+    EXPECT_FALSE(model.state().filed);
+    EXPECT_FALSE(model.state().submitting);
+    EXPECT_EQ(model.state().messageSerial, 0u);
 }
 
 TEST_F(ReportChatGroupViewModelTest, TheOtherReasonNeedsANoteBeforeAnythingIsUploaded)
