@@ -83,7 +83,7 @@ void AuthCodeForm::requestCode(const QString &typedPhone, Steps steps)
 
 QCoro::Task<void> AuthCodeForm::runRequest(QString phone, Steps steps)
 {
-    // The body's frame is the runner's: phone and steps live in this one until the request ends.
+    // The body reads phone and steps from this frame, which lasts until the request ends.
     auto running = runAction(
         [this, &phone, &steps](ScreenAction &action) { return requestSteps(action, phone, steps); },
         [](const ScreenActionFailure &failure) { std::rethrow_exception(failure.error); });
