@@ -3,7 +3,6 @@
 #include "api/bookmark/bookmark_group_repository.h"
 #include "api/bookmark/bookmark_group_repository_providers.h"
 #include "api/bookmark/unavailable_bookmark.h"
-#include "api/client/api_exception.h"
 #include "api/feed/feed_post.h"
 #include "api/feed/feed_repository.h"
 #include "api/feed/feed_repository_providers.h"
@@ -14,6 +13,7 @@
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "viewmodels/common/screen_action_runner.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -22,17 +22,6 @@
 #include <memory>
 
 namespace {
-
-QString bookmarkDetailFailure(const std::exception_ptr &error, const QString &fallback)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &exception) {
-        return exception.message();
-    } catch (...) {
-        return fallback;
-    }
-}
 
 // How one of the page's lists stands. A page called off (a read overtaken by a newer reload) is no failure.
 struct BookmarkDetailListStand final {
@@ -210,7 +199,7 @@ void BookmarkGroupDetailViewModel::listsChanged()
     s.hasMore = !s.loading && posts.more;
     s.error.reset();
     if (!s.loading && posts.firstFailed)
-        s.error = bookmarkDetailFailure(m_posts->firstPageError(), QStringLiteral("收藏暂时无法读取，请重试"));
+        s.error = ScreenActionRunner::messageOf(m_posts->firstPageError(), QStringLiteral("收藏暂时无法读取，请重试"));
     else if (!s.loading && posts.lastFailed)
         s.error = QStringLiteral("加载更多失败，可重试");
     const bool goneFirstLoading = m_started && m_unavailable->firstPageLoading();
@@ -219,9 +208,9 @@ void BookmarkGroupDetailViewModel::listsChanged()
     s.unavailableError.reset();
     const QString goneFallback = QStringLiteral("暂时无法读取不可查看的收藏");
     if (!s.unavailableLoading && gone.firstFailed)
-        s.unavailableError = bookmarkDetailFailure(m_unavailable->firstPageError(), goneFallback);
+        s.unavailableError = ScreenActionRunner::messageOf(m_unavailable->firstPageError(), goneFallback);
     else if (!s.unavailableLoading && gone.lastFailed)
-        s.unavailableError = bookmarkDetailFailure(m_unavailable->lastPageError(), goneFallback);
+        s.unavailableError = ScreenActionRunner::messageOf(m_unavailable->lastPageError(), goneFallback);
     publish(std::move(s));
 }
 
