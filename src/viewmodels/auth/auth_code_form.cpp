@@ -5,6 +5,10 @@
 #include "utils/input_validators.h"
 #include "viewmodels/auth/sms_countdown.h"
 
+#include <QPointer>
+
+#include <exception>
+
 namespace {
 
 // Clears the form's sending flag however a request ends; a form that is gone is not touched.
@@ -27,15 +31,20 @@ const QString AuthCodeForm::kInvalidPhoneText = QStringLiteral("请输入正确�
 const QString AuthCodeForm::kInvalidCodeText = QStringLiteral("请输入6位验证码");
 
 AuthCodeForm::AuthCodeForm(Clock &clock, Options options, QObject *parent)
-    : QObject(parent)
+    // The sign-in screens' form: its own success changes the session, so its request follows none.
+    : ScreenStateHolder(AuthCodeFormState {}, {}, ActionGuard::kDefaultInterval,
+        [clock = &clock] { return clock->now().toMillis(); }, parent)
     , m_options(options)
     , m_countdown(new SmsCountdown(clock, this))
-    , m_guard(ActionGuard::kDefaultInterval, [clock = &clock] { return clock->now().toMillis(); })
 {
     connect(m_countdown, &SmsCountdown::changed, this, &AuthCodeForm::changed);
 }
 
 AuthCodeForm::~AuthCodeForm() = default;
+
+void AuthCodeForm::showActionError(const QString &)
+{
+}
 
 int AuthCodeForm::countdown() const
 {
@@ -54,9 +63,9 @@ QString AuthCodeForm::buttonText() const
 
 void AuthCodeForm::setSending(bool sending)
 {
-    if (m_sending == sending)
+    if (state().sending == sending)
         return;
-    m_sending = sending;
+    setState(AuthCodeFormState { sending });
     Q_EMIT changed();
 }
 
@@ -69,38 +78,41 @@ void AuthCodeForm::requestCode(const QString &typedPhone, Steps steps)
         Q_EMIT message(kInvalidPhoneText);
         return;
     }
-    const QPointer<AuthCodeForm> self(this);
-    auto guarded = m_guard.run([self, phone, steps = std::move(steps)]() { return runRequest(self, phone, steps); });
-    fireAndForget(std::move(guarded));
+    fireAndForget(runRequest(phone, std::move(steps)));
 }
 
-// Static, with everything it needs in its own frame: the form may go away while a step waits.
-QCoro::Task<void> AuthCodeForm::runRequest(QPointer<AuthCodeForm> self, QString phone, Steps steps)
+QCoro::Task<void> AuthCodeForm::runRequest(QString phone, Steps steps)
 {
-    if (!self)
-        co_return;
-    self->setSending(true);
+    // The body reads phone and steps from this frame, which lasts until the request ends.
+    auto running = runAction(
+        [this, &phone, &steps](ScreenAction &action) { return requestSteps(action, phone, steps); },
+        [](const ScreenActionFailure &failure) { std::rethrow_exception(failure.error); });
+    (void)co_await std::move(running);
+}
+
+// Every step is awaited through the action: the form may go away while one waits, and then no further step runs.
+QCoro::Task<void> AuthCodeForm::requestSteps(ScreenAction &action, const QString &phone, const Steps &steps)
+{
+    setSending(true);
+    const QPointer<AuthCodeForm> self(this);
     const AuthCodeSendingScope sending([self] {
         if (self)
             self->setSending(false);
     });
     if (steps.prepare) {
-        auto preparing = steps.prepare();
-        const bool prepared = co_await std::move(preparing);
-        if (!self || !prepared)
+        const bool prepared = co_await action.wait(steps.prepare());
+        if (!prepared)
             co_return;
     }
-    auto sendingRequest = steps.send(phone);
-    const bool sent = co_await std::move(sendingRequest);
+    const bool sent = co_await action.wait(steps.send(phone));
     // The server took the request: the wait starts whatever the user did meanwhile.
-    if (!self || !sent)
+    if (!sent)
         co_return;
-    if (!self->m_options.countdownInsideRequest) {
-        self->m_countdown->start();
+    if (!m_options.countdownInsideRequest) {
+        m_countdown->start();
         co_return;
     }
-    auto counting = self->m_countdown->run();
-    co_await std::move(counting);
+    co_await action.wait(m_countdown->run());
 }
 
 std::optional<QString> AuthCodeForm::phoneAndCodeFailure(const QString &phone, const QString &code)

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "utils/action_guard.h"
+#include "viewmodels/common/screen_state_holder.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -26,11 +24,18 @@ struct AuthCodeFormOptions final {
     bool countdownInsideRequest = false;
 };
 
+struct AuthCodeFormState final {
+    // A code request runs.
+    bool sending = false;
+
+    friend bool operator==(const AuthCodeFormState &, const AuthCodeFormState &) = default;
+};
+
 // The SMS-code form shared by the sign-in, registration, recovery and binding forms: the code button's text and
 // state, the 60-second countdown, the guard against a repeated tap (500 ms), the phone check and the order of one
 // code request. The screen passes its own checks, the optional consent preparation and the request itself; the
 // form keeps nothing of one screen. The password step check is a plain function every password form uses.
-class AuthCodeForm final : public QObject {
+class AuthCodeForm final : public ScreenStateHolder<AuthCodeFormState> {
     Q_OBJECT
 
 public:
@@ -55,11 +60,11 @@ public:
 
     [[nodiscard]] int countdown() const;
     [[nodiscard]] bool counting() const;
-    [[nodiscard]] bool sending() const { return m_sending; }
+    [[nodiscard]] bool sending() const { return state().sending; }
     // "获取验证码" when idle, else the remaining seconds followed by "s".
     [[nodiscard]] QString buttonText() const;
     // Disabled while the countdown runs or a code request runs.
-    [[nodiscard]] bool buttonEnabled() const { return !counting() && !m_sending; }
+    [[nodiscard]] bool buttonEnabled() const { return !counting() && !sending(); }
 
     // Runs one code request for the typed phone (trimmed before it is checked and sent). Nothing happens while
     // the countdown runs; a start while a request runs or within 500 ms of the last start is dropped.
@@ -77,12 +82,15 @@ Q_SIGNALS:
     // A short message for the user (a toast).
     void message(const QString &text);
 
+protected:
+    // Unused: a failing step's error passes on to the caller (see Steps).
+    void showActionError(const QString &message) override;
+
 private:
-    static QCoro::Task<void> runRequest(QPointer<AuthCodeForm> self, QString phone, Steps steps);
+    QCoro::Task<void> runRequest(QString phone, Steps steps);
+    QCoro::Task<void> requestSteps(ScreenAction &action, const QString &phone, const Steps &steps);
     void setSending(bool sending);
 
     Options m_options;
     SmsCountdown *m_countdown = nullptr;
-    ActionGuard m_guard;
-    bool m_sending = false;
 };

@@ -4,7 +4,9 @@
 #include "platform/session/session_providers.h"
 
 SessionKickedOutNoticeViewModel::SessionKickedOutNoticeViewModel(ProviderContainer &container)
-    : m_container(container)
+        // Belongs to no one account: the notice outlives the session it reports.
+    : ScreenStateHolder(std::optional<qint64> {}, {}, std::chrono::milliseconds(0))
+    , m_container(container)
 {
     m_container.listen(this, sessionKickedOutNoticeProvider, [this](const auto &...) { setState(shown()); });
     m_container.listen(this, sessionStoreProvider, [this](const auto &...) { setState(shown()); });
@@ -12,6 +14,10 @@ SessionKickedOutNoticeViewModel::SessionKickedOutNoticeViewModel(ProviderContain
 }
 
 SessionKickedOutNoticeViewModel::~SessionKickedOutNoticeViewModel() = default;
+
+void SessionKickedOutNoticeViewModel::showActionError(const QString &)
+{
+}
 
 std::optional<qint64> SessionKickedOutNoticeViewModel::shown() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QtGlobal>
 
@@ -11,7 +11,7 @@ class ProviderContainer;
 // The kicked-out notice as the page wrapper shows it: the generation the chat service reported, while the
 // session is signed out or still the one of that generation; none otherwise (a newer sign-in hides an older
 // notice). Follows the notice and the session for its lifetime.
-class SessionKickedOutNoticeViewModel final : public StateHolder<std::optional<qint64>> {
+class SessionKickedOutNoticeViewModel final : public ScreenStateHolder<std::optional<qint64>> {
     Q_OBJECT
 
 public:
@@ -21,6 +21,10 @@ public:
 
     // Clears the notice only while it still holds generation (a newer notice stays).
     void dismiss(qint64 generation);
+
+protected:
+    // Runs no action.
+    void showActionError(const QString &message) override;
 
 private:
     [[nodiscard]] std::optional<qint64> shown() const;

@@ -3,34 +3,25 @@
 #include "api/bookmark/bookmark_group_repository.h"
 #include "api/bookmark/bookmark_group_repository_providers.h"
 #include "api/bookmark/unavailable_bookmark.h"
-#include "api/client/api_exception.h"
 #include "api/feed/feed_post.h"
 #include "api/feed/feed_repository.h"
 #include "api/feed/feed_repository_providers.h"
 #include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "viewmodels/common/screen_action_runner.h"
 
 #include <QPointer>
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 
 namespace {
-
-QString bookmarkDetailFailure(const std::exception_ptr &error, const QString &fallback)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &exception) {
-        return exception.message();
-    } catch (...) {
-        return fallback;
-    }
-}
 
 // How one of the page's lists stands. A page called off (a read overtaken by a newer reload) is no failure.
 struct BookmarkDetailListStand final {
@@ -56,7 +47,9 @@ BookmarkDetailListStand bookmarkDetailStand(const PagedStore &store)
 
 BookmarkGroupDetailViewModel::BookmarkGroupDetailViewModel(
     ProviderContainer &container, QString groupId, QObject *parent)
-    : QObject(parent)
+    // The page's busy flag keeps one move or un-favourite at a time from its first tap on.
+    : ScreenStateHolder(BookmarkGroupDetailState {},
+        [&container] { return container.read(sessionIdentityProvider); }, std::chrono::milliseconds(0), {}, parent)
     , m_link(container)
     , m_groupId(std::move(groupId))
 {
@@ -93,6 +86,16 @@ BookmarkGroupDetailViewModel::~BookmarkGroupDetailViewModel()
     m_alive = false;
     m_posts.reset();
     m_unavailable.reset();
+}
+
+void BookmarkGroupDetailViewModel::showActionError(const QString &)
+{
+}
+
+void BookmarkGroupDetailViewModel::publish(BookmarkGroupDetailState next)
+{
+    setState(std::move(next));
+    Q_EMIT changed();
 }
 
 const PagedStore &BookmarkGroupDetailViewModel::posts() const
@@ -155,12 +158,14 @@ void BookmarkGroupDetailViewModel::controllerChanged()
                 fireAndForget(self->reload());
         });
     }
-    publish();
+    publish(state());
 }
 
 void BookmarkGroupDetailViewModel::identityChanged()
 {
-    m_state.selectedPost.reset();
+    BookmarkGroupDetailState cleared = state();
+    cleared.selectedPost.reset();
+    setState(std::move(cleared));
     m_seenUnfavoritePostId.reset();
     m_seenRevision.reset();
     // Before the stores load for the new account, so that their reads count as this generation's.
@@ -186,7 +191,7 @@ void BookmarkGroupDetailViewModel::listsChanged()
 {
     const BookmarkDetailListStand posts = bookmarkDetailStand(*m_posts);
     const BookmarkDetailListStand gone = bookmarkDetailStand(*m_unavailable);
-    BookmarkGroupDetailState &s = m_state;
+    BookmarkGroupDetailState s = state();
     // A store that has not started has no first page and counts it as loading: the posts do from the start, the
     // unavailable items only once they are read.
     s.loading = !m_started || m_posts->firstPageLoading();
@@ -194,7 +199,7 @@ void BookmarkGroupDetailViewModel::listsChanged()
     s.hasMore = !s.loading && posts.more;
     s.error.reset();
     if (!s.loading && posts.firstFailed)
-        s.error = bookmarkDetailFailure(m_posts->firstPageError(), QStringLiteral("收藏暂时无法读取，请重试"));
+        s.error = ScreenActionRunner::messageOf(m_posts->firstPageError(), QStringLiteral("收藏暂时无法读取，请重试"));
     else if (!s.loading && posts.lastFailed)
         s.error = QStringLiteral("加载更多失败，可重试");
     const bool goneFirstLoading = m_started && m_unavailable->firstPageLoading();
@@ -203,10 +208,10 @@ void BookmarkGroupDetailViewModel::listsChanged()
     s.unavailableError.reset();
     const QString goneFallback = QStringLiteral("暂时无法读取不可查看的收藏");
     if (!s.unavailableLoading && gone.firstFailed)
-        s.unavailableError = bookmarkDetailFailure(m_unavailable->firstPageError(), goneFallback);
+        s.unavailableError = ScreenActionRunner::messageOf(m_unavailable->firstPageError(), goneFallback);
     else if (!s.unavailableLoading && gone.lastFailed)
-        s.unavailableError = bookmarkDetailFailure(m_unavailable->lastPageError(), goneFallback);
-    publish();
+        s.unavailableError = ScreenActionRunner::messageOf(m_unavailable->lastPageError(), goneFallback);
+    publish(std::move(s));
 }
 
 QCoro::Task<void> BookmarkGroupDetailViewModel::reloadAll()
@@ -268,7 +273,7 @@ QCoro::Task<void> BookmarkGroupDetailViewModel::reload()
 
 QCoro::Task<void> BookmarkGroupDetailViewModel::loadMore()
 {
-    if (m_state.loading || m_state.loadingMore || !m_state.hasMore)
+    if (state().loading || state().loadingMore || !state().hasMore)
         co_return;
     // After a failure the same page is asked for again.
     auto paging = m_posts->lastPageFailed() ? m_posts->retryMoreSettled() : m_posts->moreSettled();
@@ -283,7 +288,7 @@ QCoro::Task<void> BookmarkGroupDetailViewModel::readUnavailableFirstPage()
 
 QCoro::Task<void> BookmarkGroupDetailViewModel::readUnavailable(bool firstPage)
 {
-    if (m_state.unavailableLoading || (!firstPage && !m_state.unavailableHasMore))
+    if (state().unavailableLoading || (!firstPage && !state().unavailableHasMore))
         co_return;
     auto reading = firstPage
         ? readUnavailableFirstPage()
@@ -293,7 +298,7 @@ QCoro::Task<void> BookmarkGroupDetailViewModel::readUnavailable(bool firstPage)
 
 void BookmarkGroupDetailViewModel::retryError()
 {
-    if (m_state.hasMore && m_posts->count() > 0)
+    if (state().hasMore && m_posts->count() > 0)
         fireAndForget(loadMore());
     else
         fireAndForget(reload());
@@ -302,14 +307,15 @@ void BookmarkGroupDetailViewModel::retryError()
 void BookmarkGroupDetailViewModel::nearEnd()
 {
     // After a failure, paging resumes only through the retry button.
-    if (!m_state.error)
+    if (!state().error)
         fireAndForget(loadMore());
 }
 
 void BookmarkGroupDetailViewModel::select(const QString &postId)
 {
-    m_state.selectedPost = postId;
-    publish();
+    BookmarkGroupDetailState next = state();
+    next.selectedPost = postId;
+    publish(std::move(next));
 }
 
 bool BookmarkGroupDetailViewModel::beginBusy()
@@ -322,52 +328,44 @@ bool BookmarkGroupDetailViewModel::beginBusy()
 
 QCoro::Task<BookmarkMoveDecision> BookmarkGroupDetailViewModel::prepareMove(QString postId)
 {
-    const SessionIdentity identity = m_link.currentIdentity();
-    QPointer<BookmarkGroupDetailViewModel> self(this);
-    const std::shared_ptr<BookmarkGroupController> controller = m_link.controller();
-    BookmarkMoveDecision decision;
-    try {
-        auto reloading = controller->reload();
-        co_await std::move(reloading);
-        if (!self || !m_link.isCurrent(identity))
-            co_return decision;
+    const auto decision = std::make_shared<BookmarkMoveDecision>();
+    auto body = [this, decision, postId](ScreenAction &action) -> QCoro::Task<void> {
+        const std::shared_ptr<BookmarkGroupController> controller = m_link.controller();
+        co_await action.wait(controller->reload());
         const std::shared_ptr<BookmarkGroupRepository> repository
             = m_link.container().read(bookmarkGroupRepositoryProvider);
-        auto reading = repository->readBookmark(postId);
-        const BookmarkRelation relation = co_await std::move(reading);
-        if (!self || !m_link.isCurrent(identity))
-            co_return decision;
+        const BookmarkRelation relation = co_await action.wait(repository->readBookmark(postId));
         if (!relation.bookmarked || relation.postId != postId) {
             // The item is stale (un-favourited elsewhere): read the lists again instead.
-            auto lists = reload();
-            co_await std::move(lists);
-            co_return decision;
+            co_await reload();
+            co_return;
         }
         if (!controller->isIdle()) {
-            decision.kind = BookmarkMoveDecision::Kind::toast;
-            decision.message = QStringLiteral("分组状态待确认，请先重试或核对原操作");
-            co_return decision;
+            decision->kind = BookmarkMoveDecision::Kind::toast;
+            decision->message = QStringLiteral("分组状态待确认，请先重试或核对原操作");
+            co_return;
         }
-        decision.kind = BookmarkMoveDecision::Kind::openSheet;
-        decision.relation = relation;
-    } catch (...) {
-        if (!self || !m_link.isCurrent(identity))
-            co_return BookmarkMoveDecision {};
-        decision.kind = BookmarkMoveDecision::Kind::toast;
-        decision.message
-            = bookmarkDetailFailure(std::current_exception(), QStringLiteral("暂时无法整理这条收藏，请重试"));
-    }
-    co_return decision;
+        decision->kind = BookmarkMoveDecision::Kind::openSheet;
+        decision->relation = relation;
+    };
+    auto running = runAction(
+        std::move(body),
+        [decision](const ScreenActionFailure &failure) {
+            *decision = BookmarkMoveDecision {};
+            decision->kind = BookmarkMoveDecision::Kind::toast;
+            decision->message = failure.message;
+        },
+        QStringLiteral("暂时无法整理这条收藏，请重试"));
+    (void)co_await std::move(running);
+    co_return *decision;
 }
 
 QCoro::Task<void> BookmarkGroupDetailViewModel::unfavorite(QString postId)
 {
-    const SessionIdentity identity = m_link.currentIdentity();
-    QPointer<BookmarkGroupDetailViewModel> self(this);
-    auto removing = m_link.controller()->unfavorite(std::move(postId));
-    const bool removed = co_await std::move(removing);
-    if (removed && self && m_link.isCurrent(identity)) {
-        auto lists = reload();
-        co_await std::move(lists);
-    }
+    auto running = runAction([this, postId = std::move(postId)](ScreenAction &action) -> QCoro::Task<void> {
+        const bool removed = co_await action.wait(m_link.controller()->unfavorite(postId));
+        if (removed)
+            co_await reload();
+    });
+    (void)co_await std::move(running);
 }

@@ -3,8 +3,8 @@
 #include "api/bookmark/bookmark_relation.h"
 #include "models/common/cursor_page.h"
 #include "viewmodels/bookmark/bookmark_screen_link.h"
+#include "viewmodels/common/screen_state_holder.h"
 
-#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -47,8 +47,9 @@ struct BookmarkMoveDecision final {
 // group, one at a time. Each list is a PagedStore (a post or an item that shows up again keeps its first
 // place), kept across reloads until a first page replaces it; every group change is a command of the session's
 // BookmarkGroupController, and a new snapshot revision or a completed un-favourite reads the lists again.
-// Results that arrive after a newer reload, an account change or the page's end are dropped.
-class BookmarkGroupDetailViewModel final : public QObject {
+// Results that arrive after a newer reload, an account change or the page's end are dropped. The reads behind a
+// move and the un-favourite run as the page's one action.
+class BookmarkGroupDetailViewModel final : public ScreenStateHolder<BookmarkGroupDetailState> {
     Q_OBJECT
 
 public:
@@ -57,7 +58,6 @@ public:
 
     [[nodiscard]] const QString &groupId() const { return m_groupId; }
     [[nodiscard]] bool isCustom() const;
-    [[nodiscard]] const BookmarkGroupDetailState &state() const { return m_state; }
     // The bookmarked posts (FeedPost items keyed by their id) and the bookmarks whose post can no longer be shown
     // (UnavailableBookmark items keyed by the post id), as shown.
     [[nodiscard]] const PagedStore &posts() const;
@@ -93,6 +93,10 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    // The controller reports a failed un-favourite itself; a move's failure is its decision's toast.
+    void showActionError(const QString &message) override;
+
 private:
     void controllerChanged();
     void identityChanged();
@@ -103,11 +107,10 @@ private:
     [[nodiscard]] QCoro::Task<CursorPage<FeedPost>> readPosts(PageRequest request);
     [[nodiscard]] QCoro::Task<CursorPage<UnavailableBookmark>> readUnavailablePage(PageRequest request);
     [[nodiscard]] bool still(qint64 generation, const SessionIdentity &identity) const;
-    void publish() { Q_EMIT changed(); }
+    void publish(BookmarkGroupDetailState next);
 
     BookmarkScreenLink m_link;
     const QString m_groupId;
-    BookmarkGroupDetailState m_state;
     // After the link, so they go first.
     std::unique_ptr<PagedStore> m_posts;
     std::unique_ptr<PagedStore> m_unavailable;

@@ -2,28 +2,44 @@
 
 #include "api/bookmark/bookmark_group_command.h"
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 
-#include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 BookmarkGroupManagementViewModel::BookmarkGroupManagementViewModel(ProviderContainer &container, QObject *parent)
-    : QObject(parent)
+    // The controller's command protocol decides when a save may be sent again.
+    : ScreenStateHolder(BookmarkGroupManagementView {},
+        [&container] { return container.read(sessionIdentityProvider); }, std::chrono::milliseconds(0), {}, parent)
     , m_link(container)
 {
     connect(&m_link, &BookmarkScreenLink::controllerChanged, this, [this] {
         reconcile();
-        Q_EMIT changed();
+        refresh();
     });
     connect(&m_link, &BookmarkScreenLink::identityChanged, this, [this] {
         m_draft.reset();
         m_revision.reset();
         reconcile();
-        Q_EMIT changed();
+        refresh();
         reload();
     });
     reconcile();
+    setState(workOutView());
     QTimer::singleShot(0, this, &BookmarkGroupManagementViewModel::reload);
+}
+
+void BookmarkGroupManagementViewModel::showActionError(const QString &)
+{
+}
+
+void BookmarkGroupManagementViewModel::refresh()
+{
+    setState(workOutView());
+    Q_EMIT changed();
 }
 
 void BookmarkGroupManagementViewModel::reconcile()
@@ -70,7 +86,7 @@ void BookmarkGroupManagementViewModel::moveBy(const QString &groupId, int delta)
     if (!m_draft || !reorderAllowed())
         return;
     m_draft->move(groupId, delta);
-    Q_EMIT changed();
+    refresh();
 }
 
 void BookmarkGroupManagementViewModel::drop(int oldIndex, int newIndex)
@@ -78,13 +94,15 @@ void BookmarkGroupManagementViewModel::drop(int oldIndex, int newIndex)
     if (!m_draft || !reorderAllowed())
         return;
     m_draft->reorder(oldIndex, newIndex > oldIndex ? newIndex + 1 : newIndex);
-    Q_EMIT changed();
+    refresh();
 }
 
 void BookmarkGroupManagementViewModel::dropDraft()
 {
     m_draft.reset();
     m_revision.reset();
+    // The page is leaving: what it draws follows without a signal.
+    setState(workOutView());
 }
 
 void BookmarkGroupManagementViewModel::reload()
@@ -96,14 +114,15 @@ QCoro::Task<bool> BookmarkGroupManagementViewModel::save()
 {
     if (!m_draft || !view().saveEnabled)
         co_return false;
-    const SessionIdentity identity = m_link.currentIdentity();
-    QPointer<BookmarkGroupManagementViewModel> self(this);
-    auto saving = m_link.controller()->reorder(m_draft->draftIds());
-    const bool saved = co_await std::move(saving);
-    co_return saved && self && self->m_link.isCurrent(identity);
+    const auto saved = std::make_shared<bool>(false);
+    auto running = runAction([this, saved](ScreenAction &action) -> QCoro::Task<void> {
+        *saved = co_await action.wait(m_link.controller()->reorder(m_draft->draftIds()));
+    });
+    const bool ran = co_await std::move(running);
+    co_return ran && *saved;
 }
 
-BookmarkGroupManagementView BookmarkGroupManagementViewModel::view() const
+BookmarkGroupManagementView BookmarkGroupManagementViewModel::workOutView() const
 {
     const BookmarkGroupController &controller = *m_link.controller();
     const BookmarkGroupControllerState &s = controller.state();

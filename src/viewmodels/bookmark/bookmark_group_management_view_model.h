@@ -2,9 +2,9 @@
 
 #include "stores/bookmark/bookmark_group_order_draft.h"
 #include "viewmodels/bookmark/bookmark_screen_link.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +24,8 @@ struct BookmarkOrderCard final {
     bool upEnabled = false;
     bool downEnabled = false;
     bool dragEnabled = false;
+
+    friend bool operator==(const BookmarkOrderCard &, const BookmarkOrderCard &) = default;
 };
 
 struct BookmarkGroupManagementView final {
@@ -36,18 +38,21 @@ struct BookmarkGroupManagementView final {
     // The feedback card's success action leaves the page: the pending command is this page's order.
     bool ownCommandPending = false;
     bool saveEnabled = false;
+
+    friend bool operator==(const BookmarkGroupManagementView &, const BookmarkGroupManagementView &) = default;
 };
 
 // The logic of "管理分组": the order draft, kept beside the snapshot and reconciled with every new revision,
 // the moves by button and by drag, and the save as one "reorder_groups" command. Rename and delete are commands
-// of their own, saved at once; they share one busy flag so that one dialog opens at a time.
-class BookmarkGroupManagementViewModel final : public QObject {
+// of their own, saved at once; they share one busy flag so that one dialog opens at a time. The state is what the
+// page draws; the save runs as the page's one action.
+class BookmarkGroupManagementViewModel final : public ScreenStateHolder<BookmarkGroupManagementView> {
     Q_OBJECT
 
 public:
     explicit BookmarkGroupManagementViewModel(ProviderContainer &container, QObject *parent = nullptr);
 
-    [[nodiscard]] BookmarkGroupManagementView view() const;
+    [[nodiscard]] const BookmarkGroupManagementView &view() const { return state(); }
     [[nodiscard]] const std::shared_ptr<BookmarkGroupController> &controller() const { return m_link.controller(); }
     [[nodiscard]] const std::optional<BookmarkGroupOrderDraft> &draft() const { return m_draft; }
     [[nodiscard]] bool reorderAllowed() const;
@@ -73,8 +78,15 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    // The controller reports a failed save itself.
+    void showActionError(const QString &message) override;
+
 private:
     void reconcile();
+    // Works the view out again and tells the page.
+    void refresh();
+    [[nodiscard]] BookmarkGroupManagementView workOutView() const;
 
     BookmarkScreenLink m_link;
     std::optional<BookmarkGroupOrderDraft> m_draft;

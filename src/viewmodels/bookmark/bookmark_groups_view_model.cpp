@@ -1,22 +1,36 @@
 #include "viewmodels/bookmark/bookmark_groups_view_model.h"
 
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 
 #include <QTimer>
 
 BookmarkGroupsViewModel::BookmarkGroupsViewModel(ProviderContainer &container, QObject *parent)
-    : QObject(parent)
+    : ScreenStateHolder(BookmarkGroupsView {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_link(container)
 {
-    connect(&m_link, &BookmarkScreenLink::controllerChanged, this, &BookmarkGroupsViewModel::changed);
+    connect(&m_link, &BookmarkScreenLink::controllerChanged, this, &BookmarkGroupsViewModel::refresh);
     connect(&m_link, &BookmarkScreenLink::identityChanged, this, [this] {
         m_query.clear();
         Q_EMIT queryCleared();
-        Q_EMIT changed();
+        refresh();
         reload();
     });
+    setState(workOutView());
     QTimer::singleShot(0, this, &BookmarkGroupsViewModel::reload);
+}
+
+void BookmarkGroupsViewModel::showActionError(const QString &)
+{
+}
+
+void BookmarkGroupsViewModel::refresh()
+{
+    setState(workOutView());
+    Q_EMIT changed();
 }
 
 void BookmarkGroupsViewModel::setQuery(const QString &text)
@@ -24,7 +38,7 @@ void BookmarkGroupsViewModel::setQuery(const QString &text)
     if (text == m_query)
         return;
     m_query = text;
-    Q_EMIT changed();
+    refresh();
 }
 
 void BookmarkGroupsViewModel::reload()
@@ -40,7 +54,7 @@ bool BookmarkGroupsViewModel::beginCreate()
     return true;
 }
 
-BookmarkGroupsView BookmarkGroupsViewModel::view() const
+BookmarkGroupsView BookmarkGroupsViewModel::workOutView() const
 {
     const BookmarkGroupController &controller = *m_link.controller();
     const BookmarkGroupControllerState &s = controller.state();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "viewmodels/bookmark/bookmark_screen_link.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -50,14 +50,15 @@ struct BookmarkGroupsView final {
 
 // The logic of "我的收藏": the search over the custom groups, the quota texts and the create entry. Every group
 // read and change belongs to the session's BookmarkGroupController; this holder keeps only the search text and
-// the flag that keeps a second tap on "新建分组" from opening a second name editor.
-class BookmarkGroupsViewModel final : public QObject {
+// the flag that keeps a second tap on "新建分组" from opening a second name editor. The state is what the page
+// draws, worked out anew on every change.
+class BookmarkGroupsViewModel final : public ScreenStateHolder<BookmarkGroupsView> {
     Q_OBJECT
 
 public:
     explicit BookmarkGroupsViewModel(ProviderContainer &container, QObject *parent = nullptr);
 
-    [[nodiscard]] BookmarkGroupsView view() const;
+    [[nodiscard]] const BookmarkGroupsView &view() const { return state(); }
     [[nodiscard]] const std::shared_ptr<BookmarkGroupController> &controller() const { return m_link.controller(); }
     [[nodiscard]] const QString &query() const { return m_query; }
 
@@ -73,7 +74,15 @@ Q_SIGNALS:
     // The account changed: the page empties its search field.
     void queryCleared();
 
+protected:
+    // Runs no action: every group change is the controller's, which reports its own failures.
+    void showActionError(const QString &message) override;
+
 private:
+    // Works the view out again and tells the page.
+    void refresh();
+    [[nodiscard]] BookmarkGroupsView workOutView() const;
+
     BookmarkScreenLink m_link;
     QString m_query;
     bool m_creating = false;

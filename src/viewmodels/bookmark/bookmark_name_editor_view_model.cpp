@@ -4,18 +4,34 @@
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/bookmark/bookmark_group_rules.h"
 
-#include <QPointer>
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+
+#include <memory>
 
 BookmarkNameEditorViewModel::BookmarkNameEditorViewModel(
     ProviderContainer &container, std::optional<BookmarkNameTarget> target, QObject *parent)
-    : QObject(parent)
+    // The controller's command protocol decides when a save may be sent again.
+    : ScreenStateHolder(BookmarkNameEditorView {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_link(container)
     , m_identity(m_link.identity())
     , m_target(std::move(target))
     , m_text(initialText())
 {
-    connect(&m_link, &BookmarkScreenLink::controllerChanged, this, &BookmarkNameEditorViewModel::changed);
+    connect(&m_link, &BookmarkScreenLink::controllerChanged, this, &BookmarkNameEditorViewModel::refresh);
     connect(&m_link, &BookmarkScreenLink::identityChanged, this, &BookmarkNameEditorViewModel::closeRequested);
+    setState(workOutView());
+}
+
+void BookmarkNameEditorViewModel::showActionError(const QString &)
+{
+}
+
+void BookmarkNameEditorViewModel::refresh()
+{
+    setState(workOutView());
+    Q_EMIT changed();
 }
 
 bool BookmarkNameEditorViewModel::hasPendingCommand() const
@@ -28,7 +44,7 @@ void BookmarkNameEditorViewModel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    Q_EMIT changed();
+    refresh();
 }
 
 void BookmarkNameEditorViewModel::resumed()
@@ -36,7 +52,7 @@ void BookmarkNameEditorViewModel::resumed()
     fireAndForget(m_link.controller()->reload());
 }
 
-BookmarkNameEditorView BookmarkNameEditorViewModel::view() const
+BookmarkNameEditorView BookmarkNameEditorViewModel::workOutView() const
 {
     const BookmarkGroupController &controller = *m_link.controller();
     const BookmarkGroupControllerState &s = controller.state();
@@ -62,11 +78,15 @@ BookmarkNameEditorView BookmarkNameEditorViewModel::view() const
 
 QCoro::Task<bool> BookmarkNameEditorViewModel::save()
 {
+    // The sheet belongs to the account it was opened for.
     if (!m_link.isCurrent(m_identity) || !view().saveEnabled)
         co_return false;
-    QPointer<BookmarkNameEditorViewModel> self(this);
-    const std::shared_ptr<BookmarkGroupController> controller = m_link.controller();
-    auto saving = m_target ? controller->rename(m_target->id, m_text) : controller->create(m_text);
-    const bool saved = co_await std::move(saving);
-    co_return saved && self && self->m_link.isCurrent(self->m_identity);
+    const auto saved = std::make_shared<bool>(false);
+    auto running = runAction([this, saved](ScreenAction &action) -> QCoro::Task<void> {
+        const std::shared_ptr<BookmarkGroupController> controller = m_link.controller();
+        auto saving = m_target ? controller->rename(m_target->id, m_text) : controller->create(m_text);
+        *saved = co_await action.wait(std::move(saving));
+    });
+    const bool ran = co_await std::move(running);
+    co_return ran && *saved;
 }

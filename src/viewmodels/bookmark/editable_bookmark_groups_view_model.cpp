@@ -2,29 +2,45 @@
 
 #include "api/bookmark/bookmark_group_command.h"
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 
-#include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 EditableBookmarkGroupsViewModel::EditableBookmarkGroupsViewModel(ProviderContainer &container, QObject *parent)
-    : QObject(parent)
+    // The controller's command protocol decides when a save may be sent again.
+    : ScreenStateHolder(EditableBookmarkGroupsView {},
+        [&container] { return container.read(sessionIdentityProvider); }, std::chrono::milliseconds(0), {}, parent)
     , m_link(container)
 {
     connect(&m_link, &BookmarkScreenLink::controllerChanged, this, [this] {
         reconcile();
-        Q_EMIT changed();
+        refresh();
     });
     connect(&m_link, &BookmarkScreenLink::identityChanged, this, [this] {
         m_selection.reset();
         m_baseline.clear();
         m_revision.reset();
         reconcile();
-        Q_EMIT changed();
+        refresh();
         reload();
     });
     reconcile();
+    setState(workOutView());
     QTimer::singleShot(0, this, &EditableBookmarkGroupsViewModel::reload);
+}
+
+void EditableBookmarkGroupsViewModel::showActionError(const QString &)
+{
+}
+
+void EditableBookmarkGroupsViewModel::refresh()
+{
+    setState(workOutView());
+    Q_EMIT changed();
 }
 
 void EditableBookmarkGroupsViewModel::reconcile()
@@ -76,7 +92,7 @@ bool EditableBookmarkGroupsViewModel::toggle(const QString &groupId, bool checke
         m_selection->insert(groupId);
     else
         m_selection->remove(groupId);
-    Q_EMIT changed();
+    refresh();
     return true;
 }
 
@@ -89,14 +105,15 @@ QCoro::Task<bool> EditableBookmarkGroupsViewModel::save()
 {
     if (!m_selection || !view().buttonEnabled || resolved())
         co_return false;
-    const SessionIdentity identity = m_link.currentIdentity();
-    QPointer<EditableBookmarkGroupsViewModel> self(this);
-    auto saving = m_link.controller()->selectEditable(*m_selection);
-    const bool saved = co_await std::move(saving);
-    co_return saved && self && self->m_link.isCurrent(identity) && !self->resolved();
+    const auto saved = std::make_shared<bool>(false);
+    auto running = runAction([this, saved](ScreenAction &action) -> QCoro::Task<void> {
+        *saved = co_await action.wait(m_link.controller()->selectEditable(*m_selection)) && !resolved();
+    });
+    const bool ran = co_await std::move(running);
+    co_return ran && *saved;
 }
 
-EditableBookmarkGroupsView EditableBookmarkGroupsViewModel::view() const
+EditableBookmarkGroupsView EditableBookmarkGroupsViewModel::workOutView() const
 {
     const BookmarkGroupController &controller = *m_link.controller();
     const BookmarkGroupControllerState &s = controller.state();

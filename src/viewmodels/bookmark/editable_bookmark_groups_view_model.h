@@ -1,9 +1,9 @@
 #pragma once
 
 #include "viewmodels/bookmark/bookmark_screen_link.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -20,6 +20,8 @@ struct EditableGroupCard final {
     QString name;
     bool checked = false;
     bool enabled = false;
+
+    friend bool operator==(const EditableGroupCard &, const EditableGroupCard &) = default;
 };
 
 struct EditableBookmarkGroupsView final {
@@ -36,13 +38,15 @@ struct EditableBookmarkGroupsView final {
     bool ownCommandPending = false;
     QString buttonLabel;
     bool buttonEnabled = false;
+
+    friend bool operator==(const EditableBookmarkGroupsView &, const EditableBookmarkGroupsView &) = default;
 };
 
 // The logic of "选择可编辑组": a user whose membership ended and who holds more than 3 groups chooses at most 3
 // that stay editable, saved as one "set_editable_groups" command. The choice is a local draft, reconciled with
 // every new revision: kept (less the groups that went) while it differs from the service's and a choice is still
-// needed, else the service's own.
-class EditableBookmarkGroupsViewModel final : public QObject {
+// needed, else the service's own. The state is what the page draws; the save runs as the page's one action.
+class EditableBookmarkGroupsViewModel final : public ScreenStateHolder<EditableBookmarkGroupsView> {
     Q_OBJECT
 
 public:
@@ -50,7 +54,7 @@ public:
 
     explicit EditableBookmarkGroupsViewModel(ProviderContainer &container, QObject *parent = nullptr);
 
-    [[nodiscard]] EditableBookmarkGroupsView view() const;
+    [[nodiscard]] const EditableBookmarkGroupsView &view() const { return state(); }
     [[nodiscard]] const std::shared_ptr<BookmarkGroupController> &controller() const { return m_link.controller(); }
     [[nodiscard]] bool resolved() const;
     [[nodiscard]] bool dirty() const { return m_selection && m_selection != m_baseline; }
@@ -69,8 +73,15 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    // The controller reports a failed save itself.
+    void showActionError(const QString &message) override;
+
 private:
     void reconcile();
+    // Works the view out again and tells the page.
+    void refresh();
+    [[nodiscard]] EditableBookmarkGroupsView workOutView() const;
 
     BookmarkScreenLink m_link;
     std::optional<QSet<QString>> m_selection;

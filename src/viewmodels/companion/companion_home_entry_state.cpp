@@ -2,17 +2,24 @@
 
 #include "api/companion/companion_status.h"
 #include "constants/routes/app_routes.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_providers.h"
 
 CompanionHomeEntryState::CompanionHomeEntryState(ProviderContainer &container)
-    : m_container(container)
+    : ScreenStateHolder(CompanionHomeEntryView {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0))
+    , m_container(container)
     , m_watch(container, [this] { recompute(); })
 {
     recompute();
 }
 
 CompanionHomeEntryState::~CompanionHomeEntryState() = default;
+
+void CompanionHomeEntryState::showActionError(const QString &)
+{
+}
 
 void CompanionHomeEntryState::retryStatus()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "providers/provider_subscription.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/companion/companion_status_watch.h"
 
 #include <QString>
@@ -29,7 +29,7 @@ struct CompanionHomeEntryView final {
 
 // The companion home entry's state: follows the companion status and, while the entry shows, the first page of
 // the signed-in user's own bookings.
-class CompanionHomeEntryState final : public StateHolder<CompanionHomeEntryView> {
+class CompanionHomeEntryState final : public ScreenStateHolder<CompanionHomeEntryView> {
     Q_OBJECT
 
 public:
@@ -39,6 +39,10 @@ public:
 
     // Reads the status again (the retry notice's button).
     void retryStatus();
+
+protected:
+    // Runs no action: a failed read shows in the state.
+    void showActionError(const QString &message) override;
 
 private:
     void recompute();

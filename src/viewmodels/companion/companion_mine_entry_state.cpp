@@ -2,6 +2,7 @@
 
 #include "api/companion/companion_status.h"
 #include "constants/routes/app_routes.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_providers.h"
 
@@ -15,13 +16,19 @@ QString benefitsLocation(const char *tab)
 } // namespace
 
 CompanionMineEntryState::CompanionMineEntryState(ProviderContainer &container)
-    : m_container(container)
+    : ScreenStateHolder(CompanionMineEntryView {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0))
+    , m_container(container)
     , m_watch(container, [this] { recompute(); })
 {
     recompute();
 }
 
 CompanionMineEntryState::~CompanionMineEntryState() = default;
+
+void CompanionMineEntryState::showActionError(const QString &)
+{
+}
 
 void CompanionMineEntryState::retryStatus()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "providers/provider_subscription.h"
-#include "providers/state_holder.h"
 #include "utils/instant.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/companion/companion_status_watch.h"
 
 #include <QList>
@@ -48,7 +48,7 @@ struct CompanionMineEntryView final {
 
 // The companion mine entry's state: follows the companion status and, while the entry shows, the first page of the
 // user's own bookings and the benefits account. A status refresh that fails keeps the last status deciding.
-class CompanionMineEntryState final : public StateHolder<CompanionMineEntryView> {
+class CompanionMineEntryState final : public ScreenStateHolder<CompanionMineEntryView> {
     Q_OBJECT
 
 public:
@@ -58,6 +58,10 @@ public:
 
     void retryStatus();
     void retryRecent();
+
+protected:
+    // Runs no action: a failed read shows in the state.
+    void showActionError(const QString &message) override;
 
 private:
     void recompute();

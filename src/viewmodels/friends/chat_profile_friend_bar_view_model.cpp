@@ -2,6 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "viewmodels/friends/chat_profile_friend_action_providers.h"
 
@@ -26,13 +27,19 @@ QString friendBarErrorText(std::exception_ptr error)
 
 ChatProfileFriendBarViewModel::ChatProfileFriendBarViewModel(
     ProviderContainer &container, qint64 userId, std::optional<qint64> expectedCreatorId)
-    : m_container(container)
+    : ScreenStateHolder(ChatProfileFriendBarRow {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0))
+    , m_container(container)
     , m_userId(userId)
     , m_expectedCreatorId(expectedCreatorId)
 {
 }
 
 ChatProfileFriendBarViewModel::~ChatProfileFriendBarViewModel() = default;
+
+void ChatProfileFriendBarViewModel::showActionError(const QString &)
+{
+}
 
 void ChatProfileFriendBarViewModel::start()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "providers/async_value.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 
@@ -23,7 +23,7 @@ struct ChatProfileFriendBarRow final {
 // the bar's table that applies, the retry and the request, and a toast for a failed load, a failed request and
 // a sent one. The creator page passes the creator it shows: a user carrying another creator id cannot be added
 // there. Follows the user's add-friend state from start() on.
-class ChatProfileFriendBarViewModel final : public StateHolder<ChatProfileFriendBarRow> {
+class ChatProfileFriendBarViewModel final : public ScreenStateHolder<ChatProfileFriendBarRow> {
     Q_OBJECT
 
 public:
@@ -51,6 +51,10 @@ public:
 
 Q_SIGNALS:
     void toastRequested(const QString &text, bool error);
+
+protected:
+    // The request runs as the add-friend controller's action, which reports its own failures (see toastFor()).
+    void showActionError(const QString &message) override;
 
 private:
     ProviderContainer &m_container;

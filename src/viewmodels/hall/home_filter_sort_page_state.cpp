@@ -1,6 +1,8 @@
 #include "viewmodels/hall/home_filter_sort_page_state.h"
 
 HomeFilterSortPageState::HomeFilterSortPageState(std::optional<HomeCreatorFilterSelection> initialSelection)
+    // The choices belong to the open page, not to an account.
+    : ScreenStateHolder(HomeFilterSortState {}, {}, std::chrono::milliseconds(0))
 {
     if (!initialSelection)
         return;
@@ -14,6 +16,10 @@ HomeFilterSortPageState::HomeFilterSortPageState(std::optional<HomeCreatorFilter
         initial.maximumText = QString::number(*initialSelection->maximumFollowers);
     // The preset stays none even when the minimum equals one.
     setState(initial);
+}
+
+void HomeFilterSortPageState::showActionError(const QString &)
+{
 }
 
 QList<HomeCreatorSort> HomeFilterSortPageState::offeredSorts()

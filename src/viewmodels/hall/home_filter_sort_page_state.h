@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/hall/home_creator_filter_selection.h"
 
 #include <QList>
@@ -26,7 +26,7 @@ struct HomeFollowerPreset final {
 
 // The choices of the filter and sort page: a sort, an interest category and a follower range. They live only
 // while the page is open; confirming hands back a new selection, going back hands back nothing.
-class HomeFilterSortPageState final : public StateHolder<HomeFilterSortState> {
+class HomeFilterSortPageState final : public ScreenStateHolder<HomeFilterSortState> {
     Q_OBJECT
 
 public:
@@ -55,6 +55,10 @@ public:
     [[nodiscard]] static QString digitsOnly(const QString &text);
     // None when empty or beyond a 64-bit signed integer.
     [[nodiscard]] static std::optional<qint64> parseLimit(const QString &text);
+
+protected:
+    // Runs no action.
+    void showActionError(const QString &message) override;
 
 private:
     bool m_fromHallOfFame = false;

@@ -1,11 +1,13 @@
 #include "viewmodels/home/activity_detail_view_model.h"
 
 #include "constants/routes/app_routes.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/activity/activity_detail_providers.h"
 
 ActivityDetailViewModel::ActivityDetailViewModel(ProviderContainer &container, qint64 activityId, QObject *parent)
-    : StateHolder<ActivityDetailState>(ActivityDetailState {}, parent)
+    : ScreenStateHolder(ActivityDetailState {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_container(&container)
     , m_activityId(activityId)
 {
@@ -25,6 +27,10 @@ ActivityDetailViewModel::ActivityDetailViewModel(ProviderContainer &container, q
             setState(ActivityDetailState { ActivityDetailState::Phase::Loaded, value.value() });
         },
         true);
+}
+
+void ActivityDetailViewModel::showActionError(const QString &)
+{
 }
 
 void ActivityDetailViewModel::retry()

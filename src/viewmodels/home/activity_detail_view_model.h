@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/activity/activity_detail.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -31,7 +31,7 @@ struct ActivityDetailAction final {
 
 // An activity's detail screen: follows the kept detail of the activity (shown at once when it was loaded before),
 // and retries after a failure while the failure stays on screen until the new result arrives.
-class ActivityDetailViewModel final : public StateHolder<ActivityDetailState> {
+class ActivityDetailViewModel final : public ScreenStateHolder<ActivityDetailState> {
     Q_OBJECT
 
 public:
@@ -47,6 +47,10 @@ public:
     [[nodiscard]] static QString dateText(const QString &serverText);
     // "活动时间：" with the two dates.
     [[nodiscard]] static QString periodText(const ActivityDetail &detail);
+
+protected:
+    // Runs no action: a failed read is the failed phase.
+    void showActionError(const QString &message) override;
 
 private:
     ProviderContainer *m_container;

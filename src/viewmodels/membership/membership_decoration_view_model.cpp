@@ -5,7 +5,9 @@
 #include "stores/membership/membership_public_projection_providers.h"
 
 MembershipDecorationViewModel::MembershipDecorationViewModel(ProviderContainer &container, qint64 userId)
-    : m_container(container)
+    : ScreenStateHolder(MembershipPublicProjection {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0))
+    , m_container(container)
     , m_userId(userId)
 {
     container.listen(
@@ -15,6 +17,10 @@ MembershipDecorationViewModel::MembershipDecorationViewModel(ProviderContainer &
 }
 
 MembershipDecorationViewModel::~MembershipDecorationViewModel() = default;
+
+void MembershipDecorationViewModel::showActionError(const QString &)
+{
+}
 
 void MembershipDecorationViewModel::refresh()
 {

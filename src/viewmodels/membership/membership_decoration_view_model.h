@@ -1,14 +1,14 @@
 #pragma once
 
 #include "api/membership/membership_public_projection.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 class ProviderContainer;
 
 // The public member decoration one user's views wear (frame, profile theme, badge): for the signed-in user the
 // membership store's own copy while it lives, for others only a settled value (nothing while it is fetched
 // again). Follows the user's decoration and the session for its lifetime.
-class MembershipDecorationViewModel final : public StateHolder<MembershipPublicProjection> {
+class MembershipDecorationViewModel final : public ScreenStateHolder<MembershipPublicProjection> {
     Q_OBJECT
 
 public:
@@ -17,6 +17,10 @@ public:
     ~MembershipDecorationViewModel() override;
 
     [[nodiscard]] qint64 userId() const { return m_userId; }
+
+protected:
+    // Runs no action.
+    void showActionError(const QString &message) override;
 
 private:
     void refresh();

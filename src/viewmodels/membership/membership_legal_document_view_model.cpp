@@ -4,7 +4,7 @@
 
 MembershipLegalDocumentViewModel::MembershipLegalDocumentViewModel(
     ProviderContainer &container, MembershipPurchaseLegalType document, QObject *parent)
-    : StateHolder<MembershipLegalDocumentState>({}, parent)
+    : ScreenStateHolder(MembershipLegalDocumentState {}, {}, std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
     , m_document(document)
 {
@@ -13,6 +13,10 @@ MembershipLegalDocumentViewModel::MembershipLegalDocumentViewModel(
 }
 
 MembershipLegalDocumentViewModel::~MembershipLegalDocumentViewModel() = default;
+
+void MembershipLegalDocumentViewModel::showActionError(const QString &)
+{
+}
 
 QString MembershipLegalDocumentViewModel::title() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "services/legal/membership_purchase_legal_documents.h"
 #include "services/legal/membership_legal_link_opener.h"
 
@@ -19,7 +19,7 @@ struct MembershipLegalDocumentState final {
 
 // One of the membership purchase's legal documents for its page: available only when the verified documents
 // are loaded (not while they load again) and without error. Follows the documents for as long as it lives.
-class MembershipLegalDocumentViewModel final : public StateHolder<MembershipLegalDocumentState> {
+class MembershipLegalDocumentViewModel final : public ScreenStateHolder<MembershipLegalDocumentState> {
     Q_OBJECT
 
 public:
@@ -33,6 +33,10 @@ public:
     void retry();
     // Opens the link in the browser; false when that failed and the page must say so.
     [[nodiscard]] bool openLink(MembershipLegalLink link) const;
+
+protected:
+    // Runs no action: a failed read shows as the state's failed flag.
+    void showActionError(const QString &message) override;
 
 private:
     void update();

@@ -6,7 +6,8 @@
 #include "stores/membership/membership_store_providers.h"
 
 MembershipMineEntriesViewModel::MembershipMineEntriesViewModel(ProviderContainer &container, QObject *parent)
-    : StateHolder<MembershipMineEntriesState>({}, parent)
+    : ScreenStateHolder(MembershipMineEntriesState {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
 {
     const auto changed = [this](const auto &, const auto &) { update(); };
@@ -21,6 +22,10 @@ MembershipMineEntriesViewModel::MembershipMineEntriesViewModel(ProviderContainer
 MembershipMineEntriesViewModel::~MembershipMineEntriesViewModel()
 {
     QObject::disconnect(m_readStarts);
+}
+
+void MembershipMineEntriesViewModel::showActionError(const QString &)
+{
 }
 
 QString MembershipMineEntriesViewModel::statusText(bool signedIn, CurrentUserMembershipStore &store)

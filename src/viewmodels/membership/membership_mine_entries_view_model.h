@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QPointer>
 #include <QString>
@@ -21,7 +21,7 @@ struct MembershipMineEntriesState final {
 // The membership card of the mine tab: the module switches and a one-line summary of what the membership store
 // holds. Reads nothing from the server itself; the mine page refreshes the store. Follows the switches, the store
 // and whether a session is signed in for as long as it lives.
-class MembershipMineEntriesViewModel final : public StateHolder<MembershipMineEntriesState> {
+class MembershipMineEntriesViewModel final : public ScreenStateHolder<MembershipMineEntriesState> {
     Q_OBJECT
 
 public:
@@ -30,6 +30,10 @@ public:
     ~MembershipMineEntriesViewModel() override;
 
     [[nodiscard]] static QString statusText(bool signedIn, CurrentUserMembershipStore &store);
+
+protected:
+    // Runs no action.
+    void showActionError(const QString &message) override;
 
 private:
     void update();

@@ -1,13 +1,15 @@
 #include "viewmodels/membership/membership_module_gate_view_model.h"
 
 #include "api/membership/membership_benefits.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/membership/membership_benefits_provider.h"
 #include "stores/membership/membership_capabilities_providers.h"
 
 MembershipModuleGateViewModel::MembershipModuleGateViewModel(
     ProviderContainer &container, bool allowActiveMember, QObject *parent)
-    : StateHolder<MembershipModuleGateState>({}, parent)
+    : ScreenStateHolder(MembershipModuleGateState {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
     , m_allowActiveMember(allowActiveMember)
 {
@@ -17,6 +19,10 @@ MembershipModuleGateViewModel::MembershipModuleGateViewModel(
 }
 
 MembershipModuleGateViewModel::~MembershipModuleGateViewModel() = default;
+
+void MembershipModuleGateViewModel::showActionError(const QString &)
+{
+}
 
 MembershipModuleGateState MembershipModuleGateViewModel::evaluate(
     bool moduleEnabled, const AsyncValue<MembershipBenefits> &benefits, bool allowActiveMember)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "providers/async_value.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
 #include <QString>
@@ -29,7 +29,7 @@ struct MembershipModuleGateState final {
 // What the membership module gate shows: the guarded page while the module is open (or, where allowed, while the
 // membership is active), otherwise the service entries that stay reachable. Follows the module switch and the
 // benefits for as long as it lives.
-class MembershipModuleGateViewModel final : public StateHolder<MembershipModuleGateState> {
+class MembershipModuleGateViewModel final : public ScreenStateHolder<MembershipModuleGateState> {
     Q_OBJECT
 
 public:
@@ -38,6 +38,10 @@ public:
 
     [[nodiscard]] static MembershipModuleGateState evaluate(
         bool moduleEnabled, const AsyncValue<MembershipBenefits> &benefits, bool allowActiveMember);
+
+protected:
+    // Runs no action.
+    void showActionError(const QString &message) override;
 
 private:
     void update();

@@ -9,10 +9,14 @@ QString AboutState::versionText() const
 }
 
 AboutViewModel::AboutViewModel(QObject *parent)
-    : StateHolder<AboutState>(AboutState {}, parent)
+    : ScreenStateHolder(AboutState {}, {}, std::chrono::milliseconds(0), {}, parent)
 {
     const AppConfig &config = AppConfig::current();
     setState(AboutState { versionText(config.version, config.buildNumber) });
+}
+
+void AboutViewModel::showActionError(const QString &)
+{
 }
 
 std::optional<QString> AboutViewModel::versionText(const QString &version, const QString &buildNumber)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
 #include <QString>
@@ -30,7 +30,7 @@ struct AboutState final {
 
 // "关于我们": the installed version as the build settings name it, read anew each time the page opens, and the
 // libraries whose licences the page lists.
-class AboutViewModel final : public StateHolder<AboutState> {
+class AboutViewModel final : public ScreenStateHolder<AboutState> {
     Q_OBJECT
 
 public:
@@ -40,4 +40,8 @@ public:
     // version.
     [[nodiscard]] static std::optional<QString> versionText(const QString &version, const QString &buildNumber);
     [[nodiscard]] static QList<OpenSourceLibrary> libraries();
+
+protected:
+    // Runs no action.
+    void showActionError(const QString &message) override;
 };

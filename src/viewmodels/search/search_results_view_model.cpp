@@ -4,8 +4,13 @@
 
 SearchResultsViewModel::SearchResultsViewModel(
     std::shared_ptr<SearchRepository> repository, QString keyword, SearchScope scope)
-    : StateHolder(SearchResultsState { keyword.trimmed(), scope })
+        // The device's search: no account's.
+    : ScreenStateHolder(SearchResultsState { keyword.trimmed(), scope }, {}, std::chrono::milliseconds(0))
     , m_repository(std::move(repository))
+{
+}
+
+void SearchResultsViewModel::showActionError(const QString &)
 {
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/search/search_scope.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 
@@ -18,7 +18,7 @@ struct SearchResultsState final {
 
 // The results page: the keyword its tabs show and the visible tab. A new search on the page records the keyword
 // in the device's history (the search page reads it again when it next loads) and keeps the visible tab.
-class SearchResultsViewModel final : public StateHolder<SearchResultsState> {
+class SearchResultsViewModel final : public ScreenStateHolder<SearchResultsState> {
     Q_OBJECT
 
 public:
@@ -27,6 +27,10 @@ public:
     // False for a blank text, which changes nothing. The history's failures reach the caller.
     bool submit(const QString &text);
     void setScope(SearchScope scope);
+
+protected:
+    // Runs no action: the history's failures reach the caller.
+    void showActionError(const QString &message) override;
 
 private:
     std::shared_ptr<SearchRepository> m_repository;

@@ -6,7 +6,13 @@
 #include "providers/ref.h"
 
 SearchViewModel::SearchViewModel(std::shared_ptr<SearchRepository> repository)
-    : m_repository(std::move(repository))
+    // The device's search: no account's.
+    : ScreenStateHolder(ScreenActionSetup { {}, std::chrono::milliseconds(0), {} })
+    , m_repository(std::move(repository))
+{
+}
+
+void SearchViewModel::showActionError(const QString &)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "providers/async_state_holder.h"
 #include "providers/notifier_provider.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,8 @@ struct SearchViewState final {
 // The search page: the hot keywords and the device's history, and the search being typed. It belongs to the
 // device, not to an account, and lives for the process. Each change replaces the data at once, with no loading
 // state in between; the history's own failures (the preferences refusing a write) reach the caller.
-class SearchViewModel final : public AsyncStateHolder<SearchViewState> {
+class SearchViewModel final
+    : public ScreenStateHolder<AsyncValue<SearchViewState>, AsyncStateHolder<SearchViewState>> {
     Q_OBJECT
 
 public:
@@ -37,6 +39,10 @@ public:
     bool submit(const QString &keyword);
     void removeHistory(const QString &keyword);
     void clearHistory();
+
+protected:
+    // Runs no action: a failed read is the error state, the history's failures reach the caller.
+    void showActionError(const QString &message) override;
 
 private:
     void change(const std::function<void(SearchViewState &)> &edit);

@@ -149,6 +149,36 @@ TEST_F(BookmarkGroupDetailTest, AMoveOfAPostNoLongerBookmarkedReadsTheListsInste
     EXPECT_EQ(open.relation.groupId, QStringLiteral("g1"));
 }
 
+TEST_F(BookmarkGroupDetailTest, AMoveRunsOneAtATimeToastsItsFailureAndDropsWhatAnotherAccountGets)
+{
+    bool refuse = true;
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/bookmarks/1/status"), [&refuse](const RecordedRequest &) {
+        if (refuse)
+            return FakeResponse::json(429, { { "code", 42901 }, { "message", "操作太频繁，请稍后重试" } }).withDelay(200);
+        return FakeResponse::envelope({ { "post_id", "1" }, { "bookmarked", true }, { "group_id", "g1" } }).withDelay(200);
+    });
+    BookmarkGroupDetailViewModel model(*container, QStringLiteral("g1"));
+    testsupport::runUntil([&] { return !model.state().loading; });
+
+    auto first = model.prepareMove(QStringLiteral("1"));
+    EXPECT_TRUE(model.actionRunning());
+    EXPECT_EQ(testsupport::runTask(model.prepareMove(QStringLiteral("1"))).kind, BookmarkMoveDecision::Kind::nothing);
+    const BookmarkMoveDecision failed = testsupport::runTask(std::move(first));
+    EXPECT_EQ(failed.kind, BookmarkMoveDecision::Kind::toast);
+    EXPECT_EQ(failed.message, QStringLiteral("操作太频繁，请稍后重试"));
+
+    // The relation read answers after the account changed: the page is told nothing.
+    refuse = false;
+    const QString statusPath = QStringLiteral("/api/v1/me/bookmarks/1/status");
+    const int statusReads = reads(statusPath);
+    auto moving = model.prepareMove(QStringLiteral("1"));
+    testsupport::runUntil([&] { return reads(statusPath) == statusReads + 1; });
+    container->read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("a2"), QStringLiteral("entry_home"), QStringLiteral("r2"),
+            { .persist = false, .userId = QStringLiteral("2") });
+    EXPECT_EQ(testsupport::runTask(std::move(moving)).kind, BookmarkMoveDecision::Kind::nothing);
+}
+
 TEST_F(BookmarkGroupDetailTest, AFailedReadKeepsTheListsShownAndAPageOfAnOvertakenReloadNeverJoinsThem)
 {
     BookmarkGroupDetailViewModel model(*container, QStringLiteral("g1"));

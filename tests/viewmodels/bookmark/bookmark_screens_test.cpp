@@ -1,4 +1,6 @@
 #include "viewmodels/bookmark/bookmark_group_management_view_model.h"
+
+#include "platform/session/session_store.h"
 #include "viewmodels/bookmark/bookmark_groups_view_model.h"
 #include "viewmodels/bookmark/bookmark_name_editor_view_model.h"
 #include "viewmodels/bookmark/bookmark_screen_fixture.h"
@@ -6,6 +8,8 @@
 
 namespace {
 
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
 using BookmarkScreensTest = testsupport::BookmarkScreenFixture;
 
 TEST_F(BookmarkScreensTest, GroupsPageQuotaAndSearch)
@@ -93,6 +97,26 @@ TEST_F(BookmarkScreensTest, NameEditorChecksEveryKeystroke)
     EXPECT_TRUE(testsupport::runTask(create.save()));
     ASSERT_EQ(commands().size(), 1);
     EXPECT_EQ((*commands().front().json)["name"], "\U0001F1E8\U0001F1F3 书单");
+}
+
+TEST_F(BookmarkScreensTest, ANameSavedWhileTheAccountChangesIsNotConfirmedToTheSheet)
+{
+    testsupport::runTask(controller()->reload());
+    BookmarkNameEditorViewModel create(*container, std::nullopt);
+    create.setText(QStringLiteral("书单"));
+    ASSERT_TRUE(create.view().saveEnabled);
+    const Json next = testsupport::bookmarkSnapshotJson(4, true, 2);
+    net.server.on(QStringLiteral("POST"), kScreenCommandsPath, [next](const RecordedRequest &request) {
+        return FakeResponse::envelope({ { "operation_id", (*request.json)["operation_id"] },
+                                          { "kind", (*request.json)["kind"] }, { "state", "succeeded" }, { "result", next } })
+            .withDelay(200);
+    });
+    auto saving = create.save();
+    testsupport::runUntil([this] { return commands().size() == 1; });
+    container->read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("a2"), QStringLiteral("entry_home"), QStringLiteral("r2"),
+            { .persist = false, .userId = QStringLiteral("2") });
+    EXPECT_FALSE(testsupport::runTask(std::move(saving)));
 }
 
 TEST_F(BookmarkScreensTest, OrderDraftMovesSavesAndKeepsAnEditedOrderAcrossRevisions)
