@@ -302,16 +302,20 @@ QCoro::Task<void> ConversationHistoryHolder::loadOlderPage(ScreenAction &action)
 
 QCoro::Task<void> ConversationHistoryHolder::refreshReadCache()
 {
-    const QPointer<ConversationHistoryHolder> self(this);
-    const auto scope = m_context.currentSessionScope();
-    const std::shared_ptr<ChatReadCache> cache = m_context.container().read(chatReadCacheProvider);
-    if (!cache || !m_context.usesReadCache() || !scope || m_context.conversationClosed())
+    if (!m_context.usesReadCache() || !m_context.currentSessionScope() || m_context.conversationClosed())
         co_return;
-    const qint64 epoch = state().historyEpoch;
-    auto reading = cache->read(m_context.conversation());
+    // A failed read leaves the shown messages as they are.
+    auto running = runSideAction(
+        [this](ScreenAction &action) { return refreshShownFromCache(action); }, [](const ScreenActionFailure &) {});
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ConversationHistoryHolder::refreshShownFromCache(ScreenAction &action)
+{
+    const std::shared_ptr<ChatReadCache> cache = m_context.container().read(chatReadCacheProvider);
+    auto reading = action.wait(cache->read(m_context.conversation()));
     const QList<ImMessage> cached = co_await std::move(reading);
-    if (!self || !m_context.isCurrentSessionScope(*scope) || state().historyEpoch != epoch
-        || m_context.conversationClosed())
+    if (m_context.conversationClosed())
         co_return;
     // Only messages already shown are refreshed; the cache never adds messages here.
     QSet<QString> shownIds;
@@ -322,9 +326,8 @@ QCoro::Task<void> ConversationHistoryHolder::refreshReadCache()
         if (shownIds.contains(message.id.trimmed()))
             changedShown.append(message);
     }
-    if (changedShown.isEmpty())
-        co_return;
-    mergeIn(changedShown);
+    if (!changedShown.isEmpty())
+        mergeIn(changedShown);
 }
 
 void ConversationHistoryHolder::subscribeToReadCache()

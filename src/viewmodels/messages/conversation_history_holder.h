@@ -48,8 +48,9 @@ struct ConversationScrollMetrics final {
 // and the chat service, the cache's changes of shown messages, arriving messages, and where the timeline is
 // scrolled to. Older history pages backwards through the read cache first (read before the oldest shown
 // message), then the chat service by its cursor: one page at a time, run as a keyed screen action whose result
-// is dropped once the holder, the session or the history epoch moved on; its failure shows in the history
-// header (olderHistoryFailed) and is retried from there. This holder alone writes the paging fields.
+// is dropped once the holder, the session or the history epoch moved on (a refresh from the cache likewise);
+// its failure shows in the history header (olderHistoryFailed) and is retried from there. This holder alone
+// writes the paging fields.
 class ConversationHistoryHolder final : public ConversationSectionHolder<ConversationHistoryState> {
     Q_OBJECT
 
@@ -98,6 +99,7 @@ public:
     // runs, at the end of history, without a session scope or messages, without the read cache, or once the
     // chat or the group access ended.
     QCoro::Task<void> loadOlderMessages();
+    // Shows the read cache's copies of the messages shown (after the cache announced a change); adds none.
     QCoro::Task<void> refreshReadCache();
 
     // Scrolling.
@@ -124,6 +126,8 @@ private:
     // The body of loadOlderMessages(), every wait checked by the action.
     QCoro::Task<void> loadOlderPage(ScreenAction &action);
     [[nodiscard]] QCoro::Task<ImHistoryPage> readHistoryPage(std::optional<QString> before);
+    // The body of refreshReadCache().
+    QCoro::Task<void> refreshShownFromCache(ScreenAction &action);
     void subscribeToReadCache();
 
     std::optional<ConversationScrollMetrics> m_scrollMetrics;

@@ -123,6 +123,22 @@ TEST(ConversationPageHistoryTest, OlderMessagesTheCacheHoldsComeWithoutAskingThe
     EXPECT_FALSE(f.page->history().state().noMoreHistory);
 }
 
+TEST(ConversationPageHistoryTest, TheCacheRefreshesTheMessagesShownAndAddsNone)
+{
+    CachedHistoryConversation f;
+    f.open();
+    f.waitLoaded();
+    const std::shared_ptr<ChatReadCache> cache = f.container->read(chatReadCacheProvider);
+    ImMessage edited = pageMessage(QStringLiteral("m-3"), 3);
+    edited.text = QStringLiteral("改过的第3条");
+    const qsizetype shown = f.page->history().state().messages.size();
+
+    runTask(cache->put({ edited, pageMessage(QStringLiteral("n-1"), 100) }, cache->epoch()));
+    runUntil([&f] { return f.page->history().state().messages.at(3).text == QStringLiteral("改过的第3条"); });
+    EXPECT_EQ(f.page->history().state().messages.size(), shown);
+    EXPECT_FALSE(f.messageIds().contains(QStringLiteral("n-1")));
+}
+
 // How the screen moved on while an older page was on its way.
 struct OlderPageOvertakenCase {
     const char *name;
