@@ -1,6 +1,7 @@
 #include "viewmodels/messages/conversation_history_holder.h"
 
 #include "async/fire_and_forget.h"
+#include "async/with_timeout.h"
 #include "models/im/im_client_exception.h"
 #include "models/im/im_message_merge.h"
 #include "providers/provider_container.h"
@@ -9,6 +10,7 @@
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
 #include "stores/messages/c2c_guard_providers.h"
+#include "viewmodels/common/screen_action.h"
 #include "viewmodels/messages/conversation_load_holder.h"
 #include "viewmodels/messages/conversation_media_holder.h"
 #include "viewmodels/messages/conversation_page_texts.h"
@@ -25,6 +27,16 @@ namespace {
 
 constexpr qint64 kBottomGlideStillMs = 249;
 
+// The key older history runs under as a screen action: one page at a time.
+const QString kConversationOlderHistoryKey = QStringLiteral("older-history");
+
+// The service's cursor for the page before the ones shown; none once it holds nothing older.
+void takeOlderHistoryCursor(ConversationHistoryState &f, const std::optional<QString> &next)
+{
+    f.nextHistoryCursor = next;
+    f.serviceHistoryExhausted = !next.has_value();
+}
+
 bool isOwnMediaEcho(const ImMessage &message)
 {
     return message.isMine && message.kind != ImMessageKind::Text && message.kind != ImMessageKind::System;
@@ -37,6 +49,14 @@ ConversationHistoryHolder::ConversationHistoryHolder(
     : ConversationSectionHolder(ConversationHistoryState {}, context, holders)
 {
     m_layoutClock.start();
+    // An older page that loaded while the session or the history epoch moved on is dropped.
+    setActionScope([this]() -> std::function<bool()> {
+        const std::optional<ConversationPageSessionScope> scope = m_context.currentSessionScope();
+        const qint64 epoch = state().historyEpoch;
+        return [this, scope, epoch] {
+            return scope && m_context.isCurrentSessionScope(*scope) && state().historyEpoch == epoch;
+        };
+    });
 }
 
 ConversationHistoryHolder::~ConversationHistoryHolder() = default;
@@ -184,87 +204,118 @@ QCoro::Task<ImHistoryPage> ConversationHistoryHolder::readLatestPage(bool paged)
         page.messages = co_await std::move(reading);
         co_return page;
     }
+    auto paging = readHistoryPage(std::nullopt);
+    co_return co_await std::move(paging);
+}
+
+QCoro::Task<ImHistoryPage> ConversationHistoryHolder::readHistoryPage(std::optional<QString> before)
+{
     const std::shared_ptr<ImChatClient> client = m_context.chatClient();
     const std::shared_ptr<ImConnectionController> controller = m_context.connection();
-    std::function<QCoro::Task<ImHistoryPage>()> operation = [client, key = m_context.conversation()] {
-        return client->loadHistoryPage(key, std::nullopt, kHistoryPageSize);
+    std::function<QCoro::Task<ImHistoryPage>()> operation = [client, key = m_context.conversation(), before] {
+        return client->loadHistoryPage(key, before, kHistoryPageSize);
     };
     auto paging = controller->readWhenConnected<ImHistoryPage>(std::move(operation));
     co_return co_await std::move(paging);
 }
 
-QCoro::Task<void> ConversationHistoryHolder::loadOlderMessages()
+void ConversationHistoryHolder::startPaging(const ImHistoryPage &newest)
+{
+    update([&newest](ConversationHistoryState &f) { takeOlderHistoryCursor(f, newest.nextBeforeMessageId); });
+}
+
+QCoro::Task<bool> ConversationHistoryHolder::probeOlderCachedHistory(qint64 generation, qint64 epoch)
 {
     const QPointer<ConversationHistoryHolder> self(this);
     const std::shared_ptr<ChatReadCache> cache = m_context.container().read(chatReadCacheProvider);
-    const auto scope = m_context.currentSessionScope();
-    if (m_holders.load->state().loading || state().loadingOlder || state().noMoreHistory || !scope
-        || state().messages.isEmpty() || !m_context.usesReadCache() || m_context.isC2cTerminated()
-        || m_context.groupAccessEnd())
-        co_return;
+    bool probeFailed = false;
+    QList<ImMessage> probe;
+    if (cache && !state().messages.isEmpty()) {
+        try {
+            auto reading = withTimeout(cache->read(m_context.conversation(), state().messages.first(), 1),
+                m_context.clock(), ConversationLoadHolder::kCacheReadBound, QStringLiteral("chat cache probe"));
+            probe = co_await std::move(reading);
+        } catch (...) {
+            probeFailed = true;
+        }
+    }
+    if (!self)
+        co_return false;
+    m_context.requireCurrentSessionGeneration(generation);
+    if (state().historyEpoch != epoch)
+        co_return false;
+    const bool empty = probe.isEmpty();
+    update([probeFailed, empty](ConversationHistoryState &f) {
+        f.noMoreHistory = !probeFailed && empty;
+        f.olderHistoryFailed = probeFailed;
+    });
+    co_return true;
+}
 
-    const int request = state().olderLoadRequest + 1;
-    update([request](ConversationHistoryState &f) {
+QCoro::Task<void> ConversationHistoryHolder::loadOlderMessages()
+{
+    if (m_holders.load->state().loading || keyedActionRunning(kConversationOlderHistoryKey) || state().noMoreHistory
+        || !m_context.currentSessionScope() || state().messages.isEmpty() || !m_context.usesReadCache()
+        || m_context.isC2cTerminated() || m_context.groupAccessEnd())
+        co_return;
+    const QPointer<ConversationHistoryHolder> self(this);
+    update([](ConversationHistoryState &f) {
         f.loadingOlder = true;
         f.olderHistoryFailed = false;
-        f.olderLoadRequest = request;
     });
-    const qint64 epoch = state().historyEpoch;
-    const auto stale = [this, &self, &scope, epoch, request] {
-        return !self || !m_context.isCurrentSessionScope(*scope) || state().historyEpoch != epoch
-            || state().olderLoadRequest != request;
+    // A failure the screen still sees offers the retry in the history header, without a toast.
+    const auto showFailed = [this](const ScreenActionFailure &) {
+        update([](ConversationHistoryState &f) { f.olderHistoryFailed = true; });
     };
-    try {
-        auto cachedReading = cache->read(m_context.conversation(), state().messages.first(), kHistoryPageSize);
-        const QList<ImMessage> cached = co_await std::move(cachedReading);
-        if (!stale()) {
-            if (!cached.isEmpty()) {
-                mergeIn(cached);
-            } else if (state().serviceHistoryExhausted) {
-                update([](ConversationHistoryState &f) { f.noMoreHistory = true; });
-            } else {
-                const std::optional<QString> cursor = state().nextHistoryCursor;
-                const std::shared_ptr<ImChatClient> client = m_context.chatClient();
-                const std::shared_ptr<ImConnectionController> controller = m_context.connection();
-                std::function<QCoro::Task<ImHistoryPage>()> operation
-                    = [client, key = m_context.conversation(), cursor] {
-                          return client->loadHistoryPage(key, cursor, kHistoryPageSize);
-                      };
-                auto paging = controller->readWhenConnected<ImHistoryPage>(std::move(operation));
-                const ImHistoryPage page = co_await std::move(paging);
-                if (!stale()) {
-                    if (page.nextBeforeMessageId && page.nextBeforeMessageId == cursor)
-                        throw ImClientException(
-                            ConversationPageTexts::kHistoryStalled, std::nullopt, ImFailureKind::Unknown);
-                    update([this, &page](ConversationHistoryState &f) {
-                        f.nextHistoryCursor = page.nextBeforeMessageId;
-                        f.serviceHistoryExhausted = !page.nextBeforeMessageId.has_value();
-                        f.messages = merged(f, page.messages);
-                        f.noMoreHistory = f.serviceHistoryExhausted;
-                    });
-                }
-            }
-        }
-    } catch (...) {
-        if (self && m_context.isCurrentSessionScope(*scope) && state().historyEpoch == epoch)
-            update([](ConversationHistoryState &f) { f.olderHistoryFailed = true; });
-    }
+    auto running = runKeyedAction(
+        kConversationOlderHistoryKey, [this](ScreenAction &action) { return loadOlderPage(action); }, showFailed);
+    co_await std::move(running);
     if (self && m_context.isAttached())
         update([](ConversationHistoryState &f) { f.loadingOlder = false; });
 }
 
+QCoro::Task<void> ConversationHistoryHolder::loadOlderPage(ScreenAction &action)
+{
+    const std::shared_ptr<ChatReadCache> cache = m_context.container().read(chatReadCacheProvider);
+    auto cachedReading = action.wait(cache->read(m_context.conversation(), state().messages.first(), kHistoryPageSize));
+    const QList<ImMessage> cached = co_await std::move(cachedReading);
+    if (!cached.isEmpty()) {
+        mergeIn(cached);
+        co_return;
+    }
+    if (state().serviceHistoryExhausted) {
+        update([](ConversationHistoryState &f) { f.noMoreHistory = true; });
+        co_return;
+    }
+    const std::optional<QString> cursor = state().nextHistoryCursor;
+    auto paging = action.wait(readHistoryPage(cursor));
+    const ImHistoryPage page = co_await std::move(paging);
+    // A page that names its own cursor as the next one would be asked for again and again.
+    if (page.nextBeforeMessageId && page.nextBeforeMessageId == cursor)
+        throw ImClientException(ConversationPageTexts::kHistoryStalled, std::nullopt, ImFailureKind::Unknown);
+    update([this, &page](ConversationHistoryState &f) {
+        takeOlderHistoryCursor(f, page.nextBeforeMessageId);
+        f.messages = merged(f, page.messages);
+        f.noMoreHistory = f.serviceHistoryExhausted;
+    });
+}
+
 QCoro::Task<void> ConversationHistoryHolder::refreshReadCache()
 {
-    const QPointer<ConversationHistoryHolder> self(this);
-    const auto scope = m_context.currentSessionScope();
-    const std::shared_ptr<ChatReadCache> cache = m_context.container().read(chatReadCacheProvider);
-    if (!cache || !m_context.usesReadCache() || !scope || m_context.conversationClosed())
+    if (!m_context.usesReadCache() || !m_context.currentSessionScope() || m_context.conversationClosed())
         co_return;
-    const qint64 epoch = state().historyEpoch;
-    auto reading = cache->read(m_context.conversation());
+    // A failed read leaves the shown messages as they are.
+    auto running = runSideAction(
+        [this](ScreenAction &action) { return refreshShownFromCache(action); }, [](const ScreenActionFailure &) {});
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ConversationHistoryHolder::refreshShownFromCache(ScreenAction &action)
+{
+    const std::shared_ptr<ChatReadCache> cache = m_context.container().read(chatReadCacheProvider);
+    auto reading = action.wait(cache->read(m_context.conversation()));
     const QList<ImMessage> cached = co_await std::move(reading);
-    if (!self || !m_context.isCurrentSessionScope(*scope) || state().historyEpoch != epoch
-        || m_context.conversationClosed())
+    if (m_context.conversationClosed())
         co_return;
     // Only messages already shown are refreshed; the cache never adds messages here.
     QSet<QString> shownIds;
@@ -275,9 +326,8 @@ QCoro::Task<void> ConversationHistoryHolder::refreshReadCache()
         if (shownIds.contains(message.id.trimmed()))
             changedShown.append(message);
     }
-    if (changedShown.isEmpty())
-        co_return;
-    mergeIn(changedShown);
+    if (!changedShown.isEmpty())
+        mergeIn(changedShown);
 }
 
 void ConversationHistoryHolder::subscribeToReadCache()

@@ -15,8 +15,10 @@
 #include <chrono>
 #include <optional>
 
+class ScreenAction;
+
 // The timeline of a conversation screen: the messages shown, oldest first, and what the screen knows about the
-// history behind them. Counters and the history epoch only grow; work remembers the value it started with and
+// history behind them. The history epoch only grows; work remembers the value it started with and
 // drops its result when it moved on.
 struct ConversationHistoryState final {
     QList<ImMessage> messages; // oldest first
@@ -25,7 +27,6 @@ struct ConversationHistoryState final {
     bool serviceHistoryExhausted = false;
     bool noMoreHistory = false;
     bool olderHistoryFailed = false;
-    int olderLoadRequest = 0;
     int newMessageCount = 0; // shown as the count followed by " 条新消息"
     // Raised whenever the local send history is discarded; sends and loads compare it.
     qint64 historyEpoch = 0;
@@ -45,7 +46,11 @@ struct ConversationScrollMetrics final {
 // History and scrolling of a conversation screen: merging what arrives into the timeline (local copies of sends
 // give way to their echoes; recalled, hidden and guarded messages stay out), older history from the read cache
 // and the chat service, the cache's changes of shown messages, arriving messages, and where the timeline is
-// scrolled to.
+// scrolled to. Older history pages backwards through the read cache first (read before the oldest shown
+// message), then the chat service by its cursor: one page at a time, run as a keyed screen action whose result
+// is dropped once the holder, the session or the history epoch moved on (a refresh from the cache likewise);
+// its failure shows in the history header (olderHistoryFailed) and is retried from there. This holder alone
+// writes the paging fields.
 class ConversationHistoryHolder final : public ConversationSectionHolder<ConversationHistoryState> {
     Q_OBJECT
 
@@ -83,7 +88,18 @@ public:
     // The newest page of the service: with its cursor while the read cache pages older history, else the newest
     // messages alone.
     [[nodiscard]] QCoro::Task<ImHistoryPage> readLatestPage(bool paged);
+    // Older history goes on from the cursor of the newest page (the service has none when it holds no more).
+    void startPaging(const ImHistoryPage &newest);
+    // After the first load, when the service holds nothing older: whether the read cache still does (a read of 1
+    // message before the first shown one, bounded like the load's cache reads) decides the end of history; a
+    // failed read offers a retry. False when the load must stop: the history epoch moved on (it throws when the
+    // session generation did).
+    [[nodiscard]] QCoro::Task<bool> probeOlderCachedHistory(qint64 generation, qint64 epoch);
+    // Loads the page before the oldest shown message; does nothing while the first load or another older page
+    // runs, at the end of history, without a session scope or messages, without the read cache, or once the
+    // chat or the group access ended.
     QCoro::Task<void> loadOlderMessages();
+    // Shows the read cache's copies of the messages shown (after the cache announced a change); adds none.
     QCoro::Task<void> refreshReadCache();
 
     // Scrolling.
@@ -107,6 +123,11 @@ Q_SIGNALS:
     void scrollToMessageRequested(const QString &identity);
 
 private:
+    // The body of loadOlderMessages(), every wait checked by the action.
+    QCoro::Task<void> loadOlderPage(ScreenAction &action);
+    [[nodiscard]] QCoro::Task<ImHistoryPage> readHistoryPage(std::optional<QString> before);
+    // The body of refreshReadCache().
+    QCoro::Task<void> refreshShownFromCache(ScreenAction &action);
     void subscribeToReadCache();
 
     std::optional<ConversationScrollMetrics> m_scrollMetrics;

@@ -141,12 +141,8 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
             co_return;
         m_context.requireCurrentSessionGeneration(generation);
         const QList<ImMessage> &loaded = latest.messages;
-        if (paged) {
-            history.update([&latest](ConversationHistoryState &f) {
-                f.nextHistoryCursor = latest.nextBeforeMessageId;
-                f.serviceHistoryExhausted = !latest.nextBeforeMessageId.has_value();
-            });
-        }
+        if (paged)
+            history.startPaging(latest);
 
         if (history.state().historyEpoch == epoch) {
             auto metadataLoading = loadConversationMetadata(m_context.chatClient());
@@ -171,7 +167,7 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
                 m_holders.group->finishGroupLoad(context, loaded, generation);
                 bool goOn = true;
                 if (m_context.usesReadCache() && history.state().serviceHistoryExhausted) {
-                    auto probing = probeOlderCachedHistory(generation, epoch);
+                    auto probing = history.probeOlderCachedHistory(generation, epoch);
                     goOn = co_await std::move(probing);
                     if (!self)
                         co_return;
@@ -268,42 +264,6 @@ QCoro::Task<void> ConversationLoadHolder::showCachedMessages(qint64 generation, 
     m_holders.group->showDetail(context.detail);
     history.mergeIn(cached);
     history.scrollToBottom(true);
-}
-
-QCoro::Task<bool> ConversationLoadHolder::probeOlderCachedHistory(qint64 generation, qint64 epoch)
-{
-    const QPointer<ConversationLoadHolder> self(this);
-    const std::shared_ptr<ChatReadCache> cache = m_context.container().read(chatReadCacheProvider);
-    ConversationHistoryHolder &history = *m_holders.history;
-    bool probeFailed = false;
-    QList<ImMessage> probe;
-    if (cache && !history.state().messages.isEmpty()) {
-        try {
-            auto reading = withTimeout(cache->read(m_context.conversation(), history.state().messages.first(), 1),
-                m_context.clock(), kCacheReadBound, QStringLiteral("chat cache probe"));
-            probe = co_await std::move(reading);
-        } catch (...) {
-            probeFailed = true;
-        }
-    }
-    if (!self)
-        co_return false;
-    m_context.requireCurrentSessionGeneration(generation);
-    if (history.state().historyEpoch != epoch)
-        co_return false;
-    if (probeFailed) {
-        history.update([](ConversationHistoryState &f) {
-            f.noMoreHistory = false;
-            f.olderHistoryFailed = true;
-        });
-        co_return true;
-    }
-    const bool empty = probe.isEmpty();
-    history.update([empty](ConversationHistoryState &f) {
-        f.noMoreHistory = empty;
-        f.olderHistoryFailed = false;
-    });
-    co_return true;
 }
 
 QCoro::Task<std::optional<ImConversation>> ConversationLoadHolder::loadConversationMetadata(

@@ -65,8 +65,6 @@ public:
 private:
     // Shows what the read cache holds before the service answers; reads are bounded by kCacheReadBound.
     QCoro::Task<void> showCachedMessages(qint64 generation, ConversationGroupContext context);
-    // Whether the cache holds anything older than the first shown message; false when the load must stop.
-    QCoro::Task<bool> probeOlderCachedHistory(qint64 generation, qint64 epoch);
     QCoro::Task<void> runC2cGuardSynchronization();
     QCoro::Task<void> recoverFromLoadFailure(std::exception_ptr failure, qint64 generation);
     void finishLoad();

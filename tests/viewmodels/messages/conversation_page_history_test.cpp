@@ -1,5 +1,7 @@
 #include "viewmodels/messages/conversation_page_state_fixture.h"
 
+#include "async/completer.h"
+#include "models/im/im_client_exception.h"
 #include "services/chat_cache/chat_cache_files.h"
 #include "services/chat_cache/chat_read_cache.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
@@ -7,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -91,12 +96,97 @@ TEST(ConversationPageHistoryTest, PagesOlderHistoryFromTheCacheThenTheServiceByC
         return ImHistoryPage { { pageMessage(QStringLiteral("o-0"), -10) }, std::nullopt };
     };
     runTask(f.page->history().loadOlderMessages());
+    EXPECT_EQ(f.cursorsAsked.last(), QStringLiteral("o-1")) << "the retry asks the failed cursor again";
     EXPECT_FALSE(f.page->history().state().olderHistoryFailed);
     EXPECT_TRUE(f.page->history().state().serviceHistoryExhausted);
     EXPECT_TRUE(f.page->history().state().noMoreHistory);
     EXPECT_EQ(f.messageIds().first(), QStringLiteral("o-0"));
     runTask(f.page->history().loadOlderMessages());
     EXPECT_EQ(f.cursorsAsked.size(), asked + 1);
+}
+
+TEST(ConversationPageHistoryTest, OlderMessagesTheCacheHoldsComeWithoutAskingTheService)
+{
+    CachedHistoryConversation f;
+    f.open();
+    f.waitLoaded();
+    const std::shared_ptr<ChatReadCache> cache = f.container->read(chatReadCacheProvider);
+    runTask(
+        cache->put({ pageMessage(QStringLiteral("c-1"), -2), pageMessage(QStringLiteral("c-2"), -1) }, cache->epoch()));
+    const qsizetype asked = f.cursorsAsked.size();
+
+    runTask(f.page->history().loadOlderMessages());
+    EXPECT_EQ(f.cursorsAsked.size(), asked);
+    EXPECT_EQ(
+        f.messageIds().mid(0, 3), QStringList({ QStringLiteral("c-1"), QStringLiteral("c-2"), QStringLiteral("m-0") }));
+    EXPECT_EQ(f.page->history().state().nextHistoryCursor, QStringLiteral("m-10")) << "a cached page keeps the cursor";
+    EXPECT_FALSE(f.page->history().state().noMoreHistory);
+}
+
+TEST(ConversationPageHistoryTest, TheCacheRefreshesTheMessagesShownAndAddsNone)
+{
+    CachedHistoryConversation f;
+    f.open();
+    f.waitLoaded();
+    const std::shared_ptr<ChatReadCache> cache = f.container->read(chatReadCacheProvider);
+    ImMessage edited = pageMessage(QStringLiteral("m-3"), 3);
+    edited.text = QStringLiteral("改过的第3条");
+    const qsizetype shown = f.page->history().state().messages.size();
+
+    runTask(cache->put({ edited, pageMessage(QStringLiteral("n-1"), 100) }, cache->epoch()));
+    runUntil([&f] { return f.page->history().state().messages.at(3).text == QStringLiteral("改过的第3条"); });
+    EXPECT_EQ(f.page->history().state().messages.size(), shown);
+    EXPECT_FALSE(f.messageIds().contains(QStringLiteral("n-1")));
+}
+
+// How the screen moved on while an older page was on its way.
+struct OlderPageOvertakenCase {
+    const char *name;
+    std::function<void(CachedHistoryConversation &)> moveOn;
+    bool pageFails;
+};
+
+TEST(ConversationPageHistoryTest, LoadsOneOlderPageAtATimeAndDropsOneThatArrivesAfterTheScreenMovedOn)
+{
+    const auto clearHistory = [](CachedHistoryConversation &f) { f.page->clearLocalSendHistory(); };
+    const auto switchAccount = [](CachedHistoryConversation &f) { f.signIn(QStringLiteral("2")); };
+    const std::vector<OlderPageOvertakenCase> cases {
+        { "history cleared, page comes", clearHistory, false },
+        { "history cleared, page fails", clearHistory, true },
+        { "account switched, page comes", switchAccount, false },
+        { "account switched, page fails", switchAccount, true },
+    };
+    for (const OlderPageOvertakenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        CachedHistoryConversation f;
+        f.open();
+        f.waitLoaded();
+        Completer<ImHistoryPage> held;
+        f.client->onLoadHistoryPage
+            = [&f, &held](ImConversationKey, std::optional<QString> before, qint64) -> QCoro::Task<ImHistoryPage> {
+            f.cursorsAsked.append(before);
+            auto answer = held.future();
+            co_return co_await std::move(answer);
+        };
+        const qsizetype asked = f.cursorsAsked.size();
+        QCoro::Task<void> loading = f.page->history().loadOlderMessages();
+        runUntil([&f, asked] { return f.cursorsAsked.size() == asked + 1; });
+        EXPECT_TRUE(f.page->history().state().loadingOlder);
+        runTask(f.page->history().loadOlderMessages());
+        EXPECT_EQ(f.cursorsAsked.size(), asked + 1) << "a second request while one runs asks nobody";
+
+        c.moveOn(f);
+        if (c.pageFails)
+            held.fail(std::make_exception_ptr(
+                ImClientException(QStringLiteral("超时"), std::nullopt, ImFailureKind::Transient)));
+        else
+            held.complete(ImHistoryPage { { pageMessage(QStringLiteral("o-1"), -5) }, QStringLiteral("o-1") });
+        runTask(std::move(loading));
+        EXPECT_FALSE(f.messageIds().contains(QStringLiteral("o-1")));
+        EXPECT_EQ(f.page->history().state().nextHistoryCursor, QStringLiteral("m-10"));
+        EXPECT_FALSE(f.page->history().state().olderHistoryFailed);
+        EXPECT_FALSE(f.page->history().state().loadingOlder);
+    }
 }
 
 TEST(ConversationPageHistoryTest, AnEndedChatLeavesNothingOfThePeerInTheReadCache)
