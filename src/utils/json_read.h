@@ -19,7 +19,7 @@ class Instant;
 
 // Readers for decoded JSON, grouped by what they give. The server's fields are loosely typed ("7", 7 and 7.0 all
 // occur), so each rule below says what it makes of every JSON type, and the rules differ on purpose: 3 and 3.0,
-// "1" and "true" are told apart where the comment says so.
+// "1" and "true" read differently where the comment says so.
 //
 // Every lenient reader is a reader of a value; its form taking an object and a key reads that field, an absent
 // field (or a container that is not an object) reading as null. Lenient readers never throw. Strict readers name
