@@ -43,6 +43,20 @@ std::optional<QString> scalarText(const Json &value)
     return textForm(value);
 }
 
+// The text forms of the elements of an array that `keep` accepts, in order; none for a value that is no array.
+template <typename Keep>
+QStringList elementTexts(const Json &value, Keep keep)
+{
+    QStringList texts;
+    if (!value.is_array())
+        return texts;
+    for (const Json &element : value) {
+        if (keep(element))
+            texts.append(textForm(element));
+    }
+    return texts;
+}
+
 const Json &emptyJsonObject()
 {
     static const Json empty = Json::object();
@@ -194,12 +208,7 @@ QList<Json> lenientObjectList(const Json &object, std::string_view key)
 
 QStringList textFormList(const Json &value)
 {
-    QStringList items;
-    if (!value.is_array())
-        return items;
-    for (const Json &element : value)
-        items.append(textForm(element));
-    return items;
+    return elementTexts(value, [](const Json &) { return true; });
 }
 
 QStringList textFormList(const Json &object, std::string_view key)
@@ -209,14 +218,7 @@ QStringList textFormList(const Json &object, std::string_view key)
 
 QStringList lenientStringList(const Json &value)
 {
-    QStringList list;
-    if (!value.is_array())
-        return list;
-    for (const Json &element : value) {
-        if (isScalarText(element))
-            list.append(textForm(element));
-    }
-    return list;
+    return elementTexts(value, isScalarText);
 }
 
 QStringList lenientStringList(const Json &object, std::string_view key)
@@ -226,14 +228,7 @@ QStringList lenientStringList(const Json &object, std::string_view key)
 
 QStringList lenientStringElements(const Json &value)
 {
-    QStringList texts;
-    if (!value.is_array())
-        return texts;
-    for (const Json &element : value) {
-        if (element.is_string())
-            texts.append(fromStd(element.get_ref<const std::string &>()));
-    }
-    return texts;
+    return elementTexts(value, [](const Json &element) { return element.is_string(); });
 }
 
 // Objects.
