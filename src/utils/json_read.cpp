@@ -56,110 +56,55 @@ std::optional<double> parseDecimalDouble(QStringView text)
     return value;
 }
 
-std::string quoted(std::string_view key)
-{
-    return "\"" + std::string(key) + "\"";
-}
-
-[[noreturn]] void throwWrongType(std::string_view key, const char *expected, const Json *found)
-{
-    throw JsonFormatError(
-        "field " + quoted(key) + " must be " + expected + " (found " + (found ? found->type_name() : "nothing") + ")");
-}
-
-// The field for a strict reader; nullptr when it is absent or null. Throws when `object` is no object.
-const Json *strictField(const Json &object, std::string_view key)
-{
-    if (!object.is_object())
-        throw JsonFormatError(
-            "expected a JSON object holding field " + quoted(key) + " (found " + object.type_name() + ")");
-    const Json *field = find(object, key);
-    return field && !field->is_null() ? field : nullptr;
-}
-
-const Json &requiredField(const Json &object, std::string_view key, const char *expected)
-{
-    const Json *field = strictField(object, key);
-    if (!field)
-        throwWrongType(key, expected, find(object, key));
-    return *field;
-}
-
 bool isInt64(const Json &value)
 {
     return value.is_number_integer()
         && (!value.is_number_unsigned() || value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()));
 }
 
-std::optional<bool> boolOf(const Json &value)
+// Hexadecimal digits, accumulated without overflowing 64 bits; a negative number may reach the minimum.
+std::optional<qint64> parsedHexDigits(QStringView digits, bool negative)
 {
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number()) {
-        const double number = value.get<double>();
-        if (number == 1)
-            return true;
-        if (number == 0)
-            return false;
+    if (digits.isEmpty())
         return std::nullopt;
-    }
-    if (value.is_string()) {
-        const std::string &text = value.get_ref<const std::string &>();
-        if (text == "1" || text == "true")
-            return true;
-        if (text == "0" || text == "false")
-            return false;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-const Json *find(const Json &object, std::string_view key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_discarded())
-        return nullptr;
-    return &*it;
-}
-
-std::optional<qint64> toInt(const Json &value)
-{
-    if (value.is_number_integer()) {
-        if (!isInt64(value))
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    quint64 value = 0;
+    for (const QChar c : digits) {
+        const char16_t u = c.unicode();
+        quint64 digit = 0;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
             return std::nullopt;
-        return value.get<qint64>();
-    }
-    if (value.is_number_float()) {
-        const double truncated = std::trunc(value.get<double>());
-        // 2^63 is exact as a double; every finite double below it and at or above -2^63 fits.
-        constexpr double kTwoPow63 = 9223372036854775808.0;
-        if (!std::isfinite(truncated) || truncated < -kTwoPow63 || truncated >= kTwoPow63)
+        if (value > (limit - digit) / 16)
             return std::nullopt;
-        return qint64(truncated);
+        value = value * 16 + digit;
     }
-    if (value.is_null() || value.is_discarded())
-        return std::nullopt;
-    return Text::parseDecimalInt(textForm(value));
+    // Two's complement wrap is defined since C++20 and gives INT64_MIN for 2^63.
+    return negative ? qint64(0 - value) : qint64(value);
 }
 
-std::optional<qint64> toInt(const Json &object, std::string_view key)
+// A decimal integer text (Text::parseDecimalInt) or a "0x" hexadecimal one, either with a sign.
+std::optional<qint64> parsedIntText(QStringView text)
 {
-    const Json *field = find(object, key);
-    return field ? toInt(*field) : std::nullopt;
+    const QStringView trimmed = Text::trimView(text);
+    QStringView rest = trimmed;
+    bool negative = false;
+    if (rest.startsWith(u'+') || rest.startsWith(u'-')) {
+        negative = rest.front() == u'-';
+        rest = rest.mid(1);
+    }
+    if (rest.size() > 2 && rest.front() == u'0' && (rest[1] == u'x' || rest[1] == u'X'))
+        return parsedHexDigits(rest.mid(2), negative);
+    return Text::parseDecimalInt(trimmed);
 }
 
-std::optional<double> toDouble(const Json &value)
-{
-    if (value.is_number())
-        return value.get<double>();
-    if (value.is_string())
-        return parseDecimalDouble(fromStd(value.get_ref<const std::string &>()));
-    return std::nullopt;
-}
-
+// The number as the server's runtime prints it (3.0 stays "3.0", 1e21 is "1e+21").
 QString doubleText(double value)
 {
     if (std::isnan(value))
@@ -219,6 +164,144 @@ QString doubleText(double value)
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
+} // namespace
+
+// Fields.
+
+const Json *find(const Json &object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_discarded())
+        return nullptr;
+    return &*it;
+}
+
+const Json *findPresent(const Json &object, std::string_view key)
+{
+    const Json *field = find(object, key);
+    return field && !field->is_null() ? field : nullptr;
+}
+
+const Json *firstPresent(const Json &object, std::initializer_list<std::string_view> keys)
+{
+    for (const std::string_view key : keys) {
+        if (const Json *field = findPresent(object, key))
+            return field;
+    }
+    return nullptr;
+}
+
+const Json &fieldOrNull(const Json &object, std::string_view key)
+{
+    static const Json kNull;
+    const Json *field = find(object, key);
+    return field ? *field : kNull;
+}
+
+// Integers.
+
+std::optional<qint64> toInt(const Json &value)
+{
+    if (value.is_number_integer()) {
+        if (!isInt64(value))
+            return std::nullopt;
+        return value.get<qint64>();
+    }
+    if (value.is_number_float()) {
+        const double truncated = std::trunc(value.get<double>());
+        // 2^63 is exact as a double; every finite double below it and at or above -2^63 fits.
+        constexpr double kTwoPow63 = 9223372036854775808.0;
+        if (!std::isfinite(truncated) || truncated < -kTwoPow63 || truncated >= kTwoPow63)
+            return std::nullopt;
+        return qint64(truncated);
+    }
+    if (value.is_null() || value.is_discarded())
+        return std::nullopt;
+    return Text::parseDecimalInt(textForm(value));
+}
+
+std::optional<qint64> toInt(const Json &object, std::string_view key)
+{
+    return toInt(fieldOrNull(object, key));
+}
+
+qint64 lenientInt(const Json &object, std::string_view key, qint64 fallback)
+{
+    return toInt(object, key).value_or(fallback);
+}
+
+std::optional<qint64> toParsedInt(const Json &value)
+{
+    if (value.is_null() || value.is_discarded() || value.is_boolean())
+        return std::nullopt;
+    return parsedIntText(textForm(value));
+}
+
+std::optional<qint64> toParsedInt(const Json &object, std::string_view key)
+{
+    return toParsedInt(fieldOrNull(object, key));
+}
+
+qint64 lenientParsedInt(const Json &value, qint64 fallback)
+{
+    return toParsedInt(value).value_or(fallback);
+}
+
+qint64 lenientParsedInt(const Json &object, std::string_view key, qint64 fallback)
+{
+    return lenientParsedInt(fieldOrNull(object, key), fallback);
+}
+
+std::optional<qint64> optionalParsedInt(const Json &value)
+{
+    if (value.is_null() || value.is_discarded())
+        return std::nullopt;
+    return lenientParsedInt(value);
+}
+
+qint64 lenientIntRefusingFloats(const Json &value, qint64 fallback)
+{
+    if (value.is_null() || value.is_discarded())
+        return fallback;
+    return Text::parseDecimalInt(textForm(value)).value_or(fallback);
+}
+
+qint64 lenientIntRefusingFloats(const Json &object, std::string_view key, qint64 fallback)
+{
+    return lenientIntRefusingFloats(fieldOrNull(object, key), fallback);
+}
+
+bool numberEquals(const Json &value, qint64 expected)
+{
+    if (!value.is_number())
+        return false;
+    if (value.is_number_float())
+        return value.get<double>() == static_cast<double>(expected);
+    if (value.is_number_unsigned())
+        return expected >= 0 && value.get<quint64>() == static_cast<quint64>(expected);
+    return value.get<qint64>() == expected;
+}
+
+bool numberEquals(const Json &object, std::string_view key, qint64 expected)
+{
+    return numberEquals(fieldOrNull(object, key), expected);
+}
+
+// Numbers.
+
+std::optional<double> toDouble(const Json &value)
+{
+    if (value.is_number())
+        return value.get<double>();
+    if (value.is_string())
+        return parseDecimalDouble(fromStd(value.get_ref<const std::string &>()));
+    return std::nullopt;
+}
+
+// Texts.
+
 QString textForm(const Json &value)
 {
     switch (value.type()) {
@@ -243,145 +326,7 @@ QString textForm(const Json &value)
     return dumpCompact(value);
 }
 
-std::optional<QString> optionalText(const Json &object, std::string_view key)
-{
-    const Json *field = find(object, key);
-    return field ? optionalText(*field) : std::nullopt;
-}
-
-qint64 lenientInt(const Json &object, std::string_view key, qint64 fallback)
-{
-    return toInt(object, key).value_or(fallback);
-}
-
-double lenientDouble(const Json &object, std::string_view key, double fallback)
-{
-    const Json *field = find(object, key);
-    return field ? toDouble(*field).value_or(fallback) : fallback;
-}
-
-bool lenientBool(const Json &object, std::string_view key, bool fallback)
-{
-    const Json *field = find(object, key);
-    return field ? boolOf(*field).value_or(fallback) : fallback;
-}
-
-QString lenientString(const Json &object, std::string_view key, const QString &fallback)
-{
-    const Json *field = find(object, key);
-    if (!field || !(field->is_string() || field->is_number() || field->is_boolean()))
-        return fallback;
-    return textForm(*field);
-}
-
-QStringList lenientStringList(const Json &object, std::string_view key)
-{
-    QStringList list;
-    const Json *field = find(object, key);
-    if (!field || !field->is_array())
-        return list;
-    for (const Json &element : *field) {
-        if (element.is_string() || element.is_number() || element.is_boolean())
-            list.append(textForm(element));
-    }
-    return list;
-}
-
-Json lenientObject(const Json &object, std::string_view key)
-{
-    const Json *field = find(object, key);
-    return field && field->is_object() ? *field : Json::object();
-}
-
-QString requireString(const Json &object, std::string_view key)
-{
-    const Json &field = requiredField(object, key, "a string");
-    if (!field.is_string())
-        throwWrongType(key, "a string", &field);
-    return fromStd(field.get_ref<const std::string &>());
-}
-
-qint64 requireInt(const Json &object, std::string_view key)
-{
-    const Json &field = requiredField(object, key, "an integer");
-    if (!isInt64(field))
-        throwWrongType(key, "an integer", &field);
-    return field.get<qint64>();
-}
-
-bool requireBool(const Json &object, std::string_view key)
-{
-    const Json &field = requiredField(object, key, "a boolean");
-    if (!field.is_boolean())
-        throwWrongType(key, "a boolean", &field);
-    return field.get<bool>();
-}
-
-double requireDouble(const Json &object, std::string_view key)
-{
-    const Json &field = requiredField(object, key, "a number");
-    if (!field.is_number())
-        throwWrongType(key, "a number", &field);
-    return field.get<double>();
-}
-
-const Json &requireObject(const Json &object, std::string_view key)
-{
-    const Json &field = requiredField(object, key, "an object");
-    if (!field.is_object())
-        throwWrongType(key, "an object", &field);
-    return field;
-}
-
-const Json &requireArray(const Json &object, std::string_view key)
-{
-    const Json &field = requiredField(object, key, "an array");
-    if (!field.is_array())
-        throwWrongType(key, "an array", &field);
-    return field;
-}
-
-std::optional<QString> optionalStringStrict(const Json &object, std::string_view key)
-{
-    if (!strictField(object, key))
-        return std::nullopt;
-    return requireString(object, key);
-}
-
-std::optional<qint64> optionalIntStrict(const Json &object, std::string_view key)
-{
-    if (!strictField(object, key))
-        return std::nullopt;
-    return requireInt(object, key);
-}
-
-std::optional<bool> optionalBoolStrict(const Json &object, std::string_view key)
-{
-    if (!strictField(object, key))
-        return std::nullopt;
-    return requireBool(object, key);
-}
-
-std::optional<double> optionalDoubleStrict(const Json &object, std::string_view key)
-{
-    if (!strictField(object, key))
-        return std::nullopt;
-    return requireDouble(object, key);
-}
-
-std::optional<Json> optionalObjectStrict(const Json &object, std::string_view key)
-{
-    if (!strictField(object, key))
-        return std::nullopt;
-    return requireObject(object, key);
-}
-
-std::optional<Json> optionalArrayStrict(const Json &object, std::string_view key)
-{
-    if (!strictField(object, key))
-        return std::nullopt;
-    return requireArray(object, key);
-}
+// Parsing and writing.
 
 Json parse(QByteArrayView bytes)
 {
@@ -422,80 +367,6 @@ Json stringArray(const QStringList &texts)
     for (const QString &text : texts)
         array.push_back(toStd(text));
     return array;
-}
-
-QList<Json> lenientObjectList(const Json &object, std::string_view key)
-{
-    QList<Json> items;
-    const Json *field = find(object, key);
-    if (!field || !field->is_array())
-        return items;
-    for (const Json &element : *field) {
-        if (element.is_object())
-            items.append(element);
-    }
-    return items;
-}
-
-QStringList textFormList(const Json &object, std::string_view key)
-{
-    QStringList items;
-    const Json *field = find(object, key);
-    if (!field || !field->is_array())
-        return items;
-    for (const Json &element : *field)
-        items.append(textForm(element));
-    return items;
-}
-
-qint64 lenientIntRefusingFloats(const Json &object, std::string_view key, qint64 fallback)
-{
-    // Through the text form, so 42.0 reads "42.0" and fails to parse instead of being truncated.
-    const Json *field = find(object, key);
-    return field ? lenientIntRefusingFloats(*field, fallback) : fallback;
-}
-
-bool trueOrTrueText(const Json &object, std::string_view key)
-{
-    const std::optional<QString> text = optionalText(object, key);
-    return text && text->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
-std::optional<QString> stringOrNone(const Json &object, std::string_view key)
-{
-    const Json *field = find(object, key);
-    if (!field || !field->is_string())
-        return std::nullopt;
-    return fromStd(field->get_ref<const std::string &>());
-}
-
-bool numberEquals(const Json &object, std::string_view key, qint64 expected)
-{
-    const Json *field = find(object, key);
-    if (!field || !field->is_number())
-        return false;
-    if (field->is_number_float())
-        return field->get<double>() == static_cast<double>(expected);
-    if (field->is_number_unsigned())
-        return expected >= 0 && field->get<quint64>() == static_cast<quint64>(expected);
-    return field->get<qint64>() == expected;
-}
-
-bool isTrimmedText(const Json &value)
-{
-    if (!value.is_string())
-        return false;
-    const QString text = fromStd(value.get_ref<const std::string &>());
-    return !text.isEmpty() && !Text::isTrimSpace(text.front().unicode()) && !Text::isTrimSpace(text.back().unicode());
-}
-
-QString requireTrimmedText(const Json &object, std::string_view key, ClientError::Domain domain)
-{
-    const Json *field = find(object, key);
-    if (field && isTrimmedText(*field))
-        return fromStd(field->get_ref<const std::string &>());
-    throw ClientError(domain, ClientError::Kind::Format,
-        QStringLiteral("Missing or invalid ") + QLatin1String(key.data(), qsizetype(key.size())), false);
 }
 
 } // namespace JsonRead

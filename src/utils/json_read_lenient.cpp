@@ -3,55 +3,61 @@
 #include "utils/instant.h"
 #include "utils/text.h"
 
-#include <limits>
-
 namespace JsonRead {
 
 namespace {
 
-// Hexadecimal digits, accumulated without overflowing 64 bits; a negative number may reach the minimum.
-std::optional<qint64> parsedHexDigits(QStringView digits, bool negative)
+// true, 1 and "1"/"true" are true; false, 0 and "0"/"false" are false; anything else is none.
+std::optional<bool> spelledBool(const Json &value)
 {
-    if (digits.isEmpty())
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        if (number == 1)
+            return true;
+        if (number == 0)
+            return false;
         return std::nullopt;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                   : quint64(std::numeric_limits<qint64>::max());
-    quint64 value = 0;
-    for (const QChar c : digits) {
-        const char16_t u = c.unicode();
-        quint64 digit = 0;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else
-            return std::nullopt;
-        if (value > (limit - digit) / 16)
-            return std::nullopt;
-        value = value * 16 + digit;
     }
-    // Two's complement wrap is defined since C++20 and gives INT64_MIN for 2^63.
-    return negative ? qint64(0 - value) : qint64(value);
+    if (value.is_string()) {
+        const std::string &text = value.get_ref<const std::string &>();
+        if (text == "1" || text == "true")
+            return true;
+        if (text == "0" || text == "false")
+            return false;
+    }
+    return std::nullopt;
 }
 
-// A decimal integer text (Text::parseDecimalInt) or a "0x" hexadecimal one, either with a sign.
-std::optional<qint64> parsedIntText(QStringView text)
+bool isScalarText(const Json &value)
 {
-    const QStringView trimmed = Text::trimView(text);
-    QStringView rest = trimmed;
-    bool negative = false;
-    if (rest.startsWith(u'+') || rest.startsWith(u'-')) {
-        negative = rest.front() == u'-';
-        rest = rest.mid(1);
-    }
-    if (rest.size() > 2 && rest.front() == u'0' && (rest[1] == u'x' || rest[1] == u'X'))
-        return parsedHexDigits(rest.mid(2), negative);
-    return Text::parseDecimalInt(trimmed);
+    return value.is_string() || value.is_number() || value.is_boolean();
 }
 
-const Json &emptyObject()
+// A string, number or boolean in its text form; none for anything else.
+std::optional<QString> scalarText(const Json &value)
+{
+    if (!isScalarText(value))
+        return std::nullopt;
+    return textForm(value);
+}
+
+// The text forms of the elements of an array that `keep` accepts, in order; none for a value that is no array.
+template <typename Keep>
+QStringList elementTexts(const Json &value, Keep keep)
+{
+    QStringList texts;
+    if (!value.is_array())
+        return texts;
+    for (const Json &element : value) {
+        if (keep(element))
+            texts.append(textForm(element));
+    }
+    return texts;
+}
+
+const Json &emptyJsonObject()
 {
     static const Json empty = Json::object();
     return empty;
@@ -59,64 +65,7 @@ const Json &emptyObject()
 
 } // namespace
 
-const Json *findPresent(const Json &object, std::string_view key)
-{
-    const Json *field = find(object, key);
-    return field && !field->is_null() ? field : nullptr;
-}
-
-const Json *firstPresent(const Json &object, std::initializer_list<std::string_view> keys)
-{
-    for (const std::string_view key : keys) {
-        if (const Json *field = findPresent(object, key))
-            return field;
-    }
-    return nullptr;
-}
-
-const Json &fieldOrNull(const Json &object, std::string_view key)
-{
-    static const Json kNull;
-    const Json *field = find(object, key);
-    return field ? *field : kNull;
-}
-
-std::optional<qint64> toParsedInt(const Json &value)
-{
-    if (value.is_null() || value.is_discarded() || value.is_boolean())
-        return std::nullopt;
-    return parsedIntText(textForm(value));
-}
-
-std::optional<qint64> toParsedInt(const Json &object, std::string_view key)
-{
-    const Json *field = findPresent(object, key);
-    return field ? toParsedInt(*field) : std::nullopt;
-}
-
-qint64 lenientParsedInt(const Json &value, qint64 fallback)
-{
-    return toParsedInt(value).value_or(fallback);
-}
-
-qint64 lenientParsedInt(const Json &object, std::string_view key, qint64 fallback)
-{
-    return toParsedInt(object, key).value_or(fallback);
-}
-
-std::optional<qint64> optionalParsedInt(const Json &value)
-{
-    if (value.is_null() || value.is_discarded())
-        return std::nullopt;
-    return lenientParsedInt(value);
-}
-
-qint64 lenientIntRefusingFloats(const Json &value, qint64 fallback)
-{
-    if (value.is_null() || value.is_discarded())
-        return fallback;
-    return Text::parseDecimalInt(textForm(value)).value_or(fallback);
-}
+// Flags.
 
 bool lenientTrueOnly(const Json &value)
 {
@@ -125,40 +74,59 @@ bool lenientTrueOnly(const Json &value)
 
 bool lenientTrueOnly(const Json &object, std::string_view key)
 {
-    const Json *field = find(object, key);
-    return field && lenientTrueOnly(*field);
+    return lenientTrueOnly(fieldOrNull(object, key));
+}
+
+bool lenientTrueOrOne(const Json &value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    return numberEquals(value, 1);
 }
 
 bool lenientTrueOrOne(const Json &object, std::string_view key)
 {
-    const Json *field = find(object, key);
-    if (field && field->is_boolean())
-        return field->get<bool>();
-    return numberEquals(object, key, 1);
+    return lenientTrueOrOne(fieldOrNull(object, key));
 }
 
 bool lenientTrueOrOneText(const Json &value)
 {
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() == 1.0;
-    if (value.is_null() || value.is_discarded())
-        return false;
-    return textForm(value) == QLatin1String("1");
+    return lenientTrueOrOne(value) || (value.is_string() && value.get_ref<const std::string &>() == "1");
 }
 
 bool lenientTrueOrOneText(const Json &object, std::string_view key)
 {
-    const Json *field = find(object, key);
-    return field && lenientTrueOrOneText(*field);
+    return lenientTrueOrOneText(fieldOrNull(object, key));
 }
+
+bool trueOrTrueText(const Json &value)
+{
+    const std::optional<QString> text = optionalText(value);
+    return text && text->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+bool trueOrTrueText(const Json &object, std::string_view key)
+{
+    return trueOrTrueText(fieldOrNull(object, key));
+}
+
+bool lenientBool(const Json &object, std::string_view key, bool fallback)
+{
+    return spelledBool(fieldOrNull(object, key)).value_or(fallback);
+}
+
+// Texts.
 
 std::optional<QString> optionalText(const Json &value)
 {
     if (value.is_null() || value.is_discarded())
         return std::nullopt;
     return textForm(value);
+}
+
+std::optional<QString> optionalText(const Json &object, std::string_view key)
+{
+    return optionalText(fieldOrNull(object, key));
 }
 
 QString lenientText(const Json &value)
@@ -181,8 +149,12 @@ std::optional<QString> nonEmptyText(const Json &value)
 
 std::optional<QString> nonEmptyText(const Json &object, std::string_view key)
 {
-    const Json *field = find(object, key);
-    return field ? nonEmptyText(*field) : std::nullopt;
+    return nonEmptyText(fieldOrNull(object, key));
+}
+
+QString lenientString(const Json &object, std::string_view key, const QString &fallback)
+{
+    return scalarText(fieldOrNull(object, key)).value_or(fallback);
 }
 
 QString firstTrimmedString(const Json &object, std::initializer_list<std::string_view> keys)
@@ -195,28 +167,93 @@ QString firstTrimmedString(const Json &object, std::initializer_list<std::string
     return {};
 }
 
+std::optional<QString> stringOrNone(const Json &value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    return fromStd(value.get_ref<const std::string &>());
+}
+
+std::optional<QString> stringOrNone(const Json &object, std::string_view key)
+{
+    return stringOrNone(fieldOrNull(object, key));
+}
+
+bool isTrimmedText(const Json &value)
+{
+    if (!value.is_string())
+        return false;
+    const QString text = fromStd(value.get_ref<const std::string &>());
+    return !text.isEmpty() && !Text::isTrimSpace(text.front().unicode()) && !Text::isTrimSpace(text.back().unicode());
+}
+
+// Lists.
+
+QList<Json> lenientObjectList(const Json &value)
+{
+    QList<Json> items;
+    if (!value.is_array())
+        return items;
+    for (const Json &element : value) {
+        if (element.is_object())
+            items.append(element);
+    }
+    return items;
+}
+
+QList<Json> lenientObjectList(const Json &object, std::string_view key)
+{
+    return lenientObjectList(fieldOrNull(object, key));
+}
+
+QStringList textFormList(const Json &value)
+{
+    return elementTexts(value, [](const Json &) { return true; });
+}
+
+QStringList textFormList(const Json &object, std::string_view key)
+{
+    return textFormList(fieldOrNull(object, key));
+}
+
+QStringList lenientStringList(const Json &value)
+{
+    return elementTexts(value, isScalarText);
+}
+
+QStringList lenientStringList(const Json &object, std::string_view key)
+{
+    return lenientStringList(fieldOrNull(object, key));
+}
+
 QStringList lenientStringElements(const Json &value)
 {
-    QStringList texts;
-    if (!value.is_array())
-        return texts;
-    for (const Json &element : value) {
-        if (element.is_string())
-            texts.append(fromStd(element.get_ref<const std::string &>()));
-    }
-    return texts;
+    return elementTexts(value, [](const Json &element) { return element.is_string(); });
 }
 
-const Json &lenientObjectView(const Json &value)
+// Objects.
+
+const Json &lenientObject(const Json &value)
 {
-    return value.is_object() ? value : emptyObject();
+    return value.is_object() ? value : emptyJsonObject();
 }
 
-const Json &lenientObjectView(const Json &object, std::string_view key)
+Json lenientObject(const Json &&value)
 {
-    const Json *field = find(object, key);
-    return field ? lenientObjectView(*field) : emptyObject();
+    return lenientObject(value);
 }
+
+const Json &lenientObject(const Json &object, std::string_view key)
+{
+    return lenientObject(fieldOrNull(object, key));
+}
+
+Json lenientObject(const Json &&object, std::string_view key)
+{
+    return lenientObject(object, key);
+}
+
+// Instants.
 
 std::optional<Instant> lenientInstant(const Json &value)
 {
@@ -226,30 +263,13 @@ std::optional<Instant> lenientInstant(const Json &value)
 
 std::optional<Instant> lenientInstant(const Json &object, std::string_view key)
 {
-    const Json *field = find(object, key);
-    return field ? lenientInstant(*field) : std::nullopt;
+    return lenientInstant(fieldOrNull(object, key));
 }
 
 std::optional<Instant> lenientTrimmedInstant(const Json &value)
 {
     const std::optional<QString> text = optionalText(value);
     return text ? Instant::parseIso(text->trimmed()) : std::nullopt;
-}
-
-bool requireBool(const Json &object, std::string_view key, const char *message)
-{
-    const Json *field = find(object, key);
-    if (!field || !field->is_boolean())
-        throw JsonFormatError(message);
-    return field->get<bool>();
-}
-
-QString requireNonEmptyString(const Json &object, std::string_view key, const char *message)
-{
-    const Json *field = find(object, key);
-    if (!field || !field->is_string() || field->get_ref<const std::string &>().empty())
-        throw JsonFormatError(message);
-    return fromStd(field->get_ref<const std::string &>());
 }
 
 } // namespace JsonRead

@@ -3,27 +3,152 @@
 #include <cmath>
 #include <string>
 
+// The readers that throw when a field is missing or of another type, each naming the field.
 namespace JsonRead {
 
 namespace {
 
-[[noreturn]] void throwTypedFieldError(std::string_view key, const char *expected)
+std::string quotedKey(std::string_view key)
 {
-    throw JsonTypeError("field \"" + std::string(key) + "\" must be " + expected);
+    return "\"" + std::string(key) + "\"";
 }
 
-// The field, or nullptr when it is absent or null.
-const Json *typedField(const Json &object, std::string_view key)
+[[noreturn]] void throwWrongType(std::string_view key, const char *expected, const Json *found)
 {
-    const Json *field = find(object, key);
-    return field && !field->is_null() ? field : nullptr;
+    throw JsonFormatError("field " + quotedKey(key) + " must be " + expected + " (found "
+        + (found ? found->type_name() : "nothing") + ")");
+}
+
+// The field for a strict reader; nullptr when it is absent or null. Throws when `object` is no object.
+const Json *strictField(const Json &object, std::string_view key)
+{
+    if (!object.is_object())
+        throw JsonFormatError(
+            "expected a JSON object holding field " + quotedKey(key) + " (found " + object.type_name() + ")");
+    return findPresent(object, key);
+}
+
+// The field for a strict reader that must be present and pass `accepts`.
+template <typename Accepts>
+const Json &strictFieldOf(const Json &object, std::string_view key, const char *expected, Accepts accepts)
+{
+    const Json *field = strictField(object, key);
+    if (!field)
+        throwWrongType(key, expected, find(object, key));
+    if (!accepts(*field))
+        throwWrongType(key, expected, field);
+    return *field;
+}
+
+bool isStrictInt(const Json &value)
+{
+    // A JSON integer that toInt keeps (an unsigned one past 64 bits signed it does not).
+    return value.is_number_integer() && toInt(value).has_value();
+}
+
+[[noreturn]] void throwTypedFieldError(std::string_view key, const char *expected)
+{
+    throw JsonTypeError("field " + quotedKey(key) + " must be " + expected);
 }
 
 } // namespace
 
+// Integers.
+
+qint64 requireInt(const Json &object, std::string_view key)
+{
+    return strictFieldOf(object, key, "an integer", isStrictInt).get<qint64>();
+}
+
+std::optional<qint64> optionalIntStrict(const Json &object, std::string_view key)
+{
+    if (!strictField(object, key))
+        return std::nullopt;
+    return requireInt(object, key);
+}
+
+qint64 typedTruncatedInt(const Json &object, std::string_view key)
+{
+    const Json *field = findPresent(object, key);
+    if (!field)
+        return 0;
+    if (field->is_number_integer())
+        return field->get<qint64>();
+    if (!field->is_number())
+        throwTypedFieldError(key, "a number");
+    const double number = std::trunc(field->get<double>());
+    if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
+        throwTypedFieldError(key, "a finite number");
+    return static_cast<qint64>(number);
+}
+
+// Flags.
+
+bool requireBool(const Json &object, std::string_view key)
+{
+    return strictFieldOf(object, key, "a boolean", [](const Json &value) { return value.is_boolean(); }).get<bool>();
+}
+
+bool requireBool(const Json &object, std::string_view key, const char *message)
+{
+    const Json &field = fieldOrNull(object, key);
+    if (!field.is_boolean())
+        throw JsonFormatError(message);
+    return field.get<bool>();
+}
+
+std::optional<bool> optionalBoolStrict(const Json &object, std::string_view key)
+{
+    if (!strictField(object, key))
+        return std::nullopt;
+    return requireBool(object, key);
+}
+
+bool typedBool(const Json &object, std::string_view key)
+{
+    const Json *field = findPresent(object, key);
+    if (!field)
+        return false;
+    if (!field->is_boolean())
+        throwTypedFieldError(key, "a boolean");
+    return field->get<bool>();
+}
+
+// Texts.
+
+QString requireTrimmedText(const Json &object, std::string_view key, ClientError::Domain domain)
+{
+    const Json &field = fieldOrNull(object, key);
+    if (isTrimmedText(field))
+        return fromStd(field.get_ref<const std::string &>());
+    throw ClientError(domain, ClientError::Kind::Format,
+        QStringLiteral("Missing or invalid ") + QLatin1String(key.data(), qsizetype(key.size())), false);
+}
+
+QString requireString(const Json &object, std::string_view key)
+{
+    const Json &field = strictFieldOf(object, key, "a string", [](const Json &value) { return value.is_string(); });
+    return fromStd(field.get_ref<const std::string &>());
+}
+
+std::optional<QString> optionalStringStrict(const Json &object, std::string_view key)
+{
+    if (!strictField(object, key))
+        return std::nullopt;
+    return requireString(object, key);
+}
+
+QString requireNonEmptyString(const Json &object, std::string_view key, const char *message)
+{
+    const Json &field = fieldOrNull(object, key);
+    if (!field.is_string() || field.get_ref<const std::string &>().empty())
+        throw JsonFormatError(message);
+    return fromStd(field.get_ref<const std::string &>());
+}
+
 std::optional<QString> typedOptionalString(const Json &object, std::string_view key)
 {
-    const Json *field = typedField(object, key);
+    const Json *field = findPresent(object, key);
     if (!field)
         return std::nullopt;
     if (!field->is_string())
@@ -39,34 +164,11 @@ QString typedRequiredString(const Json &object, std::string_view key)
     return *text;
 }
 
-bool typedBool(const Json &object, std::string_view key)
-{
-    const Json *field = typedField(object, key);
-    if (!field)
-        return false;
-    if (!field->is_boolean())
-        throwTypedFieldError(key, "a boolean");
-    return field->get<bool>();
-}
-
-qint64 typedTruncatedInt(const Json &object, std::string_view key)
-{
-    const Json *field = typedField(object, key);
-    if (!field)
-        return 0;
-    if (field->is_number_integer())
-        return field->get<qint64>();
-    if (!field->is_number())
-        throwTypedFieldError(key, "a number");
-    const double number = std::trunc(field->get<double>());
-    if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
-        throwTypedFieldError(key, "a finite number");
-    return static_cast<qint64>(number);
-}
+// Lists.
 
 QStringList typedStringList(const Json &object, std::string_view key)
 {
-    const Json *field = typedField(object, key);
+    const Json *field = findPresent(object, key);
     if (!field)
         return {};
     if (!field->is_array())
@@ -78,6 +180,32 @@ QStringList typedStringList(const Json &object, std::string_view key)
         texts.append(fromStd(element.get_ref<const std::string &>()));
     }
     return texts;
+}
+
+const Json &requireArray(const Json &object, std::string_view key)
+{
+    return strictFieldOf(object, key, "an array", [](const Json &value) { return value.is_array(); });
+}
+
+std::optional<Json> optionalArrayStrict(const Json &object, std::string_view key)
+{
+    if (!strictField(object, key))
+        return std::nullopt;
+    return requireArray(object, key);
+}
+
+// Objects.
+
+const Json &requireObject(const Json &object, std::string_view key)
+{
+    return strictFieldOf(object, key, "an object", [](const Json &value) { return value.is_object(); });
+}
+
+std::optional<Json> optionalObjectStrict(const Json &object, std::string_view key)
+{
+    if (!strictField(object, key))
+        return std::nullopt;
+    return requireObject(object, key);
 }
 
 } // namespace JsonRead

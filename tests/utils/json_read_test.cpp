@@ -140,14 +140,21 @@ TEST(JsonReadTest, LenientScalars)
         EXPECT_EQ(JsonRead::lenientInt(record, key, -1), -1);
     }
 
-    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "int", -1), 7.0);
-    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "float", -1), 7.9);
-    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "dText", -1), -2500.0);
-    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "intText", -1), 12.0);
-    EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, "dotText", -1), 0.5);
-    for (const char *key : { "bad", "null", "yes", "nanText", "infText", "hugeText", "hexText", "absent" }) {
-        SCOPED_TRACE(key);
-        EXPECT_DOUBLE_EQ(JsonRead::lenientDouble(record, key, -1), -1.0);
+    const struct {
+        const char *key;
+        std::optional<double> number;
+    } doubles[] = {
+        { "int", 7.0 }, { "float", 7.9 }, { "dText", -2500.0 }, { "intText", 12.0 }, { "dotText", 0.5 },
+        { "bad", std::nullopt }, { "null", std::nullopt }, { "yes", std::nullopt }, { "nanText", std::nullopt },
+        { "infText", std::nullopt }, { "hugeText", std::nullopt }, { "hexText", std::nullopt },
+        { "absent", std::nullopt },
+    };
+    for (const auto &c : doubles) {
+        SCOPED_TRACE(c.key);
+        const std::optional<double> number = JsonRead::toDouble(JsonRead::fieldOrNull(record, c.key));
+        ASSERT_EQ(number.has_value(), c.number.has_value());
+        if (number)
+            EXPECT_DOUBLE_EQ(*number, *c.number);
     }
 
     for (const char *key : { "one", "oneFloat", "oneText", "trueText", "yes" }) {
@@ -204,8 +211,6 @@ TEST(JsonReadTest, StrictReaders)
     EXPECT_EQ(JsonRead::requireString(record, "s"), QStringLiteral("x"));
     EXPECT_EQ(JsonRead::requireInt(record, "i"), 7);
     EXPECT_TRUE(JsonRead::requireBool(record, "b"));
-    EXPECT_DOUBLE_EQ(JsonRead::requireDouble(record, "i"), 7.0);
-    EXPECT_DOUBLE_EQ(JsonRead::requireDouble(record, "f"), 7.0);
     EXPECT_TRUE(JsonRead::requireObject(record, "o").is_object());
     EXPECT_TRUE(JsonRead::requireArray(record, "a").is_array());
 
@@ -220,14 +225,12 @@ TEST(JsonReadTest, StrictReaders)
         { "si", [&] { (void)JsonRead::requireInt(record, "si"); } },
         { "big", [&] { (void)JsonRead::requireInt(record, "big"); } },
         { "i", [&] { (void)JsonRead::requireBool(record, "i"); } },
-        { "s", [&] { (void)JsonRead::requireDouble(record, "s"); } },
         { "a", [&] { (void)JsonRead::requireObject(record, "a"); } },
         { "o", [&] { (void)JsonRead::requireArray(record, "o"); } },
         { "s", [&] { (void)JsonRead::requireString(Json::array(), "s"); } },
         { "s", [&] { (void)JsonRead::optionalIntStrict(record, "s"); } },
         { "s", [&] { (void)JsonRead::optionalStringStrict(Json("text"), "s"); } },
         { "s", [&] { (void)JsonRead::optionalBoolStrict(record, "s"); } },
-        { "b", [&] { (void)JsonRead::optionalDoubleStrict(record, "b"); } },
         { "a", [&] { (void)JsonRead::optionalObjectStrict(record, "a"); } },
         { "o", [&] { (void)JsonRead::optionalArrayStrict(record, "o"); } },
     };
@@ -256,7 +259,6 @@ TEST(JsonReadTest, StrictReaders)
     EXPECT_EQ(JsonRead::optionalIntStrict(record, "n"), std::nullopt);
     EXPECT_EQ(JsonRead::optionalIntStrict(record, "i"), 7);
     EXPECT_EQ(JsonRead::optionalBoolStrict(record, "b"), true);
-    EXPECT_EQ(JsonRead::optionalDoubleStrict(record, "f"), 7.0);
     EXPECT_EQ(JsonRead::optionalObjectStrict(record, "missing"), std::nullopt);
     EXPECT_EQ(JsonRead::optionalArrayStrict(record, "a"), Json::array());
 }
@@ -368,8 +370,8 @@ TEST(JsonReadTest, TextRulesSideBySide)
     EXPECT_EQ(JsonRead::nonEmptyText(record, "null"), std::nullopt);
     EXPECT_EQ(JsonRead::firstTrimmedString(record, { "blank", "list", "url" }), QStringLiteral("https://a/b.png"));
     EXPECT_EQ(JsonRead::firstTrimmedString(record, { "blank", "absent" }), QString());
-    EXPECT_EQ(JsonRead::lenientObjectView(record, "object"), Json({ { "a", 1 } }));
-    EXPECT_EQ(JsonRead::lenientObjectView(record, "list"), Json::object());
+    EXPECT_EQ(JsonRead::lenientObject(record, "object"), Json({ { "a", 1 } }));
+    EXPECT_EQ(JsonRead::lenientObject(record, "list"), Json::object());
     EXPECT_EQ(JsonRead::firstPresent(record, { "absent", "null", "number" }), &record["number"]);
     const Json notObject = Json::array();
     EXPECT_TRUE(JsonRead::fieldOrNull(notObject, "number").is_null());
@@ -479,4 +481,187 @@ TEST(JsonReadTest, TrimmedTexts)
         }
     }
     EXPECT_THROW((void)JsonRead::requireTrimmedText(Json::array(), "env", ClientError::Domain::Legal), ClientError);
+}
+
+namespace {
+
+// A record holding the JSON text under "k", or without "k" for nullptr (an absent field).
+Json jsonReadRecordHolding(const char *json)
+{
+    return json ? Json({ { "k", Json::parse(json) } }) : Json::object();
+}
+
+} // namespace
+
+// Every rule on each JSON type, read as a field; the value form of each reader must read the field's value (null
+// for an absent field) alike.
+TEST(JsonReadTest, IntegerRulesByJsonType)
+{
+    const struct {
+        const char *json;
+        std::optional<qint64> truncated;
+        std::optional<qint64> parsed;
+        qint64 refusingFloats;
+        std::optional<qint64> optionalParsed;
+        std::optional<double> number;
+        bool equalsSeven;
+    } cases[] = {
+        { nullptr, std::nullopt, std::nullopt, -1, std::nullopt, std::nullopt, false },
+        { "null", std::nullopt, std::nullopt, -1, std::nullopt, std::nullopt, false },
+        { "true", std::nullopt, std::nullopt, -1, 0, std::nullopt, false },
+        { "7", 7, 7, 7, 7, 7.0, true },
+        { "7.5", 7, std::nullopt, -1, 0, 7.5, false },
+        { "7.0", 7, std::nullopt, -1, 0, 7.0, true },
+        { "\"7\"", 7, 7, 7, 7, 7.0, false },
+        { "\"0x7\"", std::nullopt, 7, -1, 7, std::nullopt, false },
+        { "\"abc\"", std::nullopt, std::nullopt, -1, 0, std::nullopt, false },
+        { "[7]", std::nullopt, std::nullopt, -1, 0, std::nullopt, false },
+        { "{\"a\":7}", std::nullopt, std::nullopt, -1, 0, std::nullopt, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json ? c.json : "absent");
+        const Json record = jsonReadRecordHolding(c.json);
+        const Json &value = JsonRead::fieldOrNull(record, "k");
+        EXPECT_EQ(JsonRead::toInt(record, "k"), c.truncated);
+        EXPECT_EQ(JsonRead::toInt(value), c.truncated);
+        EXPECT_EQ(JsonRead::lenientInt(record, "k", -1), c.truncated.value_or(-1));
+        EXPECT_EQ(JsonRead::toParsedInt(record, "k"), c.parsed);
+        EXPECT_EQ(JsonRead::toParsedInt(value), c.parsed);
+        EXPECT_EQ(JsonRead::lenientParsedInt(record, "k", -1), c.parsed.value_or(-1));
+        EXPECT_EQ(JsonRead::lenientParsedInt(value, -1), c.parsed.value_or(-1));
+        EXPECT_EQ(JsonRead::lenientIntRefusingFloats(record, "k", -1), c.refusingFloats);
+        EXPECT_EQ(JsonRead::lenientIntRefusingFloats(value, -1), c.refusingFloats);
+        EXPECT_EQ(JsonRead::optionalParsedInt(value), c.optionalParsed);
+        EXPECT_EQ(JsonRead::toDouble(value), c.number);
+        EXPECT_EQ(JsonRead::numberEquals(record, "k", 7), c.equalsSeven);
+        EXPECT_EQ(JsonRead::numberEquals(value, 7), c.equalsSeven);
+    }
+}
+
+TEST(JsonReadTest, FlagRulesByJsonType)
+{
+    const struct {
+        const char *json;
+        bool trueOnly;
+        bool trueOrOne;
+        bool trueOrOneText;
+        bool trueOrTrueText;
+        std::optional<bool> spelled; // lenientBool; none gives the fallback
+    } cases[] = {
+        { nullptr, false, false, false, false, std::nullopt },
+        { "null", false, false, false, false, std::nullopt },
+        { "true", true, true, true, true, true },
+        { "false", false, false, false, false, false },
+        { "1", false, true, true, false, true },
+        { "1.0", false, true, true, false, true },
+        { "0", false, false, false, false, false },
+        { "2", false, false, false, false, std::nullopt },
+        { "\"1\"", false, false, true, false, true },
+        { "\"0\"", false, false, false, false, false },
+        { "\"true\"", false, false, false, true, true },
+        { "\"TRUE\"", false, false, false, true, std::nullopt },
+        { "\"false\"", false, false, false, false, false },
+        { "\"yes\"", false, false, false, false, std::nullopt },
+        { "[1]", false, false, false, false, std::nullopt },
+        { "{\"a\":true}", false, false, false, false, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json ? c.json : "absent");
+        const Json record = jsonReadRecordHolding(c.json);
+        const Json &value = JsonRead::fieldOrNull(record, "k");
+        EXPECT_EQ(JsonRead::lenientTrueOnly(record, "k"), c.trueOnly);
+        EXPECT_EQ(JsonRead::lenientTrueOnly(value), c.trueOnly);
+        EXPECT_EQ(JsonRead::lenientTrueOrOne(record, "k"), c.trueOrOne);
+        EXPECT_EQ(JsonRead::lenientTrueOrOne(value), c.trueOrOne);
+        EXPECT_EQ(JsonRead::lenientTrueOrOneText(record, "k"), c.trueOrOneText);
+        EXPECT_EQ(JsonRead::lenientTrueOrOneText(value), c.trueOrOneText);
+        EXPECT_EQ(JsonRead::trueOrTrueText(record, "k"), c.trueOrTrueText);
+        EXPECT_EQ(JsonRead::trueOrTrueText(value), c.trueOrTrueText);
+        EXPECT_EQ(JsonRead::lenientBool(record, "k", false), c.spelled.value_or(false));
+        EXPECT_EQ(JsonRead::lenientBool(record, "k", true), c.spelled.value_or(true));
+    }
+}
+
+TEST(JsonReadTest, TextRulesByJsonType)
+{
+    const std::optional<QString> none;
+    const struct {
+        const char *json;
+        std::optional<QString> text;
+        std::optional<QString> nonEmpty;
+        std::optional<QString> scalar; // lenientString; none gives the fallback
+        std::optional<QString> stringOnly;
+    } cases[] = {
+        { nullptr, none, none, none, none },
+        { "null", none, none, none, none },
+        { "true", QStringLiteral("true"), QStringLiteral("true"), QStringLiteral("true"), none },
+        { "7", QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("7"), none },
+        { "7.5", QStringLiteral("7.5"), QStringLiteral("7.5"), QStringLiteral("7.5"), none },
+        { "3.0", QStringLiteral("3.0"), QStringLiteral("3.0"), QStringLiteral("3.0"), none },
+        { "\"7\"", QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("7") },
+        { "\"\"", QString(), none, QString(), QString() },
+        { "\" \"", QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" ") },
+        { "[1,\"a\"]", QStringLiteral(R"([1,"a"])"), QStringLiteral(R"([1,"a"])"), none, none },
+        { "{\"a\":1}", QStringLiteral(R"({"a":1})"), QStringLiteral(R"({"a":1})"), none, none },
+    };
+    const QString fallback = QStringLiteral("-");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json ? c.json : "absent");
+        const Json record = jsonReadRecordHolding(c.json);
+        const Json &value = JsonRead::fieldOrNull(record, "k");
+        EXPECT_EQ(JsonRead::optionalText(record, "k"), c.text);
+        EXPECT_EQ(JsonRead::optionalText(value), c.text);
+        EXPECT_EQ(JsonRead::lenientText(record, "k", fallback), c.text.value_or(fallback));
+        EXPECT_EQ(JsonRead::lenientText(value), c.text.value_or(QString()));
+        EXPECT_EQ(JsonRead::nonEmptyText(record, "k"), c.nonEmpty);
+        EXPECT_EQ(JsonRead::nonEmptyText(value), c.nonEmpty);
+        EXPECT_EQ(JsonRead::lenientString(record, "k", fallback), c.scalar.value_or(fallback));
+        EXPECT_EQ(JsonRead::stringOrNone(record, "k"), c.stringOnly);
+        EXPECT_EQ(JsonRead::stringOrNone(value), c.stringOnly);
+    }
+}
+
+TEST(JsonReadTest, ListAndObjectRulesByJsonType)
+{
+    const char *mixed = R"([{"a":1}, 2, 2.0, "x", true, null, {}, ["y"]])";
+    const struct {
+        const char *json;
+        QList<Json> objects;
+        QStringList textForms;
+        QStringList scalars;
+        QStringList strings;
+        Json object;
+    } cases[] = {
+        { nullptr, {}, {}, {}, {}, Json::object() },
+        { "null", {}, {}, {}, {}, Json::object() },
+        { "\"x\"", {}, {}, {}, {}, Json::object() },
+        { "7", {}, {}, {}, {}, Json::object() },
+        { "{\"a\":1}", {}, {}, {}, {}, Json({ { "a", 1 } }) },
+        { mixed, { Json({ { "a", 1 } }), Json::object() },
+            { QStringLiteral(R"({"a":1})"), QStringLiteral("2"), QStringLiteral("2.0"), QStringLiteral("x"),
+                QStringLiteral("true"), QStringLiteral("null"), QStringLiteral("{}"), QStringLiteral(R"(["y"])") },
+            { QStringLiteral("2"), QStringLiteral("2.0"), QStringLiteral("x"), QStringLiteral("true") },
+            { QStringLiteral("x") }, Json::object() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json ? c.json : "absent");
+        const Json record = jsonReadRecordHolding(c.json);
+        const Json &value = JsonRead::fieldOrNull(record, "k");
+        EXPECT_EQ(JsonRead::lenientObjectList(record, "k"), c.objects);
+        EXPECT_EQ(JsonRead::lenientObjectList(value), c.objects);
+        EXPECT_EQ(JsonRead::textFormList(record, "k"), c.textForms);
+        EXPECT_EQ(JsonRead::textFormList(value), c.textForms);
+        EXPECT_EQ(JsonRead::lenientStringList(record, "k"), c.scalars);
+        EXPECT_EQ(JsonRead::lenientStringList(value), c.scalars);
+        EXPECT_EQ(JsonRead::lenientStringElements(value), c.strings);
+        EXPECT_EQ(JsonRead::lenientObject(record, "k"), c.object);
+        EXPECT_EQ(JsonRead::lenientObject(value), c.object);
+    }
+
+    // An object read from a field of a stored record is that field; one read from a temporary is a copy that
+    // outlives it.
+    const Json record = Json::parse(R"({"k": {"a": 1}})");
+    EXPECT_EQ(&JsonRead::lenientObject(record, "k"), &record["k"]);
+    const Json &kept = JsonRead::lenientObject(Json::parse(R"({"k": {"a": 2}})"), "k");
+    EXPECT_EQ(kept, Json({ { "a", 2 } }));
 }

@@ -4,7 +4,7 @@
 
 CommentContext CommentContext::fromJson(const Json &json)
 {
-    const Json &object = JsonRead::lenientObjectView(json);
+    const Json &object = JsonRead::lenientObject(json);
     CommentContext context;
     context.available = JsonRead::lenientTrueOrOneText(object, "available");
     if (!context.available)

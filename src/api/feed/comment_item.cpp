@@ -36,14 +36,14 @@ QList<CommentItem> commentItemReplies(const Json &object)
 
 CommentItem CommentItem::fromJson(const Json &json)
 {
-    const Json &object = JsonRead::lenientObjectView(json);
+    const Json &object = JsonRead::lenientObject(json);
     CommentItem comment;
     comment.id = JsonRead::lenientParsedInt(object, "id");
-    comment.author = FeedAuthor::fromJson(JsonRead::lenientObjectView(object, "author"));
+    comment.author = FeedAuthor::fromJson(JsonRead::lenientObject(object, "author"));
     comment.content = JsonRead::lenientString(object, "content", QStringLiteral("该评论已删除"));
     comment.likeCount = JsonRead::lenientParsedInt(object, "like_count");
     comment.replyCount = JsonRead::lenientParsedInt(object, "reply_count");
-    if (const Json *viewerLiked = JsonRead::findPresent(JsonRead::lenientObjectView(object, "viewer"), "is_liked"))
+    if (const Json *viewerLiked = JsonRead::findPresent(JsonRead::lenientObject(object, "viewer"), "is_liked"))
         comment.isLiked = JsonRead::lenientTrueOrOneText(*viewerLiked);
     else
         comment.isLiked = JsonRead::lenientTrueOrOneText(object, "is_liked");

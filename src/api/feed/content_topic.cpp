@@ -4,7 +4,7 @@
 
 ContentTopic ContentTopic::fromJson(const Json &json)
 {
-    const Json &object = JsonRead::lenientObjectView(json);
+    const Json &object = JsonRead::lenientObject(json);
     ContentTopic topic;
     topic.id = JsonRead::lenientParsedInt(object, "id");
     topic.name = JsonRead::lenientString(object, "name");

@@ -5,7 +5,7 @@
 
 FeedAuthor FeedAuthor::fromJson(const Json &json)
 {
-    const Json &object = JsonRead::lenientObjectView(json);
+    const Json &object = JsonRead::lenientObject(json);
     FeedAuthor author;
     author.id = JsonRead::lenientParsedInt(object, "id");
     if (const Json *name = JsonRead::firstPresent(object, { "display_name", "nickname" }))

@@ -4,7 +4,7 @@
 
 FeedCommunity FeedCommunity::fromJson(const Json &json)
 {
-    const Json &object = JsonRead::lenientObjectView(json);
+    const Json &object = JsonRead::lenientObject(json);
     FeedCommunity community;
     community.id = JsonRead::lenientParsedInt(object, "id");
     community.name = JsonRead::lenientString(object, "name", QStringLiteral("社区"));

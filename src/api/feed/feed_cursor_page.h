@@ -15,7 +15,7 @@ template<typename Decoder> auto cursorPageFromJson(const Json &json, Decoder &&i
     -> CursorPage<std::decay_t<decltype(itemDecoder(std::declval<const Json &>()))>>
 {
     using Item = std::decay_t<decltype(itemDecoder(std::declval<const Json &>()))>;
-    const Json &object = JsonRead::lenientObjectView(json);
+    const Json &object = JsonRead::lenientObject(json);
     CursorPage<Item> page;
     const Json *items = JsonRead::findPresent(object, "items");
     if (!items)

@@ -13,7 +13,7 @@ QStringList feedPostAssets(const Json &object)
         return assets;
     for (const Json &element : *value) {
         const QString url
-            = JsonRead::firstTrimmedString(JsonRead::lenientObjectView(element), { "display_url", "url", "asset_url" });
+            = JsonRead::firstTrimmedString(JsonRead::lenientObject(element), { "display_url", "url", "asset_url" });
         if (!url.isEmpty())
             assets.append(url);
     }
@@ -40,11 +40,11 @@ QList<ContentTopic> feedPostTopics(const Json &object)
 
 FeedPost FeedPost::fromJson(const Json &json)
 {
-    const Json &object = JsonRead::lenientObjectView(json);
+    const Json &object = JsonRead::lenientObject(json);
     FeedPost post;
     post.id = JsonRead::lenientParsedInt(object, "id");
     post.postType = JsonRead::lenientString(object, "post_type", QStringLiteral("personal"));
-    post.author = FeedAuthor::fromJson(JsonRead::lenientObjectView(object, "author"));
+    post.author = FeedAuthor::fromJson(JsonRead::lenientObject(object, "author"));
     post.title = JsonRead::lenientString(object, "title");
     post.contentPreview = JsonRead::lenientString(object, "content_preview");
     post.content = JsonRead::lenientString(object, "content");
@@ -61,7 +61,7 @@ FeedPost FeedPost::fromJson(const Json &json)
     post.viewCount = JsonRead::lenientParsedInt(object, "view_count");
     post.likeCount = JsonRead::lenientParsedInt(object, "like_count");
     post.commentCount = JsonRead::lenientParsedInt(object, "comment_count");
-    const Json &viewer = JsonRead::lenientObjectView(object, "viewer");
+    const Json &viewer = JsonRead::lenientObject(object, "viewer");
     post.isLiked = JsonRead::lenientTrueOrOneText(viewer, "is_liked");
     post.isBookmarked = JsonRead::lenientTrueOrOneText(viewer, "is_bookmarked");
     post.isFollowing = JsonRead::lenientTrueOrOneText(object, "is_following");

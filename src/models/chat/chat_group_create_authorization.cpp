@@ -16,7 +16,7 @@ QString createAuthorizationText(const Json &object, std::string_view key)
 
 ChatGroupCreateAuthorization ChatGroupCreateAuthorization::fromJson(const Json &value)
 {
-    const Json &object = JsonRead::lenientObjectView(value);
+    const Json &object = JsonRead::lenientObject(value);
     ChatGroupCreateAuthorization authorization;
     authorization.id = JsonRead::lenientParsedInt(object, "id");
     if (JsonRead::find(object, "name"))

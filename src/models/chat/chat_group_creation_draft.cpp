@@ -46,7 +46,7 @@ ChatGroupCreationDraft ChatGroupCreationDraft::empty(qint64 ownerUserId, Instant
 
 ChatGroupCreationDraft ChatGroupCreationDraft::fromJson(const Json &value)
 {
-    const Json &object = JsonRead::lenientObjectView(value);
+    const Json &object = JsonRead::lenientObject(value);
     ChatGroupCreationDraft draft;
     draft.ownerUserId = JsonRead::lenientParsedInt(object, "owner_user_id");
     QList<ChatGroupInvitee> friends;

@@ -32,7 +32,7 @@ std::optional<bool> creationPolicyBool(const Json &object, std::string_view key)
 
 ChatGroupCreationPolicy ChatGroupCreationPolicy::fromJson(const Json &value)
 {
-    const Json &object = JsonRead::lenientObjectView(value);
+    const Json &object = JsonRead::lenientObject(value);
     if (object.empty())
         return fallback();
     qint64 minMembers

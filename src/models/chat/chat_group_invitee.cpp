@@ -29,7 +29,7 @@ ChatGroupInvitee ChatGroupInvitee::friendOf(qint64 userId)
 
 std::optional<ChatGroupInvitee> ChatGroupInvitee::tryParse(const Json &value)
 {
-    const Json &object = JsonRead::lenientObjectView(value);
+    const Json &object = JsonRead::lenientObject(value);
     const qint64 userId = JsonRead::lenientParsedInt(object, "user_id");
     const std::optional<ChatGroupInvitationSourceType> source
         = chatGroupInvitationSourceFromWire(JsonRead::fieldOrNull(object, "source_type"));
