@@ -22,6 +22,8 @@
 #include "services/share/share_service_providers.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_content_change.h"
+#include "stores/community/community_membership_change.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "stores/post/post_interaction_coordinator.h"
@@ -361,6 +363,9 @@ QCoro::Task<void> CommunityDetailPageState::toggleMembership()
                 m_container.read(communityRepositoryProvider)->setMembership(community, !community.viewer.isJoined));
             ++m_revision;
             update([&](CommunityDetailSnapshot &next) { next.community = changed; });
+            // Whoever lists or counts the user's communities reads them again.
+            CommunityMembershipChange::publish(
+                *m_container.read(entityChangeBusProvider), m_communityId, changed.viewer.isJoined);
         },
         kCommunityMembershipFailed);
     (void)co_await std::move(running);
@@ -405,8 +410,7 @@ QCoro::Task<void> CommunityDetailPageState::changeCover()
             const CommunitySummary changed = co_await action.wait(
                 m_container.read(communityRepositoryProvider)->updateCover(community, assetId));
             update([&](CommunityDetailSnapshot &next) { next.community = changed; });
-            m_container.invalidate(communityDetailProvider(m_communityId));
-            m_container.invalidate(discoverViewModelProvider);
+            m_container.read(entityChangeBusProvider)->publish(CommunityContentChange::of(m_communityId));
             toast(kCommunityCoverDone);
         },
         [this](const ScreenActionFailure &failure) {
@@ -486,7 +490,6 @@ void CommunityDetailPageState::removePost(qint64 postId)
     m_container.read(entityChangeBusProvider)
         ->publish(EntityChange { EntityChange::kPost, QString::number(postId), EntityChange::kRemoved, {} });
     m_container.invalidate(communityPostsProvider(m_communityId));
-    m_container.invalidate(discoverViewModelProvider);
 }
 
 QCoro::Task<void> CommunityDetailPageState::deleteOwnPost(FeedPost post)

@@ -6,7 +6,9 @@
 #include "platform/http/request_ids.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "viewmodels/discover/discover_providers.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_content_change.h"
 
 #include <QPointer>
 
@@ -131,9 +133,7 @@ QCoro::Task<void> CommunityReportTaskDetailViewModel::answer(QString action, Rea
                 next.moderationCase = std::move(answered);
                 setState(std::move(next));
                 // The community's screens read the content again rather than being edited from here.
-                m_container.invalidate(communityPostsProvider(m_communityId));
-                m_container.invalidate(communityDetailProvider(m_communityId));
-                m_container.invalidate(discoverViewModelProvider);
+                m_container.read(entityChangeBusProvider)->publish(CommunityContentChange::of(m_communityId));
                 toast(kSubmitted, false);
             } else {
                 // The key stays: the same answer again is sent under it.

@@ -9,9 +9,11 @@
 #include "platform/session/session_providers.h"
 #include "providers/async_value.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_content_change.h"
+#include "stores/post/post_comments_change.h"
 #include "viewmodels/creator/creator_comments_view_model.h"
-#include "viewmodels/discover/discover_providers.h"
-#include "viewmodels/post/post_detail_providers.h"
 
 #include <QPointer>
 
@@ -68,10 +70,9 @@ bool CreatorCommentsTabViewModel::removalOffered(const ManagedComment &item) con
     return !m_list->loading() && !m_list->state().removing && (isOwn(item) || state().hideOffered);
 }
 
-void CreatorCommentsTabViewModel::invalidatePost(qint64 postId)
+void CreatorCommentsTabViewModel::publishCommentsChanged(qint64 postId)
 {
-    m_container.invalidate(postCommentsProvider(postId));
-    m_container.invalidate(postDetailProvider(postId));
+    m_container.read(entityChangeBusProvider)->publish(PostCommentsChange::of(postId));
 }
 
 QCoro::Task<CreatorCommentsTabViewModel::Outcome> CreatorCommentsTabViewModel::deleteOwn(ManagedComment item)
@@ -83,7 +84,7 @@ QCoro::Task<CreatorCommentsTabViewModel::Outcome> CreatorCommentsTabViewModel::d
     auto removing = list->remove(std::move(item), QString::fromLatin1(CreatorCommentRepository::kAuthorDelete), std::nullopt);
     const std::optional<QString> failure = co_await std::move(removing);
     if (self)
-        self->invalidatePost(postId);
+        self->publishCommentsChanged(postId);
     co_return failure ? Outcome { *failure, true } : Outcome { noun + QStringLiteral("已删除"), false };
 }
 
@@ -100,8 +101,8 @@ QCoro::Task<CreatorCommentsTabViewModel::Outcome> CreatorCommentsTabViewModel::h
     if (failure)
         co_return Outcome { *failure, true };
     if (self) {
-        self->invalidatePost(postId);
-        self->m_container.invalidate(communityPostsProvider(communityId));
+        self->publishCommentsChanged(postId);
+        self->m_container.read(entityChangeBusProvider)->publish(CommunityContentChange::of(communityId));
     }
     co_return Outcome { noun + QStringLiteral("已隐藏，已提交平台审核"), false };
 }

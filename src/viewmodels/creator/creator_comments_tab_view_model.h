@@ -53,7 +53,7 @@ public:
 
 private:
     void readOwnUser();
-    void invalidatePost(qint64 postId);
+    void publishCommentsChanged(qint64 postId);
 
     ProviderContainer &m_container;
     std::shared_ptr<CreatorCommentsViewModel> m_list;

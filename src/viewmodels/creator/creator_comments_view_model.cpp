@@ -50,7 +50,9 @@ QCoro::Task<CursorPage<ManagedComment>> fetchManagedPage(std::shared_ptr<Creator
 
 CreatorCommentsViewModel::CreatorCommentsViewModel(
     ProviderContainer &container, Kind kind, std::optional<qint64> creatorId)
-    : m_container(container)
+    : ScreenStateHolder({}, [providers = &container] { return providers->read(sessionIdentityProvider); },
+          std::chrono::milliseconds(0))
+    , m_container(container)
     , m_kind(kind)
     , m_creatorId(creatorId)
     , m_repository(container.read(kind == Kind::Post ? creatorPostRepositoryProvider : creatorCommentRepositoryProvider))
@@ -189,40 +191,43 @@ QCoro::Task<void> CreatorCommentsViewModel::settleOutcome(bool more)
 QCoro::Task<std::optional<QString>> CreatorCommentsViewModel::remove(
     ManagedComment item, QString reasonCode, std::optional<QString> note)
 {
-    const QPointer<CreatorCommentsViewModel> self(this);
-    if (state().removing)
+    if (actionRunning())
         co_return QString::fromUtf16(kBusy);
-    CreatorCommentsState busy = state();
-    busy.removing = true;
-    busy.error.reset();
-    setState(std::move(busy));
-
-    const QString intent = removalIntent(item.id, reasonCode, note);
-    QString key = m_intentKeys.value(intent);
-    if (key.isEmpty()) {
-        key = RequestIds::next();
-        m_intentKeys.insert(intent, key);
-    }
-    const std::shared_ptr<CreatorCommentRepository> repository = m_repository;
-    std::optional<QString> result;
-    try {
-        co_await repository->remove(std::move(item), std::move(reasonCode), std::move(note), key);
-        if (self)
-            self->m_intentKeys.remove(intent);
-    } catch (const ApiException &failure) {
-        result = failure.message();
-    } catch (...) {
-        result = QString::fromUtf16(kUnconfirmed);
-    }
+    const QPointer<CreatorCommentsViewModel> self(this);
+    // Stays unconfirmed unless the removal is answered either way.
+    auto result = std::make_shared<std::optional<QString>>(QString::fromUtf16(kUnconfirmed));
+    auto running = runAction(
+        [this, item = std::move(item), reasonCode = std::move(reasonCode), note = std::move(note), result](
+            ScreenAction &action) mutable -> QCoro::Task<void> {
+            setRemoving(true);
+            const QString intent = removalIntent(item.id, reasonCode, note);
+            QString key = m_intentKeys.value(intent);
+            if (key.isEmpty()) {
+                key = RequestIds::next();
+                m_intentKeys.insert(intent, key);
+            }
+            const std::shared_ptr<CreatorCommentRepository> repository = m_repository;
+            co_await action.wait(repository->remove(std::move(item), std::move(reasonCode), std::move(note), key));
+            m_intentKeys.remove(intent);
+            result->reset();
+        },
+        [result](const ScreenActionFailure &failure) { *result = failure.message; }, QString::fromUtf16(kUnconfirmed));
+    (void)co_await std::move(running);
     if (self) {
         co_await self->load();
-        if (self) {
-            CreatorCommentsState idle = self->state();
-            idle.removing = false;
-            self->setState(std::move(idle));
-        }
+        if (self)
+            self->setRemoving(false);
     }
-    co_return result;
+    co_return *result;
+}
+
+void CreatorCommentsViewModel::setRemoving(bool removing)
+{
+    CreatorCommentsState next = state();
+    next.removing = removing;
+    if (removing)
+        next.error.reset();
+    setState(std::move(next));
 }
 
 void CreatorCommentsViewModel::onSessionChanged()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/mine/managed_comment.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/creator/creator_comments_state.h"
 
 #include <QHash>
@@ -23,8 +23,9 @@ struct SessionIdentity;
 // signed-in user manages them for that creator), filtered by community and by "processed", and one removal at a
 // time. A removal keeps its idempotency key per intent (item, reason and note) until it succeeds, so a retry
 // after a failure or a time-out sends the same key. Rows sit in a paged store; a filter change starts a new one,
-// so the list empties at once. A new account starts over with no keys.
-class CreatorCommentsViewModel final : public StateHolder<CreatorCommentsState> {
+// so the list empties at once. A new account starts over with no keys; a removal the account left behind ends
+// unconfirmed.
+class CreatorCommentsViewModel final : public ScreenStateHolder<CreatorCommentsState> {
     Q_OBJECT
 
 public:
@@ -56,7 +57,12 @@ public:
     // when there is none), so a note that reads "null" is an intent of its own.
     [[nodiscard]] static QString removalIntent(qint64 id, const QString &reasonCode, const std::optional<QString> &note);
 
+protected:
+    // A removal hands its failure to its caller instead: nothing is shown here.
+    void showActionError(const QString &) override {}
+
 private:
+    void setRemoving(bool removing);
     void startOver(std::exception_ptr replayedFailure = nullptr);
     [[nodiscard]] QCoro::Task<void> settleOutcome(bool more);
     void onSessionChanged();

@@ -4,6 +4,9 @@
 #include "api/feed/feed_post.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/creator/creator_profile_change.h"
 #include "utils/text.h"
 #include "viewmodels/creator/creator_homepage_providers.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
@@ -135,7 +138,7 @@ QCoro::Task<bool> CreatorHomepageEditorViewModel::save()
             const std::shared_ptr<CreatorHomepageViewModel> holder
                 = m_container.read(creatorHomepageViewModelProvider.notifier());
             co_await action.wait(holder->save(version, ids, intro));
-            m_container.invalidate(mineViewModelProvider);
+            m_container.read(entityChangeBusProvider)->publish(CreatorProfileChange::homepageChanged());
             showMessage(QStringLiteral("创作者主页已保存"));
         },
         [self](const ScreenActionFailure &failure) {

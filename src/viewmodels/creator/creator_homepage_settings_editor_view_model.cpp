@@ -7,11 +7,13 @@
 #include "platform/media/image_picker_provider.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/creator/creator_profile_change.h"
 #include "utils/text.h"
 #include "viewmodels/creator/creator_detail_providers.h"
 #include "viewmodels/creator/creator_homepage_preview_draft.h"
 #include "viewmodels/creator/creator_homepage_providers.h"
-#include "viewmodels/home/home_view_model_providers.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -315,7 +317,7 @@ QCoro::Task<void> CreatorHomepageSettingsEditorViewModel::saveBody(ScreenAction 
     m_container.invalidate(creatorHomepageViewModelProvider);
     m_container.invalidate(creatorPublicDetailProvider(record.creatorId));
     m_container.invalidate(creatorDetailViewModelProvider(record.creatorId));
-    m_container.invalidate(homeViewModelProvider(m_container.read(homeSessionKeyProvider)));
+    m_container.read(entityChangeBusProvider)->publish(CreatorProfileChange::homepageChanged());
     showMessage(QStringLiteral("保存成功"));
 }
 

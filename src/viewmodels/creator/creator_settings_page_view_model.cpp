@@ -5,10 +5,12 @@
 #include "api/post/post_publication_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/creator/creator_profile_change.h"
 #include "utils/text.h"
 #include "viewmodels/creator/creator_settings_providers.h"
 #include "viewmodels/mine/mine_account_providers.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
 #include "viewmodels/mine/post_visibility_view_model.h"
 
 #include <QPointer>
@@ -141,7 +143,7 @@ QCoro::Task<bool> CreatorSettingsPageViewModel::save(CreatorSettings settings)
     if (!self)
         co_return !failure;
     // The mine pages show the new state either way.
-    self->m_container.invalidate(mineViewModelProvider);
+    self->publishSettingsChanged();
     if (failure)
         self->showToast(creatorSettingsMessageOf(failure, QString::fromUtf16(kSaveFailed)));
     co_return !failure;
@@ -193,7 +195,12 @@ void CreatorSettingsPageViewModel::watermarkChanged()
 
 void CreatorSettingsPageViewModel::refreshMine()
 {
-    m_container.invalidate(mineViewModelProvider);
+    publishSettingsChanged();
+}
+
+void CreatorSettingsPageViewModel::publishSettingsChanged()
+{
+    m_container.read(entityChangeBusProvider)->publish(CreatorProfileChange::settingsChanged());
 }
 
 QCoro::Task<void> CreatorSettingsPageViewModel::refreshLatest()
@@ -293,7 +300,7 @@ QCoro::Task<bool> CreatorSettingsPageViewModel::submitInterestChange(CreatorInte
     }
     if (!self)
         co_return true;
-    self->m_container.invalidate(mineViewModelProvider);
+    self->publishSettingsChanged();
     self->showToast(QStringLiteral("主营行业标签变更已提交审核"));
     co_return true;
 }

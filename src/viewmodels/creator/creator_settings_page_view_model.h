@@ -89,6 +89,8 @@ protected:
 private:
     void readShared();
     void showToast(const QString &message);
+    // The mine tab shows the creator's state: it reads it again.
+    void publishSettingsChanged();
     void reportInterestFailure(const std::exception_ptr &failure);
 
     ProviderContainer &m_container;

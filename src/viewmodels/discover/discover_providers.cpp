@@ -10,6 +10,7 @@
 #include "providers/ref.h"
 #include "providers/selection.h"
 #include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_content_change.h"
 #include "stores/community/community_membership_change.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/post/post_interaction_change.h"
@@ -37,9 +38,11 @@ const NotifierProvider<DiscoverViewModel> discoverViewModelProvider("discoverVie
         if (const auto built = weak.lock())
             built->creatorFollowChanged(event);
     });
-    // A community joined, a post published or deleted elsewhere: the tabs read their lists again.
+    // A community joined or changed by its governance, a post published or deleted elsewhere: the tabs read their
+    // lists again.
     listenToEntityChanges(ref, [weak, self](const EntityChange &change) {
-        if (CommunityMembershipChange::matches(change) || change.is(EntityChange::kPost, EntityChange::kRemoved)
+        if (CommunityMembershipChange::matches(change) || CommunityContentChange::matches(change)
+            || change.is(EntityChange::kPost, EntityChange::kRemoved)
             || change.is(EntityChange::kPost, EntityChange::kUpdated)) {
             if (self.mounted())
                 self.invalidateSelf();
@@ -54,13 +57,16 @@ const NotifierProvider<DiscoverViewModel> discoverViewModelProvider("discoverVie
 
 namespace {
 
-// A post published into the community changes what the community shows: its value is read again.
+// A post published into the community, or its governance changing what it shows, changes the community: its value
+// is read again.
 void reloadOnCommunityUpdate(Ref &ref, qint64 communityId)
 {
     const QString id = QString::number(communityId);
     const Ref self = ref;
     listenToEntityChanges(ref, [self, id](const EntityChange &change) {
-        if (change.is(CommunityMembershipChange::kCommunity, EntityChange::kUpdated) && change.id == id && self.mounted())
+        const bool changed = change.is(CommunityMembershipChange::kCommunity, EntityChange::kUpdated)
+            || CommunityContentChange::matches(change);
+        if (changed && change.id == id && self.mounted())
             self.invalidateSelf();
     });
 }

@@ -10,7 +10,6 @@
 #include "providers/provider_container.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
-#include "stores/friends/friend_list_providers.h"
 #include "stores/friends/relationship_change.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
@@ -268,7 +267,6 @@ QCoro::Task<void> AddFriendViewModel::accept(FriendCandidate candidate)
             changeState(candidate.id, kAddFriendFriend);
             // The request lists, the friend list and what acts on this user read themselves again.
             RelationshipChange::publish(*m_container.read(entityChangeBusProvider), candidate.id);
-            m_container.invalidate(incomingFriendRequestCountProvider);
             showActionError(kAccepted);
             const FriendRelationshipSynchronize synchronize = m_container.read(friendRelationshipSynchronizeProvider);
             if (synchronize.run)

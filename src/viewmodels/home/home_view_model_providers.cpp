@@ -3,12 +3,15 @@
 #include "api/home/home_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "managers/qn_user_providers.h"
+#include "models/common/entity_change.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_state.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
+#include "stores/changes/entity_change_providers.h"
 #include "stores/creator/creator_follow_providers.h"
+#include "stores/creator/creator_profile_change.h"
 #include "stores/home/home_content_cache_providers.h"
 #include "stores/post/post_interaction_providers.h"
 
@@ -72,6 +75,11 @@ const NotifierProviderFamily<HomeViewModel, HomeSessionKey> homeViewModelProvide
         listenToCreatorFollowEvents(ref, [weak](const CreatorFollowEvent &event) {
             if (const auto built = weak.lock())
                 built->creatorFollowChanged(event);
+        });
+        // The feed shows the own creator's homepage: a change of it saved elsewhere reads the feed again.
+        listenToEntityChanges(ref, [self](const EntityChange &change) {
+            if (CreatorProfileChange::isHomepage(change) && self.mounted())
+                self.invalidateSelf();
         });
         fireAndForget(viewModel->build());
         return viewModel;

@@ -10,6 +10,7 @@
 #include "stores/changes/entity_change_providers.h"
 #include "stores/community/community_membership_change.h"
 #include "stores/creator/creator_follow_change.h"
+#include "stores/creator/creator_profile_change.h"
 #include "utils/clock.h"
 
 #include <utility>
@@ -41,11 +42,13 @@ const NotifierProvider<MineViewModel> mineViewModelProvider("mineViewModelProvid
         if (const auto holder = weak.lock())
             holder->dispose();
     });
-    // The tab shows the numbers of followed creators and joined communities: a follow or a join made anywhere
-    // reads them again.
+    // The tab shows the numbers of followed creators and joined communities and the own creator's state: a follow,
+    // a join or a change of the own creator profile made anywhere reads them again.
     const Ref self = ref;
     listenToEntityChanges(ref, [self](const EntityChange &change) {
-        if ((CreatorFollowChange::eventOf(change) || CommunityMembershipChange::matches(change)) && self.mounted())
+        const bool shown = CreatorFollowChange::eventOf(change) || CommunityMembershipChange::matches(change)
+            || CreatorProfileChange::matches(change);
+        if (shown && self.mounted())
             self.invalidateSelf();
     });
     viewModel->build(std::move(build));

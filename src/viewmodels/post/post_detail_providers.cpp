@@ -6,6 +6,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "stores/changes/entity_change_providers.h"
+#include "stores/post/post_comments_change.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
 
@@ -29,8 +30,10 @@ void reloadOnPostChange(Ref &ref, qint64 postId, QStringList changes)
 const AsyncProviderFamily<FeedPost, qint64> postDetailProvider = AsyncProviderFamily<FeedPost, qint64>::autoDispose(
     "postDetailProvider", [](Ref ref, qint64 postId) -> QCoro::Task<FeedPost> {
         (void)ref.watch(sessionIdentityProvider);
-        // A post deleted or published again is read again, so whoever shows it learns of it.
-        reloadOnPostChange(ref, postId, { EntityChange::kRemoved, EntityChange::kUpdated });
+        // A post deleted, published again or with comments removed elsewhere is read again, so whoever shows it
+        // learns of it.
+        reloadOnPostChange(ref, postId,
+            { EntityChange::kRemoved, EntityChange::kUpdated, PostCommentsChange::kCommentsChanged });
         const std::shared_ptr<FeedRepository> repository = ref.watch(feedRepositoryProvider);
         const std::shared_ptr<PostInteractionCoordinator> coordinator
             = ref.read(postInteractionCoordinatorProvider.notifier());
@@ -43,7 +46,7 @@ const AsyncProviderFamily<FeedPost, qint64> postDetailProvider = AsyncProviderFa
 const AsyncProviderFamily<CursorPage<CommentItem>, qint64> postCommentsProvider
     = AsyncProviderFamily<CursorPage<CommentItem>, qint64>::autoDispose(
         "postCommentsProvider", [](Ref ref, qint64 postId) -> QCoro::Task<CursorPage<CommentItem>> {
-            reloadOnPostChange(ref, postId, { EntityChange::kUpdated });
+            reloadOnPostChange(ref, postId, { EntityChange::kUpdated, PostCommentsChange::kCommentsChanged });
             const std::shared_ptr<FeedRepository> repository = ref.watch(feedRepositoryProvider);
             auto loading = repository->fetchComments(postId, std::nullopt);
             co_return co_await std::move(loading);

@@ -13,6 +13,10 @@
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_content_change.h"
+#include "stores/community/community_membership_change.h"
 #include "support/run_task.h"
 #include "viewmodels/community/community_detail_labels.h"
 #include "viewmodels/discover/discover_providers.h"
@@ -216,6 +220,45 @@ TEST_F(CommunityDetailPageStateTest, TheDiscussionBarJoinsOrLeavesByWhatTheViewe
     runTask(member.toggleMembership());
     EXPECT_EQ(toasts.last(), QStringLiteral("社区暂不接受新成员"));
     EXPECT_FALSE(member.snapshot().community->viewer.isJoined);
+}
+
+// What the page changes reaches the other screens on the change bus: a join or a leave as the membership it
+// left, a cover as a change of what the community shows; a refused join tells nobody.
+TEST_F(CommunityDetailPageStateTest, JoinsLeavesAndTheCoverArePublishedForTheOtherScreens)
+{
+    community = communityDetailJson(true, true, QStringLiteral("owner"), true);
+    f.server.on(QStringLiteral("PUT"), kCommunityDetailMembership, FakeResponse::envelope({ { "joined", true } }));
+    f.server.on(QStringLiteral("DELETE"), kCommunityDetailMembership, FakeResponse::envelope({ { "joined", false } }));
+    f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/media/images"),
+        FakeResponse::envelope({ { "url", "https://img.example/c.png" }, { "asset_id", "asset-9" } }));
+    f.server.on(QStringLiteral("PATCH"), kCommunityDetailPath, FakeResponse::envelope(community));
+    QList<EntityChange> heard;
+    QObject listener;
+    container.read(entityChangeBusProvider)->subscribe(&listener, [&](const EntityChange &change) {
+        heard.append(change);
+    });
+    CommunityDetailPageState &state = open();
+
+    picker->next
+        = { PickedImageFile { QString(), QStringLiteral("c.png"), QStringLiteral("image/png"), QByteArray("png") } };
+    runTask(state.changeCover());
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_TRUE(CommunityContentChange::matches(heard[0]));
+    EXPECT_EQ(heard[0].id, QStringLiteral("5"));
+
+    runTask(state.toggleMembership());
+    runTask(state.toggleMembership());
+    ASSERT_EQ(heard.size(), 3);
+    EXPECT_TRUE(CommunityMembershipChange::matches(heard[1]) && CommunityMembershipChange::matches(heard[2]));
+    EXPECT_EQ(heard[1].id, QStringLiteral("5"));
+    EXPECT_EQ(heard[1].payload, QVariant(false));
+    EXPECT_EQ(heard[2].payload, QVariant(true));
+
+    f.server.on(QStringLiteral("DELETE"), kCommunityDetailMembership,
+        FakeResponse::json(422, Json { { "code", 42201 }, { "message", "暂时无法退出" }, { "data", nullptr } }));
+    runTask(state.toggleMembership());
+    EXPECT_TRUE(state.snapshot().community->viewer.isJoined);
+    EXPECT_EQ(heard.size(), 3);
 }
 
 // The owner's cover: a name without a dot and a reported type in capitals upload as "community-cover.png" of

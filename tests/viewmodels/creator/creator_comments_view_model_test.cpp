@@ -1,4 +1,5 @@
 #include "viewmodels/creator/creator_comments_view_model.h"
+#include "viewmodels/creator/creator_comments_tab_view_model.h"
 #include "viewmodels/creator/creator_community_picker_view_model.h"
 
 #include "api/client/network_client_fixture.h"
@@ -6,7 +7,12 @@
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_content_change.h"
 #include "stores/paging/paged_store.h"
+#include "stores/post/post_comments_change.h"
+#include "viewmodels/post/post_detail_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +188,50 @@ TEST_F(CreatorCommentsViewModelTest, DeletesTheAuthorsOwnPostWithoutAHold)
     EXPECT_EQ(f.server.requestCount(QStringLiteral("DELETE"), QStringLiteral("/api/v2/me/content/post/31")), 1);
     EXPECT_FALSE(f.server.requests().last().path.contains(QStringLiteral("content-holds")));
     EXPECT_TRUE(holdKeys().isEmpty());
+}
+
+// A comment hidden from the tab reaches the other screens on the change bus: the post's comments and detail,
+// whose count it changes, read again, and so does its community; a refused hide tells nobody.
+TEST_F(CreatorCommentsViewModelTest, AHiddenCommentReadsItsPostAndCommunityAgain)
+{
+    f.server.on(QStringLiteral("POST"), kCommentHolds, FakeResponse::envelope(Json { { "id", 1 } }));
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/posts/31"),
+        FakeResponse::envelope(Json { { "id", 31 }, { "content", "帖子" }, { "comment_count", 2 } }));
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/posts/31/comments"),
+        FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false } }));
+    const auto tab = std::make_unique<CreatorCommentsTabViewModel>(container, loaded());
+    QList<EntityChange> heard;
+    QObject listener;
+    container.read(entityChangeBusProvider)->subscribe(&listener, [&](const EntityChange &change) {
+        heard.append(change);
+    });
+    const auto postReads = [this] {
+        qsizetype count = 0;
+        for (const RecordedRequest &request : f.server.requests())
+            count += request.method == QStringLiteral("GET") && request.path.contains(QStringLiteral("/posts/31"));
+        return count;
+    };
+    const auto detail = container.listen(postDetailProvider(31), [](const AsyncValue<FeedPost> &) {});
+    const auto comments
+        = container.listen(postCommentsProvider(31), [](const AsyncValue<CursorPage<CommentItem>> &) {});
+    runUntil([&] {
+        return postReads() == 2 && container.read(postDetailProvider(31)).hasValue()
+            && container.read(postCommentsProvider(31)).hasValue();
+    });
+
+    const CreatorCommentsTabViewModel::Outcome done
+        = runTask(tab->hide(tab->list()->items().first(), QStringLiteral("spam"), std::nullopt));
+    EXPECT_FALSE(done.failed) << done.text.toStdString();
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_EQ(heard[0].id, QStringLiteral("31"));
+    EXPECT_EQ(heard[0].what, PostCommentsChange::kCommentsChanged);
+    EXPECT_TRUE(CommunityContentChange::matches(heard[1]));
+    EXPECT_EQ(heard[1].id, QStringLiteral("201"));
+    runUntil([&] { return postReads() == 4; });
+
+    f.server.on(QStringLiteral("POST"), kCommentHolds, managedFailure(422, "处理失败"));
+    EXPECT_TRUE(runTask(tab->hide(tab->list()->items().first(), QStringLiteral("spam"), std::nullopt)).failed);
+    EXPECT_EQ(heard.size(), 2);
 }
 
 const QString kManagedCommunities = QStringLiteral("/api/v1/me/community-comment-management/communities");

@@ -4,6 +4,9 @@
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/creator/creator_profile_change.h"
 #include "support/run_task.h"
 #include "viewmodels/creator/creator_settings_providers.h"
 
@@ -105,6 +108,24 @@ TEST_F(CreatorSettingsPageViewModelTest, AStaleSaveToastsTheServersMessageAndKee
     EXPECT_FALSE(runTask(holder->saveDirectMessage(QStringLiteral("closed"))));
     EXPECT_EQ(holder->state().toast, QStringLiteral("设置已在其他设备更新，请刷新后重试"));
     EXPECT_EQ(holder->state().settings.maybeValue()->directMessagePolicy, QStringLiteral("following"));
+}
+
+// The mine tab shows the creator's state: every save, refused or not, and the return of a user who is no creator
+// tell it so on the change bus.
+TEST_F(CreatorSettingsPageViewModelTest, SavesAndTheReturnToMineTellTheMineTab)
+{
+    QStringList heard;
+    QObject listener;
+    container.read(entityChangeBusProvider)->subscribe(&listener, [&](const EntityChange &change) {
+        if (CreatorProfileChange::matches(change))
+            heard.append(change.what);
+    });
+    EXPECT_TRUE(runTask(holder->saveDirectMessage(QStringLiteral("mutual"))));
+    f.server.on(
+        QStringLiteral("PUT"), kSettings, FakeResponse::json(500, Json { { "code", 50000 }, { "data", nullptr } }));
+    EXPECT_FALSE(runTask(holder->saveDirectMessage(QStringLiteral("closed"))));
+    holder->refreshMine();
+    EXPECT_EQ(heard, QStringList(3, CreatorProfileChange::kSettingsChanged));
 }
 
 // The same interests in another order are no change: nothing is sent. A sheet answered after the account

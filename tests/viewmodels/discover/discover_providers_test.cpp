@@ -9,6 +9,7 @@
 #include "providers/provider_container.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
+#include "stores/community/community_content_change.h"
 #include "stores/community/community_membership_change.h"
 #include "support/run_task.h"
 #include "viewmodels/discover/discover_providers.h"
@@ -89,23 +90,53 @@ TEST_F(DiscoverProvidersTest, CommunityFamiliesReadOneCommunityAndItsLatestPosts
     }
 }
 
-TEST_F(DiscoverProvidersTest, APostPublishedIntoACommunityReloadsThatCommunityAlone)
+// A post published into a community and a change its governance made both read that community again, and no
+// other; the governance's change reads the discover lists again too.
+TEST_F(DiscoverProvidersTest, APostPublishedIntoACommunityOrItsGovernanceChangeReloadsThatCommunityAlone)
 {
     for (const int id : { 5, 6 }) {
         f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/%1/posts").arg(id),
-            FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false }, { "comment_presentation", "v2" } }));
+            FakeResponse::envelope(
+                Json { { "items", Json::array() }, { "has_more", false }, { "comment_presentation", "v2" } }));
+        f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/%1").arg(id),
+            FakeResponse::envelope(Json { { "id", id }, { "name", "读书会" } }));
     }
-    const auto reads = [this](int id) {
-        return f.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/%1/posts").arg(id));
-    };
+    const auto reads = [this](const QString &path) { return f.server.requestCount(QStringLiteral("GET"), path); };
     const auto five = container.listen(communityPostsProvider(5), [](const AsyncValue<CursorPage<FeedPost>> &) {});
     const auto six = container.listen(communityPostsProvider(6), [](const AsyncValue<CursorPage<FeedPost>> &) {});
-    runUntil([&] { return container.read(communityPostsProvider(5)).hasValue() && container.read(communityPostsProvider(6)).hasValue(); });
+    const auto sixDetail = container.listen(communityDetailProvider(6), [](const AsyncValue<CommunitySummary> &) {});
+    const auto discover = container.listen(discoverViewModelProvider, [](const DiscoverViewState &) {});
+    const auto settled = [&] {
+        return container.read(communityPostsProvider(5)).hasValue()
+            && container.read(communityPostsProvider(6)).hasValue()
+            && container.read(communityDetailProvider(6)).hasValue();
+    };
+    runUntil(settled);
 
     EntityChangeBus &bus = *container.read(entityChangeBusProvider);
-    bus.publish(EntityChange { CommunityMembershipChange::kCommunity, QStringLiteral("6"), EntityChange::kUpdated, {} });
-    runUntil([&] { return reads(6) == 2 && container.read(communityPostsProvider(6)).hasValue(); });
-    EXPECT_EQ(reads(5), 1);
+    const struct {
+        const char *name;
+        EntityChange change;
+        bool discoverReloads;
+    } cases[] = {
+        { "a post published",
+            EntityChange { CommunityMembershipChange::kCommunity, QStringLiteral("6"), EntityChange::kUpdated, {} },
+            false },
+        { "the governance's change", CommunityContentChange::of(6), true },
+    };
+    int round = 1;
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        ++round;
+        const auto before = container.read(discoverViewModelProvider.notifier());
+        bus.publish(row.change);
+        runUntil([&] {
+            return reads(QStringLiteral("/api/v1/communities/6/posts")) == round
+                && reads(QStringLiteral("/api/v1/communities/6")) == round && settled();
+        });
+        EXPECT_EQ(reads(QStringLiteral("/api/v1/communities/5/posts")), 1);
+        EXPECT_EQ(container.read(discoverViewModelProvider.notifier()) != before, row.discoverReloads);
+    }
 }
 
 } // namespace

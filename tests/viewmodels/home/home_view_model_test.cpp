@@ -1,6 +1,9 @@
 #include "viewmodels/home/home_view_model_fixture.h"
 
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
 #include "stores/creator/creator_follow_providers.h"
+#include "stores/creator/creator_profile_change.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +298,21 @@ TEST_F(HomeViewModelTest, AFollowPublishedElsewhereDuringTheLoadShowsInTheLoaded
 
     ASSERT_TRUE(coordinator->publish(3, container.read(sessionIdentityProvider), std::nullopt, false));
     EXPECT_EQ(homeCreator(model->state().value(), 3).followerCount, 76) << "an event without a count moves it by one";
+}
+
+// The feed shows the own creator's homepage: a homepage saved on a creator screen builds the home again, a change
+// of the creator's settings does not.
+TEST_F(HomeViewModelTest, TheOwnHomepageSavedElsewhereBuildsTheHomeAgain)
+{
+    serveCategories();
+    const std::shared_ptr<HomeViewModel> first = built();
+    EntityChangeBus &bus = *container.read(entityChangeBusProvider);
+    bus.publish(CreatorProfileChange::settingsChanged());
+    EXPECT_EQ(viewModel(), first);
+    bus.publish(CreatorProfileChange::homepageChanged());
+    const std::shared_ptr<HomeViewModel> second = built();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->state().hasValue());
 }
 
 TEST_F(HomeViewModelTest, LateAnswersOfAnEarlierAccountAreDropped)

@@ -5,9 +5,12 @@
 #include "providers/provider_container.h"
 #include "stores/auth/session_cleanup_registry.h"
 #include "stores/auth/session_termination_providers.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
 #include "support/run_task.h"
 #include "stores/creator/creator_follow_coordinator.h"
 #include "stores/creator/creator_follow_providers.h"
+#include "stores/creator/creator_profile_change.h"
 #include "viewmodels/creator/creator_detail_providers.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
 
@@ -121,6 +124,24 @@ TEST_F(MineViewModelInvalidationTest, AFollowMadeOnAnyScreenReloadsTheOwnProfile
     ASSERT_TRUE(follows->publish(9, session, 1, true));
     runUntil([&] { return reads == 2 && container->read(mineViewModelProvider).hasValue() && followingShown() == 2; });
     EXPECT_EQ(f.server.requestCount(QStringLiteral("GET"), kMineReloadPath), 2);
+}
+
+// The tab shows the own creator's state: a change of its settings or its homepage made on a creator screen reads
+// the profile again.
+TEST_F(MineViewModelInvalidationTest, AChangeOfTheOwnCreatorProfileReloadsTheOwnProfile)
+{
+    build();
+    EntityChangeBus &bus = *container->read(entityChangeBusProvider);
+    int expected = 1;
+    const EntityChange changes[] = { CreatorProfileChange::settingsChanged(), CreatorProfileChange::homepageChanged() };
+    for (const EntityChange &change : changes) {
+        SCOPED_TRACE(change.what.toStdString());
+        bus.publish(change);
+        ++expected;
+        runUntil([&] {
+            return reads == expected && container->read(mineViewModelProvider).hasValue() && followingShown() == expected;
+        });
+    }
 }
 
 } // namespace
