@@ -38,9 +38,25 @@ const NotifierProvider<DiscoverViewModel> discoverViewModelProvider("discoverVie
         if (const auto built = weak.lock())
             built->creatorFollowChanged(event);
     });
+    // A join or leave on the communities tab tells the rest of the app; the tab already shows it, so its own
+    // change does not read the lists again.
+    const auto publishing = std::make_shared<bool>(false);
+    viewModel->setMembershipPublisher([self, publishing](qint64 communityId, bool isMember) {
+        if (!self.mounted())
+            return;
+        struct Publishing final {
+            bool &flag;
+            ~Publishing() { flag = false; }
+        };
+        *publishing = true;
+        const Publishing mark { *publishing };
+        CommunityMembershipChange::publish(*self.read(entityChangeBusProvider), communityId, isMember);
+    });
     // A community joined or changed by its governance, a post published or deleted elsewhere: the tabs read their
     // lists again.
-    listenToEntityChanges(ref, [weak, self](const EntityChange &change) {
+    listenToEntityChanges(ref, [weak, self, publishing](const EntityChange &change) {
+        if (*publishing && CommunityMembershipChange::matches(change))
+            return;
         if (CommunityMembershipChange::matches(change) || CommunityContentChange::matches(change)
             || change.is(EntityChange::kPost, EntityChange::kRemoved)
             || change.is(EntityChange::kPost, EntityChange::kUpdated)) {

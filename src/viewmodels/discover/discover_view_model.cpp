@@ -422,6 +422,8 @@ QCoro::Task<void> DiscoverViewModel::toggleCommunityMembership(qint64 communityI
                 next.joinedCommunities.removeIf([&](const CommunitySummary &item) { return item.id == communityId; });
             }
             setTab(index, std::move(next));
+            if (m_publishMembership)
+                m_publishMembership(communityId, changed->viewer.isJoined);
         });
     (void)co_await std::move(running);
 }

@@ -30,6 +30,8 @@ class DiscoverViewModel final : public ScreenStateHolder<DiscoverViewState> {
 
 public:
     using CoordinatorSource = std::function<std::shared_ptr<PostInteractionCoordinator>()>;
+    // Tells the rest of the app that the user joined or left a community here.
+    using MembershipPublisher = std::function<void(qint64 communityId, bool isMember)>;
 
     // coordinator answers the app-wide interaction coordinator of this moment, or null once nobody serves.
     DiscoverViewModel(std::shared_ptr<FeedRepository> feedRepository,
@@ -43,6 +45,7 @@ public:
     [[nodiscard]] QCoro::Task<void> selectTab(int index);
     [[nodiscard]] QCoro::Task<void> loadMore();
     [[nodiscard]] QCoro::Task<void> toggleCommunityMembership(qint64 communityId);
+    void setMembershipPublisher(MembershipPublisher publish) { m_publishMembership = std::move(publish); }
     // A post freshly read or changed on its detail page (a change on the bus): its counts and flags win in every
     // tab, also over a feed page that was already in flight.
     void postInteractionsChanged(const FeedPost &post);
@@ -74,6 +77,7 @@ private:
     std::shared_ptr<FeedRepository> m_feedRepository;
     std::shared_ptr<CommunityRepository> m_communityRepository;
     CoordinatorSource m_coordinator;
+    MembershipPublisher m_publishMembership;
     DiscoverSessionKey m_sessionKey;
     QHash<int, quint64> m_loadTokens;
     QHash<int, std::shared_ptr<PagedStore>> m_pages;

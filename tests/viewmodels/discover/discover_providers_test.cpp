@@ -66,6 +66,46 @@ TEST_F(DiscoverProvidersTest, AMembershipAnswerForAnEarlierAccountIsDropped)
     drainEvents();
 }
 
+TEST_F(DiscoverProvidersTest, AJoinOrLeaveOnTheCommunitiesTabTellsTheBusWithoutReloadingTheTab)
+{
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/communities"),
+        FakeResponse::envelope(Json { { "items", Json::array() } }));
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities"),
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 1 } } }) } }));
+    f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/communities/1/membership"),
+        FakeResponse::envelope(Json { { "joined", true } }));
+    f.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/communities/1/membership"),
+        FakeResponse::envelope(Json { { "joined", false } }));
+    const auto keep = container.listen(discoverViewModelProvider, [](const DiscoverViewState &) {});
+    signIn(QStringLiteral("7"));
+    const auto discover = container.read(discoverViewModelProvider.notifier());
+    runTask(discover->selectTab(2));
+    QList<EntityChange> told;
+    QObject scope;
+    container.read(entityChangeBusProvider)->subscribe(&scope, [&told](const EntityChange &change) {
+        if (CommunityMembershipChange::matches(change))
+            told.append(change);
+    });
+
+    runTask(discover->toggleCommunityMembership(1));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].id, QStringLiteral("1"));
+    EXPECT_TRUE(told[0].payload.toBool());
+    EXPECT_EQ(discover->state().tab(2).joinedCommunities.size(), 1);
+
+    runTask(discover->toggleCommunityMembership(1));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_FALSE(told[1].payload.toBool());
+    EXPECT_TRUE(discover->state().tab(2).joinedCommunities.isEmpty());
+    EXPECT_EQ(container.read(discoverViewModelProvider.notifier()), discover) << "the tab's own change keeps it";
+    EXPECT_EQ(f.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/communities")), 1);
+
+    // The same change from elsewhere still reads the lists again.
+    CommunityMembershipChange::publish(*container.read(entityChangeBusProvider), 1, true);
+    EXPECT_NE(container.read(discoverViewModelProvider.notifier()), discover);
+    drainEvents();
+}
+
 TEST_F(DiscoverProvidersTest, CommunityFamiliesReadOneCommunityAndItsLatestPosts)
 {
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/5"),
