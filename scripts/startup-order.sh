@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Writes the functions of the client that run from its start to its first window, in the order they first run,
-# one symbol a line: the order file the packaged build's link lays the client's code out by (src/app/CMakeLists.txt),
-# so that the pages start-up touches sit side by side. Run it on a packaged build after the start-up path changed:
+# Writes the functions of the client that run from its start until its first screen idles, in the order they
+# first run, one symbol a line: the order file the packaged build's link lays the client's code out by
+# (src/app/CMakeLists.txt), so that the pages start-up touches sit side by side. Run it on a packaged build after
+# the start-up path changed:
 #   scripts/startup-order.sh [client] [order file]
 # (defaults: build-release/src/app/marovane and src/app/startup-functions.order). A stale order file costs only
 # memory: the link leaves out the names it no longer finds and lays out the new functions after the listed ones.
-# Runs the client under valgrind's callgrind on a private X display with a fresh home; several minutes.
+# Runs the client under valgrind's callgrind on a private X display with a fresh home; a minute or two.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 client="$(readlink -f "${1:-$root/build-release/src/app/marovane}")"
@@ -64,7 +65,9 @@ fi
 # marks a recursion's deeper levels with a quote and a number after the name.
 nm --defined-only "$client" | awk '$2 ~ /^[tTwW]$/ { print $3 }' >"$work/symbols"
 {
-  for part in $(find "$work" -maxdepth 1 -name 'profile.*' -printf '%f\n' | sort -t. -k2 -n); do echo "$work/$part"; done
+  for part in $(find "$work" -maxdepth 1 -name 'profile.*' -printf '%f\n' | sort -t. -k2 -n); do
+    echo "$work/$part"
+  done
   [ -f "$work/profile" ] && echo "$work/profile"
 } | xargs awk -v symbols="$work/symbols" '
   BEGIN { while ((getline line < symbols) > 0) own[line] = 1 }

@@ -88,9 +88,11 @@ class AudioModule {
 public:
     [[nodiscard]] virtual bool hasAudioOutput() const = 0;
     // The player's Qt objects are children of owner; reports stop once the playback is destroyed.
-    [[nodiscard]] virtual std::unique_ptr<MediaPlayback> createPlayback(QObject *owner, MediaPlayback::Reports reports) = 0;
+    [[nodiscard]] virtual std::unique_ptr<MediaPlayback> createPlayback(
+        QObject *owner, MediaPlayback::Reports reports) = 0;
     [[nodiscard]] virtual std::unique_ptr<SoundEffect> createSoundEffect(const QUrl &source, float volume) = 0;
-    [[nodiscard]] virtual std::unique_ptr<AudioDecoding> createDecoding(const QUrl &source, AudioDecoding::Reports reports) = 0;
+    [[nodiscard]] virtual std::unique_ptr<AudioDecoding> createDecoding(
+        const QUrl &source, AudioDecoding::Reports reports) = 0;
 
 protected:
     ~AudioModule() = default;
