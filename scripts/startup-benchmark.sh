@@ -5,10 +5,11 @@
 #   MAROVANE_STARTUP_BUILDS="develop release"   the build types to measure (default both)
 #   MAROVANE_BUILD_DIR, MAROVANE_RELEASE_BUILD_DIR   their folders; MAROVANE_BUILD_JOBS   compile jobs (default 2)
 #   MAROVANE_STARTUP_BREAKDOWN=0   leaves out the table of where each program's resident pages go
-# Needs the probe at ../shared/tools (beside the clone). Each build folder builds only the executable here.
+#   MAROVANE_STARTUP_TOOLS   the folder of the probe (default ../shared/tools, beside the clone)
+# Each build folder builds only the executable here.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-tools="$root/../shared/tools"
+tools="${MAROVANE_STARTUP_TOOLS:-$root/../shared/tools}"
 runs="${1:-7}"
 jobs="${MAROVANE_BUILD_JOBS:-2}"
 builds="${MAROVANE_STARTUP_BUILDS:-develop release}"

@@ -1,27 +1,26 @@
 #include "platform/audio/qt_alert_sound.h"
 
-#include <stdexcept>
+#include "platform/audio/audio_module.h"
 
-#include <QSoundEffect>
+#include <stdexcept>
 
 QtAlertSound::QtAlertSound(QUrl source)
     : m_source(std::move(source))
 {
 }
 
-QtAlertSound::~QtAlertSound()
-{
-    delete m_effect;
-}
+QtAlertSound::~QtAlertSound() = default;
 
 QCoro::Task<void> QtAlertSound::play()
 {
     if (!m_effect) {
-        m_effect = new QSoundEffect;
-        m_effect->setSource(m_source);
-        m_effect->setVolume(0.6f);
+        QString error;
+        audio_module::AudioModule *module = audio_module::loadAudioModule(&error);
+        if (!module)
+            throw std::runtime_error("alert sound cannot be played: " + error.toStdString());
+        m_effect = module->createSoundEffect(m_source, 0.6f);
     }
-    if (m_effect->status() == QSoundEffect::Error)
+    if (m_effect->failed())
         throw std::runtime_error("alert sound cannot be played");
     // A sound still loading starts by itself once it is ready.
     m_effect->play();

@@ -2,13 +2,16 @@
 
 #include "platform/audio/alert_sound.h"
 
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QSoundEffect;
+#include <memory>
 
-// The bundled alert through Qt Multimedia, loaded on first play.
+namespace audio_module {
+class SoundEffect;
+}
+
+// The bundled alert through Qt Multimedia, which the audio module loads on first play.
 class QtAlertSound final : public AlertSound {
 public:
     static inline const QString kBundledSound = QStringLiteral("qrc:/assets/sounds/message_alert.wav");
@@ -20,5 +23,5 @@ public:
 
 private:
     QUrl m_source;
-    QPointer<QSoundEffect> m_effect;
+    std::unique_ptr<audio_module::SoundEffect> m_effect;
 };

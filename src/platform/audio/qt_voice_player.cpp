@@ -3,12 +3,8 @@
 #include "async/cancelled_error.h"
 #include "async/completer.h"
 #include "async/with_timeout.h"
+#include "platform/audio/audio_module.h"
 #include "platform/audio/voice_player_error.h"
-
-#include <QAudioOutput>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 
 namespace {
 
@@ -48,22 +44,23 @@ QtVoicePlayer::~QtVoicePlayer()
 
 void QtVoicePlayer::ensureBackend()
 {
-    if (m_player)
+    if (m_playback)
         return;
+    QString error;
+    audio_module::AudioModule *module = audio_module::loadAudioModule(&error);
+    if (!module)
+        throw VoicePlayerError(audio_module::kResourceError, error);
     // Without an output device the multimedia backends crash while rendering (or even while constructing the
     // player), so a machine without one gets the player's resource error instead.
-    if (QMediaDevices::audioOutputs().isEmpty())
-        throw VoicePlayerError(QMediaPlayer::ResourceError, QStringLiteral("no audio output device"));
-    m_player = new QMediaPlayer(this);
-    m_output = new QAudioOutput(this);
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-        [this](QMediaPlayer::MediaStatus status) { onMediaStatus(status); });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-        [this](QMediaPlayer::PlaybackState state) { onPlaybackState(state); });
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-        [this](QMediaPlayer::Error error, const QString &message) { onError(error, message); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, &VoicePlayer::positionReported);
+    if (!module->hasAudioOutput())
+        throw VoicePlayerError(audio_module::kResourceError, QStringLiteral("no audio output device"));
+    m_playback = module->createPlayback(this,
+        {
+            .status = [this](audio_module::MediaStatus status) { onMediaStatus(static_cast<int>(status)); },
+            .playback = [this](audio_module::PlaybackState state) { onPlaybackState(static_cast<int>(state)); },
+            .error = [this](int code, const QString &message) { onError(code, message); },
+            .position = [this](qint64 positionMs) { Q_EMIT positionReported(positionMs); },
+        });
 }
 
 QCoro::Task<void> QtVoicePlayer::setSource(QUrl source)
@@ -75,41 +72,41 @@ QCoro::Task<void> QtVoicePlayer::setSource(QUrl source)
     m_pending->completedReported = false;
     Completer<void> load;
     m_pending->load = load;
-    m_player->setSource(source);
+    m_playback->setSource(source);
     // The backend may settle the load inside setSource(); the completer then is already done.
-    const auto status = m_player->mediaStatus();
-    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-        onMediaStatus(status);
+    const audio_module::MediaStatus status = m_playback->status();
+    if (status == audio_module::MediaStatus::loaded || status == audio_module::MediaStatus::buffered)
+        onMediaStatus(static_cast<int>(status));
     return withTimeout(load.future(), m_loadTimeout, QStringLiteral("voice source load"));
 }
 
 QCoro::Task<void> QtVoicePlayer::play()
 {
-    if (m_disposed || !m_player)
-        throw VoicePlayerError(QMediaPlayer::ResourceError, QStringLiteral("no voice source"));
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    if (m_disposed || !m_playback)
+        throw VoicePlayerError(audio_module::kResourceError, QStringLiteral("no voice source"));
+    if (m_playback->playbackState() == audio_module::PlaybackState::playing)
         return qtVoicePlayerDone();
     if (auto waiting = std::exchange(m_pending->play, std::nullopt))
         waiting->fail(CancelledError(QStringLiteral("voice play superseded")));
     m_pending->completedReported = false;
     Completer<void> started;
     m_pending->play = started;
-    m_player->play();
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    m_playback->play();
+    if (m_playback->playbackState() == audio_module::PlaybackState::playing)
         started.complete();
     return withTimeout(started.future(), m_loadTimeout, QStringLiteral("voice play"));
 }
 
 void QtVoicePlayer::pause()
 {
-    if (m_player && !m_disposed)
-        m_player->pause();
+    if (m_playback && !m_disposed)
+        m_playback->pause();
 }
 
 void QtVoicePlayer::stop()
 {
-    if (m_player && !m_disposed)
-        m_player->stop();
+    if (m_playback && !m_disposed)
+        m_playback->stop();
 }
 
 void QtVoicePlayer::dispose()
@@ -118,45 +115,41 @@ void QtVoicePlayer::dispose()
         return;
     m_disposed = true;
     m_pending->failAll(std::make_exception_ptr(CancelledError(QStringLiteral("voice player disposed"))));
-    if (m_player) {
-        m_player->disconnect(this);
-        m_player->stop();
-        delete std::exchange(m_player, nullptr);
-        delete std::exchange(m_output, nullptr);
-    }
+    // The playback reports nothing more once destroyed, its stop included.
+    m_playback.reset();
 }
 
 bool QtVoicePlayer::isPlaying() const
 {
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_playback && m_playback->playbackState() == audio_module::PlaybackState::playing;
 }
 
 qint64 QtVoicePlayer::positionMs() const
 {
-    return m_player ? m_player->position() : 0;
+    return m_playback ? m_playback->positionMs() : 0;
 }
 
 std::optional<qint64> QtVoicePlayer::durationMs() const
 {
-    if (!m_player || m_player->duration() <= 0)
+    if (!m_playback || m_playback->durationMs() <= 0)
         return std::nullopt;
-    return m_player->duration();
+    return m_playback->durationMs();
 }
 
 void QtVoicePlayer::onMediaStatus(int status)
 {
-    switch (static_cast<QMediaPlayer::MediaStatus>(status)) {
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferingMedia:
-    case QMediaPlayer::BufferedMedia:
+    switch (static_cast<audio_module::MediaStatus>(status)) {
+    case audio_module::MediaStatus::loaded:
+    case audio_module::MediaStatus::buffering:
+    case audio_module::MediaStatus::buffered:
         if (auto waiting = std::exchange(m_pending->load, std::nullopt))
             waiting->complete();
         break;
-    case QMediaPlayer::InvalidMedia:
+    case audio_module::MediaStatus::invalid:
         m_pending->failAll(std::make_exception_ptr(
-            VoicePlayerError(QMediaPlayer::FormatError, QStringLiteral("voice source cannot be played"))));
+            VoicePlayerError(audio_module::kFormatError, QStringLiteral("voice source cannot be played"))));
         break;
-    case QMediaPlayer::EndOfMedia:
+    case audio_module::MediaStatus::endOfMedia:
         if (!m_pending->completedReported) {
             m_pending->completedReported = true;
             Q_EMIT stateReported(PlaybackState::completed);
@@ -169,17 +162,17 @@ void QtVoicePlayer::onMediaStatus(int status)
 
 void QtVoicePlayer::onPlaybackState(int state)
 {
-    switch (static_cast<QMediaPlayer::PlaybackState>(state)) {
-    case QMediaPlayer::PlayingState:
+    switch (static_cast<audio_module::PlaybackState>(state)) {
+    case audio_module::PlaybackState::playing:
         if (auto waiting = std::exchange(m_pending->play, std::nullopt))
             waiting->complete();
         Q_EMIT stateReported(PlaybackState::playing);
         break;
-    case QMediaPlayer::PausedState:
+    case audio_module::PlaybackState::paused:
         Q_EMIT stateReported(PlaybackState::paused);
         break;
-    case QMediaPlayer::StoppedState:
-        if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia) {
+    case audio_module::PlaybackState::stopped:
+        if (m_playback->status() == audio_module::MediaStatus::endOfMedia) {
             if (!m_pending->completedReported) {
                 m_pending->completedReported = true;
                 Q_EMIT stateReported(PlaybackState::completed);
@@ -193,7 +186,7 @@ void QtVoicePlayer::onPlaybackState(int state)
 
 void QtVoicePlayer::onError(int code, const QString &message)
 {
-    if (code == QMediaPlayer::NoError)
+    if (code == audio_module::kNoError)
         return;
     m_pending->failAll(std::make_exception_ptr(VoicePlayerError(code, message)));
     Q_EMIT errorReported(code, message);

@@ -5,12 +5,13 @@
 #include <chrono>
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
+namespace audio_module {
+class MediaPlayback;
+}
 
-// VoicePlayer over QMediaPlayer and QAudioOutput. Both are made on the first setSource(), so an app that
-// never plays a voice never opens the audio system. Without an audio output device every source fails with
-// the player's resource error.
+// VoicePlayer over QMediaPlayer and QAudioOutput, which the audio module makes on the first setSource(), so an
+// app that never plays a voice never loads the module nor opens the audio system. Without the module or without
+// an audio output device every source fails with the player's resource error.
 class QtVoicePlayer final : public VoicePlayer {
     Q_OBJECT
 
@@ -38,8 +39,7 @@ private:
     void onError(int code, const QString &message);
 
     std::chrono::milliseconds m_loadTimeout;
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
+    std::unique_ptr<audio_module::MediaPlayback> m_playback;
     std::unique_ptr<Pending> m_pending;
     bool m_disposed = false;
 };

@@ -1,12 +1,11 @@
 #include "platform/channels/desktop_voice_media_host.h"
 
 #include "async/completer.h"
+#include "platform/audio/audio_module.h"
 #include "platform/channels/local_platform_messenger.h"
 #include "platform/channels/platform_channels.h"
 #include "platform/channels/standard_method_codec.h"
 
-#include <QAudioBuffer>
-#include <QAudioDecoder>
 #include <QFile>
 #include <QTimer>
 #include <QUrl>
@@ -60,45 +59,51 @@ std::optional<VoiceMediaInspection> inspectWave(QFile &file)
     return result;
 }
 
+// Without the audio module nothing can be decoded: no samples.
 QCoro::Task<VoiceMediaInspection> decodeWithBackend(QString path)
 {
-    auto decoder = std::make_shared<QAudioDecoder>();
+    audio_module::AudioModule *module = audio_module::loadAudioModule();
+    if (!module)
+        co_return VoiceMediaInspection{};
     auto found = std::make_shared<VoiceMediaInspection>();
     auto decodedUs = std::make_shared<qint64>(0);
     Completer<VoiceMediaInspection> done;
     auto timer = std::make_shared<QTimer>();
-    const auto finish = [decoder, found, decodedUs, done, timer]() mutable {
+    auto finish = [found, decodedUs, done, timer](qint64 durationMs) mutable {
         timer->stop();
         VoiceMediaInspection answer = *found;
-        answer.durationMs = std::max<qint64>(decoder->duration(), *decodedUs / 1000);
+        answer.durationMs = std::max<qint64>(durationMs, *decodedUs / 1000);
         if (answer.durationMs < 0)
             answer.durationMs = 0;
         done.complete(answer);
     };
-    QObject::connect(decoder.get(), &QAudioDecoder::bufferReady, decoder.get(), [decoder, found, decodedUs] {
-        const QAudioBuffer buffer = decoder->read();
-        if (buffer.isValid() && buffer.frameCount() > 0) {
-            found->hasSamples = true;
-            *decodedUs += buffer.duration();
-        }
-    });
-    QObject::connect(decoder.get(), &QAudioDecoder::finished, decoder.get(), finish);
-    QObject::connect(decoder.get(), qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), decoder.get(),
-        [done, timer](QAudioDecoder::Error) mutable {
-            timer->stop();
-            done.complete(VoiceMediaInspection{});
+    const std::shared_ptr<audio_module::AudioDecoding> decoding = module->createDecoding(QUrl::fromLocalFile(path),
+        {
+            .buffer =
+                [found, decodedUs](qint64 bufferUs) {
+                    found->hasSamples = true;
+                    *decodedUs += bufferUs;
+                },
+            .finished = finish,
+            .failed =
+                [done, timer]() mutable {
+                    timer->stop();
+                    done.complete(VoiceMediaInspection{});
+                },
         });
     timer->setSingleShot(true);
-    QObject::connect(timer.get(), &QTimer::timeout, decoder.get(), finish);
-    decoder->setSource(QUrl::fromLocalFile(path));
-    decoder->start();
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(),
+        [finish, decoder = std::weak_ptr(decoding)]() mutable {
+            const auto alive = decoder.lock();
+            finish(alive ? alive->durationMs() : 0);
+        });
+    decoding->start();
     timer->start(kVoiceInspectDecodeLimitMs);
     auto wait = done.future();
     VoiceMediaInspection answer = co_await wait;
-    // The connections hold the decoder and the timer: dropping them frees both.
-    decoder->disconnect();
+    // The timer's connection holds the timer: dropping it frees the timer; the decoding ends with this call.
     timer->disconnect();
-    decoder->stop();
+    decoding->stop();
     co_return answer;
 }
 
