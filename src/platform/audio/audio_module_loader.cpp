@@ -49,7 +49,8 @@ AudioModule *loadAudioModule(QString *error)
         QStringList folders;
         if (QCoreApplication::instance())
             folders.append(QCoreApplication::applicationDirPath());
-        folders.append(QString::fromUtf8(kAudioModuleBuildFolder));
+        if (kAudioModuleBuildFolder[0] != '\0')
+            folders.append(QString::fromUtf8(kAudioModuleBuildFolder));
         Loaded found;
         found.module = loadAudioModuleFrom(folders, &found.error);
         return found;
