@@ -42,7 +42,7 @@ protected:
     {
         platform.setRequestLog(true);
         // A page pushed a moment ago may still slide in.
-        beforeEachShot = [this] {
+        beforeEachShot = [this](QSize) {
             waitFor([&] {
                 QWidget *page = router()->currentPage();
                 return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0 && page->width() == window->width();

@@ -31,7 +31,7 @@ protected:
     MineNotificationsPlatformJourneyTest()
     {
         // A page that slides in is drawn only once it sits at the window's left edge.
-        beforeEachShot = [this] {
+        beforeEachShot = [this](QSize) {
             EXPECT_TRUE(reached([&] {
                 QWidget *page = router()->currentPage();
                 return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;

@@ -38,8 +38,12 @@ const QString kCreatorPhone = QStringLiteral("13800000004");
 
 class MinePlatformJourneyTest : public MineJourneyTest {
 protected:
-    // Screenshots at the window's own size and at 1440 by 900.
-    MinePlatformJourneyTest() { shotSizes = { QSize(), QSize(1440, 900) }; }
+    // Screenshots at the window's own size and at 1440 by 900, each once the window has its width.
+    MinePlatformJourneyTest()
+    {
+        shotSizes = { QSize(), QSize(1440, 900) };
+        beforeEachShot = [this](QSize size) { waitFor([&] { return window->width() == size.width(); }); };
+    }
 
     // Signs in and opens "我的" until the tab shows the profile of the account.
     MinePage *openMine(const QString &phone)

@@ -115,10 +115,9 @@ protected:
             if (size.isEmpty())
                 size = had;
             widget->resize(size);
-            waitFor([&] { return widget->width() == size.width(); });
             testsupport::runUntilSettled(20s);
             if (beforeEachShot)
-                beforeEachShot();
+                beforeEachShot(size);
             if (shot.arrange) {
                 shot.arrange();
                 testsupport::runUntilSettled(20s);
@@ -136,8 +135,9 @@ protected:
     int lastStatus = 0;
     // The sizes screenshot() takes unless a shot names its own.
     QList<QSize> shotSizes = kJourneyShotSizes;
-    // Runs at each size of every screenshot, before the shot's own arrangement (a page that slides in, in place).
-    std::function<void()> beforeEachShot;
+    // Runs at each size of every screenshot, given the size, before the shot's own arrangement (a page that slides
+    // in, in place). A page may keep the window wider than a size asks: the picture is then as wide as it lets it be.
+    std::function<void(QSize)> beforeEachShot;
 };
 
 } // namespace e2e

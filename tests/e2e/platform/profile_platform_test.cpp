@@ -38,8 +38,12 @@ const QString kChefPhone = QStringLiteral("13800000005");
 
 class ProfilePlatformJourneyTest : public FlowJourneyTest {
 protected:
-    // Screenshots at the window's own size and at 1440 by 900.
-    ProfilePlatformJourneyTest() { shotSizes = { QSize(), QSize(1440, 900) }; }
+    // Screenshots at the window's own size and at 1440 by 900, each once the window has its width.
+    ProfilePlatformJourneyTest()
+    {
+        shotSizes = { QSize(), QSize(1440, 900) };
+        beforeEachShot = [this](QSize size) { waitFor([&] { return window->width() == size.width(); }); };
+    }
 
     // The profile page on screen once its profile loaded.
     [[nodiscard]] PublicUserProfilePage *loadedProfile() const
