@@ -28,6 +28,8 @@ struct GovernanceFixture : testsupport::NetworkClientFixture {
     NetworkGroupGovernanceRepository network { client(), &clock };
     GroupGovernanceRepository &repository = network; // the defaults are the interface's
     const testsupport::RecordedRequest &last() const { return server.requests().last(); }
+
+    ~GovernanceFixture() { endRequests(); }
 };
 
 TEST(GroupGovernanceRepositoryTest, RequestsCarryTheirBodiesAndStableKeys)

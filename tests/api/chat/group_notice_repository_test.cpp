@@ -19,6 +19,8 @@ struct NoticeFixture : testsupport::NetworkClientFixture {
     }
     NetworkGroupNoticeRepository repository { client() };
     const testsupport::RecordedRequest &last() const { return server.requests().last(); }
+
+    ~NoticeFixture() { endRequests(); }
 };
 
 TEST(GroupNoticeRepositoryTest, PageQueriesCarryTheSectionTheTrimmedCursorAndTwenty)

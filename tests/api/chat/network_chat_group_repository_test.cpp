@@ -41,6 +41,8 @@ struct ChatGroupRepositoryFixture : testsupport::NetworkClientFixture {
     ChatGroupRepository &repository = network; // the defaults are the interface's
 
     const RecordedRequest &last() const { return server.requests().last(); }
+
+    ~ChatGroupRepositoryFixture() { endRequests(); }
 };
 
 Json chatGroupSummaryJson(qint64 id, Json providerGroupId, const char *status = "active",

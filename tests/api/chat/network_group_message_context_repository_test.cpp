@@ -29,6 +29,8 @@ struct GroupMessageContextFixture : testsupport::NetworkClientFixture {
     }
     NetworkGroupMessageContextRepository repository { client() };
     const testsupport::RecordedRequest &last() const { return server.requests().last(); }
+
+    ~GroupMessageContextFixture() { endRequests(); }
 };
 
 TEST(NetworkGroupMessageContextRepositoryTest, PinWritesSendTheirBodyInOrderWithVersionAndKey)

@@ -40,6 +40,8 @@ struct OrderedMembersFixture : testsupport::NetworkClientFixture {
     }
 
     std::shared_ptr<ChatGroupRepository> repository = std::make_shared<NetworkChatGroupRepository>(client());
+
+    ~OrderedMembersFixture() { endRequests(); }
 };
 
 TEST(OrderedGroupMembersTest, WalksTheRolesInOrderWithAnOpaqueCursor)

@@ -24,6 +24,8 @@ struct ReportRepositoryFixture : testsupport::NetworkClientFixture {
     NetworkReportStatusRepository statuses { network };
 
     const RecordedRequest &last() const { return server.requests().last(); }
+
+    ~ReportRepositoryFixture() { endRequests(); }
 };
 
 ImMessageReportSnapshot reportSnapshot()

@@ -16,6 +16,8 @@ struct SearchRepositoryFixture : testsupport::NetworkClientFixture {
     std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
     NetworkSearchRepository history { network, preferences };
     NetworkSearchResultsRepository results { network };
+
+    ~SearchRepositoryFixture() { endRequests(); }
 };
 
 TEST(SearchHistoryTest, NewestFirstTrimmedDistinctAndAtMostTwenty)

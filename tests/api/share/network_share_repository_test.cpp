@@ -21,6 +21,8 @@ struct ShareRepositoryFixture : testsupport::NetworkClientFixture {
     NetworkShareRepository repository { client() };
 
     const RecordedRequest &last() const { return server.requests().last(); }
+
+    ~ShareRepositoryFixture() { endRequests(); }
 };
 
 bool isUuidV4(const QString &text)

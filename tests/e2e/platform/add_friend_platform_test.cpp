@@ -43,9 +43,9 @@ protected:
         EXPECT_FALSE(shownButtonNamed(window.get(), QStringLiteral("message_create_action_scan")));
         QWidget *surface = window->findChild<QWidget *>(QStringLiteral("message_create_menu_surface"));
         EXPECT_TRUE(surface && surface->isVisible());
-        shot(QStringLiteral("create-menu"));
+        screenshot(QStringLiteral("create-menu"), { .sizes = { QSize() } });
         window->resize(440, 800);
-        shot(QStringLiteral("create-menu"));
+        screenshot(QStringLiteral("create-menu"), { .sizes = { QSize() } });
         click(shownButtonNamed(window.get(), QStringLiteral("message_create_action_addFriend")));
         AddFriendPage *page = nullptr;
         EXPECT_TRUE(reached([&] { return (page = shown<AddFriendPage>(window.get())) != nullptr; }));
@@ -86,16 +86,6 @@ protected:
         page->input()->clear();
         QTest::keyClicks(page->input(), text);
         click(shownButtonNamed(page, QStringLiteral("add_friend_search_submit")));
-    }
-
-    // The window as it is now, when the run asks for screenshots; a menu stays open.
-    void shot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (!folder.isEmpty()) {
-            testsupport::runUntilSettled(20s);
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(window->width()));
-        }
     }
 };
 
@@ -146,7 +136,7 @@ TEST_F(AddFriendPlatformJourneyTest, SearchByCoboIdSendsARequestTheOtherAccountS
     }));
     EXPECT_EQ(message->toPlainText(), QStringLiteral("你好，我想添加你为好友"));
     EXPECT_EQ(buttonLabel(page, row), QStringLiteral("处理中"));
-    shot(QStringLiteral("add-friend-request-dialog"));
+    screenshot(QStringLiteral("add-friend-request-dialog"), { .sizes = { QSize() } });
     // Typed as an input method commits it: the whole text at once.
     message->selectAll();
     message->insertPlainText(QStringLiteral("我是小雨，想请教技术问题"));

@@ -130,7 +130,8 @@ protected:
         auto *view = qobject_cast<NuvoListView *>(shownWidget(list));
         if (!view)
             return;
-        screenshot(name, [view] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum()); });
+        screenshot(name,
+            { .arrange = [view] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum()); } });
         view->verticalScrollBar()->setValue(0);
     }
 

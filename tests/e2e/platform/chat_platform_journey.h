@@ -80,6 +80,9 @@ struct PlatformChatPeer {
 
 class ChatPlatformJourneyTest : public PlatformJourneyTest {
 protected:
+    // Screenshots at the phone's width and at 1440, as high as the window signInAs() makes.
+    ChatPlatformJourneyTest() { shotSizes = { QSize(440, 800), QSize(1440, 800) }; }
+
     void TearDown() override
     {
         peers.clear();
@@ -355,22 +358,6 @@ protected:
         QApplication::sendEvent(page->timeline()->viewport(), &menu);
         ASSERT_TRUE(reached([&] { return shownButton(window.get(), label) != nullptr; })) << label.toStdString();
         click(shownButton(window.get(), label));
-    }
-
-    // Saves the window at the phone's width and at 1440 when the run asks for screenshots.
-    void screenshot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        const QSize size = window->size();
-        for (const int width : { 440, 1440 }) {
-            window->resize(width, 800);
-            testsupport::runUntilSettled(20s);
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(width));
-        }
-        window->resize(size);
-        testsupport::runUntilIdle();
     }
 
     std::vector<std::unique_ptr<PlatformChatPeer>> peers;

@@ -282,7 +282,6 @@ TEST_F(ContentPlatformJourneyTest, EachPrimaryTabOpensItsPage)
     start();
     signInToHome(kFirstPhone, kSamplePassword);
     waitFor([&] { return loadedHome() != nullptr; });
-    const QString shots = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
     const QSize standard = window->size();
     const struct {
         const char *label;
@@ -294,16 +293,9 @@ TEST_F(ContentPlatformJourneyTest, EachPrimaryTabOpensItsPage)
         openPrimaryTab(QString::fromUtf8(tab.label));
         MainShell *shell = shown<MainShell>(window.get());
         waitFor([&] { return shell->location() == QLatin1String(tab.location) && router()->currentPage()->isVisible(); });
-        if (shots.isEmpty())
-            continue;
-        for (const QSize size : { standard, QSize(1440, standard.height()) }) {
-            window->resize(size);
-            waitFor([&] { return window->width() == size.width() && shell->width() == size.width(); });
-            // Pictures arrive from the server after the page is drawn: every request answered before each grab.
-            testsupport::runUntilSettled(20s);
-            window->grab().save(QStringLiteral("%1/%2-%3.png").arg(shots, QString::fromLatin1(tab.location).mid(1)).arg(size.width()));
-        }
-        window->resize(standard);
+        screenshot(QString::fromLatin1(tab.location).mid(1),
+            { .arrange = [&] { waitFor([&] { return shell->width() == window->width(); }); },
+                .sizes = { standard, QSize(1440, standard.height()) } });
     }
 }
 

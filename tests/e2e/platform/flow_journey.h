@@ -100,22 +100,6 @@ protected:
         waitFor([&] { return shownDialog() == nullptr; });
     }
 
-    // The window at the phone's default size and at 1440 x 900, when the run asks for screenshots.
-    void screenshotBothSizes(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilSettled(20s);
-    }
-
     // The provider container of the signed-in app, to read what the app holds now.
     [[nodiscard]] ProviderContainer &container() const
     {

@@ -22,7 +22,6 @@
 #include "e2e/platform/chat_platform_journey.h"
 
 #include <QAbstractButton>
-#include <QDir>
 
 namespace e2e {
 namespace {
@@ -36,22 +35,8 @@ const QString kLaozhouPhone = QStringLiteral("13800000008");
 
 class FriendListsPlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
-    // Saves the window at the phone's size and at 1440 × 900 when the run asks for screenshots.
-    void shots(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilIdle();
-    }
+    // Screenshots at the phone's size and at 1440 × 900.
+    FriendListsPlatformJourneyTest() { shotSizes = kJourneyShotSizes; }
 
     // The messages tab's "好友" tab once its rows are in.
     FriendsTab *openFriendsTab()
@@ -147,7 +132,7 @@ TEST_F(FriendListsPlatformJourneyTest, NewFriendsAcceptsRejectsWithdrawsAndTheCa
             && statusWith(page, 0, 10005) == QStringLiteral("rejected");
     }));
     EXPECT_LT(rowWith(page, 0, kSusu), rowWith(page, 0, kKiki));
-    shots(QStringLiteral("friend-requests-incoming"));
+    screenshot(QStringLiteral("friend-requests-incoming"));
 
     clickAction(page, 0, kSusu);
     ASSERT_TRUE(reached([&] { return statusWith(page, 0, kSusu) == QStringLiteral("accepted"); }));
@@ -160,7 +145,7 @@ TEST_F(FriendListsPlatformJourneyTest, NewFriendsAcceptsRejectsWithdrawsAndTheCa
     ASSERT_TRUE(reached([&] { return statusWith(page, 1, kMobai) == QStringLiteral("pending"); }));
     clickAction(page, 1, kMobai);
     ASSERT_TRUE(reached([&] { return statusWith(page, 1, kMobai) == QStringLiteral("canceled"); }));
-    shots(QStringLiteral("friend-requests-outgoing"));
+    screenshot(QStringLiteral("friend-requests-outgoing"));
 
     // The platform agrees: 旅行者苏苏 is a friend now, and nothing is left waiting on either side.
     const QString token = signedInToken(kFirstPhone);
@@ -181,7 +166,7 @@ TEST_F(FriendListsPlatformJourneyTest, NewFriendsAcceptsRejectsWithdrawsAndTheCa
         const int card = newFriendsCard(friends);
         return card >= 0 && friends->model()->rowAt(card).count == 1;
     }));
-    shots(QStringLiteral("friends-tab-badge"));
+    screenshot(QStringLiteral("friends-tab-badge"));
 }
 
 TEST_F(FriendListsPlatformJourneyTest, TheContactFriendsPageOfThisBuildShowsOnlyItsNotice)
@@ -192,15 +177,7 @@ TEST_F(FriendListsPlatformJourneyTest, TheContactFriendsPageOfThisBuildShowsOnly
     page->show();
     ASSERT_TRUE(reached([&] { return page->isVisible(); }));
     EXPECT_EQ(page->notice()->text(), ContactFriendsPage::kUnsupportedText);
-    const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            page->resize(shot);
-            testsupport::runUntilSettled(20s);
-            page->grab().save(folder + QStringLiteral("/contact-friends-%1.png").arg(shot.width()));
-        }
-    }
+    screenshot(QStringLiteral("contact-friends"), { .widget = page });
     delete page;
 }
 

@@ -27,7 +27,6 @@
 #include "e2e/platform/chat_platform_journey.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -50,26 +49,8 @@ QCoro::Task<void> groupDetailJourneyPush(
 
 class GroupDetailPlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
-    void shots(const QString &name, const std::function<void()> &arrange = {})
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            // Arranged twice: the first arrangement may let rows grow that the second then takes in.
-            for (int pass = 0; arrange && pass < 2; ++pass) {
-                arrange();
-                testsupport::runUntilSettled(20s);
-            }
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilIdle();
-    }
+    // Screenshots at the phone's size and at 1440 × 900.
+    GroupDetailPlatformJourneyTest() { shotSizes = kJourneyShotSizes; }
 
     [[nodiscard]] static QString toastText()
     {
@@ -160,7 +141,7 @@ TEST_F(GroupDetailPlatformJourneyTest, AVisitorAppliesToAnApprovalGroupAndWithdr
     EXPECT_EQ(labelOf(QStringLiteral("chat_group_detail_join")), QStringLiteral("申请加入"));
     EXPECT_FALSE(shownAnywhere(QStringLiteral("chat_group_detail_invitation")));
     EXPECT_FALSE(shownAnywhere(QStringLiteral("chat_group_management_section")));
-    shots(QStringLiteral("group-detail-visitor"));
+    screenshot(QStringLiteral("group-detail-visitor"));
 
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_detail_join"),
         [] { return shownAnywhere(QStringLiteral("chat_group_application_message")); }));
@@ -172,7 +153,7 @@ TEST_F(GroupDetailPlatformJourneyTest, AVisitorAppliesToAnApprovalGroupAndWithdr
     auto *membership = shownAnywhere<QLabel>(QStringLiteral("chat_group_detail_membership_value"));
     ASSERT_TRUE(membership);
     EXPECT_EQ(membership->text(), QStringLiteral("待审核"));
-    shots(QStringLiteral("group-detail-applicant"));
+    screenshot(QStringLiteral("group-detail-applicant"));
 
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_detail_withdraw"),
         [] { return shownAnywhere(QStringLiteral("chat_group_leave_confirm")); }));
@@ -191,7 +172,7 @@ TEST_F(GroupDetailPlatformJourneyTest, AMemberEntersTheChatAndLeavesTheGroup)
         reached([] { return labelOf(QStringLiteral("chat_group_detail_open_chat")) == QStringLiteral("进入聊天"); }));
     EXPECT_TRUE(shownAnywhere(QStringLiteral("chat_group_invite_friends")));
     EXPECT_TRUE(shownAnywhere(QStringLiteral("chat_group_detail_leave")));
-    shots(QStringLiteral("group-detail-member"));
+    screenshot(QStringLiteral("group-detail-member"));
 
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_detail_open_chat"),
         [&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; }));
@@ -263,13 +244,19 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     }));
     ASSERT_TRUE(menuChoice(
         10005, QStringLiteral("promote"), QStringLiteral("已设为群管"), [&] { return roleOf(10005) == u"admin"; }));
-    shots(QStringLiteral("group-detail-owner"));
+    screenshot(QStringLiteral("group-detail-owner"));
     ASSERT_TRUE(menuChoice(
         10005, QStringLiteral("demote"), QStringLiteral("已取消群管"), [&] { return roleOf(10005) == u"member"; }));
-    shots(QStringLiteral("group-detail-owner-members"), [] {
+    // Scrolled to the end twice: the first scroll may let rows grow that the second then takes in.
+    const auto toMembersEnd = [] {
         if (auto *scroll = shownAnywhere<QScrollArea>(QStringLiteral("chat_group_detail_scroll")))
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    });
+    };
+    screenshot(QStringLiteral("group-detail-owner-members"), { .arrange = [toMembersEnd] {
+        toMembersEnd();
+        testsupport::runUntilSettled(20s);
+        toMembersEnd();
+    } });
 
     // "群管理": two members out, down to three people.
     fireAndForget(router()->push(AppRoutes::chatGroupManagementPath(kDinnerGroupId)));
@@ -304,7 +291,7 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     }));
     ASSERT_TRUE(reached([] { return shownAnywhere(QStringLiteral("group_management_minimum")); }));
     EXPECT_FALSE(shownAnywhere<QAbstractButton>(QStringLiteral("group_management_remove"))->isEnabled());
-    shots(QStringLiteral("group-management"));
+    screenshot(QStringLiteral("group-management"));
     router()->pop();
     ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));
 
@@ -321,7 +308,7 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
             && shownAnywhere(QStringLiteral("group_owner_candidate_10001"));
     }));
     EXPECT_FALSE(shownAnywhere(QStringLiteral("group_owner_candidate_10002")));
-    shots(QStringLiteral("group-owner-selection"));
+    screenshot(QStringLiteral("group-owner-selection"));
     const auto transferButton = [] {
         for (QWidget *widget : QApplication::allWidgets()) {
             auto *button = qobject_cast<QAbstractButton *>(widget);

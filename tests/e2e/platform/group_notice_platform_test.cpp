@@ -24,7 +24,6 @@
 
 #include "e2e/platform/chat_platform_journey.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QScrollArea>
@@ -37,26 +36,8 @@ namespace {
 
 class GroupNoticePlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
-    // Saves the window at the phone's size and at 1440 × 900 when the run asks for screenshots.
-    void shots(const QString &name, const std::function<void()> &prepare = {})
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            if (prepare) {
-                prepare();
-                testsupport::runUntilSettled(20s);
-            }
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilIdle();
-    }
+    // Screenshots at the phone's size and at 1440 × 900.
+    GroupNoticePlatformJourneyTest() { shotSizes = kJourneyShotSizes; }
 
     // From the messages tab's "好友" tab, a click on its "群申请" shortcut.
     GroupNoticePage *openGroupNotices()
@@ -170,10 +151,11 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
              QStringLiteral("已拒绝"), QStringLiteral("群管理移出"), QStringLiteral("设为管理员") }) {
         EXPECT_TRUE(all.contains(expected)) << expected.toStdString();
     }
-    shots(QStringLiteral("group-notices"));
+    screenshot(QStringLiteral("group-notices"));
     auto *list = page->findChild<QScrollArea *>(QStringLiteral("managed_group_notice_list"));
     ASSERT_TRUE(list);
-    shots(QStringLiteral("group-notices-end"), [list] { list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum()); });
+    screenshot(QStringLiteral("group-notices-end"),
+        { .arrange = [list] { list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum()); } });
     list->verticalScrollBar()->setValue(0);
 
     const ManagedGroupApplicationNotice first = page->viewModel()->state().notices.value().pending.items.at(0);
@@ -216,7 +198,7 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
         const auto [rows, index] = managementRow();
         return rows && index.data(GroupManagementNoticeList::ReadRole).toBool();
     }));
-    shots(QStringLiteral("group-notices-decided"));
+    screenshot(QStringLiteral("group-notices-decided"));
 
     // The server kept both decisions and the read mark: a fresh load shows them.
     QTest::keyClick(page, Qt::Key_F5);
@@ -314,7 +296,7 @@ TEST_F(GroupNoticePlatformJourneyTest, TheReceiptLabelOfAnOwnGroupMessageOpensIt
             && !dialog->controller()->state().members.isEmpty();
     }));
     EXPECT_EQ(dialog->controller()->state().members.first().userId, kXiaoyuImId);
-    shots(QStringLiteral("group-read-members"));
+    screenshot(QStringLiteral("group-read-members"));
     click(shownButton(dialog, QStringLiteral("未读（%1）").arg(dialog->controller()->state().receipt->unreadCount)));
     ASSERT_TRUE(reached([&] { return !dialog->controller()->state().showRead && !dialog->controller()->state().loading; }));
     // The other list's rows replace the first one's in the painted list, and the surface fits them.
@@ -322,7 +304,7 @@ TEST_F(GroupNoticePlatformJourneyTest, TheReceiptLabelOfAnOwnGroupMessageOpensIt
     ASSERT_TRUE(rows);
     ASSERT_TRUE(reached([&] { return rows->model()->rowCount() == dialog->controller()->state().members.size(); }));
     EXPECT_FALSE(rows->model()->index(0, 0).data().toString().isEmpty());
-    shots(QStringLiteral("group-read-members-unread"));
+    screenshot(QStringLiteral("group-read-members-unread"));
     const QPointer<GroupReadMembersDialog> closing(dialog);
     click(shownButton(dialog, QStringLiteral("关闭")));
     ASSERT_TRUE(reached([&] { return !closing || !closing->isVisible(); }));

@@ -130,18 +130,6 @@ protected:
         sqlite3_close(db);
         ASSERT_EQ(result, SQLITE_OK) << message.toStdString();
     }
-
-    void saveShots(MembershipViewsHost &host, const QString &name)
-    {
-        if (qEnvironmentVariableIsEmpty("MAROVANE_SHOTS_DIR"))
-            return;
-        const QDir shots(qEnvironmentVariable("MAROVANE_SHOTS_DIR"));
-        for (const QSize size : { QSize(440, 844), QSize(1440, 900) }) {
-            host.resize(size);
-            testsupport::runUntilSettled();
-            host.grab().save(shots.filePath(QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
-        }
-    }
 };
 
 TEST_F(MembershipPlatformJourneyTest, AMemberSeesTheMembershipAndItsDecorationUntilTheServerEndsIt)
@@ -167,7 +155,7 @@ TEST_F(MembershipPlatformJourneyTest, AMemberSeesTheMembershipAndItsDecorationUn
     EXPECT_EQ(active[0], QStringLiteral("当前会员有效"));
     EXPECT_TRUE(active[1].startsWith(QStringLiteral("当前有效至 ")));
     EXPECT_EQ(active[2], QStringLiteral("来源 微信支付 · 手动续购"));
-    saveShots(host, QStringLiteral("membership-member"));
+    screenshot(QStringLiteral("membership-member"), { .widget = &host, .heightInName = true });
 
     // The membership ends on the server; the next refresh of the mine tab shows it, and the decoration goes.
     endMembershipOnTheServer(kMemberId);
@@ -180,7 +168,7 @@ TEST_F(MembershipPlatformJourneyTest, AMemberSeesTheMembershipAndItsDecorationUn
     ASSERT_EQ(ended.size(), 2);
     EXPECT_EQ(ended[0], QStringLiteral("会员已到期"));
     EXPECT_TRUE(ended[1].startsWith(QStringLiteral("到期时间 ")));
-    saveShots(host, QStringLiteral("membership-ended"));
+    screenshot(QStringLiteral("membership-ended"), { .widget = &host, .heightInName = true });
 }
 
 TEST_F(MembershipPlatformJourneyTest, APlainAccountSeesNoMembershipAndNoDecoration)
@@ -197,7 +185,7 @@ TEST_F(MembershipPlatformJourneyTest, APlainAccountSeesNoMembershipAndNoDecorati
     EXPECT_FALSE(host.badge->isShown());
     EXPECT_FALSE(host.avatar->frameId());
     EXPECT_EQ(container().read(membershipAccountLabelProvider), QStringLiteral("CoBo 号 yizhou"));
-    saveShots(host, QStringLiteral("membership-plain"));
+    screenshot(QStringLiteral("membership-plain"), { .widget = &host, .heightInName = true });
 }
 
 } // namespace

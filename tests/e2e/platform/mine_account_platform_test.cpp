@@ -41,6 +41,13 @@ protected:
     void SetUp() override
     {
         platform.setRequestLog(true);
+        // A page pushed a moment ago may still slide in.
+        beforeEachShot = [this](QSize) {
+            waitFor([&] {
+                QWidget *page = router()->currentPage();
+                return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0 && page->width() == window->width();
+            });
+        };
         MineJourneyTest::SetUp();
     }
 
@@ -147,27 +154,6 @@ protected:
     {
         waitFor([&] { return shownButton(window.get(), label) != nullptr; });
         click(shownButton(window.get(), label));
-    }
-
-    // Saves the window at the default size and at 1440 by 900 when the run asks for screenshots.
-    void screenshot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            // A page pushed a moment ago may still slide in.
-            waitFor([&] {
-                QWidget *page = router()->currentPage();
-                return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0 && page->width() == window->width();
-            });
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilIdle();
     }
 
     [[nodiscard]] QString shownNickname() const

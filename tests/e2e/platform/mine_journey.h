@@ -30,28 +30,6 @@ protected:
         }
     }
 
-    // Saves the window at the phone's size and at 1440 by 900 when the run asks for screenshots; arrange, when
-    // given, runs at each size before the picture is taken (a list scrolled to its end, say).
-    void screenshot(const QString &name, const std::function<void()> &arrange = {})
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            if (arrange) {
-                arrange();
-                testsupport::runUntilSettled(20s);
-            }
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilIdle();
-    }
-
     // "我的" in the tab bar, until the mine page is on screen.
     MinePage *openMineTab()
     {

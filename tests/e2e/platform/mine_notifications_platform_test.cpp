@@ -17,7 +17,6 @@
 #include "pages/mine/quiet_hours_sheet.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QMouseEvent>
@@ -29,26 +28,15 @@ using namespace std::chrono_literals;
 
 class MineNotificationsPlatformJourneyTest : public MineJourneyTest {
 protected:
-    // Saves the window at the phone's size and at 1440 by 900 when the run asks for screenshots.
-    void screenshot(const QString &name)
+    MineNotificationsPlatformJourneyTest()
     {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            // A page that slides in is drawn only once it sits at the window's left edge.
+        // A page that slides in is drawn only once it sits at the window's left edge.
+        beforeEachShot = [this](QSize) {
             EXPECT_TRUE(reached([&] {
                 QWidget *page = router()->currentPage();
                 return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;
-            })) << name.toStdString();
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilIdle();
+            }));
+        };
     }
 
     // Waits for the condition; false (and the step named in the failure) when it never held.

@@ -38,6 +38,13 @@ const QString kCreatorPhone = QStringLiteral("13800000004");
 
 class MinePlatformJourneyTest : public MineJourneyTest {
 protected:
+    // Screenshots at the window's own size and at 1440 by 900, each once the window has its width.
+    MinePlatformJourneyTest()
+    {
+        shotSizes = { QSize(), QSize(1440, 900) };
+        beforeEachShot = [this](QSize size) { waitFor([&] { return window->width() == size.width(); }); };
+    }
+
     // Signs in and opens "我的" until the tab shows the profile of the account.
     MinePage *openMine(const QString &phone)
     {
@@ -83,22 +90,6 @@ protected:
     }
 
     [[nodiscard]] CoboIdSheetContent *shownSheet() const { return shown<CoboIdSheetContent>(window.get()); }
-
-    void screenshot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        const QSize standard = window->size();
-        for (const QSize size : { standard, QSize(1440, 900) }) {
-            window->resize(size);
-            waitFor([&] { return window->width() == size.width(); });
-            testsupport::runUntilSettled(20s);
-            window->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(size.width()));
-        }
-        window->resize(standard);
-        testsupport::runUntilSettled(5s);
-    }
 };
 
 // A plain user's tab: the identity with the CoBo_ID line, the counters, the application and community management

@@ -5,12 +5,18 @@
 #include "support/local_platform_process.h"
 #include "utils/json_read.h"
 
+#include <QDir>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPair>
+#include <QSize>
 #include <QUuid>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
 
 namespace e2e {
 
@@ -18,6 +24,21 @@ namespace e2e {
 inline const QString kFirstPhone = QStringLiteral("13800000001");
 inline const QString kSecondPhone = QStringLiteral("13800000002");
 inline const QString kSamplePassword = QStringLiteral("marovane123");
+
+// The sizes a journey's screenshots are taken at unless it names its own: the phone's and a wide desktop window.
+inline const QList<QSize> kJourneyShotSizes { QSize(440, 844), QSize(1440, 900) };
+
+// How a journey's screenshot is taken (PlatformJourneyTest::screenshot).
+struct JourneyShot {
+    // Runs at each size once the widget settled there, before the picture is taken (a list scrolled to its end).
+    std::function<void()> arrange;
+    // The sizes to take it at, the journey's shotSizes when empty; an empty size stands for the size it has.
+    QList<QSize> sizes;
+    // What is taken: the app's window unless given.
+    QWidget *widget = nullptr;
+    // Names the files "<name>-<width>x<height>.png" rather than "<name>-<width>.png".
+    bool heightInName = false;
+};
 
 // The real app against the local platform of this build, started as a process of its own for the test on a fresh
 // copy of the sample world: every request and chat message goes to a server that keeps state.
@@ -79,9 +100,44 @@ protected:
         return token;
     }
 
+    // When the run asks for screenshots (MAROVANE_SHOTS_DIR names their folder): the widget at each size, every
+    // request answered before each grab, then back at the size it had.
+    void screenshot(const QString &name, const JourneyShot &shot = {})
+    {
+        using namespace std::chrono_literals;
+        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
+        QWidget *widget = shot.widget ? shot.widget : window.get();
+        if (folder.isEmpty() || !widget)
+            return;
+        QDir().mkpath(folder);
+        const QSize had = widget->size();
+        for (QSize size : shot.sizes.isEmpty() ? shotSizes : shot.sizes) {
+            if (size.isEmpty())
+                size = had;
+            widget->resize(size);
+            testsupport::runUntilSettled(20s);
+            if (beforeEachShot)
+                beforeEachShot(size);
+            if (shot.arrange) {
+                shot.arrange();
+                testsupport::runUntilSettled(20s);
+            }
+            const QString suffix = shot.heightInName ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height())
+                                                     : QString::number(size.width());
+            widget->grab().save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name, suffix)));
+        }
+        widget->resize(had);
+        testsupport::runUntilSettled(20s);
+    }
+
     testsupport::LocalPlatformProcess platform;
     QNetworkAccessManager network;
     int lastStatus = 0;
+    // The sizes screenshot() takes unless a shot names its own.
+    QList<QSize> shotSizes = kJourneyShotSizes;
+    // Runs at each size of every screenshot, given the size, before the shot's own arrangement (a page that slides
+    // in, in place). A page may keep the window wider than a size asks: the picture is then as wide as it lets it be.
+    std::function<void(QSize)> beforeEachShot;
 };
 
 } // namespace e2e

@@ -38,6 +38,13 @@ const QString kChefPhone = QStringLiteral("13800000005");
 
 class ProfilePlatformJourneyTest : public FlowJourneyTest {
 protected:
+    // Screenshots at the window's own size and at 1440 by 900, each once the window has its width.
+    ProfilePlatformJourneyTest()
+    {
+        shotSizes = { QSize(), QSize(1440, 900) };
+        beforeEachShot = [this](QSize size) { waitFor([&] { return window->width() == size.width(); }); };
+    }
+
     // The profile page on screen once its profile loaded.
     [[nodiscard]] PublicUserProfilePage *loadedProfile() const
     {
@@ -138,23 +145,6 @@ protected:
             labels.append(entry.label);
         return labels;
     }
-
-    void screenshot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        const QSize standard = window->size();
-        for (const QSize size : { standard, QSize(1440, 900) }) {
-            window->resize(size);
-            waitFor([&] { return window->width() == size.width(); });
-            testsupport::runUntilSettled(20s);
-            window->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(size.width()));
-        }
-        window->resize(standard);
-        testsupport::runUntilSettled(5s);
-    }
-
 };
 
 // 林小雨 opens 陈一舟 from the avatar of their chat row: a friend's profile with "已是好友", no add-friend bar and a

@@ -75,7 +75,7 @@ TEST_F(ReportPlatformJourneyTest, APostReportedWithEvidenceShowsInMyReportsWithI
     chooseFiles({ picture });
     waitFor([&] { return report->viewModel()->state().evidence.size() == 1 && !report->viewModel()->state().picking; });
     EXPECT_EQ(report->viewModel()->state().evidence.first().fileName, QStringLiteral("evidence.png"));
-    screenshotBothSizes(QStringLiteral("report-target-evidence"));
+    screenshot(QStringLiteral("report-target-evidence"));
 
     click(form->submitButton());
     waitForToast(ReportTargetPage::kFiledToast);
@@ -98,7 +98,7 @@ TEST_F(ReportPlatformJourneyTest, APostReportedWithEvidenceShowsInMyReportsWithI
         return row != nullptr;
     });
     EXPECT_EQ(row->options().value, QStringLiteral("处理中"));
-    screenshotBothSizes(QStringLiteral("my-reports"));
+    screenshot(QStringLiteral("my-reports"));
 
     QTest::mouseClick(row, Qt::LeftButton);
     waitFor([&] {
@@ -110,7 +110,7 @@ TEST_F(ReportPlatformJourneyTest, APostReportedWithEvidenceShowsInMyReportsWithI
     EXPECT_EQ(result->findChild<QLabel *>(QStringLiteral("report-result-reason"))->text(), QStringLiteral("举报原因：垃圾广告"));
     EXPECT_EQ(result->findChild<QLabel *>(QStringLiteral("report-result-note"))->text(), QStringLiteral("标题党，内容是广告"));
     EXPECT_FALSE(result->findChild<QLabel *>(QStringLiteral("report-result-handled")));
-    screenshotBothSizes(QStringLiteral("report-result-pending"));
+    screenshot(QStringLiteral("report-result-pending"));
 
     // A report the platform handled shows its handling time and explanation.
     goBack();
@@ -123,7 +123,7 @@ TEST_F(ReportPlatformJourneyTest, APostReportedWithEvidenceShowsInMyReportsWithI
     result = currentPage<ReportResultPage>();
     EXPECT_EQ(result->findChild<QLabel *>(QStringLiteral("report-result-status"))->text(), QStringLiteral("举报已处理"));
     EXPECT_TRUE(result->findChild<QLabel *>(QStringLiteral("report-result-handled")));
-    screenshotBothSizes(QStringLiteral("report-result-handled"));
+    screenshot(QStringLiteral("report-result-handled"));
 }
 
 } // namespace

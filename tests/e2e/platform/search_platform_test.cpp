@@ -81,7 +81,7 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
     waitFor([&] { return !hotChips().isEmpty(); });
     QList<QPushButton *> chips = hotChips();
     EXPECT_EQ(chips.first()->text(), QStringLiteral("猫"));
-    screenshotBothSizes(QStringLiteral("search-page"));
+    screenshot(QStringLiteral("search-page"));
 
     // A hot keyword searches at once and lands on the combined tab.
     click(chips.first());
@@ -92,11 +92,11 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
     EXPECT_GE(all->viewModel()->store()->indexOfKey(QStringLiteral("header:creators")), 0);
     EXPECT_GE(all->viewModel()->store()->indexOfKey(QStringLiteral("header:contents")), 0);
     waitFor([&] { return !visible<SearchContentCard>(all).isEmpty(); });
-    screenshotBothSizes(QStringLiteral("search-results-all"));
+    screenshot(QStringLiteral("search-results-all"));
 
     openTab(results, SearchScope::Content);
     waitFor([&] { return !visible<SearchContentCard>(results->tab(SearchScope::Content)).isEmpty(); });
-    screenshotBothSizes(QStringLiteral("search-results-content"));
+    screenshot(QStringLiteral("search-results-content"));
 
     // The creators tab: following 团子的猫日记 turns the button to "已关注".
     openTab(results, SearchScope::Creators);
@@ -113,13 +113,13 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
                 return true;
         return false;
     });
-    screenshotBothSizes(QStringLiteral("search-results-creators"));
+    screenshot(QStringLiteral("search-results-creators"));
 
     // The communities tab: 猫咪星球, which 林小雨 has joined, shows its chevron.
     openTab(results, SearchScope::Communities);
     waitFor([&] { return !visible<CommunitySummaryCard>(results->tab(SearchScope::Communities)).isEmpty(); });
     EXPECT_TRUE(visible<CommunitySummaryCard>(results->tab(SearchScope::Communities)).first()->showsChevron());
-    screenshotBothSizes(QStringLiteral("search-results-communities"));
+    screenshot(QStringLiteral("search-results-communities"));
 
     // A new search on the page keeps the visible tab; 插画练习室 is joined in place.
     results->field()->lineEdit()->clear();
@@ -146,7 +146,7 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
         const QList<CommunitySummaryCard *> cards = visible<CommunitySummaryCard>(communities);
         return !cards.isEmpty() && cards.first()->showsChevron();
     });
-    screenshotBothSizes(QStringLiteral("search-results-communities-joined"));
+    screenshot(QStringLiteral("search-results-communities-joined"));
 
     // Back on the search page its history holds the keyword searched there (the results page's own search is
     // read when the page loads again), and tapping the entry searches it again.
@@ -157,7 +157,7 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
     EXPECT_TRUE(shownButtonNamed(search, QStringLiteral("search-clear-history"))->isEnabled());
     QList<QWidget *> rows = search->findChildren<QWidget *>(QStringLiteral("search-history-row"));
     ASSERT_FALSE(rows.isEmpty());
-    screenshotBothSizes(QStringLiteral("search-page-history"));
+    screenshot(QStringLiteral("search-page-history"));
     // A tap within the double-tap interval of the last push is absorbed (a quick machine gets back here that
     // soon): tapped again while the search page is still shown a while later.
     QElapsedTimer sinceTap;

@@ -41,6 +41,9 @@ constexpr qint64 kSampleSharePostId = 1;
 
 class SharePlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
+    // Screenshots at the phone's default size and at 1440 x 900.
+    SharePlatformJourneyTest() { shotSizes = kJourneyShotSizes; }
+
     void TearDown() override
     {
         other.reset();
@@ -120,22 +123,6 @@ protected:
             return nullptr;
         click(anyShownButton(QStringLiteral("分享帖子")));
         return reached([&] { return anyShown<ShareChoiceSheet>() != nullptr; }) ? anyShown<ShareChoiceSheet>() : nullptr;
-    }
-
-    // The window at the phone's default size and at 1440 x 900, when the run asks for screenshots.
-    void screenshot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("MAROVANE_SHOTS_DIR");
-        if (folder.isEmpty())
-            return;
-        const QSize size = window->size();
-        for (const QSize shot : { QSize(440, 844), QSize(1440, 900) }) {
-            window->resize(shot);
-            testsupport::runUntilSettled(20s);
-            window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name).arg(shot.width()));
-        }
-        window->resize(size);
-        testsupport::runUntilSettled(20s);
     }
 
     // Types the path into the save dialog the app opened and presses Enter, as a user does.

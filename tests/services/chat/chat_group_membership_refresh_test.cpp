@@ -80,6 +80,8 @@ struct MembershipRefreshFixture : testsupport::NetworkClientFixture {
         return count;
     }
     qint64 groupsTab() { return container.read(primaryTabRefreshProvider)->generation(PrimaryTabRefresh::groups); }
+
+    ~MembershipRefreshFixture() { endRequests(); }
 };
 
 TEST(ChatGroupMembershipRefreshTest, ADetailWithoutIdOrChatIdStopsEarly)

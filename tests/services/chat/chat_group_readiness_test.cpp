@@ -69,6 +69,8 @@ struct ReadinessFixture : testsupport::NetworkClientFixture {
         }
         return testsupport::runTask(waiting.future());
     }
+
+    ~ReadinessFixture() { endRequests(); }
 };
 
 TEST(ChatGroupReadinessTest, PollsUntilADetailDecidesOrThirtyAttemptsPassed)

@@ -54,22 +54,6 @@ inline void useAppTimeOut(testsupport::NetworkClientFixture &net)
     net.settings.httpClient = buildAppHttpClient(net.deviceId, {}, false, {}, config, net.clock);
 }
 
-// After the container is gone: work the test did not wait for (the login after a last sign-in, the preference sync
-// after a last connect) ends here, while the test's server, chat client and clocks still exist. Its requests are
-// called off and what they resume runs now, not inside a later test. A request left in flight would also keep the
-// network manager, and the manager's thread, alive to the end of the program, which then crashes when that thread
-// wakes after the application object is gone.
-inline void endRequests(testsupport::NetworkClientFixture &net)
-{
-    if (net.settings.httpClient)
-        net.settings.httpClient->close(true);
-    try {
-        testsupport::runUntilSettled();
-    } catch (const testsupport::TimedOut &) {
-        ADD_FAILURE() << "requests were still in flight after the chat connection test ended";
-    }
-}
-
 // A controller over the fake chat client and the real ticket repository against the loopback server, with its
 // timers and wait bounds on a fake clock that starts at the real time (the repository's cache reads that).
 struct ImConnectionFixture {
@@ -101,7 +85,9 @@ struct ImConnectionFixture {
     {
         controller.reset();
         container.reset();
-        endRequests(net);
+        // Before the chat client goes: the login after a last sign-in, or the preference sync after a last connect,
+        // still reads it when its request is called off.
+        net.endRequests();
     }
 
     [[nodiscard]] Json ticketJson(int serial) const

@@ -52,7 +52,7 @@ TEST(ImConnectionLocalServiceTest, LogsInOverTheLocalServiceRecoversFromAKickAnd
     EXPECT_EQ(controller->state(), ImConnectionState::Disconnected);
     EXPECT_EQ(runTask(client->getLoginStatus()), ImSdkLoginStatus::LoggedOut);
     container.reset();
-    endRequests(net);
+    net.endRequests();
 }
 
 } // namespace

@@ -83,6 +83,8 @@ struct ShareServiceFixture : testsupport::NetworkClientFixture {
         }
         return out;
     }
+
+    ~ShareServiceFixture() { endRequests(); }
 };
 
 TEST(ShareServiceTest, RecordsIntentsWithoutWaitingAndDropsTheirFailures)

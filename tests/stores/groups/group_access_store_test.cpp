@@ -55,6 +55,8 @@ struct GroupAccessFixture : testsupport::NetworkClientFixture {
     }
 
     int mineRequests() const { return server.requestCount(QStringLiteral("GET"), kAccessMinePath); }
+
+    ~GroupAccessFixture() { endRequests(); }
 };
 
 TEST(GroupAccessStoreTest, EndsAreTrimmedAndADissolvedMarkIsNeverDowngraded)

@@ -67,6 +67,8 @@ struct LookupFixture : testsupport::NetworkClientFixture {
             = container->listen(chatGroupConversationProfileLookupProvider(id), [](const auto &) {});
         return testsupport::runTask(container->future(chatGroupConversationProfileLookupProvider(id)));
     }
+
+    ~LookupFixture() { endRequests(); }
 };
 
 TEST(ChatGroupConversationProfileLookupTest, AvatarsComeFromAnUrlOrMembers)

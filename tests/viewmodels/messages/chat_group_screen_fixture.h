@@ -89,6 +89,8 @@ struct ChatGroupScreenFixture : testsupport::NetworkClientFixture {
                 found.append(request);
         return found;
     }
+
+    ~ChatGroupScreenFixture() { endRequests(); }
 };
 
 } // namespace groupscreens

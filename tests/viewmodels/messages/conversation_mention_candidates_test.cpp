@@ -27,6 +27,8 @@ struct MentionCandidatesFixture : testsupport::NetworkClientFixture {
             initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
                 QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }) });
     }
+
+    ~MentionCandidatesFixture() { endRequests(); }
 };
 
 const Json kMentionCandidatePage { { "items",

@@ -123,6 +123,8 @@ struct CreateGroupFixture : testsupport::NetworkClientFixture {
             co_return ImCreatedGroup {};
         };
     }
+
+    ~CreateGroupFixture() { endRequests(); }
 };
 
 TEST(CreateChatGroupViewModelTest, TwoQuickPressesCreateOneGroupAndOpenItWithTheReceipt)
