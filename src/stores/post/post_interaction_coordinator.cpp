@@ -1,6 +1,7 @@
 #include "stores/post/post_interaction_coordinator.h"
 
 #include "api/feed/feed_repository.h"
+#include "utils/sets.h"
 
 #include <exception>
 
@@ -29,10 +30,7 @@ void PostInteractionCoordinator::publish(const FeedPost &post)
 void PostInteractionCoordinator::setPending(qint64 postId, bool pending)
 {
     PostInteractionState next = state();
-    if (pending)
-        next.pendingLikes.insert(postId);
-    else
-        next.pendingLikes.remove(postId);
+    Sets::mark(next.pendingLikes, postId, pending);
     setState(std::move(next));
 }
 

@@ -13,6 +13,7 @@
 #include "stores/friends/relationship_change.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "utils/sets.h"
 #include "utils/text.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 
@@ -192,10 +193,7 @@ QString AddFriendViewModel::sectionErrorText(std::exception_ptr error)
 void AddFriendViewModel::setBusy(qint64 id, bool busy)
 {
     AddFriendState next = state();
-    if (busy)
-        next.busy.insert(id);
-    else
-        next.busy.remove(id);
+    Sets::mark(next.busy, id, busy);
     setState(std::move(next));
 }
 

@@ -8,6 +8,7 @@
 #include "stores/friends/friend_list_providers.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "utils/sets.h"
 #include "utils/text.h"
 #include "viewmodels/friends/friend_request_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
@@ -216,10 +217,7 @@ QCoro::Task<bool> NewFriendsViewModel::settle(FriendRequestSummary request, QStr
 void NewFriendsViewModel::setBusy(qint64 id, bool busy)
 {
     NewFriendsState next = state();
-    if (busy)
-        next.busy.insert(id);
-    else
-        next.busy.remove(id);
+    Sets::mark(next.busy, id, busy);
     setState(std::move(next));
 }
 

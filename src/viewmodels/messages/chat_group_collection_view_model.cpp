@@ -17,6 +17,7 @@
 #include "stores/navigation/primary_tab_refresh_providers.h"
 #include "stores/paging/paged_collection.h"
 #include "utils/json_read.h"
+#include "utils/sets.h"
 #include "utils/text.h"
 
 #include <QPointer>
@@ -289,10 +290,7 @@ void ChatGroupCollectionViewModel::showActionError(const QString &)
 void ChatGroupCollectionViewModel::setJoining(qint64 groupId, bool joining)
 {
     ChatGroupCollectionState next = state();
-    if (joining)
-        next.joining.insert(groupId);
-    else
-        next.joining.remove(groupId);
+    Sets::mark(next.joining, groupId, joining);
     setState(std::move(next));
     Q_EMIT joiningChanged();
 }

@@ -11,6 +11,7 @@
 #include "stores/creator/creator_follow_coordinator.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/paging/paged_collection.h"
+#include "utils/sets.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -210,10 +211,7 @@ void MineFollowedCreators::setFollowRevision(qint64 revision)
 void MineFollowedCreators::setUnfollowing(qint64 creatorId, bool unfollowing)
 {
     MineFollowedCreatorsState next = state();
-    if (unfollowing)
-        next.unfollowing.insert(creatorId);
-    else
-        next.unfollowing.remove(creatorId);
+    Sets::mark(next.unfollowing, creatorId, unfollowing);
     setState(std::move(next));
 }
 

@@ -67,6 +67,18 @@ Json passThrough(const Json &data)
 
 class SessionEndToEndTest : public testing::Test {
 protected:
+    // The app client's requests still in flight are called off with the container, and what they resume runs
+    // now, while the server, the clock and the logs they read still exist, not inside the next test.
+    ~SessionEndToEndTest() override
+    {
+        container.reset();
+        try {
+            testsupport::runUntilSettled();
+        } catch (const testsupport::TimedOut &) {
+            ADD_FAILURE() << "requests were still in flight when the test ended";
+        }
+    }
+
     void start(std::optional<QString> userId = QStringLiteral("42"), QString accessToken = kAccessOne)
     {
         // As the application loader restores it: the stored snapshot is the initial session.
