@@ -14,7 +14,8 @@
 #include "viewmodels/mine/mine_view_model_providers.h"
 
 CreatorAccessGateViewModel::CreatorAccessGateViewModel(ProviderContainer &container)
-    : StateHolder(CreatorAccess::Checking)
+    : ScreenStateHolder(
+        CreatorAccess::Checking, [providers = &container] { return providers->read(sessionIdentityProvider); })
     , m_container(container)
 {
     container.listen(this, sessionStoreProvider, [this](const auto &...) { recompute(); });

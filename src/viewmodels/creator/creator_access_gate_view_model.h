@@ -1,6 +1,8 @@
 #pragma once
 
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
+
+#include <QString>
 
 #include <optional>
 
@@ -19,8 +21,8 @@ enum class CreatorAccess {
 
 // Decides whether the signed-in user's creator identity is in force, from the session, the cached current user
 // and the own profile, and decides again whenever any of them changes. The loaded profile of the session's user
-// decides first; the cached record of that user is the fallback.
-class CreatorAccessGateViewModel final : public StateHolder<CreatorAccess> {
+// decides first; the cached record of that user is the fallback. The gate runs no actions of its own.
+class CreatorAccessGateViewModel final : public ScreenStateHolder<CreatorAccess> {
     Q_OBJECT
 
 public:
@@ -30,6 +32,9 @@ public:
 
     [[nodiscard]] static CreatorAccess decide(
         const SessionState &session, const std::optional<QNUser> &cachedUser, const AsyncValue<MineProfile> &profile);
+
+protected:
+    void showActionError(const QString &) override { }
 
 private:
     void recompute();

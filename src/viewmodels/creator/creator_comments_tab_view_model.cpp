@@ -13,13 +13,16 @@
 #include "stores/changes/entity_change_providers.h"
 #include "stores/community/community_content_change.h"
 #include "stores/post/post_comments_change.h"
+#include "viewmodels/common/screen_action.h"
 #include "viewmodels/creator/creator_comments_view_model.h"
 
-#include <QPointer>
+#include <memory>
 
 CreatorCommentsTabViewModel::CreatorCommentsTabViewModel(
     ProviderContainer &container, std::shared_ptr<CreatorCommentsViewModel> list)
-    : m_container(container)
+    : ScreenStateHolder(
+        CreatorCommentsTabState {}, [providers = &container] { return providers->read(sessionIdentityProvider); })
+    , m_container(container)
     , m_list(std::move(list))
 {
     container.listen(this, sessionIdentityProvider, [this](const auto &...) { readOwnUser(); });
@@ -77,32 +80,44 @@ void CreatorCommentsTabViewModel::publishCommentsChanged(qint64 postId)
 
 QCoro::Task<CreatorCommentsTabViewModel::Outcome> CreatorCommentsTabViewModel::deleteOwn(ManagedComment item)
 {
-    const QPointer<CreatorCommentsTabViewModel> self(this);
-    const std::shared_ptr<CreatorCommentsViewModel> list = m_list;
-    const qint64 postId = item.postId;
-    const QString noun = this->noun();
-    auto removing = list->remove(std::move(item), QString::fromLatin1(CreatorCommentRepository::kAuthorDelete), std::nullopt);
-    const std::optional<QString> failure = co_await std::move(removing);
-    if (self)
-        self->publishCommentsChanged(postId);
-    co_return failure ? Outcome { *failure, true } : Outcome { noun + QStringLiteral("已删除"), false };
+    auto outcome
+        = std::make_shared<Outcome>(Outcome { QString::fromUtf16(CreatorCommentsViewModel::kUnconfirmed), true });
+    auto running
+        = runSideAction([this, item = std::move(item), outcome](ScreenAction &action) mutable -> QCoro::Task<void> {
+              const std::shared_ptr<CreatorCommentsViewModel> list = m_list;
+              const qint64 postId = item.postId;
+              const QString noun = this->noun();
+              const std::optional<QString> failure = co_await action.wait(list->remove(
+                  std::move(item), QString::fromLatin1(CreatorCommentRepository::kAuthorDelete), std::nullopt));
+              publishCommentsChanged(postId);
+              *outcome = failure ? Outcome { *failure, true } : Outcome { noun + QStringLiteral("已删除"), false };
+          });
+    (void)co_await std::move(running);
+    co_return *outcome;
 }
 
 QCoro::Task<CreatorCommentsTabViewModel::Outcome> CreatorCommentsTabViewModel::hide(
     ManagedComment item, QString reasonCode, std::optional<QString> note)
 {
-    const QPointer<CreatorCommentsTabViewModel> self(this);
-    const std::shared_ptr<CreatorCommentsViewModel> list = m_list;
-    const qint64 postId = item.postId;
-    const qint64 communityId = item.communityId;
-    const QString noun = this->noun();
-    auto removing = list->remove(std::move(item), std::move(reasonCode), std::move(note));
-    const std::optional<QString> failure = co_await std::move(removing);
-    if (failure)
-        co_return Outcome { *failure, true };
-    if (self) {
-        self->publishCommentsChanged(postId);
-        self->m_container.read(entityChangeBusProvider)->publish(CommunityContentChange::of(communityId));
-    }
-    co_return Outcome { noun + QStringLiteral("已隐藏，已提交平台审核"), false };
+    auto outcome
+        = std::make_shared<Outcome>(Outcome { QString::fromUtf16(CreatorCommentsViewModel::kUnconfirmed), true });
+    auto running
+        = runSideAction([this, item = std::move(item), reasonCode = std::move(reasonCode), note = std::move(note),
+                            outcome](ScreenAction &action) mutable -> QCoro::Task<void> {
+              const std::shared_ptr<CreatorCommentsViewModel> list = m_list;
+              const qint64 postId = item.postId;
+              const qint64 communityId = item.communityId;
+              const QString noun = this->noun();
+              const std::optional<QString> failure
+                  = co_await action.wait(list->remove(std::move(item), std::move(reasonCode), std::move(note)));
+              if (failure) {
+                  *outcome = Outcome { *failure, true };
+                  co_return;
+              }
+              publishCommentsChanged(postId);
+              m_container.read(entityChangeBusProvider)->publish(CommunityContentChange::of(communityId));
+              *outcome = Outcome { noun + QStringLiteral("已隐藏，已提交平台审核"), false };
+          });
+    (void)co_await std::move(running);
+    co_return *outcome;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/mine/managed_comment.h"
-#include "providers/state_holder.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 
@@ -26,7 +26,9 @@ struct CreatorCommentsTabState final {
 
 // What one tab of the content management screen does besides its list: who the user is, whether other users'
 // items may be hidden, and the two removals with what follows them (the post's screens read again, the toast).
-class CreatorCommentsTabViewModel final : public StateHolder<CreatorCommentsTabState> {
+// The list runs each removal as its one action; what follows one is told only while the account that asked for
+// it is still signed in.
+class CreatorCommentsTabViewModel final : public ScreenStateHolder<CreatorCommentsTabState> {
     Q_OBJECT
 
 public:
@@ -50,6 +52,10 @@ public:
     // Hides another user's item and hands it to the platform; on success the post's screens and the community's
     // posts read again.
     [[nodiscard]] QCoro::Task<Outcome> hide(ManagedComment item, QString reasonCode, std::optional<QString> note);
+
+protected:
+    // A removal's failure comes back as its outcome.
+    void showActionError(const QString &) override { }
 
 private:
     void readOwnUser();

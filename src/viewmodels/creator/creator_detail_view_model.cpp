@@ -5,14 +5,17 @@
 #include "api/creator/creator_repository.h"
 #include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
+#include "stores/creator/creator_follow_coordinator.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
-#include "stores/creator/creator_follow_coordinator.h"
 #include "stores/post/post_interaction_coordinator.h"
+#include "viewmodels/common/screen_action.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 
 namespace {
 
@@ -41,7 +44,8 @@ std::shared_ptr<PagedStore> creatorPostPages(
               return creatorPostsThrough(interactions, [fetch, cursor = request.cursor] { return fetch(cursor); });
           };
     PagedStore::Options options;
-    options.load = pagedLoader<FeedPost>(std::move(load), [](const FeedPost &post) { return QString::number(post.id); });
+    options.load
+        = pagedLoader<FeedPost>(std::move(load), [](const FeedPost &post) { return QString::number(post.id); });
     options.repeats = PagedStore::Repeats::LatestContent;
     return std::make_shared<PagedStore>(std::move(options));
 }
@@ -89,7 +93,8 @@ CreatorDetailViewState creatorStateWithSummary(const CreatorDetailViewState &sta
 } // namespace
 
 CreatorDetailViewModel::CreatorDetailViewModel(qint64 creatorId, Services services, QObject *parent)
-    : AsyncStateHolder<CreatorDetailViewState>(parent)
+    // A follow may be tapped again as soon as the last one ended.
+    : ScreenStateHolder(ScreenActionSetup { services.currentSession, std::chrono::milliseconds(0), {} }, parent)
     , m_creatorId(creatorId)
     , m_services(std::move(services))
 {
@@ -143,9 +148,10 @@ QCoro::Task<CreatorDetailViewState> CreatorDetailViewModel::runBuild(quint64 gen
         = m_services.interactions ? m_services.interactions() : nullptr;
     const qint64 creatorId = m_creatorId;
     const std::shared_ptr<CreatorRepository> repository = build.repository;
-    const std::shared_ptr<PagedStore> posts = creatorPostPages(interactions, [repository, creatorId](std::optional<QString> cursor) {
-        return repository->fetchCreatorPosts(creatorId, cursor.value_or(QString()));
-    });
+    const std::shared_ptr<PagedStore> posts
+        = creatorPostPages(interactions, [repository, creatorId](std::optional<QString> cursor) {
+              return repository->fetchCreatorPosts(creatorId, cursor.value_or(QString()));
+          });
     auto postsLoad = openCreatorFirstPage(posts);
     co_await std::move(postsLoad);
     build.check();
@@ -206,7 +212,8 @@ void CreatorDetailViewModel::replaceValue(CreatorDetailViewState value)
     if (current.isLoading())
         setState(AsyncValue<CreatorDetailViewState>::loading(data));
     else if (current.hasError())
-        setState(AsyncValue<CreatorDetailViewState>::error(current.error(), current.errorMessage()).copyWithPrevious(data));
+        setState(
+            AsyncValue<CreatorDetailViewState>::error(current.error(), current.errorMessage()).copyWithPrevious(data));
     else
         setState(data);
 }
@@ -226,31 +233,27 @@ QCoro::Task<void> CreatorDetailViewModel::awaitCurrentBuild()
 
 QCoro::Task<void> CreatorDetailViewModel::refresh()
 {
-    if (m_refreshing || state().isLoading())
+    if (state().isLoading())
         co_return;
-    const QPointer<CreatorDetailViewModel> self(this);
-    m_refreshing = true;
     const std::optional<CreatorDetailViewState> remembered = state().maybeValue();
-    const SessionIdentity session = m_session;
-    try {
-        if (m_services.reload)
-            m_services.reload();
-        auto waiting = awaitCurrentBuild();
-        co_await std::move(waiting);
-    } catch (...) {
-        if (self) {
-            if (remembered && m_services.currentSession && m_services.currentSession() == session) {
+    auto running = runKeyedAction(
+        kRefreshKey,
+        [this](ScreenAction &action) -> QCoro::Task<void> {
+            if (m_services.reload)
+                m_services.reload();
+            co_await action.wait(awaitCurrentBuild());
+        },
+        // Reached only while the holder lives and the account is the one the refresh began in.
+        [this, remembered](const ScreenActionFailure &failure) {
+            if (remembered) {
                 CreatorDetailViewState::Changes idle;
                 idle.loadingMorePosts = false;
                 idle.loadingMoreCommunityPosts = false;
                 setState(AsyncValue<CreatorDetailViewState>::data(remembered->copyWith(idle)));
             }
-            m_refreshing = false;
-        }
-        throw;
-    }
-    if (self)
-        m_refreshing = false;
+            std::rethrow_exception(failure.error);
+        });
+    (void)co_await std::move(running);
 }
 
 QCoro::Task<void> CreatorDetailViewModel::loadMorePosts()
@@ -267,82 +270,87 @@ QCoro::Task<void> CreatorDetailViewModel::loadMore(List list)
 {
     const bool posts = list == List::posts;
     const std::optional<CreatorDetailViewState> &current = state().maybeValue();
-    if (m_refreshing || state().isLoading() || !current)
+    if (isRefreshing() || state().isLoading() || !current)
         co_return;
     const CreatorDetailViewState before = *current;
-    const bool busy = posts ? before.loadingMorePosts : before.loadingMoreCommunityPosts;
     const bool more = posts ? before.hasMorePosts : before.hasMoreCommunityPosts;
     const std::optional<QString> cursor = posts ? before.nextPostsCursor : before.nextCommunityPostsCursor;
     // Held for the wait: a newer build replaces the member, not the pages this call opens.
     const std::shared_ptr<PagedStore> store = posts ? m_postPages : m_communityPages;
-    if (busy || !more || !cursor || !store || (!posts && !creatorCommunityId(before.detail)))
+    if (!more || !cursor || !store || (!posts && !creatorCommunityId(before.detail)))
         co_return;
 
-    const QPointer<CreatorDetailViewModel> self(this);
-    const quint64 generation = m_loadGeneration;
-    const SessionIdentity session = m_session;
-    CreatorDetailViewState::Changes starting;
-    (posts ? starting.loadingMorePosts : starting.loadingMoreCommunityPosts) = true;
-    (posts ? starting.postsLoadError : starting.communityLoadError) = false;
-    setState(AsyncValue<CreatorDetailViewState>::data(before.copyWith(starting)));
+    auto running = runKeyedAction(posts ? QStringLiteral("more-posts") : QStringLiteral("more-community-posts"),
+        [this, posts, before, store, generation = m_loadGeneration](ScreenAction &action) -> QCoro::Task<void> {
+            CreatorDetailViewState::Changes starting;
+            (posts ? starting.loadingMorePosts : starting.loadingMoreCommunityPosts) = true;
+            (posts ? starting.postsLoadError : starting.communityLoadError) = false;
+            setState(AsyncValue<CreatorDetailViewState>::data(before.copyWith(starting)));
 
-    // After a failure the same page is asked for again.
-    auto paging = store->lastPageFailed() ? store->retryMoreSettled() : store->moreSettled();
-    co_await std::move(paging);
-    if (!self || generation != m_loadGeneration || !m_services.currentSession
-        || m_services.currentSession() != session)
-        co_return;
-    const CreatorDetailViewState base = state().maybeValue().value_or(before);
-    CreatorDetailViewState::Changes finished;
-    (posts ? finished.loadingMorePosts : finished.loadingMoreCommunityPosts) = false;
-    if (store->lastPageFailed()) {
-        (posts ? finished.postsLoadError : finished.communityLoadError) = true;
-    } else {
-        // A page without a further cursor keeps the old one: has-more alone stops the list.
-        const std::optional<QString> next = store->nextCursor();
-        (posts ? finished.posts : finished.communityPosts) = creatorPostsOf(*store);
-        (posts ? finished.nextPostsCursor : finished.nextCommunityPostsCursor) = next;
-        (posts ? finished.hasMorePosts : finished.hasMoreCommunityPosts) = next.has_value();
-    }
-    replaceValue(base.copyWith(finished));
+            // After a failure the same page is asked for again.
+            co_await action.wait(store->lastPageFailed() ? store->retryMoreSettled() : store->moreSettled());
+            // The pages of an older build are not the ones shown.
+            if (generation != m_loadGeneration)
+                co_return;
+            const CreatorDetailViewState base = state().maybeValue().value_or(before);
+            CreatorDetailViewState::Changes finished;
+            (posts ? finished.loadingMorePosts : finished.loadingMoreCommunityPosts) = false;
+            if (store->lastPageFailed()) {
+                (posts ? finished.postsLoadError : finished.communityLoadError) = true;
+            } else {
+                // A page without a further cursor keeps the old one: has-more alone stops the list.
+                const std::optional<QString> next = store->nextCursor();
+                (posts ? finished.posts : finished.communityPosts) = creatorPostsOf(*store);
+                (posts ? finished.nextPostsCursor : finished.nextCommunityPostsCursor) = next;
+                (posts ? finished.hasMorePosts : finished.hasMoreCommunityPosts) = next.has_value();
+            }
+            replaceValue(base.copyWith(finished));
+        });
+    (void)co_await std::move(running);
 }
 
 QCoro::Task<void> CreatorDetailViewModel::toggleFollow()
 {
-    const std::optional<CreatorDetailViewState> &current = state().maybeValue();
-    if (!current || current->followSubmitting)
+    if (!state().maybeValue())
         co_return;
-    const CreatorDetailViewState before = *current;
-    const QPointer<CreatorDetailViewModel> self(this);
-    const SessionIdentity session = m_session;
-    const CreatorSummary summary = before.detail.summary;
-    const bool target = !summary.isFollowing;
-    const CreatorSummary optimistic = creatorWithFollow(summary, target, changedFollowerCount(summary, target));
-    CreatorDetailViewState::Changes submitting;
-    submitting.followSubmitting = true;
-    replaceValue(creatorStateWithSummary(before, optimistic).copyWith(submitting));
+    auto running = runAction(
+        [this](ScreenAction &action) -> QCoro::Task<void> {
+            const CreatorDetailViewState before = *state().maybeValue();
+            const SessionIdentity session = m_session;
+            const CreatorSummary summary = before.detail.summary;
+            const bool target = !summary.isFollowing;
+            const CreatorSummary optimistic = creatorWithFollow(summary, target, changedFollowerCount(summary, target));
+            CreatorDetailViewState::Changes submitting;
+            submitting.followSubmitting = true;
+            replaceValue(creatorStateWithSummary(before, optimistic).copyWith(submitting));
 
-    const std::shared_ptr<CreatorRepository> repository = m_repository;
-    try {
-        auto sending = repository->setFollowing(summary, target);
-        const CreatorFollowMutationResult result = co_await std::move(sending);
-        if (!self || !m_services.currentSession || m_services.currentSession() != session)
-            co_return;
-        const CreatorSummary final
-            = creatorWithFollow(summary, result.isFollowing, result.changed ? optimistic.followerCount : summary.followerCount);
-        CreatorDetailViewState::Changes done;
-        done.followSubmitting = false;
-        replaceValue(creatorStateWithSummary(state().maybeValue().value_or(before), final).copyWith(done));
-        if (const std::shared_ptr<CreatorFollowCoordinator> follows = m_services.follows ? m_services.follows() : nullptr)
-            follows->publish(m_creatorId, session, final.followerCount, final.isFollowing);
-    } catch (...) {
-        if (self) {
-            CreatorDetailViewState::Changes rolledBack;
-            rolledBack.followSubmitting = false;
-            replaceValue(creatorStateWithSummary(state().maybeValue().value_or(before), summary).copyWith(rolledBack));
-        }
-        throw;
-    }
+            const std::shared_ptr<CreatorRepository> repository = m_repository;
+            std::optional<CreatorFollowMutationResult> result;
+            try {
+                result = co_await action.wait(repository->setFollowing(summary, target));
+            } catch (const ScreenActionAbandoned &) {
+                throw;
+            } catch (...) {
+                // A failure of another account's follow leaves that account's build alone.
+                if (action.current()) {
+                    CreatorDetailViewState::Changes rolledBack;
+                    rolledBack.followSubmitting = false;
+                    replaceValue(
+                        creatorStateWithSummary(state().maybeValue().value_or(before), summary).copyWith(rolledBack));
+                }
+                throw;
+            }
+            const CreatorSummary final = creatorWithFollow(
+                summary, result->isFollowing, result->changed ? optimistic.followerCount : summary.followerCount);
+            CreatorDetailViewState::Changes done;
+            done.followSubmitting = false;
+            replaceValue(creatorStateWithSummary(state().maybeValue().value_or(before), final).copyWith(done));
+            if (const std::shared_ptr<CreatorFollowCoordinator> follows
+                = m_services.follows ? m_services.follows() : nullptr)
+                follows->publish(m_creatorId, session, final.followerCount, final.isFollowing);
+        },
+        [](const ScreenActionFailure &failure) { std::rethrow_exception(failure.error); });
+    (void)co_await std::move(running);
 }
 
 QCoro::Task<EntryCommunity> CreatorDetailViewModel::enterCommunity()

@@ -5,7 +5,10 @@
 #include "platform/session/session_identity.h"
 #include "providers/async_state_holder.h"
 #include "stores/creator/creator_follow_event.h"
+#include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/creator/creator_detail_view_state.h"
+
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,11 +23,14 @@ class PagedStore;
 class PostInteractionCoordinator;
 
 // The state behind one creator's page: the creator's detail, the first and further pages of the creator's posts
-// and of the posts of the creator's community (each list a PagedStore of the build that opened it), an optimistic follow rolled back on failure, and joining the
-// creator's entry community. One holder per creator id lives as long as the provider container; every build
-// (a new session identity, a new repository, an invalidated detail) loads it again. Results are written only
-// while the build that started them is the current one and the session identity is unchanged.
-class CreatorDetailViewModel final : public AsyncStateHolder<CreatorDetailViewState> {
+// and of the posts of the creator's community (each list a PagedStore of the build that opened it), an optimistic
+// follow rolled back on failure, and joining the creator's entry community. One holder per creator id lives as long as
+// the provider container; every build (a new session identity, a new repository, an invalidated detail) loads it again.
+// Results are written only while the build that started them is the current one and the session identity is unchanged.
+// The follow is the screen's one action; a refresh and the next page of each list are keyed actions, each one at a
+// time.
+class CreatorDetailViewModel final
+    : public ScreenStateHolder<AsyncValue<CreatorDetailViewState>, AsyncStateHolder<CreatorDetailViewState>> {
     Q_OBJECT
 
 public:
@@ -63,27 +69,35 @@ public:
     // Never throw: a failure only sets the list's error flag.
     [[nodiscard]] QCoro::Task<void> loadMorePosts();
     [[nodiscard]] QCoro::Task<void> loadMoreCommunityPosts();
-    // A failed request is rethrown after the rollback.
+    // Nothing while a follow runs. A failed request is rethrown after the rollback; an answer that comes after
+    // the account changed touches nothing and reaches nobody.
     [[nodiscard]] QCoro::Task<void> toggleFollow();
     // Failures pass to the caller unchanged; nothing in the state changes then.
     [[nodiscard]] QCoro::Task<EntryCommunity> enterCommunity();
 
     [[nodiscard]] qint64 creatorId() const { return m_creatorId; }
     [[nodiscard]] const SessionIdentity &session() const { return m_session; }
-    [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
+    [[nodiscard]] bool isRefreshing() const { return keyedActionRunning(kRefreshKey); }
 
     // The follower count moved by one toward the wanted state, kept within 0 and 2^31.
     [[nodiscard]] static qint64 changedFollowerCount(const CreatorSummary &summary, bool isFollowing);
 
+protected:
+    // Every action hands its failure to its caller (a follow, a refresh) or keeps it in its list's flag.
+    void showActionError(const QString &) override { }
+
 private:
     enum class List { posts, community };
 
+    static inline const QString kRefreshKey = QStringLiteral("refresh");
+
     [[nodiscard]] QCoro::Task<CreatorDetailViewState> runBuild(quint64 generation, Build build);
-    [[nodiscard]] QCoro::Task<void> settleBuild(QCoro::Task<CreatorDetailViewState> task, Previous previous,
-        Completer<void> done);
+    [[nodiscard]] QCoro::Task<void> settleBuild(
+        QCoro::Task<CreatorDetailViewState> task, Previous previous, Completer<void> done);
     [[nodiscard]] QCoro::Task<void> awaitCurrentBuild();
     [[nodiscard]] QCoro::Task<void> loadMore(List list);
-    [[nodiscard]] CreatorDetailViewState withFollowEvent(CreatorDetailViewState value, const CreatorFollowEvent &event) const;
+    [[nodiscard]] CreatorDetailViewState withFollowEvent(
+        CreatorDetailViewState value, const CreatorFollowEvent &event) const;
     // Replaces the value and keeps whether the state is loading or failed.
     void replaceValue(CreatorDetailViewState value);
 
@@ -94,7 +108,6 @@ private:
     std::shared_ptr<CreatorRepository> m_repository;
     std::shared_ptr<CommunityRepository> m_communityRepository;
     std::optional<CreatorFollowEvent> m_pendingFollowEvent;
-    bool m_refreshing = false;
     quint64 m_loadGeneration = 0;
     // The lists of the build whose value is shown; a later build brings its own.
     std::shared_ptr<PagedStore> m_postPages;

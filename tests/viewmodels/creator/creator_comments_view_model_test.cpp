@@ -234,6 +234,29 @@ TEST_F(CreatorCommentsViewModelTest, AHiddenCommentReadsItsPostAndCommunityAgain
     EXPECT_EQ(heard.size(), 2);
 }
 
+// An own delete answered after the account changed tells no screen of the new account and ends unconfirmed.
+TEST_F(CreatorCommentsViewModelTest, AnOwnDeleteAnsweredAfterTheAccountChangedTellsNobody)
+{
+    f.server.on(QStringLiteral("GET"), kPostList, FakeResponse::envelope(managedPage({ 31 })));
+    f.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v2/me/content/post/31"),
+        FakeResponse::envelope(Json { { "deleted", true } }).withDelay(100));
+    const auto tab = std::make_unique<CreatorCommentsTabViewModel>(container, loaded(CreatorCommentsViewModel::Kind::Post));
+    QList<EntityChange> heard;
+    QObject listener;
+    container.read(entityChangeBusProvider)->subscribe(&listener, [&](const EntityChange &change) {
+        if (change.what == PostCommentsChange::kCommentsChanged)
+            heard.append(change);
+    });
+    QCoro::Task<CreatorCommentsTabViewModel::Outcome> deleting = tab->deleteOwn(tab->list()->items().first());
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("a-42"), QStringLiteral("entry_home"), QStringLiteral("r-42"),
+            { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("42") });
+    const CreatorCommentsTabViewModel::Outcome outcome = runTask(std::move(deleting));
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.text, QString::fromUtf16(CreatorCommentsViewModel::kUnconfirmed));
+    EXPECT_TRUE(heard.isEmpty());
+}
+
 const QString kManagedCommunities = QStringLiteral("/api/v1/me/community-comment-management/communities");
 
 Json managedCommunityPage(std::initializer_list<qint64> ids, const char *next = nullptr)

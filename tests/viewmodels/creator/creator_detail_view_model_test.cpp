@@ -249,6 +249,23 @@ TEST_F(CreatorDetailViewModelTest, AFollowAnsweredAfterAnAccountSwitchTouchesNot
     EXPECT_FALSE(value().detail.summary.isFollowing) << "the new build's value, untouched by the late answer";
 }
 
+// A follow failing after the account changed is not rolled back onto the new account's page (which would show
+// the old account's creator while the new one loads) and reaches no caller.
+TEST_F(CreatorDetailViewModelTest, AFollowFailingAfterAnAccountSwitchLeavesTheNewAccountsPageAlone)
+{
+    serveCreator(creatorDetailJson(9, Json { { "follower_count", 12 } }));
+    f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/9"),
+        FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } }).withDelay(100));
+    const auto holder = loaded();
+    f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9"), FakeResponse::never());
+    QCoro::Task<void> following = holder->toggleFollow();
+    signIn(QStringLiteral("43"));
+    ASSERT_FALSE(viewModel()->state().hasValue()) << "the new account's build loads";
+    EXPECT_NO_THROW(runTask(std::move(following)));
+    EXPECT_TRUE(holder->state().isLoading());
+    EXPECT_FALSE(holder->state().hasValue()) << "nothing of the other account shows while the new one loads";
+}
+
 TEST_F(CreatorDetailViewModelTest, AFollowEventOfThisCreatorDuringTheFirstLoadIsInTheLoadedDetail)
 {
     f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9"),
