@@ -9,6 +9,7 @@
 #include "utils/client_error.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QPointer>
@@ -26,8 +27,16 @@ namespace {
 constexpr qint64 kImageCostUnit = 1024;
 
 // Pictures are read and decoded on workers of their own, made with the first picture: the shared pool is kept
-// small for the toolkit's paint fills (see AppEntry::run), and a screen of thumbnails wants every core.
-Q_GLOBAL_STATIC(QThreadPool, pictureDecodingPool)
+// small for the toolkit's paint fills (see AppEntry::run), and a screen of thumbnails wants every core. A child
+// of the application, so that its end waits for the pictures still decoding (as it does for the shared pool)
+// before the statics they use are gone.
+QThreadPool *pictureDecodingPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool)
+        pool = new QThreadPool(QCoreApplication::instance());
+    return pool;
+}
 const QString kBundledImagePrefix = QStringLiteral("assets/");
 
 QString memoryKeyOf(const QString &address, QSize decodeSize)
