@@ -65,6 +65,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QThreadPool>
 
 void AppEntry::registerBuiltInFeatures()
 {
@@ -156,6 +157,11 @@ int AppEntry::run(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("MaroVane"));
     QApplication::setOrganizationName(QStringLiteral("MaroVane"));
     QApplication::setApplicationVersion(AppConfig::current().version);
+    // The toolkit paints every fill taller than 64 rows on the shared pool, one worker per 64 rows: the first
+    // window alone would start eight of them, each keeping its stack and malloc arena, for fills a phone-sized
+    // window does in microseconds. Two workers serve those fills and the short jobs of the shared pool (response
+    // decoding); pictures decode on a pool of their own.
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
     // Every user text is a fixed Chinese text; the locale only names the toolkit's own labels.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

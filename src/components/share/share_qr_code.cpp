@@ -1,5 +1,7 @@
 #include "components/share/share_qr_code.h"
 
+#include "utils/system_library.h"
+
 #include <QPainter>
 #include <QImage>
 
@@ -7,6 +9,46 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The encoder's functions, taken from the system's libqrencode when the first code is drawn: only the share and
+// group QR screens draw codes, so a start loads none of it. A library that cannot be had gives empty codes.
+struct QrEncoderFunctions final {
+    decltype(&QRcode_encodeString8bit) encode = nullptr;
+    decltype(&QRcode_free) free = nullptr;
+};
+
+[[noreturn]] void failQrEncoderLoad(const std::string &message)
+{
+    throw std::runtime_error("QR encoder: " + message);
+}
+
+// Resolved once; a failed load returns nothing and the next code tries again. The library stays loaded for good.
+const QrEncoderFunctions *qrEncoder()
+{
+    try {
+        static const QrEncoderFunctions functions = [] {
+            SystemLibrary library(QStringLiteral("qrencode"), 4, &failQrEncoderLoad);
+            QrEncoderFunctions f;
+            library.resolve("QRcode_encodeString8bit", f.encode);
+            library.resolve("QRcode_free", f.free);
+            return f;
+        }();
+        return &functions;
+    } catch (const std::runtime_error &error) {
+        qWarning("%s", error.what());
+        return nullptr;
+    }
+}
+
+struct QrCodeFree final {
+    void operator()(QRcode *code) const { qrEncoder()->free(code); }
+};
+
+} // namespace
 
 ShareQrCode::ShareQrCode(const QString &text)
     : m_text(text)
@@ -14,8 +56,10 @@ ShareQrCode::ShareQrCode(const QString &text)
     const QByteArray utf8 = text.toUtf8();
     if (utf8.isEmpty())
         return;
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_M), &QRcode_free);
+    const QrEncoderFunctions *encoder = qrEncoder();
+    if (!encoder)
+        return;
+    const std::unique_ptr<QRcode, QrCodeFree> code(encoder->encode(utf8.constData(), 0, QR_ECLEVEL_M));
     if (!code || code->width <= 0)
         return;
     m_width = code->width;

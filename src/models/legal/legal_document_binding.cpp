@@ -3,22 +3,33 @@
 #include "utils/client_error.h"
 #include "utils/json_read.h"
 
-#include <QRegularExpression>
+#include <QStringView>
+
+#include <algorithm>
 
 namespace {
 
-// Anchored as a whole: with a bare "$" a digest or path followed by a newline would pass.
-const QRegularExpression &digestPattern()
+// Both shapes are checked by hand: every start decodes the shipped release before its first window, and a regular
+// expression there would compile (and bring in) the expression engine for two fixed shapes. Whole strings only.
+bool isLowerHexDigest(QStringView text)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9]{64}")));
-    return pattern;
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
 }
 
-const QRegularExpression &assetPattern()
+// "assets/legal/releases/<name>.html" with a name of letters, digits, "_" and "-": no folder and no dot in it.
+bool isLegalReleaseAsset(QStringView text)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("assets/legal/releases/[A-Za-z0-9_-]+\\.html")));
-    return pattern;
+    constexpr QStringView folder = u"assets/legal/releases/";
+    constexpr QStringView extension = u".html";
+    if (text.size() <= folder.size() + extension.size() || !text.startsWith(folder) || !text.endsWith(extension))
+        return false;
+    const QStringView name = text.sliced(folder.size(), text.size() - folder.size() - extension.size());
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+            || c == u'-';
+    });
 }
 
 } // namespace
@@ -37,7 +48,7 @@ LegalDocumentBinding LegalDocumentBinding::fromJson(const Json &object)
     QString revision = JsonRead::requireTrimmedText(object, "revision", ClientError::Domain::Legal);
     QString sha256 = JsonRead::requireTrimmedText(object, "sha256", ClientError::Domain::Legal);
     QString asset = JsonRead::requireTrimmedText(object, "asset", ClientError::Domain::Legal);
-    if (!digestPattern().match(sha256).hasMatch() || !assetPattern().match(asset).hasMatch())
+    if (!isLowerHexDigest(sha256) || !isLegalReleaseAsset(asset))
         throw ClientError::legalFormat(QStringLiteral("Invalid document reference"));
     return LegalDocumentBinding(std::move(type), std::move(revision), std::move(sha256), std::move(asset));
 }

@@ -2,9 +2,10 @@
 
 #include "platform/http/trusted_certificates.h"
 #include "platform/im/im_sdk_codes.h"
+#include "platform/im/socket_module.h"
+#include "platform/logging/named_log.h"
 
 #include <QTimer>
-#include <QWebSocket>
 
 namespace {
 
@@ -18,30 +19,44 @@ RemoteImAnswer remoteImNoConnection()
 RemoteImConnection::RemoteImConnection(QUrl endpoint, QObject *parent)
     : QObject(parent)
     , m_endpoint(std::move(endpoint))
-    , m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
 {
     TrustedCertificates::installBuiltIn();
-    connect(m_socket, &QWebSocket::connected, this, [this] {
-        m_wasOpen = true;
-        for (auto opening : std::exchange(m_openings, {}))
-            opening.complete(true);
-    });
-    connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::UnconnectedState)
-            onUnconnected();
-    });
-    connect(m_socket, &QWebSocket::textMessageReceived, this, &RemoteImConnection::onText);
 }
 
 RemoteImConnection::~RemoteImConnection()
 {
-    // No signal of the closing socket reaches a half-destroyed owner.
-    m_socket->disconnect(this);
+    // First of all: the socket's reports stop when it is destroyed, so none reaches a half-destroyed owner.
+    m_socket.reset();
+}
+
+socket_module::TextSocket *RemoteImConnection::socket()
+{
+    if (m_socket)
+        return m_socket.get();
+    QString error;
+    socket_module::SocketModule *module = socket_module::loadSocketModule(&error);
+    if (!module) {
+        NamedLog::im().line(QStringLiteral("chat connection: ") + error);
+        return nullptr;
+    }
+    socket_module::TextSocket::Reports reports;
+    reports.connected = [this] {
+        m_wasOpen = true;
+        for (auto opening : std::exchange(m_openings, {}))
+            opening.complete(true);
+    };
+    reports.stateChanged = [this](socket_module::SocketState state) {
+        if (state == socket_module::SocketState::unconnected)
+            onUnconnected();
+    };
+    reports.text = [this](const QString &text) { onText(text); };
+    m_socket = module->createSocket(std::move(reports));
+    return m_socket.get();
 }
 
 bool RemoteImConnection::isOpen() const
 {
-    return m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->state() == socket_module::SocketState::connected;
 }
 
 QCoro::Task<bool> RemoteImConnection::open()
@@ -52,10 +67,15 @@ QCoro::Task<bool> RemoteImConnection::open()
         opening.complete(true);
         return task;
     }
+    socket_module::TextSocket *opened = socket();
+    if (!opened) {
+        opening.complete(false);
+        return task;
+    }
     m_openings.append(opening);
-    if (m_socket->state() == QAbstractSocket::UnconnectedState)
-        m_socket->open(m_endpoint);
-    else if (m_socket->state() == QAbstractSocket::ClosingState)
+    if (opened->state() == socket_module::SocketState::unconnected)
+        opened->open(m_endpoint);
+    else if (opened->state() == socket_module::SocketState::closing)
         m_reopen = true; // once the closing socket is closed
     return task;
 }
@@ -67,13 +87,14 @@ QCoro::Task<RemoteImAnswer> RemoteImConnection::call(const QString &op, const Js
         QTimer::singleShot(0, this, [this, seq = seq] { m_pending.settle(seq, remoteImNoConnection()); });
         return std::move(task);
     }
-    m_socket->sendTextMessage(RemoteImCodec::request(op, seq, data));
+    m_socket->send(RemoteImCodec::request(op, seq, data));
     return std::move(task);
 }
 
 void RemoteImConnection::close()
 {
-    m_socket->close();
+    if (m_socket)
+        m_socket->close();
 }
 
 void RemoteImConnection::onText(const QString &text)

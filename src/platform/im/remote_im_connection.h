@@ -6,12 +6,17 @@
 #include <QObject>
 #include <QUrl>
 
-class QWebSocket;
+#include <memory>
+
+namespace socket_module {
+class TextSocket;
+}
 
 // The one socket to the chat service: opens it on demand, sends requests and settles each call with the answer of
 // its seq, and hands on the pushes. A call while the socket is closed, or whose socket closes before the answer,
 // answers ImSdkCode::kNetworkUnavailable on a later turn of the event loop. The socket is not opened again by
-// itself: reconnecting is the caller's business.
+// itself: reconnecting is the caller's business. The socket comes from the socket module, loaded by the first
+// opening; an opening that cannot load it answers false, as one the service refuses.
 class RemoteImConnection final : public QObject {
     Q_OBJECT
 
@@ -31,11 +36,13 @@ Q_SIGNALS:
     void lost();
 
 private:
+    // The socket, made by the first opening; null when the module cannot be had.
+    socket_module::TextSocket *socket();
     void onText(const QString &text);
     void onUnconnected();
 
     QUrl m_endpoint;
-    QWebSocket *m_socket;
+    std::unique_ptr<socket_module::TextSocket> m_socket;
     RemoteImPendingCalls m_pending;
     QList<Completer<bool>> m_openings;
     bool m_wasOpen = false;

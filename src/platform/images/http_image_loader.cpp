@@ -9,10 +9,12 @@
 #include "utils/client_error.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -23,6 +25,18 @@
 namespace {
 
 constexpr qint64 kImageCostUnit = 1024;
+
+// Pictures are read and decoded on workers of their own, made with the first picture: the shared pool is kept
+// small for the toolkit's paint fills (see AppEntry::run), and a screen of thumbnails wants every core. A child
+// of the application, so that its end waits for the pictures still decoding (as it does for the shared pool)
+// before the statics they use are gone.
+QThreadPool *pictureDecodingPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool)
+        pool = new QThreadPool(QCoreApplication::instance());
+    return pool;
+}
 const QString kBundledImagePrefix = QStringLiteral("assets/");
 
 QString memoryKeyOf(const QString &address, QSize decodeSize)
@@ -211,13 +225,15 @@ QCoro::Task<QImage> HttpImageLoader::fetchAndDecode(
     if (address.startsWith(kBundledImagePrefix)) {
         // A QString, not the string builder: the worker would read temporaries that are gone by then.
         const QString resource = QStringLiteral(":/") + address;
-        QFuture<QImage> decoding = QtConcurrent::run(&decodeBundledImage, resource, decodeSize);
+        QFuture<QImage> decoding =
+            QtConcurrent::run(pictureDecodingPool(), &decodeBundledImage, resource, decodeSize);
         image = co_await decoding;
         if (image.isNull())
             throw ClientError::pictureFormat(QStringLiteral("bundled picture missing or unreadable"));
     } else {
         const std::shared_ptr<ImageDiskCache> disk = m_disk;
-        QFuture<QImage> reading = QtConcurrent::run(&decodeStoredImage, disk, address, decodeSize);
+        QFuture<QImage> reading =
+            QtConcurrent::run(pictureDecodingPool(), &decodeStoredImage, disk, address, decodeSize);
         image = co_await reading;
         if (image.isNull()) {
             token->throwIfCancelled();
@@ -225,7 +241,8 @@ QCoro::Task<QImage> HttpImageLoader::fetchAndDecode(
                 throw ClientError::pictureState(QStringLiteral("image loader destroyed"));
             auto downloading = download(address, token);
             const QByteArray bytes = co_await std::move(downloading);
-            QFuture<QImage> decoding = QtConcurrent::run(&decodeAndStoreImage, disk, address, bytes, decodeSize);
+            QFuture<QImage> decoding =
+                QtConcurrent::run(pictureDecodingPool(), &decodeAndStoreImage, disk, address, bytes, decodeSize);
             image = co_await decoding;
             if (image.isNull())
                 throw ClientError::pictureFormat(QStringLiteral("picture could not be decoded"));
