@@ -76,9 +76,9 @@ function code(s,    out) {
 
 FNR == 1 {
     incomment = 0
-    n = split(FILENAME, part, "/")
-    layer = part[2]
-    base_name = part[n]
+    n = split(FILENAME, field, "/")
+    layer = field[2]
+    base_name = field[n]
     holder_file = (layer == "pages" && base_name ~ /_(state|view_model|controller)\.h$/)
     if (!(layer in rank))
         refuse("a", "src/" layer "/ is in no row of the layer list (scripts/check-layers.sh)")

@@ -65,8 +65,8 @@ fi
 # marks a recursion's deeper levels with a quote and a number after the name.
 nm --defined-only "$client" | awk '$2 ~ /^[tTwW]$/ { print $3 }' >"$work/symbols"
 {
-  for part in $(find "$work" -maxdepth 1 -name 'profile.*' -printf '%f\n' | sort -t. -k2 -n); do
-    echo "$work/$part"
+  for dump in $(find "$work" -maxdepth 1 -name 'profile.*' -printf '%f\n' | sort -t. -k2 -n); do
+    echo "$work/$dump"
   done
   [ -f "$work/profile" ] && echo "$work/profile"
 } | xargs awk -v symbols="$work/symbols" '

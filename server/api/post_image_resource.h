@@ -6,7 +6,7 @@ class ApiRequest;
 struct ApiReply;
 struct ServerContext;
 
-// "/api/v2/post-images": one source picture of a post about to be published, as a multipart "file" (an
+// "/api/v2/post-images": one source picture of a post about to be published, as a form field "file" (an
 // UploadedPicture); the answer names the stored source by its id, which only its uploader can use.
 class PostImageResource final {
 public:

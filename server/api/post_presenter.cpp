@@ -32,11 +32,11 @@ PostPresenter::ViewerMarks PostPresenter::viewerMarks(qint64 viewerId, const QSt
 
 QString PostPresenter::idList(const QList<qint64> &ids)
 {
-    QStringList parts;
-    parts.reserve(ids.size());
+    QStringList segments;
+    segments.reserve(ids.size());
     for (const qint64 id : ids)
-        parts.append(QString::number(id));
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+        segments.append(QString::number(id));
+    return QLatin1Char('[') + segments.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
 QString PostPresenter::preview(const QString &content, int length)

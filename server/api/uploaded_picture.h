@@ -6,7 +6,7 @@
 
 class ApiRequest;
 
-// The picture of an upload, sent as the multipart part "file": PNG, JPEG, GIF or WebP by its signature, readable
+// The picture of an upload, sent as the form field "file": PNG, JPEG, GIF or WebP by its signature, readable
 // as one, and of at most 20 MB.
 struct UploadedPicture final {
     static constexpr qint64 kMaxBytes = 20LL * 1024 * 1024;

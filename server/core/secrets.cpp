@@ -45,15 +45,15 @@ QString hashPassword(const QString &password)
 
 bool verifyPassword(const QString &password, const QString &stored)
 {
-    const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts.at(0) != QLatin1String("pbkdf2-sha256"))
+    const QStringList segments = stored.split(QLatin1Char('$'));
+    if (segments.size() != 4 || segments.at(0) != QLatin1String("pbkdf2-sha256"))
         return false;
     bool ok = false;
-    const int iterations = parts.at(1).toInt(&ok);
+    const int iterations = segments.at(1).toInt(&ok);
     if (!ok || iterations <= 0)
         return false;
-    const QByteArray expected = QByteArray::fromHex(parts.at(3).toLatin1());
-    const QByteArray actual = pbkdf2(password, QByteArray::fromHex(parts.at(2).toLatin1()), iterations);
+    const QByteArray expected = QByteArray::fromHex(segments.at(3).toLatin1());
+    const QByteArray actual = pbkdf2(password, QByteArray::fromHex(segments.at(2).toLatin1()), iterations);
     return expected.size() == actual.size() && CRYPTO_memcmp(expected.constData(), actual.constData(), actual.size()) == 0;
 }
 

@@ -4,7 +4,7 @@
 
 struct ServerContext;
 
-// One endpoint family of the platform (accounts, feed, chat groups ...): its tables, its part of the sample
+// One endpoint family of the platform (accounts, feed, chat groups ...): its tables, its share of the sample
 // world, and its routes. Modules are set up in the order of server_modules.cpp; a later one may read what an
 // earlier one seeded.
 class ServerModule {

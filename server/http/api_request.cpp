@@ -149,9 +149,9 @@ namespace {
 
 QByteArray headerParameter(const QByteArray &header, const QByteArray &name)
 {
-    const QList<QByteArray> pieces = header.split(';');
-    for (const QByteArray &piece : pieces) {
-        const QByteArray trimmed = piece.trimmed();
+    const QList<QByteArray> fragments = header.split(';');
+    for (const QByteArray &fragment : fragments) {
+        const QByteArray trimmed = fragment.trimmed();
         const int equals = trimmed.indexOf('=');
         if (equals <= 0 || trimmed.left(equals).trimmed().toLower() != name)
             continue;
@@ -174,7 +174,7 @@ QList<ApiRequest::FormField> ApiRequest::formFields() const
     if (boundary.isEmpty())
         return {};
     const QByteArray delimiter = "--" + boundary;
-    QList<FormField> parts;
+    QList<FormField> sections;
     qsizetype at = m_body.indexOf(delimiter);
     while (at >= 0) {
         qsizetype start = at + delimiter.size();
@@ -189,7 +189,7 @@ QList<ApiRequest::FormField> ApiRequest::formFields() const
         const QByteArray chunk = m_body.mid(start, next - start);
         const qsizetype headerEnd = chunk.indexOf("\r\n\r\n");
         if (headerEnd >= 0) {
-            FormField part;
+            FormField section;
             for (const QByteArray &line : chunk.left(headerEnd).split('\n')) {
                 const QByteArray trimmed = line.trimmed();
                 const int colon = trimmed.indexOf(':');
@@ -198,16 +198,16 @@ QList<ApiRequest::FormField> ApiRequest::formFields() const
                 const QByteArray name = trimmed.left(colon).trimmed().toLower();
                 const QByteArray value = trimmed.mid(colon + 1).trimmed();
                 if (name == "content-disposition") {
-                    part.name = QString::fromUtf8(headerParameter(value, "name"));
-                    part.filename = QString::fromUtf8(headerParameter(value, "filename"));
+                    section.name = QString::fromUtf8(headerParameter(value, "name"));
+                    section.filename = QString::fromUtf8(headerParameter(value, "filename"));
                 } else if (name == "content-type") {
-                    part.contentType = value;
+                    section.contentType = value;
                 }
             }
-            part.body = chunk.mid(headerEnd + 4);
-            parts.append(std::move(part));
+            section.body = chunk.mid(headerEnd + 4);
+            sections.append(std::move(section));
         }
         at = next + 2;
     }
-    return parts;
+    return sections;
 }

@@ -59,7 +59,7 @@ public:
     [[nodiscard]] qint64 requireInteger(const char *key, const QString &message = {}) const;
     [[nodiscard]] std::optional<qint64> optionalInteger(const char *key) const;
     [[nodiscard]] std::optional<bool> optionalBool(const char *key) const;
-    // The parts of a multipart/form-data body in order; empty for any other body.
+    // The sections of a "multipart/form-data" body in order; empty for any other body.
     [[nodiscard]] QList<FormField> formFields() const;
 
     // The value of "Idempotency-Key", trimmed; empty when absent.

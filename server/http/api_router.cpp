@@ -13,7 +13,9 @@ namespace {
 
 QStringList splitPath(const QString &path)
 {
-    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList segments = path.split(QLatin1Char('/'));
+    segments.removeAll(QString());
+    return segments;
 }
 
 } // namespace

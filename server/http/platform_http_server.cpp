@@ -92,7 +92,9 @@ QList<QPair<QString, QString>> decodedQuery(const QUrl &url)
     const QString raw = url.query(QUrl::FullyEncoded);
     if (raw.isEmpty())
         return pairs;
-    for (const QString &item : raw.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+    for (const QString &item : raw.split(QLatin1Char('&'))) {
+        if (item.isEmpty())
+            continue;
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         const QString key = equals < 0 ? item : item.left(equals);
         const QString value = equals < 0 ? QString() : item.mid(equals + 1);

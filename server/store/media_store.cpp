@@ -30,13 +30,13 @@ QString MediaStore::writeRegenerable(const QString &relativePath, const QByteArr
 {
     const QString path = m_root + QLatin1Char('/') + relativePath;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString partial = path + QStringLiteral(".part");
-    QFile file(partial);
+    const QString unfinished = path + QStringLiteral(".incomplete");
+    QFile file(unfinished);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write media file");
     file.close();
     // rename(2) replaces an existing file in one step, which QFile::rename does not.
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0)
+    if (std::rename(QFile::encodeName(unfinished).constData(), QFile::encodeName(path).constData()) != 0)
         throw std::runtime_error("cannot write media file");
     return QStringLiteral("/media/") + relativePath;
 }

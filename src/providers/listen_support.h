@@ -81,7 +81,7 @@ ListenRegistration listenWith(ProviderContainer &container, const Target &target
     Batch batch(container);
     auto *element = SourceAccess::lookup(Traits::source(target), container, true);
     element->ensureFresh();
-    // A selection remembers the part last reported; when firing at once it starts empty and reports now.
+    // A selection remembers the value last reported; when firing at once it starts empty and reports now.
     const Value *current = element->hasValue() && !fireImmediately ? &element->value() : nullptr;
     auto listener = std::make_shared<Listener<Value>>();
     listener->callback = Traits::wrap(target, std::move(shownCallback), current);

@@ -36,7 +36,7 @@ public:
             m_owned = std::make_shared<const Factory>(std::move(factory));
     }
 
-    // A factory bound to the compound descriptor this one is part of.
+    // A factory bound to the compound descriptor this one belongs to.
     constexpr Provider(ProviderName name, detail::FactoryCall<T> call, ProviderLifetime lifetime)
         : ProviderBase(name, lifetime)
         , m_call(call)

@@ -11,7 +11,7 @@ enum class ProviderLifetime {
     AutoDispose, // disposed after the event in which its last watcher, listener or keep-alive link went
 };
 
-// A descriptor's debug name: a literal, and a suffix for the parts of a compound descriptor (".notifier").
+// A descriptor's debug name: a literal, and a suffix for the members of a compound descriptor (".notifier").
 // Only pointers are kept, so the texts must outlive the descriptor (string literals do).
 struct ProviderName {
     constexpr ProviderName(const char *base, const char *suffix = "")
@@ -66,7 +66,7 @@ template<class F>
 inline constexpr bool kStatelessFactory
     = std::is_class_v<F> && std::is_empty_v<F> && std::is_default_constructible_v<F> && std::is_trivially_copyable_v<F>;
 
-// A descriptor's factory as a function and what it is bound to (the compound descriptor a part belongs to).
+// A descriptor's factory as a function and what it is bound to (the compound descriptor a member belongs to).
 template<class T, class... A> struct FactoryCall {
     T (*function)(const void *context, Ref &ref, const A &...arguments) = nullptr;
     const void *context = nullptr;

@@ -61,7 +61,7 @@ public:
             m_owned = std::make_shared<const Factory>(std::move(factory));
     }
 
-    // A factory bound to the compound descriptor this family is part of.
+    // A factory bound to the compound descriptor this family belongs to.
     constexpr ProviderFamily(ProviderName name, detail::FactoryCall<V, Arg> call, ProviderLifetime lifetime)
         : ProviderBase(name, lifetime)
         , m_call(call)

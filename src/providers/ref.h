@@ -52,7 +52,7 @@ public:
         return target->value();
     }
 
-    // The selected part; rebuilt only when that part changes.
+    // The selected value; rebuilt only when that value changes.
     template<ProviderListenable S, class Fn> auto watch(const Selection<S, Fn> &selection) const
     {
         using Filter = detail::SelectFilter<typename S::Value, Fn>;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <type_traits>
 
-// A part of a provider's value: `ref.watch(select(userProvider, &User::name))` rebuilds the watcher
-// only when the selected part changes (== on the selected type), and a listener of a selection is
+// A portion of a provider's value: `ref.watch(select(userProvider, &User::name))` rebuilds the watcher
+// only when the selected portion changes (== on the selected type), and a listener of a selection is
 // called only then. The selector must be a pure, cheap function.
 template<class S, class Fn> class Selection final {
 public:

@@ -161,7 +161,9 @@ QList<RouteEntry> buildEntries()
 
 QStringList segmentsOf(const QString &path)
 {
-    return path.split(u'/', Qt::SkipEmptyParts);
+    QStringList segments = path.split(u'/');
+    segments.removeAll(QString());
+    return segments;
 }
 
 } // namespace

@@ -26,7 +26,7 @@ struct ChatMessageLink final {
 [[nodiscard]] std::optional<QUrl> chatWebUri(const QString &text);
 
 // The links of a message text, in text order. A match right after an ASCII letter or digit, "_", "@", "/",
-// ":" or "." is part of a longer word or path and skipped; links that chatWebUri refuses stay plain text.
+// ":" or "." belongs to a longer word or path and skipped; links that chatWebUri refuses stay plain text.
 // Never throws.
 [[nodiscard]] QList<ChatMessageLink> parseChatMessageLinks(const QString &text);
 

@@ -11,22 +11,24 @@ namespace {
 const QString kStyleParameter = QStringLiteral("x-oss-process");
 
 // Query names and values decode "+" as a space, the way form-encoded queries are read.
-QString decodeQueryPart(QString part)
+QString decodeQueryComponent(QString segment)
 {
-    part.replace(QLatin1Char('+'), QLatin1Char(' '));
-    return Text::decodePercent(part);
+    segment.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return Text::decodePercent(segment);
 }
 
 bool isSingleStyleQuery(const QString &rawQuery)
 {
     static const QRegularExpression style = Regex::anchored(QStringLiteral("style/[A-Za-z0-9_.-]{1,63}"));
     QList<QString> values;
-    for (const QString &pair : rawQuery.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+    for (const QString &pair : rawQuery.split(QLatin1Char('&'))) {
+        if (pair.isEmpty())
+            continue;
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        const QString name = decodeQueryPart(eq < 0 ? pair : pair.left(eq));
+        const QString name = decodeQueryComponent(eq < 0 ? pair : pair.left(eq));
         if (name != kStyleParameter)
             return false;
-        values.append(eq < 0 ? QString() : decodeQueryPart(pair.mid(eq + 1)));
+        values.append(eq < 0 ? QString() : decodeQueryComponent(pair.mid(eq + 1)));
     }
     return values.size() == 1 && Regex::fullMatch(style, values.front());
 }

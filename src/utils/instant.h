@@ -34,7 +34,7 @@ public:
     [[nodiscard]] QDateTime toDateTime() const; // UTC, millisecond precision
     [[nodiscard]] QDateTime toLocalDateTime() const;
     [[nodiscard]] QDateTime toBeijing() const; // UTC+8 fixed, whatever the local zone
-    // "2024-05-01T04:30:45.123Z", or ".123456Z" when the time has a sub-millisecond part.
+    // "2024-05-01T04:30:45.123Z", or ".123456Z" when the time has a sub-millisecond fraction.
     [[nodiscard]] QString toIsoUtc() const;
 
     friend constexpr bool operator==(const Instant &, const Instant &) = default;

@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-// The part of a navigator (a stack of pages) that the guarded navigation helpers use. Each
+// The side of a navigator (a stack of pages) that the guarded navigation helpers use. Each
 // navigator owns one guard for pushes and one for modals, so they live exactly as long as it.
 class RouteNavigator : public QObject {
     Q_OBJECT

@@ -223,7 +223,7 @@ const Provider<QString> greetingProvider("greetingProvider", [](Ref &ref) -> QSt
     return QStringLiteral("hi ") + ref.watch(select(profileProvider, &Profile::name));
 });
 
-TEST(ProviderContainerTest, SelectionRebuildsAndNotifiesOnlyWhenTheSelectedPartChanges)
+TEST(ProviderContainerTest, SelectionRebuildsAndNotifiesOnlyWhenTheSelectedValueChanges)
 {
     gContainerBuilds.clear();
     gProfile = { QStringLiteral("ann"), 1 };

@@ -44,7 +44,7 @@ public:
 int gLabelBuilds = 0;
 TestGate<QString> gLoaderGate;
 
-// constinit: holder descriptors, whose state part is bound to the descriptor itself, are constants too.
+// constinit: holder descriptors, whose state member is bound to the descriptor itself, are constants too.
 constinit const NotifierProvider<Counter> counterProvider("counterProvider", [](Ref &) { return std::make_shared<Counter>(); });
 
 const Provider<QString> counterLabelProvider("counterLabelProvider", [](Ref &ref) -> QString {

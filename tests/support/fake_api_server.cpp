@@ -134,28 +134,28 @@ QByteArray RecordedRequest::header(const QByteArray &name) const
     return {};
 }
 
-QList<RecordedRequest::Part> RecordedRequest::multipartParts() const
+QList<RecordedRequest::FormSection> RecordedRequest::formSections() const
 {
-    QList<Part> parts;
+    QList<FormSection> sections;
     const QByteArray type = header("Content-Type");
     const qsizetype at = type.indexOf("boundary=");
     if (!type.startsWith("multipart/form-data") || at < 0)
-        return parts;
+        return sections;
     const QByteArray delimiter = "--" + type.mid(at + 9).trimmed();
     qsizetype position = body.indexOf(delimiter);
     while (position >= 0) {
-        const qsizetype partStart = position + delimiter.size();
-        if (body.mid(partStart, 2) == "--")
+        const qsizetype sectionStart = position + delimiter.size();
+        if (body.mid(sectionStart, 2) == "--")
             break;
-        const qsizetype next = body.indexOf(delimiter, partStart);
+        const qsizetype next = body.indexOf(delimiter, sectionStart);
         if (next < 0)
             break;
-        // Each part: CRLF, headers, a blank line, the content, CRLF before the next delimiter.
-        const QByteArray part = body.mid(partStart + 2, next - partStart - 4);
-        const qsizetype split = part.indexOf("\r\n\r\n");
+        // Each section: CRLF, headers, a blank line, the content, CRLF before the next delimiter.
+        const QByteArray section = body.mid(sectionStart + 2, next - sectionStart - 4);
+        const qsizetype split = section.indexOf("\r\n\r\n");
         if (split >= 0) {
-            Part parsed;
-            for (const QByteArray &line : part.left(split).split('\n')) {
+            FormSection parsed;
+            for (const QByteArray &line : section.left(split).split('\n')) {
                 const QByteArray trimmed = line.trimmed();
                 if (trimmed.startsWith("Content-Disposition:")) {
                     parsed.name = QString::fromUtf8(dispositionParameter(trimmed, "name"));
@@ -164,12 +164,12 @@ QList<RecordedRequest::Part> RecordedRequest::multipartParts() const
                     parsed.contentType = trimmed.mid(13).trimmed();
                 }
             }
-            parsed.body = part.mid(split + 4);
-            parts.append(parsed);
+            parsed.body = section.mid(split + 4);
+            sections.append(parsed);
         }
         position = next;
     }
-    return parts;
+    return sections;
 }
 
 FakeResponse FakeResponse::json(int status, const Json &body)

@@ -18,7 +18,7 @@ namespace testsupport {
 
 // One request as the fake server received it.
 struct RecordedRequest final {
-    struct Part {
+    struct FormSection {
         QString name;
         // Empty for a plain field.
         QString filename;
@@ -41,8 +41,8 @@ struct RecordedRequest final {
     [[nodiscard]] bool hasHeader(const QByteArray &name) const;
     // The first value of the header (names compare without case), or empty.
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
-    // The parts of a multipart/form-data body, in order; empty for any other body.
-    [[nodiscard]] QList<Part> multipartParts() const;
+    // The sections of a "multipart/form-data" body, in order; empty for any other body.
+    [[nodiscard]] QList<FormSection> formSections() const;
 };
 
 // What the fake server answers: a status, a body and headers, right away, after a delay, or never.

@@ -57,7 +57,7 @@ public:
     }
     // Ignores the envelope's "data".
     QCoro::Task<void> postEmpty(QString path, RequestBody data = {}, RequestOverrides options = {}) const;
-    // A multipart POST.
+    // A "multipart/form-data" POST.
     template<typename T>
     QCoro::Task<T> upload(QString path, FormData form, Decoder<T> decoder, NetworkRequestArgs args = {}) const
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/companion/companion_booking_parts.h"
+#include "api/companion/companion_booking_fields.h"
 #include "utils/instant.h"
 #include "utils/json.h"
 

@@ -14,7 +14,7 @@ struct CreatorSummary;
 struct EntryCommunity;
 struct FeedPost;
 
-// The query of the creator list; each part is sent only when set (non-empty, given, or true).
+// The query of the creator list; each field is sent only when set (non-empty, given, or true).
 struct CreatorListQuery final {
     QString category;
     // "comprehensive", "followers", "posts", "recent_activity" or "new_creator".

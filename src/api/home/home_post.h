@@ -33,7 +33,7 @@ struct HomePost final {
 
     // Never fails; `now` fixes the published label.
     [[nodiscard]] static HomePost fromServerJson(const Json &json, Instant now);
-    // The app-wide post record, so the post takes part in the shared like, bookmark and comment overlay. The
+    // The app-wide post record, so the post joins in the shared like, bookmark and comment overlay. The
     // label and the verified mark are not carried over.
     [[nodiscard]] FeedPost interactionPost() const;
     // "刚刚发布", "N分钟前", "N小时前" or "N天前" for the time since `publishedAt`; an absent, unparsable or future

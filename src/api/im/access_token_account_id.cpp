@@ -9,10 +9,10 @@ std::optional<qint64> friendCacheAccountIdFromAccessToken(const std::optional<QS
 {
     if (!accessToken || accessToken->isEmpty())
         return std::nullopt;
-    const QStringList parts = accessToken->split(QLatin1Char('.'));
-    if (parts.size() != 3)
+    const QStringList segments = accessToken->split(QLatin1Char('.'));
+    if (segments.size() != 3)
         return std::nullopt;
-    QByteArray payload = parts[1].toLatin1();
+    QByteArray payload = segments[1].toLatin1();
     // base64url without padding: restore it so a strict decoder accepts the text.
     while (payload.size() % 4 != 0)
         payload.append('=');

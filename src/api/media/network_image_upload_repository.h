@@ -8,7 +8,7 @@
 
 class NetworkClient;
 
-// The multipart upload over the one network client; holds nothing else.
+// The form upload over the one network client; holds nothing else.
 class NetworkImageUploadRepository final : public ImageUploadRepository {
 public:
     explicit NetworkImageUploadRepository(std::shared_ptr<NetworkClient> client);

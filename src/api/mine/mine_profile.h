@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/mine/mine_profile_parts.h"
+#include "api/mine/mine_profile_fields.h"
 
 #include <QList>
 #include <QString>

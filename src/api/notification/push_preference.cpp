@@ -79,7 +79,7 @@ PushPreference PushPreference::fromJson(const Json &object)
 
 QString PushPreference::formatMinute(qint64 minute)
 {
-    // The hour drops the fraction; the minute part is never negative.
+    // The hour drops the fraction; the minutes is never negative.
     const qint64 hour = minute / 60;
     const qint64 rest = ((minute % 60) + 60) % 60;
     return pushPreferenceTwoDigits(hour) + QLatin1Char(':') + pushPreferenceTwoDigits(rest);

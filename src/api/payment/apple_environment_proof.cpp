@@ -32,10 +32,10 @@ std::optional<QString> AppleEnvironmentProof::displayEnvironment(const std::opti
 {
     if (!statement)
         return std::nullopt;
-    const QStringList parts = statement->split(QLatin1Char('.'));
-    if (parts.size() < 2)
+    const QStringList segments = statement->split(QLatin1Char('.'));
+    if (segments.size() < 2)
         return std::nullopt;
-    QByteArray payload = parts.at(1).toLatin1();
+    QByteArray payload = segments.at(1).toLatin1();
     while (payload.size() % 4 != 0)
         payload.append('=');
     const auto decoded = QByteArray::fromBase64Encoding(

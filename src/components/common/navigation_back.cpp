@@ -11,7 +11,7 @@ namespace {
 constexpr const char *kBackButtonProperty = "nuvoNavigationBack";
 
 // Shown within the page when every parent up to the page is, whatever the button itself is.
-bool partShown(const QAbstractButton *button, const QWidget *page)
+bool shownWithinPage(const QAbstractButton *button, const QWidget *page)
 {
     const QWidget *parent = button->parentWidget();
     return parent && (parent == page || parent->isVisibleTo(page));
@@ -31,7 +31,7 @@ PageBack pageBack(QWidget *page)
         return {};
     PageBack hidden;
     for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
-        if (!button->property(kBackButtonProperty).toBool() || !partShown(button, page))
+        if (!button->property(kBackButtonProperty).toBool() || !shownWithinPage(button, page))
             continue;
         if (!button->isHidden())
             return { PageBack::Kind::Button, button };

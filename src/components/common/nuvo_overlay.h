@@ -36,7 +36,7 @@ Q_SIGNALS:
     void finished(std::optional<int> result);
 
 protected:
-    // The part of the overlay that is not barrier (clicks there do not dismiss).
+    // The region of the overlay that is not barrier (clicks there do not dismiss).
     [[nodiscard]] virtual QRect contentRect() const = 0;
     // Called whenever the host's size changes.
     virtual void layoutContent() = 0;

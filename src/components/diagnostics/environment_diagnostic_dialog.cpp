@@ -13,7 +13,7 @@
 
 namespace {
 
-struct DialogParts {
+struct DialogWidgets {
     QPointer<QLabel> text;
     QPointer<QPushButton> feedback;
     QPointer<QPushButton> copy;
@@ -22,7 +22,7 @@ struct DialogParts {
     bool copying = false;
 };
 
-QCoro::Task<void> fillReport(QPointer<NuvoAlertDialog> dialog, std::shared_ptr<DialogParts> parts,
+QCoro::Task<void> fillReport(QPointer<NuvoAlertDialog> dialog, std::shared_ptr<DialogWidgets> widgets,
     std::function<QCoro::Task<QString>(QString)> collect, QString page)
 {
     QString report;
@@ -34,14 +34,14 @@ QCoro::Task<void> fillReport(QPointer<NuvoAlertDialog> dialog, std::shared_ptr<D
     }
     if (!dialog)
         co_return;
-    parts->report = report;
-    parts->ready = true;
-    if (parts->text)
-        parts->text->setText(report);
-    if (parts->feedback)
-        parts->feedback->setEnabled(true);
-    if (parts->copy)
-        parts->copy->setEnabled(!parts->copying);
+    widgets->report = report;
+    widgets->ready = true;
+    if (widgets->text)
+        widgets->text->setText(report);
+    if (widgets->feedback)
+        widgets->feedback->setEnabled(true);
+    if (widgets->copy)
+        widgets->copy->setEnabled(!widgets->copying);
 }
 
 } // namespace
@@ -51,7 +51,7 @@ QCoro::Task<void> EnvironmentDiagnosticDialog::show(QWidget *anchor, QString pag
     QPointer<NuvoAlertDialog> dialog = new NuvoAlertDialog(anchor);
     dialog->setObjectName(QStringLiteral("environment-diagnostic-dialog"));
     dialog->setTitle(kTitle);
-    auto parts = std::make_shared<DialogParts>();
+    auto widgets = std::make_shared<DialogWidgets>();
 
     auto *text = new QLabel(kLoading);
     text->setObjectName(QStringLiteral("environment-diagnostic-text"));
@@ -59,41 +59,41 @@ QCoro::Task<void> EnvironmentDiagnosticDialog::show(QWidget *anchor, QString pag
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setTextFormat(Qt::PlainText);
     dialog->setContentWidget(text);
-    parts->text = text;
+    widgets->text = text;
 
-    parts->feedback = dialog->addAction(kFeedbackLabel, kFeedback);
-    parts->feedback->setObjectName(QStringLiteral("environment-diagnostic-feedback"));
-    parts->feedback->setEnabled(false);
+    widgets->feedback = dialog->addAction(kFeedbackLabel, kFeedback);
+    widgets->feedback->setObjectName(QStringLiteral("environment-diagnostic-feedback"));
+    widgets->feedback->setEnabled(false);
     dialog->addAction(kHideLabel, kHideBadge)->setObjectName(QStringLiteral("environment-diagnostic-hide"));
 
     auto *copy = new QPushButton(kCopyLabel);
     copy->setObjectName(QStringLiteral("environment-diagnostic-copy"));
     copy->setEnabled(false);
-    parts->copy = copy;
+    widgets->copy = copy;
     std::function<bool(const QString &)> write = actions.copy;
     if (!write)
         write = [](const QString &value) { return AppClipboard::setText(value); };
-    QObject::connect(copy, &QPushButton::clicked, copy, [parts, write] {
-        if (!parts->ready || parts->copying || !parts->copy)
+    QObject::connect(copy, &QPushButton::clicked, copy, [widgets, write] {
+        if (!widgets->ready || widgets->copying || !widgets->copy)
             return;
-        parts->copying = true;
-        parts->copy->setEnabled(false);
-        const bool copied = write(parts->report);
-        parts->copying = false;
-        if (!parts->copy)
+        widgets->copying = true;
+        widgets->copy->setEnabled(false);
+        const bool copied = write(widgets->report);
+        widgets->copying = false;
+        if (!widgets->copy)
             return;
-        parts->copy->setText(copied ? kCopiedLabel : kCopyFailedLabel);
-        parts->copy->setEnabled(true);
+        widgets->copy->setText(copied ? kCopiedLabel : kCopyFailedLabel);
+        widgets->copy->setEnabled(true);
     });
     dialog->addAction(copy);
     dialog->addAction(kCloseLabel, kClose)->setObjectName(QStringLiteral("environment-diagnostic-close"));
 
-    fireAndForget(fillReport(dialog, parts, actions.collect, page));
+    fireAndForget(fillReport(dialog, widgets, actions.collect, page));
 
     auto choosing = dialog->choose();
     const std::optional<int> choice = co_await std::move(choosing);
     if (choice == kHideBadge && actions.hideBadge)
         actions.hideBadge();
-    if (choice == kFeedback && parts->ready && actions.openFeedback)
-        actions.openFeedback(parts->report);
+    if (choice == kFeedback && widgets->ready && actions.openFeedback)
+        actions.openFeedback(widgets->report);
 }

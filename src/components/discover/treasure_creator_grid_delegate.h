@@ -24,7 +24,7 @@ public:
         bool onFollowButton = false;
     };
 
-    // The tile's parts for a width; heights follow the creator's content.
+    // The tile's regions for a width; heights follow the creator's content.
     struct TileLayout final {
         QRect cover;
         QRect avatar;

@@ -166,10 +166,10 @@ void ConversationComposerInput::paintEvent(QPaintEvent *event)
 QString ConversationComposerInput::fittedHint(const QString &hint, const QFontMetrics &metrics, int width)
 {
     static const QString kSeparator = QStringLiteral(" · ");
-    QStringList parts = hint.split(kSeparator);
-    while (parts.size() > 1 && metrics.horizontalAdvance(parts.join(kSeparator)) > width)
-        parts.removeLast();
-    return metrics.elidedText(parts.join(kSeparator), Qt::ElideRight, width);
+    QStringList segments = hint.split(kSeparator);
+    while (segments.size() > 1 && metrics.horizontalAdvance(segments.join(kSeparator)) > width)
+        segments.removeLast();
+    return metrics.elidedText(segments.join(kSeparator), Qt::ElideRight, width);
 }
 
 void ConversationComposerInput::mousePressEvent(QMouseEvent *event)

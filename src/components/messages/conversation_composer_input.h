@@ -19,8 +19,8 @@ public:
     [[nodiscard]] bool isComposing() const { return m_composing; }
     // "输入消息… Enter 发送 · Shift+Enter 换行 · Esc 关闭/取消", shown while the field is empty.
     [[nodiscard]] const QString &hint() const { return m_hint; }
-    // As much of the hint as fits the width: whole " · " parts from the start, so it is never cut inside a word
-    // ("换…"); only a first part that does not fit is cut, with an ellipsis.
+    // As much of the hint as fits the width: whole " · " segments from the start, so it is never cut inside a word
+    // ("换…"); only a first segment that does not fit is cut, with an ellipsis.
     [[nodiscard]] static QString fittedHint(const QString &hint, const QFontMetrics &metrics, int width);
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -25,7 +25,7 @@ struct MessageTextSegment {
     int index = -1;
 };
 
-// A range of the laid-out paragraph; start -1 when the part is not drawn.
+// A range of the laid-out paragraph; start -1 when the range is not drawn.
 struct MessageTextParagraphRange {
     int start = -1;
     int length = 0;
@@ -158,7 +158,7 @@ void ConversationMessageText::Private::buildSpans()
     qint64 cursor = 0;
     for (const MessageTextSegment &segment : std::as_const(segments)) {
         if (segment.start < cursor)
-            continue; // overlaps a part already drawn (a mention inside the collapsed link)
+            continue; // overlaps a range already drawn (a mention inside the collapsed link)
         if (cursor < segment.start)
             displayText += paragraphPlainText(QStringView(text).mid(cursor, segment.start - cursor));
         const int paragraphStart = int(displayText.size());

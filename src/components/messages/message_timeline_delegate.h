@@ -23,7 +23,7 @@ public:
 
     void setImages(MessageTimelineImages *images);
     void setIndicator(MessageDeliveryIndicator *indicator);
-    // The part of a row under the mouse button, drawn pressed.
+    // The region of a row under the mouse button, drawn pressed.
     void setPressed(int row, MessageRowHitKind kind, int link = -1);
     // The link under the mouse, drawn hovered (-1: none).
     void setHoveredLink(int row, int link);

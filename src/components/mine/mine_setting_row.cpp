@@ -162,7 +162,7 @@ void MineSettingRow::build()
         chevronLayout->addWidget(m_spinner);
         row->addWidget(m_chevronBox, 0, Qt::AlignVCenter);
     }
-    updateChevronPart();
+    updateChevronSide();
 }
 
 void MineSettingRow::setBusy(bool busy)
@@ -171,10 +171,10 @@ void MineSettingRow::setBusy(bool busy)
         return;
     m_options.busy = busy;
     setFocusPolicy(isTappable() ? Qt::StrongFocus : Qt::NoFocus);
-    updateChevronPart();
+    updateChevronSide();
 }
 
-void MineSettingRow::updateChevronPart()
+void MineSettingRow::updateChevronSide()
 {
     if (!m_chevronBox)
         return;
@@ -200,10 +200,10 @@ QSize MineSettingRow::sizeHint() const
 void MineSettingRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitRightPart();
+    fitRightSide();
 }
 
-void MineSettingRow::fitRightPart()
+void MineSettingRow::fitRightSide()
 {
     if (!m_right || !m_options.compact)
         return;

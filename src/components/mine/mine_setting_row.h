@@ -47,7 +47,7 @@ public:
     [[nodiscard]] QLabel *subtitleLabel() const { return m_subtitle; }
     // The value text, or null when the row shows none (no value, or a trailing view instead).
     [[nodiscard]] MineValueLabel *valueLabel() const { return m_value; }
-    [[nodiscard]] QWidget *rightPart() const { return m_right; }
+    [[nodiscard]] QWidget *rightSide() const { return m_right; }
     [[nodiscard]] bool isPressed() const { return m_pressed; }
 
     void setBusy(bool busy);
@@ -66,8 +66,8 @@ protected:
 
 private:
     void build();
-    void updateChevronPart();
-    void fitRightPart();
+    void updateChevronSide();
+    void fitRightSide();
     void runTap();
 
     MineSettingRowOptions m_options;

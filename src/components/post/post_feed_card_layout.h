@@ -9,7 +9,7 @@ class QFont;
 struct PostFeedCardContent;
 struct PostMediaGridView;
 
-// Where each part of a feed card sits in a row of a given width, and the texts as cut to their lines. The
+// Where each element of a feed card sits in a row of a given width, and the texts as cut to their lines. The
 // delegate paints from it, measures rows with it and tells the control under a point with it; nothing here
 // depends on the text's length beyond the bounded lines (title 2, body 3, footer 1).
 struct PostFeedCardLayout final {

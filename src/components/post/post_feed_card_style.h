@@ -20,7 +20,7 @@ struct PostFeedCardStyle final {
     // The cards of a wide window stay this wide at most, centred.
     int maxContentWidth = 720;
 
-    // Gaps between the parts, top to bottom.
+    // Gaps between the elements, top to bottom.
     int headerTextGap = 12;
     int titleBodyGap = 4;
     int mediaGap = 8; // above the image block when it shows, as the grid keeps above its tiles

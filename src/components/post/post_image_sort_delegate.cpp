@@ -34,12 +34,12 @@ void paintSortChevron(QPainter &painter, const QRect &box, qreal angle, const QC
 
 } // namespace
 
-PostImageSortDelegate::Parts PostImageSortDelegate::parts(const QRect &row)
+PostImageSortDelegate::Regions PostImageSortDelegate::regions(const QRect &row)
 {
     const PostMediaStyle &style = PostMediaStyle::standard();
     const int pad = style.sortSheetPadding;
     const int midY = row.center().y();
-    Parts p;
+    Regions p;
     p.preview = QRect(row.left() + pad, midY - style.sortPreviewSize / 2, style.sortPreviewSize, style.sortPreviewSize);
     p.handle = QRect(row.right() - pad - style.sortHandleSize + 1, midY - style.sortHandleSize / 2,
         style.sortHandleSize, style.sortHandleSize);
@@ -54,7 +54,7 @@ PostImageSortDelegate::Parts PostImageSortDelegate::parts(const QRect &row)
 void PostImageSortDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const PostMediaStyle &style = PostMediaStyle::standard();
-    const Parts p = parts(option.rect);
+    const Regions p = regions(option.rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (option.state & QStyle::State_HasFocus)

@@ -3,12 +3,12 @@
 #include <QStyledItemDelegate>
 
 // Paints one row of the image sort sheet: the 48 px preview, "图片 n", the up and down buttons (disabled at the
-// ends) and the drag handle. The list view asks it where each part sits.
+// ends) and the drag handle. The list view asks it where each region sits.
 class PostImageSortDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    struct Parts {
+    struct Regions {
         QRect preview;
         QRect label;
         QRect up;
@@ -18,7 +18,7 @@ public:
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    [[nodiscard]] static Parts parts(const QRect &row);
+    [[nodiscard]] static Regions regions(const QRect &row);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -59,15 +59,15 @@ void PostImageSortList::mousePressEvent(QMouseEvent *event)
         return;
     }
     setCurrentIndex(index);
-    const PostImageSortDelegate::Parts parts = PostImageSortDelegate::parts(visualRect(index));
+    const PostImageSortDelegate::Regions regions = PostImageSortDelegate::regions(visualRect(index));
     const QPoint at = event->position().toPoint();
-    if (parts.handle.contains(at)) {
+    if (regions.handle.contains(at)) {
         m_dragRow = index.row();
         m_dropGap = -1;
         viewport()->setCursor(Qt::ClosedHandCursor);
-    } else if (parts.up.contains(at)) {
+    } else if (regions.up.contains(at)) {
         moveRow(index.row(), index.row() - 1);
-    } else if (parts.down.contains(at)) {
+    } else if (regions.down.contains(at)) {
         moveRow(index.row(), index.row() + 1);
     }
     event->accept();
@@ -83,7 +83,7 @@ void PostImageSortList::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const QModelIndex index = indexAt(at);
-    const bool overHandle = index.isValid() && PostImageSortDelegate::parts(visualRect(index)).handle.contains(at);
+    const bool overHandle = index.isValid() && PostImageSortDelegate::regions(visualRect(index)).handle.contains(at);
     viewport()->setCursor(overHandle ? Qt::OpenHandCursor : Qt::ArrowCursor);
 }
 
@@ -122,11 +122,11 @@ bool PostImageSortList::viewportEvent(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
         if (index.isValid()) {
-            const PostImageSortDelegate::Parts parts = PostImageSortDelegate::parts(visualRect(index));
+            const PostImageSortDelegate::Regions regions = PostImageSortDelegate::regions(visualRect(index));
             QString tip;
-            if (parts.up.contains(help->pos()))
+            if (regions.up.contains(help->pos()))
                 tip = PostImageSortModel::moveUpTip(index.row());
-            else if (parts.down.contains(help->pos()))
+            else if (regions.down.contains(help->pos()))
                 tip = PostImageSortModel::moveDownTip(index.row());
             if (!tip.isEmpty()) {
                 QToolTip::showText(help->globalPos(), tip, viewport());

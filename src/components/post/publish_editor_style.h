@@ -4,7 +4,7 @@
 
 #include <QColor>
 
-// Looks of the publish editor's own parts, in logical pixels: the content inset every row of the page shares,
+// Looks of the publish editor's own elements, in logical pixels: the content inset every row of the page shares,
 // the text field inside it, and the topic chips (drawn as the tree's other pills: accent text on pale accent).
 struct PublishEditorStyle final {
     int contentInset = 16; // left and right, as the rows, the image grid and the location line

@@ -71,12 +71,12 @@ void drawPosterText(QPainter &painter, const QString &text, const QFont &font, c
         const QTextLine &line = lines.at(i);
         const qreal top = box.top() + i * lineHeight + leading;
         const bool last = i == maxLines - 1 && lines.size() > maxLines;
-        QString part = text.mid(line.textStart(), last ? -1 : line.textLength());
+        QString segment = text.mid(line.textStart(), last ? -1 : line.textLength());
         if (last)
-            part = metrics.elidedText(part.simplified(), Qt::ElideRight, box.width());
-        else if (part.endsWith(u'\n'))
-            part.chop(1);
-        painter.drawText(QPointF(box.left(), top + metrics.ascent()), part);
+            segment = metrics.elidedText(segment.simplified(), Qt::ElideRight, box.width());
+        else if (segment.endsWith(u'\n'))
+            segment.chop(1);
+        painter.drawText(QPointF(box.left(), top + metrics.ascent()), segment);
     }
     painter.restore();
 }
@@ -318,10 +318,10 @@ QString SharePosterCanvas::metricSummary(const QString &targetType, const QMap<Q
     else
         keys = { { QStringLiteral("like_count"), QStringLiteral("赞") },
             { QStringLiteral("comment_count"), QStringLiteral("评论") } };
-    QStringList parts;
+    QStringList segments;
     for (const auto &[key, label] : keys) {
         if (metrics.contains(key))
-            parts << QString::number(metrics.value(key)) + u' ' + label;
+            segments << QString::number(metrics.value(key)) + u' ' + label;
     }
-    return parts.join(QStringLiteral("  ·  "));
+    return segments.join(QStringLiteral("  ·  "));
 }

@@ -50,7 +50,7 @@ const QSet<QString> &optimizedPictures()
     return set;
 }
 
-// The part between prefix and suffix, or none when the path does not have both.
+// The name between prefix and suffix, or none when the path does not have both.
 std::optional<QString> between(const QString &path, const QString &prefix, const QString &suffix)
 {
     if (!path.startsWith(prefix) || !path.endsWith(suffix) || path.size() < prefix.size() + suffix.size())
@@ -70,8 +70,8 @@ QString OptimizedImageAssets::resolve(const QString &path)
         if (target != figmaTargets().constEnd())
             return kOptimizedFigmaPrefix + *target + kWebp;
     }
-    const std::optional<QString> part = between(path, kImagesPrefix, kPng);
-    if (part && optimizedPictures().contains(*part))
-        return kOptimizedPrefix + *part + kWebp;
+    const std::optional<QString> picture = between(path, kImagesPrefix, kPng);
+    if (picture && optimizedPictures().contains(*picture))
+        return kOptimizedPrefix + *picture + kWebp;
     return path;
 }

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// The media parts a chat message may carry.
+// The media attachments a chat message may carry.
 
 struct ImImageContent final {
     QString url; // the largest image

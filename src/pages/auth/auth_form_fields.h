@@ -39,7 +39,7 @@ void bindVisibility(QAbstractButton *button, AuthLineField *field, const QString
 void bindVisibility(QAbstractButton *button, AuthLineField *field, EyeIcon icon);
 // The eye's picture for a field that is hidden (obscured) or shown.
 [[nodiscard]] QIcon eyeIcon(EyeIcon icon, bool obscured);
-// A footer link: plain text followed by a bold highlighted part ("还没有账号？ " "注册").
+// A footer link: plain text followed by a bold highlighted phrase ("还没有账号？ " "注册").
 QPushButton *footerLink(const QString &text, const QString &highlighted);
 // The widest a form column grows; on a wide desktop window the column stays centred at this width.
 inline constexpr int kFormMaxWidth = 480;

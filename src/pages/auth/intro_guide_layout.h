@@ -4,7 +4,7 @@
 
 struct IntroGuideStyle;
 
-// Where one guide page puts its parts for the box it is given. Pure, so the compact rules can be tested
+// Where one guide page puts its elements for the box it is given. Pure, so the compact rules can be tested
 // without drawing.
 struct IntroGuideLayout final {
     qreal width = 0; // of the page column: the available width, at most the design width

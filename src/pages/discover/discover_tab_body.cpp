@@ -122,22 +122,22 @@ void DiscoverTabBody::showState(const DiscoverTabState &state)
 
 QString DiscoverTabBody::topSignature() const
 {
-    // Everything the top part draws; the post rows and the end are kept apart.
-    QStringList parts { QString::number(int(m_shown.body)), m_shown.notice.value_or(QString()) };
+    // Everything the top section draws; the post rows and the end are kept out of it.
+    QStringList segments { QString::number(int(m_shown.body)), m_shown.notice.value_or(QString()) };
     if (m_shown.body == DiscoverTabPresentation::Body::Communities) {
         for (const CommunitySummary &community : m_shown.joined)
-            parts << QStringLiteral("j%1:%2:%3").arg(community.id).arg(community.name).arg(community.memberCount);
+            segments << QStringLiteral("j%1:%2:%3").arg(community.id).arg(community.name).arg(community.memberCount);
         for (const CommunitySummary &community : m_shown.recommended) {
-            parts << QStringLiteral("r%1:%2:%3:%4")
+            segments << QStringLiteral("r%1:%2:%3:%4")
                          .arg(community.id)
                          .arg(community.name)
                          .arg(community.memberCount)
                          .arg(m_shown.pendingCommunityIds.contains(community.id));
         }
-        parts << QString::number(m_shown.showsMoreCommunities) << QString::number(m_shown.moreCommunitiesLoading)
+        segments << QString::number(m_shown.showsMoreCommunities) << QString::number(m_shown.moreCommunitiesLoading)
               << QString::number(m_shown.showsRecommended);
     }
-    return parts.join(QLatin1Char('|'));
+    return segments.join(QLatin1Char('|'));
 }
 
 int DiscoverTabBody::fillHeight() const

@@ -12,7 +12,7 @@ struct ActivityDetail;
 struct ActivityDetailState;
 
 // The screen of "/activities/:activity_id": the cover under a header that collapses while the page scrolls, the
-// topics, period, summary and text, the rules, and one bottom action (the own entry, taking part, or why not).
+// topics, period, summary and text, the rules, and one bottom action (the own entry, joining, or why not).
 class ActivityDetailPage final : public QWidget {
     Q_OBJECT
 

@@ -15,7 +15,7 @@ class MineDetailScaffold;
 class QProgressBar;
 class QPushButton;
 
-// The account termination agreement: the live page of the service's website (not verified and not part of
+// The account termination agreement: the live page of the service's website (not verified and not within
 // any consent), with a thin progress bar while it loads and "重新加载" when it could not be loaded.
 class AccountTerminationAgreementPage final : public QWidget {
     Q_OBJECT

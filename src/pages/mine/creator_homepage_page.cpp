@@ -166,12 +166,12 @@ void CreatorHomepagePage::render(const CreatorHomepageEditorState &state)
         m_intro->setPlainText(state.intro);
     }
     m_intro->setReadOnly(!state.editable());
-    QStringList parts { state.record.hasValue() ? QString::number(state.record.maybeValue()->version) : QStringLiteral("-"),
+    QStringList segments { state.record.hasValue() ? QString::number(state.record.maybeValue()->version) : QStringLiteral("-"),
         state.record.isLoading() ? QStringLiteral("L") : QString(), state.record.hasError() ? QStringLiteral("E") : QString(),
         state.dirty() ? QStringLiteral("D") : QString() };
     for (const qint64 id : state.workIds())
-        parts << QString::number(id);
-    const QString key = parts.join(u'|');
+        segments << QString::number(id);
+    const QString key = segments.join(u'|');
     if (key == m_builtKey && m_content)
         return;
     m_builtKey = key;

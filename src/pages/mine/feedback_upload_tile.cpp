@@ -30,9 +30,9 @@ FeedbackUploadTile::FeedbackUploadTile(QWidget *parent)
     auto *label = new QLabel(text(), content);
     label->setFont(style.tileLabel.font);
     label->setAlignment(Qt::AlignCenter);
-    for (QLabel *part : { plus, label }) {
-        part->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.tileLabel.color)));
-        column->addWidget(part);
+    for (QLabel *line : { plus, label }) {
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.tileLabel.color)));
+        column->addWidget(line);
     }
     m_border = new DashedBorder(content, style.accent, style.dashRadius, this);
     m_border->setAttribute(Qt::WA_TransparentForMouseEvents);

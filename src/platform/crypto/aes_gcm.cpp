@@ -62,7 +62,7 @@ struct CipherContextFree final {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
-// EVP lengths are int: feed larger inputs in pieces.
+// EVP lengths are int: feed larger inputs in chunks.
 constexpr qsizetype kChunk = qsizetype(1) << 30;
 
 const unsigned char *bytes(QByteArrayView view)

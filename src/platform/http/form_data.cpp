@@ -7,7 +7,7 @@ namespace {
 constexpr int kBoundaryRandomBytes = 16;
 
 // A quote or a line break inside a name would end the Content-Disposition value early and let the
-// rest read as headers of the part; browsers percent-encode exactly these, so servers expect it.
+// rest read as headers of the section; browsers percent-encode exactly these, so servers expect it.
 QByteArray escapeDispositionValue(const QString &text)
 {
     QByteArray escaped;

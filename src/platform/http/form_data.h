@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-// A multipart/form-data body: text fields and files, encoded in the order they were added.
+// A "multipart/form-data" body: text fields and files, encoded in the order they were added.
 // The body is built in memory so its length is known and upload progress can be reported.
 class FormData final {
 public:
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] const QByteArray &boundary() const { return m_boundary; }
     // "multipart/form-data; boundary=..."
     [[nodiscard]] QString contentType() const;
-    // Fields first, then files; names and file names are escaped so they cannot break the part headers.
+    // Fields first, then files; names and file names are escaped so they cannot break the section headers.
     [[nodiscard]] QByteArray encode() const;
 
 private:

@@ -27,7 +27,7 @@ struct TransferLimits final {
 // through done(), whether the reply finished, the transfer was aborted or the reply was destroyed under it.
 //
 // Phases, each with its own idle timer:
-// - connecting: from start until the request is seen going out (requestSent, upload progress or any part of
+// - connecting: from start until the request is seen going out (requestSent, upload progress or any portion of
 //   the answer). Qt reports no "connected" signal, so this is the closest observable moment.
 // - sending (only with a body): until the upload completes or the answer begins; restarts on upload progress.
 // - receiving: until the reply finishes; restarts on every chunk of the answer.

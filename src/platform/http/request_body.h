@@ -8,7 +8,7 @@
 
 #include <variant>
 
-// The body of a request: nothing, a JSON value, raw bytes with their content type, or a multipart form.
+// The body of a request: nothing, a JSON value, raw bytes with their content type, or a multi-section form.
 class RequestBody final {
 public:
     enum class Kind { none, json, raw, form };

@@ -93,7 +93,7 @@ EncodedRequest RequestEncoder::encode(const RequestOptions &options, bool follow
     encoded.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
         followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
     encoded.request.setMaximumRedirectsAllowed(qMax(0, maxRedirects));
-    // Cookies are not part of this API's protocol; a shared jar would carry them from one account to the next.
+    // Cookies have no place in this API's protocol; a shared jar would carry them from one account to the next.
     encoded.request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     encoded.request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 

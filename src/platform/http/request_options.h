@@ -33,7 +33,7 @@ struct RequestOptions final {
     Json queryParameters = Json::object();
     HttpHeaders headers;
     RequestBody data;
-    // The type of the body when nothing more specific says otherwise. In order of precedence: a form's multipart
+    // The type of the body when nothing more specific says otherwise. In order of precedence: a form's "multipart/form-data"
     // type with its boundary, a "Content-Type" header, a raw body's own type, this value, and "application/json"
     // for JSON bodies.
     QString contentType;

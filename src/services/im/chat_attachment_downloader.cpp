@@ -95,13 +95,13 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
 
     const QString finalPath =
         request.directory + QLatin1Char('/') + ChatAttachmentNames::attachmentFileName(request.fileName);
-    const QString partPath = request.directory + QStringLiteral("/.download-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
-    auto part = std::make_unique<QFile>(partPath);
+    const QString pendingPath = request.directory + QStringLiteral("/.download-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".incomplete");
+    auto pending = std::make_unique<QFile>(pendingPath);
     // NewOnly: a file that somehow exists under the fresh name is never reused.
-    if (!part->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!pending->open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw ChatAttachmentErrors::storageFailed();
-    part->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    pending->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const RequestOptions options = chatDownloadRequestOptions(request.url);
     TrustedCertificates::installBuiltIn();
@@ -122,7 +122,7 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
     });
 
     auto state = std::make_shared<ChatDownloadState>();
-    QFile *file = part.get();
+    QFile *file = pending.get();
     const auto stopWith = [state, reply](ChatDownloadStop stop) {
         if (state->stop == ChatDownloadStop::none)
             state->stop = stop;
@@ -182,28 +182,28 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
     totalTimer.stop();
     activeTimer.stop();
 
-    const auto discardPartial = [&part, &partPath] {
-        part->close();
-        QFile::remove(partPath);
+    const auto discardUnfinished = [&pending, &pendingPath] {
+        pending->close();
+        QFile::remove(pendingPath);
     };
     if (state->stop != ChatDownloadStop::none || reply->error() != QNetworkReply::NoError) {
-        discardPartial();
+        discardUnfinished();
         throwChatDownloadFailure(*state, *reply, options);
     }
     if (state->received == 0) {
-        discardPartial();
+        discardUnfinished();
         throw ChatAttachmentErrors::emptyAttachment();
     }
-    if (!part->flush()) {
-        discardPartial();
+    if (!pending->flush()) {
+        discardUnfinished();
         throw ChatAttachmentErrors::storageFailed();
     }
-    part->close();
+    pending->close();
     // QFile::rename does not overwrite; the folder is the user's own, so an older copy is replaced.
     if (QFile::exists(finalPath))
         QFile::remove(finalPath);
-    if (!QFile::rename(partPath, finalPath)) {
-        QFile::remove(partPath);
+    if (!QFile::rename(pendingPath, finalPath)) {
+        QFile::remove(pendingPath);
         throw ChatAttachmentErrors::storageFailed();
     }
     co_return finalPath;

@@ -11,12 +11,12 @@ std::optional<QString> imConnectionAccountKey(const std::optional<SessionState> 
     if (!state || !state->accessToken || state->accessToken->isEmpty())
         return std::nullopt;
     const QString &token = *state->accessToken;
-    const QStringList parts = token.split(QLatin1Char('.'));
-    if (parts.size() != 3)
+    const QStringList segments = token.split(QLatin1Char('.'));
+    if (segments.size() != 3)
         return std::nullopt;
     const QString wholeToken = QStringLiteral("token:") + token;
 
-    const QString &middle = parts.at(1);
+    const QString &middle = segments.at(1);
     for (const QChar c : middle) {
         if (c.unicode() > 0x7f)
             return wholeToken;

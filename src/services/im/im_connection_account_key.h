@@ -9,7 +9,7 @@ struct SessionState;
 
 // Which account a session state belongs to, as the chat connection tells accounts apart: "sub:" and the access
 // token's subject, "token:" and the whole token when its payload is unreadable or has no subject, none without a
-// token or for a token that is not three dot-separated parts. Used only to compare; never logged.
+// token or for a token that is not three dot-separated segments. Used only to compare; never logged.
 [[nodiscard]] std::optional<QString> imConnectionAccountKey(const std::optional<SessionState> &state);
 
 // What the own chat profile was last pushed for; two keys are equal when every field is.

@@ -72,7 +72,7 @@ private:
         std::optional<ImSession> ticket;
     };
 
-    // What the parts read and ask (ImConnectionHost).
+    // What the components read and ask (ImConnectionHost).
     [[nodiscard]] ImConnectionHost &host() { return *this; }
     [[nodiscard]] qint64 generation() const override { return m_generation; }
     [[nodiscard]] bool isCurrent(qint64 generation) const override;

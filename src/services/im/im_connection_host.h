@@ -9,7 +9,7 @@
 #include <optional>
 
 // What the components of the chat connection (retries, session timers, the transport probe, the own-profile push) read
-// from the controller that composes them, and the few steps they hand back to it. Every part re-checks these after
+// from the controller that composes them, and the few steps they hand back to it. Every component re-checks these after
 // each wait, the way the controller does.
 class ImConnectionHost {
 public:

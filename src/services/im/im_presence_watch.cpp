@@ -17,7 +17,7 @@ constexpr std::array<qint64, 6> kPresenceRetriedCodes { 2800, 2801, 2805, 6012, 
 
 } // namespace
 
-// The lane's part of a refresh: subscribe, then query once. Reaches the watch only through the guard,
+// The lane's share of a refresh: subscribe, then query once. Reaches the watch only through the guard,
 // which is checked after every wait.
 struct ImPresenceWatchTurn final {
     static QCoro::Task<void> subscribeAndQuery(QPointer<ImPresenceWatch> watch)

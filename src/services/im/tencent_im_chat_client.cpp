@@ -505,7 +505,7 @@ void TencentImChatClient::_endGroupAccess(const QString &groupId, bool dissolved
     _emitEvent(ImGroupAccessEnded { trimmed, dissolved });
 }
 
-// ---- the parts ----
+// ---- the components ----
 
 QCoro::Task<QList<ImConversation>> TencentImChatClient::loadConversations()
 {

@@ -35,7 +35,7 @@ class TencentImSender;
 // every wait, so a late answer of a logged-out, reset or switched account is refused instead of applied.
 // Nothing here logs a signature, a message body or an SDK failure description. The client owns the login and the
 // SDK's callbacks; the account it runs for, the conversations, the history, sending, message actions and media
-// sources are parts of their own that it composes.
+// sources are components of their own that it composes.
 class TencentImChatClient final : public QObject, public ImChatClient {
     Q_OBJECT
 

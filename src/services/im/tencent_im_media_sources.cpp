@@ -115,35 +115,35 @@ QCoro::Task<std::optional<QString>> downloadImVoiceMedia(ImSdk &sdk, ImSdkMessag
     }
     if (handle.soundElem && handle.soundElem->dataSize.value_or(0) > kImPlaybackVoiceMaxBytes)
         co_return std::nullopt; // larger than any voice this client plays
-    const QString partial = directory + QLatin1Char('/') + baseName + QStringLiteral(".part");
-    QFile::remove(partial);
+    const QString unfinished = directory + QLatin1Char('/') + baseName + QStringLiteral(".incomplete");
+    QFile::remove(unfinished);
     auto reported = std::make_shared<QString>();
     ImSdkDownloadCallback onProgress = [reported](const ImSdkMessage &message, const ImSdkDownloadProgress &) {
         if (message.soundElem)
             *reported = Text::trim(message.soundElem->localUrl);
     };
-    auto download = sdk.downloadMessage(handle, partial, std::move(onProgress));
+    auto download = sdk.downloadMessage(handle, unfinished, std::move(onProgress));
     ImSdkResult<void> result;
     try {
         result = co_await std::move(download);
         ensureSameAccount();
     } catch (...) {
-        QFile::remove(partial);
+        QFile::remove(unfinished);
         throw;
     }
     if (!result.ok()) {
-        QFile::remove(partial);
+        QFile::remove(unfinished);
         co_return std::nullopt;
     }
     // Only a file inside the private folder is taken; the temporary one unless the SDK named another there.
-    const QString downloaded = !reported->isEmpty() && imPathInsideDirectory(*reported, directory) ? *reported : partial;
+    const QString downloaded = !reported->isEmpty() && imPathInsideDirectory(*reported, directory) ? *reported : unfinished;
     if (!imFileExists(downloaded)) {
-        QFile::remove(partial);
+        QFile::remove(unfinished);
         co_return std::nullopt;
     }
     QString adopted = ImVoiceDownloader::adoptDownloadedVoice(downloaded, directory, baseName);
-    if (downloaded != partial)
-        QFile::remove(partial);
+    if (downloaded != unfinished)
+        QFile::remove(unfinished);
     co_return adopted;
 }
 
@@ -192,30 +192,30 @@ QCoro::Task<ImFileContent> TencentImMediaSources::resolveFileOpenSource(ImMessag
         if (imDownloadWithinLimit(target, kImOpenFileMaxBytes)) {
             file = target;
         } else if (announced <= kImOpenFileMaxBytes) {
-            const QString partial = target + QStringLiteral(".part");
-            QFile::remove(partial);
+            const QString unfinished = target + QStringLiteral(".incomplete");
+            QFile::remove(unfinished);
             auto reported = std::make_shared<QString>();
             ImSdkDownloadCallback onProgress = [reported](const ImSdkMessage &progressMessage, const ImSdkDownloadProgress &) {
                 if (progressMessage.fileElem)
                     *reported = Text::trim(progressMessage.fileElem->localUrl);
             };
-            auto download = m_account.sdk().downloadMessage(*handle, partial, std::move(onProgress));
+            auto download = m_account.sdk().downloadMessage(*handle, unfinished, std::move(onProgress));
             ImSdkResult<void> result;
             try {
                 result = co_await std::move(download);
                 TencentImAccount::ensureSameAccount(self, chatUserId, epoch);
             } catch (...) {
-                QFile::remove(partial);
+                QFile::remove(unfinished);
                 throw;
             }
-            const QString downloaded = !reported->isEmpty() && imPathInsideDirectory(*reported, *directory) ? *reported : partial;
+            const QString downloaded = !reported->isEmpty() && imPathInsideDirectory(*reported, *directory) ? *reported : unfinished;
             if (result.ok() && imDownloadWithinLimit(downloaded, kImOpenFileMaxBytes)) {
-                if (downloaded != partial)
+                if (downloaded != unfinished)
                     file = downloaded;
-                else if (imReplaceFile(partial, target))
+                else if (imReplaceFile(unfinished, target))
                     file = target;
             }
-            QFile::remove(partial);
+            QFile::remove(unfinished);
         }
     }
 

@@ -3,7 +3,7 @@
 #include "models/im/im_client_exception.h"
 #include "models/im/im_message_metadata_codec.h"
 #include "services/im/im_media_upload_registry.h"
-#include "services/im/im_offline_push_spec.h"
+#include "services/im/im_offline_push_settings.h"
 #include "services/im/im_push_send_diagnostics.h"
 #include "services/im/im_send_rejected_exception.h"
 #include "services/im/tencent_im_account.h"
@@ -248,7 +248,7 @@ QCoro::Task<ImSdkResult<ImSdkMessage>> TencentImSender::sendWithPushDiagnostics(
     std::optional<QString> cloudCustomData)
 {
     // Refuses an unusable identity before anything is sent.
-    const ImSdkOfflinePushInfo pushInfo = ImOfflinePushSpec::forOutgoingMessage(key, senderImUserId).toSdkPushInfo();
+    const ImSdkOfflinePushInfo pushInfo = ImOfflinePushSettings::forOutgoingMessage(key, senderImUserId).toSdkPushInfo();
     const bool group = key.kind == ImConversationKind::Group;
     ImSdkSendParams params;
     params.message = message;

@@ -64,7 +64,7 @@ QString BoundPrivacyConsentStore::fingerprintOf(const LegalReleaseBinding &relea
     for (const auto &purpose : required)
         purposeRows.push_back(Json::array({purpose.id().toStdString(), purpose.revision().toStdString()}));
 
-    // Key order is part of the fingerprint: ordered_json keeps it as written here.
+    // Key order counts in the fingerprint: ordered_json keeps it as written here.
     Json identity = Json::object();
     identity["environment"] = release.environment().toStdString();
     identity["consent_set"] = release.consentSet().toStdString();

@@ -8,7 +8,7 @@
 class EntityChangeBus;
 
 // The change that says the signed-in user published an entry to an activity: its detail (the own entry post,
-// whether one may take part) is read again the next time it is shown.
+// whether one may join) is read again the next time it is shown.
 struct ActivityEntryChange final {
     static inline const QString kActivity = QStringLiteral("activity");
     static inline const QString kEntryPublished = QStringLiteral("entry_published"); // payload: the post id

@@ -18,22 +18,22 @@ QString sameMembershipBool(const std::optional<bool> &value)
 
 QString sameMembershipIntervals(const QList<MembershipInterval> &intervals)
 {
-    QStringList parts;
+    QStringList segments;
     for (const MembershipInterval &interval : intervals)
-        parts.append(interval.start.toIsoUtc() + u'|' + interval.end.toIsoUtc());
-    return parts.join(u';');
+        segments.append(interval.start.toIsoUtc() + u'|' + interval.end.toIsoUtc());
+    return segments.join(u';');
 }
 
 QString sameMembershipSources(const QList<MembershipSource> &sources)
 {
-    QStringList parts;
+    QStringList segments;
     for (const MembershipSource &source : sources) {
-        parts.append(QStringList { source.orderId, source.channel, sameMembershipBool(source.trial),
+        segments.append(QStringList { source.orderId, source.channel, sameMembershipBool(source.trial),
             sameMembershipTime(source.start), sameMembershipTime(source.end), source.sourceState,
             sameMembershipBool(source.autoRenew) }
                          .join(u'|'));
     }
-    return parts.join(u';');
+    return segments.join(u';');
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-// Per-tab refresh generations by which any part of the client asks a primary tab to reload. A tab
+// Per-tab refresh generations by which any area of the client asks a primary tab to reload. A tab
 // screen watches its own generation (0 until its first request) and reloads when it grows; it
 // reloads quietly when isBackground() holds for the new value. Generations only grow, for the life
 // of the process (also across sign-outs).

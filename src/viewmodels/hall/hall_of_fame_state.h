@@ -9,7 +9,7 @@
 
 #include <optional>
 
-// What makes two selections the same ranking; `fromHallOfFame` is not part of it.
+// What makes two selections the same ranking; `fromHallOfFame` does not count in it.
 struct HallOfFameQueryKey final {
     std::optional<QString> category;
     std::optional<qint64> maximum;

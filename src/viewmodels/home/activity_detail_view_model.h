@@ -41,7 +41,7 @@ public:
     [[nodiscard]] qint64 activityId() const { return m_activityId; }
     void retry();
 
-    // The user's own entry first, else taking part, else the reason it is not possible.
+    // The user's own entry first, else joining, else the reason it is not possible.
     [[nodiscard]] static ActivityDetailAction actionFor(const ActivityDetail &detail);
     // "2026-01-05T10:00:00+08:00" gives "2026.01.05"; a text shorter than 10 characters is shown unchanged.
     [[nodiscard]] static QString dateText(const QString &serverText);

@@ -45,7 +45,7 @@ public:
     void invalidateQueries();
     void dispose();
 
-    // Whether a message takes part in read receipts: a sent, visible message of an ordinary kind with an id, in the
+    // Whether a message counts in read receipts: a sent, visible message of an ordinary kind with an id, in the
     // given group, that asks for receipts.
     [[nodiscard]] static bool isReceiptCandidate(const ImMessage &message, const QString &imGroupId);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/interests/interest_category.h"
-#include "api/mine/mine_profile_parts.h"
+#include "api/mine/mine_profile_fields.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "viewmodels/mine/mine_profile_rules.h"
 
-#include "api/mine/mine_profile_parts.h"
+#include "api/mine/mine_profile_fields.h"
 #include "utils/text.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/mine/china_region_catalog.h"
-#include "api/mine/mine_profile_parts.h"
+#include "api/mine/mine_profile_fields.h"
 
 #include <optional>
 

@@ -177,7 +177,7 @@ QCoro::Task<void> PublishImageQueue::pickImages(QWidget *parent)
                 ++unreadable;
                 continue;
             }
-            // The local path never leaves the device: only its last part is the file name.
+            // The local path never leaves the device: only its last segment is the file name.
             const QString fileName = postDraftFileName(file.path.isEmpty() ? file.name : file.path);
             const QString mimeType = mimeTypeFor(file, fileName);
             self->update([&](PublishPostPageFields &s) {

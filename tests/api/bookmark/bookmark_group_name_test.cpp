@@ -15,11 +15,11 @@ QString nameText(const char32_t *text)
     return QString::fromUcs4(text);
 }
 
-QString repeated(const QString &part, int times)
+QString repeated(const QString &segment, int times)
 {
     QString out;
     for (int i = 0; i < times; ++i)
-        out += part;
+        out += segment;
     return out;
 }
 

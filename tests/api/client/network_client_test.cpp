@@ -234,7 +234,7 @@ TEST_F(NetworkClientTest, AppStoreStatementRules)
     EXPECT_TRUE(f.server.requests().isEmpty());
 }
 
-TEST_F(NetworkClientTest, PostEmptyAndMultipartUpload)
+TEST_F(NetworkClientTest, PostEmptyAndFormUpload)
 {
     f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/ack"), FakeResponse::envelope(Json{{"ignored", 1}}));
     f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/upload"), FakeResponse::envelope(Json{{"url", "u"}}));
@@ -252,8 +252,8 @@ TEST_F(NetworkClientTest, PostEmptyAndMultipartUpload)
     EXPECT_EQ(data, (Json{{"url", "u"}}));
     const auto &request = f.server.requests().last();
     EXPECT_TRUE(request.header("Content-Type").startsWith("multipart/form-data; boundary="));
-    ASSERT_EQ(request.multipartParts().size(), 2);
-    EXPECT_EQ(request.multipartParts().at(1).body, "png");
+    ASSERT_EQ(request.formSections().size(), 2);
+    EXPECT_EQ(request.formSections().at(1).body, "png");
     EXPECT_GT(sent, 0);
 }
 

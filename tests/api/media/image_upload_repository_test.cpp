@@ -31,20 +31,20 @@ TEST_F(ImageUploadTest, PurposeAndContentTypeChooseTheFormAndTheAddress)
     EXPECT_EQ(avatar.assetId, QStringLiteral("as-1"));
     const RecordedRequest &first = f.server.requests().at(0);
     EXPECT_EQ(first.path, QStringLiteral("/api/v1/media/images"));
-    const auto parts = first.multipartParts();
-    ASSERT_EQ(parts.size(), 2);
-    EXPECT_EQ(parts[0].name, QStringLiteral("purpose"));
-    EXPECT_EQ(parts[0].body, QByteArray("avatar"));
-    EXPECT_EQ(parts[1].name, QStringLiteral("file"));
-    EXPECT_EQ(parts[1].filename, QStringLiteral("a.png"));
-    EXPECT_EQ(parts[1].contentType, QByteArray("image/png"));
+    const auto sections = first.formSections();
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_EQ(sections[0].name, QStringLiteral("purpose"));
+    EXPECT_EQ(sections[0].body, QByteArray("avatar"));
+    EXPECT_EQ(sections[1].name, QStringLiteral("file"));
+    EXPECT_EQ(sections[1].filename, QStringLiteral("a.png"));
+    EXPECT_EQ(sections[1].contentType, QByteArray("image/png"));
 
     const UploadedImage post = upload(QStringLiteral("post_source_image_v2"));
     EXPECT_EQ(post.assetId, QStringLiteral("src-1"));
     const RecordedRequest &second = f.server.requests().at(1);
     EXPECT_EQ(second.path, QStringLiteral("/api/v2/post-images"));
-    ASSERT_EQ(second.multipartParts().size(), 1);
-    EXPECT_EQ(second.multipartParts()[0].name, QStringLiteral("file"));
+    ASSERT_EQ(second.formSections().size(), 1);
+    EXPECT_EQ(second.formSections()[0].name, QStringLiteral("file"));
 
     EXPECT_TRUE(throwsClientError(ClientError::Domain::Media, ClientError::Kind::Format,
         [&] { upload(QStringLiteral("avatar"), QStringLiteral("png")); }));

@@ -67,13 +67,13 @@ TEST(CreatorApplicationRequestsTest, ImageAssetUploadNamesItsPurposeAndNeedsAnAs
     EXPECT_EQ(runTask(repository.prepareImageAsset(QByteArray("png"), QStringLiteral("a.png"),
                   QStringLiteral(" IMAGE/PNG "), QStringLiteral(" creator_portfolio "))),
         QStringLiteral("as-5"));
-    const auto parts = net.server.requests().last().multipartParts();
-    ASSERT_EQ(parts.size(), 2);
-    EXPECT_EQ(parts[0].name, QStringLiteral("purpose"));
-    EXPECT_EQ(parts[0].body, QByteArray("creator_portfolio"));
-    EXPECT_EQ(parts[1].filename, QStringLiteral("a.png"));
-    EXPECT_EQ(parts[1].contentType, QByteArray("image/png"));
-    EXPECT_EQ(parts[1].body, QByteArray("png"));
+    const auto sections = net.server.requests().last().formSections();
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_EQ(sections[0].name, QStringLiteral("purpose"));
+    EXPECT_EQ(sections[0].body, QByteArray("creator_portfolio"));
+    EXPECT_EQ(sections[1].filename, QStringLiteral("a.png"));
+    EXPECT_EQ(sections[1].contentType, QByteArray("image/png"));
+    EXPECT_EQ(sections[1].body, QByteArray("png"));
 
     for (const Json &answer : { Json { { "asset_id", "  " } }, Json { { "url", "https://x/y.png" } } }) {
         SCOPED_TRACE(answer.dump());

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         banner.resize(358, 160);
-        // The owner's part: every reported page becomes the selected index.
+        // The owner's side: every reported page becomes the selected index.
         QObject::connect(&banner, &HomeActivityBanner::pageChanged, &banner, [this](int page) {
             reported << page;
             banner.setContent(banner.banners(), page);

@@ -462,29 +462,29 @@ TEST_F(ConversationComposerTest, QuickTypingKeepsEveryCharacter)
     }
 }
 
-// The hint is cut between its parts, never inside one: a narrow field shows the parts that fit whole.
+// The hint is cut between its segments, never inside one: a narrow field shows the segments that fit whole.
 TEST_F(ConversationComposerTest, TheHintKeepsWholePartsWhenTheFieldIsNarrow)
 {
     const QString hint = m_composer->input()->hint();
     const QFontMetrics metrics(m_composer->input()->font());
-    const QStringList parts = hint.split(QStringLiteral(" · "));
-    ASSERT_EQ(parts.size(), 3);
+    const QStringList segments = hint.split(QStringLiteral(" · "));
+    ASSERT_EQ(segments.size(), 3);
     const struct {
         const char *name;
         int width;
         QString shown;
     } cases[] = {
         { "room for all", metrics.horizontalAdvance(hint) + 1, hint },
-        { "room for two parts", metrics.horizontalAdvance(parts.mid(0, 2).join(QStringLiteral(" · "))) + 1,
-            parts.mid(0, 2).join(QStringLiteral(" · ")) },
-        { "room for one part", metrics.horizontalAdvance(parts.first()) + 1, parts.first() },
+        { "room for two segments", metrics.horizontalAdvance(segments.mid(0, 2).join(QStringLiteral(" · "))) + 1,
+            segments.mid(0, 2).join(QStringLiteral(" · ")) },
+        { "room for one segment", metrics.horizontalAdvance(segments.first()) + 1, segments.first() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ConversationComposerInput::fittedHint(hint, metrics, c.width), c.shown);
     }
-    // Narrower than the first part: that part is cut with an ellipsis.
-    const QString cut = ConversationComposerInput::fittedHint(hint, metrics, metrics.horizontalAdvance(parts.first()) / 2);
+    // Narrower than the first segment: that segment is cut with an ellipsis.
+    const QString cut = ConversationComposerInput::fittedHint(hint, metrics, metrics.horizontalAdvance(segments.first()) / 2);
     EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
-    EXPECT_TRUE(parts.first().startsWith(cut.chopped(1)));
+    EXPECT_TRUE(segments.first().startsWith(cut.chopped(1)));
 }

@@ -61,7 +61,7 @@ TEST(ConversationMessageTextTest, PreparesLinksWithoutMentionsAndTheCollapsedLin
     EXPECT_EQ(view.links()[1].text, u"www.b.com"_s);
     EXPECT_EQ(withoutJoiners(view.displayText()), u"@张三 https://a.com/x www.b.com "_s);
 
-    // The same content keeps what was prepared; a change of any part prepares again.
+    // The same content keeps what was prepared; a change of anything prepares again.
     EXPECT_FALSE(view.setContent(text, { mentionAt(0, 3) }, true, all[2]));
     EXPECT_TRUE(view.setContent(text, { mentionAt(0, 3) }, true, std::nullopt));
     EXPECT_EQ(view.links().size(), 3);

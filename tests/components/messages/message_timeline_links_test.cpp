@@ -90,10 +90,10 @@ protected:
         return view->timelineDelegate()->layoutFor(index, view->visualRect(index).width());
     }
 
-    QPoint pointOf(const QString &id, QRect MessageRowLayout::*part) const
+    QPoint pointOf(const QString &id, QRect MessageRowLayout::*region) const
     {
         const QModelIndex index = view->timelineModel()->index(view->timelineModel()->rowOfIdentity(id));
-        return (layoutOf(id)->*part).center() + view->visualRect(index).topLeft();
+        return (layoutOf(id)->*region).center() + view->visualRect(index).topLeft();
     }
 
     void waitFor(const std::function<bool()> &condition) const { testsupport::runUntil(condition, 5s); }
@@ -161,19 +161,19 @@ TEST_F(MessageTimelineLinksTest, TappingOrRightClickingACardGoesToItsLink)
         { "share", &MessageRowLayout::share },
         { "web", &MessageRowLayout::web },
     };
-    for (const auto &[id, part] : cards) {
+    for (const auto &[id, region] : cards) {
         SCOPED_TRACE(id);
         const QString identity = QString::fromLatin1(id);
         const QString expected = identity == u"share" ? shareLink() : kWebLink;
         QSignalSpy opened(view, &MessageTimelineView::linkActivated);
         QSignalSpy menu(view, &MessageTimelineView::linkContextMenuRequested);
         QSignalSpy actions(view, &MessageTimelineView::actionsRequested);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pointOf(identity, part));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pointOf(identity, region));
         ASSERT_EQ(opened.count(), 1);
         EXPECT_EQ(opened[0][0].value<ImMessage>().id, identity);
         EXPECT_EQ(opened[0][1].value<ChatMessageLink>().text, expected);
-        QContextMenuEvent right(QContextMenuEvent::Mouse, pointOf(identity, part),
-            view->viewport()->mapToGlobal(pointOf(identity, part)));
+        QContextMenuEvent right(QContextMenuEvent::Mouse, pointOf(identity, region),
+            view->viewport()->mapToGlobal(pointOf(identity, region)));
         QApplication::sendEvent(view->viewport(), &right);
         ASSERT_EQ(menu.count(), 1);
         EXPECT_EQ(menu[0][1].value<ChatMessageLink>().text, expected);

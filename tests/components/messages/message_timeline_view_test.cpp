@@ -60,14 +60,14 @@ protected:
         QApplication::processEvents();
     }
 
-    // The centre of a part of a message's row, in viewport coordinates.
-    QPoint pointOf(const QString &id, QRect MessageRowLayout::*part)
+    // The centre of a region of a message's row, in viewport coordinates.
+    QPoint pointOf(const QString &id, QRect MessageRowLayout::*region)
     {
         const int row = view.timelineModel()->rowOfIdentity(id);
         const QModelIndex index = view.timelineModel()->index(row);
         const QRect rect = view.visualRect(index);
         const MessageRowLayout *layout = view.timelineDelegate()->layoutFor(index, rect.width());
-        return (layout->*part).center() + rect.topLeft();
+        return (layout->*region).center() + rect.topLeft();
     }
 
     void click(QPoint point, Qt::MouseButton button = Qt::LeftButton)

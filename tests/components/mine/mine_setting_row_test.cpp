@@ -24,7 +24,7 @@ struct RowCase {
 class MineSettingRowTapTest : public ::testing::TestWithParam<RowCase> {
 };
 
-TEST_P(MineSettingRowTapTest, TapRuleAndChevronPart)
+TEST_P(MineSettingRowTapTest, TapRuleAndChevronSide)
 {
     const RowCase c = GetParam();
     int taps = 0;
@@ -105,7 +105,7 @@ TEST(MineSettingRowTest, LongCompactValueTakesAtMostFortyPercentWithEllipsisAndT
     row.show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(row.valueLabel());
-    EXPECT_LE(row.rightPart()->width(), 160);
+    EXPECT_LE(row.rightSide()->width(), 160);
     EXPECT_TRUE(row.valueLabel()->isElided());
     EXPECT_TRUE(row.valueLabel()->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(row.valueLabel()->toolTip(), options.value);
@@ -113,7 +113,7 @@ TEST(MineSettingRowTest, LongCompactValueTakesAtMostFortyPercentWithEllipsisAndT
     MineSettingRowOptions empty = options;
     empty.value = QString();
     MineSettingRow bare(empty);
-    EXPECT_FALSE(bare.rightPart());
+    EXPECT_FALSE(bare.rightSide());
     EXPECT_FALSE(bare.valueLabel());
 }
 
@@ -124,10 +124,10 @@ TEST(MineSettingRowTest, TrailingViewReplacesValueWithoutTooltip)
     options.value = QStringLiteral("已开启");
     options.trailing = new QLabel(QStringLiteral("自定义"));
     MineSettingRow row(options);
-    EXPECT_TRUE(row.rightPart());
+    EXPECT_TRUE(row.rightSide());
     EXPECT_FALSE(row.valueLabel());
-    EXPECT_TRUE(row.rightPart()->isAncestorOf(options.trailing));
-    EXPECT_TRUE(row.rightPart()->toolTip().isEmpty());
+    EXPECT_TRUE(row.rightSide()->isAncestorOf(options.trailing));
+    EXPECT_TRUE(row.rightSide()->toolTip().isEmpty());
 }
 
 TEST(MineSettingRowTest, DisabledValueIsMutedAtReducedOpacity)

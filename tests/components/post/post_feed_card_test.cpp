@@ -255,14 +255,14 @@ protected:
 
     QModelIndex rowOf(qsizetype item) const { return list->model()->index(list->model()->rowOfItem(item), 0); }
 
-    QPoint centreOf(qsizetype item, QRect PostFeedCardLayout::*part) const
+    QPoint centreOf(qsizetype item, QRect PostFeedCardLayout::*region) const
     {
         const QModelIndex index = rowOf(item);
         list->listView()->scrollTo(index);
         testsupport::runUntilSettled();
         const QRect row = list->listView()->visualRect(index);
         const PostFeedCardLayout l = cards->delegate()->layoutFor(index, row.width()).value();
-        return ((l.*part).translated(row.topLeft())).center();
+        return ((l.*region).translated(row.topLeft())).center();
     }
 
     void click(const QPoint &point) { QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, point); }

@@ -54,9 +54,9 @@ protected:
         self->result = co_await std::move(sheet);
     }
 
-    static QPoint partOf(PostImageSortList *list, int row, QRect PostImageSortDelegate::Parts::*part)
+    static QPoint regionOf(PostImageSortList *list, int row, QRect PostImageSortDelegate::Regions::*region)
     {
-        return (PostImageSortDelegate::parts(list->visualRect(list->model()->index(row, 0))).*part).center();
+        return (PostImageSortDelegate::regions(list->visualRect(list->model()->index(row, 0))).*region).center();
     }
 };
 
@@ -88,15 +88,15 @@ TEST_F(PostImageSortSheetTest, ButtonsDragAndKeysReorderAndDoneAnswersTheOrder)
             + (sortShotWidth() == 390 ? QString() : QStringLiteral("-wide")) + QStringLiteral(".png"));
 
     // The first row's down button swaps it with the second.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(list, 0, &PostImageSortDelegate::Parts::down));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, regionOf(list, 0, &PostImageSortDelegate::Regions::down));
     EXPECT_EQ(model->ids(), (QList<qint64> { 101, 100, 102 }));
     EXPECT_EQ(model->data(model->index(0), Qt::DisplayRole).toString(), QStringLiteral("图片 1"));
     // A disabled up button does nothing.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, partOf(list, 0, &PostImageSortDelegate::Parts::up));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, regionOf(list, 0, &PostImageSortDelegate::Regions::up));
     EXPECT_EQ(model->ids(), (QList<qint64> { 101, 100, 102 }));
 
     // Dragging a handle onto its own place changes nothing; below the last row moves it to the end.
-    const QPoint handle = partOf(list, 0, &PostImageSortDelegate::Parts::handle);
+    const QPoint handle = regionOf(list, 0, &PostImageSortDelegate::Regions::handle);
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, handle);
     QTest::mouseMove(list->viewport(), handle + QPoint(0, 10));
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, handle + QPoint(0, 10));
@@ -127,7 +127,7 @@ TEST_F(PostImageSortSheetTest, DoneWithoutMovesKeepsTheOrderAndDismissingAnswers
     result.reset();
     PostImageSortSheet *again = open(2);
     QTest::mouseClick(again->list()->viewport(), Qt::LeftButton, {},
-        partOf(again->list(), 0, &PostImageSortDelegate::Parts::down));
+        regionOf(again->list(), 0, &PostImageSortDelegate::Regions::down));
     again->finish(std::nullopt);
     runUntil([&] { return result.has_value(); });
     EXPECT_FALSE(result->has_value());

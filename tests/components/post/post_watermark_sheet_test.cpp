@@ -269,7 +269,7 @@ TEST(PostWatermarkSheetTest, AFailedReadShowsItsMessageAndOpensNothing)
     EXPECT_EQ(NuvoToast::current()->message(), QStringLiteral("水印服务繁忙"));
 }
 
-TEST(PostWatermarkSheetTest, ButtonsStackOnANarrowSheetAndEveryPartShowsAtEachSize)
+TEST(PostWatermarkSheetTest, ButtonsStackOnANarrowSheetAndEverySectionShowsAtEachSize)
 {
     WatermarkSheetFixture f;
     auto opening = showPostWatermarkSheet(&f.host, PostWatermarkSheetSource(*f.container), &f.navigator,

@@ -25,12 +25,12 @@ using namespace e2e;
 
 class ConversationEndToEndTest : public ConversationJourneyTest {
 protected:
-    // The centre of a part of a row, in the timeline's viewport.
-    static QPoint pointIn(ConversationPage *page, const QString &identity, QRect MessageRowLayout::*part)
+    // The centre of a region of a row, in the timeline's viewport.
+    static QPoint pointIn(ConversationPage *page, const QString &identity, QRect MessageRowLayout::*region)
     {
         MessageTimelineView *timeline = page->timeline();
         const QModelIndex index = timeline->timelineModel()->index(timeline->timelineModel()->rowOfIdentity(identity));
-        return (rowLayout(page, identity)->*part).center() + timeline->visualRect(index).topLeft();
+        return (rowLayout(page, identity)->*region).center() + timeline->visualRect(index).topLeft();
     }
 
     [[nodiscard]] static QString toastText()

@@ -341,12 +341,12 @@ protected:
         return timeline->timelineDelegate()->layoutFor(index, timeline->visualRect(index).width());
     }
 
-    // The centre of a part of a row, in the timeline's viewport.
-    [[nodiscard]] static QPoint pointIn(ConversationPage *page, const QString &identity, QRect MessageRowLayout::*part)
+    // The centre of a region of a row, in the timeline's viewport.
+    [[nodiscard]] static QPoint pointIn(ConversationPage *page, const QString &identity, QRect MessageRowLayout::*region)
     {
         MessageTimelineView *timeline = page->timeline();
         const QModelIndex index = timeline->timelineModel()->index(timeline->timelineModel()->rowOfIdentity(identity));
-        return (rowLayout(page, identity)->*part).center() + timeline->visualRect(index).topLeft();
+        return (rowLayout(page, identity)->*region).center() + timeline->visualRect(index).topLeft();
     }
 
     // A right click on the message's bubble, then a click on the menu's action with this label.

@@ -47,7 +47,7 @@ const Case kCases[] = {
             u["remote_update"]["client_release_ids"] = Json::array({"other"});
         },
         "Invalid remote legal update"},
-    // Not for this build: ignored even when the release part is malformed.
+    // Not for this build: ignored even when the release field is malformed.
     {"other build, broken release",
         [](Json &u) {
             u["remote_update"]["client_release_ids"] = Json::array({"other"});
@@ -164,7 +164,7 @@ TEST(RemoteLegalUpdate, ProofListsTheUpdateDocumentsInOrder)
                              {"sha256", sha256Hex(remoteText(QStringLiteral("ua-2")).toUtf8()).toStdString()}},
                 {{"type", "privacy_policy"}, {"revision", "pp-2"},
                     {"sha256", sha256Hex(remoteText(QStringLiteral("pp-2")).toUtf8()).toStdString()}}})}};
-    // Compared as text: the key order is part of what the server receives.
+    // Compared as text: the key order counts in what the server receives.
     EXPECT_EQ(proof.dump(), expected.dump());
 }
 

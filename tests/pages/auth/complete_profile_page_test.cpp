@@ -118,8 +118,8 @@ TEST_F(CompleteProfilePageFixture, CancellingThePickerChangesNothing)
 // The tile's view, or null when it is not shown.
 QWidget *shownTileView(const CompleteProfilePage &page, const char *name)
 {
-    auto *part = page.avatarTile()->findChild<QWidget *>(QString::fromLatin1(name));
-    return part && part->isVisibleTo(page.avatarTile()) ? part : nullptr;
+    auto *child = page.avatarTile()->findChild<QWidget *>(QString::fromLatin1(name));
+    return child && child->isVisibleTo(page.avatarTile()) ? child : nullptr;
 }
 
 TEST_F(CompleteProfilePageFixture, WithoutAPictureTheTileShowsTheCameraAndWhileBusyOnlyTheSpinner)

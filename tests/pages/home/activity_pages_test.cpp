@@ -168,7 +168,7 @@ TEST(ActivityDetailViewModelTest, TheBottomActionAndDateTexts)
     EXPECT_EQ(ActivityDetailViewModel::actionFor(detail),
         (ActivityDetailAction { ActivityDetailAction::Kind::ViewEntry, QStringLiteral("查看我的参与动态"),
             QStringLiteral("/posts/123") }))
-        << "the own entry wins over taking part";
+        << "the own entry wins over joining";
     detail.currentEntryPostId.reset();
     EXPECT_EQ(ActivityDetailViewModel::actionFor(detail).location,
         QStringLiteral("/publish?activity_id=7&activity_topic_id=2")) << "an empty topic name is left out";

@@ -132,12 +132,12 @@ TEST_F(HelpFeedbackPageTest, TheKeySurvivesAFailedRetryAndUploadsAreNotRepeated)
         EXPECT_EQ(attempt.json->at("contact_phone"), "13800138000");
     }
     EXPECT_EQ(uploads, 1);
-    EXPECT_EQ(attempts.front().multipartParts().size(), 0);
-    const QList<RecordedRequest::Part> parts = sent(kFeedbackUploadPath).front().multipartParts();
-    ASSERT_EQ(parts.size(), 2);
-    EXPECT_EQ(parts.at(0).body, QByteArray("feedback_evidence"));
-    EXPECT_EQ(parts.at(1).filename, QStringLiteral("a.png"));
-    EXPECT_EQ(parts.at(1).contentType, QByteArray("image/png"));
+    EXPECT_EQ(attempts.front().formSections().size(), 0);
+    const QList<RecordedRequest::FormSection> sections = sent(kFeedbackUploadPath).front().formSections();
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_EQ(sections.at(0).body, QByteArray("feedback_evidence"));
+    EXPECT_EQ(sections.at(1).filename, QStringLiteral("a.png"));
+    EXPECT_EQ(sections.at(1).contentType, QByteArray("image/png"));
 
     // One character more is another ticket; success then empties the form.
     page->descriptionField()->setPlainText(kFeedbackDescription + QStringLiteral("。"));

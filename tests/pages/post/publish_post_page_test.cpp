@@ -149,7 +149,7 @@ TEST(PublishPostPageTest, TheImageGridShowsEachUploadAndTheCommunityIsChosenFrom
         FakeResponse::envelope(Json { { "eligible", true }, { "available", true }, { "enabled", true },
             { "scopes", Json::array({ "personal" }) }, { "watermark_text", "@小鹿" }, { "token", "t1" }, { "version", 1 } }));
     net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/post-images"), [](const RecordedRequest &request) {
-        const QString name = request.multipartParts().value(0).filename;
+        const QString name = request.formSections().value(0).filename;
         if (name == QLatin1String("2.png"))
             return FakeResponse::never();
         if (name == QLatin1String("3.png"))
@@ -372,7 +372,7 @@ TEST(PublishPostPageTest, SortingOnThePagePreparesTheNewOrderWithoutUploadingAga
 {
     PublishPageHarness h;
     h.net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/post-images"), [](const RecordedRequest &request) {
-        const QString name = request.multipartParts().value(0).filename.section(u'.', 0, 0);
+        const QString name = request.formSections().value(0).filename.section(u'.', 0, 0);
         return FakeResponse::envelope(Json { { "source_id", "s-" + name.toStdString() } });
     });
     h.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/me/post-watermark"),

@@ -261,7 +261,7 @@ TEST_F(MainShellTest, ATabChangeSlidesToTheBranchInAQuarterSecondAndWheelsDoNotM
     clock.start();
     shell.showBranch(3);
     EXPECT_EQ(shell.tabBar()->currentIndex(), 3);
-    // Under way the branches move together: some branch is part in view.
+    // Under way the branches move together: some branch shows away from its resting place.
     testsupport::runUntil([&] {
         for (int i = 0; i < MainShell::kBranchCount; ++i) {
             QWidget *stack = shell.branchStack(i);

@@ -216,7 +216,7 @@ TEST_F(HttpClientTest, KeepsNoCookiesBetweenRequests)
     EXPECT_FALSE(server.requests().at(1).hasHeader("Cookie"));
 }
 
-TEST_F(HttpClientTest, UploadsMultipartWithProgress)
+TEST_F(HttpClientTest, UploadsFormWithProgress)
 {
     server.on("POST", "/api/v1/uploads", FakeResponse::envelope({ { "url", "https://cdn/x.png" } }));
     FormData form;
@@ -236,15 +236,15 @@ TEST_F(HttpClientTest, UploadsMultipartWithProgress)
     EXPECT_EQ(response.data["data"]["url"], "https://cdn/x.png");
     const auto &sent = server.requests().at(0);
     EXPECT_EQ(sent.header("Content-Type"), "multipart/form-data; boundary=" + form.boundary());
-    const auto parts = sent.multipartParts();
-    ASSERT_EQ(parts.size(), 3);
-    EXPECT_EQ(parts[0].name, QStringLiteral("title"));
-    EXPECT_EQ(QString::fromUtf8(parts[0].body), QStringLiteral("标题"));
-    EXPECT_EQ(parts[1].name, QStringLiteral("na%22me"));
-    EXPECT_EQ(parts[2].name, QStringLiteral("avatar"));
-    EXPECT_EQ(parts[2].filename, QStringLiteral("头像.png"));
-    EXPECT_EQ(parts[2].contentType, "image/png");
-    EXPECT_EQ(parts[2].body, image);
+    const auto sections = sent.formSections();
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_EQ(sections[0].name, QStringLiteral("title"));
+    EXPECT_EQ(QString::fromUtf8(sections[0].body), QStringLiteral("标题"));
+    EXPECT_EQ(sections[1].name, QStringLiteral("na%22me"));
+    EXPECT_EQ(sections[2].name, QStringLiteral("avatar"));
+    EXPECT_EQ(sections[2].filename, QStringLiteral("头像.png"));
+    EXPECT_EQ(sections[2].contentType, "image/png");
+    EXPECT_EQ(sections[2].body, image);
 
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().first, sent.body.size());

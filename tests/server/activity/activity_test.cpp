@@ -25,7 +25,7 @@ TEST(ActivityTest, AnActivityNamesItsTopicsRulesAndWhetherTheViewerMayJoin)
     EXPECT_EQ(activity["participation_block_reason"], nullptr);
     EXPECT_TRUE(activity["starts_at"].get<std::string>().ends_with("+08:00"));
 
-    // 10006 took part already; the ended activity takes nobody; a visitor is asked to sign in.
+    // 10006 joined already; the ended activity takes nobody; a visitor is asked to sign in.
     const Json entered = harness.call("GET", QStringLiteral("/api/v1/activities/401"), nullptr, harness.tokenFor(10006)).data();
     EXPECT_EQ(entered["current_entry_post_id"], 14);
     EXPECT_EQ(entered["can_participate"], false);

@@ -32,7 +32,7 @@ TEST(PlatformBadRequestTest, MalformedBodiesAreRefusedWithTheEnvelope)
         {"fractional", R"({"n":1.5})", "application/json"},
         {"bad flag", R"({"n":1,"flag":"maybe"})", "application/json"},
         {"binary", QByteArray("\x00\xff\xfe", 3), "application/octet-stream"},
-        {"truncated multipart", "--x\r\nContent-Disposition: form-data; name=a", "multipart/form-data; boundary=x"},
+        {"truncated form", "--x\r\nContent-Disposition: form-data; name=a", "multipart/form-data; boundary=x"},
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);

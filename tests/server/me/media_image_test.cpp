@@ -23,7 +23,7 @@ QByteArray avatarPicture(const QColor &colour)
 
 class MediaImageTest : public ::testing::Test {
 protected:
-    // A multipart form with the purpose (when given) and the bytes as "file".
+    // A multi-section form with the purpose (when given) and the bytes as "file".
     Answer upload(const QByteArray &bytes, const QString &token, const QByteArray &purpose = "avatar")
     {
         QByteArray body;

@@ -29,7 +29,7 @@ TEST(ImConnectionAccountKeyTest, TellsAccountsApartByTheTokenSubject)
     const Case cases[] = {
         { "no token", std::nullopt, std::nullopt },
         { "empty token", QString(), std::nullopt },
-        { "two parts", QStringLiteral("a.b"), std::nullopt },
+        { "two segments", QStringLiteral("a.b"), std::nullopt },
         { "text subject, trimmed", tokenWithPayload(R"({"sub":" 42 "})"), QStringLiteral("sub:42") },
         { "numeric subject", tokenWithPayload(R"({"sub":42})"), QStringLiteral("sub:42") },
         { "payload not an object", tokenWithPayload("[1]"), std::nullopt },

@@ -196,7 +196,7 @@ struct SoundFixture {
     void receive(const ImMessage &message) { client->emitEvent(ImMessageReceived { message }); }
 };
 
-TEST(ImMessageSoundCoordinatorTest, EachMessagePlaysOnceAndTheConversationIsPartOfItsKey)
+TEST(ImMessageSoundCoordinatorTest, EachMessagePlaysOnceAndTheConversationIsInItsKey)
 {
     SoundFixture f;
     f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m1")));

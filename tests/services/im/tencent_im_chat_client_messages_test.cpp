@@ -264,7 +264,7 @@ TEST_F(TencentImChatClientMessagesTest, AReceivedFileIsDownloadedIntoThePrivateF
     QFile downloaded(*opened.localPath);
     ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(downloaded.readAll(), QByteArray("%PDF-1.4 report"));
-    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.incomplete")}, QDir::Files).isEmpty());
 
     // A path inside the private folder is the client's own download.
     received.file->localPath = *opened.localPath;
@@ -340,7 +340,7 @@ TEST_F(TencentImChatClientVoiceTest, AVoiceIsDownloadedOnceIntoThePrivateFolderA
     EXPECT_EQ(QFileInfo(*played.localPath).absolutePath(), QFileInfo(folder).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(*played.localPath).fileName().startsWith(QStringLiteral("im-voice-")));
     EXPECT_EQ(played.url, std::nullopt); // the service gave no https address
-    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.incomplete")}, QDir::Files).isEmpty());
 
     // The cached copy is found again by its key: no second download.
     localSdk->script().set(QStringLiteral("downloadMessage"), ImSdkScriptRule{6999, {}, false});

@@ -177,7 +177,7 @@ TEST(AccessTokenAccountIdTest, ReadsOnlyAPositiveIntegerSubject)
         { "zero", tokenWithSubject("0"), std::nullopt },
         { "negative", tokenWithSubject("-3"), std::nullopt },
         { "not a number", tokenWithSubject(R"("abc")"), std::nullopt },
-        { "two parts", QStringLiteral("eyJzdWIiOjF9.c2ln"), std::nullopt },
+        { "two segments", QStringLiteral("eyJzdWIiOjF9.c2ln"), std::nullopt },
         { "payload not base64", QStringLiteral("a.%%%.c"), std::nullopt },
         { "payload not json", QStringLiteral("a.bm90IGpzb24.c"), std::nullopt },
         { "payload a list", QStringLiteral("a.WzFd.c"), std::nullopt },

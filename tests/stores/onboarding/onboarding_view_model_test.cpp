@@ -137,12 +137,12 @@ TEST_F(OnboardingTest, CompletionUploadsTheDrawnAvatarAndMovesTheSessionOn)
     runTask(viewModel()->complete());
 
     ASSERT_EQ(sent(kUploadPath), 1);
-    const auto parts = net.server.requests().at(0).multipartParts();
-    ASSERT_EQ(parts.size(), 2);
-    EXPECT_EQ(parts[0].name, QStringLiteral("purpose"));
-    EXPECT_EQ(parts[0].body, QByteArray("avatar"));
-    EXPECT_EQ(parts[1].filename, *drawn.presetAvatarId + QStringLiteral(".webp"));
-    EXPECT_EQ(parts[1].contentType, QByteArray("image/webp"));
+    const auto sections = net.server.requests().at(0).formSections();
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_EQ(sections[0].name, QStringLiteral("purpose"));
+    EXPECT_EQ(sections[0].body, QByteArray("avatar"));
+    EXPECT_EQ(sections[1].filename, *drawn.presetAvatarId + QStringLiteral(".webp"));
+    EXPECT_EQ(sections[1].contentType, QByteArray("image/webp"));
     const RecordedRequest &put = net.server.requests().at(1);
     EXPECT_EQ(put.path, kOnboardingPath);
     EXPECT_EQ(put.body, QByteArray(R"({"nickname":"鹿","interest_ids":["a","c","d","b"],"avatar_asset_id":"asset-1",)"

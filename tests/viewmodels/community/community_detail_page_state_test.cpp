@@ -279,7 +279,7 @@ TEST_F(CommunityDetailPageStateTest, TheOwnersCoverUploadsAndChangesOverTheVersi
     runTask(state.changeCover());
     const QList<RecordedRequest> uploads = sent(QStringLiteral("POST"), QStringLiteral("/api/v1/media/images"));
     ASSERT_EQ(uploads.size(), 1);
-    // The form's file field, as the multipart body names it.
+    // The form's file field, as the form body names it.
     const QByteArray &form = uploads.first().body;
     EXPECT_TRUE(form.contains("filename=\"community-cover.png\"")) << form.left(400).toStdString();
     EXPECT_TRUE(form.contains("Content-Type: image/png")) << form.left(400).toStdString();

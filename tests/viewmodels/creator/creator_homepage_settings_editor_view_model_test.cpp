@@ -106,9 +106,9 @@ TEST_F(CreatorHomepageSettingsEditorTest, ARetryAfterAFailedUpdateUploadsNothing
     EXPECT_TRUE(runTask(editor->save()));
     const QList<RecordedRequest> uploads = sent(QStringLiteral("POST"), kUploadPath);
     ASSERT_EQ(uploads.size(), 1);
-    const auto parts = uploads.front().multipartParts();
-    const auto purpose = std::find_if(parts.begin(), parts.end(), [](const auto &field) { return field.name == QLatin1String("purpose"); });
-    ASSERT_NE(purpose, parts.end());
+    const auto sections = uploads.front().formSections();
+    const auto purpose = std::find_if(sections.begin(), sections.end(), [](const auto &field) { return field.name == QLatin1String("purpose"); });
+    ASSERT_NE(purpose, sections.end());
     EXPECT_EQ(purpose->body, QByteArray("creator_cover"));
     const QList<RecordedRequest> patches = sent(QStringLiteral("PATCH"), kSettingsPath);
     ASSERT_EQ(patches.size(), 2);

@@ -45,9 +45,9 @@ protected:
     void acceptUploads()
     {
         net.server.on(QStringLiteral("POST"), kFeedbackUploadPath, [](const RecordedRequest &request) {
-            const auto parts = request.multipartParts();
+            const auto sections = request.formSections();
             return FakeResponse::envelope(
-                Json { { "asset_id", QString(QStringLiteral("as-") + parts.value(1).filename).toStdString() } });
+                Json { { "asset_id", QString(QStringLiteral("as-") + sections.value(1).filename).toStdString() } });
         });
     }
 };
@@ -169,9 +169,9 @@ TEST_F(CreatorApplicationViewModelTest, PortfolioPicksUploadWithinTheLimitsAndKe
     EXPECT_EQ(state().message, QStringLiteral("big.png 超过 10 MB，已跳过")) << "the name only, not the folders";
     QStringList types;
     for (const RecordedRequest &upload : sent(kFeedbackUploadPath)) {
-        const auto parts = upload.multipartParts();
-        EXPECT_EQ(parts.value(0).body, QByteArray("creator_portfolio"));
-        types << QString::fromLatin1(parts.value(1).contentType);
+        const auto sections = upload.formSections();
+        EXPECT_EQ(sections.value(0).body, QByteArray("creator_portfolio"));
+        types << QString::fromLatin1(sections.value(1).contentType);
     }
     EXPECT_EQ(types,
         (QStringList { QStringLiteral("image/png"), QStringLiteral("image/webp"), QStringLiteral("image/jpeg") }));

@@ -3,7 +3,7 @@
 #include "viewmodels/mine/mine_profile_rules.h"
 #include "viewmodels/mine/region_selection.h"
 
-#include "api/mine/mine_profile_parts.h"
+#include "api/mine/mine_profile_fields.h"
 
 #include <gtest/gtest.h>
 

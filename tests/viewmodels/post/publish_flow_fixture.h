@@ -69,7 +69,7 @@ struct PublishFlowFixture {
         container = std::make_unique<ProviderContainer>(std::move(overrides));
         signIn(QStringLiteral("1001"));
         net.server.on(QStringLiteral("POST"), kPublishUploadPath, [](const RecordedRequest &request) {
-            const QString name = request.multipartParts().value(0).filename.section(u'.', 0, 0);
+            const QString name = request.formSections().value(0).filename.section(u'.', 0, 0);
             return FakeResponse::envelope(Json { { "source_id", "s-" + name.toStdString() } });
         });
         net.server.on(QStringLiteral("GET"), kPublishPolicyPath, FakeResponse::envelope(publishPolicyJson()));

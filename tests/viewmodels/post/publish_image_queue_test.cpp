@@ -106,18 +106,18 @@ TEST(PublishImageQueueTest, ThreeUploadsRunAtOnceAndADeletedOneMakesRoomForTheNe
     EXPECT_EQ(page->state().images[3].status, ImageStatus::Queued);
     EXPECT_EQ(page->publisher().actionText(), QStringLiteral("上传中"));
 
-    const QList<RecordedRequest::Part> parts = f.requestsTo(kPublishUploadPath).first().multipartParts();
-    ASSERT_EQ(parts.size(), 1);
-    EXPECT_EQ(parts[0].name, QStringLiteral("file"));
-    EXPECT_EQ(parts[0].filename, QStringLiteral("1.png"));
-    EXPECT_EQ(parts[0].contentType, QByteArray("image/png"));
+    const QList<RecordedRequest::FormSection> sections = f.requestsTo(kPublishUploadPath).first().formSections();
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_EQ(sections[0].name, QStringLiteral("file"));
+    EXPECT_EQ(sections[0].filename, QStringLiteral("1.png"));
+    EXPECT_EQ(sections[0].contentType, QByteArray("image/png"));
 
     page->images().deleteImage(2);
     runUntil([&] { return f.requestsTo(kPublishUploadPath).size() == 4; });
     EXPECT_EQ(publishImageIds(*page), (QList<int> { 1, 3, 4 }));
     EXPECT_EQ(page->state().activeUploads, 3);
     EXPECT_EQ(page->state().images[2].status, ImageStatus::Uploading);
-    EXPECT_EQ(f.requestsTo(kPublishUploadPath).last().multipartParts().value(0).filename, QStringLiteral("4.jpg"));
+    EXPECT_EQ(f.requestsTo(kPublishUploadPath).last().formSections().value(0).filename, QStringLiteral("4.jpg"));
 
     // Leaving stops every upload; nothing of an old upload comes back afterwards.
     page->requestExit();

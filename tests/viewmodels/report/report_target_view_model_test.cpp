@@ -122,9 +122,9 @@ TEST_F(ReportTargetViewModelTest, ARetriedFilingKeepsItsKeyAndItsUploads)
     EXPECT_FALSE(filed.at(0).header("Idempotency-Key").isEmpty());
     EXPECT_EQ(filed.at(1).body.toStdString(), R"({"target_type":"post","target_id":42,"reason_code":"fraud",)"
                                               R"("reason_note":"冒充客服","evidence_asset_ids":["as-1","as-2"]})");
-    const QList<RecordedRequest::Part> parts = sent(kEvidenceUploadPath).at(1).multipartParts();
-    ASSERT_FALSE(parts.isEmpty());
-    EXPECT_EQ(parts.at(0).body, QByteArray("report_evidence"));
+    const QList<RecordedRequest::FormSection> sections = sent(kEvidenceUploadPath).at(1).formSections();
+    ASSERT_FALSE(sections.isEmpty());
+    EXPECT_EQ(sections.at(0).body, QByteArray("report_evidence"));
 }
 
 TEST_F(ReportTargetViewModelTest, EveryChangeOfTheFilingTakesANewKey)

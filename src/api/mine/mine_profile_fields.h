@@ -8,7 +8,7 @@
 
 #include <optional>
 
-// The parts of the signed-in user's own profile (MineProfile). Plain values, equal field by field.
+// The fields of the signed-in user's own profile (MineProfile). Plain values, equal field by field.
 
 struct MineCapabilities final {
     bool canEnterBusiness = false;

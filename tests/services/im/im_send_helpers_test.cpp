@@ -3,7 +3,7 @@
 #include "platform/im/im_sdk_types.h"
 #include "platform/logging/log_recorder.h"
 #include "services/im/im_media_upload_registry.h"
-#include "services/im/im_offline_push_spec.h"
+#include "services/im/im_offline_push_settings.h"
 #include "services/im/im_push_send_diagnostics.h"
 #include "services/im/im_recall_outcome_unknown_exception.h"
 #include "services/im/im_send_rejected_exception.h"
@@ -88,19 +88,19 @@ TEST(ImMediaUploadRegistryTest, ATicketOutlivingItsRegistryClosesQuietly)
     EXPECT_TRUE(ticket->isClosed());
 }
 
-TEST(ImOfflinePushSpecTest, WritesTheExtensionCompactlyWithItsKeysInOrder)
+TEST(ImOfflinePushSettingsTest, WritesTheExtensionCompactlyWithItsKeysInOrder)
 {
-    const auto c2c = ImOfflinePushSpec::forOutgoingMessage(ImConversationKey::c2c(QStringLiteral(" u2 ")), QStringLiteral("u1"));
+    const auto c2c = ImOfflinePushSettings::forOutgoingMessage(ImConversationKey::c2c(QStringLiteral(" u2 ")), QStringLiteral("u1"));
     EXPECT_EQ(c2c.extension,
         QStringLiteral(R"({"v":2,"type":"im.conversation","recipient_im_user_id":"u2","conversation":{"kind":"c2c","provider_target_id":"u1"}})"));
     EXPECT_EQ(c2c.title, QStringLiteral("CoBo"));
     EXPECT_EQ(c2c.description, QStringLiteral("你收到一条新消息"));
     EXPECT_FALSE(c2c.disablePush);
 
-    const auto group = ImOfflinePushSpec::forOutgoingMessage(ImConversationKey::group(QStringLiteral("g1")), QString());
+    const auto group = ImOfflinePushSettings::forOutgoingMessage(ImConversationKey::group(QStringLiteral("g1")), QString());
     EXPECT_EQ(group.extension,
         QStringLiteral(R"({"v":1,"type":"im.conversation","conversation":{"kind":"group","provider_target_id":"g1"}})"));
-    EXPECT_EQ(ImOfflinePushSpec::forConversation(ImConversationKey::c2c(QStringLiteral("u2"))).extension,
+    EXPECT_EQ(ImOfflinePushSettings::forConversation(ImConversationKey::c2c(QStringLiteral("u2"))).extension,
         QStringLiteral(R"({"v":1,"type":"im.conversation","conversation":{"kind":"c2c","provider_target_id":"u2"}})"));
 
     const ImSdkOfflinePushInfo info = c2c.toSdkPushInfo();
@@ -108,7 +108,7 @@ TEST(ImOfflinePushSpecTest, WritesTheExtensionCompactlyWithItsKeysInOrder)
     EXPECT_EQ(info.title, QStringLiteral("CoBo"));
 }
 
-TEST(ImOfflinePushSpecTest, RefusesUnusableIdentities)
+TEST(ImOfflinePushSettingsTest, RefusesUnusableIdentities)
 {
     struct Case {
         QString target;
@@ -126,16 +126,16 @@ TEST(ImOfflinePushSpecTest, RefusesUnusableIdentities)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.target.left(8).toStdString() + "/" + c.sender.toStdString());
         try {
-            (void)ImOfflinePushSpec::forOutgoingMessage(ImConversationKey::c2c(c.target), c.sender);
+            (void)ImOfflinePushSettings::forOutgoingMessage(ImConversationKey::c2c(c.target), c.sender);
             ADD_FAILURE() << "accepted";
         } catch (const InvalidArgumentError &error) {
             EXPECT_EQ(error.name(), c.name);
             EXPECT_EQ(error.message(), c.message);
         }
     }
-    EXPECT_NO_THROW((void)ImOfflinePushSpec::forOutgoingMessage(ImConversationKey::c2c(QString(256, u'a')), QStringLiteral("u1")));
+    EXPECT_NO_THROW((void)ImOfflinePushSettings::forOutgoingMessage(ImConversationKey::c2c(QString(256, u'a')), QStringLiteral("u1")));
     try {
-        (void)ImOfflinePushSpec::forOutgoingMessage(ImConversationKey::group(QStringLiteral(" ")), QStringLiteral("u1"));
+        (void)ImOfflinePushSettings::forOutgoingMessage(ImConversationKey::group(QStringLiteral(" ")), QStringLiteral("u1"));
         ADD_FAILURE() << "accepted";
     } catch (const InvalidArgumentError &error) {
         EXPECT_EQ(error.name(), QStringLiteral("key.targetId"));
@@ -147,7 +147,7 @@ class ImPushSendDiagnosticsTest : public ::testing::Test {
 protected:
     ImSdkOfflinePushInfo pushInfo(const QString &title = QStringLiteral("CoBo")) const
     {
-        auto info = ImOfflinePushSpec::forOutgoingMessage(ImConversationKey::c2c(QStringLiteral("u2")), QStringLiteral("u1")).toSdkPushInfo();
+        auto info = ImOfflinePushSettings::forOutgoingMessage(ImConversationKey::c2c(QStringLiteral("u2")), QStringLiteral("u1")).toSdkPushInfo();
         info.title = title;
         return info;
     }

@@ -8,7 +8,7 @@ struct ImSdkOfflinePushInfo;
 // The offline push information every message the client sends carries: a fixed title and description and
 // the extension JSON of type "im.conversation" that names the conversation to open, as the recipient sees it.
 // The JSON is compact, with its keys in a fixed order.
-struct ImOfflinePushSpec final {
+struct ImOfflinePushSettings final {
     static inline const QString kTitle = QStringLiteral("CoBo");
     static inline const QString kDescription = QStringLiteral("你收到一条新消息");
     static inline const QString kExtensionType = QStringLiteral("im.conversation");
@@ -21,10 +21,10 @@ struct ImOfflinePushSpec final {
 
     // Version 1: {"v":1,"type":"im.conversation","conversation":{"kind":...,"provider_target_id":...}}.
     // Throws InvalidArgumentError "key.targetId" ("腾讯会话目标不能为空") for a blank target.
-    [[nodiscard]] static ImOfflinePushSpec forConversation(const ImConversationKey &key);
+    [[nodiscard]] static ImOfflinePushSettings forConversation(const ImConversationKey &key);
     // Groups: forConversation. C2C: version 2 with "recipient_im_user_id" and the conversation with the
     // sender. Throws InvalidArgumentError ("Invalid Provider IM identity") for an unusable id.
-    [[nodiscard]] static ImOfflinePushSpec forOutgoingMessage(const ImConversationKey &key, const QString &senderImUserId);
+    [[nodiscard]] static ImOfflinePushSettings forOutgoingMessage(const ImConversationKey &key, const QString &senderImUserId);
 
     [[nodiscard]] ImSdkOfflinePushInfo toSdkPushInfo() const;
 };

@@ -1,4 +1,4 @@
-#include "api/mine/mine_profile_parts.h"
+#include "api/mine/mine_profile_fields.h"
 
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"

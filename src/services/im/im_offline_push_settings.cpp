@@ -1,4 +1,4 @@
-#include "services/im/im_offline_push_spec.h"
+#include "services/im/im_offline_push_settings.h"
 
 #include "models/im/im_conversation_key.h"
 #include "platform/im/im_sdk_types.h"
@@ -31,14 +31,14 @@ bool hasPushIdentityControl(const QString &text)
 QString providerPushIdentity(const QString &value, const QString &name)
 {
     const QString trimmed = Text::trim(value);
-    if (trimmed.isEmpty() || trimmed.size() > ImOfflinePushSpec::kMaxProviderIdLength || hasPushIdentityControl(trimmed))
+    if (trimmed.isEmpty() || trimmed.size() > ImOfflinePushSettings::kMaxProviderIdLength || hasPushIdentityControl(trimmed))
         throw InvalidArgumentError(name, value, QStringLiteral("Invalid Provider IM identity"));
     return trimmed;
 }
 
 } // namespace
 
-ImOfflinePushSpec ImOfflinePushSpec::forConversation(const ImConversationKey &key)
+ImOfflinePushSettings ImOfflinePushSettings::forConversation(const ImConversationKey &key)
 {
     const QString target = Text::trim(key.targetId);
     if (target.isEmpty())
@@ -50,12 +50,12 @@ ImOfflinePushSpec ImOfflinePushSpec::forConversation(const ImConversationKey &ke
     conversation["kind"] = key.kind == ImConversationKind::Group ? "group" : "c2c";
     conversation["provider_target_id"] = pushExtensionUtf8(target);
     json["conversation"] = std::move(conversation);
-    ImOfflinePushSpec push;
+    ImOfflinePushSettings push;
     push.extension = pushExtensionText(json);
     return push;
 }
 
-ImOfflinePushSpec ImOfflinePushSpec::forOutgoingMessage(const ImConversationKey &key, const QString &senderImUserId)
+ImOfflinePushSettings ImOfflinePushSettings::forOutgoingMessage(const ImConversationKey &key, const QString &senderImUserId)
 {
     if (key.kind == ImConversationKind::Group)
         return forConversation(key);
@@ -70,12 +70,12 @@ ImOfflinePushSpec ImOfflinePushSpec::forOutgoingMessage(const ImConversationKey 
     // The recipient opens its conversation with the sender.
     conversation["provider_target_id"] = pushExtensionUtf8(sender);
     json["conversation"] = std::move(conversation);
-    ImOfflinePushSpec push;
+    ImOfflinePushSettings push;
     push.extension = pushExtensionText(json);
     return push;
 }
 
-ImSdkOfflinePushInfo ImOfflinePushSpec::toSdkPushInfo() const
+ImSdkOfflinePushInfo ImOfflinePushSettings::toSdkPushInfo() const
 {
     return ImSdkOfflinePushInfo{title, description, extension, disablePush};
 }

@@ -1,4 +1,4 @@
-#include "api/companion/companion_booking_parts.h"
+#include "api/companion/companion_booking_fields.h"
 
 #include "api/companion/companion_labels.h"
 #include "api/companion/companion_values.h"
@@ -6,12 +6,12 @@
 
 namespace {
 
-QString bookingPartText(const Json &json, std::string_view key)
+QString bookingFieldText(const Json &json, std::string_view key)
 {
     return JsonRead::lenientText(json, key);
 }
 
-std::optional<Instant> bookingPartDate(const Json &json, std::string_view key)
+std::optional<Instant> bookingFieldDate(const Json &json, std::string_view key)
 {
     return JsonRead::lenientTrimmedInstant(JsonRead::fieldOrNull(json, key));
 }
@@ -35,20 +35,20 @@ CompanionReview CompanionReview::fromJson(const Json &json)
     (void)companionId(json);
     CompanionReview review;
     review.rating = JsonRead::lenientParsedInt(json, "rating");
-    review.content = bookingPartText(json, "content");
-    review.createdAt = bookingPartDate(json, "created_at");
+    review.content = bookingFieldText(json, "content");
+    review.createdAt = bookingFieldDate(json, "created_at");
     return review;
 }
 
 CompanionProviderSummary CompanionProviderSummary::fromJson(const Json &json)
 {
     CompanionProviderSummary summary;
-    summary.avatarUrl = bookingPartText(json, "avatar_url");
-    summary.displayName = bookingPartText(json, "display_name");
-    summary.introduction = bookingPartText(json, "introduction");
+    summary.avatarUrl = bookingFieldText(json, "avatar_url");
+    summary.displayName = bookingFieldText(json, "display_name");
+    summary.introduction = bookingFieldText(json, "introduction");
     summary.languages = joinedLanguages(JsonRead::fieldOrNull(json, "languages"));
-    summary.qualificationMode = bookingPartText(json, "qualification_mode");
-    summary.validUntil = bookingPartDate(json, "valid_until");
+    summary.qualificationMode = bookingFieldText(json, "qualification_mode");
+    summary.validUntil = bookingFieldDate(json, "valid_until");
     summary.reviewCount = JsonRead::optionalParsedInt(JsonRead::fieldOrNull(json, "review_count"));
     const Json &rating = JsonRead::fieldOrNull(json, "rating_average");
     if (!rating.is_null())
@@ -60,13 +60,13 @@ CompanionProviderSummary CompanionProviderSummary::fromJson(const Json &json)
 CompanionPaymentParameters CompanionPaymentParameters::fromJson(const Json &json)
 {
     CompanionPaymentParameters parameters;
-    parameters.appId = bookingPartText(json, "app_id");
-    parameters.partnerId = bookingPartText(json, "partner_id");
-    parameters.prepayId = bookingPartText(json, "prepay_id");
-    parameters.packageValue = bookingPartText(json, "package_value");
-    parameters.nonceStr = bookingPartText(json, "nonce_str");
-    parameters.sign = bookingPartText(json, "sign");
-    parameters.orderString = bookingPartText(json, "order_string");
+    parameters.appId = bookingFieldText(json, "app_id");
+    parameters.partnerId = bookingFieldText(json, "partner_id");
+    parameters.prepayId = bookingFieldText(json, "prepay_id");
+    parameters.packageValue = bookingFieldText(json, "package_value");
+    parameters.nonceStr = bookingFieldText(json, "nonce_str");
+    parameters.sign = bookingFieldText(json, "sign");
+    parameters.orderString = bookingFieldText(json, "order_string");
     parameters.timestamp = JsonRead::lenientParsedInt(json, "timestamp");
     return parameters;
 }
@@ -75,14 +75,14 @@ CompanionPayment CompanionPayment::fromJson(const Json &json)
 {
     CompanionPayment payment;
     payment.id = companionId(json);
-    payment.status = bookingPartText(json, "status");
-    payment.channel = bookingPartText(json, "channel");
+    payment.status = bookingFieldText(json, "status");
+    payment.channel = bookingFieldText(json, "channel");
     payment.amountMinor = JsonRead::lenientParsedInt(json, "amount_minor");
-    payment.expiresAt = bookingPartDate(json, "expires_at");
+    payment.expiresAt = bookingFieldDate(json, "expires_at");
     payment.changeId = JsonRead::optionalText(json, "change_id");
-    payment.createdAt = bookingPartDate(json, "created_at");
-    payment.paidAt = bookingPartDate(json, "paid_at");
-    payment.updatedAt = bookingPartDate(json, "updated_at");
+    payment.createdAt = bookingFieldDate(json, "created_at");
+    payment.paidAt = bookingFieldDate(json, "paid_at");
+    payment.updatedAt = bookingFieldDate(json, "updated_at");
     const Json &launch = JsonRead::fieldOrNull(json, "launch_parameters");
     payment.launchParameters = CompanionPaymentParameters::fromJson(launch.is_object() ? launch : Json::object());
     return payment;
@@ -92,13 +92,13 @@ CompanionRefund CompanionRefund::fromJson(const Json &json)
 {
     CompanionRefund refund;
     refund.id = companionId(json);
-    refund.status = bookingPartText(json, "status");
+    refund.status = bookingFieldText(json, "status");
     refund.amountMinor = JsonRead::lenientParsedInt(json, "amount_minor");
-    refund.reason = bookingPartText(json, "reason");
+    refund.reason = bookingFieldText(json, "reason");
     refund.paymentId = JsonRead::optionalText(json, "payment_id");
     refund.channel = JsonRead::optionalText(json, "channel");
-    refund.createdAt = bookingPartDate(json, "created_at");
-    refund.updatedAt = bookingPartDate(json, "updated_at");
+    refund.createdAt = bookingFieldDate(json, "created_at");
+    refund.updatedAt = bookingFieldDate(json, "updated_at");
     return refund;
 }
 
@@ -124,19 +124,19 @@ CompanionDispute CompanionDispute::fromJson(const Json &json)
 {
     CompanionDispute dispute;
     dispute.id = companionId(json);
-    dispute.status = bookingPartText(json, "status");
-    dispute.reason = bookingPartText(json, "reason");
-    dispute.resolutionText = bookingPartText(json, "resolution_text");
+    dispute.status = bookingFieldText(json, "status");
+    dispute.reason = bookingFieldText(json, "reason");
+    dispute.resolutionText = bookingFieldText(json, "resolution_text");
     dispute.refundMinor = JsonRead::optionalParsedInt(JsonRead::fieldOrNull(json, "refund_minor"));
-    dispute.createdAt = bookingPartDate(json, "created_at");
-    dispute.updatedAt = bookingPartDate(json, "updated_at");
+    dispute.createdAt = bookingFieldDate(json, "created_at");
+    dispute.updatedAt = bookingFieldDate(json, "updated_at");
     return dispute;
 }
 
 CompanionTimelineEvent CompanionTimelineEvent::fromJson(const Json &json)
 {
     CompanionTimelineEvent event;
-    event.createdAt = bookingPartDate(json, "created_at");
+    event.createdAt = bookingFieldDate(json, "created_at");
     const Json &description = JsonRead::fieldOrNull(json, "description");
     if (!description.is_null()) {
         event.text = JsonRead::lenientText(description);
