@@ -1,42 +1,17 @@
 #include "platform/audio/audio_module.h"
 
 #include "platform/audio/audio_module_location.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
+#include "utils/module_library.h"
 
 namespace audio_module {
 
 AudioModule *loadAudioModuleFrom(const QStringList &folders, QString *error)
 {
-    QStringList failures;
-    for (const QString &folder : folders) {
-        const QString path = QDir(folder).filePath(QString::fromUtf8(kAudioModuleFileName));
-        if (!QFileInfo::exists(path)) {
-            failures.append(path + QStringLiteral(" is missing"));
-            continue;
-        }
-        // Never unloaded: the players it made run its code until the process ends.
-        QLibrary library(path);
-        if (!library.load()) {
-            failures.append(library.errorString());
-            continue;
-        }
-        const auto entry = reinterpret_cast<Entry>(library.resolve(kEntryName));
-        if (AudioModule *module = entry ? entry(kInterfaceVersion) : nullptr) {
-            if (error)
-                error->clear();
-            return module;
-        }
-        failures.append(path + (entry ? QStringLiteral(" is of another build") : QStringLiteral(" lacks its entry")));
-        library.unload();
-    }
-    if (error)
-        *error = QStringLiteral("the audio module cannot be loaded: ") + failures.join(QStringLiteral("; "));
-    return nullptr;
+    const ModuleLibrary::Open open = [](QFunctionPointer entry) -> void * {
+        return reinterpret_cast<Entry>(entry)(kInterfaceVersion);
+    };
+    return static_cast<AudioModule *>(ModuleLibrary::loadFrom(folders, QString::fromUtf8(kAudioModuleFileName), kEntryName, open,
+        QStringLiteral("the audio module"), error));
 }
 
 AudioModule *loadAudioModule(QString *error)
@@ -46,13 +21,8 @@ AudioModule *loadAudioModule(QString *error)
         QString error;
     };
     static const Loaded loaded = [] {
-        QStringList folders;
-        if (QCoreApplication::instance())
-            folders.append(QCoreApplication::applicationDirPath());
-        if (kAudioModuleBuildFolder[0] != '\0')
-            folders.append(QString::fromUtf8(kAudioModuleBuildFolder));
         Loaded found;
-        found.module = loadAudioModuleFrom(folders, &found.error);
+        found.module = loadAudioModuleFrom(ModuleLibrary::folders(kAudioModuleBuildFolder), &found.error);
         return found;
     }();
     if (error)
