@@ -8,6 +8,7 @@
 #include "api/client/app_http_client.h"
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
+#include "benchmarks/bench_timing.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/mine/mine_bookmark_rows.h"
@@ -118,23 +119,6 @@ QByteArray bookmarkBenchPicture(int seed)
     return bytes;
 }
 
-double bookmarkBenchMs(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
-bool bookmarkBenchUntil(const std::function<bool()> &condition, int timeoutMs = 300000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 struct BookmarkBenchScroll {
     double meanMs = 0;
     double worstMs = 0;
@@ -155,7 +139,7 @@ BookmarkBenchScroll bookmarkBenchScroll(QAbstractItemView *list)
         bar->setValue(value);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         list->viewport()->repaint();
-        const double ms = bookmarkBenchMs(frame);
+        const double ms = benchtiming::ms(frame);
         figures.worstMs = std::max(figures.worstMs, ms);
         figures.overGoal += ms > kBookmarkBenchFrameGoalMs ? 1 : 0;
         total += ms;
@@ -229,21 +213,21 @@ int main(int argc, char **argv)
     page.show();
     auto *list = page.findChild<NuvoListView *>(QStringLiteral("bookmark-posts-list"));
     auto *rows = list ? qobject_cast<MineBookmarkRows *>(list->model()) : nullptr;
-    if (!rows || !bookmarkBenchUntil([&] { return rows->rowCount() > 0; })) {
+    if (!rows || !benchtiming::until([&] { return rows->rowCount() > 0; }, 300000, 5)) {
         std::fprintf(stderr, "the group never showed its first page\n");
         return 1;
     }
-    const double firstPageMs = bookmarkBenchMs(timer);
+    const double firstPageMs = benchtiming::ms(timer);
     // Scrolling to the end until the list has every bookmark: each page is asked for near the end.
     timer.restart();
-    if (!bookmarkBenchUntil([&] {
+    if (!benchtiming::until([&] {
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
             return rows->rowCount() >= bookmarks && !page.viewModel()->state().hasMore;
-        })) {
+        }, 300000, 5)) {
         std::fprintf(stderr, "the list stopped at %d of %d bookmarks\n", rows->rowCount(), bookmarks);
         return 1;
     }
-    const double loadAllMs = bookmarkBenchMs(timer);
+    const double loadAllMs = benchtiming::ms(timer);
     list->verticalScrollBar()->setValue(0);
     QCoreApplication::processEvents();
     const BookmarkBenchScroll figures = bookmarkBenchScroll(list);
@@ -263,9 +247,9 @@ int main(int argc, char **argv)
     plain.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     plain.resize(list->size());
     plain.show();
-    bookmarkBenchUntil([&] {
+    benchtiming::until([&] {
         return plain.windowHandle() && plain.windowHandle()->isExposed() && plain.verticalScrollBar()->maximum() > 0;
-    });
+    }, 300000, 5);
     const BookmarkBenchScroll baseline = bookmarkBenchScroll(&plain);
 
     std::printf("bookmark group: %d bookmarks in %d pages of %d, full tiles at %d px (baseline: a QListView over a "

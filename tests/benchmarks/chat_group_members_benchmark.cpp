@@ -4,6 +4,7 @@
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/chat_group_members_benchmark [members]
 #include "api/chat/network_chat_group_repository.h"
 #include "api/client/network_client.h"
+#include "benchmarks/bench_timing.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/messages/chat_group_members_sheet.h"
@@ -56,44 +57,6 @@ Json membersBenchPage(int total, const QString &role, int offset)
         { "next_cursor", more ? Json(std::to_string(offset + kMembersBenchPageSize)) : Json() } };
 }
 
-double membersBenchMs(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
-bool membersBenchUntil(const std::function<bool()> &condition, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Scrolls the bar from top to bottom half a viewport at a time, repainting each step: the worst and mean step.
-QPair<double, double> membersBenchScroll(QAbstractScrollArea *area)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    const int step = std::max(1, area->viewport()->height() / 2);
-    double worst = 0;
-    double total = 0;
-    int frames = 0;
-    for (int value = 0; value <= bar->maximum(); value += step) {
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(value);
-        area->viewport()->repaint();
-        const double ms = membersBenchMs(frame);
-        worst = std::max(worst, ms);
-        total += ms;
-        ++frames;
-    }
-    return { worst, total / std::max(1, frames) };
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,19 +85,19 @@ int main(int argc, char **argv)
     auto *sheet = new ChatGroupMembersSheet(&host, total, store, {});
     auto showing = sheet->result();
     // Paging follows the scroll position: the end of the list is reached until every member is in.
-    const bool filled = membersBenchUntil([&] {
+    const bool filled = benchtiming::until([&] {
         if (store->count() >= total)
             return true;
         QScrollBar *bar = sheet->list()->listView()->verticalScrollBar();
         bar->setValue(bar->maximum());
         return false;
-    });
+    }, 60000, 10);
     if (!filled) {
         std::fprintf(stderr, "the sheet never showed %d members (%lld)\n", total, qlonglong(store->count()));
         return 1;
     }
-    const double fillMs = membersBenchMs(timer);
-    const QPair<double, double> painted = membersBenchScroll(sheet->list()->listView());
+    const double fillMs = benchtiming::ms(timer);
+    const benchtiming::ScrollFigures painted = benchtiming::scrollThrough(sheet->list()->listView());
 
     // Baseline: one widget row per member in a scroll area of the sheet's size.
     QScrollArea area;
@@ -153,12 +116,12 @@ int main(int argc, char **argv)
     area.setWidgetResizable(true);
     area.show();
     QCoreApplication::processEvents();
-    const QPair<double, double> widgets = membersBenchScroll(&area);
+    const benchtiming::ScrollFigures widgets = benchtiming::scrollThrough(&area);
 
     std::printf("chat group members benchmark: %d members in pages of %d\n", total, kMembersBenchPageSize);
     std::printf("  fill the sheet                %9.1f ms\n", fillMs);
-    std::printf("  scroll step, mean             %9.3f ms   baseline (widget rows) %9.3f ms\n", painted.second, widgets.second);
+    std::printf("  scroll step, mean             %9.3f ms   baseline (widget rows) %9.3f ms\n", painted.meanMs, widgets.meanMs);
     std::printf("== one scroll step, worst    %8.2f ms   goal <= %.0f ms   baseline (widget rows, %d) %8.2f ms   ratio %6.2fx\n",
-        painted.first, kMembersBenchStepGoalMs, total, widgets.first, widgets.first > 0 ? painted.first / widgets.first : 0.0);
-    return painted.first <= kMembersBenchStepGoalMs ? 0 : 1;
+        painted.worstMs, kMembersBenchStepGoalMs, total, widgets.worstMs, widgets.worstMs > 0 ? painted.worstMs / widgets.worstMs : 0.0);
+    return painted.worstMs <= kMembersBenchStepGoalMs ? 0 : 1;
 }

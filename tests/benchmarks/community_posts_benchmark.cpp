@@ -11,6 +11,7 @@
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
 #include "async/fire_and_forget.h"
+#include "benchmarks/bench_timing.h"
 #include "components/common/nuvo_list_view.h"
 #include "config/app_config.h"
 #include "pages/community/community_detail_page.h"
@@ -93,23 +94,6 @@ Json postsBenchPage(int page, int posts, int pageSize)
         { "has_more", more }, { "comment_presentation", "v2" } };
 }
 
-double postsBenchMs(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
-bool postsBenchUntil(const std::function<bool()> &condition, int timeoutMs = 120000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // What the page asked the server and what it shows: the first thing to read when it never shows a post.
 void postsBenchDiagnose(const FakeApiServer &server, const CommunityDetailPage &page)
 {
@@ -120,45 +104,6 @@ void postsBenchDiagnose(const FakeApiServer &server, const CommunityDetailPage &
     std::fprintf(stderr, "  community %s, posts %lld, loading %d, failed %d, status \"%s\"\n",
         shown.community ? "shown" : "missing", static_cast<long long>(shown.posts.size()), shown.loadingPosts,
         shown.postsFailed, qPrintable(page.statusLabel()->text()));
-}
-
-struct PostsBenchScroll {
-    double meanMs = 0;
-    double worstMs = 0;
-    double paintMeanMs = 0; // of which the repaint of the viewport
-    int frames = 0;
-};
-
-PostsBenchScroll postsBenchScroll(QAbstractItemView *list)
-{
-    QScrollBar *bar = list->verticalScrollBar();
-    const int step = std::max(1, list->viewport()->height() / 2);
-    PostsBenchScroll figures;
-    double total = 0;
-    double paintTotal = 0;
-    for (int value = 0; value <= bar->maximum(); value += step) {
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(value);
-        QElapsedTimer paint;
-        paint.start();
-        list->viewport()->repaint();
-        paintTotal += postsBenchMs(paint);
-        const double ms = postsBenchMs(frame);
-        figures.worstMs = std::max(figures.worstMs, ms);
-        total += ms;
-        ++figures.frames;
-    }
-    figures.meanMs = total / std::max(1, figures.frames);
-    figures.paintMeanMs = paintTotal / std::max(1, figures.frames);
-    return figures;
-}
-
-void postsBenchLine(const char *what, double ms, double goalRatio, double baselineMs)
-{
-    const double ratio = baselineMs > 0 ? ms / baselineMs : 0.0;
-    std::printf("  %-28s %9.3f ms   baseline %9.3f ms   ratio %5.1fx   goal <= %.1fx %s\n", what, ms, baselineMs, ratio,
-        goalRatio, ratio <= goalRatio ? "met" : "missed");
 }
 
 // The time of each page from its press to its rows on screen.
@@ -190,11 +135,11 @@ PostsBenchPaging postsBenchPageIn(const std::function<int()> &rows, const std::f
         const int before = rows();
         QElapsedTimer page;
         page.start();
-        if (!press() || !postsBenchUntil([&] { return rows() > before || !more(); }, 20000))
+        if (!press() || !benchtiming::until([&] { return rows() > before || !more(); }, 20000))
             break;
-        times.append(postsBenchMs(page));
+        times.append(benchtiming::ms(page));
     }
-    paging.totalMs = postsBenchMs(all);
+    paging.totalMs = benchtiming::ms(all);
     paging.pages = static_cast<int>(times.size());
     paging.firstPagesMs = postsBenchMean(times, 0, 10);
     paging.lastPagesMs = postsBenchMean(times, times.size() - 10, 10);
@@ -276,17 +221,17 @@ int main(int argc, char **argv)
     NuvoListView *list = page.postList();
     const auto rows = [&] { return list->model()->rowCount(); };
     // The rows show as the store takes them in, before the load has settled and offers "加载更多".
-    if (!postsBenchUntil([&] { return rows() > 0 && !page.state()->snapshot().loadingPosts; }, 20000)) {
+    if (!benchtiming::until([&] { return rows() > 0 && !page.state()->snapshot().loadingPosts; }, 20000)) {
         std::fprintf(stderr, "the community page never showed its first page\n");
         postsBenchDiagnose(server, page);
         return 1;
     }
-    const double firstPageMs = postsBenchMs(timer);
+    const double firstPageMs = benchtiming::ms(timer);
     const PostsBenchPaging paging = postsBenchPageIn(
         rows, [&] { return page.state()->snapshot().hasMore; },
         [&] {
             QPushButton *button = page.loadMoreButton();
-            if (!postsBenchUntil([&] { return button->isVisible() && button->isEnabled(); }, 20000))
+            if (!benchtiming::until([&] { return button->isVisible() && button->isEnabled(); }, 20000))
                 return false;
             button->click();
             return true;
@@ -298,9 +243,9 @@ int main(int argc, char **argv)
         return 1;
     }
     list->verticalScrollBar()->setValue(0);
-    const PostsBenchScroll figures = postsBenchScroll(list);
+    const benchtiming::ScrollFigures figures = benchtiming::scrollThrough(list);
     list->verticalScrollBar()->setValue(0);
-    const PostsBenchScroll again = postsBenchScroll(list);
+    const benchtiming::ScrollFigures again = benchtiming::scrollThrough(list);
 
     // The baseline: the same pages through the same client into a plain list of their titles, of the same size.
     QStringListModel plainModel;
@@ -310,7 +255,7 @@ int main(int argc, char **argv)
     plain.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     plain.resize(440, 844 - 100);
     plain.show();
-    postsBenchUntil([&] { return plain.windowHandle() && plain.windowHandle()->isExposed(); });
+    benchtiming::until([&] { return plain.windowHandle() && plain.windowHandle()->isExposed(); });
     PostsBenchPlainCursor plainCursor;
     const auto plainRows = [&] { return plainModel.rowCount(); };
     const auto plainPress = [&] {
@@ -324,17 +269,17 @@ int main(int argc, char **argv)
     };
     // Its first page is in before the clock starts, as the page's is.
     plainPress();
-    postsBenchUntil([&] { return plainRows() > 0 || !plainCursor.more; }, 20000);
+    benchtiming::until([&] { return plainRows() > 0 || !plainCursor.more; }, 20000);
     const PostsBenchPaging plainPaging
         = postsBenchPageIn(plainRows, [&] { return plainCursor.more; }, plainPress, posts);
     plain.verticalScrollBar()->setValue(0);
-    const PostsBenchScroll baseline = postsBenchScroll(&plain);
+    const benchtiming::ScrollFigures baseline = benchtiming::scrollThrough(&plain);
 
     std::printf("community page: %d posts in %d pages of %d (baseline: the same pages into a QListView over a "
                 "QStringListModel)\n",
         rows(), paging.pages + 1, pageSize);
     std::printf("  first page on screen          %9.1f ms\n", firstPageMs);
-    postsBenchLine("every page by 加载更多", paging.totalMs, kPostsBenchLoadGoalRatio, plainPaging.totalMs);
+    benchtiming::printRatioLine("every page by 加载更多", paging.totalMs, kPostsBenchLoadGoalRatio, plainPaging.totalMs);
     std::printf("  every page, absolute          %9.1f ms   goal <= %.0f ms %s\n", paging.totalMs, kPostsBenchLoadGoalMs,
         paging.totalMs <= kPostsBenchLoadGoalMs ? "met" : "missed");
     const double growth = paging.firstPagesMs > 0 ? paging.lastPagesMs / paging.firstPagesMs : 0.0;
@@ -342,10 +287,10 @@ int main(int argc, char **argv)
         paging.firstPagesMs, paging.lastPagesMs, growth, kPostsBenchLastPageGoalRatio,
         growth <= kPostsBenchLastPageGoalRatio ? "met" : "missed");
     std::printf("  baseline page, first / last   %9.3f ms / %.3f ms\n", plainPaging.firstPagesMs, plainPaging.lastPagesMs);
-    postsBenchLine("scroll frame, mean", figures.meanMs, kPostsBenchMeanGoalRatio, baseline.meanMs);
-    postsBenchLine("scroll frame, worst", figures.worstMs, kPostsBenchWorstGoalRatio, baseline.worstMs);
-    postsBenchLine("scroll again, mean", again.meanMs, kPostsBenchMeanGoalRatio, baseline.meanMs);
-    postsBenchLine("scroll again, worst", again.worstMs, kPostsBenchWorstGoalRatio, baseline.worstMs);
+    benchtiming::printRatioLine("scroll frame, mean", figures.meanMs, kPostsBenchMeanGoalRatio, baseline.meanMs);
+    benchtiming::printRatioLine("scroll frame, worst", figures.worstMs, kPostsBenchWorstGoalRatio, baseline.worstMs);
+    benchtiming::printRatioLine("scroll again, mean", again.meanMs, kPostsBenchMeanGoalRatio, baseline.meanMs);
+    benchtiming::printRatioLine("scroll again, worst", again.worstMs, kPostsBenchWorstGoalRatio, baseline.worstMs);
     std::printf("  of a frame, the repaint: mean %.3f ms (again %.3f ms, baseline %.3f ms)\n", figures.paintMeanMs,
         again.paintMeanMs, baseline.paintMeanMs);
     std::printf("  scroll frames: %d (baseline %d)\n", figures.frames, baseline.frames);

@@ -7,6 +7,7 @@
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
 #include "api/im/friend_list_cache_providers.h"
+#include "benchmarks/bench_timing.h"
 #include "config/app_config.h"
 #include "pages/messages/friends_tab.h"
 #include "pages/messages/friends_tab_model.h"
@@ -56,23 +57,6 @@ QString friendBenchToken()
     return QStringLiteral("h.")
         + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
         + QStringLiteral(".s");
-}
-
-double friendBenchMs(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
-bool friendBenchUntil(const std::function<bool()> &condition, int timeoutMs = 120000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 int friendRows(const FriendsTabModel &model)
@@ -133,11 +117,11 @@ int main(int argc, char **argv)
     FriendsTab tab(container);
     tab.resize(440, 844);
     tab.show();
-    if (!friendBenchUntil([&] { return friendRows(*tab.model()) == expected; })) {
+    if (!benchtiming::until([&] { return friendRows(*tab.model()) == expected; }, 120000, 10)) {
         std::fprintf(stderr, "the friends tab never showed %d friends (%d)\n", expected, friendRows(*tab.model()));
         return 1;
     }
-    const double coldMs = friendBenchMs(timer);
+    const double coldMs = benchtiming::ms(timer);
     const int coldRequests = answered;
 
     // Scrolling the tab from top to bottom, one viewport step at a time, painting each step.
@@ -152,7 +136,7 @@ int main(int argc, char **argv)
         frame.start();
         bar->setValue(value);
         list->viewport()->repaint();
-        const double ms = friendBenchMs(frame);
+        const double ms = benchtiming::ms(frame);
         worstMs = std::max(worstMs, ms);
         totalMs += ms;
         ++frames;
@@ -171,11 +155,11 @@ int main(int argc, char **argv)
         done = true;
     };
     auto warm = waitWarm(std::move(reading), warmDone, warmCount);
-    if (!friendBenchUntil([&] { return warmDone; })) {
+    if (!benchtiming::until([&] { return warmDone; }, 120000, 10)) {
         std::fprintf(stderr, "the warm load never finished\n");
         return 1;
     }
-    const double warmMs = friendBenchMs(timer);
+    const double warmMs = benchtiming::ms(timer);
 
     std::printf("friend list benchmark: %d friends in %d pages of %d\n", expected, coldRequests, kFriendBenchPageSize);
     std::printf("  cold load into the friends tab     %9.1f ms   (%d requests, %.2f ms a page)\n", coldMs, coldRequests,

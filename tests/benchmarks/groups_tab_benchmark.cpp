@@ -6,6 +6,7 @@
 #include "api/client/app_http_client.h"
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
+#include "benchmarks/bench_timing.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/mine/paged_collection_view.h"
 #include "config/app_config.h"
@@ -64,62 +65,6 @@ Json groupsBenchPage(int page, int groups)
         { "has_more", more } };
 }
 
-double groupsBenchMs(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
-bool groupsBenchUntil(const std::function<bool()> &condition, int timeoutMs = 120000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-struct GroupsBenchScroll {
-    double meanMs = 0;
-    double worstMs = 0;
-    double paintMeanMs = 0; // of which the repaint of the viewport
-    int frames = 0;
-};
-
-GroupsBenchScroll groupsBenchScroll(QAbstractItemView *list)
-{
-    QScrollBar *bar = list->verticalScrollBar();
-    const int step = std::max(1, list->viewport()->height() / 2);
-    GroupsBenchScroll figures;
-    double total = 0;
-    double paintTotal = 0;
-    for (int value = 0; value <= bar->maximum(); value += step) {
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(value);
-        QElapsedTimer paint;
-        paint.start();
-        list->viewport()->repaint();
-        paintTotal += groupsBenchMs(paint);
-        const double ms = groupsBenchMs(frame);
-        figures.worstMs = std::max(figures.worstMs, ms);
-        total += ms;
-        ++figures.frames;
-    }
-    figures.meanMs = total / std::max(1, figures.frames);
-    figures.paintMeanMs = paintTotal / std::max(1, figures.frames);
-    return figures;
-}
-
-void groupsBenchLine(const char *what, double ms, double goalRatio, double baselineMs)
-{
-    const double ratio = baselineMs > 0 ? ms / baselineMs : 0.0;
-    std::printf("  %-28s %9.3f ms   baseline %9.3f ms   ratio %5.1fx   goal <= %.1fx %s\n", what, ms, baselineMs, ratio,
-        goalRatio, ratio <= goalRatio ? "met" : "missed");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -164,27 +109,27 @@ int main(int argc, char **argv)
     page.show();
     ChatGroupCollectionBody *joined = page.body(GroupsTabKind::joined);
     const auto rows = [&] { return joined->collectionView()->model()->rowCount(); };
-    if (!groupsBenchUntil([&] { return rows() > 0; })) {
+    if (!benchtiming::until([&] { return rows() > 0; })) {
         std::fprintf(stderr, "the groups tab never showed its first page\n");
         return 1;
     }
-    const double firstPageMs = groupsBenchMs(timer);
+    const double firstPageMs = benchtiming::ms(timer);
     // Scrolling to the end until the list has every group: each page is asked for near the end.
     NuvoListView *list = joined->collectionView()->list();
     timer.restart();
-    if (!groupsBenchUntil([&] {
+    if (!benchtiming::until([&] {
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
             return rows() >= groups && !joined->collectionView()->collection().state().hasMore;
         })) {
         std::fprintf(stderr, "the list stopped at %d of %d groups\n", rows(), groups);
         return 1;
     }
-    const double loadAllMs = groupsBenchMs(timer);
+    const double loadAllMs = benchtiming::ms(timer);
     list->verticalScrollBar()->setValue(0);
-    const GroupsBenchScroll figures = groupsBenchScroll(list);
+    const benchtiming::ScrollFigures figures = benchtiming::scrollThrough(list);
     // Again over rows painted before: the delegate draws them from its row cache (the last 256 rows).
     list->verticalScrollBar()->setValue(0);
-    const GroupsBenchScroll again = groupsBenchScroll(list);
+    const benchtiming::ScrollFigures again = benchtiming::scrollThrough(list);
 
     // The baseline: the same names in a plain list view of the same size.
     QStringList names;
@@ -197,20 +142,20 @@ int main(int argc, char **argv)
     plain.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     plain.resize(440, 844 - 100);
     plain.show();
-    groupsBenchUntil([&] {
+    benchtiming::until([&] {
         return plain.windowHandle() && plain.windowHandle()->isExposed() && plain.verticalScrollBar()->maximum() > 0;
     });
-    const GroupsBenchScroll baseline = groupsBenchScroll(&plain);
+    const benchtiming::ScrollFigures baseline = benchtiming::scrollThrough(&plain);
 
     std::printf("groups tab: %d groups in %d pages of %d (baseline: a QListView over a QStringListModel)\n", rows(),
         pagesAnswered, kGroupsBenchPageSize);
     std::printf("  first page on screen          %9.1f ms\n", firstPageMs);
     std::printf("  every page by scrolling       %9.1f ms   goal <= %.0f ms %s\n", loadAllMs, kGroupsBenchLoadGoalMs,
         loadAllMs <= kGroupsBenchLoadGoalMs ? "met" : "missed");
-    groupsBenchLine("scroll frame, mean", figures.meanMs, kGroupsBenchMeanGoalRatio, baseline.meanMs);
-    groupsBenchLine("scroll frame, worst", figures.worstMs, kGroupsBenchWorstGoalRatio, baseline.worstMs);
-    groupsBenchLine("scroll again, mean", again.meanMs, kGroupsBenchMeanGoalRatio, baseline.meanMs);
-    groupsBenchLine("scroll again, worst", again.worstMs, kGroupsBenchWorstGoalRatio, baseline.worstMs);
+    benchtiming::printRatioLine("scroll frame, mean", figures.meanMs, kGroupsBenchMeanGoalRatio, baseline.meanMs);
+    benchtiming::printRatioLine("scroll frame, worst", figures.worstMs, kGroupsBenchWorstGoalRatio, baseline.worstMs);
+    benchtiming::printRatioLine("scroll again, mean", again.meanMs, kGroupsBenchMeanGoalRatio, baseline.meanMs);
+    benchtiming::printRatioLine("scroll again, worst", again.worstMs, kGroupsBenchWorstGoalRatio, baseline.worstMs);
     std::printf("  of a frame, the repaint: mean %.3f ms (again %.3f ms, baseline %.3f ms)\n", figures.paintMeanMs,
         again.paintMeanMs, baseline.paintMeanMs);
     std::printf("  scroll frames: %d (baseline %d)\n", figures.frames, baseline.frames);
