@@ -103,6 +103,11 @@ ClientError ClientError::pictureState(const QString &message)
     return ClientError(Domain::Media, Kind::State, message, false);
 }
 
+ClientError ClientError::cryptoState(const QString &message)
+{
+    return ClientError(Domain::Crypto, Kind::State, message, false);
+}
+
 ClientError ClientError::chatShown(Kind kind, const QString &message)
 {
     return ClientError(Domain::Chat, kind, message, true);

@@ -27,6 +27,7 @@ public:
         Bookmarks, // bookmark groups and their name rules
         Companion, // the companion service's local records
         Search, // the search history kept on this device
+        Crypto, // the cipher library of the encrypted caches
     };
     enum class Kind {
         State, // cannot go on in the current state
@@ -68,6 +69,8 @@ public:
     [[nodiscard]] static ClientError pictureFormat(const QString &message);
     // A picture loader that went away or a transfer that failed before the picture arrived.
     [[nodiscard]] static ClientError pictureState(const QString &message);
+    // The cipher library failed (not loaded, no memory, an internal error); never the data's fault.
+    [[nodiscard]] static ClientError cryptoState(const QString &message);
 
     // Chinese messages, shown as they are.
     [[nodiscard]] static ClientError onboardingState(const QString &message);
