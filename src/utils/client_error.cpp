@@ -108,6 +108,11 @@ ClientError ClientError::cryptoState(const QString &message)
     return ClientError(Domain::Crypto, Kind::State, message, false);
 }
 
+ClientError ClientError::preferences(Kind kind, const QString &message)
+{
+    return ClientError(Domain::Preferences, kind, message, false);
+}
+
 ClientError ClientError::chatShown(Kind kind, const QString &message)
 {
     return ClientError(Domain::Chat, kind, message, true);

@@ -28,6 +28,7 @@ public:
         Companion, // the companion service's local records
         Search, // the search history kept on this device
         Crypto, // the cipher library of the encrypted caches
+        Preferences, // the preferences file
     };
     enum class Kind {
         State, // cannot go on in the current state
@@ -71,6 +72,8 @@ public:
     [[nodiscard]] static ClientError pictureState(const QString &message);
     // The cipher library failed (not loaded, no memory, an internal error); never the data's fault.
     [[nodiscard]] static ClientError cryptoState(const QString &message);
+    // The preferences file cannot be read or moved aside (Storage) or is not a JSON object (Format).
+    [[nodiscard]] static ClientError preferences(Kind kind, const QString &message);
 
     // Chinese messages, shown as they are.
     [[nodiscard]] static ClientError onboardingState(const QString &message);
