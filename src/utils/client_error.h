@@ -29,6 +29,7 @@ public:
         Search, // the search history kept on this device
         Crypto, // the cipher library of the encrypted caches
         Preferences, // the preferences file
+        Argument, // a value a caller passed that a function refuses before doing anything
     };
     enum class Kind {
         State, // cannot go on in the current state
@@ -74,6 +75,9 @@ public:
     [[nodiscard]] static ClientError cryptoState(const QString &message);
     // The preferences file cannot be read or moved aside (Storage) or is not a JSON object (Format).
     [[nodiscard]] static ClientError preferences(Kind kind, const QString &message);
+    // A refused argument, kind Format: "Invalid argument (<name>): <reason>". The reason may be Chinese, but the
+    // text names the argument for logs and screens show their own text, as they always did for these refusals.
+    [[nodiscard]] static ClientError invalidArgument(const QString &name, const QString &reason);
 
     // Chinese messages, shown as they are.
     [[nodiscard]] static ClientError onboardingState(const QString &message);
