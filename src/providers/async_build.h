@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/cancelled_error.h"
 #include "providers/async_value.h"
 #include "providers/ref.h"
 
@@ -11,15 +12,8 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
-
-// future() of a value that was disposed (the container went away) before its build settled.
-class ProviderDisposedError final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 namespace detail {
 
@@ -164,7 +158,8 @@ template<class T> QCoro::Task<T> futureOf(ProviderElement<AsyncValue<T>> &elemen
         if (auto waiting = weakWaiter.lock())
             waiting->settle(next);
     };
-    // Resumed after the current event: the container is mid-destruction when this runs.
+    // Resumed after the current event: the container is mid-destruction when this runs. The awaiter's owner went
+    // away with the container, so the wait ends as cancelled, as with a completer dropped unsettled.
     listener->onElementDisposed = [weakWaiter, name = element.name()] {
         auto *app = QCoreApplication::instance();
         if (!app)
@@ -173,8 +168,8 @@ template<class T> QCoro::Task<T> futureOf(ProviderElement<AsyncValue<T>> &elemen
             app,
             [weakWaiter, name] {
                 if (auto waiting = weakWaiter.lock()) {
-                    const auto failure = std::make_exception_ptr(
-                        ProviderDisposedError("provider " + name + " was disposed while awaited"));
+                    const auto failure = std::make_exception_ptr(CancelledError(
+                        QStringLiteral("provider %1 was disposed while awaited").arg(QString::fromStdString(name))));
                     waiting->settle(AsyncValue<T>::error(failure));
                 }
             },

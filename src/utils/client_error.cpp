@@ -103,6 +103,22 @@ ClientError ClientError::pictureState(const QString &message)
     return ClientError(Domain::Media, Kind::State, message, false);
 }
 
+ClientError ClientError::cryptoState(const QString &message)
+{
+    return ClientError(Domain::Crypto, Kind::State, message, false);
+}
+
+ClientError ClientError::preferences(Kind kind, const QString &message)
+{
+    return ClientError(Domain::Preferences, kind, message, false);
+}
+
+ClientError ClientError::invalidArgument(const QString &name, const QString &reason)
+{
+    return ClientError(
+        Domain::Argument, Kind::Format, QStringLiteral("Invalid argument (%1): %2").arg(name, reason), false);
+}
+
 ClientError ClientError::chatShown(Kind kind, const QString &message)
 {
     return ClientError(Domain::Chat, kind, message, true);

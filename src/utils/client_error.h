@@ -27,6 +27,9 @@ public:
         Bookmarks, // bookmark groups and their name rules
         Companion, // the companion service's local records
         Search, // the search history kept on this device
+        Crypto, // the cipher library of the encrypted caches
+        Preferences, // the preferences file
+        Argument, // a value a caller passed that a function refuses before doing anything
     };
     enum class Kind {
         State, // cannot go on in the current state
@@ -68,6 +71,13 @@ public:
     [[nodiscard]] static ClientError pictureFormat(const QString &message);
     // A picture loader that went away or a transfer that failed before the picture arrived.
     [[nodiscard]] static ClientError pictureState(const QString &message);
+    // The cipher library failed (not loaded, no memory, an internal error); never the data's fault.
+    [[nodiscard]] static ClientError cryptoState(const QString &message);
+    // The preferences file cannot be read or moved aside (Storage) or is not a JSON object (Format).
+    [[nodiscard]] static ClientError preferences(Kind kind, const QString &message);
+    // A refused argument, kind Format: "Invalid argument (<name>): <reason>". The reason may be Chinese, but the
+    // text names the argument for logs and screens show their own text, as they always did for these refusals.
+    [[nodiscard]] static ClientError invalidArgument(const QString &name, const QString &reason);
 
     // Chinese messages, shown as they are.
     [[nodiscard]] static ClientError onboardingState(const QString &message);

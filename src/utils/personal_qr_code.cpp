@@ -1,6 +1,6 @@
 #include "utils/personal_qr_code.h"
 
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 
 #include <QRegularExpression>
 
@@ -25,6 +25,6 @@ const QRegularExpression &legacyPublicUserCodePattern()
 QString personalQrPayload(const QString &coboId)
 {
     if (!coboIdPattern().match(coboId).hasMatch() && !legacyPublicUserCodePattern().match(coboId).hasMatch())
-        throw InvalidArgumentError(QStringLiteral("coboId"), coboId, QStringLiteral("不是有效的 CoBo_ID"));
+        throw ClientError::invalidArgument(QStringLiteral("coboId"), QStringLiteral("不是有效的 CoBo_ID"));
     return kPersonalQrCodePrefix.toString() + coboId;
 }

@@ -1,3 +1,4 @@
+#include "async/cancelled_error.h"
 #include "providers/async_provider.h"
 #include "providers/provider_container.h"
 
@@ -142,7 +143,7 @@ TEST_F(AsyncProviderTest, AwaiterFailsWhenTheContainerGoesAndTheLateResultIsDrop
         ProviderContainer container;
         pending.emplace(container.future(numberProvider));
     }
-    EXPECT_THROW(testsupport::runTask(std::move(*pending)), ProviderDisposedError);
+    EXPECT_THROW(testsupport::runTask(std::move(*pending)), CancelledError);
     gGates[0].open(3); // the build resumes after its container is gone
 }
 

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace testsupport {
 
@@ -26,6 +27,13 @@ QString clientFailureOf(ClientError::Domain domain, std::optional<ClientError::K
         return QStringLiteral("other failure: ") + QString::fromUtf8(error.what());
     }
     return QStringLiteral("no failure");
+}
+
+// The text of the refused-argument client error `action` throws ("Invalid argument (<name>): <reason>"), else a
+// text saying what happened instead.
+template<typename F> QString refusedArgumentOf(F &&action)
+{
+    return clientFailureOf(ClientError::Domain::Argument, ClientError::Kind::Format, std::forward<F>(action));
 }
 
 // Whether `action` throws a client error of `domain` (and `kind`, when given).

@@ -1,6 +1,6 @@
 #include "utils/personal_qr_code.h"
 
-#include "utils/invalid_argument_error.h"
+#include "support/client_error_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +35,8 @@ TEST(PersonalQrCodeTest, RejectsOtherIds)
     };
     for (const char *id : invalid) {
         SCOPED_TRACE(id);
-        try {
-            (void)personalQrPayload(QString::fromUtf8(id));
-            ADD_FAILURE() << "accepted";
-        } catch (const InvalidArgumentError &error) {
-            EXPECT_EQ(error.name(), QStringLiteral("coboId"));
-            EXPECT_EQ(error.value(), QString::fromUtf8(id));
-            EXPECT_EQ(error.message(), QStringLiteral("不是有效的 CoBo_ID"));
-        }
+        EXPECT_EQ(testsupport::refusedArgumentOf([&] { (void)personalQrPayload(QString::fromUtf8(id)); }),
+            QStringLiteral("Invalid argument (coboId): 不是有效的 CoBo_ID"));
     }
 }
 

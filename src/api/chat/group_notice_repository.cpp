@@ -2,7 +2,7 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
@@ -34,8 +34,7 @@ QCoro::Task<ManagedGroupNoticePage<ManagedGroupApplicationNotice>> NetworkGroupN
     GroupNoticeSection section, std::optional<QString> cursor, CancelTokenPtr cancelToken)
 {
     if (section == GroupNoticeSection::removed)
-        throw InvalidArgumentError(QStringLiteral("section"), groupNoticeSectionWireValue(section),
-            QStringLiteral("must be an application section"));
+        throw ClientError::invalidArgument(QStringLiteral("section"), QStringLiteral("must be an application section"));
     auto request = m_client->get<ManagedGroupNoticePage<ManagedGroupApplicationNotice>>(kManagedNoticesPath,
         [](const Json &data) {
             return managedGroupNoticePageFromJson<ManagedGroupApplicationNotice>(ApiDecoders::object(data));
@@ -57,7 +56,7 @@ QCoro::Task<GroupNoticeDecisionResult> NetworkGroupNoticeRepository::decideAppli
     qint64 applicationId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken)
 {
     if (decision != QLatin1String("approve") && decision != QLatin1String("reject"))
-        throw InvalidArgumentError(QStringLiteral("decision"), decision, QStringLiteral("must be approve or reject"));
+        throw ClientError::invalidArgument(QStringLiteral("decision"), QStringLiteral("must be approve or reject"));
     NetworkRequestArgs args;
     args.data = Json { { "decision", JsonRead::toStd(decision) } };
     args.options.headers.set(QStringLiteral("Idempotency-Key"), idempotencyKey);

@@ -21,15 +21,15 @@ public:
 
     virtual ~GroupNoticeRepository() = default;
 
-    // pending or processed; removed is refused before any request (InvalidArgumentError "section").
+    // pending or processed; removed is refused before any request (an invalid-argument ClientError "section").
     [[nodiscard]] virtual QCoro::Task<ManagedGroupNoticePage<ManagedGroupApplicationNotice>> fetchApplicationNotices(
         GroupNoticeSection section, std::optional<QString> cursor = std::nullopt, CancelTokenPtr cancelToken = {})
         = 0;
     [[nodiscard]] virtual QCoro::Task<ManagedGroupNoticePage<ManagedGroupRemovalNotice>> fetchRemovalNotices(
         std::optional<QString> cursor = std::nullopt, CancelTokenPtr cancelToken = {})
         = 0;
-    // decision is "approve" or "reject" (else InvalidArgumentError "decision" before any request); the caller
-    // derives the key from the intent, so a retried decision carries the same key.
+    // decision is "approve" or "reject" (else an invalid-argument ClientError "decision" before any request); the
+    // caller derives the key from the intent, so a retried decision carries the same key.
     [[nodiscard]] virtual QCoro::Task<GroupNoticeDecisionResult> decideApplication(qint64 groupId,
         qint64 applicationId, QString decision, QString idempotencyKey, CancelTokenPtr cancelToken = {})
         = 0;

@@ -42,8 +42,8 @@ public:
         std::optional<QString> cursor, std::optional<QString> postType = std::nullopt) = 0;
     [[nodiscard]] virtual QCoro::Task<CursorPage<FeedPost>> fetchMyBookmarks(std::optional<QString> cursor) = 0;
     [[nodiscard]] virtual QCoro::Task<FeedPost> fetchPost(qint64 postId) = 0;
-    // Throws InvalidArgumentError "作品不能同时作为社区帖子或活动投稿发布" before sending for a post type other than
-    // "personal" and "creator", or a "creator" post with a community or an activity.
+    // Throws an invalid-argument ClientError "作品不能同时作为社区帖子或活动投稿发布" before sending for a post type
+    // other than "personal" and "creator", or a "creator" post with a community or an activity.
     [[nodiscard]] virtual QCoro::Task<FeedPost> createPost(CreatePostRequest request) = 0;
 
     // The root comments, or with parentId the replies of that root comment.

@@ -4,7 +4,7 @@
 #include "api/client/network_client.h"
 #include "api/feed/content_policy_endpoint.h"
 #include "api/feed/feed_cursor_page.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
@@ -88,8 +88,8 @@ Json NetworkFeedRepository::createPostBody(const CreatePostRequest &request)
     const bool creatorElsewhere
         = request.postType == QLatin1String("creator") && (request.communityId || request.activityId);
     if (!known || creatorElsewhere)
-        throw InvalidArgumentError(QStringLiteral("postType"), request.postType,
-            QStringLiteral("作品不能同时作为社区帖子或活动投稿发布"));
+        throw ClientError::invalidArgument(
+            QStringLiteral("postType"), QStringLiteral("作品不能同时作为社区帖子或活动投稿发布"));
     Json body = Json::object();
     if (!request.communityId)
         body["post_type"] = JsonRead::toStd(request.postType);

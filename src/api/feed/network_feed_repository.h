@@ -31,7 +31,8 @@ public:
     [[nodiscard]] QCoro::Task<void> recordPostView(qint64 postId) override;
     [[nodiscard]] QCoro::Task<QList<ContentTopic>> fetchContentTopics() override;
 
-    // The body of a new post, keys in the order the server documents; throws InvalidArgumentError as createPost.
+    // The body of a new post, keys in the order the server documents; throws an invalid-argument ClientError as
+    // createPost.
     [[nodiscard]] static Json createPostBody(const CreatePostRequest &request);
     // The like count after a like answer for an item that had `liked` and `count` before.
     [[nodiscard]] static qint64 likeCountAfter(const Json &answer, bool wasLiked, qint64 count);

@@ -4,7 +4,7 @@
 #include "api/client/network_client.h"
 #include "api/im/conversation_preference_snapshot.h"
 #include "models/common/cursor_page.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 
@@ -27,7 +27,7 @@ QCoro::Task<CursorPage<ConversationPreferenceSnapshot>> NetworkConversationPrefe
     std::optional<QString> cursor, ConversationPreferenceType type)
 {
     if (cursor && !isConversationPreferencePositiveId(*cursor))
-        throw InvalidArgumentError(QStringLiteral("cursor"), *cursor, QStringLiteral("必须为正整数"));
+        throw ClientError::invalidArgument(QStringLiteral("cursor"), QStringLiteral("必须为正整数"));
 
     NetworkRequestArgs args;
     args.queryParameters = Json { { "conversation_type", JsonRead::toStd(conversationPreferenceWireText(type)) } };

@@ -6,15 +6,15 @@
 #include "api/client/network_client.h"
 #include "api/im/access_token_account_id.h"
 #include "api/im/friend_candidate.h"
-#include "api/im/friend_conversation_preference.h"
 #include "api/im/friend_contact_phone.h"
+#include "api/im/friend_conversation_preference.h"
 #include "api/im/friend_list_cache_store.h"
 #include "api/im/friend_request_summary.h"
 #include "api/im/friend_summary.h"
 #include "async/ignoring_failure.h"
 #include "models/common/cursor_page.h"
 #include "platform/http/http_client.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"
@@ -293,10 +293,10 @@ QCoro::Task<void> NetworkFriendRepository::createFriendRequest(
     qint64 userId, QString requestMessage, QString idempotencyKey, CancelTokenPtr cancelToken)
 {
     if (userId < 1)
-        throw InvalidArgumentError(QStringLiteral("userId"), QString::number(userId), QStringLiteral("必须为正整数"));
+        throw ClientError::invalidArgument(QStringLiteral("userId"), QStringLiteral("必须为正整数"));
     const QString message = Text::trim(requestMessage);
     if (message.size() > 240)
-        throw InvalidArgumentError(QStringLiteral("requestMessage"), message, QStringLiteral("最多 240 字"));
+        throw ClientError::invalidArgument(QStringLiteral("requestMessage"), QStringLiteral("最多 240 字"));
     const auto core = m_core;
     Json body = Json::object();
     body["user_id"] = userId;
@@ -342,8 +342,7 @@ QCoro::Task<FriendRequestSummary> NetworkFriendRepository::cancelFriendRequest(
 QCoro::Task<void> NetworkFriendRepository::removeFriend(qint64 friendUserId, QString idempotencyKey)
 {
     if (friendUserId < 1) {
-        throw InvalidArgumentError(
-            QStringLiteral("friendUserId"), QString::number(friendUserId), QStringLiteral("必须为正整数"));
+        throw ClientError::invalidArgument(QStringLiteral("friendUserId"), QStringLiteral("必须为正整数"));
     }
     const auto core = m_core;
     NetworkRequestArgs args;
@@ -364,7 +363,7 @@ QCoro::Task<CursorPage<FriendCandidate>> NetworkFriendRepository::searchFriendCa
 {
     const QString normalized = normalizedCandidateKeyword(keyword);
     if (normalized.isEmpty() || normalized.size() > 64)
-        throw InvalidArgumentError(QStringLiteral("keyword"), normalized, QStringLiteral("长度必须为 1～64"));
+        throw ClientError::invalidArgument(QStringLiteral("keyword"), QStringLiteral("长度必须为 1～64"));
     const auto core = m_core;
     NetworkRequestArgs args;
     args.queryParameters = Json::object();
@@ -401,8 +400,7 @@ namespace {
 QString friendPreferencePath(qint64 friendUserId)
 {
     if (friendUserId < 1) {
-        throw InvalidArgumentError(
-            QStringLiteral("friendUserId"), QString::number(friendUserId), QStringLiteral("必须为正整数"));
+        throw ClientError::invalidArgument(QStringLiteral("friendUserId"), QStringLiteral("必须为正整数"));
     }
     return QStringLiteral("/me/friends/") + QString::number(friendUserId) + QStringLiteral("/conversation_preferences");
 }
@@ -446,8 +444,7 @@ QCoro::Task<QList<FriendCandidate>> NetworkFriendRepository::matchFriendContacts
     QList<FriendContactPhone> contacts, bool consentConfirmed, CancelTokenPtr cancelToken)
 {
     if (contacts.isEmpty() || contacts.size() > 200) {
-        throw InvalidArgumentError(
-            QStringLiteral("contacts"), QString::number(contacts.size()), QStringLiteral("每批必须为 1～200 条"));
+        throw ClientError::invalidArgument(QStringLiteral("contacts"), QStringLiteral("每批必须为 1～200 条"));
     }
     const auto core = m_core;
     // The proof refuses an unconfirmed request before any number leaves the device.

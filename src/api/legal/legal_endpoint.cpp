@@ -1,6 +1,6 @@
 #include "api/legal/legal_endpoint.h"
 
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 
 #include <QUrl>
 
@@ -11,7 +11,7 @@ QString v2(const QString &baseUrl, const QString &path)
     QUrl url(baseUrl, QUrl::StrictMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        throw InvalidArgumentError(QStringLiteral("baseUrl"), baseUrl, QStringLiteral("接口地址无效"));
+        throw ClientError::invalidArgument(QStringLiteral("baseUrl"), QStringLiteral("接口地址无效"));
     url.setPath(QStringLiteral("/api/v2") + path);
     url.setQuery(QString());
     url.setFragment(QString());

@@ -2,7 +2,7 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 
@@ -36,7 +36,7 @@ QCoro::Task<NotificationPreference> NetworkNotificationPreferenceRepository::upd
     QString key, bool enabled, qint64 expectedVersion, CancelTokenPtr cancelToken)
 {
     if (!NotificationPreference::supportedKeys().contains(key))
-        throw InvalidArgumentError(QStringLiteral("key"), key, QStringLiteral("不支持的通知偏好"));
+        throw ClientError::invalidArgument(QStringLiteral("key"), QStringLiteral("不支持的通知偏好"));
     Json body = Json::object();
     body["enabled"] = enabled;
     NetworkRequestArgs args;

@@ -2,7 +2,7 @@
 
 #include "api/client/api_decoders.h"
 #include "api/client/network_client.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 
 namespace {
 
@@ -45,9 +45,9 @@ Json NetworkPushPreferenceRepository::updateBody(const PushPreferenceUpdate &upd
     body["quiet_mode"] = pushQuietModeWireText(update.quietMode).toStdString();
     if (update.quietMode == PushQuietMode::Scheduled) {
         if (!update.startMinute)
-            throw InvalidArgumentError(QStringLiteral("startMinute"), {}, QStringLiteral("定时免打扰需要开始时间"));
+            throw ClientError::invalidArgument(QStringLiteral("startMinute"), QStringLiteral("定时免打扰需要开始时间"));
         if (!update.endMinute)
-            throw InvalidArgumentError(QStringLiteral("endMinute"), {}, QStringLiteral("定时免打扰需要结束时间"));
+            throw ClientError::invalidArgument(QStringLiteral("endMinute"), QStringLiteral("定时免打扰需要结束时间"));
         body["quiet_start"] = PushPreference::formatMinute(*update.startMinute).toStdString();
         body["quiet_end"] = PushPreference::formatMinute(*update.endMinute).toStdString();
     }

@@ -1,7 +1,7 @@
 #include "api/payment/apple_environment_proof.h"
 
 #include "api/payment/apple_environment_proof_loader.h"
-#include "api/payment/apple_proof_channel_error.h"
+#include "platform/channels/platform_channel_error.h"
 #include "providers/ref.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
@@ -14,7 +14,8 @@ namespace {
 // No host answers the StoreKit channel here.
 QCoro::Task<Json> desktopChannelRead()
 {
-    throw AppleProofChannelError::missingHandler();
+    throw PlatformChannelError(
+        PlatformChannelError::Kind::missingHandler, QString(), QStringLiteral("no native handler"));
     co_return Json();
 }
 

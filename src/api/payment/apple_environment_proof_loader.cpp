@@ -1,9 +1,9 @@
 #include "api/payment/apple_environment_proof_loader.h"
 
 #include "api/client/api_exception.h"
-#include "api/payment/apple_proof_channel_error.h"
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
+#include "platform/channels/platform_channel_error.h"
 #include "utils/clock.h"
 
 #include <array>
@@ -33,9 +33,12 @@ ApiException mapFailure(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const ApiException &failure) {
         return failure;
-    } catch (const AppleProofChannelError &channelError) {
-        if (channelError.isMissingHandler())
+    } catch (const PlatformChannelError &channelError) {
+        if (channelError.kind() == PlatformChannelError::Kind::missingHandler)
             return AppleEnvironmentProofLoader::failure(QStringLiteral("bridge_unavailable"));
+        // A reply that could not be decoded carries no native code or details worth passing on.
+        if (channelError.kind() != PlatformChannelError::Kind::platform)
+            return AppleEnvironmentProofLoader::failure(QStringLiteral("unavailable"));
         Json extra = Json::object();
         const Json &details = channelError.details();
         if (details.is_object()) {

@@ -19,7 +19,8 @@ class Clock;
 // Nothing is cached on success.
 class AppleEnvironmentProofLoader final {
 public:
-    // A channel method: the reply as decoded (a text, or null), or an AppleProofChannelError.
+    // A channel method: the reply as decoded (a text, or null), or a PlatformChannelError (missingHandler where no
+    // host answers the StoreKit channel, platform with the native side's code, message and details).
     using ChannelRead = std::function<QCoro::Task<Json>()>;
 
     static constexpr std::chrono::milliseconds kLoadLimit{15'000};

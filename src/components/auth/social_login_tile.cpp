@@ -2,7 +2,7 @@
 
 #include "components/common/bundled_image.h"
 #include "constants/theme/nuvo_theme.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +28,7 @@ const ProviderLook &lookOf(const QString &provider)
         if (provider == QLatin1String(look.provider))
             return look;
     }
-    throw InvalidArgumentError(QStringLiteral("provider"), provider, QStringLiteral("不支持的登录方式"));
+    throw ClientError::invalidArgument(QStringLiteral("provider"), QStringLiteral("不支持的登录方式"));
 }
 
 } // namespace

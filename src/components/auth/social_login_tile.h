@@ -13,7 +13,7 @@ public:
     static constexpr int kImageSize = 50;
     static constexpr int kLabelGap = 6;
 
-    // Throws InvalidArgumentError for a provider other than "apple", "weixin" and "douyin".
+    // Throws an invalid-argument ClientError for a provider other than "apple", "weixin" and "douyin".
     explicit SocialLoginTile(const QString &provider, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &provider() const { return m_provider; }

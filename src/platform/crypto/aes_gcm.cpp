@@ -1,9 +1,8 @@
 #include "platform/crypto/aes_gcm.h"
 
 #include "platform/crypto/crypto.h"
-#include "platform/crypto/crypto_error.h"
+#include "utils/client_error.h"
 #include "utils/system_library.h"
-
 
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
@@ -33,7 +32,7 @@ struct EvpCipherFunctions final {
 
 [[noreturn]] void failCipherLoad(const std::string &message)
 {
-    throw CryptoError("AES-GCM: " + message);
+    throw ClientError::cryptoState(QStringLiteral("AES-GCM: ") + QString::fromStdString(message));
 }
 
 // Resolved once; a failed load throws and the next call tries again. The library stays loaded for good.
@@ -81,12 +80,12 @@ CipherContext newContext(bool encrypt, const QByteArray &key, QByteArrayView non
     const EvpCipherFunctions &evp = evpCipher();
     CipherContext context(evp.newContext());
     if (!context)
-        throw CryptoError("AES-GCM: out of memory");
+        throw ClientError::cryptoState(QStringLiteral("AES-GCM: out of memory"));
     const auto init = encrypt ? evp.encryptInit : evp.decryptInit;
     if (init(context.get(), evp.aes256Gcm(), nullptr, nullptr, nullptr) != 1
         || evp.control(context.get(), EVP_CTRL_GCM_SET_IVLEN, AesGcm::kNonceSize, nullptr) != 1
         || init(context.get(), nullptr, nullptr, bytes(QByteArrayView(key)), bytes(nonce)) != 1)
-        throw CryptoError("AES-GCM: cannot initialise the cipher");
+        throw ClientError::cryptoState(QStringLiteral("AES-GCM: cannot initialise the cipher"));
     return context;
 }
 
@@ -158,7 +157,7 @@ AesGcmSealed AesGcm::sealWithNonce(
     if (!update(context.get(), true, aad, nullptr) || !update(context.get(), true, plaintext, output)
         || evpCipher().encryptFinal(context.get(), output + plaintext.size(), &finalLength) != 1
         || evpCipher().control(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, sealed.tag.data()) != 1)
-        throw CryptoError("AES-GCM: encryption failed");
+        throw ClientError::cryptoState(QStringLiteral("AES-GCM: encryption failed"));
     return sealed;
 }
 
@@ -176,7 +175,7 @@ std::optional<QByteArray> AesGcm::open(
     std::copy_n(bytes(tag), kTagSize, expectedTag.begin());
     if (!update(context.get(), false, aad, nullptr) || !update(context.get(), false, ciphertext, output)
         || evpCipher().control(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, expectedTag.data()) != 1)
-        throw CryptoError("AES-GCM: decryption failed");
+        throw ClientError::cryptoState(QStringLiteral("AES-GCM: decryption failed"));
     int finalLength = 0;
     // A failed final step is the authentication failure: the plaintext must not be used.
     if (evpCipher().decryptFinal(context.get(), output + ciphertext.size(), &finalLength) != 1)

@@ -31,7 +31,7 @@ struct AesGcmSealed {
 // open() gives none for everything that can come from damaged or foreign data: a wrong tag, key,
 // nonce or associated data, and nonces or tags of the wrong size. Only caller mistakes throw
 // std::invalid_argument (a key that is not 32 bytes, a nonce of the wrong size in sealWithNonce);
-// an internal OpenSSL failure throws CryptoError.
+// an internal OpenSSL failure (the library missing, no memory) throws a ClientError of the Crypto domain, kind State.
 class AesGcm final {
 public:
     static constexpr int kKeySize = 32;

@@ -1,7 +1,6 @@
 #include "platform/storage/json_file_preferences_store.h"
 #include "platform/storage/app_paths.h"
-
-#include "platform/storage/preferences_error.h"
+#include "utils/client_error.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,27 +12,34 @@ namespace {
 
 const QString kFileName = QStringLiteral("preferences.json");
 
-// The parsed object, or none when the file does not exist. Throws PreferencesError otherwise.
+// A failure of the file at `path`; the text names the file, for logs.
+ClientError preferencesFailure(ClientError::Kind kind, const QString &path, const QString &detail)
+{
+    return ClientError::preferences(kind, QStringLiteral("preferences file ") + path + QStringLiteral(": ") + detail);
+}
+
+// The parsed object, or none when the file does not exist. Throws a preferences ClientError otherwise: Storage
+// when the file cannot be read, Format when it is not a JSON object.
 std::optional<Json> readDocument(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return std::nullopt;
     if (!info.isFile())
-        throw PreferencesError(PreferencesError::Kind::Unreadable, path, QStringLiteral("not a regular file"));
+        throw preferencesFailure(ClientError::Kind::Storage, path, QStringLiteral("not a regular file"));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PreferencesError(PreferencesError::Kind::Unreadable, path, file.errorString());
+        throw preferencesFailure(ClientError::Kind::Storage, path, file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw PreferencesError(PreferencesError::Kind::Unreadable, path, file.errorString());
+        throw preferencesFailure(ClientError::Kind::Storage, path, file.errorString());
 
     Json document = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded())
-        throw PreferencesError(PreferencesError::Kind::Corrupt, path, QStringLiteral("not valid JSON"));
+        throw preferencesFailure(ClientError::Kind::Format, path, QStringLiteral("not valid JSON"));
     if (!document.is_object())
-        throw PreferencesError(PreferencesError::Kind::Corrupt, path, QStringLiteral("not a JSON object"));
+        throw preferencesFailure(ClientError::Kind::Format, path, QStringLiteral("not a JSON object"));
     return document;
 }
 
@@ -47,7 +53,7 @@ QString moveAside(const QString &path)
         target = base + QLatin1Char('-') + QString::number(attempt);
     QFile file(path);
     if (!file.rename(target))
-        throw PreferencesError(PreferencesError::Kind::Io, path,
+        throw preferencesFailure(ClientError::Kind::Storage, path,
             QStringLiteral("cannot move the corrupt file aside: ") + file.errorString());
     return target;
 }
@@ -72,8 +78,8 @@ std::unique_ptr<JsonFilePreferencesStore> JsonFilePreferencesStore::openOrReset(
 {
     try {
         return open(path);
-    } catch (const PreferencesError &error) {
-        if (error.kind() != PreferencesError::Kind::Corrupt)
+    } catch (const ClientError &error) {
+        if (!error.is(ClientError::Domain::Preferences, ClientError::Kind::Format))
             throw;
         const QString aside = moveAside(path);
         if (movedAsidePath)

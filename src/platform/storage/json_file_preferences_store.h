@@ -11,12 +11,13 @@
 class JsonFilePreferencesStore final : public DocumentPreferencesStore {
 public:
     // Opens the file, or starts empty when it does not exist (it is created by the first change).
-    // Throws PreferencesError when the file exists but cannot be read or is not a JSON object.
+    // Throws a ClientError of the Preferences domain when the file exists but cannot be read (kind Storage) or is
+    // not a JSON object (kind Format). The file is left where it was.
     [[nodiscard]] static std::unique_ptr<JsonFilePreferencesStore> open(const QString &path);
 
     // Like open, but a corrupt file is renamed to "<name>.corrupt-<UTC time>" beside it and the
     // store starts empty; movedAsidePath receives the new name. An unreadable file still throws,
-    // as does a failure to move the corrupt file aside: nothing is ever wiped.
+    // as does a failure to move the corrupt file aside (kind Storage): nothing is ever wiped.
     [[nodiscard]] static std::unique_ptr<JsonFilePreferencesStore> openOrReset(
         const QString &path, QString *movedAsidePath = nullptr);
 

@@ -41,18 +41,13 @@ struct DouyinAuthResponse final {
     std::optional<QString> authCode;
 };
 
-// A failure the Douyin SDK raised on the platform side.
-class DouyinPlatformError final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class DouyinAuthSdk : public QObject {
     Q_OBJECT
 
 public:
     using QObject::QObject;
-    // Fails (DouyinPlatformError or another error) when the registration is refused.
+    // Fail with a PlatformChannelError when the SDK refuses on the platform side (or none is there), or another
+    // error.
     [[nodiscard]] virtual QCoro::Task<void> registerApp(QString clientKey) = 0;
     [[nodiscard]] virtual QCoro::Task<void> sendAuthRequest(QString scope, QString state) = 0;
 

@@ -1,6 +1,7 @@
 #include "services/auth/third_party_auth_service.h"
 
 #include "async/with_timeout.h"
+#include "platform/channels/platform_channel_error.h"
 #include "platform/crypto/crypto.h"
 #include "services/auth/application_lifecycle.h"
 #include "services/auth/third_party_auth_attempt.h"
@@ -242,7 +243,7 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeDouyin(Attempt
         co_await std::move(sending);
         auto receiving = answer.future();
         authorizationCode = co_await std::move(receiving);
-    } catch (const DouyinPlatformError &) {
+    } catch (const PlatformChannelError &) {
         failure = std::make_exception_ptr(ClientError::thirdPartyAuth(QStringLiteral("抖音授权失败，请稍后重试")));
     } catch (...) {
         failure = std::current_exception();

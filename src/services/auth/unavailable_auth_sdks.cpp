@@ -1,5 +1,7 @@
 #include "services/auth/unavailable_auth_sdks.h"
 
+#include "platform/channels/platform_channel_error.h"
+
 QCoro::Task<bool> UnavailableWechatAuthSdk::registerApp(QString)
 {
     co_return false;
@@ -17,13 +19,15 @@ QCoro::Task<bool> UnavailableWechatAuthSdk::sendAuthRequest(QString, QString)
 
 QCoro::Task<void> UnavailableDouyinAuthSdk::registerApp(QString)
 {
-    throw DouyinPlatformError("the Douyin SDK is not configured on this platform");
+    throw PlatformChannelError(PlatformChannelError::Kind::missingHandler, QString(),
+        QStringLiteral("the Douyin SDK is not configured on this platform"));
     co_return;
 }
 
 QCoro::Task<void> UnavailableDouyinAuthSdk::sendAuthRequest(QString, QString)
 {
-    throw DouyinPlatformError("the Douyin SDK is not configured on this platform");
+    throw PlatformChannelError(PlatformChannelError::Kind::missingHandler, QString(),
+        QStringLiteral("the Douyin SDK is not configured on this platform"));
     co_return;
 }
 

@@ -1,10 +1,10 @@
 #include "services/chat/network_chat_group_readiness_service.h"
 
 #include "api/chat/chat_group_repository.h"
-#include "async/cancellable_wait.h"
 #include "async/cancel_token.h"
+#include "async/cancellable_wait.h"
+#include "utils/client_error.h"
 #include "utils/clock.h"
-#include "utils/invalid_argument_error.h"
 
 NetworkChatGroupReadinessService::NetworkChatGroupReadinessService(
     std::shared_ptr<ChatGroupRepository> repository, Clock &clock)
@@ -17,8 +17,7 @@ QCoro::Task<ChatGroupReadinessResult> NetworkChatGroupReadinessService::waitUnti
     CancelTokenPtr token, ChatGroupReadinessPollingPolicy policy)
 {
     if (chatGroupId < 1)
-        throw InvalidArgumentError(
-            QStringLiteral("chatGroupId"), QString::number(chatGroupId), QStringLiteral("必须为正整数"));
+        throw ClientError::invalidArgument(QStringLiteral("chatGroupId"), QStringLiteral("必须为正整数"));
     if (!token)
         token = CancelToken::create();
     token->throwIfCancelled();

@@ -52,7 +52,8 @@ void ChatCacheStore::prepare()
     if (m_prepared)
         return;
     if (!QDir().mkpath(m_directory))
-        throw SqliteError("cannot create the chat cache directory");
+        throw ClientError::chatCache(
+            ClientError::Kind::Storage, QStringLiteral("cannot create the chat cache directory"));
     m_connection.open(QDir(m_directory).filePath(kDatabaseFileName));
     try {
         const int version = m_connection.userVersion();

@@ -1,5 +1,6 @@
 #include "services/chat_cache/sqlite_connection.h"
 
+#include "utils/client_error.h"
 #include "utils/system_library.h"
 
 #include <sqlite3.h>
@@ -34,7 +35,8 @@ struct SqliteFunctions final {
 
 [[noreturn]] void failSqliteLoad(const std::string &message)
 {
-    throw SqliteError("SQLite: " + message);
+    throw ClientError::chatCache(
+        ClientError::Kind::Storage, QStringLiteral("SQLite: ") + QString::fromStdString(message));
 }
 
 // Resolved once; a failed load throws and the next open tries again. The library stays loaded for good.
@@ -89,7 +91,7 @@ const SqliteValue &SqliteRow::value(const QString &column) const
 {
     const qsizetype index = m_columns->indexOf(column);
     if (index < 0)
-        throw SqliteError("no such column: " + column.toStdString());
+        throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("no such column: ") + column);
     return m_values.at(index);
 }
 
@@ -97,21 +99,21 @@ qint64 SqliteRow::integer(const QString &column) const
 {
     if (const auto *number = std::get_if<qint64>(&value(column)))
         return *number;
-    throw SqliteError("column is not an integer: " + column.toStdString());
+    throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("column is not an integer: ") + column);
 }
 
 QString SqliteRow::text(const QString &column) const
 {
     if (const auto *text = std::get_if<QString>(&value(column)))
         return *text;
-    throw SqliteError("column is not a text: " + column.toStdString());
+    throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("column is not a text: ") + column);
 }
 
 QByteArray SqliteRow::blob(const QString &column) const
 {
     if (const auto *bytes = std::get_if<QByteArray>(&value(column)))
         return *bytes;
-    throw SqliteError("column is not a blob: " + column.toStdString());
+    throw ClientError::chatCache(ClientError::Kind::Format, QStringLiteral("column is not a blob: ") + column);
 }
 
 SqliteConnection::~SqliteConnection()
@@ -127,7 +129,8 @@ void SqliteConnection::open(const QString &path)
     if (result != SQLITE_OK) {
         const QString message = QString::fromUtf8(m_db ? sqlite().errorMessage(m_db) : sqlite().errorText(result));
         close();
-        throw SqliteError("cannot open chat cache database: " + message.toStdString());
+        throw ClientError::chatCache(
+            ClientError::Kind::Storage, QStringLiteral("cannot open chat cache database: ") + message);
     }
     sqlite().extendedResultCodes(m_db, 1);
 }
@@ -143,7 +146,7 @@ void SqliteConnection::close()
 void SqliteConnection::fail(const QString &what) const
 {
     const QString reason = m_db ? QString::fromUtf8(sqlite().errorMessage(m_db)) : QStringLiteral("database not open");
-    throw SqliteError(QString(what + QLatin1String(": ") + reason).toStdString());
+    throw ClientError::chatCache(ClientError::Kind::Storage, what + QLatin1String(": ") + reason);
 }
 
 void SqliteConnection::execute(const QString &sql, std::initializer_list<SqliteValue> parameters)

@@ -8,7 +8,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <stdexcept>
 #include <variant>
 
 struct sqlite3;
@@ -21,7 +20,7 @@ class SqliteRow final {
 public:
     SqliteRow(std::shared_ptr<const QStringList> columns, QList<SqliteValue> values);
 
-    // Throw SqliteError when the column is missing or holds another type.
+    // Throw a chat cache ClientError of kind Format when the column is missing or holds another type.
     [[nodiscard]] qint64 integer(const QString &column) const;
     [[nodiscard]] QString text(const QString &column) const;
     [[nodiscard]] QByteArray blob(const QString &column) const;
@@ -33,11 +32,6 @@ private:
     QList<SqliteValue> m_values;
 };
 
-class SqliteError final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // A synchronous SQLite connection over the C API. Every statement is prepared and takes its data only as
 // bound parameters. Not thread-safe: the chat cache uses it from its one worker thread only.
 class SqliteConnection final {
@@ -47,7 +41,7 @@ public:
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
-    // Opens (creating) the file; throws SqliteError.
+    // Opens (creating) the file. This and every statement below throw a chat cache ClientError of kind Storage.
     void open(const QString &path);
     void close();
     [[nodiscard]] bool isOpen() const { return m_db != nullptr; }

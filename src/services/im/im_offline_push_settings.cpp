@@ -2,7 +2,7 @@
 
 #include "models/im/im_conversation_key.h"
 #include "platform/im/im_sdk_types.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 #include "utils/json.h"
 #include "utils/text.h"
 
@@ -32,7 +32,7 @@ QString providerPushIdentity(const QString &value, const QString &name)
 {
     const QString trimmed = Text::trim(value);
     if (trimmed.isEmpty() || trimmed.size() > ImOfflinePushSettings::kMaxProviderIdLength || hasPushIdentityControl(trimmed))
-        throw InvalidArgumentError(name, value, QStringLiteral("Invalid Provider IM identity"));
+        throw ClientError::invalidArgument(name, QStringLiteral("Invalid Provider IM identity"));
     return trimmed;
 }
 
@@ -42,7 +42,7 @@ ImOfflinePushSettings ImOfflinePushSettings::forConversation(const ImConversatio
 {
     const QString target = Text::trim(key.targetId);
     if (target.isEmpty())
-        throw InvalidArgumentError(QStringLiteral("key.targetId"), key.targetId, QStringLiteral("腾讯会话目标不能为空"));
+        throw ClientError::invalidArgument(QStringLiteral("key.targetId"), QStringLiteral("腾讯会话目标不能为空"));
     Json json = Json::object();
     json["v"] = 1;
     json["type"] = pushExtensionUtf8(kExtensionType);

@@ -20,10 +20,10 @@ struct ImOfflinePushSettings final {
     QString extension;
 
     // Version 1: {"v":1,"type":"im.conversation","conversation":{"kind":...,"provider_target_id":...}}.
-    // Throws InvalidArgumentError "key.targetId" ("腾讯会话目标不能为空") for a blank target.
+    // Throws an invalid-argument ClientError "key.targetId" ("腾讯会话目标不能为空") for a blank target.
     [[nodiscard]] static ImOfflinePushSettings forConversation(const ImConversationKey &key);
     // Groups: forConversation. C2C: version 2 with "recipient_im_user_id" and the conversation with the
-    // sender. Throws InvalidArgumentError ("Invalid Provider IM identity") for an unusable id.
+    // sender. Throws an invalid-argument ClientError ("Invalid Provider IM identity") for an unusable id.
     [[nodiscard]] static ImOfflinePushSettings forOutgoingMessage(const ImConversationKey &key, const QString &senderImUserId);
 
     [[nodiscard]] ImSdkOfflinePushInfo toSdkPushInfo() const;

@@ -7,7 +7,7 @@
 #include "services/im/im_recall_outcome_unknown_exception.h"
 #include "services/im/tencent_im_account.h"
 #include "services/im/tencent_im_model_mapper.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 #include "utils/text.h"
 
 #include <QHash>
@@ -153,7 +153,7 @@ QCoro::Task<ImGroupReadMemberPage> TencentImMessageActions::loadGroupReadMembers
     if (!cursor.isEmpty()) {
         const std::optional<qint64> parsed = Text::parseDecimalInt(cursor);
         if (!parsed)
-            throw InvalidArgumentError(QStringLiteral("cursor"), cursor, QStringLiteral("Invalid read member cursor"));
+            throw ClientError::invalidArgument(QStringLiteral("cursor"), QStringLiteral("Invalid read member cursor"));
         nextSeq = *parsed;
     }
 

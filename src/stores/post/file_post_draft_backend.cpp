@@ -4,7 +4,6 @@
 #include "platform/storage/owner_only_files.h"
 
 #include "utils/client_error.h"
-#include "utils/invalid_argument_error.h"
 #include "utils/regex.h"
 
 #include <qcoro/qcorofuture.h>
@@ -190,7 +189,7 @@ QString FilePostDraftBackend::defaultFolder()
 QString FilePostDraftBackend::draftPath(const QString &key) const
 {
     if (!Regex::fullMatch(postDraftKeyPattern(), key))
-        throw InvalidArgumentError(QStringLiteral("key"), key, QStringLiteral("Invalid draft key"));
+        throw ClientError::invalidArgument(QStringLiteral("key"), QStringLiteral("Invalid draft key"));
     return QDir(m_folder()).filePath(key + QStringLiteral(".json"));
 }
 

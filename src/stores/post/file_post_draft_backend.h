@@ -19,7 +19,7 @@ public:
     explicit FilePostDraftBackend(FolderFunction folder);
     ~FilePostDraftBackend() override;
 
-    // Every operation first refuses a key that is not 64 lower-case hexadecimal digits (InvalidArgumentError
+    // Every operation first refuses a key that is not 64 lower-case hexadecimal digits (an invalid-argument ClientError
     // "Invalid draft key") and creates the folder when it is missing. I/O failures are ClientError storage failures.
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
     [[nodiscard]] QCoro::Task<void> write(QString key, QString text) override;

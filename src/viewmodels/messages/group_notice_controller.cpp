@@ -7,7 +7,7 @@
 #include "platform/http/request_ids.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/text.h"
 
@@ -458,7 +458,7 @@ QCoro::Task<bool> GroupNoticeController::decideApplication(ManagedGroupApplicati
     const QPointer<GroupNoticeController> self(this);
     const bool approve = decision == QLatin1String("approve");
     if (!approve && decision != QLatin1String("reject"))
-        throw InvalidArgumentError(QStringLiteral("decision"), decision, QStringLiteral("must be approve or reject"));
+        throw ClientError::invalidArgument(QStringLiteral("decision"), QStringLiteral("must be approve or reject"));
     const GroupNoticeSessionKey key = m_deps.sessionKey();
     const QString processingKey = notice.processingKey();
     if (!current() || !key.canLoad() || !notice.isPending() || current()->processingApplicationKeys.contains(processingKey))

@@ -53,8 +53,8 @@ public:
     [[nodiscard]] QCoro::Task<void> loadMore(GroupNoticeSection section);
     // The section's first page again; a retry while one runs joins it.
     [[nodiscard]] QCoro::Task<void> retrySection(GroupNoticeSection section);
-    // "approve" or "reject" (else InvalidArgumentError "decision"). True when the decision was made and moved
-    // into the state; false when refused, cancelled or answered for another session. Fails with the request's
+    // "approve" or "reject" (else an invalid-argument ClientError "decision"). True when the decision was made and
+    // moved into the state; false when refused, cancelled or answered for another session. Fails with the request's
     // ApiException, or with a JsonFormatError when the answer does not match the request.
     [[nodiscard]] QCoro::Task<bool> decideApplication(ManagedGroupApplicationNotice notice, QString decision);
 

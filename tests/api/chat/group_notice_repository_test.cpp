@@ -1,8 +1,8 @@
 #include "api/chat/group_notice_repository.h"
 
 #include "api/client/network_client_fixture.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
-#include "utils/invalid_argument_error.h"
 
 #include <gtest/gtest.h>
 
@@ -54,21 +54,16 @@ TEST(GroupNoticeRepositoryTest, PageQueriesCarryTheSectionTheTrimmedCursorAndTwe
 TEST(GroupNoticeRepositoryTest, RefusedArgumentsSendNothing)
 {
     NoticeFixture f;
-    try {
+    EXPECT_EQ(testsupport::refusedArgumentOf([&] {
         (void)testsupport::runTask(f.repository.fetchApplicationNotices(GroupNoticeSection::removed, std::nullopt, {}));
-        ADD_FAILURE() << "removed is no application section";
-    } catch (const InvalidArgumentError &error) {
-        EXPECT_EQ(error.name(), QStringLiteral("section"));
-        EXPECT_EQ(error.message(), QStringLiteral("must be an application section"));
-    }
+    }),
+        QStringLiteral("Invalid argument (section): must be an application section"));
     for (const QString &decision : { QStringLiteral("approved"), QStringLiteral(""), QStringLiteral("Approve") }) {
         SCOPED_TRACE(decision.toStdString());
-        try {
+        EXPECT_EQ(testsupport::refusedArgumentOf([&] {
             (void)testsupport::runTask(f.repository.decideApplication(3, 9, decision, QStringLiteral("k"), {}));
-            ADD_FAILURE() << "the decision is refused";
-        } catch (const InvalidArgumentError &error) {
-            EXPECT_EQ(error.name(), QStringLiteral("decision"));
-        }
+        }),
+            QStringLiteral("Invalid argument (decision): must be approve or reject"));
     }
     EXPECT_TRUE(f.server.requests().isEmpty());
 }

@@ -1,9 +1,9 @@
 #include "api/client/network_client_fixture.h"
 #include "api/feed/content_policy_endpoint.h"
 #include "api/feed/network_feed_repository.h"
+#include "support/client_error_expect.h"
 #include "support/fixture_file.h"
 #include "support/run_task.h"
-#include "utils/invalid_argument_error.h"
 
 #include <gtest/gtest.h>
 
@@ -251,12 +251,8 @@ TEST_F(NetworkFeedRepositoryTest, CreatePostChecksItsArgumentsAndOrdersTheBody)
     CreatePostRequest unknownType;
     unknownType.postType = QStringLiteral("Personal");
     for (const CreatePostRequest &refused : { creatorInActivity, unknownType }) {
-        try {
-            (void)runTask(repository.createPost(refused));
-            ADD_FAILURE() << "expected a refusal";
-        } catch (const InvalidArgumentError &error) {
-            EXPECT_EQ(error.message(), QStringLiteral("作品不能同时作为社区帖子或活动投稿发布"));
-        }
+        EXPECT_EQ(testsupport::refusedArgumentOf([&] { (void)runTask(repository.createPost(refused)); }),
+            QStringLiteral("Invalid argument (postType): 作品不能同时作为社区帖子或活动投稿发布"));
     }
     EXPECT_EQ(f.server.requests().size(), sent);
 }

@@ -4,8 +4,8 @@
 #include "api/client/network_client_fixture.h"
 #include "api/im/conversation_preference_snapshot.h"
 #include "models/common/cursor_page.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
-#include "utils/invalid_argument_error.h"
 #include "utils/json_format_error.h"
 
 #include <gtest/gtest.h>
@@ -115,13 +115,10 @@ TEST(ConversationPreferenceTest, FetchSendsTheTypeAndCursorAndRefusesABadCursorU
 
     for (const QString &cursor : { QStringLiteral("0"), QStringLiteral("007"), QStringLiteral("") }) {
         SCOPED_TRACE(cursor.toStdString());
-        try {
+        EXPECT_EQ(testsupport::refusedArgumentOf([&] {
             (void)testsupport::runTask(repository.fetch(cursor, ConversationPreferenceType::chatGroup));
-            ADD_FAILURE() << "a bad cursor was accepted";
-        } catch (const InvalidArgumentError &error) {
-            EXPECT_EQ(error.name(), QStringLiteral("cursor"));
-            EXPECT_EQ(error.message(), QStringLiteral("必须为正整数"));
-        }
+        }),
+            QStringLiteral("Invalid argument (cursor): 必须为正整数"));
     }
     EXPECT_EQ(f.server.requests().size(), 1);
 

@@ -1,8 +1,8 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
 #include "api/im/friend_candidate.h"
-#include "api/im/friend_conversation_preference.h"
 #include "api/im/friend_contact_phone.h"
+#include "api/im/friend_conversation_preference.h"
 #include "api/im/friend_request_summary.h"
 #include "api/im/network_friend_repository.h"
 #include "api/im/shared_preferences_friend_list_cache_store.h"
@@ -10,11 +10,11 @@
 #include "api/profile/network_public_user_profile_repository.h"
 #include "api/profile/public_user_profile.h"
 #include "models/common/cursor_page.h"
-#include "services/legal/legal_runtime.h"
-#include "utils/client_error.h"
 #include "platform/storage/in_memory_preferences_store.h"
+#include "services/legal/legal_runtime.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
-#include "utils/invalid_argument_error.h"
+#include "utils/client_error.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +68,12 @@ TEST_F(FriendRelationshipRequestsTest, AFriendRequestCarriesItsKeyAndTheTrimmedM
     EXPECT_EQ(only().body, QByteArray(R"({"user_id":7})"));
 
     f.server.clear();
-    EXPECT_THROW(runTask(friends->createFriendRequest(0, {}, QStringLiteral("k"))), InvalidArgumentError);
-    EXPECT_THROW(runTask(friends->createFriendRequest(7, QString(241, QChar(u'字')), QStringLiteral("k"))),
-        InvalidArgumentError);
+    EXPECT_EQ(
+        testsupport::refusedArgumentOf([&] { runTask(friends->createFriendRequest(0, {}, QStringLiteral("k"))); }),
+        QStringLiteral("Invalid argument (userId): 必须为正整数"));
+    EXPECT_EQ(testsupport::refusedArgumentOf(
+                  [&] { runTask(friends->createFriendRequest(7, QString(241, QChar(u'字')), QStringLiteral("k"))); }),
+        QStringLiteral("Invalid argument (requestMessage): 最多 240 字"));
     EXPECT_TRUE(f.server.requests().isEmpty());
 }
 
@@ -80,7 +83,8 @@ TEST_F(FriendRelationshipRequestsTest, RemovalAndBlockSendTheirKeysAndPassFailur
     runTask(friends->removeFriend(7, QStringLiteral("remove-key")));
     EXPECT_EQ(only().method, QStringLiteral("DELETE"));
     EXPECT_EQ(only().header("Idempotency-Key"), QByteArray("remove-key"));
-    EXPECT_THROW(runTask(friends->removeFriend(-1, QStringLiteral("k"))), InvalidArgumentError);
+    EXPECT_EQ(testsupport::refusedArgumentOf([&] { runTask(friends->removeFriend(-1, QStringLiteral("k"))); }),
+        QStringLiteral("Invalid argument (friendUserId): 必须为正整数"));
 
     f.server.clear();
     NetworkMineAccountRepository network(f.client());
@@ -115,8 +119,11 @@ TEST_F(FriendRelationshipRequestsTest, ACandidateSearchNormalisesThePhoneNumberA
     ASSERT_EQ(page.items.size(), 1);
     EXPECT_EQ(page.items[0].relationshipState, QStringLiteral("outgoing_pending"));
     EXPECT_EQ(only().rawQuery, QStringLiteral("keyword=13800138000&limit=20"));
-    EXPECT_THROW(runTask(friends->searchFriendCandidates(QString(65, QChar(u'a')))), InvalidArgumentError);
-    EXPECT_THROW(runTask(friends->searchFriendCandidates(QStringLiteral("  "))), InvalidArgumentError);
+    for (const QString &keyword : { QString(65, QChar(u'a')), QStringLiteral("  ") }) {
+        SCOPED_TRACE(keyword.toStdString());
+        EXPECT_EQ(testsupport::refusedArgumentOf([&] { runTask(friends->searchFriendCandidates(keyword)); }),
+            QStringLiteral("Invalid argument (keyword): 长度必须为 1～64"));
+    }
 }
 
 TEST_F(FriendRelationshipRequestsTest, AProfileDecodesLenientlyButNeedsItsObjects)
@@ -203,8 +210,10 @@ TEST_F(FriendRelationshipRequestsTest, AChatPreferenceUpdateSendsOnlyItsFieldsUn
     }
 
     f.server.clear();
-    EXPECT_THROW(runTask(friends->fetchConversationPreference(0)), InvalidArgumentError);
-    EXPECT_THROW(runTask(friends->updateConversationPreference(-3, 1, true)), InvalidArgumentError);
+    const QString refused = QStringLiteral("Invalid argument (friendUserId): 必须为正整数");
+    EXPECT_EQ(testsupport::refusedArgumentOf([&] { runTask(friends->fetchConversationPreference(0)); }), refused);
+    EXPECT_EQ(
+        testsupport::refusedArgumentOf([&] { runTask(friends->updateConversationPreference(-3, 1, true)); }), refused);
     EXPECT_TRUE(f.server.requests().isEmpty());
 }
 
@@ -250,8 +259,11 @@ TEST_F(FriendRelationshipRequestsTest, ContactMatchingSendsOnlyConfirmedBoundedB
     const FriendContactPhone first { QStringLiteral("c1"), QStringLiteral("+8613800138000") };
     const FriendContactPhone second { QStringLiteral("c2"), QStringLiteral("+8613900139000") };
     // Refused before anything leaves the device: no numbers, more than 200, or a consent not confirmed.
-    EXPECT_THROW(runTask(friends->matchFriendContacts({}, true)), InvalidArgumentError);
-    EXPECT_THROW(runTask(friends->matchFriendContacts(QList<FriendContactPhone>(201, first), true)), InvalidArgumentError);
+    const QString refused = QStringLiteral("Invalid argument (contacts): 每批必须为 1～200 条");
+    EXPECT_EQ(testsupport::refusedArgumentOf([&] { runTask(friends->matchFriendContacts({}, true)); }), refused);
+    EXPECT_EQ(testsupport::refusedArgumentOf(
+                  [&] { runTask(friends->matchFriendContacts(QList<FriendContactPhone>(201, first), true)); }),
+        refused);
     EXPECT_THROW(runTask(friends->matchFriendContacts({ first }, false)), ClientError);
     EXPECT_TRUE(f.server.requests().isEmpty());
 

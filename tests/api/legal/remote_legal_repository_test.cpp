@@ -8,7 +8,6 @@
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 #include "utils/client_error.h"
-#include "utils/invalid_argument_error.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +156,9 @@ TEST(LegalEndpoint, SwapsTheApiPathForVersionTwo)
         QStringLiteral("https://api.example.com:8443/api/v2/me/legal-consents"));
     EXPECT_EQ(LegalEndpoint::v2(QStringLiteral("http://127.0.0.1:9/api/v1/"), QStringLiteral("/legal-updates")),
         QStringLiteral("http://127.0.0.1:9/api/v2/legal-updates"));
-    EXPECT_THROW((void)LegalEndpoint::v2(QStringLiteral("not a url"), QStringLiteral("/x")), InvalidArgumentError);
+    EXPECT_EQ(testsupport::refusedArgumentOf(
+                  [] { (void)LegalEndpoint::v2(QStringLiteral("not a url"), QStringLiteral("/x")); }),
+        QStringLiteral("Invalid argument (baseUrl): 接口地址无效"));
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "api/notification/network_notification_preference_repository.h"
 #include "api/notification/network_notification_preferences_repository.h"
 #include "api/notification/network_push_preference_repository.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
-#include "utils/invalid_argument_error.h"
 
 #include <gtest/gtest.h>
 
@@ -101,13 +101,10 @@ TEST_F(NotificationPreferenceRepositoriesTest, PerKindPreferencesKeepSupportedKe
     EXPECT_FALSE(kept.at(0).enabled);
     EXPECT_EQ(kept.at(1).key, QStringLiteral("interaction_comment"));
 
-    try {
+    EXPECT_EQ(testsupport::refusedArgumentOf([&] {
         (void)testsupport::runTask(repository.updatePreference(QStringLiteral("interaction_like"), true, 1));
-        ADD_FAILURE() << "an unsupported key was accepted";
-    } catch (const InvalidArgumentError &error) {
-        EXPECT_EQ(error.name(), QStringLiteral("key"));
-        EXPECT_EQ(error.message(), QStringLiteral("不支持的通知偏好"));
-    }
+    }),
+        QStringLiteral("Invalid argument (key): 不支持的通知偏好"));
     EXPECT_EQ(net.server.requestCount(
                   QStringLiteral("PUT"), QStringLiteral("/api/v1/me/notification-preferences/interaction_like")),
         0);

@@ -1,6 +1,6 @@
 #include "api/payment/apple_environment_proof.h"
 #include "api/payment/apple_environment_proof_loader.h"
-#include "api/payment/apple_proof_channel_error.h"
+#include "platform/channels/platform_channel_error.h"
 
 #include "api/client/api_exception.h"
 #include "async/completer.h"
@@ -134,8 +134,9 @@ TEST_F(ProofLoaderTest, RefreshFailureIsAnsweredToEveryone)
     auto refresh = loader.refresh();
     // A plain load joins a refresh; a refresh finding a plain load pending would not.
     auto joined = loader.load();
-    channel.replies[0].fail(AppleProofChannelError::native(
-        QStringLiteral("apple_app_proof_unverified"), QStringLiteral("x"), Json{{"domain", "SKErrorDomain"}, {"native_code", 2}}));
+    channel.replies[0].fail(
+        PlatformChannelError(PlatformChannelError::Kind::platform, QStringLiteral("apple_app_proof_unverified"),
+            QStringLiteral("x"), Json { { "domain", "SKErrorDomain" }, { "native_code", 2 } }));
     const auto error = failureOf(std::move(refresh));
     EXPECT_EQ(error.data(),
         (Json{{"stage", "app_transaction_proof"}, {"reason", "unverified"}, {"domain", "SKErrorDomain"},
@@ -148,9 +149,18 @@ TEST_F(ProofLoaderTest, RefreshFailureIsAnsweredToEveryone)
 
     auto load = loader.load();
     EXPECT_EQ(failureOf(loader.refresh()).data()->at("reason"), "pending_native");
-    channel.replies.last().fail(AppleProofChannelError::native(
-        QStringLiteral("other"), QStringLiteral("x"), Json{{"domain", "Elsewhere"}, {"native_code", 2147483648LL}}));
+    channel.replies.last().fail(PlatformChannelError(PlatformChannelError::Kind::platform, QStringLiteral("other"),
+        QStringLiteral("x"), Json { { "domain", "Elsewhere" }, { "native_code", 2147483648LL } }));
     EXPECT_EQ(failureOf(std::move(load)).data(), (Json{{"stage", "app_transaction_proof"}, {"reason", "unavailable"}}));
+}
+
+TEST_F(ProofLoaderTest, AReplyThatCannotBeDecodedPassesNoNativeDetailsOn)
+{
+    auto load = loader.load();
+    channel.replies[0].fail(PlatformChannelError(PlatformChannelError::Kind::malformedReply,
+        QStringLiteral("apple_app_proof_unverified"), QStringLiteral("x"), Json { { "domain", "SKErrorDomain" } }));
+    EXPECT_EQ(failureOf(std::move(load)).data(),
+        (Json { { "stage", "app_transaction_proof" }, { "reason", "unavailable" } }));
 }
 
 TEST_F(ProofLoaderTest, PlainLoadJoiningARefreshWaitsOnlyFifteenSeconds)

@@ -10,7 +10,7 @@
 #include "services/auth/third_party_auth_sdks.h"
 #include "services/auth/third_party_auth_service.h"
 #include "services/auth/unavailable_auth_sdks.h"
-#include "utils/invalid_argument_error.h"
+#include "support/client_error_expect.h"
 #include "viewmodels/auth/provider_phone_binding_args.h"
 
 #include <QPushButton>
@@ -175,7 +175,8 @@ TEST(SocialLoginTileTest, OnlyTheThreeProvidersHaveAPicture)
 {
     EXPECT_EQ(SocialLoginTile::assetPath(QStringLiteral("weixin")), QStringLiteral("assets/images/optimized/figma/wechat.webp"));
     EXPECT_FALSE(QPixmap(QStringLiteral(":/") + SocialLoginTile::assetPath(QStringLiteral("douyin"))).isNull());
-    EXPECT_THROW((void)SocialLoginTile::assetPath(QStringLiteral("qq")), InvalidArgumentError);
+    EXPECT_EQ(testsupport::refusedArgumentOf([] { (void)SocialLoginTile::assetPath(QStringLiteral("qq")); }),
+        QStringLiteral("Invalid argument (provider): 不支持的登录方式"));
     SocialLoginOptions options;
     options.setProviders({ QStringLiteral("douyin"), QStringLiteral("qq"), QStringLiteral("apple") }, std::nullopt);
     EXPECT_EQ(options.providers(), (QStringList { QStringLiteral("apple"), QStringLiteral("douyin") }));

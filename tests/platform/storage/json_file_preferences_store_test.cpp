@@ -1,5 +1,6 @@
 #include "platform/storage/json_file_preferences_store.h"
-#include "platform/storage/preferences_error.h"
+#include "support/client_error_expect.h"
+#include "utils/client_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,12 +185,8 @@ TEST_F(JsonFilePreferencesStoreTest, CorruptFileIsReportedAndLeftInPlace)
     for (const QByteArray &bytes : contents) {
         SCOPED_TRACE(bytes.toStdString());
         writeFile(bytes);
-        try {
-            (void)JsonFilePreferencesStore::open(path());
-            ADD_FAILURE() << "a corrupt file must not open";
-        } catch (const PreferencesError &error) {
-            EXPECT_EQ(error.kind(), PreferencesError::Kind::Corrupt);
-        }
+        EXPECT_TRUE(testsupport::throwsClientError(ClientError::Domain::Preferences, ClientError::Kind::Format,
+            [&] { (void)JsonFilePreferencesStore::open(path()); }));
         EXPECT_EQ(readFile(), bytes);
     }
 }
@@ -223,12 +220,9 @@ TEST_F(JsonFilePreferencesStoreTest, UnreadableFileIsNeverReset)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("preferences.json")));
     for (const bool reset : { false, true }) {
         SCOPED_TRACE(reset);
-        try {
+        EXPECT_TRUE(testsupport::throwsClientError(ClientError::Domain::Preferences, ClientError::Kind::Storage, [&] {
             (void)(reset ? JsonFilePreferencesStore::openOrReset(path()) : JsonFilePreferencesStore::open(path()));
-            ADD_FAILURE() << "a directory must not open as preferences";
-        } catch (const PreferencesError &error) {
-            EXPECT_EQ(error.kind(), PreferencesError::Kind::Unreadable);
-        }
+        }));
     }
     EXPECT_EQ(filesInDir(), QStringList());
     EXPECT_TRUE(QFileInfo(path()).isDir());

@@ -1,3 +1,4 @@
+#include "platform/channels/platform_channel_error.h"
 #include "providers/provider_container.h"
 #include "services/auth/application_lifecycle.h"
 #include "services/auth/third_party_auth_providers.h"
@@ -39,6 +40,18 @@ public:
     QList<bool> registerAnswers;
     QStringList scopes;
     QStringList states;
+};
+
+// A Douyin SDK that registers and then refuses every request on the platform side.
+class RefusingDouyin final : public DouyinAuthSdk {
+public:
+    QCoro::Task<void> registerApp(QString) override { co_return; }
+    QCoro::Task<void> sendAuthRequest(QString, QString) override
+    {
+        throw PlatformChannelError(
+            PlatformChannelError::Kind::platform, QStringLiteral("refused"), QStringLiteral("x"));
+        co_return;
+    }
 };
 
 QString failureOf(const SharedTask<ThirdPartyCredential> &credential)
@@ -188,6 +201,25 @@ TEST_F(ThirdPartyAuthServiceTest, TimeOutsAndReturnsToTheApp)
     } catch (const ClientError &error) {
         EXPECT_TRUE(error.is(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State));
         EXPECT_EQ(error.message(), QStringLiteral("未完成授权，请重新登录"));
+    }
+}
+
+TEST_F(ThirdPartyAuthServiceTest, DouyinRefusalsOnThePlatformSideReadAsTheirOwnTexts)
+{
+    const struct {
+        const char *name;
+        std::shared_ptr<DouyinAuthSdk> douyin;
+        QString message;
+    } cases[] = {
+        { "no SDK on this platform", std::make_shared<UnavailableDouyinAuthSdk>(),
+            QStringLiteral("登录服务暂不可用，请稍后重试") },
+        { "the request refused", std::make_shared<RefusingDouyin>(), QStringLiteral("抖音授权失败，请稍后重试") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThirdPartyAuthService douyinService { ThirdPartyAuthConfig { QString(), QStringLiteral("dykey") },
+            ThirdPartyAuthSdks { wechat, c.douyin, std::make_shared<UnavailableAppleIdSignIn>() }, clock, lifecycle };
+        EXPECT_EQ(failureOf(douyinService.startLoginAuthorization(QStringLiteral("douyin")).credential), c.message);
     }
 }
 

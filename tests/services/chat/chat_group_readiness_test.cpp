@@ -3,11 +3,11 @@
 #include "api/chat/network_chat_group_repository.h"
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
-#include "async/completer.h"
 #include "async/cancel_token.h"
 #include "async/cancelled_error.h"
+#include "async/completer.h"
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
-#include "utils/invalid_argument_error.h"
 
 #include <gtest/gtest.h>
 
@@ -129,13 +129,9 @@ TEST(ChatGroupReadinessTest, EndsOnCancellationABadIdOrAFailedFetch)
     }
     {
         ReadinessFixture f;
-        try {
-            (void)testsupport::runTask(f.service.waitUntilReady(0, f.token));
-            ADD_FAILURE() << "a group id of 0 was accepted";
-        } catch (const InvalidArgumentError &error) {
-            EXPECT_EQ(error.name(), QStringLiteral("chatGroupId"));
-            EXPECT_EQ(error.message(), QStringLiteral("必须为正整数"));
-        }
+        EXPECT_EQ(
+            testsupport::refusedArgumentOf([&] { (void)testsupport::runTask(f.service.waitUntilReady(0, f.token)); }),
+            QStringLiteral("Invalid argument (chatGroupId): 必须为正整数"));
         EXPECT_TRUE(f.server.requests().isEmpty());
     }
     {

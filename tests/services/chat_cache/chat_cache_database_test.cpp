@@ -208,6 +208,27 @@ TEST_F(ChatCacheDatabaseTest, RefusesForeignAndNewerFiles)
     }
 }
 
+TEST_F(ChatCacheDatabaseTest, AFileThatIsNoDatabaseIsAStorageFailureAndAWrongColumnAFormatOne)
+{
+    put({ text("m1") });
+    runTask(m_database->close());
+    QFile file(QDir(m_files.directoryOf(kBinding)).filePath("messages.sqlite"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    m_database = m_files.open(kBinding, m_key);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, ClientError::Kind::Storage, [&] { read(kPeer); }));
+
+    SqliteConnection connection;
+    connection.open(m_dir.filePath("columns.sqlite"));
+    const QList<SqliteRow> rows = connection.query(QStringLiteral("SELECT 'text' AS word"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, ClientError::Kind::Format,
+        [&] { (void)rows.first().integer(QStringLiteral("word")); }));
+    EXPECT_TRUE(throwsClientError(ClientError::Domain::ChatCache, ClientError::Kind::Format,
+        [&] { (void)rows.first().text(QStringLiteral("missing")); }));
+}
+
 TEST_F(ChatCacheDatabaseTest, InvalidBindingsNeverFormAPath)
 {
     for (const QString &binding :

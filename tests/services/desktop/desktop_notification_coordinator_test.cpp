@@ -74,7 +74,7 @@ public:
     }
 };
 
-ImMessage incoming(const QString &peer, const QString &id)
+ImMessage toastedMessage(const QString &peer, const QString &id)
 {
     ImMessage message;
     message.id = id;
@@ -148,8 +148,8 @@ TEST(DesktopNotificationCoordinatorTest, AReceivedMessageRaisesOneNotificationSi
 {
     AlertFixture f;
     f.setForeground(true);
-    f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m1")));
-    f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m1")));
+    f.receive(toastedMessage(QStringLiteral("peer"), QStringLiteral("m1")));
+    f.receive(toastedMessage(QStringLiteral("peer"), QStringLiteral("m1")));
     testsupport::runUntil([&] { return f.recorded(QStringLiteral("notificationRequested")) == 1; });
     testsupport::runUntilIdle();
     ASSERT_EQ(f.toasts->shown.size(), 1) << "a repeat is dropped";
@@ -164,14 +164,14 @@ TEST(DesktopNotificationCoordinatorTest, AReceivedMessageRaisesOneNotificationSi
 
     // In the background the sound switch (on by default) gives the notification its sound.
     f.setForeground(false);
-    f.receive(incoming(QStringLiteral("other"), QStringLiteral("m2")));
+    f.receive(toastedMessage(QStringLiteral("other"), QStringLiteral("m2")));
     testsupport::runUntil([&] { return f.toasts->shown.size() == 2; });
     EXPECT_FALSE(f.toasts->shown.last().silent);
 
     // Own, recalled and system messages never notify.
-    ImMessage mine = incoming(QStringLiteral("peer"), QStringLiteral("m3"));
+    ImMessage mine = toastedMessage(QStringLiteral("peer"), QStringLiteral("m3"));
     mine.isMine = true;
-    ImMessage recalled = incoming(QStringLiteral("peer"), QStringLiteral("m4"));
+    ImMessage recalled = toastedMessage(QStringLiteral("peer"), QStringLiteral("m4"));
     recalled.visibility = ImMessageVisibility::Recalled;
     f.receive(mine);
     f.receive(recalled);
@@ -184,21 +184,21 @@ TEST(DesktopNotificationCoordinatorTest, TheOpenConversationNotifiesOnlyFromTheB
     AlertFixture f;
     *f.location = QStringLiteral("/conversations/c2c/peer?from=messages");
     f.setForeground(true);
-    f.receive(incoming(QStringLiteral("peer"), QStringLiteral("open")));
-    f.receive(incoming(QStringLiteral("other"), QStringLiteral("elsewhere")));
+    f.receive(toastedMessage(QStringLiteral("peer"), QStringLiteral("open")));
+    f.receive(toastedMessage(QStringLiteral("other"), QStringLiteral("elsewhere")));
     testsupport::runUntil([&] { return f.toasts->shown.size() == 1; });
     testsupport::runUntilIdle();
     EXPECT_EQ(f.toasts->shown.size(), 1);
 
     f.setForeground(false);
-    f.receive(incoming(QStringLiteral("peer"), QStringLiteral("open-behind")));
+    f.receive(toastedMessage(QStringLiteral("peer"), QStringLiteral("open-behind")));
     testsupport::runUntil([&] { return f.toasts->shown.size() == 2; });
 }
 
 TEST(DesktopNotificationCoordinatorTest, AClickOpensTheMessagesOnlyForTheSessionThatRaisedIt)
 {
     AlertFixture f;
-    f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m1")));
+    f.receive(toastedMessage(QStringLiteral("peer"), QStringLiteral("m1")));
     testsupport::runUntil([&] { return f.toasts->shown.size() == 1; });
     f.toasts->click();
     testsupport::runUntil([&] { return f.navigation->opened == 1; });
@@ -213,7 +213,7 @@ TEST(DesktopNotificationCoordinatorTest, AClickOpensTheMessagesOnlyForTheSession
     // While a session ends, neither a notification nor a click gets through.
     f.container->read(sessionTerminationBarrierProvider.notifier())->raise();
     f.toasts->click();
-    f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m2")));
+    f.receive(toastedMessage(QStringLiteral("peer"), QStringLiteral("m2")));
     testsupport::runUntilIdle();
     EXPECT_EQ(f.navigation->opened, 1);
     EXPECT_EQ(f.toasts->shown.size(), 1);
@@ -223,11 +223,11 @@ TEST(DesktopNotificationCoordinatorTest, AFailingFacilityIsRecordedAndAnAbsentSe
 {
     AlertFixture f;
     f.toasts->failShows = true;
-    f.receive(incoming(QStringLiteral("peer"), QStringLiteral("m1")));
+    f.receive(toastedMessage(QStringLiteral("peer"), QStringLiteral("m1")));
     testsupport::runUntil([&] { return f.recorded(QStringLiteral("notificationFailed")) == 1; });
 
     AlertFixture absent(false);
-    absent.receive(incoming(QStringLiteral("peer"), QStringLiteral("m1")));
+    absent.receive(toastedMessage(QStringLiteral("peer"), QStringLiteral("m1")));
     testsupport::runUntil([&] { return absent.toasts->initialisations == 2; });
     testsupport::runUntilIdle();
     EXPECT_TRUE(absent.toasts->shown.isEmpty()) << "a start that failed is tried again and shows nothing";

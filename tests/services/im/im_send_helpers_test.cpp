@@ -7,9 +7,9 @@
 #include "services/im/im_push_send_diagnostics.h"
 #include "services/im/im_recall_outcome_unknown_exception.h"
 #include "services/im/im_send_rejected_exception.h"
+#include "support/client_error_expect.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
-#include "utils/invalid_argument_error.h"
 #include "utils/json.h"
 
 #include <gtest/gtest.h>
@@ -114,33 +114,25 @@ TEST(ImOfflinePushSettingsTest, RefusesUnusableIdentities)
         QString target;
         QString sender;
         QString name;
-        QString message;
     };
-    const QString invalid = QStringLiteral("Invalid Provider IM identity");
-    const QList<Case> cases{
-        {QString(257, u'a'), QStringLiteral("u1"), QStringLiteral("key.targetId"), invalid},
-        {QStringLiteral("u\n2"), QStringLiteral("u1"), QStringLiteral("key.targetId"), invalid},
-        {QStringLiteral("u2"), QStringLiteral("u\x7f"), QStringLiteral("senderProviderUserId"), invalid},
-        {QStringLiteral("u2"), QStringLiteral("  "), QStringLiteral("senderProviderUserId"), invalid},
+    const QList<Case> cases {
+        { QString(257, u'a'), QStringLiteral("u1"), QStringLiteral("key.targetId") },
+        { QStringLiteral("u\n2"), QStringLiteral("u1"), QStringLiteral("key.targetId") },
+        { QStringLiteral("u2"), QStringLiteral("u\x7f"), QStringLiteral("senderProviderUserId") },
+        { QStringLiteral("u2"), QStringLiteral("  "), QStringLiteral("senderProviderUserId") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.target.left(8).toStdString() + "/" + c.sender.toStdString());
-        try {
+        EXPECT_EQ(testsupport::refusedArgumentOf([&] {
             (void)ImOfflinePushSettings::forOutgoingMessage(ImConversationKey::c2c(c.target), c.sender);
-            ADD_FAILURE() << "accepted";
-        } catch (const InvalidArgumentError &error) {
-            EXPECT_EQ(error.name(), c.name);
-            EXPECT_EQ(error.message(), c.message);
-        }
+        }),
+            QStringLiteral("Invalid argument (%1): Invalid Provider IM identity").arg(c.name));
     }
     EXPECT_NO_THROW((void)ImOfflinePushSettings::forOutgoingMessage(ImConversationKey::c2c(QString(256, u'a')), QStringLiteral("u1")));
-    try {
+    EXPECT_EQ(testsupport::refusedArgumentOf([] {
         (void)ImOfflinePushSettings::forOutgoingMessage(ImConversationKey::group(QStringLiteral(" ")), QStringLiteral("u1"));
-        ADD_FAILURE() << "accepted";
-    } catch (const InvalidArgumentError &error) {
-        EXPECT_EQ(error.name(), QStringLiteral("key.targetId"));
-        EXPECT_EQ(error.message(), QStringLiteral("腾讯会话目标不能为空"));
-    }
+    }),
+        QStringLiteral("Invalid argument (key.targetId): 腾讯会话目标不能为空"));
 }
 
 class ImPushSendDiagnosticsTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 #include "models/im/im_media_draft.h"
 #include "services/im/im_send_rejected_exception.h"
 #include "services/im/tencent_im_chat_client_send_fixture.h"
-#include "utils/invalid_argument_error.h"
+#include "support/client_error_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -137,12 +137,10 @@ TEST_F(TencentImChatClientSendingTest, SendFailuresAreSortedIntoRejectionsAndOth
 TEST_F(TencentImChatClientSendingTest, AnUnusablePushIdentityStopsTheSendBeforeTheSdkSends)
 {
     logIn();
-    try {
+    EXPECT_EQ(testsupport::refusedArgumentOf([&] {
         (void)await(client->sendTrackedText(ImConversationKey::c2c(QStringLiteral("b\nob")), QStringLiteral("hi"), {}, {}));
-        ADD_FAILURE() << "sent";
-    } catch (const InvalidArgumentError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Invalid Provider IM identity"));
-    }
+    }),
+        QStringLiteral("Invalid argument (key.targetId): Invalid Provider IM identity"));
     EXPECT_TRUE(capturing->sent.isEmpty());
 }
 

@@ -3,7 +3,6 @@
 #include "stores/post/post_draft_store.h"
 #include "support/client_error_expect.h"
 #include "support/run_task.h"
-#include "utils/invalid_argument_error.h"
 #include "utils/json_read.h"
 
 #include <gtest/gtest.h>
@@ -383,14 +382,10 @@ TEST_F(PostDraftFileTest, SaveNeedsAnAccountAndKeysMustBeLowerCaseDigests)
     for (const QString &key :
         QStringList { valid.toUpper(), valid.left(63), valid + u'0', QStringLiteral("../") + valid.mid(3) }) {
         SCOPED_TRACE(key.toStdString());
-        try {
-            (void)runTask(backend->read(key));
-            ADD_FAILURE() << "no failure";
-        } catch (const InvalidArgumentError &error) {
-            EXPECT_EQ(error.message(), QStringLiteral("Invalid draft key"));
-        }
-        EXPECT_THROW(runTask(backend->write(key, QStringLiteral("x"))), InvalidArgumentError);
-        EXPECT_THROW(runTask(backend->remove(key)), InvalidArgumentError);
+        const QString refused = QStringLiteral("Invalid argument (key): Invalid draft key");
+        EXPECT_EQ(testsupport::refusedArgumentOf([&] { (void)runTask(backend->read(key)); }), refused);
+        EXPECT_EQ(testsupport::refusedArgumentOf([&] { runTask(backend->write(key, QStringLiteral("x"))); }), refused);
+        EXPECT_EQ(testsupport::refusedArgumentOf([&] { runTask(backend->remove(key)); }), refused);
     }
     EXPECT_FALSE(QDir(folder).exists()) << "a refused key touches no file";
 }
