@@ -508,4 +508,5 @@ QSet<QString> PrimaryPageCache::staleSections() const
 void PrimaryPageCache::dispose()
 {
     m_disposed = true;
+    resetTables();
 }

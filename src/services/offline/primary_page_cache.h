@@ -125,6 +125,8 @@ public:
         return FreshReadZone::run(m_zoneId, std::move(action));
     }
 
+    // Inactive for good from now on. The tables go too: the fetch kept for an entry's later refresh holds the
+    // network client's road, whose policies hold this cache, so kept they would keep each other alive.
     void dispose();
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
 

@@ -35,7 +35,7 @@ protected:
     void TearDown() override
     {
         m_cache.reset();
-        testsupport::runUntilIdle([this] { return m_secure.runningCount() == 0; });
+        endStoreWork(m_secure);
     }
 
     // A fresh cache and server for another account, so rows of a table do not see each other's entries.

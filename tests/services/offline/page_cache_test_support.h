@@ -1,7 +1,9 @@
 #pragma once
 
 #include "async/completer.h"
+#include "platform/storage/in_memory_secure_store.h"
 #include "services/offline/primary_page_cache.h"
+#include "support/run_task.h"
 #include "utils/json.h"
 
 #include <qcoro/qcorotask.h>
@@ -51,6 +53,14 @@ inline QCoro::Task<Json> serve(std::shared_ptr<Endpoint> endpoint)
 inline PrimaryPageCache::RawFetch fetchFrom(const std::shared_ptr<Endpoint> &endpoint)
 {
     return [endpoint]() { return serve(endpoint); };
+}
+
+// Runs until the store work a cache queued has ended (a scope clear that configure started, the write behind a
+// fetch): the running job outlives its cache and reads the stores when the secure store answers, so a test lets
+// it end before the stores go, or it resumes in a later test over freed ones.
+inline void endStoreWork(const InMemorySecureStore &secure)
+{
+    testsupport::runUntilIdle([&secure] { return secure.runningCount() == 0; });
 }
 
 inline Json identity(const Json &raw)

@@ -1,6 +1,7 @@
 #include "services/offline/primary_page_cache_providers.h"
 
 #include "config/app_config.h"
+#include "page_cache_test_support.h"
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
@@ -25,8 +26,8 @@ QString scopeOf(const QString &userId)
 TEST(PrimaryPageCacheProvidersTest, FollowsTheAuthenticatedAccountAndTheTerminationBarrier)
 {
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
-    ProviderContainer container({ primaryPageCacheSetupProvider.overrideWithValue(
-        { true, preferences, std::make_shared<InMemorySecureStore>() }) });
+    auto secure = std::make_shared<InMemorySecureStore>();
+    ProviderContainer container({ primaryPageCacheSetupProvider.overrideWithValue({ true, preferences, secure }) });
     const auto cache = container.read(primaryPageCacheProvider.notifier());
     const auto store = container.read(sessionStoreProvider.notifier());
     EXPECT_FALSE(cache->isActive());
@@ -52,6 +53,8 @@ TEST(PrimaryPageCacheProvidersTest, FollowsTheAuthenticatedAccountAndTheTerminat
     QSignalSpy notified(source.get(), &OfflineStatusSource::stateChanged);
     store->clear();
     testsupport::runUntil([&]() { return notified.count() > 0; });
+    // The sign-out cleared the account's scope; the container takes the stores with it.
+    offlinetest::endStoreWork(*secure);
 }
 
 TEST(PrimaryPageCacheProvidersTest, TheBuildsCacheIsSwitchedOffAndNeverScoped)

@@ -1,5 +1,6 @@
 #include "services/offline/remembered_primary_tab.h"
 
+#include "page_cache_test_support.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/offline/primary_page_cache.h"
@@ -16,10 +17,7 @@ class RememberedPrimaryTabTest : public ::testing::Test {
 protected:
     void SetUp() override { m_cache.configure(QStringLiteral("u1"), 1); }
     // Queued store work may still be running: let it end before the stores go.
-    void TearDown() override
-    {
-        testsupport::runUntilIdle([this] { return m_secure.runningCount() == 0; });
-    }
+    void TearDown() override { offlinetest::endStoreWork(m_secure); }
 
     testsupport::FakeClock m_clock;
     InMemoryPreferencesStore m_preferences;
