@@ -397,6 +397,7 @@ QCoro::Task<void> PrimaryPageCache::revokeReadGate(QString key)
 {
     if (!isActive())
         co_return;
+    const QPointer<PrimaryPageCache> self(this);
     const QString scope = *m_scope;
     Json revoked = Json::object();
     revoked["allowed"] = false;
@@ -406,7 +407,7 @@ QCoro::Task<void> PrimaryPageCache::revokeReadGate(QString key)
     } catch (...) {
         written = false;
     }
-    if (written)
+    if (written || !self)
         co_return;
     // A stored {"allowed": true} must never outlive the revoked gate.
     try {
