@@ -33,17 +33,6 @@ QWidget *reportEvidencePreview(const QByteArray &bytes)
     return label;
 }
 
-NuvoPictureTileContent reportThumbnailContent(const QByteArray &bytes, bool removable)
-{
-    NuvoPictureTileContent content;
-    content.picture = decodeReportThumbnail(bytes, ReportFormStyle::standard().thumbnailDecodeSize);
-    content.key = QStringLiteral("report-evidence-thumbnail");
-    content.removeKey = QStringLiteral("report-evidence-remove");
-    content.removeText = QStringLiteral("移除截图");
-    content.removable = removable;
-    return content;
-}
-
 NuvoPictureTileStyle reportThumbnailStyle()
 {
     const ReportFormStyle &s = ReportFormStyle::standard();
@@ -54,7 +43,10 @@ NuvoPictureTileStyle reportThumbnailStyle()
 } // namespace
 
 ReportEvidenceThumbnail::ReportEvidenceThumbnail(const QByteArray &bytes, bool removable, QWidget *parent)
-    : NuvoRemovablePictureTile(reportThumbnailContent(bytes, removable), reportThumbnailStyle(), parent)
+    : NuvoRemovablePictureTile({ decodeReportThumbnail(bytes, ReportFormStyle::standard().thumbnailDecodeSize),
+                                   QStringLiteral("report-evidence-thumbnail"), QStringLiteral("report-evidence-remove"),
+                                   QStringLiteral("移除截图"), removable },
+        reportThumbnailStyle(), parent)
 {
     // Over the painted picture, under the remove button: takes the clicks that open the preview.
     m_preview = new NuvoImagePreview(nullptr, QString(), this);

@@ -4,17 +4,6 @@
 
 namespace {
 
-NuvoPictureTileContent feedbackTileContent(const QByteArray &bytes, bool enabled)
-{
-    NuvoPictureTileContent content;
-    content.picture = QImage::fromData(bytes);
-    content.key = QStringLiteral("help-feedback-evidence-tile");
-    content.removeKey = QStringLiteral("help-feedback-evidence-delete");
-    content.removeText = QStringLiteral("删除截图");
-    content.removable = enabled;
-    return content;
-}
-
 NuvoPictureTileStyle feedbackTileStyle()
 {
     const SupportPageStyle &s = SupportPageStyle::standard();
@@ -25,6 +14,8 @@ NuvoPictureTileStyle feedbackTileStyle()
 } // namespace
 
 FeedbackEvidenceTile::FeedbackEvidenceTile(const QByteArray &bytes, bool enabled, QWidget *parent)
-    : NuvoRemovablePictureTile(feedbackTileContent(bytes, enabled), feedbackTileStyle(), parent)
+    : NuvoRemovablePictureTile({ QImage::fromData(bytes), QStringLiteral("help-feedback-evidence-tile"),
+                                   QStringLiteral("help-feedback-evidence-delete"), QStringLiteral("删除截图"), enabled },
+        feedbackTileStyle(), parent)
 {
 }
