@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QLineEdit;
 
 // The sheet of showTextInputBottomSheet: it owns one line edit, pre-filled, with the caret at the end;
@@ -34,6 +35,20 @@ struct TextInputSheetOptions final {
     QString initialText;
     int topCornerRadius = 0; // callers pass 16 or 24 for rounded sheets
 };
+
+struct TextInputSheetButtons final {
+    QString cancelKey; // object names
+    QString confirmKey;
+    QString confirmText;
+    int spacing = 0;
+    int height = 0;
+};
+
+// The row under a text sheet's field: "取消" (outlined) beside the confirm button (filled), each half of it.
+// "取消" closes the sheet without a result, as dismissing does; the confirm button closes it with the field's
+// trimmed text. The buttons are made in content.
+[[nodiscard]] QHBoxLayout *textInputSheetButtons(NuvoTextInputSheet *sheet, QLineEdit *field,
+    std::function<void(QString)> close, QWidget *content, const TextInputSheetButtons &buttons);
 
 // Opens a bottom sheet whose content the builder makes from the sheet and its line edit; the content
 // closes the sheet with close(value). Resolves with that value, or none when dismissed.

@@ -4,14 +4,9 @@
 #include "components/common/text_input_bottom_sheet.h"
 #include "components/messages/chat_group_screen_style.h"
 #include "components/messages/chat_group_screen_views.h"
-#include "constants/theme/nuvo_theme.h"
-#include "utils/text.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,26 +36,9 @@ QWidget *applicationSheetContent(NuvoTextInputSheet *owner, QLineEdit *field, st
     QObject::connect(field, &QLineEdit::textChanged, counter, count);
     column->addWidget(counter);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(s.cardGap);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), content);
-    cancel->setObjectName(QStringLiteral("chat_group_application_cancel"));
-    NuvoTheme::setButtonKind(cancel, NuvoButtonKind::Outlined);
-    auto *submit = new QPushButton(QStringLiteral("提交申请"), content);
-    submit->setObjectName(QStringLiteral("chat_group_application_submit"));
-    NuvoTheme::setButtonKind(submit, NuvoButtonKind::Filled);
-    for (QPushButton *button : { cancel, submit }) {
-        button->setFixedHeight(s.buttonHeight);
-        buttons->addWidget(button, 1);
-    }
-    column->addLayout(buttons);
-
-    const QPointer<NuvoTextInputSheet> sheet(owner);
-    QObject::connect(cancel, &QPushButton::clicked, content, [sheet] {
-        if (sheet && !sheet->isFinished())
-            sheet->finish(std::nullopt);
-    });
-    QObject::connect(submit, &QPushButton::clicked, content, [field, close] { close(Text::trim(field->text())); });
+    column->addLayout(textInputSheetButtons(owner, field, std::move(close), content,
+        { QStringLiteral("chat_group_application_cancel"), QStringLiteral("chat_group_application_submit"),
+            QStringLiteral("提交申请"), s.cardGap, s.buttonHeight }));
     return content;
 }
 

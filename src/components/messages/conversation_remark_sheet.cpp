@@ -3,14 +3,10 @@
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/text_input_bottom_sheet.h"
 #include "components/messages/chat_settings_style.h"
-#include "constants/theme/nuvo_theme.h"
 #include "utils/text.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,27 +52,9 @@ QWidget *remarkSheetContent(const ConversationRemarkSheetOptions &options, NuvoT
     description->setWordWrap(true);
     column->addWidget(description);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(s.sheetGap);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), content);
-    cancel->setObjectName(QStringLiteral("conversation-remark-cancel"));
-    NuvoTheme::setButtonKind(cancel, NuvoButtonKind::Outlined);
-    auto *confirm = new QPushButton(QStringLiteral("确定"), content);
-    confirm->setObjectName(QStringLiteral("conversation-remark-confirm"));
-    NuvoTheme::setButtonKind(confirm, NuvoButtonKind::Filled);
-    for (QPushButton *button : { cancel, confirm }) {
-        button->setFixedHeight(s.buttonHeight);
-        buttons->addWidget(button, 1);
-    }
-    column->addLayout(buttons);
-
-    const QPointer<NuvoTextInputSheet> sheet(owner);
-    QObject::connect(cancel, &QPushButton::clicked, content, [sheet] {
-        // "取消" closes without a result, as dismissing does.
-        if (sheet && !sheet->isFinished())
-            sheet->finish(std::nullopt);
-    });
-    QObject::connect(confirm, &QPushButton::clicked, content, [field, close] { close(Text::trim(field->text())); });
+    column->addLayout(textInputSheetButtons(owner, field, close, content,
+        { QStringLiteral("conversation-remark-cancel"), QStringLiteral("conversation-remark-confirm"),
+            QStringLiteral("确定"), s.sheetGap, s.buttonHeight }));
     QObject::connect(field, &QLineEdit::returnPressed, content, [field, close] { close(Text::trim(field->text())); });
     return content;
 }

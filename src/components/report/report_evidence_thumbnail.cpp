@@ -1,15 +1,11 @@
 #include "components/report/report_evidence_thumbnail.h"
 
-#include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_image_preview.h"
 #include "components/report/report_form_style.h"
-#include "constants/theme/nuvo_css.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 namespace {
@@ -37,56 +33,24 @@ QWidget *reportEvidencePreview(const QByteArray &bytes)
     return label;
 }
 
+NuvoPictureTileStyle reportThumbnailStyle()
+{
+    const ReportFormStyle &s = ReportFormStyle::standard();
+    return { s.thumbnailSize, s.thumbnailRadius, s.thumbnailPlaceholder, s.removeButtonSize, s.removeButtonInset,
+        s.removeBadge, s.onRemoveBadge };
+}
+
 } // namespace
 
 ReportEvidenceThumbnail::ReportEvidenceThumbnail(const QByteArray &bytes, bool removable, QWidget *parent)
-    : QWidget(parent)
+    : NuvoRemovablePictureTile({ decodeReportThumbnail(bytes, ReportFormStyle::standard().thumbnailDecodeSize),
+                                   QStringLiteral("report-evidence-thumbnail"), QStringLiteral("report-evidence-remove"),
+                                   QStringLiteral("移除截图"), removable },
+        reportThumbnailStyle(), parent)
 {
-    const ReportFormStyle &style = ReportFormStyle::standard();
-    m_picture = decodeReportThumbnail(bytes, style.thumbnailDecodeSize);
-    setObjectName(QStringLiteral("report-evidence-thumbnail"));
-    setFixedSize(style.thumbnailSize, style.thumbnailSize);
-
     // Over the painted picture, under the remove button: takes the clicks that open the preview.
     m_preview = new NuvoImagePreview(nullptr, QString(), this);
     m_preview->setGeometry(rect());
     m_preview->setPreviewBuilder([bytes] { return reportEvidencePreview(bytes); });
-
-    m_remove = new QToolButton(this);
-    m_remove->setObjectName(QStringLiteral("report-evidence-remove"));
-    m_remove->setToolTip(QStringLiteral("移除截图"));
-    m_remove->setAccessibleName(QStringLiteral("移除截图"));
-    const int size = style.removeButtonSize;
-    m_remove->setFixedSize(size, size);
-    m_remove->setIcon(NuvoIcons::icon(NuvoIconShape::Close, style.onRemoveBadge, size / 2));
-    m_remove->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: %2; }")
-                                .arg(size / 2)
-                                .arg(nuvoCssColor(style.removeBadge)));
-    m_remove->move(style.thumbnailSize - size - style.removeButtonInset, style.removeButtonInset);
-    m_remove->setEnabled(removable);
-    m_remove->raise();
-    connect(m_remove, &QToolButton::clicked, this, &ReportEvidenceThumbnail::removeRequested);
-}
-
-QSize ReportEvidenceThumbnail::sizeHint() const
-{
-    const int size = ReportFormStyle::standard().thumbnailSize;
-    return QSize(size, size);
-}
-
-void ReportEvidenceThumbnail::paintEvent(QPaintEvent *)
-{
-    const ReportFormStyle &style = ReportFormStyle::standard();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), style.thumbnailRadius, style.thumbnailRadius);
-    painter.fillPath(clip, style.thumbnailPlaceholder);
-    if (m_picture.isNull())
-        return;
-    painter.setClipPath(clip);
-    const QSizeF cover = QSizeF(m_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    const QPointF origin((width() - cover.width()) / 2, (height() - cover.height()) / 2);
-    painter.drawImage(QRectF(origin, cover), m_picture);
+    removeButton()->raise();
 }

@@ -17,13 +17,13 @@
 #include "components/mine/mine_setting_switch_row.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/messages/modal_question.h"
 #include "pages/messages/recent_message_search_page.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/navigation/route_state.h"
-#include "utils/guarded_navigation.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/friends/user_relationship_view_model.h"
 #include "viewmodels/messages/c2c_chat_settings_view_model.h"
@@ -365,17 +365,8 @@ void C2cChatSettingsPage::editRemark()
 void C2cChatSettingsPage::clearHistory()
 {
     const QPointer<C2cChatSettingsPage> self(this);
-    fireAndForget(m_viewModel->clearHistory([self]() -> QCoro::Task<bool> {
-        if (!self || !self->m_router)
-            co_return false;
-        const QPointer<RouteNavigator> navigator(self->m_router->navigatorOf(self));
-        auto asking = GuardedNavigation::runGuardedModal(navigator, [self]() -> QCoro::Task<bool> {
-            if (!self)
-                co_return false;
-            co_return co_await showClearChatHistoryDialog(self);
-        });
-        const auto outcome = co_await std::move(asking);
-        co_return outcome && *outcome;
+    fireAndForget(m_viewModel->clearHistory([self] {
+        return askModalQuestion(self ? self->m_router : nullptr, self.data(), showClearChatHistoryDialog);
     }));
 }
 

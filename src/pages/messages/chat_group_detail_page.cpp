@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -311,13 +312,9 @@ QWidget *ChatGroupDetailPage::buildContent()
         return nullptr;
     const ChatGroupDetail detail = *shown;
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
-    auto *frame = new QWidget;
-    auto *centred = new QHBoxLayout(frame);
-    centred->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget(frame);
+    auto *content = new QWidget;
     content->setObjectName(QStringLiteral("chat_group_detail_content"));
-    content->setMaximumWidth(s.contentMaxWidth);
-    centred->addWidget(content);
+    QWidget *frame = nuvoCentredColumn(content, s.contentMaxWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(s.pagePadding, s.pagePadding, s.pagePadding, s.pagePadding);
     column->setSpacing(s.cardGap);

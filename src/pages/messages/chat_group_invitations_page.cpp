@@ -2,6 +2,7 @@
 
 #include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -112,12 +113,8 @@ QWidget *ChatGroupInvitationsPage::buildTab(int index)
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
     // On a wide window the lists keep the pickers' width, in the middle.
-    auto *frame = new QWidget;
-    auto *centred = new QHBoxLayout(frame);
-    centred->setContentsMargins(0, 0, 0, 0);
     auto *tab = new QWidget;
-    tab->setMaximumWidth(style.contentMaxWidth);
-    centred->addWidget(tab);
+    QWidget *frame = nuvoCentredColumn(tab, style.contentMaxWidth);
     auto *column = new QVBoxLayout(tab);
     column->setContentsMargins(style.pageInset, style.pageInset, style.pageInset, 0);
     column->setSpacing(style.gap);

@@ -17,6 +17,7 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "models/im/im_conversation_key.h"
+#include "pages/messages/modal_question.h"
 #include "pages/messages/recent_message_search_page.h"
 #include "pages/report/report_chat_group_page.h"
 #include "platform/media/image_picker.h"
@@ -227,17 +228,9 @@ void ChatGroupSettingsPage::returnAfterMembershipEnded()
 
 QCoro::Task<bool> ChatGroupSettingsPage::confirm(QString title, QString message, QString confirmLabel, bool destructive)
 {
-    const QPointer<ChatGroupSettingsPage> self(this);
-    if (!m_router)
-        co_return false;
-    const QPointer<RouteNavigator> navigator(m_router->navigatorOf(this));
-    auto asking = GuardedNavigation::runGuardedModal(navigator, [self, title, message, confirmLabel, destructive]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await NuvoAlertDialog::confirm(self, title, message, confirmLabel, destructive);
+    return askModalQuestion(m_router, this, [title, message, confirmLabel, destructive](QWidget *page) {
+        return NuvoAlertDialog::confirm(page, title, message, confirmLabel, destructive);
     });
-    const auto outcome = co_await std::move(asking);
-    co_return outcome && *outcome;
 }
 
 void ChatGroupSettingsPage::editName()
@@ -431,17 +424,8 @@ void ChatGroupSettingsPage::leaveOrDissolve()
 void ChatGroupSettingsPage::clearHistory()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
-    fireAndForget(m_viewModel->actions().clearHistory([self]() -> QCoro::Task<bool> {
-        if (!self || !self->m_router)
-            co_return false;
-        const QPointer<RouteNavigator> navigator(self->m_router->navigatorOf(self));
-        auto asking = GuardedNavigation::runGuardedModal(navigator, [self]() -> QCoro::Task<bool> {
-            if (!self)
-                co_return false;
-            co_return co_await showClearChatHistoryDialog(self);
-        });
-        const auto outcome = co_await std::move(asking);
-        co_return outcome && *outcome;
+    fireAndForget(m_viewModel->actions().clearHistory([self] {
+        return askModalQuestion(self ? self->m_router : nullptr, self.data(), showClearChatHistoryDialog);
     }));
 }
 

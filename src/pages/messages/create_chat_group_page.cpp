@@ -6,6 +6,7 @@
 #include "api/media/image_upload_repository.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_network_image.h"
@@ -151,21 +152,11 @@ CreateChatGroupPage::CreateChatGroupPage(CreateChatGroupViewModel *viewModel, QP
     deniedColumn->addStretch(2);
     m_stack->addWidget(denied);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("create_chat_group_scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *frame = new QWidget;
-    auto *centred = new QHBoxLayout(frame);
-    centred->setContentsMargins(0, 0, 0, 0);
     m_page = new QWidget;
-    m_page->setMaximumWidth(style.contentMaxWidth);
-    centred->addWidget(m_page);
+    QWidget *frame = nuvoCentredColumn(m_page, style.contentMaxWidth);
     buildContent(m_page);
-    m_scroll->setWidget(frame);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    frame->setAutoFillBackground(false);
+    m_scroll = nuvoTransparentScroll(frame);
+    m_scroll->setObjectName(QStringLiteral("create_chat_group_scroll"));
     m_stack->addWidget(m_scroll);
     column->addWidget(m_stack, 1);
 

@@ -5,6 +5,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/anchored_action_menu.h"
 #include "components/common/async_body.h"
+#include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
@@ -85,18 +86,9 @@ GroupNoticePage::GroupNoticePage(GroupNoticePageViewModel *viewModel, GroupManag
     connect(m_body, &AsyncBody::retryRequested, this, [this] { fireAndForget(m_viewModel->refresh()); });
     column->addWidget(m_body, 1);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("managed_group_notice_list"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *frame = new QWidget;
-    auto *centred = new QHBoxLayout(frame);
-    centred->setContentsMargins(0, 0, 0, 0);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("group_notice_list_content"));
-    list->setMaximumWidth(style.contentMaxWidth);
-    centred->addWidget(list);
+    QWidget *frame = nuvoCentredColumn(list, style.contentMaxWidth);
     auto *sections = new QVBoxLayout(list);
     sections->setContentsMargins(style.pagePadding, style.pagePadding, style.pagePadding, style.pagePadding);
     sections->setSpacing(0);
@@ -105,9 +97,8 @@ GroupNoticePage::GroupNoticePage(GroupNoticePageViewModel *viewModel, GroupManag
     m_sections = new GroupNoticeSectionsView;
     sections->addWidget(m_sections);
     sections->addStretch(1);
-    m_scroll->setWidget(frame);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    frame->setAutoFillBackground(false);
+    m_scroll = nuvoTransparentScroll(frame);
+    m_scroll->setObjectName(QStringLiteral("managed_group_notice_list"));
 
     connect(m_managementView, &GroupManagementNoticesSection::markReadRequested, this,
         [this](const QString &id) { fireAndForget(m_management->markRead(id)); });

@@ -3,6 +3,7 @@
 #include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -112,20 +113,10 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(
     stateColumn->addStretch(2);
     m_stack->addWidget(state);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *frame = new QWidget;
-    auto *centred = new QHBoxLayout(frame);
-    centred->setContentsMargins(0, 0, 0, 0);
     auto *content = new QWidget;
-    content->setMaximumWidth(style.contentMaxWidth);
-    centred->addWidget(content);
+    QWidget *frame = nuvoCentredColumn(content, style.contentMaxWidth);
     buildContent(content);
-    m_scroll->setWidget(frame);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    frame->setAutoFillBackground(false);
+    m_scroll = nuvoTransparentScroll(frame);
     m_stack->addWidget(m_scroll);
     column->addWidget(m_stack, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {

@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -54,12 +55,8 @@ ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(
     outer->addWidget(bar);
 
     // Centred, and no wider than the other picker screens, on a wide window.
-    auto *frame = new QWidget;
-    auto *centred = new QHBoxLayout(frame);
-    centred->setContentsMargins(0, 0, 0, 0);
     auto *body = new QWidget;
-    body->setMaximumWidth(style.contentMaxWidth);
-    centred->addWidget(body);
+    QWidget *frame = nuvoCentredColumn(body, style.contentMaxWidth);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(style.pageInset, style.pageInset, style.pageInset, 0);
     column->setSpacing(style.gap);

@@ -354,12 +354,12 @@ void CreatorApplicationPage::renderPortfolio(const CreatorApplicationState &stat
         auto *tile = new FeedbackEvidenceTile(state.portfolioBytes.at(i), true);
         tile->setObjectName(QStringLiteral("creator-application-thumbnail"));
         tile->setFixedSize(s.thumbnailSize, s.thumbnailSize);
-        QToolButton *remove = tile->deleteButton();
+        QToolButton *remove = tile->removeButton();
         remove->setToolTip(QStringLiteral("删除图片"));
         remove->setAccessibleName(QStringLiteral("删除图片"));
         remove->move(s.thumbnailSize - remove->width() - s.smallGap / 2, s.smallGap / 2);
         const int index = int(i);
-        connect(tile, &FeedbackEvidenceTile::deleteRequested, m_viewModel.get(),
+        connect(tile, &FeedbackEvidenceTile::removeRequested, m_viewModel.get(),
             [model = m_viewModel.get(), index] { model->removePortfolio(index); });
         items << tile;
     }

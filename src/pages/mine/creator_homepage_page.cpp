@@ -4,11 +4,9 @@
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_spinner.h"
-#include "components/common/nuvo_toast.h"
 #include "components/mine/creator_homepage_section_card.h"
 #include "components/mine/creator_homepage_style.h"
 #include "components/mine/creator_homepage_work_row.h"
-#include "components/mine/mine_confirm_dialog.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_setting_row.h"
 #include "constants/routes/app_routes.h"
@@ -69,6 +67,11 @@ CreatorHomepagePage::CreatorHomepagePage(ProviderContainer &container, MinePageN
     , m_container(container)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::make_unique<CreatorHomepageEditorViewModel>(container))
+    , m_guard(this, m_navigation, MineDraftPageGuard::Draft::of(m_viewModel.get()),
+          { QStringLiteral("放弃未保存的修改？"), QStringLiteral("代表作顺序、添加删除和简介修改都不会保存。"),
+              QStringLiteral("放弃修改") },
+          { QStringLiteral("主页内容已更新"), QStringLiteral("其他设备已修改创作者主页。重新加载会放弃当前草稿。"),
+              QStringLiteral("重新加载") })
 {
     const CreatorHomepageStyle &s = CreatorHomepageStyle::standard();
     setObjectName(QStringLiteral("creator-homepage-page"));
@@ -150,14 +153,7 @@ CreatorHomepagePage::~CreatorHomepagePage()
 
 void CreatorHomepagePage::render(const CreatorHomepageEditorState &state)
 {
-    if (state.messageSerial != m_shownMessage) {
-        m_shownMessage = state.messageSerial;
-        NuvoToast::show(this, state.message);
-    }
-    if (state.conflictSerial != m_shownConflict) {
-        m_shownConflict = state.conflictSerial;
-        fireAndForget(showConflict());
-    }
+    m_guard.show(state.messageSerial, state.message, state.conflictSerial);
     m_save->setEnabled(state.canSave());
     m_publish->setVisible(state.canPublish);
     m_progress->setVisible(state.record.hasValue() && state.record.isLoading());
@@ -327,10 +323,10 @@ QWidget *CreatorHomepagePage::buildBody(const CreatorHomepageEditorState &state)
 
 QCoro::Task<void> CreatorHomepagePage::openWorkPicker()
 {
-    if (m_modalOpen || !m_viewModel->state().editable() || !m_viewModel->canAddWork())
+    if (m_guard.modalOpen() || !m_viewModel->state().editable() || !m_viewModel->canAddWork())
         co_return;
     const QPointer<CreatorHomepagePage> self(this);
-    m_modalOpen = true;
+    m_guard.setModalOpen(true);
     QSet<qint64> featured;
     for (const qint64 id : m_viewModel->state().workIds())
         featured.insert(id);
@@ -338,54 +334,18 @@ QCoro::Task<void> CreatorHomepagePage::openWorkPicker()
     const std::optional<FeedPost> post = co_await std::move(picking);
     if (!self)
         co_return;
-    m_modalOpen = false;
+    m_guard.setModalOpen(false);
     if (post)
         m_viewModel->addWork(*post);
 }
 
-QCoro::Task<void> CreatorHomepagePage::showConflict()
-{
-    const QPointer<CreatorHomepagePage> self(this);
-    auto asking = showMineConfirmDialog(this, QStringLiteral("重新加载"),
-        QStringLiteral("其他设备已修改创作者主页。重新加载会放弃当前草稿。"), QStringLiteral("主页内容已更新"));
-    const bool reload = co_await std::move(asking);
-    if (self && reload)
-        co_await self->m_viewModel->reload();
-}
-
 QCoro::Task<void> CreatorHomepagePage::requestClose()
 {
-    if (m_closing || m_modalOpen)
-        co_return;
-    if (!m_viewModel->state().dirty()) {
-        m_closing = true;
-        m_navigation.close();
-        co_return;
-    }
-    const QPointer<CreatorHomepagePage> self(this);
-    m_modalOpen = true;
-    auto asking = showMineConfirmDialog(this, QStringLiteral("放弃修改"),
-        QStringLiteral("代表作顺序、添加删除和简介修改都不会保存。"), QStringLiteral("放弃未保存的修改？"), true);
-    const bool discard = co_await std::move(asking);
-    if (!self)
-        co_return;
-    m_modalOpen = false;
-    if (!discard)
-        co_return;
-    m_viewModel->discardChanges();
-    m_closing = true;
-    m_navigation.close();
+    return m_guard.requestClose();
 }
 
 void CreatorHomepagePage::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_viewModel->refresh());
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        fireAndForget(requestClose());
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!m_guard.handleKey(event))
+        QWidget::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/mine/mine_draft_page_guard.h"
 #include "pages/mine/mine_page_navigation.h"
 
 #include <QWidget>
@@ -41,11 +42,11 @@ protected:
 private:
     void render(const CreatorHomepageEditorState &state);
     QWidget *buildBody(const CreatorHomepageEditorState &state);
-    QCoro::Task<void> showConflict();
 
     ProviderContainer &m_container;
     MinePageNavigation m_navigation;
     std::unique_ptr<CreatorHomepageEditorViewModel> m_viewModel;
+    MineDraftPageGuard m_guard;
     NuvoAppBarTextAction *m_save = nullptr;
     QToolButton *m_publish = nullptr;
     QPlainTextEdit *m_intro = nullptr;
@@ -53,10 +54,6 @@ private:
     QVBoxLayout *m_host = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_introCard = nullptr;
-    quint64 m_shownMessage = 0;
-    quint64 m_shownConflict = 0;
     // What the body was last built from, so typing does not rebuild it.
     QString m_builtKey;
-    bool m_closing = false;
-    bool m_modalOpen = false;
 };

@@ -3,12 +3,10 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_spinner.h"
-#include "components/common/nuvo_toast.h"
 #include "components/mine/creator_homepage_cover_image.h"
 #include "components/mine/creator_homepage_preview_card.h"
 #include "components/mine/creator_homepage_style.h"
 #include "components/mine/mine_choice_sheet.h"
-#include "components/mine/mine_confirm_dialog.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
@@ -80,6 +78,11 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(
     , m_container(container)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::make_unique<CreatorHomepageSettingsEditorViewModel>(container))
+    , m_guard(this, m_navigation, MineDraftPageGuard::Draft::of(m_viewModel.get()),
+          { QStringLiteral("放弃修改？"), QStringLiteral("当前修改尚未保存。"), QStringLiteral("放弃修改") },
+          { QStringLiteral("主页已被更新"),
+              QStringLiteral("其他设备或管理员提交了新版本，请刷新后重新编辑。当前草稿仍保留。"),
+              QStringLiteral("刷新并放弃草稿") })
 {
     const CreatorHomepageStyle &s = CreatorHomepageStyle::standard();
     setObjectName(QStringLiteral("creator-homepage-settings-page"));
@@ -108,14 +111,7 @@ CreatorHomepageSettingsPage::~CreatorHomepageSettingsPage() = default;
 
 void CreatorHomepageSettingsPage::render(const CreatorHomepageSettingsEditorState &state)
 {
-    if (state.messageSerial != m_shownMessage) {
-        m_shownMessage = state.messageSerial;
-        NuvoToast::show(this, state.message);
-    }
-    if (state.conflictSerial != m_shownConflict) {
-        m_shownConflict = state.conflictSerial;
-        fireAndForget(showConflict());
-    }
+    m_guard.show(state.messageSerial, state.message, state.conflictSerial);
     m_save->setText(state.saving ? QStringLiteral("保存中…") : QStringLiteral("保存"));
     m_save->setEnabled(state.canSave());
     QWidget *next = buildBody(state);
@@ -247,30 +243,30 @@ QCoro::Task<void> CreatorHomepageSettingsPage::pickCover()
 
 QCoro::Task<void> CreatorHomepageSettingsPage::editWorks()
 {
-    if (m_modalOpen)
+    if (m_guard.modalOpen())
         co_return;
     const QPointer<CreatorHomepageSettingsPage> self(this);
-    m_modalOpen = true;
+    m_guard.setModalOpen(true);
     auto editing = PinnedWorksSheet::edit(this, m_container, m_viewModel->state().works);
     const std::optional<QList<CreatorFeaturedWork>> works = co_await std::move(editing);
     if (!self)
         co_return;
-    m_modalOpen = false;
+    m_guard.setModalOpen(false);
     if (works)
         m_viewModel->setWorks(*works);
 }
 
 QCoro::Task<void> CreatorHomepageSettingsPage::editSocialLinks()
 {
-    if (m_modalOpen)
+    if (m_guard.modalOpen())
         co_return;
     const QPointer<CreatorHomepageSettingsPage> self(this);
-    m_modalOpen = true;
+    m_guard.setModalOpen(true);
     auto editing = SocialLinksSheet::edit(this, m_viewModel->state().links());
     const std::optional<CreatorSocialLinks> links = co_await std::move(editing);
     if (!self)
         co_return;
-    m_modalOpen = false;
+    m_guard.setModalOpen(false);
     if (links)
         m_viewModel->setLinks(*links);
 }
@@ -278,7 +274,7 @@ QCoro::Task<void> CreatorHomepageSettingsPage::editSocialLinks()
 QCoro::Task<void> CreatorHomepageSettingsPage::chooseEntryCommunity()
 {
     const CreatorHomepageSettingsEditorState &state = m_viewModel->state();
-    if (m_modalOpen || !state.entryCommunityChoosable())
+    if (m_guard.modalOpen() || !state.entryCommunityChoosable())
         co_return;
     MineChoiceSheetOptions options;
     options.title = QStringLiteral("选择主页入口社区");
@@ -288,12 +284,12 @@ QCoro::Task<void> CreatorHomepageSettingsPage::chooseEntryCommunity()
     options.rowKeyPrefix = QStringLiteral("entry-community-");
     options.sheetKey = QStringLiteral("entry-community");
     const QPointer<CreatorHomepageSettingsPage> self(this);
-    m_modalOpen = true;
+    m_guard.setModalOpen(true);
     auto choosing = MineChoiceSheet::choose(this, std::move(options));
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!self)
         co_return;
-    m_modalOpen = false;
+    m_guard.setModalOpen(false);
     bool ok = false;
     const qint64 id = chosen ? chosen->toLongLong(&ok) : 0;
     if (ok && id > 0)
@@ -307,59 +303,23 @@ QCoro::Task<void> CreatorHomepageSettingsPage::openPreview()
         co_return;
     const QString location = QStringLiteral("/creators/%1").arg(state.record.maybeValue()->creatorId);
     const QPointer<RouteNavigator> navigator = m_navigation.navigatorNow();
-    if (!navigator || m_modalOpen)
+    if (!navigator || m_guard.modalOpen())
         co_return;
     const QPointer<CreatorHomepageSettingsPage> self(this);
-    m_modalOpen = true;
+    m_guard.setModalOpen(true);
     auto pushing = navigator->push(location, QVariant::fromValue(state.previewDraft()));
     (void)co_await std::move(pushing);
     if (self)
-        m_modalOpen = false;
-}
-
-QCoro::Task<void> CreatorHomepageSettingsPage::showConflict()
-{
-    const QPointer<CreatorHomepageSettingsPage> self(this);
-    auto asking = showMineConfirmDialog(this, QStringLiteral("刷新并放弃草稿"),
-        QStringLiteral("其他设备或管理员提交了新版本，请刷新后重新编辑。当前草稿仍保留。"), QStringLiteral("主页已被更新"));
-    const bool reload = co_await std::move(asking);
-    if (self && reload)
-        co_await self->m_viewModel->reload();
+        m_guard.setModalOpen(false);
 }
 
 QCoro::Task<void> CreatorHomepageSettingsPage::requestClose()
 {
-    if (m_closing || m_modalOpen)
-        co_return;
-    if (!m_viewModel->state().dirty()) {
-        m_closing = true;
-        m_navigation.close();
-        co_return;
-    }
-    const QPointer<CreatorHomepageSettingsPage> self(this);
-    m_modalOpen = true;
-    auto asking = showMineConfirmDialog(
-        this, QStringLiteral("放弃修改"), QStringLiteral("当前修改尚未保存。"), QStringLiteral("放弃修改？"), true);
-    const bool discard = co_await std::move(asking);
-    if (!self)
-        co_return;
-    m_modalOpen = false;
-    if (!discard)
-        co_return;
-    m_closing = true;
-    m_viewModel->discardChanges();
-    m_navigation.close();
+    return m_guard.requestClose();
 }
 
 void CreatorHomepageSettingsPage::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_viewModel->refresh());
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        fireAndForget(requestClose());
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!m_guard.handleKey(event))
+        QWidget::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/mine/mine_draft_page_guard.h"
 #include "pages/mine/mine_page_navigation.h"
 
 #include <QWidget>
@@ -40,16 +41,12 @@ protected:
 private:
     void render(const CreatorHomepageSettingsEditorState &state);
     QWidget *buildBody(const CreatorHomepageSettingsEditorState &state);
-    QCoro::Task<void> showConflict();
 
     ProviderContainer &m_container;
     MinePageNavigation m_navigation;
     std::unique_ptr<CreatorHomepageSettingsEditorViewModel> m_viewModel;
+    MineDraftPageGuard m_guard;
     NuvoAppBarTextAction *m_save = nullptr;
     QVBoxLayout *m_host = nullptr;
     QWidget *m_content = nullptr;
-    quint64 m_shownMessage = 0;
-    quint64 m_shownConflict = 0;
-    bool m_closing = false;
-    bool m_modalOpen = false;
 };

@@ -322,7 +322,7 @@ void HelpFeedbackPage::renderEvidence(const HelpFeedbackState &state)
     for (qsizetype i = 0; i < state.evidence.size(); ++i) {
         auto *tile = new FeedbackEvidenceTile(state.evidence.at(i).bytes, editable, m_evidenceRow);
         const int index = int(i);
-        connect(tile, &FeedbackEvidenceTile::deleteRequested, this, [this, index] { removeEvidence(index); });
+        connect(tile, &FeedbackEvidenceTile::removeRequested, this, [this, index] { removeEvidence(index); });
         m_evidenceLayout->addWidget(tile);
     }
     m_evidenceLayout->addWidget(m_uploadTile);

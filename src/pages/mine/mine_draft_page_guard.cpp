@@ -1,0 +1,76 @@
+#include "pages/mine/mine_draft_page_guard.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_toast.h"
+#include "components/mine/mine_confirm_dialog.h"
+#include "pages/mine/mine_page_navigation.h"
+
+#include <QKeyEvent>
+
+MineDraftPageGuard::MineDraftPageGuard(QWidget *page, const MinePageNavigation &navigation, Draft draft,
+    MineDraftQuestion leave, MineDraftQuestion conflict)
+    : m_page(page)
+    , m_navigation(navigation)
+    , m_draft(std::move(draft))
+    , m_leave(std::move(leave))
+    , m_conflict(std::move(conflict))
+{
+}
+
+void MineDraftPageGuard::show(quint64 messageSerial, const QString &message, quint64 conflictSerial)
+{
+    if (messageSerial != m_shownMessage) {
+        m_shownMessage = messageSerial;
+        NuvoToast::show(m_page, message);
+    }
+    if (conflictSerial != m_shownConflict) {
+        m_shownConflict = conflictSerial;
+        fireAndForget(askAboutConflict());
+    }
+}
+
+QCoro::Task<void> MineDraftPageGuard::askAboutConflict()
+{
+    // The guard lives as long as its page.
+    const QPointer<QWidget> page(m_page);
+    auto asking = showMineConfirmDialog(page, m_conflict.confirm, m_conflict.message, m_conflict.title);
+    const bool reload = co_await std::move(asking);
+    if (page && reload)
+        co_await m_draft.reload();
+}
+
+QCoro::Task<void> MineDraftPageGuard::requestClose()
+{
+    if (m_closing || m_modalOpen)
+        co_return;
+    if (!m_draft.dirty()) {
+        m_closing = true;
+        m_navigation.close();
+        co_return;
+    }
+    const QPointer<QWidget> page(m_page);
+    m_modalOpen = true;
+    auto asking = showMineConfirmDialog(page, m_leave.confirm, m_leave.message, m_leave.title, true);
+    const bool discard = co_await std::move(asking);
+    if (!page)
+        co_return;
+    m_modalOpen = false;
+    if (!discard)
+        co_return;
+    m_draft.discard();
+    m_closing = true;
+    m_navigation.close();
+}
+
+bool MineDraftPageGuard::handleKey(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        fireAndForget(m_draft.refresh());
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        fireAndForget(requestClose());
+        return true;
+    }
+    return false;
+}
