@@ -1,61 +1,55 @@
 #include "platform/storage/keychain_secure_store.h"
 
+#include "async/completer.h"
 #include "platform/storage/app_paths.h"
+#include "platform/storage/keychain_module.h"
 #include "platform/storage/secure_store_error.h"
 #include "platform/storage/time_limited_secure_store.h"
-
-#include <qcoro/qcorosignal.h>
-#include <qt6keychain/keychain.h>
 
 #include <memory>
 
 namespace {
 
-SecureStoreError::Kind kindOf(QKeychain::Error error)
+using keychain_module::Operation;
+using keychain_module::Outcome;
+using keychain_module::Result;
+
+const char *keychainOperationName(Operation operation)
 {
-    switch (error) {
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
+    switch (operation) {
+    case Operation::read:
+        return "read";
+    case Operation::write:
+        return "write";
+    case Operation::remove:
+        return "remove";
+    }
+    return "operation";
+}
+
+SecureStoreError::Kind keychainErrorKind(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::unavailable:
         return SecureStoreError::Kind::Unavailable;
-    case QKeychain::AccessDenied:
-    case QKeychain::AccessDeniedByUser:
+    case Outcome::denied:
         return SecureStoreError::Kind::Denied;
     default:
         return SecureStoreError::Kind::Other;
     }
 }
 
-SecureStoreError errorOf(const QKeychain::Job &job, const char *operation)
+SecureStoreError keychainError(SecureStoreError::Kind kind, Operation operation, const QString &key, const QString &reason)
 {
-    return SecureStoreError(kindOf(job.error()),
-        QStringLiteral("secure store %1 of \"%2\" failed: %3")
-            .arg(QLatin1String(operation), job.key(), job.errorString()));
-}
-
-void prepare(QKeychain::Job &job, const QString &key)
-{
-    job.setKey(key);
-    // Owned by the awaiting coroutine; a self-deleting job would dangle there.
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-}
-
-// Resolves when the job finished. QtKeychain starts jobs from the event loop, but a backend that
-// fails at once could finish inside start(): the flag covers that case without a lost wake-up.
-// Nothing here touches the store, so a store destroyed meanwhile does no harm.
-QCoro::Task<void> run(QKeychain::Job &job)
-{
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &job, [&finished] { finished = true; });
-    job.start();
-    if (!finished)
-        co_await qCoro(&job, &QKeychain::Job::finished);
+    return SecureStoreError(kind,
+        QStringLiteral("secure store %1 of \"%2\" failed: %3").arg(QLatin1String(keychainOperationName(operation)), key, reason));
 }
 
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString service)
+KeychainSecureStore::KeychainSecureStore(QString service, ModuleLoader loadModule)
     : m_service(service.isEmpty() ? AppPaths::secureStoreService() : std::move(service))
+    , m_loadModule(loadModule ? std::move(loadModule) : ModuleLoader(&keychain_module::loadKeychainModule))
 {
 }
 
@@ -64,33 +58,53 @@ std::shared_ptr<SecureStore> KeychainSecureStore::createTimeLimited(QString serv
     return std::make_shared<TimeLimitedSecureStore>(std::make_shared<KeychainSecureStore>(std::move(service)), limit);
 }
 
+namespace {
+
+// The module's answer, or SecureStoreError when there is no module or the service failed. The module reports on
+// this thread, perhaps before run returns: the completer keeps an early answer for the wait. Nothing here touches
+// the store, so a store destroyed meanwhile does no harm.
+QCoro::Task<Result> runKeychainOperation(keychain_module::KeychainModule *module, QString moduleError, Operation operation,
+    QString service, QString key, QString text)
+{
+    if (!module)
+        throw keychainError(SecureStoreError::Kind::Unavailable, operation, key, moduleError);
+    Completer<Result> finished;
+    module->run(operation, service, key, text, [finished](Result result) mutable { finished.complete(std::move(result)); });
+    Result result = co_await finished.future();
+    co_return result;
+}
+
+// Loads the module (once for the process) before the operation's first wait.
+QCoro::Task<Result> startKeychainOperation(const KeychainSecureStore::ModuleLoader &loadModule, Operation operation, QString service,
+    QString key, QString text = {})
+{
+    QString moduleError;
+    keychain_module::KeychainModule *module = loadModule(&moduleError);
+    return runKeychainOperation(module, std::move(moduleError), operation, std::move(service), std::move(key), std::move(text));
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
-    prepare(*job, key);
-    co_await run(*job);
-    if (job->error() == QKeychain::EntryNotFound)
+    const Result result = co_await startKeychainOperation(m_loadModule, Operation::read, m_service, key);
+    if (result.outcome == Outcome::notFound)
         co_return std::nullopt;
-    if (job->error() != QKeychain::NoError)
-        throw errorOf(*job, "read");
-    co_return job->textData();
+    if (result.outcome != Outcome::done)
+        throw keychainError(keychainErrorKind(result.outcome), Operation::read, key, result.error);
+    co_return result.text;
 }
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
-    auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
-    prepare(*job, key);
-    job->setTextData(value);
-    co_await run(*job);
-    if (job->error() != QKeychain::NoError)
-        throw errorOf(*job, "write");
+    const Result result = co_await startKeychainOperation(m_loadModule, Operation::write, m_service, key, value);
+    if (result.outcome != Outcome::done)
+        throw keychainError(keychainErrorKind(result.outcome), Operation::write, key, result.error);
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
-    auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
-    prepare(*job, key);
-    co_await run(*job);
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw errorOf(*job, "remove");
+    const Result result = co_await startKeychainOperation(m_loadModule, Operation::remove, m_service, key);
+    if (result.outcome != Outcome::done && result.outcome != Outcome::notFound)
+        throw keychainError(keychainErrorKind(result.outcome), Operation::remove, key, result.error);
 }
