@@ -178,7 +178,6 @@ QList<MessageTimelineRow> MessageTimelineRowBuilder::build(
     if (first > last)
         return rows;
     const int span = last - first + 1;
-    rows.reserve(span + span / 4 + 1);
     // Each message's calendar date once, from the one before the range to the one after it: zone conversions
     // cost the most in these rules. The zone's offset is asked once per quarter hour of UTC (offsets change on
     // quarter hours at the finest).
@@ -204,23 +203,36 @@ QList<MessageTimelineRow> MessageTimelineRowBuilder::build(
         return i >= 0 && i + 1 < count
             && MessageTimelineRules::isContinuationMessage(&messages[i], messages[i + 1], dateOf(i), dateOf(i + 1));
     };
-    bool continuesThis = continues(first - 1); // message i continues the run of message i - 1
-    MessageTimelineRow divider;
-    divider.kind = MessageTimelineRowKind::TimeDivider;
+    // Where the dividers go and which messages continue into the next one's run first, so the rows are made in
+    // one list of their final length and filled in place: appending them one by one cost as much as the rules.
+    constexpr char kDividerAbove = 1;
+    constexpr char kContinuesNext = 2;
+    QList<char> placeList(span);
+    char *const place = placeList.data();
+    qsizetype dividers = 0;
     for (int i = first; i <= last; ++i) {
-        const ImMessage &message = messages[i];
         const ImMessage *previous = i > 0 ? &messages[i - 1] : nullptr;
-        const bool continuesNext = continues(i);
-        if (MessageTimelineRules::shouldShowMessageTime(previous, message, previous ? dateOf(i - 1) : QDate(), dateOf(i))) {
-            divider.messageIndex = i;
-            rows.append(divider);
+        const bool divider = MessageTimelineRules::shouldShowMessageTime(
+            previous, messages[i], previous ? dateOf(i - 1) : QDate(), dateOf(i));
+        place[i - first] = char((divider ? kDividerAbove : 0) | (continues(i) ? kContinuesNext : 0));
+        dividers += divider ? 1 : 0;
+    }
+    rows = QList<MessageTimelineRow>(span + dividers);
+    MessageTimelineRow *row = rows.data();
+    bool continuesThis = continues(first - 1); // message i continues the run of message i - 1
+    for (int i = first; i <= last; ++i, ++row) {
+        const char at = place[i - first];
+        if (at & kDividerAbove) {
+            row->kind = MessageTimelineRowKind::TimeDivider;
+            row->messageIndex = i;
+            ++row;
         }
-        MessageTimelineRow &row = rows.emplace_back();
-        row.messageIndex = i;
-        row.isRunStart = !continuesThis;
-        row.isRunEnd = !continuesNext;
-        row.isLast = i == count - 1;
-        row.bottomGap = row.isRunEnd ? kTimelineRunEndGap : kTimelineRunGap;
+        const bool continuesNext = (at & kContinuesNext) != 0;
+        row->messageIndex = i;
+        row->isRunStart = !continuesThis;
+        row->isRunEnd = !continuesNext;
+        row->isLast = i == count - 1;
+        row->bottomGap = row->isRunEnd ? kTimelineRunEndGap : kTimelineRunGap;
         continuesThis = continuesNext;
     }
     return rows;
