@@ -10,6 +10,8 @@
 // the plain run's figures come first, the group run's after them.
 // With "shot <file.png> [width] [height]" it instead paints a short conversation holding every kind of row into
 // a PNG, for looking at the bubbles (under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen).
+// Under callgrind started with --instr-atstart=no, the two steps with a goal are counted alone, each written as a
+// dump of its own ("set input", "prepend"), so their instructions can be read without the rest of the run.
 #include "components/messages/message_timeline_model.h"
 #include "components/messages/message_timeline_view.h"
 #include "constants/theme/nuvo_theme.h"
@@ -34,6 +36,11 @@
 
 #include <chrono>
 #include <cstdio>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define MAROVANE_TIMELINE_CALLGRIND 1
+#endif
 
 namespace {
 
@@ -148,6 +155,23 @@ std::shared_ptr<GroupCaptureTrustStore> benchTrust()
 double benchMs(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Counts the instructions of one step under callgrind (nothing otherwise).
+void profileBegin()
+{
+#ifdef MAROVANE_TIMELINE_CALLGRIND
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+#endif
+}
+
+void profileEnd([[maybe_unused]] const char *step)
+{
+#ifdef MAROVANE_TIMELINE_CALLGRIND
+    CALLGRIND_DUMP_STATS_AT(step);
+    CALLGRIND_STOP_INSTRUMENTATION;
+#endif
 }
 
 // Where a run's messages come from: built directly, or mapped from the chat service's form by `mapper`.
@@ -269,9 +293,11 @@ int runBenchmark(int count, const BenchSource &source = {})
     model.setInput(input);
     const double buildMs = benchMs(timer);
 
+    profileBegin();
     timer.restart();
     view.setInput(input);
     const double setMs = benchMs(timer);
+    profileEnd("set input");
     timer.restart();
     view.viewport()->repaint();
     const double firstPaintMs = benchMs(timer);
@@ -284,10 +310,12 @@ int runBenchmark(int count, const BenchSource &source = {})
     const MessageTimelineInput older = benchInput(0, kTimelineBenchPrepend, source);
     MessageTimelineInput longer = input;
     longer.messages = older.messages + input.messages;
+    profileBegin();
     timer.restart();
     view.setInput(longer);
     view.viewport()->repaint();
     const double prependMs = benchMs(timer);
+    profileEnd("prepend");
 
     QScrollBar *bar = view.verticalScrollBar();
     const int step = std::max(1, view.viewport()->height());

@@ -37,8 +37,9 @@
 
 namespace {
 
-constexpr int kBenchWidth = 420;
-constexpr int kBenchHeight = 800;
+// The client's default window size, as the other list benchmarks measure at.
+constexpr int kBenchWidth = NuvoThemeMetrics {}.windowWidth;
+constexpr int kBenchHeight = NuvoThemeMetrics {}.windowHeight;
 constexpr int kBenchRowInset = 12;
 constexpr int kBenchRowGap = 6;
 constexpr int kBenchWidgetRowLimit = 1000;
@@ -403,7 +404,8 @@ int compare(const BenchRun &run, const QString &program)
         widgets = widgetsAll;
     const BenchResult paintedFilled = painted.value(0);
     const bool counted = paintedFilled.worstIr >= 0;
-    const QByteArray heading = QStringLiteral("== one scroll step, %1 rows").arg(run.rows).toUtf8();
+    const QByteArray heading
+        = QStringLiteral("== one scroll step, %1 rows, %2x%3").arg(run.rows).arg(kBenchWidth).arg(kBenchHeight).toUtf8();
     std::printf(
         "%-44s %11s %11s%s\n", heading.constData(), "median", "worst", counted ? "  median ins   worst ins" : "");
     printComparison("painted list, filled", paintedFilled, paintedFilled, false);

@@ -26,12 +26,14 @@ void NuvoListView::setModel(QAbstractItemModel *model)
 {
     if (QAbstractItemModel *old = this->model())
         disconnect(old, &QAbstractItemModel::rowsRemoved, this, nullptr);
+    const bool hadRows = !m_heights.empty();
     QAbstractItemView::setModel(model);
     if (model) {
         // rowsAboutToBeRemoved updated the heights; the geometry follows once the rows are gone.
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { contentChanged(); });
     }
     remeasure();
+    openAtEnd(hadRows);
     contentChanged();
 }
 
@@ -174,15 +176,28 @@ void NuvoListView::remeasure()
     if (!sameRows) {
         m_heights.assign(std::size_t(rows), 0);
         if (rows > 0) {
-            // The first row stands for all of them until the shown ones are measured.
-            setMeasured(0, measure(0, measuringOption()));
-            m_estimate = m_heights.front();
-            std::fill(m_heights.begin() + 1, m_heights.end(), m_estimate);
+            // The first row stands for all of them until the shown ones are measured; the last one in a list
+            // that opens at its end, where it is shown.
+            const int standIn = m_anchoredAtEnd ? rows - 1 : 0;
+            setMeasured(standIn, measure(standIn, measuringOption()));
+            m_estimate = m_heights[std::size_t(standIn)];
+            std::fill(m_heights.begin(), m_heights.end(), m_estimate);
         }
     }
     m_headerHeight = chromeHeight(m_header);
     m_footerHeight = chromeHeight(m_footer);
     rebuildOffsets(0);
+}
+
+void NuvoListView::openAtEnd(bool hadRows)
+{
+    if (!m_anchoredAtEnd || hadRows || m_heights.empty() || m_fitsContent)
+        return;
+    // Before the shown rows are settled, so the ones at the top are never measured.
+    applyScrollRange();
+    m_adjusting = true;
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    m_adjusting = false;
 }
 
 void NuvoListView::measureRow(int row)
@@ -584,12 +599,15 @@ void NuvoListView::rowsInserted(const QModelIndex &parent, int start, int end)
     const int value = verticalOffset();
     const int oldTop = rowTop(std::min(start, int(m_heights.size())));
     const int count = end - start + 1;
+    const bool hadRows = !m_heights.empty();
     m_heights.insert(m_heights.begin() + start, std::size_t(count), 0);
     m_measured.insert(m_measured.begin() + start, std::size_t(count), 0);
     if (m_measuredCount == 0) {
-        // The first row of an empty list stands for the others until the shown ones are measured.
-        setMeasured(start, measure(start, measuringOption()));
-        m_estimate = m_heights[std::size_t(start)];
+        // The first row of an empty list stands for the others until the shown ones are measured (the last in
+        // a list that opens at its end).
+        const int standIn = m_anchoredAtEnd ? end : start;
+        setMeasured(standIn, measure(standIn, measuringOption()));
+        m_estimate = m_heights[std::size_t(standIn)];
     }
     const int estimate = rowEstimate();
     int addedHeight = 0;
@@ -609,6 +627,7 @@ void NuvoListView::rowsInserted(const QModelIndex &parent, int start, int end)
         verticalScrollBar()->setValue(value + addedHeight);
         m_adjusting = false;
     }
+    openAtEnd(hadRows);
     settleShownRows();
     viewport()->update();
     if (m_fitsContent)
@@ -671,9 +690,11 @@ void NuvoListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
 
 void NuvoListView::reset()
 {
+    const bool hadRows = !m_heights.empty();
     QAbstractItemView::reset();
     m_hovered = -1;
     remeasure();
+    openAtEnd(hadRows);
     contentChanged();
 }
 

@@ -31,6 +31,9 @@ public:
     // Grows to the height of all its rows and never scrolls: for a list inside a screen's scroll view.
     void setFitsContent(bool fits);
     [[nodiscard]] bool fitsContent() const { return m_fitsContent; }
+    // A list anchored at its end (a chat timeline) opens there: given its first rows, it shows its last ones and
+    // measures only them, its last row standing in for the others until then.
+    void setAnchoredAtEnd(bool anchored) { m_anchoredAtEnd = anchored; }
     // nearEnd() fires on scrolling toward the end while less than this remains below the viewport.
     void setNearEndDistance(int distance) { m_nearEndDistance = distance; }
     // Rows not shown yet count with their estimate.
@@ -79,6 +82,8 @@ private:
     // Forgets every measurement (new rows, another width, a new layout); measured rows keep their height
     // as the estimate until they are shown again.
     void remeasure();
+    // Places a list anchored at its end there when it had no rows before its latest change.
+    void openAtEnd(bool hadRows);
     // Measures the shown rows that still carry an estimate (every row when fitting the content).
     void settleShownRows();
     // Measures one row now, moving the scroll position by its change when it starts above the viewport.
@@ -116,4 +121,5 @@ private:
     int m_nearEndDistance = 0;
     int m_hovered = -1;
     bool m_fitsContent = false;
+    bool m_anchoredAtEnd = false;
 };

@@ -34,10 +34,12 @@ void MessageTimelineModel::indexRows()
     // The rows are one list from the top after applyRows().
     m_rowShift = 0;
     m_rowOfMessage = QList<int>(m_input.messages.size(), -1);
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const MessageTimelineRow &row = m_rows.at(i);
-        if (row.kind == MessageTimelineRowKind::Message)
-            m_rowOfMessage[row.messageIndex] = i;
+    // Through plain pointers, once a row of the whole history (the developer build calls out for every access).
+    int *const rowOfMessage = m_rowOfMessage.data();
+    const MessageTimelineRow *const rows = m_rows.constData();
+    for (qsizetype i = 0, count = m_rows.size(); i < count; ++i) {
+        if (rows[i].kind == MessageTimelineRowKind::Message)
+            rowOfMessage[rows[i].messageIndex] = int(i);
     }
 }
 
@@ -100,13 +102,19 @@ bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
         || !sameSurroundings(old, m_input))
         return false;
     // A message whose row was read must be the same in every field; the others only in what places their rows
-    // (nothing was drawn or measured from the rest of them).
+    // (nothing was drawn or measured from the rest of them). Once a message of the whole history: read through
+    // plain pointers, as the developer build calls out for every element access.
+    const ImMessage *const nowMessages = messages.constData() + added;
+    const ImMessage *const wasMessages = old.messages.constData();
+    const int *const rowOfMessage = m_rowOfMessage.constData();
+    const qsizetype indexed = m_rowOfMessage.size();
+    const int total = rowTotal();
     for (qsizetype i = 0; i < oldCount; ++i) {
-        const ImMessage &now = messages.at(added + i);
-        const ImMessage &was = old.messages.at(i);
-        const int row = i < m_rowOfMessage.size() ? m_rowOfMessage.at(i) + m_rowShift : -1;
-        const bool read = row < 0 || row >= rowTotal() || MessageTimelineRowBuilder::isResolved(rowRef(row));
-        if (!(read ? now == was : MessageTimelineRowBuilder::samePlace(now, was)))
+        const int row = i < indexed ? rowOfMessage[i] + m_rowShift : -1;
+        const bool read
+            = row < 0 || row >= total || MessageTimelineRowBuilder::isResolved(std::as_const(*this).rowRef(row));
+        if (!(read ? nowMessages[i] == wasMessages[i]
+                   : MessageTimelineRowBuilder::samePlace(nowMessages[i], wasMessages[i])))
             return false;
     }
     // The ids whose lookups the older messages change: ones not loaded before, and ones now known recalled.
@@ -140,14 +148,22 @@ bool MessageTimelineModel::prependInPlace(const MessageTimelineInput &old)
     };
     remember(oldFirstAt);
     if (!newIds.isEmpty()) {
-        for (int at = oldFirstAt + 1; at < rowTotal(); ++at) {
-            const MessageTimelineRow &row = rowRef(at);
+        // The rows kept in front (top row last), then the others; remembered once the scan is done, as
+        // remembering a row may detach the lists.
+        const int front = int(m_frontRows.size());
+        const MessageTimelineRow *const frontRows = m_frontRows.constData();
+        const MessageTimelineRow *const rows = m_rows.constData();
+        QList<int> quoting;
+        for (int at = oldFirstAt + 1; at < total; ++at) {
+            const MessageTimelineRow &row = at < front ? frontRows[front - 1 - at] : rows[at - front];
             if (row.kind != MessageTimelineRowKind::Message)
                 continue;
-            const ImMessage &message = old.messages.at(row.messageIndex);
+            const ImMessage &message = wasMessages[row.messageIndex];
             if (message.replyTo && newIds.contains(message.replyTo->providerMessageId.trimmed()))
-                remember(at);
+                quoting.append(at);
         }
+        for (const int at : std::as_const(quoting))
+            remember(at);
     }
 
     MessageTimelineRowBuilder::derivePrepended(m_input, added, m_derived);
@@ -352,10 +368,10 @@ void MessageTimelineModel::applyRows(
         resolveAll(m_input, m_derived, rows, m_extras);
     }
     const auto fresh = [this](qsizetype count) {
-        QList<quint64> revisions;
-        revisions.reserve(count);
+        QList<quint64> revisions(count);
+        quint64 *const revision = revisions.data();
         for (qsizetype i = 0; i < count; ++i)
-            revisions.append(m_nextRevision++);
+            revision[i] = m_nextRevision++;
         return revisions;
     };
 

@@ -23,6 +23,13 @@ qint64 timelineFloorDiv(qint64 value, qint64 divisor)
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
 
+// Equal texts; two copies of one string (the messages of a list handed in again) are told at once, without
+// comparing their characters.
+bool timelineSameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 std::optional<QString> timelineTrimmedOrNone(const std::optional<QString> &text)
 {
     if (!text)
@@ -134,9 +141,11 @@ QList<MessageTimelineRow> MessageTimelineRowBuilder::build(const MessageTimeline
 
 bool MessageTimelineRowBuilder::samePlace(const ImMessage &a, const ImMessage &b)
 {
-    if (!(a.id == b.id && a.sentAt == b.sentAt && a.isMine == b.isMine && a.kind == b.kind
-            && a.visibility == b.visibility && a.senderId == b.senderId && a.conversationKey == b.conversationKey
-            && a.captureNotice.has_value() == b.captureNotice.has_value()))
+    if (!(a.sentAt == b.sentAt && a.isMine == b.isMine && a.kind == b.kind && a.visibility == b.visibility
+            && a.conversationKey.kind == b.conversationKey.kind
+            && a.captureNotice.has_value() == b.captureNotice.has_value() && timelineSameText(a.id, b.id)
+            && timelineSameText(a.senderId, b.senderId)
+            && timelineSameText(a.conversationKey.targetId, b.conversationKey.targetId)))
         return false;
     // Capture notices and messages without an id have identities of their own; an id with no space at either
     // end is its own identity.
@@ -169,46 +178,61 @@ QList<MessageTimelineRow> MessageTimelineRowBuilder::build(
     if (first > last)
         return rows;
     const int span = last - first + 1;
-    rows.reserve(span + span / 4 + 1);
     // Each message's calendar date once, from the one before the range to the one after it: zone conversions
     // cost the most in these rules. The zone's offset is asked once per quarter hour of UTC (offsets change on
     // quarter hours at the finest).
     const int datesFrom = std::max(0, first - 1);
     const int datesTo = std::min(int(count) - 1, last + 1);
-    QList<QDate> dates;
-    dates.reserve(datesTo - datesFrom + 1);
+    // Read through plain pointers: this runs once a message of the whole history, where the developer build
+    // pays a call for every element access.
+    const ImMessage *const messages = input.messages.constData();
+    QList<QDate> dateList(datesTo - datesFrom + 1);
+    QDate *const dates = dateList.data();
     qint64 bucket = std::numeric_limits<qint64>::min();
     int offset = 0;
     for (int i = datesFrom; i <= datesTo; ++i) {
-        const qint64 seconds = timelineFloorDiv(input.messages.at(i).sentAt.micros(), kTimelineMicrosPerSecond);
+        const qint64 seconds = timelineFloorDiv(messages[i].sentAt.micros(), kTimelineMicrosPerSecond);
         if (const qint64 at = timelineFloorDiv(seconds, kTimelineQuarterHour); at != bucket) {
             bucket = at;
             offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()));
         }
-        dates.append(kTimelineEpochDate.addDays(timelineFloorDiv(seconds + offset, kTimelineSecondsPerDay)));
+        dates[i - datesFrom] = kTimelineEpochDate.addDays(timelineFloorDiv(seconds + offset, kTimelineSecondsPerDay));
     }
-    const auto dateOf = [&](int i) { return dates.at(i - datesFrom); };
+    const auto dateOf = [&](int i) { return dates[i - datesFrom]; };
     const auto continues = [&](int i) { // message i + 1 continues the run of message i
         return i >= 0 && i + 1 < count
-            && MessageTimelineRules::isContinuationMessage(&input.messages.at(i), input.messages.at(i + 1), dateOf(i), dateOf(i + 1));
+            && MessageTimelineRules::isContinuationMessage(&messages[i], messages[i + 1], dateOf(i), dateOf(i + 1));
     };
-    bool continuesThis = continues(first - 1); // message i continues the run of message i - 1
-    MessageTimelineRow divider;
-    divider.kind = MessageTimelineRowKind::TimeDivider;
+    // Where the dividers go and which messages continue into the next one's run first, so the rows are made in
+    // one list of their final length and filled in place: appending them one by one cost as much as the rules.
+    constexpr char kDividerAbove = 1;
+    constexpr char kContinuesNext = 2;
+    QList<char> placeList(span);
+    char *const place = placeList.data();
+    qsizetype dividers = 0;
     for (int i = first; i <= last; ++i) {
-        const ImMessage &message = input.messages.at(i);
-        const ImMessage *previous = i > 0 ? &input.messages.at(i - 1) : nullptr;
-        const bool continuesNext = continues(i);
-        if (MessageTimelineRules::shouldShowMessageTime(previous, message, previous ? dateOf(i - 1) : QDate(), dateOf(i))) {
-            divider.messageIndex = i;
-            rows.append(divider);
+        const ImMessage *previous = i > 0 ? &messages[i - 1] : nullptr;
+        const bool divider = MessageTimelineRules::shouldShowMessageTime(
+            previous, messages[i], previous ? dateOf(i - 1) : QDate(), dateOf(i));
+        place[i - first] = char((divider ? kDividerAbove : 0) | (continues(i) ? kContinuesNext : 0));
+        dividers += divider ? 1 : 0;
+    }
+    rows = QList<MessageTimelineRow>(span + dividers);
+    MessageTimelineRow *row = rows.data();
+    bool continuesThis = continues(first - 1); // message i continues the run of message i - 1
+    for (int i = first; i <= last; ++i, ++row) {
+        const char at = place[i - first];
+        if (at & kDividerAbove) {
+            row->kind = MessageTimelineRowKind::TimeDivider;
+            row->messageIndex = i;
+            ++row;
         }
-        MessageTimelineRow &row = rows.emplace_back();
-        row.messageIndex = i;
-        row.isRunStart = !continuesThis;
-        row.isRunEnd = !continuesNext;
-        row.isLast = i == count - 1;
-        row.bottomGap = row.isRunEnd ? kTimelineRunEndGap : kTimelineRunGap;
+        const bool continuesNext = (at & kContinuesNext) != 0;
+        row->messageIndex = i;
+        row->isRunStart = !continuesThis;
+        row->isRunEnd = !continuesNext;
+        row->isLast = i == count - 1;
+        row->bottomGap = row->isRunEnd ? kTimelineRunEndGap : kTimelineRunGap;
         continuesThis = continuesNext;
     }
     return rows;

@@ -50,20 +50,24 @@ bool isContinuationMessage(const ImMessage *previous, const ImMessage &message, 
 
 bool shouldShowMessageTime(const ImMessage *previous, const ImMessage &message, QDate before, QDate at)
 {
-    if (!previous)
-        return true;
-    if (before.year() != at.year() || before.month() != at.month())
+    // Another calendar date always has one. The dates are compared whole: asking a QDate for its year, month
+    // or day works out the calendar every time, which a long history pays once a message.
+    if (!previous || before != at)
         return true;
     // Whole minutes truncated toward zero: a message older than its predecessor gets no divider that day.
     const qint64 minutes = (message.sentAt - previous->sentAt).count() / kTimelineMicrosPerMinute;
-    return !(before.day() == at.day() && minutes < kTimelineDividerMinutes);
+    return minutes >= kTimelineDividerMinutes;
 }
 
 bool isContinuationMessage(const ImMessage *previous, const ImMessage &message, QDate before, QDate at)
 {
-    if (!previous || timelineIsBreak(*previous) || timelineIsBreak(message))
+    // The times first: most neighbours are told apart by them before their texts are compared.
+    if (!previous || previous->isMine != message.isMine || timelineIsBreak(*previous) || timelineIsBreak(message))
         return false;
-    if (!(previous->conversationKey == message.conversationKey) || previous->isMine != message.isMine)
+    if (message.sentAt < previous->sentAt || (message.sentAt - previous->sentAt).count() > kTimelineRunMicros
+        || shouldShowMessageTime(previous, message, before, at))
+        return false;
+    if (!(previous->conversationKey == message.conversationKey))
         return false;
     const QString previousSender = previous->senderId.trimmed();
     const QString sender = message.senderId.trimmed();
@@ -74,9 +78,7 @@ bool isContinuationMessage(const ImMessage *previous, const ImMessage &message, 
     } else if (sender.isEmpty() || previousSender != sender) {
         return false;
     }
-    if (message.sentAt < previous->sentAt || shouldShowMessageTime(previous, message, before, at))
-        return false;
-    return (message.sentAt - previous->sentAt).count() <= kTimelineRunMicros;
+    return true;
 }
 
 QString formatMessageTime(Instant time, Instant now, const QTimeZone &zone)

@@ -59,6 +59,7 @@ void MessageTimelineView::build()
     m_delegate->setImages(m_images);
     m_delegate->setIndicator(m_indicator);
     setItemDelegate(m_delegate);
+    setAnchoredAtEnd(true);
     setModel(m_model);
     m_headerBox = new QWidget;
     m_headerBox->setObjectName(QStringLiteral("message_timeline_header"));

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <array>
+
 void ConversationRowResolver::setSources(ConversationRowSources sources)
 {
     m_sources = std::make_shared<const ConversationRowSources>(std::move(sources));
@@ -101,11 +103,19 @@ std::optional<QList<ConversationRow>> ConversationRowResolver::resolveChanged(
     // where the list changed (the neighbours of every new place) and by the count.
     if (m_previousRows.isEmpty() || changed.size() > kMostNamedChanges)
         return std::nullopt;
-    // The scans below visit every row: the test looks at the target id's length before its text.
-    const auto isChanged = [&changed](const ImConversationKey &key) {
+    // The scans below visit every row: the test looks at the target id's length before its text, and reads the
+    // named keys and their lengths through plain arrays (the developer build calls out for every element access
+    // and every iterator step, which at 10,000 rows twice an update cost more than the rest of it).
+    const ImConversationKey *const named = changed.constData();
+    const int namedCount = int(changed.size());
+    std::array<qsizetype, kMostNamedChanges> namedLengths {};
+    for (int n = 0; n < namedCount; ++n)
+        namedLengths[std::size_t(n)] = named[n].targetId.size();
+    const auto isChanged = [named, namedCount, &namedLengths](const ImConversationKey &key) {
         const qsizetype length = key.targetId.size();
-        for (const ImConversationKey &named : changed) {
-            if (named.targetId.size() == length && named.kind == key.kind && named.targetId == key.targetId)
+        for (int n = 0; n < namedCount; ++n) {
+            if (namedLengths[std::size_t(n)] == length && named[n].kind == key.kind
+                && named[n].targetId == key.targetId)
                 return true;
         }
         return false;

@@ -186,6 +186,55 @@ TEST_F(UnevenListViewTest, CorrectedEstimatesAboveTheViewportLeaveTheShownRowsIn
     EXPECT_EQ(view.contentHeight(), exactHeight());
 }
 
+// A chat timeline's list: given its first rows, by a reset or an insertion into an empty model, it shows its last
+// rows, at the bottom edge, and none of the others was measured (not even the first as a stand-in); a later
+// reset leaves the reader where they are.
+TEST(NuvoListViewTest, AListAnchoredAtItsEndOpensThereMeasuringOnlyTheRowsAtTheEnd)
+{
+    constexpr int kRows = 3000;
+    for (const bool byInsertion : { false, true }) {
+        SCOPED_TRACE(byInsertion ? "rows inserted into an empty model" : "model reset");
+        QStringListModel model;
+        UnevenRowDelegate rows;
+        NuvoListView view;
+        view.setAnchoredAtEnd(true);
+        view.setItemDelegate(&rows);
+        view.setModel(&model);
+        view.resize(240, 300);
+        view.show();
+        testsupport::drainEvents();
+        QStringList texts;
+        for (int row = 0; row < kRows; ++row)
+            texts << QString::number(row);
+        if (byInsertion) {
+            model.insertRows(0, kRows);
+            for (int row = 0; row < kRows; ++row)
+                model.setData(model.index(row), texts.at(row));
+        } else {
+            model.setStringList(texts);
+        }
+        testsupport::drainEvents();
+        QScrollBar *bar = view.verticalScrollBar();
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        const QRect last = view.visualRect(model.index(kRows - 1));
+        EXPECT_EQ(last.bottom() + 1, view.viewport()->height());
+        EXPECT_EQ(last.height(), UnevenRowDelegate::heightOf(kRows - 1));
+        EXPECT_LT(rows.measured.size(), 40);
+        EXPECT_FALSE(rows.measured.contains(0));
+        for (const int row : std::as_const(rows.measured))
+            EXPECT_GE(row, kRows - 40) << "measured far from the end: " << row;
+
+        // Scrolled away, a reset of the same rows keeps the place instead of jumping to the end again.
+        bar->setValue(bar->maximum() / 2);
+        testsupport::drainEvents();
+        const int reading = bar->value();
+        model.setStringList(texts);
+        testsupport::drainEvents();
+        EXPECT_EQ(bar->value(), reading);
+    }
+}
+
 TEST(NuvoListViewTest, PaintedPagedListLoadsOnClickAndNearTheEndAndKeepsItsPlace)
 {
     ListViewPages pages;
