@@ -119,6 +119,11 @@ ClientError ClientError::invalidArgument(const QString &name, const QString &rea
         Domain::Argument, Kind::Format, QStringLiteral("Invalid argument (%1): %2").arg(name, reason), false);
 }
 
+ClientError ClientError::secureStore(Kind kind, const QString &message)
+{
+    return ClientError(Domain::SecureStore, kind, message, false);
+}
+
 ClientError ClientError::chatShown(Kind kind, const QString &message)
 {
     return ClientError(Domain::Chat, kind, message, true);

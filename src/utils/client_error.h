@@ -30,6 +30,7 @@ public:
         Crypto, // the cipher library of the encrypted caches
         Preferences, // the preferences file
         Argument, // a value a caller passed that a function refuses before doing anything
+        SecureStore, // the system's credential store
     };
     enum class Kind {
         State, // cannot go on in the current state
@@ -78,6 +79,10 @@ public:
     // A refused argument, kind Format: "Invalid argument (<name>): <reason>". The reason may be Chinese, but the
     // text names the argument for logs and screens show their own text, as they always did for these refusals.
     [[nodiscard]] static ClientError invalidArgument(const QString &name, const QString &reason);
+    // A secure-store operation that failed: State where no credential service runs or answers in time,
+    // Permission where the user or the system refused access, Storage for anything else the service reported.
+    // The message names the operation and key, never a value.
+    [[nodiscard]] static ClientError secureStore(Kind kind, const QString &message);
 
     // Chinese messages, shown as they are.
     [[nodiscard]] static ClientError onboardingState(const QString &message);

@@ -8,7 +8,7 @@ struct InMemorySecureStore::State {
     struct FailureRule {
         Operation operation;
         std::optional<QString> key;
-        SecureStoreError::Kind kind;
+        ClientError::Kind kind;
     };
 
     QMap<QString, QString> values;
@@ -18,7 +18,7 @@ struct InMemorySecureStore::State {
     int running = 0;
 
     // Logs the call and returns the failure it must end with, if any.
-    std::optional<SecureStoreError> begin(Operation operation, const QString &key, const QString &value = {})
+    std::optional<ClientError> begin(Operation operation, const QString &key, const QString &value = {})
     {
         calls.append(Call { operation, key, value });
         const FailureRule *match = nullptr;
@@ -32,7 +32,8 @@ struct InMemorySecureStore::State {
         }
         if (!match)
             return std::nullopt;
-        return SecureStoreError(match->kind, QStringLiteral("injected secure store failure for \"%1\"").arg(key));
+        return ClientError::secureStore(
+            match->kind, QStringLiteral("injected secure store failure for \"%1\"").arg(key));
     }
 };
 
@@ -98,7 +99,7 @@ QCoro::Task<void> InMemorySecureStore::remove(QString key)
 }
 
 void InMemorySecureStore::setFailure(
-    Operation operation, std::optional<SecureStoreError::Kind> kind, std::optional<QString> key)
+    Operation operation, std::optional<ClientError::Kind> kind, std::optional<QString> key)
 {
     auto &rules = m_state->failures;
     rules.removeIf([&](const State::FailureRule &rule) { return rule.operation == operation && rule.key == key; });

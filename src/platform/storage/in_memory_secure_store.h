@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/storage/secure_store.h"
-#include "platform/storage/secure_store_error.h"
+#include "utils/client_error.h"
 
 #include <QList>
 #include <QMap>
@@ -33,7 +33,7 @@ public:
     // Calls of `operation` (only those for `key` when given) fail with `kind` until reset with none.
     // A rule for one key takes precedence over the rule for all keys.
     void setFailure(
-        Operation operation, std::optional<SecureStoreError::Kind> kind, std::optional<QString> key = std::nullopt);
+        Operation operation, std::optional<ClientError::Kind> kind, std::optional<QString> key = std::nullopt);
     void setLatency(std::chrono::milliseconds latency);
 
     // Seeds or inspects the stored values directly, without logging a call.

@@ -3,8 +3,8 @@
 #include "async/completer.h"
 #include "platform/storage/app_paths.h"
 #include "platform/storage/keychain_module.h"
-#include "platform/storage/secure_store_error.h"
 #include "platform/storage/time_limited_secure_store.h"
+#include "utils/client_error.h"
 
 #include <memory>
 
@@ -27,22 +27,23 @@ const char *keychainOperationName(Operation operation)
     return "operation";
 }
 
-SecureStoreError::Kind keychainErrorKind(Outcome outcome)
+ClientError::Kind keychainErrorKind(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::unavailable:
-        return SecureStoreError::Kind::Unavailable;
+        return ClientError::Kind::State;
     case Outcome::denied:
-        return SecureStoreError::Kind::Denied;
+        return ClientError::Kind::Permission;
     default:
-        return SecureStoreError::Kind::Other;
+        return ClientError::Kind::Storage;
     }
 }
 
-SecureStoreError keychainError(SecureStoreError::Kind kind, Operation operation, const QString &key, const QString &reason)
+ClientError keychainError(ClientError::Kind kind, Operation operation, const QString &key, const QString &reason)
 {
-    return SecureStoreError(kind,
-        QStringLiteral("secure store %1 of \"%2\" failed: %3").arg(QLatin1String(keychainOperationName(operation)), key, reason));
+    return ClientError::secureStore(kind,
+        QStringLiteral("secure store %1 of \"%2\" failed: %3")
+            .arg(QLatin1String(keychainOperationName(operation)), key, reason));
 }
 
 } // namespace
@@ -60,27 +61,29 @@ std::shared_ptr<SecureStore> KeychainSecureStore::createTimeLimited(QString serv
 
 namespace {
 
-// The module's answer, or SecureStoreError when there is no module or the service failed. The module reports on
-// this thread, perhaps before run returns: the completer keeps an early answer for the wait. Nothing here touches
+// The module's answer, or a secure store ClientError when there is no module or the service failed. The module reports
+// on this thread, perhaps before run returns: the completer keeps an early answer for the wait. Nothing here touches
 // the store, so a store destroyed meanwhile does no harm.
-QCoro::Task<Result> runKeychainOperation(keychain_module::KeychainModule *module, QString moduleError, Operation operation,
-    QString service, QString key, QString text)
+QCoro::Task<Result> runKeychainOperation(keychain_module::KeychainModule *module, QString moduleError,
+    Operation operation, QString service, QString key, QString text)
 {
     if (!module)
-        throw keychainError(SecureStoreError::Kind::Unavailable, operation, key, moduleError);
+        throw keychainError(ClientError::Kind::State, operation, key, moduleError);
     Completer<Result> finished;
-    module->run(operation, service, key, text, [finished](Result result) mutable { finished.complete(std::move(result)); });
+    module->run(
+        operation, service, key, text, [finished](Result result) mutable { finished.complete(std::move(result)); });
     Result result = co_await finished.future();
     co_return result;
 }
 
 // Loads the module (once for the process) before the operation's first wait.
-QCoro::Task<Result> startKeychainOperation(const KeychainSecureStore::ModuleLoader &loadModule, Operation operation, QString service,
-    QString key, QString text = {})
+QCoro::Task<Result> startKeychainOperation(const KeychainSecureStore::ModuleLoader &loadModule, Operation operation,
+    QString service, QString key, QString text = {})
 {
     QString moduleError;
     keychain_module::KeychainModule *module = loadModule(&moduleError);
-    return runKeychainOperation(module, std::move(moduleError), operation, std::move(service), std::move(key), std::move(text));
+    return runKeychainOperation(
+        module, std::move(moduleError), operation, std::move(service), std::move(key), std::move(text));
 }
 
 } // namespace

@@ -13,7 +13,7 @@ class KeychainModule;
 // SecureStore over QtKeychain (the freedesktop secret service or KWallet on Linux), reached through the keychain
 // module, which the first operation loads. Entries live under the service name "MaroVane". The insecure
 // plain-text fallback is switched off: without a credential service, or without a module that loads, every
-// operation fails with SecureStoreError::Kind::Unavailable.
+// operation fails with a secure store ClientError of kind State.
 class KeychainSecureStore final : public SecureStore {
 public:
     // Answers the module, or null with the reason in error (keychain_module::loadKeychainModule).

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-// The operating system's secure credential store: the session snapshot, the cache keys. Values are
-// text; every operation is asynchronous and fails with SecureStoreError (never a silent fallback to
-// storing secrets in the clear). Arguments are taken by value so they outlive the caller's frame.
+// The operating system's secure credential store: the session snapshot, the cache keys. Values are text;
+// every operation is asynchronous and fails with a ClientError of the SecureStore domain (never a silent
+// fallback to storing secrets in the clear). Arguments are taken by value so they outlive the caller's frame.
 class SecureStore {
 public:
     virtual ~SecureStore() = default;

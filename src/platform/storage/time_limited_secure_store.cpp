@@ -1,7 +1,7 @@
 #include "platform/storage/time_limited_secure_store.h"
 
 #include "async/with_timeout.h"
-#include "platform/storage/secure_store_error.h"
+#include "utils/client_error.h"
 
 #include <type_traits>
 
@@ -33,7 +33,7 @@ QCoro::Task<T> limited(std::shared_ptr<SecureStore> store, QCoro::Task<T> task, 
             co_return value;
         }
     } catch (const TimeoutError &) {
-        throw SecureStoreError(SecureStoreError::Kind::Unavailable,
+        throw ClientError::secureStore(ClientError::Kind::State,
             QStringLiteral("secure store %1 of \"%2\" got no answer within %3 ms")
                 .arg(QLatin1String(operation), key)
                 .arg(limit.count()));

@@ -7,7 +7,7 @@
 
 // Gives every operation of another secure store a time limit. A credential service that never answers (a
 // secret service stuck on D-Bus, a keyring waiting on a prompt nobody sees) would otherwise hold start-up
-// for ever; past the limit the operation fails with SecureStoreError::Kind::Unavailable like any other store
+// for ever; past the limit the operation fails with a secure store ClientError of kind State like any other store
 // failure, so callers retry or report it. The late operation still runs to its end; its outcome is dropped.
 class TimeLimitedSecureStore final : public SecureStore {
 public:

@@ -8,6 +8,7 @@
 #include "stores/auth/secure_session_persistence.h"
 #include "utils/json_read.h"
 
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -194,18 +195,20 @@ TEST_F(SessionStoreTest, FailedWritesReachTheRightCallerAndDoNotBlockTheChain)
 {
     build();
     LogRecorder log;
-    secure->setFailure(Op::Write, SecureStoreError::Kind::Other, kSessionKey);
+    secure->setFailure(Op::Write, ClientError::Kind::Storage, kSessionKey);
 
     // A login whose snapshot cannot be stored is not adopted.
-    EXPECT_THROW((void)runTask(store->acceptSession(tokens(QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("7")))),
-        SecureStoreError);
+    EXPECT_TRUE(testsupport::throwsClientError(ClientError::Domain::SecureStore, std::nullopt, [&] {
+        (void)runTask(store->acceptSession(tokens(QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("7"))));
+    }));
     EXPECT_EQ(generation(), 0);
     EXPECT_FALSE(store->state().isAuthenticated());
 
     // A background save only logs; the state keeps the new value and a later clearAndWait still runs.
     store->setSession(QStringLiteral("a"), std::nullopt, QStringLiteral("r"), { .userId = QStringLiteral("7") });
     auto clearing = store->clearAndWait();
-    EXPECT_THROW(runTask(std::move(clearing)), SecureStoreError);
+    EXPECT_TRUE(testsupport::throwsClientError(
+        ClientError::Domain::SecureStore, std::nullopt, [&] { runTask(std::move(clearing)); }));
     EXPECT_EQ(log.lines(QStringLiteral("auth.recovery")), QStringList { QStringLiteral("session_persistence_failed") });
 
     secure->setFailure(Op::Write, std::nullopt, kSessionKey);

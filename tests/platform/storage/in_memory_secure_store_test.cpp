@@ -1,5 +1,6 @@
 #include "platform/storage/in_memory_secure_store.h"
 
+#include "support/client_error_expect.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ namespace {
 
 using testsupport::runTask;
 using Operation = InMemorySecureStore::Operation;
-using Kind = SecureStoreError::Kind;
+using Kind = ClientError::Kind;
 
 TEST(InMemorySecureStoreTest, ReadsWritesAndRemoves)
 {
@@ -48,9 +49,9 @@ TEST(InMemorySecureStoreTest, InjectedFailuresPerOperationAndKey)
 {
     InMemorySecureStore store;
     store.setValue(QStringLiteral("a"), QStringLiteral("1"));
-    store.setFailure(Operation::Remove, Kind::Other);
-    store.setFailure(Operation::Remove, Kind::Denied, QStringLiteral("a"));
-    store.setFailure(Operation::Read, Kind::Unavailable, QStringLiteral("b"));
+    store.setFailure(Operation::Remove, Kind::Storage);
+    store.setFailure(Operation::Remove, Kind::Permission, QStringLiteral("a"));
+    store.setFailure(Operation::Read, Kind::State, QStringLiteral("b"));
 
     struct Row {
         Operation operation;
@@ -58,9 +59,9 @@ TEST(InMemorySecureStoreTest, InjectedFailuresPerOperationAndKey)
         std::optional<Kind> failure;
     };
     const Row rows[] = {
-        { Operation::Remove, "a", Kind::Denied }, // the key's own rule wins
-        { Operation::Remove, "c", Kind::Other },
-        { Operation::Read, "b", Kind::Unavailable },
+        { Operation::Remove, "a", Kind::Permission }, // the key's own rule wins
+        { Operation::Remove, "c", Kind::Storage },
+        { Operation::Read, "b", Kind::State },
         { Operation::Read, "a", std::nullopt },
         { Operation::Write, "a", std::nullopt },
     };
@@ -80,15 +81,18 @@ TEST(InMemorySecureStoreTest, InjectedFailuresPerOperationAndKey)
                 break;
             }
             EXPECT_FALSE(row.failure.has_value()) << "expected a failure";
-        } catch (const SecureStoreError &error) {
+        } catch (const ClientError &error) {
             ASSERT_TRUE(row.failure.has_value()) << error.what();
+            EXPECT_EQ(error.domain(), ClientError::Domain::SecureStore);
             EXPECT_EQ(error.kind(), *row.failure);
         }
     }
     EXPECT_EQ(store.value(QStringLiteral("a")), QStringLiteral("2")) << "a failed removal keeps the value";
 
     store.setFailure(Operation::Remove, std::nullopt, QStringLiteral("a"));
-    EXPECT_THROW(runTask(store.remove(QStringLiteral("a"))), SecureStoreError) << "the rule for all keys remains";
+    EXPECT_TRUE(testsupport::throwsClientError(ClientError::Domain::SecureStore, std::nullopt, [&] {
+        runTask(store.remove(QStringLiteral("a")));
+    })) << "the rule for all keys remains";
     store.setFailure(Operation::Remove, std::nullopt);
     runTask(store.remove(QStringLiteral("a")));
     EXPECT_EQ(store.value(QStringLiteral("a")), std::nullopt);

@@ -1,6 +1,6 @@
-#include "platform/storage/keychain_secure_store.h"
 #include "platform/storage/keychain_module.h"
-#include "platform/storage/secure_store_error.h"
+#include "platform/storage/keychain_secure_store.h"
+#include "utils/client_error.h"
 
 #include "platform/crypto/crypto.h"
 #include "support/run_task.h"
@@ -28,7 +28,7 @@ TEST(KeychainSecureStoreTest, RoundTripWithTheSystemService)
     // A bus may carry a locked keyring that can only be opened through a prompt nobody can answer.
     try {
         runTask(store.write(key, QStringLiteral("probe")), 30s);
-    } catch (const SecureStoreError &error) {
+    } catch (const ClientError &error) {
         GTEST_SKIP() << "secret service not usable here: " << error.what();
     }
     runTask(store.remove(key), 30s);
@@ -91,7 +91,7 @@ struct KeychainOutcomeCase {
     keychain_module::Operation operation;
     keychain_module::Outcome outcome;
     // Empty: the operation succeeds with value.
-    std::optional<SecureStoreError::Kind> failure;
+    std::optional<ClientError::Kind> failure;
     std::optional<QString> value;
 };
 
@@ -99,19 +99,19 @@ TEST(KeychainSecureStoreTest, TheModulesOutcomesBecomeValuesOrTheStoresErrors)
 {
     using keychain_module::Operation;
     using keychain_module::Outcome;
-    using Kind = SecureStoreError::Kind;
+    using Kind = ClientError::Kind;
     const KeychainOutcomeCase cases[] = {
         {"read found", Operation::read, Outcome::done, std::nullopt, QStringLiteral("令牌")},
         {"read absent", Operation::read, Outcome::notFound, std::nullopt, std::nullopt},
-        {"read without a service", Operation::read, Outcome::unavailable, Kind::Unavailable, std::nullopt},
-        {"read refused", Operation::read, Outcome::denied, Kind::Denied, std::nullopt},
-        {"read failed", Operation::read, Outcome::failed, Kind::Other, std::nullopt},
+        {"read without a service", Operation::read, Outcome::unavailable, Kind::State, std::nullopt},
+        {"read refused", Operation::read, Outcome::denied, Kind::Permission, std::nullopt},
+        {"read failed", Operation::read, Outcome::failed, Kind::Storage, std::nullopt},
         {"write done", Operation::write, Outcome::done, std::nullopt, std::nullopt},
-        {"write of an absent entry", Operation::write, Outcome::notFound, Kind::Other, std::nullopt},
-        {"write refused", Operation::write, Outcome::denied, Kind::Denied, std::nullopt},
+        {"write of an absent entry", Operation::write, Outcome::notFound, Kind::Storage, std::nullopt},
+        {"write refused", Operation::write, Outcome::denied, Kind::Permission, std::nullopt},
         {"remove done", Operation::remove, Outcome::done, std::nullopt, std::nullopt},
         {"remove absent", Operation::remove, Outcome::notFound, std::nullopt, std::nullopt},
-        {"remove without a service", Operation::remove, Outcome::unavailable, Kind::Unavailable, std::nullopt},
+        {"remove without a service", Operation::remove, Outcome::unavailable, Kind::State, std::nullopt},
     };
     for (const KeychainOutcomeCase &row : cases) {
         for (const bool atOnce : {false, true}) {
@@ -126,7 +126,8 @@ TEST(KeychainSecureStoreTest, TheModulesOutcomesBecomeValuesOrTheStoresErrors)
                 try {
                     runKeychainStoreOperation(store, row.operation);
                     ADD_FAILURE() << "no error";
-                } catch (const SecureStoreError &error) {
+                } catch (const ClientError &error) {
+                    EXPECT_EQ(error.domain(), ClientError::Domain::SecureStore);
                     EXPECT_EQ(error.kind(), *row.failure);
                     EXPECT_TRUE(error.message().contains(QStringLiteral("\"session\" failed: the service said no")))
                         << error.what();
@@ -157,8 +158,9 @@ TEST(KeychainSecureStoreTest, WithoutAModuleEveryOperationFailsAsUnavailableWith
         try {
             runKeychainStoreOperation(store, operation);
             ADD_FAILURE() << "no error";
-        } catch (const SecureStoreError &error) {
-            EXPECT_EQ(error.kind(), SecureStoreError::Kind::Unavailable);
+        } catch (const ClientError &error) {
+            EXPECT_EQ(error.domain(), ClientError::Domain::SecureStore);
+            EXPECT_EQ(error.kind(), ClientError::Kind::State);
             EXPECT_TRUE(error.message().endsWith(reason)) << error.what();
         }
     }

@@ -1,7 +1,7 @@
 #include "platform/storage/time_limited_secure_store.h"
 
 #include "platform/storage/in_memory_secure_store.h"
-#include "platform/storage/secure_store_error.h"
+#include "utils/client_error.h"
 
 #include "async/completer.h"
 #include "support/run_task.h"
@@ -40,13 +40,14 @@ private:
     std::vector<std::shared_ptr<void>> m_pending;
 };
 
-template<typename T>
-SecureStoreError failureOf(QCoro::Task<T> task)
+template<typename T> ClientError failureOf(QCoro::Task<T> task)
 {
     try {
         runTask(std::move(task), 2s);
-    } catch (const SecureStoreError &error) {
-        return error;
+    } catch (const ClientError &error) {
+        if (error.domain() == ClientError::Domain::SecureStore)
+            return error;
+        throw;
     }
     throw std::logic_error("the operation did not fail");
 }
@@ -54,18 +55,19 @@ SecureStoreError failureOf(QCoro::Task<T> task)
 TEST(TimeLimitedSecureStoreTest, AnOperationWithoutAnswerFailsAsUnavailableAtTheLimit)
 {
     TimeLimitedSecureStore store(std::make_shared<SilentSecureStore>(), 30ms);
-    const std::vector<std::pair<const char *, std::function<SecureStoreError()>>> operations = {
+    const std::vector<std::pair<const char *, std::function<ClientError()>>> operations = {
         { "read", [&] { return failureOf(store.read(QStringLiteral("nuvo_session_v1"))); } },
-        { "write", [&] { return failureOf(store.write(QStringLiteral("nuvo_session_v1"), QStringLiteral("secret-1"))); } },
+        { "write",
+            [&] { return failureOf(store.write(QStringLiteral("nuvo_session_v1"), QStringLiteral("secret-1"))); } },
         { "remove", [&] { return failureOf(store.remove(QStringLiteral("nuvo_session_v1"))); } },
     };
     for (const auto &[name, run] : operations) {
         SCOPED_TRACE(name);
         QElapsedTimer elapsed;
         elapsed.start();
-        const SecureStoreError error = run();
+        const ClientError error = run();
         EXPECT_GE(elapsed.elapsed(), 25);
-        EXPECT_EQ(error.kind(), SecureStoreError::Kind::Unavailable);
+        EXPECT_EQ(error.kind(), ClientError::Kind::State);
         EXPECT_TRUE(error.message().contains(QLatin1String(name)));
         EXPECT_TRUE(error.message().contains(QStringLiteral("nuvo_session_v1")));
         EXPECT_FALSE(error.message().contains(QStringLiteral("secret-1")));
@@ -79,15 +81,14 @@ TEST(TimeLimitedSecureStoreTest, AnswersInTimePassUnchangedAndALateOneIsDropped)
     runTask(store->write(QStringLiteral("k"), QStringLiteral("v")));
     EXPECT_EQ(runTask(store->read(QStringLiteral("k"))), QStringLiteral("v"));
     EXPECT_EQ(runTask(store->read(QStringLiteral("absent"))), std::nullopt);
-    inner->setFailure(InMemorySecureStore::Operation::Read, SecureStoreError::Kind::Denied);
-    EXPECT_EQ(failureOf(store->read(QStringLiteral("k"))).kind(), SecureStoreError::Kind::Denied);
+    inner->setFailure(InMemorySecureStore::Operation::Read, ClientError::Kind::Permission);
+    EXPECT_EQ(failureOf(store->read(QStringLiteral("k"))).kind(), ClientError::Kind::Permission);
     inner->setFailure(InMemorySecureStore::Operation::Read, std::nullopt);
 
     // Too slow: the caller hears of the time-out; the write itself still lands, even with the wrapper gone.
     store = std::make_unique<TimeLimitedSecureStore>(inner, 20ms);
     inner->setLatency(80ms);
-    EXPECT_EQ(failureOf(store->write(QStringLiteral("k"), QStringLiteral("late"))).kind(),
-        SecureStoreError::Kind::Unavailable);
+    EXPECT_EQ(failureOf(store->write(QStringLiteral("k"), QStringLiteral("late"))).kind(), ClientError::Kind::State);
     store.reset();
     testsupport::runUntil([&] { return inner->value(QStringLiteral("k")) == QStringLiteral("late"); }, 2s);
 }

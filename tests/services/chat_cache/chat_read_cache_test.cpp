@@ -302,8 +302,7 @@ TEST_F(ChatReadCacheTest, SlowReadGivesUpForTheEpoch)
 
 TEST_F(ChatReadCacheTest, FailedStorageStepMakesTheCacheUnavailable)
 {
-    m_store.setFailure(
-        InMemorySecureStore::Operation::Write, SecureStoreError::Kind::Denied, Keys::bindingKey(scope()));
+    m_store.setFailure(InMemorySecureStore::Operation::Write, ClientError::Kind::Permission, Keys::bindingKey(scope()));
     ChatReadCache &cache = startBound();
     EXPECT_FALSE(cache.isAvailable());
     EXPECT_EQ(cacheLog(), QStringList({ "operation=storage result=unavailable" }));
@@ -319,7 +318,7 @@ TEST_F(ChatReadCacheTest, UnfinishedDestructionBlocksTheBindingUntilCleanedUp)
     // A destruction that was cut short, and whose retry fails too.
     m_store.setValue(Keys::kPendingCleanupKey, "[\"" + binding() + "\"]");
     m_store.setFailure(
-        InMemorySecureStore::Operation::Remove, SecureStoreError::Kind::Other, Keys::databaseKey(binding()));
+        InMemorySecureStore::Operation::Remove, ClientError::Kind::Storage, Keys::databaseKey(binding()));
 
     ChatReadCache &cache = startBound();
     EXPECT_FALSE(cache.isAvailable());

@@ -4,6 +4,7 @@
 #include "platform/crypto/crypto.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
+#include "support/client_error_expect.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "utils/client_error.h"
@@ -118,7 +119,7 @@ TEST_F(SealedPageStoreTest, MissingOrForeignKeyReadsAsNone)
     EXPECT_FALSE(read(kKey));
     runTask(m_secure.remove(SealedPageStore::keyName(kScope)));
     EXPECT_FALSE(read(kKey));
-    m_secure.setFailure(InMemorySecureStore::Operation::Read, SecureStoreError::Kind::Unavailable);
+    m_secure.setFailure(InMemorySecureStore::Operation::Read, ClientError::Kind::State);
     EXPECT_FALSE(read(kKey));
 }
 
@@ -216,8 +217,9 @@ TEST_F(SealedPageStoreTest, ClearScopeRemovesTheKeyAndOnlyThatScopesEntries)
 
     // A failing key deletion still removes the entries, then reports the failure.
     runTask(write(QStringLiteral("b"), 2));
-    m_secure.setFailure(InMemorySecureStore::Operation::Remove, SecureStoreError::Kind::Denied);
-    EXPECT_THROW(runTask(m_store.clearScope(kScope)), SecureStoreError);
+    m_secure.setFailure(InMemorySecureStore::Operation::Remove, ClientError::Kind::Permission);
+    EXPECT_TRUE(testsupport::throwsClientError(
+        ClientError::Domain::SecureStore, std::nullopt, [&] { runTask(m_store.clearScope(kScope)); }));
     EXPECT_TRUE(entryNames().isEmpty());
 }
 

@@ -156,7 +156,7 @@ TEST_F(SecureSessionPersistenceTest, SaveWritesTheSnapshotInKeyOrderAndRemovesLe
 
     // A failed legacy removal does not fail the save or the clear.
     store->setValue(QStringLiteral("nuvo_user_id"), QStringLiteral("old"));
-    store->setFailure(Op::Remove, SecureStoreError::Kind::Denied, QStringLiteral("nuvo_user_id"));
+    store->setFailure(Op::Remove, ClientError::Kind::Permission, QStringLiteral("nuvo_user_id"));
     EXPECT_NO_THROW(runTask(persistence->save(snapshot())));
     EXPECT_NO_THROW(runTask(persistence->clear()));
     EXPECT_EQ(store->value(kKey), kMarker);
@@ -164,9 +164,11 @@ TEST_F(SecureSessionPersistenceTest, SaveWritesTheSnapshotInKeyOrderAndRemovesLe
 
 TEST_F(SecureSessionPersistenceTest, AFailedMainWriteReachesTheCaller)
 {
-    store->setFailure(Op::Write, SecureStoreError::Kind::Other, kKey);
-    EXPECT_THROW(runTask(persistence->save(snapshot())), SecureStoreError);
-    EXPECT_THROW(runTask(persistence->clear()), SecureStoreError);
+    store->setFailure(Op::Write, ClientError::Kind::Storage, kKey);
+    EXPECT_TRUE(testsupport::throwsClientError(
+        ClientError::Domain::SecureStore, std::nullopt, [&] { runTask(persistence->save(snapshot())); }));
+    EXPECT_TRUE(testsupport::throwsClientError(
+        ClientError::Domain::SecureStore, std::nullopt, [&] { runTask(persistence->clear()); }));
 }
 
 TEST_F(SecureSessionPersistenceTest, RefreshRequestIdIsKeptPerRefreshTokenAcrossARestart)

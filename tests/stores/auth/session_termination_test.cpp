@@ -281,7 +281,7 @@ TEST_F(SessionTerminationTest, EachFailingOrHangingStepIsRecordedAndTheRunStillE
 TEST_F(SessionTerminationTest, FailedStoredClearsAreRecordedAsAnUnclearedSession)
 {
     build();
-    secure->setFailure(InMemorySecureStore::Operation::Write, SecureStoreError::Kind::Unavailable);
+    secure->setFailure(InMemorySecureStore::Operation::Write, ClientError::Kind::State);
     const SessionTerminationResult result = run();
     EXPECT_FALSE(result.sessionCleared);
     EXPECT_TRUE(result.businessCachesCleared);
