@@ -1,76 +1,27 @@
 #include "viewmodels/bookmark/bookmark_group_management_view_model.h"
 
 #include "api/bookmark/bookmark_group_command.h"
-#include "async/fire_and_forget.h"
-#include "platform/session/session_providers.h"
-#include "providers/provider_container.h"
 #include "stores/bookmark/bookmark_group_controller.h"
-
-#include <QTimer>
 
 #include <memory>
 
 BookmarkGroupManagementViewModel::BookmarkGroupManagementViewModel(ProviderContainer &container, QObject *parent)
-    // The controller's command protocol decides when a save may be sent again.
-    : ScreenStateHolder(BookmarkGroupManagementView {},
-        [&container] { return container.read(sessionIdentityProvider); }, std::chrono::milliseconds(0), {}, parent)
-    , m_link(container)
+    : BookmarkGroupDraftViewModel(container, parent)
 {
-    connect(&m_link, &BookmarkScreenLink::controllerChanged, this, [this] {
-        reconcile();
-        refresh();
-    });
-    connect(&m_link, &BookmarkScreenLink::identityChanged, this, [this] {
-        m_draft.reset();
-        m_revision.reset();
-        reconcile();
-        refresh();
-        reload();
-    });
-    reconcile();
-    setState(workOutView());
-    QTimer::singleShot(0, this, &BookmarkGroupManagementViewModel::reload);
+    start();
 }
 
-void BookmarkGroupManagementViewModel::showActionError(const QString &)
+void BookmarkGroupManagementViewModel::reconcileWith(const BookmarkGroupsSnapshot &snapshot)
 {
-}
-
-void BookmarkGroupManagementViewModel::refresh()
-{
-    setState(workOutView());
-    Q_EMIT changed();
-}
-
-void BookmarkGroupManagementViewModel::reconcile()
-{
-    const std::optional<BookmarkGroupsSnapshot> &snapshot = m_link.controller()->state().snapshot;
-    if (!snapshot || (m_draft && m_revision == snapshot->revision))
-        return;
     if (m_draft)
-        m_draft->reconcile(*snapshot);
+        m_draft->reconcile(snapshot);
     else
-        m_draft.emplace(*snapshot);
-    m_revision = snapshot->revision;
+        m_draft.emplace(snapshot);
 }
 
 bool BookmarkGroupManagementViewModel::reorderAllowed() const
 {
-    const BookmarkGroupController &controller = *m_link.controller();
-    return controller.isIdle() && controller.state().snapshot->canReorder;
-}
-
-bool BookmarkGroupManagementViewModel::needsLeaveConfirmation() const
-{
-    return dirty() || m_link.controller()->state().pendingCommand.has_value();
-}
-
-bool BookmarkGroupManagementViewModel::beginLeave()
-{
-    if (m_leaving)
-        return false;
-    m_leaving = true;
-    return true;
+    return controller()->isIdle() && controller()->state().snapshot->canReorder;
 }
 
 bool BookmarkGroupManagementViewModel::beginBusy()
@@ -99,15 +50,10 @@ void BookmarkGroupManagementViewModel::drop(int oldIndex, int newIndex)
 
 void BookmarkGroupManagementViewModel::dropDraft()
 {
-    m_draft.reset();
-    m_revision.reset();
+    resetDraft();
+    forgetRevision();
     // The page is leaving: what it draws follows without a signal.
     setState(workOutView());
-}
-
-void BookmarkGroupManagementViewModel::reload()
-{
-    fireAndForget(m_link.controller()->reload());
 }
 
 QCoro::Task<bool> BookmarkGroupManagementViewModel::save()
@@ -116,7 +62,7 @@ QCoro::Task<bool> BookmarkGroupManagementViewModel::save()
         co_return false;
     const auto saved = std::make_shared<bool>(false);
     auto running = runAction([this, saved](ScreenAction &action) -> QCoro::Task<void> {
-        *saved = co_await action.wait(m_link.controller()->reorder(m_draft->draftIds()));
+        *saved = co_await action.wait(controller()->reorder(m_draft->draftIds()));
     });
     const bool ran = co_await std::move(running);
     co_return ran && *saved;
@@ -124,8 +70,7 @@ QCoro::Task<bool> BookmarkGroupManagementViewModel::save()
 
 BookmarkGroupManagementView BookmarkGroupManagementViewModel::workOutView() const
 {
-    const BookmarkGroupController &controller = *m_link.controller();
-    const BookmarkGroupControllerState &s = controller.state();
+    const BookmarkGroupControllerState &s = controller()->state();
     BookmarkGroupManagementView v;
     v.hint = dirty() ? QStringLiteral("顺序尚未保存；改名和删除会各自保存。") : QStringLiteral("调整后点击保存，返回可放弃更改。");
     v.loading = s.loading;
@@ -134,7 +79,7 @@ BookmarkGroupManagementView BookmarkGroupManagementViewModel::workOutView() cons
         = s.pendingCommand && s.pendingCommand->kind == QLatin1String(BookmarkGroupCommand::kReorderGroups);
     if (!s.snapshot || !m_draft)
         return v;
-    const bool idle = controller.isIdle();
+    const bool idle = controller()->isIdle();
     const bool reorder = reorderAllowed();
     const QStringList &ids = m_draft->draftIds();
     for (qsizetype i = 0; i < ids.size(); ++i) {

@@ -1,18 +1,15 @@
 #pragma once
 
 #include "stores/bookmark/bookmark_group_order_draft.h"
-#include "viewmodels/bookmark/bookmark_screen_link.h"
-#include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/bookmark/bookmark_group_draft_view_model.h"
 
 #include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
-class BookmarkGroupController;
 class ProviderContainer;
 
 struct BookmarkOrderCard final {
@@ -46,22 +43,15 @@ struct BookmarkGroupManagementView final {
 // the moves by button and by drag, and the save as one "reorder_groups" command. Rename and delete are commands
 // of their own, saved at once; they share one busy flag so that one dialog opens at a time. The state is what the
 // page draws; the save runs as the page's one action.
-class BookmarkGroupManagementViewModel final : public ScreenStateHolder<BookmarkGroupManagementView> {
+class BookmarkGroupManagementViewModel final : public BookmarkGroupDraftViewModel<BookmarkGroupManagementView> {
     Q_OBJECT
 
 public:
     explicit BookmarkGroupManagementViewModel(ProviderContainer &container, QObject *parent = nullptr);
 
-    [[nodiscard]] const BookmarkGroupManagementView &view() const { return state(); }
-    [[nodiscard]] const std::shared_ptr<BookmarkGroupController> &controller() const { return m_link.controller(); }
     [[nodiscard]] const std::optional<BookmarkGroupOrderDraft> &draft() const { return m_draft; }
     [[nodiscard]] bool reorderAllowed() const;
-    [[nodiscard]] bool dirty() const { return m_draft && m_draft->dirty(); }
-    [[nodiscard]] bool needsLeaveConfirmation() const;
-    [[nodiscard]] bool canClose() const { return m_leaveAllowed || !needsLeaveConfirmation(); }
-    void allowLeave() { m_leaveAllowed = true; }
-    [[nodiscard]] bool beginLeave();
-    void finishLeave() { m_leaving = false; }
+    [[nodiscard]] bool dirty() const override { return m_draft && m_draft->dirty(); }
     // Rename and delete: false while one of them is open.
     [[nodiscard]] bool beginBusy();
     void finishBusy() { m_busy = false; }
@@ -71,27 +61,18 @@ public:
     void drop(int oldIndex, int newIndex);
     // Leaving for the editable-group page drops the draft; it is built again from the snapshot on return.
     void dropDraft();
-    void reload();
     // True once the service confirmed the order (the page then leaves).
     [[nodiscard]] QCoro::Task<bool> save();
 
 Q_SIGNALS:
     void changed();
 
-protected:
-    // The controller reports a failed save itself.
-    void showActionError(const QString &message) override;
-
 private:
-    void reconcile();
-    // Works the view out again and tells the page.
-    void refresh();
-    [[nodiscard]] BookmarkGroupManagementView workOutView() const;
+    void reconcileWith(const BookmarkGroupsSnapshot &snapshot) override;
+    void resetDraft() override { m_draft.reset(); }
+    [[nodiscard]] BookmarkGroupManagementView workOutView() const override;
+    void notifyChanged() override { Q_EMIT changed(); }
 
-    BookmarkScreenLink m_link;
     std::optional<BookmarkGroupOrderDraft> m_draft;
-    std::optional<qint64> m_revision;
-    bool m_leaveAllowed = false;
-    bool m_leaving = false;
     bool m_busy = false;
 };

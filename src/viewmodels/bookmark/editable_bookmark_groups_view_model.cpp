@@ -1,55 +1,20 @@
 #include "viewmodels/bookmark/editable_bookmark_groups_view_model.h"
 
 #include "api/bookmark/bookmark_group_command.h"
-#include "async/fire_and_forget.h"
-#include "platform/session/session_providers.h"
-#include "providers/provider_container.h"
 #include "stores/bookmark/bookmark_group_controller.h"
-
-#include <QTimer>
 
 #include <memory>
 
 EditableBookmarkGroupsViewModel::EditableBookmarkGroupsViewModel(ProviderContainer &container, QObject *parent)
-    // The controller's command protocol decides when a save may be sent again.
-    : ScreenStateHolder(EditableBookmarkGroupsView {},
-        [&container] { return container.read(sessionIdentityProvider); }, std::chrono::milliseconds(0), {}, parent)
-    , m_link(container)
+    : BookmarkGroupDraftViewModel(container, parent)
 {
-    connect(&m_link, &BookmarkScreenLink::controllerChanged, this, [this] {
-        reconcile();
-        refresh();
-    });
-    connect(&m_link, &BookmarkScreenLink::identityChanged, this, [this] {
-        m_selection.reset();
-        m_baseline.clear();
-        m_revision.reset();
-        reconcile();
-        refresh();
-        reload();
-    });
-    reconcile();
-    setState(workOutView());
-    QTimer::singleShot(0, this, &EditableBookmarkGroupsViewModel::reload);
+    start();
 }
 
-void EditableBookmarkGroupsViewModel::showActionError(const QString &)
+void EditableBookmarkGroupsViewModel::reconcileWith(const BookmarkGroupsSnapshot &snapshot)
 {
-}
-
-void EditableBookmarkGroupsViewModel::refresh()
-{
-    setState(workOutView());
-    Q_EMIT changed();
-}
-
-void EditableBookmarkGroupsViewModel::reconcile()
-{
-    const std::optional<BookmarkGroupsSnapshot> &snapshot = m_link.controller()->state().snapshot;
-    if (!snapshot || (m_revision && *m_revision == snapshot->revision))
-        return;
-    if (snapshot->needsEditableSelection && dirty()) {
-        const QStringList ids = snapshot->groupIds();
+    if (snapshot.needsEditableSelection && dirty()) {
+        const QStringList ids = snapshot.groupIds();
         QSet<QString> kept;
         for (const QString &id : *m_selection) {
             if (ids.contains(id))
@@ -57,34 +22,26 @@ void EditableBookmarkGroupsViewModel::reconcile()
         }
         m_selection = kept;
     } else {
-        m_selection = snapshot->editableGroupIds;
+        m_selection = snapshot.editableGroupIds;
     }
-    m_baseline = snapshot->editableGroupIds;
-    m_revision = snapshot->revision;
+    m_baseline = snapshot.editableGroupIds;
+}
+
+void EditableBookmarkGroupsViewModel::resetDraft()
+{
+    m_selection.reset();
+    m_baseline.clear();
 }
 
 bool EditableBookmarkGroupsViewModel::resolved() const
 {
-    const std::optional<BookmarkGroupsSnapshot> &snapshot = m_link.controller()->state().snapshot;
+    const std::optional<BookmarkGroupsSnapshot> &snapshot = controller()->state().snapshot;
     return snapshot && !snapshot->needsEditableSelection;
-}
-
-bool EditableBookmarkGroupsViewModel::needsLeaveConfirmation() const
-{
-    return dirty() || m_link.controller()->state().pendingCommand.has_value();
-}
-
-bool EditableBookmarkGroupsViewModel::beginLeave()
-{
-    if (m_leaving)
-        return false;
-    m_leaving = true;
-    return true;
 }
 
 bool EditableBookmarkGroupsViewModel::toggle(const QString &groupId, bool checked)
 {
-    if (!m_selection || !m_link.controller()->isIdle())
+    if (!m_selection || !controller()->isIdle())
         return true;
     if (checked && !m_selection->contains(groupId) && m_selection->size() >= kLimit)
         return false;
@@ -96,18 +53,13 @@ bool EditableBookmarkGroupsViewModel::toggle(const QString &groupId, bool checke
     return true;
 }
 
-void EditableBookmarkGroupsViewModel::reload()
-{
-    fireAndForget(m_link.controller()->reload());
-}
-
 QCoro::Task<bool> EditableBookmarkGroupsViewModel::save()
 {
     if (!m_selection || !view().buttonEnabled || resolved())
         co_return false;
     const auto saved = std::make_shared<bool>(false);
     auto running = runAction([this, saved](ScreenAction &action) -> QCoro::Task<void> {
-        *saved = co_await action.wait(m_link.controller()->selectEditable(*m_selection)) && !resolved();
+        *saved = co_await action.wait(controller()->selectEditable(*m_selection)) && !resolved();
     });
     const bool ran = co_await std::move(running);
     co_return ran && *saved;
@@ -115,8 +67,7 @@ QCoro::Task<bool> EditableBookmarkGroupsViewModel::save()
 
 EditableBookmarkGroupsView EditableBookmarkGroupsViewModel::workOutView() const
 {
-    const BookmarkGroupController &controller = *m_link.controller();
-    const BookmarkGroupControllerState &s = controller.state();
+    const BookmarkGroupControllerState &s = controller()->state();
     EditableBookmarkGroupsView v;
     v.resolved = resolved();
     v.loading = s.loading;
@@ -138,11 +89,12 @@ EditableBookmarkGroupsView EditableBookmarkGroupsViewModel::workOutView() const
         v.counter = QStringLiteral("已选 %1 / 3 · 选满后先取消一项再替换").arg(m_selection ? m_selection->size() : 0);
         v.note = QStringLiteral("保存后只更换编辑资格，内容不移动、不删除；分组总数和名称保持不变。");
         v.buttonLabel = QStringLiteral("保存选择");
-        v.buttonEnabled = controller.isIdle() && dirty();
+        v.buttonEnabled = controller()->isIdle() && dirty();
     }
     if (!s.snapshot)
         return v;
     for (const BookmarkGroup &group : s.snapshot->groups)
-        v.cards.append({ group.id, group.name, m_selection && m_selection->contains(group.id), controller.isIdle() });
+        v.cards.append(
+            { group.id, group.name, m_selection && m_selection->contains(group.id), controller()->isIdle() });
     return v;
 }

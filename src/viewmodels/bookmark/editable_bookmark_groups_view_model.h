@@ -1,7 +1,6 @@
 #pragma once
 
-#include "viewmodels/bookmark/bookmark_screen_link.h"
-#include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/bookmark/bookmark_group_draft_view_model.h"
 
 #include <QList>
 #include <QSet>
@@ -9,10 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
-class BookmarkGroupController;
 class ProviderContainer;
 
 struct EditableGroupCard final {
@@ -46,7 +43,7 @@ struct EditableBookmarkGroupsView final {
 // that stay editable, saved as one "set_editable_groups" command. The choice is a local draft, reconciled with
 // every new revision: kept (less the groups that went) while it differs from the service's and a choice is still
 // needed, else the service's own. The state is what the page draws; the save runs as the page's one action.
-class EditableBookmarkGroupsViewModel final : public ScreenStateHolder<EditableBookmarkGroupsView> {
+class EditableBookmarkGroupsViewModel final : public BookmarkGroupDraftViewModel<EditableBookmarkGroupsView> {
     Q_OBJECT
 
 public:
@@ -54,39 +51,23 @@ public:
 
     explicit EditableBookmarkGroupsViewModel(ProviderContainer &container, QObject *parent = nullptr);
 
-    [[nodiscard]] const EditableBookmarkGroupsView &view() const { return state(); }
-    [[nodiscard]] const std::shared_ptr<BookmarkGroupController> &controller() const { return m_link.controller(); }
     [[nodiscard]] bool resolved() const;
-    [[nodiscard]] bool dirty() const { return m_selection && m_selection != m_baseline; }
-    [[nodiscard]] bool needsLeaveConfirmation() const;
-    [[nodiscard]] bool canClose() const { return m_leaveAllowed || !needsLeaveConfirmation(); }
-    void allowLeave() { m_leaveAllowed = true; }
-    [[nodiscard]] bool beginLeave();
-    void finishLeave() { m_leaving = false; }
+    [[nodiscard]] bool dirty() const override { return m_selection && m_selection != m_baseline; }
 
     // False when checking it would make a fourth (the page tells the user).
     [[nodiscard]] bool toggle(const QString &groupId, bool checked);
-    void reload();
     // True when the choice was confirmed and the page should leave (a resolved state stays shown).
     [[nodiscard]] QCoro::Task<bool> save();
 
 Q_SIGNALS:
     void changed();
 
-protected:
-    // The controller reports a failed save itself.
-    void showActionError(const QString &message) override;
-
 private:
-    void reconcile();
-    // Works the view out again and tells the page.
-    void refresh();
-    [[nodiscard]] EditableBookmarkGroupsView workOutView() const;
+    void reconcileWith(const BookmarkGroupsSnapshot &snapshot) override;
+    void resetDraft() override;
+    [[nodiscard]] EditableBookmarkGroupsView workOutView() const override;
+    void notifyChanged() override { Q_EMIT changed(); }
 
-    BookmarkScreenLink m_link;
     std::optional<QSet<QString>> m_selection;
     QSet<QString> m_baseline;
-    std::optional<qint64> m_revision;
-    bool m_leaveAllowed = false;
-    bool m_leaving = false;
 };

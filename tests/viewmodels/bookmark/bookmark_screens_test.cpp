@@ -6,11 +6,66 @@
 #include "viewmodels/bookmark/bookmark_screen_fixture.h"
 #include "viewmodels/bookmark/editable_bookmark_groups_view_model.h"
 
+#include <functional>
+
 namespace {
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
 using BookmarkScreensTest = testsupport::BookmarkScreenFixture;
+
+// A page's draft of the group list belongs to one account. A new account drops it before the page is told of
+// anything, reads the new account's snapshot, and builds the draft again from it, even when that snapshot
+// carries the revision number the old draft was built from.
+class BookmarkDraftAccountTest : public testsupport::BookmarkScreenFixture {
+protected:
+    [[nodiscard]] qsizetype groupReads() const
+    {
+        qsizetype n = 0;
+        for (const RecordedRequest &request : net.server.requests())
+            n += request.method == QStringLiteral("GET") && request.path == kScreenGroupsPath;
+        return n;
+    }
+
+    template<class Holder>
+    void switchAccountWithAnEditedDraft(
+        Holder &model, const std::function<void()> &edit, const std::function<bool()> &builtFromSnapshot)
+    {
+        settle(1);
+        edit();
+        ASSERT_TRUE(model.dirty());
+        QList<bool> dirtyAtChange;
+        QObject::connect(&model, &Holder::changed, [&] { dirtyAtChange.append(model.dirty()); });
+        const qsizetype reads = groupReads();
+        container->read(sessionStoreProvider.notifier())
+            ->setSession(QStringLiteral("a2"), QStringLiteral("entry_home"), QStringLiteral("r2"),
+                { .persist = false, .userId = QStringLiteral("2") });
+        // Nobody but the page's holder asks the new account's controller for its snapshot.
+        settle(1);
+        EXPECT_GT(groupReads(), reads);
+        ASSERT_FALSE(dirtyAtChange.isEmpty());
+        EXPECT_FALSE(dirtyAtChange.contains(true));
+        EXPECT_FALSE(model.needsLeaveConfirmation());
+        EXPECT_TRUE(builtFromSnapshot());
+    }
+};
+
+TEST_F(BookmarkDraftAccountTest, AnEditedOrder)
+{
+    BookmarkGroupManagementViewModel model(*container);
+    switchAccountWithAnEditedDraft(
+        model, [&] { model.moveBy(QStringLiteral("g1"), 1); },
+        [&] { return model.draft() && model.draft()->draftIds() == QStringList({ "g1", "g2", "g3" }); });
+}
+
+TEST_F(BookmarkDraftAccountTest, AnEditedChoiceOfEditableGroups)
+{
+    groups = testsupport::bookmarkSnapshotJson(4, false, 1);
+    EditableBookmarkGroupsViewModel model(*container);
+    switchAccountWithAnEditedDraft(
+        model, [&] { ASSERT_TRUE(model.toggle(QStringLiteral("g1"), false)); },
+        [&] { return model.view().cards.size() == 4 && model.view().cards[0].checked; });
+}
 
 TEST_F(BookmarkScreensTest, GroupsPageQuotaAndSearch)
 {
