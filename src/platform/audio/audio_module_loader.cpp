@@ -7,27 +7,13 @@ namespace audio_module {
 
 AudioModule *loadAudioModuleFrom(const QStringList &folders, QString *error)
 {
-    const ModuleLibrary::Open open = [](QFunctionPointer entry) -> void * {
-        return reinterpret_cast<Entry>(entry)(kInterfaceVersion);
-    };
-    return static_cast<AudioModule *>(ModuleLibrary::loadFrom(folders, QString::fromUtf8(kAudioModuleFileName), kEntryName, open,
-        QStringLiteral("the audio module"), error));
+    return ModuleLibrary::loadModule<AudioModule>(
+        folders, kAudioModuleFileName, kEntryName, kInterfaceVersion, QStringLiteral("the audio module"), error);
 }
 
 AudioModule *loadAudioModule(QString *error)
 {
-    struct Loaded {
-        AudioModule *module = nullptr;
-        QString error;
-    };
-    static const Loaded loaded = [] {
-        Loaded found;
-        found.module = loadAudioModuleFrom(ModuleLibrary::folders(kAudioModuleBuildFolder), &found.error);
-        return found;
-    }();
-    if (error)
-        *error = loaded.error;
-    return loaded.module;
+    return ModuleLibrary::loadOnce<AudioModule, &loadAudioModuleFrom>(kAudioModuleBuildFolder, error);
 }
 
 } // namespace audio_module
