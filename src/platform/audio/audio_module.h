@@ -98,8 +98,6 @@ protected:
     ~AudioModule() = default;
 };
 
-using Entry = AudioModule *(*)(int interfaceVersion);
-
 // The module, loaded on the first call and kept loaded for good: from beside the executable, else from the build
 // tree (the tests). Null when it cannot be had, with the reason in error; later calls give the same answer.
 [[nodiscard]] AudioModule *loadAudioModule(QString *error = nullptr);

@@ -48,8 +48,6 @@ protected:
     ~SocketModule() = default;
 };
 
-using Entry = SocketModule *(*)(int interfaceVersion);
-
 // The module, loaded on the first call and kept loaded for good: from beside the executable, else from the build
 // tree (the tests). Null when it cannot be had, with the reason in error; later calls give the same answer.
 [[nodiscard]] SocketModule *loadSocketModule(QString *error = nullptr);

@@ -40,8 +40,6 @@ protected:
     ~KeychainModule() = default;
 };
 
-using Entry = KeychainModule *(*)(int interfaceVersion);
-
 // The module, loaded on the first call and kept loaded for good: from beside the executable, else from the build
 // tree (the tests). Null when it cannot be had, with the reason in error; later calls give the same answer.
 [[nodiscard]] KeychainModule *loadKeychainModule(QString *error = nullptr);
