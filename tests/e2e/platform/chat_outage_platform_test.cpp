@@ -51,7 +51,7 @@ TEST_F(ChatOutagePlatformJourneyTest, ATextSentWhileTheServerIsDownStaysAsAFaile
     ASSERT_TRUE(messageWithText(page, text)) << "the failed bubble stays";
     EXPECT_EQ(messageWithText(page, text)->deliveryState, ImMessageDeliveryState::Failed);
     EXPECT_FALSE(page->state().load().state().error);
-    screenshot(QStringLiteral("c2c-outage-failed"));
+    screenshot(QStringLiteral("c2c-outage-failed"), { .sizes = kJourneyShotSizes });
 
     ASSERT_TRUE(platform.restart()) << platform.error().toStdString();
     ASSERT_TRUE(reached([&] { return connectionState() == ImConnectionState::Connected; }));
@@ -64,7 +64,7 @@ TEST_F(ChatOutagePlatformJourneyTest, ATextSentWhileTheServerIsDownStaysAsAFaile
     for (const ImMessage &message : page->state().history().state().messages)
         copies += message.text == text ? 1 : 0;
     EXPECT_EQ(copies, 1) << "the retried bubble became the sent message";
-    screenshot(QStringLiteral("c2c-outage-retried"));
+    screenshot(QStringLiteral("c2c-outage-retried"), { .sizes = kJourneyShotSizes });
 }
 
 // A chat opened while the server is down cannot load, and the check of ended chats after that failure fails too;
@@ -92,7 +92,7 @@ TEST_F(ChatOutagePlatformJourneyTest, TheChatsListKeepsItsOneToOneChatsWhileTheS
     ASSERT_TRUE(reached([&] { return !chats->state().isRefreshing(); }));
     testsupport::runUntilSettled();
     EXPECT_EQ(rowKeys(chats).join(u' '), keys.join(u' ')) << "a failed refresh keeps them too";
-    screenshot(QStringLiteral("chats-outage"));
+    screenshot(QStringLiteral("chats-outage"), { .sizes = kJourneyShotSizes });
 
     ASSERT_TRUE(platform.restart()) << platform.error().toStdString();
     ASSERT_TRUE(reached([&] { return connectionState() == ImConnectionState::Connected && guardsReady(); }));

@@ -189,6 +189,7 @@ TEST_F(UnreliablePlatformJourneyTest, AFollowTappedWhileTheServerIsDownSaysItFai
     waitFor([&] { return container().read(imConnectionStateProvider) != ImConnectionState::Connected; });
     tapFollow();
     waitForToast(HomePageState::kFollowFailedText);
+    screenshot(QStringLiteral("home-follow-failed"));
     waitFor([&] { return !card().followBusy; });
     EXPECT_EQ(card().isFollowing, following) << "the follow is rolled back";
 
