@@ -43,8 +43,8 @@ TEST_F(ChatOutagePlatformJourneyTest, ATextSentWhileTheServerIsDownStaysAsAFaile
     // The send fails, and the check of ended chats that follows it fails too.
     ASSERT_TRUE(reached([&] {
         const ImMessage *sent = messageWithText(page, text);
-        return sent && sent->deliveryState == ImMessageDeliveryState::Failed
-            && !page->state().sending().state().sending && !guardsReady();
+        return sent && sent->deliveryState == ImMessageDeliveryState::Failed && !page->state().sending().state().sending
+            && !guardsReady();
     })) << page->state().history().state().messages.size();
     testsupport::runUntilSettled();
     EXPECT_TRUE(messageWithText(page, kOutageSeededText)) << "the history stays";
