@@ -7,6 +7,7 @@
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_toast.h"
 #include "components/creator/creator_discovery_header.h"
 #include "components/discover/treasure_creator_grid_delegate.h"
 #include "components/discover/treasure_creator_grid_model.h"
@@ -243,8 +244,21 @@ void TreasureCreatorsPage::toggleFollow(qint64 creatorId)
 {
     if (!m_viewModel)
         return;
-    // A failed follow leaves the creator as shown; the screen says nothing.
-    fireAndForget(m_viewModel->toggleFollowing(creatorId), [](std::exception_ptr) {});
+    // A failed follow leaves the creator as shown and says so while this page, of the same build, is on screen
+    // (the view model throws nothing for an answer that came after a reload or a session change).
+    auto following = [](QPointer<TreasureCreatorsPage> page, std::shared_ptr<TreasureCreatorsViewModel> model,
+                         qint64 id) -> QCoro::Task<void> {
+        bool failed = false;
+        try {
+            auto toggling = model->toggleFollowing(id);
+            co_await std::move(toggling);
+        } catch (...) {
+            failed = true;
+        }
+        if (failed && page && page->isVisible() && page->m_viewModel == model)
+            NuvoToast::show(page, kFollowFailedText, NuvoToastType::Error);
+    };
+    fireAndForget(following(QPointer<TreasureCreatorsPage>(this), m_viewModel, creatorId));
 }
 
 void TreasureCreatorsPage::clickGridAt(const QPoint &viewportPoint)

@@ -33,6 +33,8 @@ public:
     static inline const QString kHeading = QStringLiteral("新锐创作者");
     static inline const QString kEmptyText = QStringLiteral("暂时还没有新创作者，稍后再来看看吧");
     static inline const QString kReloadText = QStringLiteral("重新加载");
+    // The toast of a follow or unfollow that failed: the creators' pages say it alike.
+    static inline const QString kFollowFailedText = QStringLiteral("关注状态更新失败，请稍后重试");
 
     TreasureCreatorsPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~TreasureCreatorsPage() override;

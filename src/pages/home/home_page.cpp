@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_toast.h"
 #include "components/common/top_safe_area_background.h"
 #include "components/home/hall_creator_card.h"
 #include "components/home/hall_creator_card_delegate.h"
@@ -130,6 +131,10 @@ HomePage::HomePage(ProviderContainer &container, Clock *clock, QWidget *parent)
     layout->addWidget(m_scroll, 1);
 
     m_state->subscribe(this, [this](const HomePageView &view) { render(view); });
+    connect(m_state.get(), &HomePageState::followFailed, this, [this](const QString &message) {
+        if (isVisible())
+            NuvoToast::show(this, message, NuvoToastType::Error);
+    });
     // The cards keep the resolved names in their contents: a new remark lookup draws them again.
     UserDisplayNameContext::onNamesChanged(this, [this] { render(m_state->state()); });
 }

@@ -13,6 +13,8 @@
 #include "stores/navigation/primary_tab_refresh_providers.h"
 #include "viewmodels/home/home_view_model_providers.h"
 
+#include <QPointer>
+
 namespace {
 
 const QString kHomePageRecommendKey = QStringLiteral("recommend");
@@ -204,11 +206,21 @@ void HomePageState::selectBanner(int index)
 void HomePageState::toggleCreatorFollow(qint64 creatorId)
 {
     if (m_viewModel && !state().locked)
-        fireAndForget(m_viewModel->toggleCreatorFollow(creatorId));
+        reportFollow(m_viewModel->toggleCreatorFollow(creatorId));
 }
 
 void HomePageState::togglePostFollow(qint64 postId)
 {
     if (m_viewModel && !state().locked)
-        fireAndForget(m_viewModel->togglePostFollow(postId));
+        reportFollow(m_viewModel->togglePostFollow(postId));
+}
+
+void HomePageState::reportFollow(QCoro::Task<bool> writing)
+{
+    auto reporting = [](QPointer<HomePageState> self, QCoro::Task<bool> task) -> QCoro::Task<void> {
+        const bool written = co_await std::move(task);
+        if (self && !written)
+            Q_EMIT self->followFailed(kFollowFailedText);
+    };
+    fireAndForget(reporting(QPointer<HomePageState>(this), std::move(writing)));
 }

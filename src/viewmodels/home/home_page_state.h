@@ -75,6 +75,13 @@ public:
     void toggleCreatorFollow(qint64 creatorId);
     void togglePostFollow(qint64 postId);
 
+    // The toast of a follow or unfollow the server did not take.
+    static inline const QString kFollowFailedText = QStringLiteral("关注操作失败，请稍后重试");
+
+Q_SIGNALS:
+    // A follow or unfollow failed and was rolled back; the page shows the message.
+    void followFailed(const QString &message);
+
 protected:
     // A refresh that failed outside the view model's own handling: the refresh notice says so.
     void showActionError(const QString &message) override;
@@ -85,6 +92,8 @@ private:
     void tabRefreshRequested(int tab, qint64 generation, bool background);
     [[nodiscard]] std::shared_ptr<HomeViewModel> viewModel() const;
     [[nodiscard]] QCoro::Task<void> foregroundRefresh();
+    // Emits followFailed when the write answers false, while this holder lives.
+    void reportFollow(QCoro::Task<bool> writing);
 
     ProviderContainer &m_container;
     HomeSessionKey m_boundKey;

@@ -373,32 +373,32 @@ void HomeViewModel::selectBanner(int index)
     setValue(std::move(next));
 }
 
-QCoro::Task<void> HomeViewModel::toggleCreatorFollow(qint64 creatorId)
+QCoro::Task<bool> HomeViewModel::toggleCreatorFollow(qint64 creatorId)
 {
     const std::optional<HomeViewState> &shown = state().maybeValue();
     if (!shown)
-        co_return;
+        co_return true;
     for (const HomeCreator &creator : shown->content.featuredCreators) {
         if (creator.id == creatorId) {
-            QCoro::Task<void> writing = setCreatorFollow(creatorId, !creator.isFollowing);
-            co_await std::move(writing);
-            co_return;
+            QCoro::Task<bool> writing = setCreatorFollow(creatorId, !creator.isFollowing);
+            co_return co_await std::move(writing);
         }
     }
+    co_return true;
 }
 
-QCoro::Task<void> HomeViewModel::togglePostFollow(qint64 postId)
+QCoro::Task<bool> HomeViewModel::togglePostFollow(qint64 postId)
 {
     const std::optional<HomeViewState> &shown = state().maybeValue();
     if (!shown)
-        co_return;
+        co_return true;
     for (const HomePost &post : shown->content.newCreatorPosts) {
         if (post.id == postId && post.creatorId > 0) {
-            QCoro::Task<void> writing = setCreatorFollow(post.creatorId, !post.isFollowing);
-            co_await std::move(writing);
-            co_return;
+            QCoro::Task<bool> writing = setCreatorFollow(post.creatorId, !post.isFollowing);
+            co_return co_await std::move(writing);
         }
     }
+    co_return true;
 }
 
 void HomeViewModel::applyCreatorFollow(qint64 creatorId, bool following, std::optional<qint64> count)
@@ -428,15 +428,17 @@ void HomeViewModel::creatorFollowChanged(const CreatorFollowEvent &event)
     applyCreatorFollow(change.creatorId, change.following, change.followerCount);
 }
 
-QCoro::Task<void> HomeViewModel::setCreatorFollow(qint64 creatorId, bool following)
+QCoro::Task<bool> HomeViewModel::setCreatorFollow(qint64 creatorId, bool following)
 {
     if (!isSessionCurrent())
-        co_return;
+        co_return true;
     const std::optional<qint64> viewer = m_deps.viewerCreatorId ? m_deps.viewerCreatorId() : std::nullopt;
     if (viewer && *viewer == creatorId)
-        co_return;
+        co_return true;
+    // Shared with the action, which may end after this coroutine was dropped.
+    const auto failed = std::make_shared<bool>(false);
     auto running = runKeyedAction(QStringLiteral("follow:%1").arg(creatorId),
-        [this, creatorId, following](ScreenAction &action) -> QCoro::Task<void> {
+        [this, creatorId, following, failed](ScreenAction &action) -> QCoro::Task<void> {
             const std::optional<HomeViewState> shown = state().maybeValue();
             std::optional<HomeCreator> card;
             std::optional<HomePost> post;
@@ -463,11 +465,12 @@ QCoro::Task<void> HomeViewModel::setCreatorFollow(qint64 creatorId, bool followi
             const HomeSessionKey sessionKey = m_deps.currentKey();
             applyCreatorFollow(creatorId, following, optimistic);
 
-            // A failed write is rolled back below, without a notice.
+            // A failed write is rolled back below; the caller says it failed.
             const std::optional<HomeFollowState> answer
                 = co_await action.attempt(m_deps.repository->setCreatorFollow(creatorId, following));
             if (!answer) {
                 applyCreatorFollow(creatorId, previousRelation, previousCount);
+                *failed = true;
                 co_return;
             }
             const std::optional<qint64> shownCount = answer->changed ? optimistic : previousCount;
@@ -478,4 +481,5 @@ QCoro::Task<void> HomeViewModel::setCreatorFollow(qint64 creatorId, bool followi
                 coordinator->publish(answer->creatorId, sessionKey.identity(), publishedCount, answer->isFollowing);
         });
     (void)co_await std::move(running);
+    co_return !*failed;
 }

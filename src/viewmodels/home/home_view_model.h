@@ -61,8 +61,10 @@ public:
     [[nodiscard]] QCoro::Task<void> refresh(bool background = false);
     [[nodiscard]] QCoro::Task<void> selectCategory(int index);
     void selectBanner(int index);
-    [[nodiscard]] QCoro::Task<void> toggleCreatorFollow(qint64 creatorId);
-    [[nodiscard]] QCoro::Task<void> togglePostFollow(qint64 postId);
+    // Follow toggles: false when the write failed and the change was rolled back (the page says so), true when
+    // it went through, was not needed or was dropped with an ended session.
+    [[nodiscard]] QCoro::Task<bool> toggleCreatorFollow(qint64 creatorId);
+    [[nodiscard]] QCoro::Task<bool> togglePostFollow(qint64 postId);
 
     // A new state of the creator follow coordinator; events of another account are ignored.
     void creatorFollowChanged(const CreatorFollowEvent &event);
@@ -70,7 +72,8 @@ public:
     void dispose();
 
 protected:
-    // Home's actions fail silently: a follow rolls back, a refresh ends in the refresh status.
+    // Home's actions show no error of their own: a follow rolls back and answers false, a refresh ends in the
+    // refresh status.
     void showActionError(const QString &) override {}
 
 private:
@@ -84,7 +87,7 @@ private:
     [[nodiscard]] HomeContent withOverridesSince(HomeContent content, qint64 revision) const;
     void applyCreatorFollow(qint64 creatorId, bool following, std::optional<qint64> count);
     void setValue(HomeViewState value);
-    [[nodiscard]] QCoro::Task<void> setCreatorFollow(qint64 creatorId, bool following);
+    [[nodiscard]] QCoro::Task<bool> setCreatorFollow(qint64 creatorId, bool following);
     [[nodiscard]] quint64 newLoad();
 
     HomeSessionKey m_key;

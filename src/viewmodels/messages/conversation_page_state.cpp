@@ -337,17 +337,13 @@ void ConversationPageState::handleGuardSnapshotChanged(
 
 void ConversationPageState::handleGuardSyncReadyChanged(bool next)
 {
-    if (!m_context->isAttached() || isGroup())
+    // A check that failed (the server away, or a store rebuilt from it) lifts none of the guards in force: the
+    // messages they let through stay, failed copies of the user's own sends among them, and every snapshot the
+    // check publishes is applied by the snapshot listener. Only new events wait until a check succeeds.
+    if (!next || !m_context->isAttached() || isGroup())
         return;
-    if (next) {
-        if (m_holders.load->state().error)
-            m_holders.load->reloadAfterGuardReopened();
-        return;
-    }
-    m_context->dismissMessageMenu();
-    fireAndForget(m_holders.voice->stopVoicePlayback());
-    m_holders.history->update([](ConversationHistoryState &f) { f.messages.clear(); });
-    m_holders.sending->clearReplyTarget();
+    if (m_holders.load->state().error)
+        m_holders.load->reloadAfterGuardReopened();
 }
 
 void ConversationPageState::handleGroupAccessChanged(

@@ -77,6 +77,7 @@ void ImC2cGuardSynchronizer::reset()
     m_localTerminations.clear();
     m_snapshot = C2cGuardSnapshot();
     m_synchronized = false;
+    m_guardsKnown = false;
 }
 
 bool ImC2cGuardSynchronizer::isTerminatedPeer(const QString &peer) const
@@ -92,7 +93,7 @@ QList<ImConversation> ImC2cGuardSynchronizer::withoutGuards(const QList<ImConver
             kept.append(conversation);
             continue;
         }
-        if (m_localTerminations.contains(conversation.key.targetId) || !m_synchronized)
+        if (m_localTerminations.contains(conversation.key.targetId) || !m_guardsKnown)
             continue;
         if (m_snapshot.permits(conversation.key, conversation.lastMessageAt))
             kept.append(conversation);
@@ -173,6 +174,7 @@ QCoro::Task<void> ImC2cGuardSynchronizer::run(ImConversationSessionScope scope, 
         reconcile = true;
         diagnostics()->record(C2cGuardDiagnostic::cacheRebuilt);
         m_synchronized = false;
+        m_guardsKnown = false;
         m_ref.read(c2cGuardSyncReadyProvider.notifier())->set(false);
     }
     publish(snapshot, true);
@@ -210,6 +212,7 @@ QCoro::Task<void> ImC2cGuardSynchronizer::run(ImConversationSessionScope scope, 
     if (!stillCurrent(self, scope))
         co_return;
     m_synchronized = true;
+    m_guardsKnown = true;
     m_ref.read(c2cGuardSyncReadyProvider.notifier())->set(true);
 
     // Settle the marks the server has spoken about since the user acted; a mark made during this sync only moves.

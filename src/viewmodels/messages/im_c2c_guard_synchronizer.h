@@ -57,7 +57,8 @@ public:
     // Known as ended by the server's guard events.
     [[nodiscard]] bool isTerminatedPeer(const QString &peer) const;
     // The list without C2C conversations ended here or by the guards, or before the peer's guard boundary; none
-    // at all until a sync completed.
+    // at all until a sync of this scope completed. A later sync that fails leaves the guards it knew in force, so
+    // the chats they allow stay listed; a store rebuilt from nothing knows no guards until its sync completes.
     [[nodiscard]] QList<ImConversation> withoutGuards(const QList<ImConversation> &list) const;
 
 private:
@@ -81,7 +82,8 @@ private:
     ScopeCheck m_isCurrent;
     std::function<void()> m_published;
     C2cGuardSnapshot m_snapshot;
-    bool m_synchronized = false;
+    bool m_synchronized = false; // the last sync completed
+    bool m_guardsKnown = false; // a sync of this scope completed, and none started over from a damaged store since
     QSet<QString> m_terminatedPeers;
     QHash<QString, LocalTermination> m_localTerminations;
     quint64 m_markSerial = 0;

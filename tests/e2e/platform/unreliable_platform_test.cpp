@@ -4,6 +4,8 @@
 
 #include "components/auth/auth_line_field.h"
 #include "components/auth/auth_primary_button.h"
+#include "components/home/hall_creator_card.h"
+#include "components/home/hall_creator_card_delegate.h"
 #include "components/home/home_activity_banner.h"
 #include "components/post/post_comment_composer.h"
 #include "components/post/post_comment_list_model.h"
@@ -12,6 +14,8 @@
 #include "pages/home/home_page.h"
 #include "pages/home/home_refresh_notice.h"
 #include "pages/post/post_detail_page.h"
+#include "services/im/im_connection_controller.h"
+#include "services/im/im_connection_providers.h"
 #include "viewmodels/home/home_page_state.h"
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_page_state.h"
@@ -158,6 +162,40 @@ TEST_F(UnreliablePlatformJourneyTest, ASlowServerIsWaitedForAndAGoneOneLeavesHom
     EXPECT_EQ(home->refreshNotice()->messageLabel()->text(), QStringLiteral("刷新失败，当前展示上次内容"));
     EXPECT_EQ(home->postList()->model()->rowCount(), posts) << "the content stays";
     EXPECT_TRUE(home->pageState()->state().hasContent());
+}
+
+// A featured creator followed from home while the server is gone: the card says it failed and shows the creator
+// as before; once the server is back the same tap follows.
+TEST_F(UnreliablePlatformJourneyTest, AFollowTappedWhileTheServerIsDownSaysItFailedAndLeavesTheCreatorAsItWas)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+    waitFor([&] { return loadedHome() != nullptr && loadedHome()->creatorList()->model()->rowCount() > 0; });
+    HomePage *home = loadedHome();
+    QListView *creators = home->creatorList();
+    // The first featured creator; the list is drawn again after every change, so its index is taken anew.
+    const auto first = [&] { return creators->model()->index(0, 0); };
+    const auto card = [&] { return first().data(HallCreatorCardDelegate::ContentRole).value<HallCreatorCardContent>(); };
+    ASSERT_TRUE(card().showFollowButton);
+    const bool following = card().isFollowing;
+    const auto tapFollow = [&] {
+        const QRect rect = home->creatorDelegate()->cardRect(creators->visualRect(first()), first());
+        QTest::mouseClick(
+            creators->viewport(), Qt::LeftButton, Qt::NoModifier, HallCreatorCard::followButtonRect(rect, card()).center());
+    };
+
+    platform.kill();
+    // Once the app noticed: its chat connection is lost as well.
+    waitFor([&] { return container().read(imConnectionStateProvider) != ImConnectionState::Connected; });
+    tapFollow();
+    waitForToast(HomePageState::kFollowFailedText);
+    screenshot(QStringLiteral("home-follow-failed"));
+    waitFor([&] { return !card().followBusy; });
+    EXPECT_EQ(card().isFollowing, following) << "the follow is rolled back";
+
+    ASSERT_TRUE(platform.restart()) << platform.error().toStdString();
+    tapFollow();
+    waitFor([&] { return !card().followBusy && card().isFollowing != following; });
 }
 
 } // namespace

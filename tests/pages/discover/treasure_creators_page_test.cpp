@@ -1,6 +1,8 @@
 #include "pages/discover/treasure_creators_page.h"
 
 #include "components/common/image_loader_scope.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/creator/creator_discovery_header.h"
 #include "components/discover/treasure_creator_grid_delegate.h"
@@ -14,6 +16,7 @@
 #include "pages/discover/discover_page_fixture.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -164,6 +167,37 @@ TEST_F(TreasureCreatorsPageTest, TheFollowButtonOfATileFollowsAndTheStarCardFoll
 
     QTest::mouseClick(page->starCard()->followButton(), Qt::LeftButton);
     runUntil([&] { return page->starCard()->followButton()->isFollowing(); });
+    EXPECT_EQ(sent(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/1")), 1);
+}
+
+// A follow the server does not take, on a tile or on the star card, says so and leaves the creator as shown.
+TEST_F(TreasureCreatorsPageTest, AFailedFollowSaysItFailedAndLeavesTheCreatorAsShown)
+{
+    answer(Json::array({ treasurePageCreator(1, 5) }), Json::array({ treasurePageCreator(2, 7) }));
+    for (const QString &id : { QStringLiteral("1"), QStringLiteral("2") }) {
+        net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/") + id,
+            FakeResponse::json(503, Json { { "code", 50300 }, { "message", "服务暂不可用" } }));
+    }
+    open();
+    runUntil([&] { return page->currentView() == page->contentView(); });
+    testsupport::drainEvents();
+    const auto toastSays = [] {
+        NuvoToastMessage *toast = NuvoToast::current();
+        return toast && toast->message() == TreasureCreatorsPage::kFollowFailedText;
+    };
+
+    page->clickGridAt(tilePoint(2, true));
+    runUntil(toastSays);
+    testsupport::runUntilSettled();
+    EXPECT_FALSE(page->gridModel()->creators().at(0).isFollowing);
+    EXPECT_EQ(page->gridModel()->creators().at(0).followerCount, 7);
+
+    // The star card's follow shows a toast of its own in place of the first.
+    const QPointer<NuvoToastMessage> first(NuvoToast::current());
+    QTest::mouseClick(page->starCard()->followButton(), Qt::LeftButton);
+    runUntil([&] { return !first && toastSays(); });
+    testsupport::runUntilSettled();
+    EXPECT_FALSE(page->starCard()->followButton()->isFollowing());
     EXPECT_EQ(sent(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/1")), 1);
 }
 

@@ -8,6 +8,8 @@
 #include "pages/home/home_refresh_notice.h"
 #include "pages/home/home_state_card.h"
 #include "components/common/image_loader_scope.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
 #include "constants/theme/nuvo_theme.h"
 #include "platform/images/image_loader_provider.h"
 #include "utils/route_navigator.h"
@@ -125,6 +127,28 @@ TEST_F(HomePageTest, TheContentShowsBannersChipsCreatorsAndPostsAndTheirControls
     click(page->creatorList()->viewport(), HallCreatorCard::followButtonRect(card, content(0)).center());
     EXPECT_TRUE(content(0).isFollowing);
     runUntil([&] { return !f.server.requests().isEmpty() && f.server.requests().back().method == QStringLiteral("PUT"); });
+}
+
+// A follow the server does not take, from a featured creator's card or a new creator's post, says so and leaves
+// the creator as it was.
+TEST_F(HomePageTest, AFailedFollowSaysItFailedAndRollsBack)
+{
+    const std::unique_ptr<HomePage> page = shownPage();
+    f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/3"),
+        FakeResponse::json(503, Json { { "code", 50300 }, { "message", "服务暂不可用" } }));
+    const auto content = [&] {
+        return page->creatorList()->model()->index(0, 0).data(HallCreatorCardDelegate::ContentRole).value<HallCreatorCardContent>();
+    };
+    const HallCreatorCardContent before = content();
+    ASSERT_FALSE(before.isFollowing);
+    const qint64 followers = page->pageState()->state().content()->featuredCreators.at(0).followerCount;
+    const QModelIndex first = page->creatorList()->model()->index(0, 0);
+    const QRect card = page->creatorDelegate()->cardRect(page->creatorList()->visualRect(first), first);
+    click(page->creatorList()->viewport(), HallCreatorCard::followButtonRect(card, before).center());
+    EXPECT_TRUE(content().isFollowing) << "shown at once";
+    runUntil([] { return NuvoToast::current() && NuvoToast::current()->message() == HomePageState::kFollowFailedText; });
+    EXPECT_FALSE(content().isFollowing);
+    EXPECT_EQ(page->pageState()->state().content()->featuredCreators.at(0).followerCount, followers);
 }
 
 TEST_F(HomePageTest, AChipLoadsItsCategoryAndTheHallLinkFollowsTheSelection)

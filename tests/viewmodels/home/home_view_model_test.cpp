@@ -233,12 +233,12 @@ TEST_F(HomeViewModelTest, FollowsShowAtOnceAndFollowTheServersAnswer)
         const qint64 revision = coordinator->state().revision;
         FakeResponse answer = c.answer;
         f.server.on(QStringLiteral("PUT"), kFollowPath + QStringLiteral("3"), answer.withDelay(100));
-        QCoro::Task<void> following = fresh->toggleCreatorFollow(3);
+        QCoro::Task<bool> following = fresh->toggleCreatorFollow(3);
         EXPECT_TRUE(homeCreator(fresh->state().value(), 3).isFollowing);
         EXPECT_EQ(homeCreator(fresh->state().value(), 3).followerCount, 11) << "10 followers show 11 at once";
         EXPECT_TRUE(fresh->state().value().content.newCreatorPosts[0].isFollowing);
-        runTask(fresh->toggleCreatorFollow(3)); // ignored while the first write runs
-        runTask(std::move(following));
+        EXPECT_TRUE(runTask(fresh->toggleCreatorFollow(3))) << "ignored while the first write runs";
+        EXPECT_EQ(runTask(std::move(following)), c.published) << "false, for the page to say so, once rolled back";
         const HomeCreator &after = homeCreator(fresh->state().value(), 3);
         EXPECT_EQ(after.isFollowing, c.following);
         EXPECT_EQ(after.followerCount, c.followers);
@@ -259,7 +259,7 @@ TEST_F(HomeViewModelTest, UnfollowStopsAtZeroAndOwnOrOwnerlessCardsAreNotFollowe
     const std::shared_ptr<HomeViewModel> model = built();
     f.server.on(QStringLiteral("DELETE"), kFollowPath + QStringLiteral("4"),
         FakeResponse::envelope(homeFollowAnswer(4, false, 0, true)).withDelay(100));
-    QCoro::Task<void> unfollowing = model->toggleCreatorFollow(4);
+    QCoro::Task<bool> unfollowing = model->toggleCreatorFollow(4);
     EXPECT_EQ(homeCreator(model->state().value(), 4).followerCount, 0);
     EXPECT_FALSE(homeCreator(model->state().value(), 4).isFollowing);
     runTask(std::move(unfollowing));
@@ -323,7 +323,7 @@ TEST_F(HomeViewModelTest, LateAnswersOfAnEarlierAccountAreDropped)
     f.server.on(QStringLiteral("PUT"), kFollowPath + QStringLiteral("3"),
         FakeResponse::envelope(homeFollowAnswer(3, true, 11, true)).withDelay(300));
     QCoro::Task<void> refreshing = first->refresh();
-    QCoro::Task<void> following = first->toggleCreatorFollow(3);
+    QCoro::Task<bool> following = first->toggleCreatorFollow(3);
     QCoro::Task<void> switching = first->selectCategory(2);
 
     signIn(QStringLiteral("8"));

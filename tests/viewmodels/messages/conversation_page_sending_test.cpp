@@ -206,6 +206,45 @@ TEST(ConversationPageSendingTest, ReportsEachFailureOnTheLocalCopyWithItsToastAn
     }
 }
 
+// With the server away the send check fails, and so does the check of ended chats that follows the failure: the
+// history and the failed copy stay on screen, and the copy goes out when retried once the server is back.
+TEST(ConversationPageSendingTest, ATextThatFailsWhileTheServerIsAwayStaysWithTheHistoryAndGoesOutWhenRetried)
+{
+    SendingConversation f;
+    f.page->listenToSharedState();
+    bool away = true;
+    f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/c2c-conversation-guards"),
+        [&away](const testsupport::RecordedRequest &) {
+            if (away)
+                return testsupport::FakeResponse::json(503, Json::object());
+            return testsupport::FakeResponse::envelope(
+                Json { { "items", Json::array() }, { "next_after_id", nullptr }, { "has_more", false } });
+        });
+    f.authorizationStatus = 503;
+    f.type(QStringLiteral("服务器不在也要留下"));
+    f.startSend();
+    f.waitSendSettled();
+    runUntil([&f] { return !f.container->read(c2cGuardSyncReadyProvider); });
+    testsupport::runUntilSettled();
+    ASSERT_NE(f.localCopy(), nullptr) << f.messageIds().join(u',').toStdString();
+    EXPECT_EQ(f.localCopy()->deliveryState, ImMessageDeliveryState::Failed);
+    EXPECT_TRUE(f.messageIds().contains(QStringLiteral("m-0")) && f.messageIds().contains(QStringLiteral("m-1")));
+    EXPECT_FALSE(f.page->load().state().error);
+    EXPECT_EQ(f.toasts, QStringList { Texts::kSendNetworkFailed });
+
+    away = false;
+    f.authorizationStatus = 200;
+    f.client->onSendTrackedText
+        = [](ImConversationKey, QString text, ImMediaSendUpdateCallback, ImSendOptions) -> QCoro::Task<ImMessage> {
+        co_return sentCopy(QStringLiteral("svc-3"), text);
+    };
+    f.startSend(*f.localCopy());
+    f.waitSendSettled();
+    EXPECT_EQ(f.localCopy(), nullptr);
+    ASSERT_NE(f.shown(QStringLiteral("svc-3")), nullptr);
+    EXPECT_EQ(f.shown(QStringLiteral("svc-3"))->text, QStringLiteral("服务器不在也要留下"));
+}
+
 TEST(ConversationPageSendingTest, ARefusedPeerGetsTheRedNoticeAndAnEndedOneTheToast)
 {
     {

@@ -255,6 +255,33 @@ TEST(ImConversationGuardSyncTest, ALocalEndStaysUntilASyncStartedAfterItSeesANew
     EXPECT_EQ(f.shownKeys(), QStringList({ QStringLiteral("c2c:friend") }));
 }
 
+// A check that fails while the server is away changes nothing the last completed one established: its guards
+// stay in force and the one-to-one chats they allow stay listed.
+TEST(ImConversationGuardSyncTest, AFailedSyncKeepsTheChatsTheLastCompletedOneListed)
+{
+    ConversationListFixture f;
+    bool serverDown = false;
+    f.guardAnswer = [&serverDown](const RecordedRequest &) {
+        if (serverDown)
+            return FakeResponse::json(503, Json { { "code", 50300 }, { "message", "服务暂不可用" } });
+        return FakeResponse::envelope(guardPage(Json::array({ guardEvent(4, 40, QStringLiteral("ended")) })));
+    };
+    f.conversations = { c2c(QStringLiteral("friend"), 30), c2c(QStringLiteral("ended"), 20),
+        group(QStringLiteral("@TGS#1"), 10) };
+    f.start();
+    f.load();
+    const QStringList listed { QStringLiteral("c2c:friend"), QStringLiteral("group:@TGS#1") };
+    ASSERT_EQ(f.shownKeys(), listed);
+
+    serverDown = true;
+    EXPECT_FALSE(guardSyncFailure(f).isEmpty());
+    EXPECT_FALSE(f.container().read(c2cGuardSyncReadyProvider));
+    EXPECT_EQ(f.shownKeys(), listed) << "the failed sync took the one-to-one chat away";
+    EXPECT_TRUE(f.container().read(c2cTerminatedPeersProvider).contains(QStringLiteral("ended")));
+    f.controller()->markC2cTerminatedLocally(ImConversationKey::c2c(QStringLiteral("friend")));
+    EXPECT_EQ(f.shownKeys(), QStringList({ QStringLiteral("group:@TGS#1") })) << "a local end still hides its chat";
+}
+
 TEST(ImConversationGuardSyncTest, AJoinedSyncRunsOnceAndKeepsTheFirstCallersReconcile)
 {
     ConversationListFixture f;
