@@ -203,6 +203,7 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         overrides.push_back(diagnosticErrorsProvider.overrideWithValue(deps.diagnostics));
     if (deps.legalRuntime)
         overrides.push_back(legalRuntimeProvider.overrideWithValue(deps.legalRuntime));
+    overrides.insert(overrides.end(), deps.overrides.begin(), deps.overrides.end());
     auto scope = std::make_unique<AppProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
     // The process's one image loader, for the image views of every window and overlay.
     ImageLoaderScope::attach(QCoreApplication::instance(), scope->container().read(imageLoaderProvider).get());

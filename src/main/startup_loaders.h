@@ -41,6 +41,8 @@ struct StartupDependencies final {
     // The run's diagnostics log: the start-up consent upload and the application's clients record into it.
     // None: the application's container keeps a log of its own.
     std::shared_ptr<DiagnosticErrors> diagnostics;
+    // Laid over the application container's own overrides (a journey's shorter timings); none in the application.
+    std::vector<ProviderOverride> overrides;
 
     // The preferences file under the application-data directory, the system credential store (time-limited),
     // and the rest as overStores() gives it.

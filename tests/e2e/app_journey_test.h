@@ -103,6 +103,7 @@ protected:
             secureStore ? std::move(secureStore) : secure);
         if (clock)
             dependencies.clock = clock;
+        dependencies.overrides = appOverrides;
         window = AppEntry::start(std::move(dependencies));
     }
 
@@ -181,6 +182,8 @@ protected:
 
     QTemporaryDir directory;
     std::shared_ptr<InMemorySecureStore> secure = std::make_shared<InMemorySecureStore>();
+    // Laid over the application container's own overrides by start() (shorter timings).
+    std::vector<ProviderOverride> appOverrides;
     std::unique_ptr<SessionStartupGate> window;
 };
 

@@ -2,6 +2,7 @@
 
 #include "api/client/request_metadata_interceptor.h"
 #include "api/client/safe_network_log_interceptor.h"
+#include "api/client/server_answers.h"
 #include "config/app_config.h"
 #include "platform/http/http_client.h"
 #include "providers/ref.h"
@@ -57,6 +58,7 @@ const Provider<std::shared_ptr<HttpClient>> appHttpClientProvider("appHttpClient
     const AppHttpClientBinding binding = ref.watch(appHttpClientBindingProvider);
     auto client
         = buildAppHttpClient(deviceId, binding.tokenInterceptor, false, binding.onUserSnapshot, binding.diagnostics);
+    client->addInterceptor(ServerAnswers::interceptor(ref.read(serverAnswersProvider)));
     ref.onDispose([client]() { client->close(true); });
     return client;
 });

@@ -42,5 +42,6 @@ struct AppHttpClientBinding final {
 // The stored device id; empty until start-up overrides it.
 extern const Provider<QString> deviceIdProvider;
 extern const Provider<AppHttpClientBinding> appHttpClientBindingProvider;
-// A new client for every device id or binding; the old one is closed at once, aborting its requests.
+// A new client for every device id or binding; the old one is closed at once, aborting its requests. Its answers
+// are reported to serverAnswersProvider.
 extern const Provider<std::shared_ptr<HttpClient>> appHttpClientProvider;

@@ -1,6 +1,7 @@
 #include "services/im/im_connection_controller.h"
 
 #include "api/client/api_exception.h"
+#include "api/client/server_answers.h"
 #include "api/im/im_session_repository.h"
 #include "api/im/im_session_repository_providers.h"
 #include "async/fire_and_forget.h"
@@ -36,7 +37,7 @@ ImConnectionController::ImConnectionController(Ref ref)
     , m_clock(*ref.read(imConnectionClockProvider))
     , m_waitBound(ref.read(imConnectionWaitTimeoutProvider))
     , m_push(std::make_unique<ImConnectionPushSide>(ref))
-    , m_retry(std::make_unique<ImConnectionRetry>(host(), m_clock))
+    , m_retry(std::make_unique<ImConnectionRetry>(host(), m_clock, ref.read(imConnectionRetryDelaysProvider)))
     , m_timers(std::make_unique<ImSessionTimers>(host(), ref, m_clock))
     , m_probe(std::make_unique<ImTransportProbe>(host(), *m_retry, m_client, m_clock, m_waitBound))
     , m_sdk(std::make_unique<ImSdkIdentity>(host(), m_client, ref, *m_push, m_clock, m_waitBound))
@@ -58,6 +59,11 @@ bool ImConnectionController::holdsPrefetchedSession() const
     return m_timers->holdsPrefetched();
 }
 
+bool ImConnectionController::retriesSpent() const
+{
+    return m_retry->spent();
+}
+
 void ImConnectionController::build()
 {
     const QPointer<ImConnectionController> self(this);
@@ -77,6 +83,13 @@ void ImConnectionController::build()
         m_eventSubscription
             = m_client->events().subscribe(this, [this](const ImEvent &event) { handleClientEvent(event); });
     }
+    // Queued: the answer is reported from inside the request's interceptor chain.
+    connect(m_ref.read(serverAnswersProvider).get(), &ServerAnswers::answered, this,
+        [this] {
+            if (!m_disposed)
+                m_retry->resumeSpent();
+        },
+        Qt::QueuedConnection);
     AppForeground &lifecycle = AppForeground::instance();
     m_lifecycle = new ImForegroundRecovery(lifecycle,
         ImForegroundRecovery::Steps {

@@ -65,6 +65,9 @@ public:
     [[nodiscard]] QCoro::Task<void> recoverOnForeground();
     // Whether a renewed ticket fetched ahead of the expiry waits to be used.
     [[nodiscard]] bool holdsPrefetchedSession() const;
+    // Whether the scheduled retries are used up: the connection waits for an outside trigger (a call that needs
+    // it, the return to the foreground, a client event, or a REST answer that shows the platform is back).
+    [[nodiscard]] bool retriesSpent() const;
 
 private:
     struct ReadStart {

@@ -4,12 +4,16 @@
 #include "platform/im/local_im_sdk.h"
 #include "platform/im/local_im_service.h"
 #include "platform/im/remote_im_sdk.h"
+#include "services/im/im_connection_timer.h"
 #include "utils/clock.h"
 
 using namespace std::chrono_literals;
 
 const Provider<std::chrono::milliseconds> imConnectionWaitTimeoutProvider(
     "imConnectionWaitTimeoutProvider", [](Ref &) { return std::chrono::milliseconds(20s); });
+
+const Provider<std::vector<std::chrono::milliseconds>> imConnectionRetryDelaysProvider(
+    "imConnectionRetryDelaysProvider", [](Ref &) { return imConnectionTimer::retryDelays(); });
 
 const Provider<Clock *> imConnectionClockProvider("imConnectionClockProvider", [](Ref &) { return &Clock::system(); });
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class Clock;
 class ImChatClient;
@@ -16,6 +17,9 @@ class LocalImService;
 // The bound on every chat wait: ensureConnected, each login attempt and hard reset, the transport wait, each
 // login-status query, the wait in disconnect and the foreground recovery. 20 seconds; tests and hosts override it.
 extern const Provider<std::chrono::milliseconds> imConnectionWaitTimeoutProvider;
+// The waits before the chat connection's five scheduled retries: 1, 3, 10, 30 and 60 seconds; a journey that lets
+// them run out while its platform is down shortens them.
+extern const Provider<std::vector<std::chrono::milliseconds>> imConnectionRetryDelaysProvider;
 // The clock of the chat connection's timers and time checks; the system clock unless overridden.
 extern const Provider<Clock *> imConnectionClockProvider;
 // The process's in-memory chat service, standing in for the hosted one on this machine: one per container,

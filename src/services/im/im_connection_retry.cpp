@@ -4,9 +4,12 @@
 #include "services/im/im_connection_timer.h"
 #include "utils/clock_timer.h"
 
-ImConnectionRetry::ImConnectionRetry(ImConnectionHost &host, Clock &clock)
+#include <algorithm>
+
+ImConnectionRetry::ImConnectionRetry(ImConnectionHost &host, Clock &clock, Delays delays)
     : m_host(host)
     , m_clock(clock)
+    , m_delays(delays.empty() ? imConnectionTimer::retryDelays() : std::move(delays))
 {
 }
 
@@ -14,11 +17,15 @@ ImConnectionRetry::~ImConnectionRetry() = default;
 
 void ImConnectionRetry::schedule(bool forceRefresh, bool inspectOnly)
 {
-    if (!m_host.inForeground() || !m_host.isCurrent(m_host.generation()) || m_host.terminalFailure() || m_timer
-        || m_attempt >= kMaxRetries)
+    if (!m_host.inForeground() || !m_host.isCurrent(m_host.generation()) || m_host.terminalFailure() || m_timer)
         return;
+    if (m_attempt >= kMaxRetries) {
+        m_spent = true;
+        return;
+    }
     const qint64 token = ++m_token;
-    const std::chrono::seconds delay = imConnectionTimer::retryDelay(m_attempt);
+    const std::size_t index = std::min(static_cast<std::size_t>(m_attempt), m_delays.size() - 1);
+    const std::chrono::milliseconds delay = m_delays.at(index);
     ++m_attempt;
     const qint64 generation = m_host.generation();
     m_timer = imConnectionTimer::start(m_clock, this, delay, [this, token, generation, forceRefresh, inspectOnly] {
@@ -36,4 +43,19 @@ void ImConnectionRetry::cancel()
 {
     ++m_token;
     imConnectionTimer::drop(m_timer);
+}
+
+void ImConnectionRetry::resetAttempts()
+{
+    m_attempt = 0;
+    m_spent = false;
+}
+
+void ImConnectionRetry::resumeSpent()
+{
+    if (!m_spent || !m_host.inForeground() || !m_host.isCurrent(m_host.generation()) || m_host.terminalFailure()
+        || m_host.loginRunning())
+        return;
+    resetAttempts();
+    m_host.recoverSilently(true, false);
 }

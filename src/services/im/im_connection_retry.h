@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 class Clock;
 class ClockTimer;
@@ -16,8 +18,11 @@ class ImConnectionRetry final : public QObject {
 
 public:
     static constexpr int kMaxRetries = 5;
+    using Delays = std::vector<std::chrono::milliseconds>;
 
-    ImConnectionRetry(ImConnectionHost &host, Clock &clock);
+    // `delays` are waited before the first, second... retry, the last one for every later; the standard ones
+    // unless given.
+    ImConnectionRetry(ImConnectionHost &host, Clock &clock, Delays delays = {});
     ~ImConnectionRetry() override;
 
     // Schedules the retry unless one is set, the connection may not retry now or five were used. When it fires it
@@ -26,12 +31,20 @@ public:
     void cancel();
     // Retries scheduled since the last success, connect, session change or foreground recovery.
     [[nodiscard]] int attempt() const { return m_attempt; }
-    void resetAttempts() { m_attempt = 0; }
+    void resetAttempts();
+    // A retry was wanted after the five were used: the connection stays down until an outside trigger.
+    [[nodiscard]] bool spent() const { return m_spent; }
+    // An outside sign that the platform answers again (a REST request succeeded). With the retries spent and the
+    // connection free to go on: a new count and one silent recovery, now. Otherwise nothing, so a burst of signs
+    // starts one recovery at most, and none after sign-out, in the background or after a terminal failure.
+    void resumeSpent();
 
 private:
     ImConnectionHost &m_host;
     Clock &m_clock;
+    Delays m_delays;
     std::unique_ptr<ClockTimer> m_timer;
     int m_attempt = 0;
     qint64 m_token = 0;
+    bool m_spent = false;
 };

@@ -38,4 +38,9 @@ std::chrono::seconds retryDelay(int attempt)
     return kImConnectionRetryDelays.at(static_cast<std::size_t>(std::clamp(attempt, 0, 4)));
 }
 
+std::vector<std::chrono::milliseconds> retryDelays()
+{
+    return { kImConnectionRetryDelays.begin(), kImConnectionRetryDelays.end() };
+}
+
 } // namespace imConnectionTimer

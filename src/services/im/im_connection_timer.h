@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Clock;
 class ClockTimer;
@@ -18,5 +19,7 @@ namespace imConnectionTimer {
 void drop(std::unique_ptr<ClockTimer> &timer);
 // 1, 3, 10, 30 and 60 seconds for attempts 0 to 4 and beyond.
 [[nodiscard]] std::chrono::seconds retryDelay(int attempt);
+// The same five delays, in order.
+[[nodiscard]] std::vector<std::chrono::milliseconds> retryDelays();
 
 } // namespace imConnectionTimer

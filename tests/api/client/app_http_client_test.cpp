@@ -3,6 +3,7 @@
 #include "api/client/app_transaction_loader.h"
 #include "api/client/companion_request_guard.h"
 #include "api/client/safe_network_log_interceptor.h"
+#include "api/client/server_answers.h"
 #include "api/companion/companion_status.h"
 #include "async/event_loop.h"
 #include "platform/http/http_client.h"
@@ -134,6 +135,32 @@ QCoro::Task<CompanionStatus> statusAfter(FakeSession *session, CompanionStatus s
     if (newGeneration)
         session->generation = newGeneration;
     co_return status;
+}
+
+// Only a request the platform answered with success is reported: not an error status, not one nobody answered.
+TEST(AppHttpClientTest, ServerAnswersHearOnlyAnsweredRequests)
+{
+    NetworkClientFixture f;
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/up"), FakeResponse::envelope(Json::object()));
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/down"),
+        FakeResponse::json(503, Json { { "code", 50300 }, { "message", "unavailable" } }));
+    const auto answers = std::make_shared<ServerAnswers>();
+    int heard = 0;
+    QObject::connect(answers.get(), &ServerAnswers::answered, [&heard] { ++heard; });
+    f.settings.httpClient = f.httpClient();
+    f.settings.httpClient->addInterceptor(ServerAnswers::interceptor(answers));
+    const auto client = f.client();
+
+    EXPECT_THROW(runTask(client->get<Json>(QStringLiteral("/down"), kPassThrough)), ApiException);
+    EXPECT_EQ(heard, 0);
+    runTask(client->get<Json>(QStringLiteral("/up"), kPassThrough));
+    EXPECT_EQ(heard, 1);
+
+    f.refused = true;
+    f.settings.httpClient = f.httpClient();
+    f.settings.httpClient->addInterceptor(ServerAnswers::interceptor(answers));
+    EXPECT_THROW(runTask(f.client()->get<Json>(QStringLiteral("/up"), kPassThrough)), ApiException);
+    EXPECT_EQ(heard, 1);
 }
 
 TEST(CompanionRequestGuardTest, AllowsOnlyWhatTheStatusAllowsForTheSameSession)

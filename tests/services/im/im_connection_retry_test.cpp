@@ -16,7 +16,10 @@ namespace {
 class RetryHost final : public ImConnectionHost {
 public:
     [[nodiscard]] qint64 generation() const override { return currentGeneration; }
-    [[nodiscard]] bool isCurrent(qint64 generation) const override { return generation == currentGeneration; }
+    [[nodiscard]] bool isCurrent(qint64 generation) const override
+    {
+        return signedIn && generation == currentGeneration;
+    }
     [[nodiscard]] bool isDisposed() const override { return false; }
     [[nodiscard]] bool inForeground() const override { return foreground; }
     [[nodiscard]] const std::optional<ImClientException> &terminalFailure() const override { return terminal; }
@@ -24,7 +27,7 @@ public:
     [[nodiscard]] ImConnectionState connectionState() const override { return ImConnectionState::Reconnecting; }
     [[nodiscard]] const std::optional<ImSession> &heldTicket() const override { return ticket; }
     [[nodiscard]] qint64 credentialEpoch() const override { return 0; }
-    [[nodiscard]] bool loginRunning() const override { return false; }
+    [[nodiscard]] bool loginRunning() const override { return running; }
     [[nodiscard]] QCoro::Task<void> joinLogin() override { co_return; }
     void recoverSilently(bool forceRefresh, bool) override
     {
@@ -36,6 +39,8 @@ public:
 
     qint64 currentGeneration = 1;
     bool foreground = true;
+    bool signedIn = true;
+    bool running = false;
     std::optional<ImClientException> terminal;
     std::optional<ImSession> ticket;
     QStringList fired;
@@ -100,6 +105,77 @@ TEST_F(ImConnectionRetryTest, AStaleRetryDoesNothing)
     host.terminal = ImClientException(QStringLiteral("聊天服务暂不可用"), 1, ImFailureKind::Configuration);
     retry.schedule(true);
     EXPECT_EQ(retry.attempt(), 1);
+}
+
+// Lets the five retries fire, then asks for a sixth.
+void spendAllRetries(ImConnectionRetry &retry, testsupport::FakeClock &clock)
+{
+    for (int i = 0; i < ImConnectionRetry::kMaxRetries; ++i) {
+        retry.schedule(true);
+        clock.advance(60s);
+    }
+    retry.schedule(true);
+}
+
+// Given delays replace the standard ones; the retries are spent only when one more was wanted after the five. A sign
+// that the platform answers then starts one recovery at once and a new count; more signs start nothing.
+TEST_F(ImConnectionRetryTest, ASignThatThePlatformAnswersResumesSpentRetriesOnce)
+{
+    ImConnectionRetry quick { host, clock, { 10ms, 20ms, 30ms, 40ms, 50ms } };
+    for (int i = 0; i < ImConnectionRetry::kMaxRetries; ++i) {
+        SCOPED_TRACE(i);
+        quick.schedule(true);
+        clock.advance(std::chrono::milliseconds(10 * i + 9)); // each waits 10 ms more
+        EXPECT_EQ(host.fired.size(), i);
+        clock.advance(1ms);
+        EXPECT_EQ(host.fired.size(), i + 1);
+        EXPECT_FALSE(quick.spent());
+    }
+    quick.resumeSpent();
+    EXPECT_EQ(host.fired.size(), ImConnectionRetry::kMaxRetries);
+
+    quick.schedule(true);
+    EXPECT_TRUE(quick.spent());
+    EXPECT_EQ(clock.pendingTimerCount(), 0);
+    quick.resumeSpent();
+    quick.resumeSpent();
+    ASSERT_EQ(host.fired.size(), ImConnectionRetry::kMaxRetries + 1);
+    EXPECT_EQ(host.fired.last(), QStringLiteral("recover forced"));
+    EXPECT_FALSE(quick.spent());
+    EXPECT_EQ(quick.attempt(), 0);
+    quick.schedule(true);
+    clock.advance(10ms);
+    EXPECT_EQ(host.fired.size(), ImConnectionRetry::kMaxRetries + 2);
+}
+
+// With the retries spent, a sign starts nothing in the background, after sign-out, after a terminal failure or
+// while a login runs, and keeps them spent for a later sign; a return to the foreground's new count ends it.
+TEST_F(ImConnectionRetryTest, ASignStartsNothingWhileTheConnectionMayNotGoOn)
+{
+    const QList<std::pair<const char *, std::function<void()>>> blocked {
+        { "in the background", [this] { host.foreground = false; } },
+        { "signed out", [this] { host.signedIn = false; } },
+        { "a terminal failure",
+            [this] { host.terminal = ImClientException(QStringLiteral("聊天服务暂不可用"), 1, ImFailureKind::Configuration); } },
+        { "a login running", [this] { host.running = true; } },
+    };
+    for (const auto &[name, block] : blocked) {
+        SCOPED_TRACE(name);
+        host.foreground = true;
+        host.signedIn = true;
+        host.terminal.reset();
+        host.running = false;
+        retry.resetAttempts();
+        spendAllRetries(retry, clock);
+        ASSERT_TRUE(retry.spent());
+        const qsizetype before = host.fired.size();
+        block();
+        retry.resumeSpent();
+        EXPECT_EQ(host.fired.size(), before);
+        EXPECT_TRUE(retry.spent());
+    }
+    retry.resetAttempts();
+    EXPECT_FALSE(retry.spent());
 }
 
 } // namespace
