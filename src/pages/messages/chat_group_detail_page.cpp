@@ -171,9 +171,9 @@ ChatGroupDetailPage::ChatGroupDetailPage(
 
     const QPointer<ChatGroupDetailPage> self(this);
     ChatGroupDetailViewModel::Hooks hooks;
-    hooks.toast = [self](QString message) {
+    hooks.toast = [self](const QString &message, ToastKind kind) {
         if (self)
-            NuvoToast::show(self, message);
+            NuvoToast::show(self, message, NuvoToast::typeFor(kind));
     };
     hooks.push = [self](QString location) {
         if (self)
@@ -270,9 +270,9 @@ void ChatGroupDetailPage::syncManagementSection(const ChatGroupDetail &detail, c
         = new ChatGroupManagementListsViewModel(m_container, m_viewModel->chatGroupId(), detail.role, Clock::system());
     const QPointer<ChatGroupDetailPage> self(this);
     ChatGroupManagementListsViewModel::Hooks hooks;
-    hooks.toast = [self](QString message) {
+    hooks.toast = [self](const QString &message, ToastKind kind) {
         if (self)
-            NuvoToast::show(self, message);
+            NuvoToast::show(self, message, NuvoToast::typeFor(kind));
     };
     hooks.push = [self](QString location) {
         if (!self || !self->m_router)
