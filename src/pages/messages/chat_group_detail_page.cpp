@@ -1,6 +1,7 @@
 #include "pages/messages/chat_group_detail_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/chat/chat_group_number_rows.h"
 #include "components/common/async_body.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_centred_column.h"
@@ -364,10 +365,9 @@ QWidget *ChatGroupDetailPage::headerCard(const ChatGroupDetail &detail)
         s.mutedText, card);
     meta->setObjectName(QStringLiteral("chat_group_detail_meta"));
     texts->addWidget(meta);
-    if (!detail.groupCode.isEmpty())
-        texts->addWidget(chatGroupLabel(QStringLiteral("群号 ") + detail.groupCode, s.mutedText, card));
-    if (detail.groupHandle && !detail.groupHandle->isEmpty())
-        texts->addWidget(chatGroupLabel(QStringLiteral("群 ID ") + *detail.groupHandle, s.mutedText, card));
+    auto *numbers = new ChatGroupNumberRows(detail.groupCode, detail.groupHandle, false, false, card);
+    numbers->setObjectName(QStringLiteral("chat_group_detail_numbers"));
+    texts->addWidget(numbers);
     top->addLayout(texts, 1);
     card->column()->addLayout(top);
     if (!detail.description.isEmpty()) {
