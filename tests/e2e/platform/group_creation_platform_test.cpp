@@ -277,5 +277,40 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
 
 }
 
+// 读书会 (303) reviews new members: 林小雨, one of its members, invites 阿青 from "邀请成员"; she is told he waits for
+// the review, and his invitation is among the join applications its owner 南风读书 decides on "群申请".
+TEST_F(GroupCreationPlatformJourneyTest, AnInvitationIntoAReviewedGroupWaitsForItsManagers)
+{
+    constexpr qint64 kReadingGroupId = 303;
+    signInAs(kFirstPhone);
+    (void)router()->push(AppRoutes::inviteChatGroupFriendsPath(kReadingGroupId));
+    InviteChatGroupFriendsPage *invite = nullptr;
+    ASSERT_TRUE(reached([&] { return (invite = qobject_cast<InviteChatGroupFriendsPage *>(router()->currentPage())) != nullptr; }));
+    ASSERT_TRUE(reached([&] { return invite->friendList()->rowOf(kXiaoyuFriendId) >= 0; }));
+    clickFriend(invite->friendList(), kXiaoyuFriendId);
+    ASSERT_TRUE(reached([&] { return invite->viewModel()->state().selection.size() == 1; }));
+    QAbstractButton *submit = shownButtonNamed(invite, QStringLiteral("chat_group_invite_submit"));
+    ASSERT_TRUE(submit);
+    click(submit);
+    ASSERT_TRUE(reached([&] { return creationToastText() == QStringLiteral("已为 1 位用户提交群审核"); }))
+        << creationToastText().toStdString();
+    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Success);
+
+    const Json waiting = JsonRead::lenientObject(platformRequest("GET",
+        QStringLiteral("/api/v1/me/managed-chat-group-notices?section=pending"), nullptr, signedInToken(QStringLiteral("13800000011"))),
+        "data");
+    bool listed = false;
+    for (const Json &item : JsonRead::lenientObjectList(waiting, "items"))
+        listed = listed
+            || (JsonRead::lenientParsedInt(item, "user_id") == kXiaoyuFriendId
+                && JsonRead::lenientParsedInt(item, "chat_group_id") == kReadingGroupId
+                && JsonRead::lenientString(item, "request_source") == QStringLiteral("member_invite"));
+    EXPECT_TRUE(listed) << waiting.dump();
+    const Json detail = JsonRead::lenientObject(platformRequest("GET",
+        QStringLiteral("/api/v1/chat-groups/%1").arg(kReadingGroupId), nullptr, signedInToken(QStringLiteral("13800000004"))), "data");
+    EXPECT_NE(JsonRead::lenientString(JsonRead::lenientObject(detail, "membership"), "status"), QStringLiteral("active"))
+        << detail.dump();
+}
+
 } // namespace
 } // namespace e2e
