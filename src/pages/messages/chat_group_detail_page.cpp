@@ -365,9 +365,11 @@ QWidget *ChatGroupDetailPage::headerCard(const ChatGroupDetail &detail)
         s.mutedText, card);
     meta->setObjectName(QStringLiteral("chat_group_detail_meta"));
     texts->addWidget(meta);
-    auto *numbers = new ChatGroupNumberRows(detail.groupCode, detail.groupHandle, false, false, card);
-    numbers->setObjectName(QStringLiteral("chat_group_detail_numbers"));
-    texts->addWidget(numbers);
+    if (!ChatGroupNumberRows::rowsFor(detail.groupCode, detail.groupHandle).isEmpty()) {
+        auto *numbers = new ChatGroupNumberRows(detail.groupCode, detail.groupHandle, false, false, card);
+        numbers->setObjectName(QStringLiteral("chat_group_detail_numbers"));
+        texts->addWidget(numbers);
+    }
     top->addLayout(texts, 1);
     card->column()->addLayout(top);
     if (!detail.description.isEmpty()) {
