@@ -142,8 +142,9 @@ ApiReply ChatGroupMembershipResource::applications(ApiRequest &request)
     const qint64 offset = after.isEmpty() ? 0 : after.first();
     const int limit = request.limit(50, 100);
     const std::vector<SqlRow> rows = m_context.db.rows(
-        "SELECT id, user_id, message, status FROM chat_group_applications WHERE group_id = ? AND status = ?"
-        " ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?",
+        "SELECT a.id, a.user_id, a.message, a.status, COALESCE(s.request_source, 'self') AS request_source"
+        " FROM chat_group_applications a LEFT JOIN chat_group_application_sources s ON s.application_id = a.id"
+        " WHERE a.group_id = ? AND a.status = ? ORDER BY a.created_at DESC, a.id DESC LIMIT ? OFFSET ?",
         group->id, status, qint64(limit) + 1, offset);
     const IdPage page = pageCursor::offsetPage(rows, offset, limit);
     Json items = Json::array();
@@ -157,7 +158,7 @@ ApiReply ChatGroupMembershipResource::applications(ApiRequest &request)
         item["avatar_url"] = account ? json::utf8(m_context.absoluteUrl(account->avatarPath)) : std::string();
         item["application_message"] = json::utf8(row.text("message"));
         item["status"] = json::utf8(row.text("status"));
-        item["request_source"] = "self";
+        item["request_source"] = json::utf8(row.text("request_source"));
         items.push_back(std::move(item));
     }
     return ApiReply::ok(pageCursor::pageOf(std::move(items), page));

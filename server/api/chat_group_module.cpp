@@ -42,6 +42,7 @@ void ChatGroupModule::seed(ServerContext &context, const Json &)
     const Json chatWorld = sampleWorld::document(QStringLiteral("chat"));
     m_store->seed(context.media, chatWorld, times::nowMs());
     m_notices->seed(chatWorld, times::nowMs());
+    m_invitations->seed(chatWorld, times::nowMs());
 }
 
 void ChatGroupModule::registerRoutes(ServerContext &context)

@@ -412,7 +412,7 @@ MessageTimelineInput shotInput()
     warning->kind = ImMessageKind::System;
     warning->isWarningNotice = true;
     ImMessage *last = add(QStringLiteral("me"), true, QStringLiteral("好的，周六见！"), 10s);
-    input.groupReadCounts.insert(last->id, 3);
+    input.groupReadReceipts.insert(last->id, ImGroupReadReceipt { last->conversationKey.targetId, last->id, 3, 1 });
     ImMessage *draftImage = add(QStringLiteral("me"), true, QStringLiteral("[图片]"), 10s);
     draftImage->kind = ImMessageKind::Image;
     draftImage->deliveryState = ImMessageDeliveryState::Sending;

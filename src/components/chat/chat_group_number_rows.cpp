@@ -85,6 +85,7 @@ ChatGroupNumberRows::ChatGroupNumberRows(QString groupNumber, std::optional<QStr
             auto *trailingLayout = new QHBoxLayout(trailing);
             trailingLayout->setContentsMargins(0, 0, 0, 0);
             auto *number = new QLabel(row.number, trailing);
+            number->setTextFormat(Qt::PlainText);
             number->setToolTip(row.number);
             trailingLayout->addWidget(number);
             trailingLayout->addWidget(chatGroupCopyIcon(trailing));
@@ -128,8 +129,11 @@ QWidget *ChatGroupNumberRows::plainRow(const Row &row, int index)
     widget->setCursor(Qt::PointingHandCursor);
     auto *layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, kNumberRowGap, 0, kNumberRowGap);
-    layout->addWidget(new QLabel(row.label, widget));
+    auto *label = new QLabel(row.label, widget);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
     auto *number = new QLabel(row.number, widget);
+    number->setTextFormat(Qt::PlainText);
     number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     number->setToolTip(row.number);
     layout->addWidget(number, 1);

@@ -92,6 +92,19 @@ NuvoToastType NuvoToast::typeForMessage(const QString &message)
     return NuvoToastType::Warning;
 }
 
+std::optional<NuvoToastType> NuvoToast::typeFor(ToastKind kind)
+{
+    switch (kind) {
+    case ToastKind::success:
+        return NuvoToastType::Success;
+    case ToastKind::error:
+        return NuvoToastType::Error;
+    case ToastKind::guessed:
+        break;
+    }
+    return std::nullopt;
+}
+
 NuvoToastMessage *NuvoToast::current()
 {
     return toastState().current;

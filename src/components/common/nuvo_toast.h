@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/common/nuvo_toast_type.h"
+#include "viewmodels/common/toast_kind.h"
 
 #include <QString>
 
@@ -33,6 +34,8 @@ public:
 
     // Error when an error word occurs, else success when a success word occurs, else warning.
     [[nodiscard]] static NuvoToastType typeForMessage(const QString &message);
+    // The type a screen holder asked for; none (the words decide) for a guessed one.
+    [[nodiscard]] static std::optional<NuvoToastType> typeFor(ToastKind kind);
     // The toast on screen, or null.
     [[nodiscard]] static NuvoToastMessage *current();
 };

@@ -35,15 +35,36 @@ bool GroupReadReceiptLabel::appliesTo(const ImMessage &message)
         && message.isOrdinaryRecallableKind();
 }
 
-std::optional<QString> GroupReadReceiptLabel::textFor(const ImMessage &message, const GroupReadState *readState)
+std::optional<GroupReadReceiptLabel::Look> GroupReadReceiptLabel::lookFor(
+    const ImMessage &message, const ImGroupReadReceipt *receipt)
 {
-    if (!appliesTo(message) || !readState)
+    if (!appliesTo(message) || !receipt || receipt->groupId != message.conversationKey.targetId
+        || receipt->readCount < 0 || receipt->unreadCount < 0)
+        return std::nullopt;
+    const GroupReadReceiptStyle &style = GroupReadReceiptStyle::standard();
+    Look look;
+    look.text = QString::number(receipt->readCount) + QStringLiteral("人已读");
+    look.allRead = receipt->unreadCount == 0;
+    look.color = look.allRead ? style.allRead : style.partlyRead;
+    return look;
+}
+
+namespace {
+
+std::optional<GroupReadReceiptLabel::Look> groupReadLabelLook(const ImMessage &message, const GroupReadState *readState)
+{
+    if (!readState)
         return std::nullopt;
     const auto found = readState->state().constFind(message.id);
-    if (found == readState->state().constEnd() || found->groupId != message.conversationKey.targetId
-        || found->readCount < 0 || found->unreadCount < 0)
-        return std::nullopt;
-    return QString::number(found->readCount) + QStringLiteral("人已读");
+    return GroupReadReceiptLabel::lookFor(message, found == readState->state().constEnd() ? nullptr : &*found);
+}
+
+} // namespace
+
+std::optional<QString> GroupReadReceiptLabel::textFor(const ImMessage &message, const GroupReadState *readState)
+{
+    const std::optional<Look> look = groupReadLabelLook(message, readState);
+    return look ? std::optional(look->text) : std::nullopt;
 }
 
 QString GroupReadReceiptLabel::text() const
@@ -53,19 +74,17 @@ QString GroupReadReceiptLabel::text() const
 
 void GroupReadReceiptLabel::refresh()
 {
-    const std::optional<QString> text = textFor(m_message, m_readState);
-    if (!text) {
+    const std::optional<Look> look = groupReadLabelLook(m_message, m_readState);
+    if (!look) {
         m_text->clear();
         setHidden(true);
         return;
     }
-    const GroupReadReceiptStyle &style = GroupReadReceiptStyle::standard();
-    const bool allRead = m_readState->state().value(m_message.id).unreadCount == 0;
-    NuvoTextStyle look = style.label;
-    look.color = allRead ? style.allRead : style.partlyRead;
-    m_text->setStyleSheet(look.styleSheet());
-    m_text->setProperty("allRead", allRead);
-    m_text->setText(*text);
+    NuvoTextStyle textStyle = GroupReadReceiptStyle::standard().label;
+    textStyle.color = look->color;
+    m_text->setStyleSheet(textStyle.styleSheet());
+    m_text->setProperty("allRead", look->allRead);
+    m_text->setText(look->text);
     setHidden(false);
     updateGeometry();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "models/im/im_event.h"
 #include "models/im/im_message.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,8 +22,19 @@ public:
     GroupReadReceiptLabel(ImMessage message, GroupReadState *readState, std::function<void()> onTap,
         QWidget *parent = nullptr);
 
+    // What the label shows for one message: its text, and whether every member has read it (drawn green then,
+    // grey before).
+    struct Look {
+        QString text;
+        bool allRead = false;
+        QColor color;
+    };
+
     // Whether the message can carry the label at all.
     [[nodiscard]] static bool appliesTo(const ImMessage &message);
+    // The label for the message's receipt (none while unknown), or none when it shows nothing. The conversation
+    // timeline paints its rows with this, the widget draws it.
+    [[nodiscard]] static std::optional<Look> lookFor(const ImMessage &message, const ImGroupReadReceipt *receipt);
     // The label's text for a receipt, or none when it shows nothing.
     [[nodiscard]] static std::optional<QString> textFor(const ImMessage &message, const GroupReadState *readState);
 

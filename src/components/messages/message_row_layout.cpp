@@ -5,6 +5,7 @@
 #include "components/messages/chat_share_preview_card.h"
 #include "components/messages/conversation_preview_choice.h"
 #include "components/messages/conversation_web_preview.h"
+#include "components/messages/group_read_receipt_label.h"
 #include "config/app_config.h"
 #include "services/chat/chat_link_policy.h"
 #include "components/messages/message_timeline_model.h"
@@ -403,11 +404,12 @@ MessageRowLayout MessageRowLayout::compute(const MessageTimelineModel &model, in
         if (status != C2cReadReceiptLabel::Status::None) {
             layout.receiptText = C2cReadReceiptLabel::text(status);
             layout.receiptColor = status == C2cReadReceiptLabel::Status::Read ? s.readText : s.muted;
-        } else if (input.isGroup && message.deliveryState == ImMessageDeliveryState::Sent) {
-            const qint64 readers = input.groupReadCounts.value(message.id, -1);
-            if (readers >= 0) {
-                layout.receiptText = QString::number(readers) + QStringLiteral("人已读");
-                layout.receiptColor = s.muted;
+        } else if (input.isGroup) {
+            const auto receipt = input.groupReadReceipts.constFind(message.id);
+            if (const auto look = GroupReadReceiptLabel::lookFor(
+                    message, receipt == input.groupReadReceipts.constEnd() ? nullptr : &*receipt)) {
+                layout.receiptText = look->text;
+                layout.receiptColor = look->color;
                 layout.receiptIsGroup = true;
             }
         }

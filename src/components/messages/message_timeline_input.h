@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/im/im_event.h"
 #include "models/im/im_media_draft.h"
 #include "models/im/im_message.h"
 #include "services/im/im_voice_playback_state.h"
@@ -37,8 +38,8 @@ struct MessageTimelineInput final {
     std::map<QString, ImMediaDraft> mediaDrafts; // by message id: outgoing media still being sent
     // The C2C peer's latest read time; none while unknown.
     std::optional<Instant> peerReadTime;
-    // Group receipts of my messages: message id to the number of members who read it.
-    QHash<QString, qint64> groupReadCounts;
+    // Group receipts of my messages, by message id: how many members read each one and how many have not.
+    QHash<QString, ImGroupReadReceipt> groupReadReceipts;
     std::optional<QString> peerAvatarUrl;
     // Empty text when the user record has no avatar, none when there is no user record.
     std::optional<QString> myAvatarUrl;

@@ -72,7 +72,7 @@ void MessageTimelineModel::resolveAll(const MessageTimelineInput &input, const M
 bool MessageTimelineModel::sameSurroundings(const MessageTimelineInput &a, const MessageTimelineInput &b)
 {
     // Everything but the messages that a row or its extras read.
-    if (!(a.peerReadTime == b.peerReadTime && a.groupReadCounts == b.groupReadCounts
+    if (!(a.peerReadTime == b.peerReadTime && a.groupReadReceipts == b.groupReadReceipts
             && a.peerAvatarUrl == b.peerAvatarUrl && a.myAvatarUrl == b.myAvatarUrl && a.myNickname == b.myNickname
             && a.currentUserId == b.currentUserId && a.recallingIds == b.recallingIds && a.recalledIds == b.recalledIds
             && a.showMemberNicknames == b.showMemberNicknames && a.memberProfiles == b.memberProfiles
@@ -263,7 +263,8 @@ MessageTimelineModel::Extras MessageTimelineModel::extrasOf(
         extras.draftPath = draft->second.source().path;
     }
     if (message.isMine) {
-        extras.groupReadCount = input.groupReadCounts.value(message.id, -1);
+        if (const auto receipt = input.groupReadReceipts.constFind(message.id); receipt != input.groupReadReceipts.constEnd())
+            extras.groupReceipt = *receipt;
         extras.c2cRead = int(C2cReadReceiptLabel::status(message, input.peerReadTime));
     }
     if (message.kind == ImMessageKind::Voice && input.voicePlayback.belongsTo(message.id)) {

@@ -34,7 +34,7 @@ struct MessageTimelineRowExtras final {
     int draftProgress = -1;
     bool draftUploading = false;
     QString draftPath;
-    qint64 groupReadCount = -1;
+    std::optional<ImGroupReadReceipt> groupReceipt;
     int c2cRead = 0;
     int voiceStatus = -1;
     qint64 voicePositionMs = 0;

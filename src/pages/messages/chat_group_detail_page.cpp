@@ -1,6 +1,7 @@
 #include "pages/messages/chat_group_detail_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/chat/chat_group_number_rows.h"
 #include "components/common/async_body.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_centred_column.h"
@@ -171,9 +172,9 @@ ChatGroupDetailPage::ChatGroupDetailPage(
 
     const QPointer<ChatGroupDetailPage> self(this);
     ChatGroupDetailViewModel::Hooks hooks;
-    hooks.toast = [self](QString message) {
+    hooks.toast = [self](const QString &message, ToastKind kind) {
         if (self)
-            NuvoToast::show(self, message);
+            NuvoToast::show(self, message, NuvoToast::typeFor(kind));
     };
     hooks.push = [self](QString location) {
         if (self)
@@ -270,9 +271,9 @@ void ChatGroupDetailPage::syncManagementSection(const ChatGroupDetail &detail, c
         = new ChatGroupManagementListsViewModel(m_container, m_viewModel->chatGroupId(), detail.role, Clock::system());
     const QPointer<ChatGroupDetailPage> self(this);
     ChatGroupManagementListsViewModel::Hooks hooks;
-    hooks.toast = [self](QString message) {
+    hooks.toast = [self](const QString &message, ToastKind kind) {
         if (self)
-            NuvoToast::show(self, message);
+            NuvoToast::show(self, message, NuvoToast::typeFor(kind));
     };
     hooks.push = [self](QString location) {
         if (!self || !self->m_router)
@@ -364,10 +365,11 @@ QWidget *ChatGroupDetailPage::headerCard(const ChatGroupDetail &detail)
         s.mutedText, card);
     meta->setObjectName(QStringLiteral("chat_group_detail_meta"));
     texts->addWidget(meta);
-    if (!detail.groupCode.isEmpty())
-        texts->addWidget(chatGroupLabel(QStringLiteral("群号 ") + detail.groupCode, s.mutedText, card));
-    if (detail.groupHandle && !detail.groupHandle->isEmpty())
-        texts->addWidget(chatGroupLabel(QStringLiteral("群 ID ") + *detail.groupHandle, s.mutedText, card));
+    if (!ChatGroupNumberRows::rowsFor(detail.groupCode, detail.groupHandle).isEmpty()) {
+        auto *numbers = new ChatGroupNumberRows(detail.groupCode, detail.groupHandle, false, false, card);
+        numbers->setObjectName(QStringLiteral("chat_group_detail_numbers"));
+        texts->addWidget(numbers);
+    }
     top->addLayout(texts, 1);
     card->column()->addLayout(top);
     if (!detail.description.isEmpty()) {

@@ -346,9 +346,9 @@ QWidget *ChatGroupInvitationsPage::build(const RouteState &state, QPointer<AppRo
     auto *viewModel = new ChatGroupInvitationsViewModel(std::move(deps), tab);
     auto *page = new ChatGroupInvitationsPage(viewModel, router);
     const QPointer<ChatGroupInvitationsPage> alive(page);
-    viewModel->setToastSink([alive](QString message) {
+    viewModel->setToastSink([alive](const QString &message, ToastKind kind) {
         if (alive)
-            NuvoToast::show(alive, message);
+            NuvoToast::show(alive, message, NuvoToast::typeFor(kind));
     });
     // A pushed invitation or notice reloads both lists.
     providers->listen(page, socialInvitationRefreshProvider, [viewModel](const int &) { viewModel->reloadLists(); });

@@ -2,18 +2,17 @@
 #include "pages/messages/chat_group_settings_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/chat/chat_group_number_rows.h"
 #include "components/chat/group_composite_avatar.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/painted_avatars.h"
-#include "components/common/nuvo_toast.h"
 #include "components/messages/group_member_preview.h"
 #include "components/messages/group_settings_style.h"
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_setting_switch_row.h"
 #include "constants/theme/nuvo_theme.h"
 #include "models/chat/chat_group_summary.h"
-#include "platform/clipboard/app_clipboard.h"
 #include "viewmodels/messages/chat_group_settings_admin_holder.h"
 #include "viewmodels/messages/chat_group_settings_switches_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
@@ -28,6 +27,9 @@
 
 namespace {
 
+// Set on a row that draws its own divider below it.
+constexpr const char *kEndsWithDivider = "chatGroupSettingsEndsWithDivider";
+
 // A white card with a light border and rounded corners around its rows, a hairline between them.
 QWidget *chatGroupSettingsCard(const QList<QWidget *> &rows, const QString &name)
 {
@@ -41,7 +43,7 @@ QWidget *chatGroupSettingsCard(const QList<QWidget *> &rows, const QString &name
     column->setContentsMargins(1, 4, 1, 4);
     column->setSpacing(0);
     for (int i = 0; i < rows.size(); ++i) {
-        if (i > 0) {
+        if (i > 0 && !rows.at(i - 1)->property(kEndsWithDivider).toBool()) {
             auto *line = new QWidget(card);
             line->setFixedHeight(1);
             line->setStyleSheet(QStringLiteral("background: %1;").arg(s.cardBorder.name()));
@@ -161,17 +163,16 @@ QWidget *ChatGroupSettingsPage::buildProfileCard(const ChatGroupSettingsState &s
     QList<QWidget *> rows;
     rows.append(chatGroupValueRow(QStringLiteral("群名称"), detail.name, owner ? std::function<void()>([this] { editName(); }) : nullptr,
         true, QStringLiteral("chat_group_settings_name")));
-    const auto numberRow = [this](const QString &title, const QString &number, const QString &key) {
-        return chatGroupValueRow(title, number, [this, number] {
-            if (AppClipboard::setText(number))
-                NuvoToast::show(this, QStringLiteral("已复制"));
-        }, true, key);
-    };
-    const QString handle = detail.groupHandle.value_or(QString()).trimmed();
-    if (!handle.isEmpty())
-        rows.append(numberRow(QStringLiteral("群专属号"), handle, QStringLiteral("chat_group_settings_handle")));
-    if (!detail.groupCode.trimmed().isEmpty())
-        rows.append(numberRow(QStringLiteral("群号"), detail.groupCode.trimmed(), QStringLiteral("chat_group_settings_code")));
+    if (!ChatGroupNumberRows::rowsFor(detail.groupCode, detail.groupHandle).isEmpty()) {
+        // The rows draw their own divider after each one, the last included: the card adds none after them.
+        auto *numbers = new QWidget;
+        numbers->setObjectName(QStringLiteral("chat_group_settings_numbers"));
+        numbers->setProperty(kEndsWithDivider, true);
+        auto *inset = new QVBoxLayout(numbers);
+        inset->setContentsMargins(GroupSettingsStyle::standard().pageInset, 0, GroupSettingsStyle::standard().pageInset, 0);
+        inset->addWidget(new ChatGroupNumberRows(detail.groupCode, detail.groupHandle, true, true, numbers));
+        rows.append(numbers);
+    }
 
     GroupCompositeAvatar::Content avatar;
     avatar.imageUrl = detail.avatarUrl;

@@ -109,7 +109,7 @@ ChatGroupSettingsPage::ChatGroupSettingsPage(
             m_router->pop();
     });
     connect(m_viewModel.get(), &ChatGroupSettingsViewModel::toastRequested, this,
-        [this](const QString &message) { NuvoToast::show(this, message); });
+        [this](const QString &message, ToastKind kind) { NuvoToast::show(this, message, NuvoToast::typeFor(kind)); });
     connect(m_viewModel.get(), &ChatGroupSettingsViewModel::membershipEnded, this,
         [this] { returnAfterMembershipEnded(); });
     connect(m_viewModel.get(), &StateHolderBase::stateChanged, m_scroll, &NuvoRebuiltScrollArea::scheduleRebuild);

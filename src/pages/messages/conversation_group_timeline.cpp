@@ -38,8 +38,5 @@ void applyGroupContextToTimeline(const ConversationPageState &state, MessageTime
         input.memberProfiles.insert(it.key().trimmed(),
             MessageTimelineSenderProfile { it->displayName, it->avatarUrl, timelineRoleOf(it->role) });
     }
-    input.groupReadCounts.clear();
-    const auto receipts = state.receipts().groupReadState().state();
-    for (auto it = receipts.constBegin(); it != receipts.constEnd(); ++it)
-        input.groupReadCounts.insert(it.key(), it->readCount);
+    input.groupReadReceipts = state.receipts().groupReadState().state();
 }

@@ -573,9 +573,9 @@ void CreateChatGroupPage::registerPages(AppRouter &router, ProviderContainer &co
         auto *page = new CreateChatGroupPage(viewModel, owner);
         *pageHolder = page;
         const QPointer<CreateChatGroupPage> alive(page);
-        viewModel->setToastSink([alive](QString message) {
+        viewModel->setToastSink([alive](const QString &message, ToastKind kind) {
             if (alive)
-                NuvoToast::show(alive, message);
+                NuvoToast::show(alive, message, NuvoToast::typeFor(kind));
         });
         connect(page, &CreateChatGroupPage::searchRequested, page, [providers](const QString &keyword) {
             fireAndForget(providers->read(chatGroupFriendCandidatesProvider.notifier())->search(keyword));

@@ -328,9 +328,9 @@ void InviteChatGroupFriendsPage::registerPages(AppRouter &router, ProviderContai
         auto *viewModel = new InviteChatGroupFriendsViewModel(std::move(deps), *groupId);
         auto *page = new InviteChatGroupFriendsPage(viewModel, owner);
         const QPointer<InviteChatGroupFriendsPage> alive(page);
-        viewModel->setToastSink([alive](QString message) {
+        viewModel->setToastSink([alive](const QString &message, ToastKind kind) {
             if (alive)
-                NuvoToast::show(alive, message);
+                NuvoToast::show(alive, message, NuvoToast::typeFor(kind));
         });
         connect(page, &InviteChatGroupFriendsPage::searchRequested, page, [providers](const QString &keyword) {
             fireAndForget(providers->read(chatGroupFriendCandidatesProvider.notifier())->search(keyword));

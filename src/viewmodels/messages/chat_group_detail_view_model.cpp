@@ -110,10 +110,10 @@ void ChatGroupDetailViewModel::update(const std::function<void(ChatGroupDetailPa
     setState(std::move(next));
 }
 
-void ChatGroupDetailViewModel::toast(const QString &message) const
+void ChatGroupDetailViewModel::toast(const QString &message, ToastKind kind) const
 {
     if (m_hooks.toast && !message.isEmpty())
-        m_hooks.toast(message);
+        m_hooks.toast(message, kind);
 }
 
 void ChatGroupDetailViewModel::showActionError(const QString &message)
@@ -445,7 +445,8 @@ QCoro::Task<void> ChatGroupDetailViewModel::changeMembership(
         reloadDetail();
         m_container.read(primaryTabRefreshProvider)->requestRefresh(PrimaryTabRefresh::groups);
         const Json *status = JsonRead::find(*answer, "membership_status");
-        toast(ChatGroupDetailRules::membershipResultMessage(status ? JsonRead::textForm(*status) : QString(), join));
+        toast(ChatGroupDetailRules::membershipResultMessage(status ? JsonRead::textForm(*status) : QString(), join),
+            ToastKind::success);
     });
     (void)co_await std::move(running);
     if (self)
@@ -467,7 +468,7 @@ QCoro::Task<void> ChatGroupDetailViewModel::redeemInvite(
             reloadDetail();
             const Json *status = JsonRead::find(answer, "membership_status");
             if (status && JsonRead::textForm(*status) == u"pending") {
-                toast(QStringLiteral("入群申请已提交"));
+                toast(QStringLiteral("入群申请已提交"), ToastKind::success);
                 co_return;
             }
             toast(JsonRead::lenientTrueOnly(answer, "already_joined") ? QStringLiteral("你已在群内")

@@ -3,6 +3,7 @@
 #include "models/chat/chat_group_detail.h"
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/common/toast_kind.h"
 
 #include <QMetaType>
 #include <QString>
@@ -64,7 +65,7 @@ public:
 
     // What the page answers for the holder.
     struct Hooks {
-        std::function<void(QString message)> toast;
+        ToastSink toast;
         std::function<void(QString location)> push;
         std::function<void(QString location)> replace;
         // The page's route is the one on screen.
@@ -117,7 +118,7 @@ private:
         bool join, std::optional<QString> applicationMessage, std::optional<ChatGroupDetail> leavingGroup);
     [[nodiscard]] QCoro::Task<void> redeemInvite(ChatGroupDetail detail, std::optional<QString> applicationMessage);
     void update(const std::function<void(ChatGroupDetailPageState &)> &change);
-    void toast(const QString &message) const;
+    void toast(const QString &message, ToastKind kind = ToastKind::guessed) const;
     [[nodiscard]] SessionIdentity identity() const;
 
     ProviderContainer &m_container;

@@ -93,10 +93,10 @@ void ChatGroupInvitationsViewModel::showActionError(const QString &message)
     toast(message);
 }
 
-void ChatGroupInvitationsViewModel::toast(const QString &message) const
+void ChatGroupInvitationsViewModel::toast(const QString &message, ToastKind kind) const
 {
     if (m_deps.toast)
-        m_deps.toast(message);
+        m_deps.toast(message, kind);
 }
 
 QString ChatGroupInvitationsViewModel::decisionKey(qint64 invitationId, const QString &decision)
@@ -156,7 +156,7 @@ QCoro::Task<void> ChatGroupInvitationsViewModel::decide(ChatGroupInvitationSumma
                 if (!action.current())
                     co_return;
                 if (decision == QLatin1String("reject")) {
-                    toast(QStringLiteral("已拒绝群聊邀请"));
+                    toast(QStringLiteral("已拒绝群聊邀请"), ToastKind::success);
                 } else {
                     reloadLists();
                     co_await waitForMembership(invitation);
@@ -206,7 +206,7 @@ QCoro::Task<void> ChatGroupInvitationsViewModel::waitForMembership(ChatGroupInvi
     if (outcome) {
         setProgress(outcome);
         if (outcome->canEnterChat())
-            toast(QStringLiteral("已加入群聊，可以进入聊天"));
+            toast(QStringLiteral("已加入群聊，可以进入聊天"), ToastKind::success);
     }
     if (m_readinessToken == token)
         m_readinessToken.reset();
@@ -245,7 +245,7 @@ QCoro::Task<void> ChatGroupInvitationsViewModel::cancel(ChatGroupInvitationSumma
                 toast(invitationFailureText(failure, kCancelFailedText));
             } else {
                 reloadLists();
-                toast(QStringLiteral("已撤回群聊邀请"));
+                toast(QStringLiteral("已撤回群聊邀请"), ToastKind::success);
             }
             setFlag(&ChatGroupInvitationsState::cancelling, id, false);
         });

@@ -3,6 +3,7 @@
 #include "models/chat/chat_group_invitation_summary.h"
 #include "services/chat/chat_group_readiness.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/common/toast_kind.h"
 
 #include <QSet>
 #include <QString>
@@ -54,14 +55,14 @@ public:
         std::function<void()> refreshSummary;
         // Opens the group's conversation above this screen.
         std::function<void(const QString &location)> enter;
-        std::function<void(QString)> toast;
+        ToastSink toast;
         ChatGroupReadinessPollingPolicy polling = ChatGroupReadinessPollingPolicy::standard();
     };
 
     ChatGroupInvitationsViewModel(Dependencies dependencies, int initialTab, QObject *parent = nullptr);
     ~ChatGroupInvitationsViewModel() override;
 
-    void setToastSink(std::function<void(QString)> toast) { m_deps.toast = std::move(toast); }
+    void setToastSink(ToastSink toast) { m_deps.toast = std::move(toast); }
     [[nodiscard]] const std::shared_ptr<PagedStore> &incoming() const { return m_incoming; }
     [[nodiscard]] const std::shared_ptr<PagedStore> &outgoing() const { return m_outgoing; }
 
@@ -82,7 +83,7 @@ protected:
     void showActionError(const QString &message) override;
 
 private:
-    void toast(const QString &message) const;
+    void toast(const QString &message, ToastKind kind = ToastKind::guessed) const;
     void setProgress(std::optional<ChatGroupInvitationJoinProgress> progress);
     void setFlag(QSet<qint64> ChatGroupInvitationsState::*set, qint64 id, bool on);
 

@@ -214,10 +214,10 @@ void ChatGroupManagementListsViewModel::update(const std::function<void(ChatGrou
     setState(std::move(next));
 }
 
-void ChatGroupManagementListsViewModel::toast(const QString &message) const
+void ChatGroupManagementListsViewModel::toast(const QString &message, ToastKind kind) const
 {
     if (m_hooks.toast && !message.isEmpty())
-        m_hooks.toast(message);
+        m_hooks.toast(message, kind);
 }
 
 void ChatGroupManagementListsViewModel::showActionError(const QString &message)
@@ -312,7 +312,7 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::decideApplication(
     reload();
     if (m_hooks.reloadDetail)
         m_hooks.reloadDetail();
-    toast(decision == u"approve" ? QStringLiteral("已通过申请") : QStringLiteral("已拒绝申请"));
+    toast(decision == u"approve" ? QStringLiteral("已通过申请") : QStringLiteral("已拒绝申请"), ToastKind::success);
 }
 
 void ChatGroupManagementListsViewModel::replaceMember(const ChatGroupMember &member)
@@ -362,7 +362,7 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::updateRole(ChatGroupMember 
         if (!self || !isCurrent())
             co_return;
         replaceMember(updated);
-        toast(role == u"admin" ? QStringLiteral("已设为群管") : QStringLiteral("已取消群管"));
+        toast(role == u"admin" ? QStringLiteral("已设为群管") : QStringLiteral("已取消群管"), ToastKind::success);
     } catch (...) {
         if (self)
             toast(managementFailureText(std::current_exception(), QStringLiteral("成员身份更新失败")));
@@ -382,7 +382,7 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::toggleMute(ChatGroupMember 
         if (!self || !isCurrent())
             co_return;
         replaceMember(updated);
-        toast(wasMuted ? QStringLiteral("已解除禁言") : QStringLiteral("已禁言 24 小时"));
+        toast(wasMuted ? QStringLiteral("已解除禁言") : QStringLiteral("已禁言 24 小时"), ToastKind::success);
     } catch (...) {
         if (self && isCurrent())
             toast(managementFailureText(std::current_exception(), kMuteFailed));
@@ -413,7 +413,7 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::removeMember(ChatGroupMembe
             m_members->removeKey(managedMemberKey(member));
             if (m_hooks.reloadDetail)
                 m_hooks.reloadDetail();
-            toast(QStringLiteral("已移出成员"));
+            toast(QStringLiteral("已移出成员"), ToastKind::success);
         }
     } catch (...) {
         if (!self)

@@ -5,6 +5,7 @@
 #include "models/chat/chat_group_member.h"
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/common/toast_kind.h"
 
 #include <QList>
 #include <QSet>
@@ -61,7 +62,7 @@ public:
     static inline const QString kRemovalUnconfirmed = QStringLiteral("移出结果暂未确认，正在刷新名单");
 
     struct Hooks {
-        std::function<void(QString message)> toast;
+        ToastSink toast;
         // Starts a push of a location; false when the navigation failed.
         std::function<bool(QString location)> push;
         std::function<bool()> routeIsCurrent;
@@ -120,7 +121,7 @@ private:
     [[nodiscard]] QCoro::Task<void> removeMember(ChatGroupMember member);
     void replaceMember(const ChatGroupMember &member);
     void update(const std::function<void(ChatGroupManagementListsState &)> &change);
-    void toast(const QString &message) const;
+    void toast(const QString &message, ToastKind kind = ToastKind::guessed) const;
 
     ProviderContainer &m_container;
     const qint64 m_chatGroupId;

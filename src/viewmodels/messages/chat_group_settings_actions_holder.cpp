@@ -137,5 +137,5 @@ QCoro::Task<void> ChatGroupSettingsActionsHolder::reportGroup(OpenPage open)
         co_return;
     setFlag(&ChatGroupSettingsActionsState::navigationRunning, false);
     if (filed)
-        m_context.toast(kReported);
+        m_context.toast(kReported, ToastKind::success);
 }

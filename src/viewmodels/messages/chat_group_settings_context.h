@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/session/session_identity.h"
+#include "viewmodels/common/toast_kind.h"
 
 #include <QObject>
 #include <QString>
@@ -25,10 +26,10 @@ public:
     // The same session identity as at the start, and no sign-out running.
     [[nodiscard]] bool isCurrent() const;
 
-    void toast(const QString &message) { Q_EMIT toastRequested(message); }
+    void toast(const QString &message, ToastKind kind = ToastKind::guessed) { Q_EMIT toastRequested(message, kind); }
 
 Q_SIGNALS:
-    void toastRequested(const QString &message);
+    void toastRequested(const QString &message, ToastKind kind);
 
 private:
     ProviderContainer &m_container;

@@ -170,7 +170,8 @@ QCoro::Task<void> ChatGroupSettingsSwitchesHolder::setDiscovery(bool enabled, Co
                 if (self->screen().isNotOlder(answer)) {
                     self->screen().update([&](ChatGroupSettingsState &s) { s.detail = answer; });
                     self->m_context.toast(enabled ? QStringLiteral("已允许通过群号找到本群")
-                                                  : QStringLiteral("已关闭群号查找，已有成员和邀请不受影响"));
+                                                  : QStringLiteral("已关闭群号查找，已有成员和邀请不受影响"),
+                        ToastKind::success);
                 }
             }
         } catch (...) {
@@ -224,7 +225,8 @@ QCoro::Task<void> ChatGroupSettingsSwitchesHolder::confirmDiscovery(ChatGroupDet
             co_return;
         screen.update([&](ChatGroupSettingsState &s) { s.detail = *read; });
         self->m_context.toast(read->searchByCodeEnabled ? QStringLiteral("已确认：群号查找已开启")
-                                                        : QStringLiteral("已确认：群号查找已关闭"));
+                                                        : QStringLiteral("已确认：群号查找已关闭"),
+            ToastKind::success);
         co_return;
     }
     self->m_context.toast(QStringLiteral("暂时无法确认保存结果，请刷新查看"));
@@ -250,7 +252,8 @@ QCoro::Task<void> ChatGroupSettingsSwitchesHolder::setApproval(bool enabled)
             if (self->screen().isNotOlder(answer)) {
                 self->screen().update([&](ChatGroupSettingsState &s) { s.detail = answer; });
                 self->m_context.toast(
-                    enabled ? QStringLiteral("已开启群审核") : QStringLiteral("已关闭群审核，已有申请仍需处理"));
+                    enabled ? QStringLiteral("已开启群审核") : QStringLiteral("已关闭群审核，已有申请仍需处理"),
+                    ToastKind::success);
             }
         }
     } catch (const ApiException &api) {
@@ -293,7 +296,8 @@ QCoro::Task<void> ChatGroupSettingsSwitchesHolder::setReadReceipts(bool enabled,
                 if (self->screen().isNotOlder(answer))
                     self->screen().update([&](ChatGroupSettingsState &s) { s.detail = answer; });
                 self->m_context.toast(
-                    enabled ? QStringLiteral("已开启，仅对新消息生效") : QStringLiteral("已关闭，仅对新消息生效"));
+                    enabled ? QStringLiteral("已开启，仅对新消息生效") : QStringLiteral("已关闭，仅对新消息生效"),
+                    ToastKind::success);
             }
         } catch (...) {
             failure = std::current_exception();

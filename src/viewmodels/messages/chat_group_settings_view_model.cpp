@@ -367,7 +367,7 @@ QCoro::Task<bool> ChatGroupSettingsViewModel::guard(std::function<QCoro::Task<vo
     });
     co_await std::move(running);
     if (self && done && self->isCurrent() && success)
-        self->m_context->toast(*success);
+        self->m_context->toast(*success, ToastKind::success);
     if (self)
         self->update([](ChatGroupSettingsState &s) { s.busy = false; });
     co_return done;

@@ -2,6 +2,7 @@
 
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/common/toast_kind.h"
 #include "viewmodels/messages/chat_group_settings_holders.h"
 #include "viewmodels/messages/chat_group_settings_state.h"
 
@@ -72,7 +73,7 @@ public:
     [[nodiscard]] static QString failureText(std::exception_ptr error, const QString &fallback = kActionFailed);
 
 Q_SIGNALS:
-    void toastRequested(const QString &message);
+    void toastRequested(const QString &message, ToastKind kind);
     // The membership ended here (left or dissolved): the page closes with true, or the app shows the messages.
     void membershipEnded();
     // Any section's state changed.

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -151,6 +152,32 @@ void ConversationGroupContextHolder::finishGroupLoad(
         return;
     fireAndForget(loadGroupMessageContext(loaded, generation));
     scheduleMuteExpiry(context.detail);
+    if (!context.detail)
+        armCreatedGroupCheck();
+}
+
+void ConversationGroupContextHolder::armCreatedGroupCheck()
+{
+    const ConversationPageArgs &args = m_context.args();
+    if (!args.chatGroupId || !hasFreshCreatedGroupReceipt(*args.chatGroupId))
+        return;
+    const Instant trustEnds = args.createdGroupReceipt->createdAt
+        + std::chrono::seconds(CreatedGroupConversationReceipt::kFreshSeconds);
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(trustEnds - m_context.now());
+    if (!m_createdGroupCheckTimer) {
+        m_createdGroupCheckTimer = m_context.clock().createTimer();
+        connect(m_createdGroupCheckTimer.get(), &ClockTimer::timeout, this, [this] {
+            if (m_context.isAttached() && !state().groupDetail)
+                fireAndForget(refreshGroupContext(false));
+        });
+    }
+    // Just past the end, so the receipt no longer counts and the load asks the group service.
+    m_createdGroupCheckTimer->start(std::max(remaining, std::chrono::milliseconds::zero()) + kMuteExpirySlack, true);
+}
+
+bool ConversationGroupContextHolder::createdGroupCheckArmed() const
+{
+    return m_createdGroupCheckTimer && m_createdGroupCheckTimer->isActive();
 }
 
 void ConversationGroupContextHolder::scheduleMuteExpiry(const std::optional<ChatGroupDetail> &detail)
@@ -235,6 +262,12 @@ void ConversationGroupContextHolder::accessEndedNoticeClosed()
 
 QCoro::Task<void> ConversationGroupContextHolder::refreshGroupContextAfterSettings()
 {
+    auto refreshing = refreshGroupContext(true);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<void> ConversationGroupContextHolder::refreshGroupContext(bool toastFailure)
+{
     const QPointer<ConversationGroupContextHolder> self(this);
     const auto scope = m_context.currentSessionScope();
     try {
@@ -254,7 +287,7 @@ QCoro::Task<void> ConversationGroupContextHolder::refreshGroupContextAfterSettin
             fireAndForget(m_holders.pins->refreshGroupMessagePin());
         }
     } catch (...) {
-        if (self && m_context.isAttached())
+        if (self && m_context.isAttached() && toastFailure)
             m_context.toast(ConversationPageTexts::kGroupRefreshFailed);
     }
 }

@@ -47,8 +47,10 @@ public:
     [[nodiscard]] std::optional<GroupMessageRole> viewerGroupRole() const;
     [[nodiscard]] bool viewerCanManageMessagePins() const;
 
-    // After a load: sender profiles and pins of the loaded messages, and the mute expiry.
+    // After a load: sender profiles and pins of the loaded messages, the mute expiry, and for a group trusted on
+    // its creation receipt the look at its detail once that trust ends.
     void finishGroupLoad(const ConversationGroupContext &context, const QList<ImMessage> &loaded, qint64 generation);
+    [[nodiscard]] bool createdGroupCheckArmed() const;
     // Sender profiles and pins of loaded messages, together.
     QCoro::Task<void> loadGroupMessageContext(QList<ImMessage> messages, qint64 generation);
     // Redraws once the viewer's mute in the detail has ended (plus 100 ms), so the composer opens again.
@@ -72,5 +74,12 @@ Q_SIGNALS:
     void accessEndedNoticeRequested(const QString &text);
 
 private:
+    // Loads and shows the group's detail; a failure is toasted only when asked.
+    QCoro::Task<void> refreshGroupContext(bool toastFailure);
+    // A group trusted on its creation receipt has no detail; the role rests on the receipt, which lasts two
+    // minutes. When it ends the detail is fetched, so the owner keeps the role (its badge, the pin right).
+    void armCreatedGroupCheck();
+
     std::unique_ptr<ClockTimer> m_muteExpiryTimer;
+    std::unique_ptr<ClockTimer> m_createdGroupCheckTimer;
 };

@@ -59,10 +59,10 @@ void CreateChatGroupViewModel::showActionError(const QString &message)
     toast(message);
 }
 
-void CreateChatGroupViewModel::toast(const QString &message) const
+void CreateChatGroupViewModel::toast(const QString &message, ToastKind kind) const
 {
     if (m_deps.toast)
-        m_deps.toast(message);
+        m_deps.toast(message, kind);
 }
 
 void CreateChatGroupViewModel::leave(const QString &message)
@@ -527,7 +527,7 @@ QCoro::Task<void> CreateChatGroupViewModel::enterCreated(
         throw ImClientException(
             QStringLiteral("群聊创建结果不完整，请稍后在消息列表查看"), std::nullopt, ImFailureKind::Unknown);
     if (!m_deps.enter) {
-        toast(QStringLiteral("群聊已创建，可以进入群聊"));
+        toast(QStringLiteral("群聊已创建，可以进入群聊"), ToastKind::success);
         co_return;
     }
     const QPointer<CreateChatGroupViewModel> self(this);
@@ -539,7 +539,7 @@ QCoro::Task<void> CreateChatGroupViewModel::enterCreated(
     if (withReceipt)
         receipt = CreatedGroupConversationReceipt { m_deps.sessionUserId(), groupId, generation, chatGroupId, now() };
     if (!m_deps.enter(AppRoutes::groupConversationPath(chatGroupId, groupId, title), receipt))
-        toast(QStringLiteral("群聊已创建，可以进入群聊"));
+        toast(QStringLiteral("群聊已创建，可以进入群聊"), ToastKind::success);
 }
 
 void CreateChatGroupViewModel::confirmWithoutBlocking(qint64 groupId, QString chatGroupId)

@@ -6,6 +6,7 @@
 #include "models/chat/created_group_conversation_receipt.h"
 #include "platform/media/picked_image_file.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/common/toast_kind.h"
 
 #include <QByteArray>
 #include <QList>
@@ -58,7 +59,7 @@ public:
         // Opens the conversation in place of the screen; false when there is no router to do it with.
         std::function<bool(const QString &location, const std::optional<CreatedGroupConversationReceipt> &)> enter;
         std::function<void()> backToMessages;
-        std::function<void(QString)> toast;
+        ToastSink toast;
         // Lets the user choose one picture for the group; none when cancelled.
         std::function<QCoro::Task<std::optional<PickedImageFile>>()> pickAvatar;
         // Uploads the group's picture: bytes, file name, type.
@@ -71,7 +72,7 @@ public:
 
     // The complete button: one completion at a time; later taps are dropped.
     [[nodiscard]] QCoro::Task<void> complete(ChatGroupCreationPolicy policy);
-    void setToastSink(std::function<void(QString)> toast) { m_deps.toast = std::move(toast); }
+    void setToastSink(ToastSink toast) { m_deps.toast = std::move(toast); }
     // Adds or removes one friend and tells why nothing changed; ignored while creating.
     // Lets the user choose the group's picture, uploads it and keeps it in the draft.
     [[nodiscard]] QCoro::Task<void> pickAndUploadAvatar();
@@ -93,7 +94,7 @@ protected:
 private:
     [[nodiscard]] bool isCurrent(qint64 generation) const;
     void requireCurrent(qint64 generation) const;
-    void toast(const QString &message) const;
+    void toast(const QString &message, ToastKind kind = ToastKind::guessed) const;
     void leave(const QString &message);
     void logFailure(std::exception_ptr failure, const QString &stage) const;
 

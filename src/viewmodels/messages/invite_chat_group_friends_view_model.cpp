@@ -61,10 +61,10 @@ void InviteChatGroupFriendsViewModel::showActionError(const QString &message)
     toast(message);
 }
 
-void InviteChatGroupFriendsViewModel::toast(const QString &message) const
+void InviteChatGroupFriendsViewModel::toast(const QString &message, ToastKind kind) const
 {
     if (m_deps.toast)
-        m_deps.toast(message);
+        m_deps.toast(message, kind);
 }
 
 QCoro::Task<void> InviteChatGroupFriendsViewModel::load()
@@ -232,13 +232,13 @@ QCoro::Task<void> InviteChatGroupFriendsViewModel::submit()
         const qint64 active = count("active");
         const qint64 pending = count("pending");
         if (created.isEmpty())
-            toast(QStringLiteral("邀请请求已提交"));
+            toast(QStringLiteral("邀请请求已提交"), ToastKind::success);
         else if (pending == 0)
-            toast(QStringLiteral("已直接邀请 %1 位用户入群").arg(active));
+            toast(QStringLiteral("已直接邀请 %1 位用户入群").arg(active), ToastKind::success);
         else if (active == 0)
-            toast(QStringLiteral("已为 %1 位用户提交群审核").arg(pending));
+            toast(QStringLiteral("已为 %1 位用户提交群审核").arg(pending), ToastKind::success);
         else
-            toast(QStringLiteral("%1 位已直接入群，%2 位已提交群审核").arg(active).arg(pending));
+            toast(QStringLiteral("%1 位已直接入群，%2 位已提交群审核").arg(active).arg(pending), ToastKind::success);
         finish();
         if (!m_deps.close || !m_deps.close()) {
             InviteChatGroupFriendsState cleared = state();

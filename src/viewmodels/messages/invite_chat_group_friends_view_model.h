@@ -6,6 +6,7 @@
 #include "models/chat/chat_group_summary.h"
 #include "providers/async_value.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/common/toast_kind.h"
 #include "viewmodels/messages/chat_group_invite_exclusions_controller.h"
 
 #include <QList>
@@ -56,7 +57,7 @@ public:
         std::function<ChatGroupInviteExclusionsController *(const ChatGroupInviteExclusionScope &)> exclusions;
         std::function<void(const ChatGroupDetail &)> membershipChanged;
         ScreenAction::IdentityReader identity;
-        std::function<void(QString)> toast;
+        ToastSink toast;
         // Closes the screen after a sent command; false when it cannot go back.
         std::function<bool()> close;
     };
@@ -64,7 +65,7 @@ public:
     InviteChatGroupFriendsViewModel(Dependencies dependencies, qint64 chatGroupId, QObject *parent = nullptr);
     ~InviteChatGroupFriendsViewModel() override;
 
-    void setToastSink(std::function<void(QString)> toast) { m_deps.toast = std::move(toast); }
+    void setToastSink(ToastSink toast) { m_deps.toast = std::move(toast); }
     [[nodiscard]] qint64 chatGroupId() const { return m_chatGroupId; }
     [[nodiscard]] QCoro::Task<void> load();
     // The ids nobody may pick: the user and the exclusions found so far.
@@ -81,7 +82,7 @@ protected:
     void showActionError(const QString &message) override;
 
 private:
-    void toast(const QString &message) const;
+    void toast(const QString &message, ToastKind kind = ToastKind::guessed) const;
 
     Dependencies m_deps;
     qint64 m_chatGroupId;

@@ -1,4 +1,10 @@
 #include "components/chat/chat_group_number_rows.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
+#include "platform/clipboard/app_clipboard.h"
+#include "platform/clipboard/clipboard_gate.h"
+
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +37,34 @@ TEST(ChatGroupNumberRowsTest, TheExclusiveNumberComesFirstAndATapCopiesTheNumber
         rows.copyRow(1);
         EXPECT_EQ(copied, QStringList { QStringLiteral("group_a1b2c3d4") });
     }
+}
+
+// Through the app's clipboard layer: a refused copy says "暂时无法复制，请稍后再试", a copy names its row.
+TEST(ChatGroupNumberRowsTest, ACopyThroughTheClipboardSaysWhatWasCopiedOrWhyNot)
+{
+    ChatGroupNumberRows rows(QStringLiteral("group_a1b2c3d4"), QStringLiteral("photo"), false, false);
+    rows.resize(390, 200);
+    rows.show();
+    const auto toast = [] {
+        NuvoToastMessage *shown = NuvoToast::current();
+        return shown ? std::pair(shown->message(), shown->type()) : std::pair(QString(), NuvoToastType::Loading);
+    };
+    ClipboardGate::setConsentTest([] { return false; });
+    rows.copyRow(0);
+    EXPECT_EQ(toast(), std::pair(QStringLiteral("暂时无法复制，请稍后再试"), NuvoToastType::Error));
+
+    ClipboardGate::setConsentTest([] { return true; });
+    rows.copyRow(0);
+    EXPECT_EQ(toast(), std::pair(QStringLiteral("群专属号已复制"), NuvoToastType::Success));
+    EXPECT_EQ(AppClipboard::text(), QStringLiteral("photo"));
+    rows.copyRow(1);
+    EXPECT_EQ(toast(), std::pair(QStringLiteral("群号已复制"), NuvoToastType::Success));
+    EXPECT_EQ(AppClipboard::text(), QStringLiteral("group_a1b2c3d4"));
+
+    ClipboardGate::setConsentTest({});
+    NuvoToast::activateSystemNotice(); // removes the toast
+    NuvoToast::setSystemNoticeActive(false);
+    testsupport::drainEvents();
 }
 
 } // namespace

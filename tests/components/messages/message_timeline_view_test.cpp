@@ -1,4 +1,5 @@
 #include "components/common/nuvo_image_preview.h"
+#include "components/messages/group_read_receipt_style.h"
 #include "components/messages/message_delivery_indicator.h"
 #include "components/messages/message_row_layout.h"
 #include "components/messages/message_timeline_delegate.h"
@@ -283,12 +284,13 @@ TEST_F(MessageTimelineViewTest, RowsShowReceiptsBadgesAndLabels)
     myGroup.id = QStringLiteral("g3");
     myGroup.senderId = QStringLiteral("me");
     myGroup.isMine = true;
+    myGroup.needsReadReceipt = true;
     myGroup.sentAt = at + 2min;
     MessageTimelineInput group;
     group.isGroup = true;
     group.memberProfiles.insert(QStringLiteral("owner"), { QStringLiteral("群主"), QString(), MessageSenderRole::Owner });
     group.memberProfiles.insert(QStringLiteral("bob"), { QStringLiteral("鲍勃"), QString(), MessageSenderRole::Member });
-    group.groupReadCounts.insert(QStringLiteral("g3"), 2);
+    group.groupReadReceipts.insert(QStringLiteral("g3"), ImGroupReadReceipt { QStringLiteral("grp"), QStringLiteral("g3"), 2, 1 });
     group.messages = { owner, member, myGroup };
     view.setInput(group);
     EXPECT_TRUE(layoutOf("g1").senderName.isEmpty());
@@ -305,6 +307,46 @@ TEST_F(MessageTimelineViewTest, RowsShowReceiptsBadgesAndLabels)
     QSignalSpy members(&view, &MessageTimelineView::readMembersRequested);
     click(pointOf(QStringLiteral("g3"), &MessageRowLayout::receipt));
     EXPECT_EQ(members.count(), 1);
+}
+
+TEST_F(MessageTimelineViewTest, GroupReadLabelsTurnGreenOnceEveryMemberReadTheMessage)
+{
+    const Instant at = beijing(2024, 3, 6, 8, 0);
+    ImMessage mine = textMessage(QStringLiteral("g9"), at, QStringLiteral("me"), true);
+    mine.conversationKey = ImConversationKey::group(QStringLiteral("grp"));
+    mine.needsReadReceipt = true;
+    const GroupReadReceiptStyle &style = GroupReadReceiptStyle::standard();
+    struct Row {
+        const char *name;
+        QString groupId;
+        qint64 read;
+        qint64 unread;
+        bool asksForReceipts;
+        QString text;
+        QColor color;
+    };
+    const Row rows[] = {
+        { "some members have not read it", QStringLiteral("grp"), 2, 1, true, QStringLiteral("2人已读"), style.partlyRead },
+        { "every member read it", QStringLiteral("grp"), 3, 0, true, QStringLiteral("3人已读"), style.allRead },
+        { "a receipt of another group", QStringLiteral("other"), 3, 0, true, QString(), QColor() },
+        { "a message that asks for none", QStringLiteral("grp"), 3, 0, false, QString(), QColor() },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MessageTimelineInput group;
+        group.isGroup = true;
+        ImMessage message = mine;
+        message.needsReadReceipt = row.asksForReceipts;
+        group.messages = { message };
+        group.groupReadReceipts.insert(message.id, ImGroupReadReceipt { row.groupId, message.id, row.read, row.unread });
+        view.setInput(group);
+        const QModelIndex index = view.timelineModel()->index(view.timelineModel()->rowOfIdentity(message.id));
+        const auto layout = view.timelineDelegate()->layoutFor(index, view.viewport()->width());
+        EXPECT_EQ(layout->receiptText, row.text);
+        if (!row.text.isEmpty())
+            EXPECT_EQ(layout->receiptColor, row.color);
+    }
+    EXPECT_NE(style.allRead, style.partlyRead);
 }
 
 TEST_F(MessageTimelineViewTest, ReadLabelsFollowThePeerReadState)

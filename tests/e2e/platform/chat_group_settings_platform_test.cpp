@@ -4,11 +4,14 @@
 // 摄影交流群 (林小雨) the history searched, the group reported and the group left.
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_paged_list.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
 #include "components/messages/chat_group_members_sheet.h"
 #include "components/messages/group_qr_code_dialog.h"
 #include "components/report/report_form.h"
 #include "pages/messages/recent_message_search_page.h"
 #include "pages/report/report_chat_group_page.h"
+#include "platform/clipboard/app_clipboard.h"
 #include "viewmodels/report/report_chat_group_view_model.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/messages/chat_group_settings_actions_holder.h"
@@ -73,6 +76,23 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     EXPECT_TRUE(model->state().isOwner());
     EXPECT_EQ(model->state().members.first().role, QStringLiteral("owner"));
     screenshot(QStringLiteral("group-settings-owner"));
+
+    // The "群号" row copies the number and says so.
+    const QString code = model->state().detail->groupCode;
+    ASSERT_FALSE(code.isEmpty());
+    QWidget *numberRow = nullptr;
+    ASSERT_TRUE(reached([&] {
+        for (QWidget *widget : page->findChildren<QWidget *>())
+            if (widget->isVisible() && widget->accessibleName() == QStringLiteral("复制群号 ") + code)
+                numberRow = widget;
+        return numberRow != nullptr;
+    }));
+    QTest::mouseClick(numberRow, Qt::LeftButton, {}, numberRow->rect().center());
+    ASSERT_TRUE(reached([] {
+        NuvoToastMessage *toast = NuvoToast::current();
+        return toast && toast->message() == QStringLiteral("群号已复制");
+    }));
+    EXPECT_EQ(AppClipboard::text(), code);
 
     // "群名称": the sheet, a new name typed and confirmed.
     tapSettingsRow(page, QStringLiteral("chat_group_settings_name"));

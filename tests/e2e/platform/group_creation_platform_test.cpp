@@ -1,11 +1,15 @@
 // Group creation and invitations against the local platform: 林小雨 opens "发起群聊" from the messages tab's create
 // menu, picks 陈一舟 among her friends and 漫漫 among the members of 周末约饭 (a group she administers) and completes;
 // the platform reserves the group, the app creates it in the chat service under the grant and opens its
-// conversation, where 陈一舟 (on a chat client of his own) and she talk. She invites a friend and, through 周末约饭
-// again, 王大厨 from "邀请成员"; then 陈一舟 invites her into his fitness group and she accepts on "群申请", waits for
-// the membership to reach the chat service and enters the chat. At last she hands the new group over to 陈一舟
+// conversation, where 陈一舟 (on a chat client of his own) and she talk; as its owner she pins her message at once.
+// She invites a friend and, through 周末约饭 again, 王大厨 from "邀请成员": the new group reviews nobody, so both join
+// at once; then she accepts 陈一舟's invitation into his fitness group on "群申请", waits for the membership to reach
+// the chat service and enters the chat. At last she hands the new group over to 陈一舟
 // from its settings and leaves it.
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_toast_message.h"
+#include "components/messages/group_pinned_message_banner.h"
 #include "components/friends/message_create_menu.h"
 #include "components/messages/group_invitee_list.h"
 #include "components/messages/group_invitee_list_model.h"
@@ -49,6 +53,12 @@ protected:
         ASSERT_GE(row, 0) << userId;
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+
+    [[nodiscard]] static QString creationToastText()
+    {
+        NuvoToastMessage *toast = NuvoToast::current();
+        return toast ? toast->message() : QString();
     }
 
     [[nodiscard]] static bool checked(GroupInviteeList *list, qint64 userId)
@@ -145,7 +155,16 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     typeAndSend(conversation, answer);
     ASSERT_TRUE(reached([&] { return showsSent(conversation, answer); }));
     ASSERT_TRUE(reached([&] { return yizhou.heardText(answer); }));
+    // She owns the group from its first moment, before any visit to its settings: her message carries the
+    // owner's badge and its menu offers "置顶".
+    const QString answerIdentity = imMessageIdentity(*messageWithText(conversation, answer));
+    ASSERT_TRUE(reached([&] {
+        const MessageRowLayout *row = rowLayout(conversation, answerIdentity);
+        return row && row->senderBadge && row->senderBadge->text == QStringLiteral("群主");
+    }));
     screenshot(QStringLiteral("created-group-conversation"));
+    chooseAction(conversation, answerIdentity, QStringLiteral("置顶"));
+    ASSERT_TRUE(reached([&] { return conversation->pinnedBanner() && conversation->pinnedBanner()->isVisible(); }));
 
     // She invites a friend from "邀请成员".
     (void)router()->push(AppRoutes::inviteChatGroupFriendsPath(groupId));
@@ -182,16 +201,27 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     QAbstractButton *submit = shownButtonNamed(invite, QStringLiteral("chat_group_invite_submit"));
     ASSERT_TRUE(submit);
     click(submit);
+    // The new group reviews nobody: both join at once, she is told so, and nothing waits for a review.
+    ASSERT_TRUE(reached([&] { return creationToastText() == QStringLiteral("已直接邀请 2 位用户入群"); }))
+        << creationToastText().toStdString();
+    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Success);
     ASSERT_TRUE(reached([&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; }));
     const Json sent = JsonRead::lenientObject(platformRequest("GET",
         QStringLiteral("/api/v1/me/chat-group-invitations?direction=outgoing"), nullptr, signedInToken(kFirstPhone)), "data");
-    ASSERT_EQ(JsonRead::lenientObjectList(sent, "items").size(), 2u) << sent.dump();
+    int joined = 0;
+    for (const Json &item : JsonRead::lenientObjectList(sent, "items"))
+        joined += JsonRead::lenientParsedInt(item, "chat_group_id") == groupId
+            && JsonRead::lenientString(item, "status") == QStringLiteral("accepted");
+    EXPECT_EQ(joined, 2) << sent.dump();
+    const Json grown = JsonRead::lenientObject(
+        platformRequest("GET", QStringLiteral("/api/v1/chat-groups/%1").arg(groupId), nullptr, signedInToken(kFirstPhone)),
+        "data");
+    EXPECT_EQ(JsonRead::lenientParsedInt(grown, "member_count"), 5) << grown.dump();
+    const Json waiting = JsonRead::lenientObject(platformRequest("GET",
+        QStringLiteral("/api/v1/chat-groups/%1/join-applications").arg(groupId), nullptr, signedInToken(kFirstPhone)), "data");
+    EXPECT_TRUE(JsonRead::lenientObjectList(waiting, "items").isEmpty()) << waiting.dump();
 
-    // 陈一舟 invites her into his fitness group; she accepts on "群申请" and enters the chat.
-    const Json invited = platformRequest("POST", QStringLiteral("/api/v1/chat-groups/%1/invitations").arg(kFitnessGroupId),
-        Json { { "invitees", Json::array({ Json { { "user_id", 10001 }, { "source_type", "friend" } } }) } },
-        yizhou.accessToken);
-    ASSERT_EQ(JsonRead::lenientInt(invited, "code"), 0) << invited.dump();
+    // 陈一舟 had invited her into his fitness group; she accepts on "群申请" and enters the chat.
     (void)router()->push(QStringLiteral("/chat-group-invitations?tab=incoming"));
     ChatGroupInvitationsPage *invitations = nullptr;
     ASSERT_TRUE(reached([&] { return (invitations = qobject_cast<ChatGroupInvitationsPage *>(router()->currentPage())) != nullptr; }));
@@ -212,7 +242,7 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     click(shownButtonNamed(invitations, QStringLiteral("chat_group_invitation_enter")));
     ASSERT_TRUE(reached([&] {
         return qobject_cast<ConversationPage *>(router()->currentPage())
-            && router()->currentLocation().contains(QStringLiteral("chat_group_id=305"));
+            && router()->currentLocation().contains(QStringLiteral("chat_group_id=%1").arg(kFitnessGroupId));
     })) << router()->currentLocation().toStdString();
 
     // The owner may not simply leave: she hands the new group over to 陈一舟 on "选择新群主", then leaves it.
@@ -239,12 +269,47 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     ASSERT_TRUE(reached([&] { return !qobject_cast<ChatGroupSettingsPage *>(router()->currentPage()); }));
     const Json left = JsonRead::lenientObject(platformRequest("GET", QStringLiteral("/api/v1/chat-groups/%1").arg(groupId),
         nullptr, signedInToken(kSecondPhone)), "data");
-    EXPECT_EQ(JsonRead::lenientParsedInt(left, "member_count"), 2) << left.dump();
+    EXPECT_EQ(JsonRead::lenientParsedInt(left, "member_count"), 4) << left.dump();
     const Json membership = JsonRead::lenientObject(platformRequest("GET",
         QStringLiteral("/api/v1/chat-groups/%1").arg(groupId), nullptr, signedInToken(kFirstPhone)), "data");
     EXPECT_NE(JsonRead::lenientString(JsonRead::lenientObject(membership, "membership"), "status"), QStringLiteral("active"))
         << membership.dump();
 
+}
+
+// 读书会 (303) reviews new members: 林小雨, one of its members, invites 阿青 from "邀请成员"; she is told he waits for
+// the review, and his invitation is among the join applications its owner 南风读书 decides on "群申请".
+TEST_F(GroupCreationPlatformJourneyTest, AnInvitationIntoAReviewedGroupWaitsForItsManagers)
+{
+    constexpr qint64 kReadingGroupId = 303;
+    signInAs(kFirstPhone);
+    (void)router()->push(AppRoutes::inviteChatGroupFriendsPath(kReadingGroupId));
+    InviteChatGroupFriendsPage *invite = nullptr;
+    ASSERT_TRUE(reached([&] { return (invite = qobject_cast<InviteChatGroupFriendsPage *>(router()->currentPage())) != nullptr; }));
+    ASSERT_TRUE(reached([&] { return invite->friendList()->rowOf(kXiaoyuFriendId) >= 0; }));
+    clickFriend(invite->friendList(), kXiaoyuFriendId);
+    ASSERT_TRUE(reached([&] { return invite->viewModel()->state().selection.size() == 1; }));
+    QAbstractButton *submit = shownButtonNamed(invite, QStringLiteral("chat_group_invite_submit"));
+    ASSERT_TRUE(submit);
+    click(submit);
+    ASSERT_TRUE(reached([&] { return creationToastText() == QStringLiteral("已为 1 位用户提交群审核"); }))
+        << creationToastText().toStdString();
+    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Success);
+
+    const Json waiting = JsonRead::lenientObject(platformRequest("GET",
+        QStringLiteral("/api/v1/me/managed-chat-group-notices?section=pending"), nullptr, signedInToken(QStringLiteral("13800000011"))),
+        "data");
+    bool listed = false;
+    for (const Json &item : JsonRead::lenientObjectList(waiting, "items"))
+        listed = listed
+            || (JsonRead::lenientParsedInt(item, "user_id") == kXiaoyuFriendId
+                && JsonRead::lenientParsedInt(item, "chat_group_id") == kReadingGroupId
+                && JsonRead::lenientString(item, "request_source") == QStringLiteral("member_invite"));
+    EXPECT_TRUE(listed) << waiting.dump();
+    const Json detail = JsonRead::lenientObject(platformRequest("GET",
+        QStringLiteral("/api/v1/chat-groups/%1").arg(kReadingGroupId), nullptr, signedInToken(QStringLiteral("13800000004"))), "data");
+    EXPECT_NE(JsonRead::lenientString(JsonRead::lenientObject(detail, "membership"), "status"), QStringLiteral("active"))
+        << detail.dump();
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "components/messages/chat_group_member_row_model.h"
 #include "constants/routes/app_routes.h"
 #include "models/chat/chat_group_member.h"
+#include "platform/clipboard/app_clipboard.h"
+#include "platform/clipboard/clipboard_gate.h"
 #include "pages/messages/chat_group_detail_page.h"
 #include "pages/messages/chat_group_management_page.h"
 #include "pages/messages/chat_group_management_section.h"
@@ -174,6 +176,25 @@ TEST_F(GroupDetailPlatformJourneyTest, AMemberEntersTheChatAndLeavesTheGroup)
     EXPECT_TRUE(shownAnywhere(QStringLiteral("chat_group_detail_leave")));
     screenshot(QStringLiteral("group-detail-member"));
 
+    // The header's "群号" row copies the number, or says why it could not.
+    const QString code = page->viewModel()->state().detail()->groupCode;
+    ASSERT_FALSE(code.isEmpty());
+    const auto numberRow = [&]() -> QWidget * {
+        for (QWidget *widget : page->findChildren<QWidget *>())
+            if (widget->isVisible() && widget->accessibleName() == QStringLiteral("复制群号 ") + code)
+                return widget;
+        return nullptr;
+    };
+    ASSERT_TRUE(reached([&] { return numberRow() != nullptr; }));
+    ClipboardGate::setConsentTest([] { return false; });
+    QTest::mouseClick(numberRow(), Qt::LeftButton, {}, numberRow()->rect().center());
+    EXPECT_TRUE(reached([] { return toastText() == QStringLiteral("暂时无法复制，请稍后再试"); })) << toastText().toStdString();
+    ClipboardGate::setConsentTest([] { return true; });
+    QTest::mouseClick(numberRow(), Qt::LeftButton, {}, numberRow()->rect().center());
+    ASSERT_TRUE(reached([] { return toastText() == QStringLiteral("群号已复制"); })) << toastText().toStdString();
+    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Success);
+    EXPECT_EQ(AppClipboard::text(), code);
+
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_detail_open_chat"),
         [&] { return qobject_cast<ConversationPage *>(router()->currentPage()) != nullptr; }));
     EXPECT_TRUE(router()->currentLocation().contains(QStringLiteral("chat_group_id=301")));
@@ -184,6 +205,8 @@ TEST_F(GroupDetailPlatformJourneyTest, AMemberEntersTheChatAndLeavesTheGroup)
         QStringLiteral("chat_group_detail_leave"), [] { return shownAnywhere(QStringLiteral("chat_group_leave_confirm")); }));
     ASSERT_TRUE(tapShownUntil(
         QStringLiteral("chat_group_leave_confirm"), [] { return toastText() == QStringLiteral("已退出社群"); }));
+    // A success, though its words do not say it.
+    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Success);
     ASSERT_TRUE(
         reached([] { return labelOf(QStringLiteral("chat_group_detail_join")) == QStringLiteral("加入社群"); }));
 }
@@ -209,6 +232,7 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
             application = item.id;
     ASSERT_GT(application, 0);
     ASSERT_TRUE(tapApproveUntil(page, application, [] { return toastText() == QStringLiteral("已通过申请"); }));
+    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Success);
     ASSERT_TRUE(reached([&] {
         return page->viewModel()->state().detail()->memberCount == 5
             && memberRowBox(page, 10006).isValid();

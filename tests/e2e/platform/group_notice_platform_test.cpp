@@ -9,6 +9,7 @@
 #include "components/messages/group_notice_row_list.h"
 #include "components/messages/group_notice_sections_view.h"
 #include "components/messages/group_read_members_dialog.h"
+#include "components/messages/group_read_receipt_style.h"
 #include "pages/messages/chat_group_invitations_page.h"
 #include "pages/messages/friends_tab.h"
 #include "pages/messages/friends_tab_model.h"
@@ -214,11 +215,8 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
 TEST_F(GroupNoticePlatformJourneyTest, TheHistoryEntryOpensTheSentInvitationsWhereOneIsWithdrawn)
 {
     signInAs(kFirstPhone);
-    // 林小雨 (an administrator of 302) has invited her friend 阿青 (10004) elsewhere.
-    const Json invited = platformRequest("POST", QStringLiteral("/api/v1/chat-groups/302/invitations"),
-        Json { { "invitees", Json::array({ Json { { "user_id", 10004 }, { "source_type", "friend" } } }) } },
-        signedInToken(kFirstPhone));
-    ASSERT_EQ(JsonRead::lenientInt(invited, "code"), 0) << invited.dump();
+    // 林小雨 (an administrator of 302) invited her friend 阿青 (10004) there with an invitation of the older kind,
+    // which still waits for his answer.
     GroupNoticePage *page = openGroupNotices();
     ASSERT_TRUE(page);
     auto *more = page->findChild<QToolButton *>(QStringLiteral("group_notice_more"));
@@ -309,6 +307,24 @@ TEST_F(GroupNoticePlatformJourneyTest, TheReceiptLabelOfAnOwnGroupMessageOpensIt
     click(shownButton(dialog, QStringLiteral("关闭")));
     ASSERT_TRUE(reached([&] { return !closing || !closing->isVisible(); }));
     EXPECT_FALSE(page->state().receipts().state().showingReadMembers);
+
+    // Grey while members are left to read it, green once 漫漫 and 王大厨 read it too.
+    const GroupReadReceiptStyle &receiptStyle = GroupReadReceiptStyle::standard();
+    ASSERT_GT(readState.state().value(messageId).unreadCount, 0);
+    EXPECT_EQ(rowLayout(page, identity)->receiptColor, receiptStyle.partlyRead);
+    for (const QString &phone : { QStringLiteral("13800000003"), QStringLiteral("13800000005") })
+        ASSERT_EQ(testsupport::runTask(joinAs(phone).sdk->sendMessageReadReceipts({ messageId })).code, 0);
+    const auto readByAll = [&] { return readState.state().value(messageId).unreadCount == 0; };
+    if (!reached(readByAll)) {
+        page->state().receipts().invalidateGroupQueries();
+        fireAndForget(page->state().receipts().syncGroupReadReceipts());
+    }
+    ASSERT_TRUE(reached(readByAll));
+    ASSERT_TRUE(reached([&] { return rowLayout(page, identity)->receiptColor == receiptStyle.allRead; }))
+        << rowLayout(page, identity)->receiptText.toStdString();
+    EXPECT_EQ(rowLayout(page, identity)->receiptText,
+        QStringLiteral("%1人已读").arg(readState.state().value(messageId).readCount));
+    screenshot(QStringLiteral("group-read-by-all"));
 }
 
 } // namespace

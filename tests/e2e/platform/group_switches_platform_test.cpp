@@ -238,6 +238,8 @@ TEST_F(GroupSwitchesPlatformJourneyTest, TheOwnerSwitchesCodeSearchAndReadReceip
     flipSettingsSwitch(page, QStringLiteral("chat_group_settings_discovery"));
     ASSERT_TRUE(reached([&] { return !model->state().detail->searchByCodeEnabled && !model->state().busy; }));
     EXPECT_EQ(toastText(), QStringLiteral("已关闭群号查找，已有成员和邀请不受影响"));
+    ASSERT_TRUE(NuvoToast::current());
+    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Success);
     EXPECT_EQ(model->state().detail->version, version + 1);
     EXPECT_EQ(logged(QStringLiteral("PUT"), QStringLiteral("/chat-groups/302/discovery")), 1);
     EXPECT_FALSE(codeSearchFindsDinner(xiaoyu.accessToken));
@@ -250,6 +252,8 @@ TEST_F(GroupSwitchesPlatformJourneyTest, TheOwnerSwitchesCodeSearchAndReadReceip
     click(shownButton(dialogSaying(QStringLiteral("允许通过群号找到本群？")), QStringLiteral("开启")));
     ASSERT_TRUE(reached([&] { return model->state().detail->searchByCodeEnabled && !model->state().busy; }));
     EXPECT_EQ(toastText(), QStringLiteral("已允许通过群号找到本群"));
+    ASSERT_TRUE(NuvoToast::current());
+    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Success);
     EXPECT_EQ(model->state().detail->version, version + 2);
     EXPECT_EQ(logged(QStringLiteral("PUT"), QStringLiteral("/chat-groups/302/discovery")), 2);
     EXPECT_TRUE(codeSearchFindsDinner(xiaoyu.accessToken));
@@ -268,6 +272,8 @@ TEST_F(GroupSwitchesPlatformJourneyTest, TheOwnerSwitchesCodeSearchAndReadReceip
     click(shownButton(dialogSaying(QStringLiteral("关闭群消息已读回执？")), QStringLiteral("确定")));
     ASSERT_TRUE(reached([&] { return !model->state().detail->readReceiptsEnabled && !model->state().busy; }));
     EXPECT_EQ(toastText(), QStringLiteral("已关闭，仅对新消息生效"));
+    ASSERT_TRUE(NuvoToast::current());
+    EXPECT_EQ(NuvoToast::current()->type(), NuvoToastType::Success);
     EXPECT_EQ(model->state().detail->version, version + 3);
     EXPECT_EQ(logged(QStringLiteral("PUT"), QStringLiteral("/chat-groups/302/read-receipts")), 1);
     screenshot(QStringLiteral("group-settings-switches-saved"));

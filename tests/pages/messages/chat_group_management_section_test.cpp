@@ -40,7 +40,7 @@ struct SectionFixture : ChatGroupScreenFixture {
             });
         auto *model = new ChatGroupManagementListsViewModel(container, 7, QStringLiteral("owner"), screenClock);
         ChatGroupManagementListsViewModel::Hooks hooks;
-        hooks.toast = [](QString) {};
+        hooks.toast = [](const QString &, ToastKind) {};
         hooks.push = [this](QString location) {
             pushes.append(location);
             return true;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using servertest::Answer;
 using servertest::ChatTestSocket;
 using servertest::chatCodeOf;
@@ -89,31 +91,100 @@ TEST_F(ChatGroupCreationTest, AReservedGroupIsCreatedInChatOnlyWithItsGrant)
     EXPECT_EQ(done["creation_grant"], nullptr);
 }
 
-// A member invites a friend; her accepting makes her a member here and in chat, and a decided invitation stays decided.
-TEST_F(ChatGroupCreationTest, AnAcceptedInvitationAdmitsTheInvitee)
+// In a group without review (301) the invitees join at once, here and in chat; an invitation of the older kind
+// they did not answer yet is answered by it.
+TEST_F(ChatGroupCreationTest, InvitingIntoAGroupWithoutReviewAdmitsTheInviteesAtOnce)
 {
     const QString path = QStringLiteral("/chat-groups/301/invitations");
     EXPECT_EQ(call("POST", path, harness.tokenFor(10005), Json{{"invitees", Json::array({Json{{"user_id", 10007}}})}}).status, 403);
     EXPECT_EQ(call("POST", path, xiaoyu, Json{{"invitees", Json::array({Json{{"user_id", 10002}}})}}).status, 409);
     const Answer sent = call("POST", path, xiaoyu, Json{{"invitees", Json::array({Json{{"user_id", 10005}}})}});
     ASSERT_EQ(sent.code(), 0) << sent.body.constData();
-    const qint64 invitation = sent.data()["items"][0]["id"].get<qint64>();
+    ASSERT_EQ(sent.data()["items"].size(), 1u);
+    const Json item = sent.data()["items"][0];
+    EXPECT_EQ(item.value("membership_status", Json()), "active") << item.dump();
+    EXPECT_FALSE(item.contains("application_id")) << item.dump();
 
     const QString invitee = harness.tokenFor(10005);
-    const Json incoming = call("GET", QStringLiteral("/me/chat-group-invitations?direction=incoming&status=pending"), invitee).data();
-    ASSERT_EQ(incoming["items"].size(), 1u);
-    EXPECT_EQ(incoming["items"][0]["group_name"], "摄影交流群");
-    EXPECT_EQ(call("POST", QStringLiteral("/chat-group-invitations/%1/decisions").arg(invitation), xiaoyu,
+    EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/301"), invitee).data()["membership"]["status"], "active");
+    EXPECT_TRUE(chat().groupMemberIds(ChatHub::imGroupId(301)).contains(10005));
+    EXPECT_TRUE(call("GET", QStringLiteral("/me/chat-group-invitations?direction=incoming&status=pending"), invitee)
+                    .data()["items"]
+                    .empty());
+    const Json sentList = call("GET", QStringLiteral("/me/chat-group-invitations?direction=outgoing"), xiaoyu).data();
+    ASSERT_FALSE(sentList["items"].empty());
+    EXPECT_EQ(sentList["items"][0].value("status", Json()), "accepted") << sentList.dump();
+    EXPECT_EQ(call("POST", QStringLiteral("/chat-group-invitations/%1/decisions").arg(item["id"].get<qint64>()), invitee,
+                  Json{{"decision", "reject"}})
+                  .status,
+        409);
+}
+
+// In a group that reviews new members (303) an invitation is a join application from "member_invite" that its
+// managers decide; the invitee has nothing to answer and the inviter nothing to withdraw.
+TEST_F(ChatGroupCreationTest, InvitingIntoAReviewedGroupWaitsForItsManagers)
+{
+    const QString path = QStringLiteral("/chat-groups/303/invitations");
+    const Json body{{"invitees", Json::array({Json{{"user_id", 10005}}})}};
+    const Answer sent = call("POST", path, xiaoyu, body);
+    ASSERT_EQ(sent.code(), 0) << sent.body.constData();
+    const Json item = sent.data()["items"][0];
+    EXPECT_EQ(item.value("membership_status", Json()), "pending") << item.dump();
+    ASSERT_TRUE(item.contains("application_id")) << item.dump();
+    const qint64 application = item["application_id"].get<qint64>();
+    // Sent again, the same application.
+    EXPECT_EQ(call("POST", path, xiaoyu, body).data()["items"][0]["application_id"], application);
+
+    const QString invitee = harness.tokenFor(10005);
+    EXPECT_NE(call("GET", QStringLiteral("/chat-groups/303"), invitee).data()["membership"]["status"], "active");
+    EXPECT_TRUE(call("GET", QStringLiteral("/me/chat-group-invitations?direction=incoming&status=pending"), invitee)
+                    .data()["items"]
+                    .empty());
+    const QString invitation = QString::number(item["id"].get<qint64>());
+    EXPECT_EQ(call("POST", QStringLiteral("/chat-group-invitations/%1/decisions").arg(invitation), invitee,
                   Json{{"decision", "accept"}})
                   .status,
         404);
-    const Json accepted = call("POST", QStringLiteral("/chat-group-invitations/%1/decisions").arg(invitation), invitee,
+    EXPECT_EQ(call("DELETE", QStringLiteral("/chat-group-invitations/%1").arg(invitation), xiaoyu).status, 409);
+
+    const QString owner = harness.tokenFor(10011);
+    const Json pending = call("GET", QStringLiteral("/chat-groups/303/join-applications"), owner).data();
+    const auto listed = std::find_if(pending["items"].begin(), pending["items"].end(),
+        [&](const Json &entry) { return entry["id"] == application; });
+    ASSERT_NE(listed, pending["items"].end()) << pending.dump();
+    EXPECT_EQ(listed->value("request_source", Json()), "member_invite");
+    EXPECT_EQ((*listed)["user_id"], 10005);
+    const Answer approved = call("POST", QStringLiteral("/chat-groups/303/join-applications/%1/decisions").arg(application),
+        owner, Json{{"decision", "approve"}});
+    ASSERT_EQ(approved.code(), 0) << approved.body.constData();
+    EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/303"), invitee).data()["membership"]["status"], "active");
+    const Json sentList = call("GET", QStringLiteral("/me/chat-group-invitations?direction=outgoing"), xiaoyu).data();
+    const auto decided = std::find_if(sentList["items"].begin(), sentList["items"].end(),
+        [&](const Json &entry) { return entry.value("application_id", Json()) == application; });
+    ASSERT_NE(decided, sentList["items"].end()) << sentList.dump();
+    EXPECT_EQ(decided->value("status", Json()), "accepted");
+}
+
+// An invitation of the older kind (the sample world's, into 305) waits for its invitee: her accepting makes her a
+// member here and in chat, and a decided invitation stays decided.
+TEST_F(ChatGroupCreationTest, AnOlderInvitationAdmitsItsInviteeOnceAccepted)
+{
+    const Json incoming = call("GET", QStringLiteral("/me/chat-group-invitations?direction=incoming&status=pending"), xiaoyu).data();
+    ASSERT_EQ(incoming["items"].size(), 1u) << incoming.dump();
+    EXPECT_EQ(incoming["items"][0]["group_name"], "每日健身打卡");
+    EXPECT_FALSE(incoming["items"][0].contains("application_id"));
+    const qint64 invitation = incoming["items"][0]["id"].get<qint64>();
+    EXPECT_EQ(call("POST", QStringLiteral("/chat-group-invitations/%1/decisions").arg(invitation), harness.tokenFor(10002),
+                  Json{{"decision", "accept"}})
+                  .status,
+        404);
+    const Json accepted = call("POST", QStringLiteral("/chat-group-invitations/%1/decisions").arg(invitation), xiaoyu,
         Json{{"decision", "accept"}})
                               .data();
     EXPECT_EQ(accepted["membership_status"], "active");
-    EXPECT_TRUE(chat().groupMemberIds(ChatHub::imGroupId(301)).contains(10005));
-    EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/301"), invitee).data()["membership"]["status"], "active");
-    EXPECT_EQ(call("POST", QStringLiteral("/chat-group-invitations/%1/decisions").arg(invitation), invitee,
+    EXPECT_TRUE(chat().groupMemberIds(ChatHub::imGroupId(305)).contains(10001));
+    EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/305"), xiaoyu).data()["membership"]["status"], "active");
+    EXPECT_EQ(call("POST", QStringLiteral("/chat-group-invitations/%1/decisions").arg(invitation), xiaoyu,
                   Json{{"decision", "reject"}})
                   .status,
         409);

@@ -123,7 +123,7 @@ struct DetailFixture : ChatGroupScreenFixture {
     {
         model = std::make_unique<ChatGroupDetailViewModel>(container, 7, std::move(invite), screenClock);
         ChatGroupDetailViewModel::Hooks hooks;
-        hooks.toast = [this](QString message) { toasts.append(message); };
+        hooks.toast = [this](const QString &message, ToastKind) { toasts.append(message); };
         hooks.push = [this](QString location) { pushed.append(location); };
         hooks.routeIsCurrent = [] { return true; };
         hooks.askApplicationMessage = [this]() -> QCoro::Task<std::optional<QString>> {

@@ -30,7 +30,10 @@ struct ListsFixture : ChatGroupScreenFixture {
     {
         model = std::make_unique<ChatGroupManagementListsViewModel>(container, 7, role, screenClock);
         ChatGroupManagementListsViewModel::Hooks hooks;
-        hooks.toast = [this](QString message) { toasts.append(message); };
+        hooks.toast = [this](const QString &message, ToastKind kind) {
+            toasts.append(message);
+            toastKinds.append(kind);
+        };
         hooks.push = [](QString) { return true; };
         hooks.routeIsCurrent = [] { return true; };
         hooks.confirmRemoval = [this](ChatGroupMember) -> QCoro::Task<bool> { co_return confirmRemoval; };
@@ -112,6 +115,7 @@ TEST(ChatGroupManagementListsTest, AFailedNextPageIsToastedAndAskedForAgainAndTh
     const qsizetype toastsBefore = f.toasts.size();
     testsupport::runTask(f.model->loadMoreMembers());
     EXPECT_EQ(f.toasts.size(), toastsBefore + 1) << "the failure is toasted";
+    EXPECT_EQ(f.toastKinds.last(), ToastKind::guessed);
     EXPECT_EQ(f.model->state().members.items.size(), 4);
     EXPECT_TRUE(f.model->state().members.hasMore) << "the failed page can be asked for again";
     testsupport::runTask(f.model->loadMoreMembers());
@@ -139,6 +143,8 @@ TEST(ChatGroupManagementListsTest, ApprovingRemovesTheApplicationAtOnceAndReload
     ASSERT_EQ(f.model->state().applications.items.size(), 1);
     EXPECT_EQ(f.model->state().applications.items.first().id, 502);
     EXPECT_EQ(f.toasts.last(), QStringLiteral("已通过申请"));
+    // A success whose words the toast kit would take for a warning.
+    EXPECT_EQ(f.toastKinds.last(), ToastKind::success);
     EXPECT_EQ(f.detailReloads, 1);
     const auto decisions
         = f.sent(QStringLiteral("POST"), QStringLiteral("/api/v1/chat-groups/7/join-applications/501/decisions"));
@@ -164,6 +170,7 @@ TEST(ChatGroupManagementListsTest, MutingSendsTheEndOfTheNext24HoursAndUnmutingS
     EXPECT_EQ(QString::fromStdString(patches.first().json->at("mute_until").get<std::string>()),
         (now + std::chrono::hours(24)).toIsoUtc());
     EXPECT_EQ(f.toasts.last(), QStringLiteral("已禁言 24 小时"));
+    EXPECT_EQ(f.toastKinds.last(), ToastKind::success);
     EXPECT_TRUE(f.member(11).muteUntil.has_value());
     EXPECT_EQ(patches.first().header("If-Match"), QByteArrayLiteral("\"1\""));
 

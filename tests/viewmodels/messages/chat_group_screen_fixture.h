@@ -7,6 +7,7 @@
 #include "providers/provider_container.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "viewmodels/common/toast_kind.h"
 
 #include <QRegularExpression>
 
@@ -52,6 +53,7 @@ struct ChatGroupScreenFixture : testsupport::NetworkClientFixture {
             QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("42") }),
     } };
     QStringList toasts;
+    QList<ToastKind> toastKinds; // beside toasts, where a test records them
 
     // Answers GET "/api/v1/chat-groups/{id}" with whatever detail() gives at the time.
     void serveDetail(qint64 id, std::function<Json()> detail)

@@ -99,11 +99,42 @@ TEST(ConversationGroupContextTest, AJustCreatedGroupOpensWithoutADetailRequestAn
     EXPECT_TRUE(forced.detail.has_value());
     EXPECT_EQ(f.detailRequests(), 1);
 
+    // Past the two minutes the page looks at the detail itself (the next test), and every load asks.
     f.clock.advance(121s);
     EXPECT_FALSE(f.page->group().hasFreshCreatedGroupReceipt(kChatGroupId));
+    runUntil([&] { return f.page->group().state().groupDetail.has_value(); });
     const ConversationGroupContext later = testsupport::runTask(f.page->group().loadGroupContext());
     EXPECT_TRUE(later.detail.has_value());
-    EXPECT_EQ(f.detailRequests(), 2);
+    EXPECT_EQ(f.detailRequests(), 3);
+}
+
+// The receipt's trust ends after two minutes; the creator stays owner, with the pin right, from the group's
+// detail fetched then, without a visit to the group settings.
+TEST(ConversationGroupContextTest, AJustCreatedGroupKeepsItsCreatorsRoleOnceTheReceiptEnds)
+{
+    GroupPageFixture f;
+    f.detail = groupDetail({ .role = "owner" });
+    f.signInAndMarkGuardsReady();
+    const SessionState session = f.container->read(sessionStoreProvider);
+    const CreatedGroupConversationReceipt receipt { QStringLiteral("1"), kChatGroupId, session.generation, kImGroup,
+        f.clock.now() };
+    f.latest = { groupMessage(QStringLiteral("g-1"), 1, QStringLiteral("im-1"), true) };
+    f.openGroup(kChatGroupId, receipt);
+    f.waitLoaded();
+    EXPECT_EQ(f.detailRequests(), 0);
+    EXPECT_TRUE(f.page->group().createdGroupCheckArmed());
+
+    f.clock.advance(119s);
+    testsupport::drainEvents();
+    EXPECT_EQ(f.detailRequests(), 0) << "trusted as long as the receipt lasts";
+    f.clock.advance(2s);
+    runUntil([&] { return f.page->group().state().groupDetail.has_value(); });
+    ASSERT_TRUE(f.page->group().state().groupDetail.has_value());
+    EXPECT_EQ(f.detailRequests(), 1);
+    EXPECT_FALSE(f.page->group().hasFreshCreatedGroupReceipt(kChatGroupId));
+    EXPECT_EQ(f.page->group().viewerGroupRole(), GroupMessageRole::owner);
+    EXPECT_TRUE(f.page->group().viewerCanManageMessagePins());
+    EXPECT_EQ(f.toasts, QStringList()) << "the look is quiet";
 }
 
 TEST(ConversationGroupContextTest, ACreatedGroupReceiptOfAnotherUserGroupOrSessionIsNotTrusted)

@@ -98,7 +98,7 @@ struct CreateGroupFixture : testsupport::NetworkClientFixture {
             return true;
         };
         deps.backToMessages = [this] { ++leaves; };
-        deps.toast = [this](QString message) { toasts.append(message); };
+        deps.toast = [this](const QString &message, ToastKind) { toasts.append(message); };
         deps.clock = &clock;
         deps.pickAvatar = pickAvatar;
         deps.uploadAvatar = uploadAvatar;
