@@ -8,7 +8,6 @@
 #include "constants/routes/app_routes.h"
 #include "pages/community/community_detail_page.h"
 #include "pages/messages/chat_group_detail_page.h"
-#include "pages/messages/notification_center_page.h"
 #include "pages/user/public_user_profile_page.h"
 #include "viewmodels/user/public_user_profile_view_model.h"
 
@@ -104,6 +103,7 @@ protected:
         }
     }
 
+    // The page of the path pushed on the router, once it is shown and `loaded` holds.
     template<typename W> W *pushAndWait(const QString &path, const std::function<bool(W *)> &loaded)
     {
         (void)router()->push(path);
@@ -115,7 +115,7 @@ protected:
         return page;
     }
 
-    // The first row of the list whose click opens the notification's details dialog, left open.
+    // A click on the notification center's first row; the close button of the details dialog it opens.
     QAbstractButton *openNotificationDetails(NotificationCenterPage *center)
     {
         QAbstractItemView *list = center->listView();
@@ -171,20 +171,8 @@ TEST_F(MarkupTextPlatformJourneyTest, NotificationsGroupsAndMessagesShowTheirMar
     expectShownLiterally(QStringLiteral("chats"), {});
     screenshot(QStringLiteral("markup-chats"));
 
-    int systemRow = -1;
-    ASSERT_TRUE(reached([&] {
-        for (int row = 0; row < chats->model().rowCount(); ++row) {
-            if (chats->model().kindAt(row) == ChatsListModel::Kind::system)
-                systemRow = row;
-        }
-        return systemRow >= 0;
-    }));
-    clickRow(chats, systemRow);
-    NotificationCenterPage *center = nullptr;
-    ASSERT_TRUE(reached([&] {
-        center = shown<NotificationCenterPage>(window.get());
-        return center && center->listView()->model() && center->listView()->model()->rowCount() > 0;
-    }));
+    NotificationCenterPage *center = openNotificationCenter(chats);
+    ASSERT_TRUE(center);
     screenshot(QStringLiteral("markup-notification-center"));
     QAbstractButton *understood = openNotificationDetails(center);
     ASSERT_TRUE(understood);
