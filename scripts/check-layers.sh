@@ -125,7 +125,8 @@ FNR == 1 {
             }
     }
     if (!plain_kit) {
-        if (c ~ /(^|[^A-Za-z0-9_])new[ \t]+QLabel([^A-Za-z0-9_]|$)/)
+        if (c ~ /(^|[^A-Za-z0-9_])(new[ \t]+|make_(unique|shared)<)QLabel([^A-Za-z0-9_]|$)/ \
+            || c ~ /(^|[^A-Za-z0-9_:])QLabel[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[({;]/)
             refuse("e", "builds a bare QLabel, which renders text that looks like markup: build a NuvoLabel")
         if (c ~ /(public|protected|private)[ \t]+QLabel([^A-Za-z0-9_]|$)/)
             refuse("e", "derives from QLabel, which renders text that looks like markup: derive from NuvoLabel")
