@@ -6,7 +6,12 @@
 #   - a network client named outside api/, platform/ and main/ (NetworkClient..., HttpClient...,
 #     networkClientProvider): repositories in api/ are its only callers, main/ only hands it to them;
 #   - a screen holder under pages/: a class deriving from a state-holder base, or any class defined in a
-#     *_state.h, *_view_model.h or *_controller.h there. Holders live in viewmodels/.
+#     *_state.h, *_view_model.h or *_controller.h there. Holders live in viewmodels/;
+#   - a label or tooltip that would render text that looks like markup (Qt guesses rich text from a leading tag,
+#     so a bio or a name could restyle the screen or read a local file): a bare QLabel built or derived from
+#     (NuvoLabel is the kit's plain one), a text format other than plain set by hand (nuvoUseOwnMarkup names
+#     each label of the client's own markup), a tooltip that is neither a literal, a k-constant nor
+#     nuvoPlainToolTip(...). Only components/common/nuvo_label.* may name them.
 # Each refusal is printed as "path:line: reason". Exits 1 when anything is refused, 0 otherwise.
 # Plain bash, find, sort and awk (mawk or gawk): it runs on a fresh Debian machine before anything is built.
 set -euo pipefail
@@ -45,6 +50,10 @@ BEGIN {
         for (j in folder) rank[folder[j]] = row
     }
     nb = split(bases, base, " ")
+    constant = "([A-Za-z_][A-Za-z0-9_]*::)*k[A-Z][A-Za-z0-9_]*"
+    literal = "(QStringLiteral\\(\"\"\\)|QString\\(\\)|" constant ")"
+    tooltip_ok = "setToolTip\\([ \t]*(nuvoPlainToolTip\\(|" literal "[ \t]*\\))"
+    show_ok = "QToolTip::showText\\([^,]*,[ \t]*(nuvoPlainToolTip\\(|" literal "[ \t]*,)"
     refused = 0
 }
 
@@ -80,6 +89,7 @@ FNR == 1 {
     layer = field[2]
     base_name = field[n]
     holder_file = (layer == "pages" && base_name ~ /_(state|view_model|controller)\.h$/)
+    plain_kit = (FILENAME ~ /^src\/components\/common\/nuvo_label\.(h|cpp)$/)
     if (!(layer in rank))
         refuse("a", "src/" layer "/ is in no row of the layer list (scripts/check-layers.sh)")
 }
@@ -114,6 +124,19 @@ FNR == 1 {
                 next
             }
     }
+    if (!plain_kit) {
+        if (c ~ /(^|[^A-Za-z0-9_])(new[ \t]+|make_(unique|shared)<)QLabel([^A-Za-z0-9_]|$)/ \
+            || c ~ /(^|[^A-Za-z0-9_:])QLabel[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[({;]/)
+            refuse("e", "builds a bare QLabel, which renders text that looks like markup: build a NuvoLabel")
+        if (c ~ /(public|protected|private)[ \t]+QLabel([^A-Za-z0-9_]|$)/)
+            refuse("e", "derives from QLabel, which renders text that looks like markup: derive from NuvoLabel")
+        if (c ~ /Qt::(RichText|AutoText|MarkdownText)/)
+            refuse("e", "sets a label to markup by hand: nuvoUseOwnMarkup names each label of markup the client builds")
+        if (c ~ /setToolTip\(/ && c !~ tooltip_ok)
+            refuse("e", "a tooltip of outside text renders what looks like markup: pass it through nuvoPlainToolTip")
+        if (c ~ /QToolTip::showText\(/ && c !~ show_ok)
+            refuse("e", "a tooltip of outside text renders what looks like markup: pass it through nuvoPlainToolTip")
+    }
     if (holder_file && c ~ /^(template[ \t]*<.*>[ \t]*)?class[ \t]+[A-Za-z_][A-Za-z0-9_]*([ \t]+final)?[ \t]*(:|\{|$)/)
         refuse("d", "a screen holder class in " base_name " under pages/: holders live in viewmodels/")
 }
@@ -124,8 +147,8 @@ END {
         exit 0
     }
     printf "check-layers: %d refused in %d of %d files (%d includes against the layer list, %d views taking the container, " \
-           "%d network client names outside api/, %d screen holders under pages/)\n", \
-           refused, badfiles, nfiles, count["a"], count["b"], count["c"], count["d"]
+           "%d network client names outside api/, %d screen holders under pages/, %d labels or tooltips that may render markup)\n", \
+           refused, badfiles, nfiles, count["a"], count["b"], count["c"], count["d"], count["e"]
     exit 1
 }
 ' "${files[@]}"

@@ -39,8 +39,9 @@ class FakeNotificationsAdaptor final : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
-    explicit FakeNotificationsAdaptor(const QString &address)
-        : m_name(QStringLiteral("fake-notifications-%1").arg(reinterpret_cast<quintptr>(this)))
+    FakeNotificationsAdaptor(const QString &address, QStringList extraCapabilities)
+        : m_extraCapabilities(std::move(extraCapabilities))
+        , m_name(QStringLiteral("fake-notifications-%1").arg(reinterpret_cast<quintptr>(this)))
         , m_connection(QDBusConnection::connectToBus(address, m_name))
     {
         registered = m_connection.isConnected()
@@ -77,7 +78,7 @@ public Q_SLOTS:
     }
     QStringList GetCapabilities()
     {
-        return { QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("sound") };
+        return QStringList { QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("sound") } + m_extraCapabilities;
     }
     QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
@@ -89,13 +90,14 @@ public Q_SLOTS:
     void CloseNotification(uint) {}
 
 private:
+    QStringList m_extraCapabilities;
     QString m_name;
     QDBusConnection m_connection;
     uint m_nextId = 1;
 };
 
-FakeNotificationService::FakeNotificationService(const QString &busAddress)
-    : m_adaptor(std::make_unique<FakeNotificationsAdaptor>(busAddress))
+FakeNotificationService::FakeNotificationService(const QString &busAddress, const QStringList &extraCapabilities)
+    : m_adaptor(std::make_unique<FakeNotificationsAdaptor>(busAddress, extraCapabilities))
 {
 }
 

@@ -41,7 +41,8 @@ struct FakeNotification {
 // every Notify and emits ActionInvoked when the test clicks.
 class FakeNotificationService final {
 public:
-    explicit FakeNotificationService(const QString &busAddress);
+    // Answers GetCapabilities with "actions", "body" and "sound", and the extra ones given ("body-markup").
+    explicit FakeNotificationService(const QString &busAddress, const QStringList &extraCapabilities = {});
     ~FakeNotificationService();
 
     [[nodiscard]] bool isRegistered() const;

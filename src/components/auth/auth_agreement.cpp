@@ -2,6 +2,7 @@
 
 #include "components/auth/auth_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_css.h"
 
 #include <QHBoxLayout>
@@ -89,10 +90,10 @@ AuthAgreement::AuthAgreement(bool agreed, QWidget *parent)
     row->setSpacing(style.agreementGap);
     m_toggle = new AuthAgreementToggle(this);
     row->addWidget(m_toggle, 0, Qt::AlignTop);
-    m_text = new QLabel(this);
+    m_text = new NuvoLabel(this);
     m_text->setObjectName(QStringLiteral("auth-agreement-text"));
     m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::RichText);
+    nuvoUseOwnMarkup(m_text);
     m_text->setFont(style.agreementText.font);
     m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_text->setOpenExternalLinks(false);

@@ -2,6 +2,7 @@
 
 #include "components/auth/auth_style.h"
 #include "components/common/keyboard_dismiss_region.h"
+#include "components/common/nuvo_label.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -14,13 +15,13 @@ namespace {
 
 QLabel *styledLabel(const QString &text, const NuvoTextStyle &style, std::optional<qreal> letterSpacing = {})
 {
-    auto *label = new QLabel;
+    auto *label = new NuvoLabel;
     QFont font = style.font;
     if (letterSpacing)
         font.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
     label->setFont(font);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::RichText);
+    nuvoUseOwnMarkup(label);
     label->setText(style.richText(text));
     label->setStyleSheet(QStringLiteral("background: transparent; ") + style.styleSheet());
     return label;

@@ -8,6 +8,7 @@
 #include "components/bookmark/bookmark_sheet_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_css.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ namespace {
 
 QLabel *bookmarkSheetLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));
@@ -233,7 +234,7 @@ void BookmarkMoveSheet::renderRows(const BookmarkMoveSheetView &view)
         button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
         auto *rowLayout = new QHBoxLayout(button);
         rowLayout->setContentsMargins(style.rowHorizontalPadding, 0, style.rowHorizontalPadding, 0);
-        auto *label = new QLabel(row.label, button);
+        auto *label = new NuvoLabel(row.label, button);
         label->setFont(style.rowLabel.font);
         label->setStyleSheet(
             QStringLiteral("color: %1;").arg(nuvoCssColor(row.enabled ? style.rowLabel.color : style.disabled)));
@@ -242,7 +243,7 @@ void BookmarkMoveSheet::renderRows(const BookmarkMoveSheetView &view)
         const NuvoIconShape shape = row.chosen ? NuvoIconShape::CheckCircle
             : !row.enabled                     ? NuvoIconShape::CancelCircle
                                                : NuvoIconShape::RadioCircle;
-        auto *icon = new QLabel(button);
+        auto *icon = new NuvoLabel(button);
         icon->setObjectName(row.chosen ? QStringLiteral("bookmark-row-checked")
                 : !row.enabled         ? QStringLiteral("bookmark-row-blocked")
                                        : QStringLiteral("bookmark-row-open"));

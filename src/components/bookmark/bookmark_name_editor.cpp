@@ -6,6 +6,7 @@
 #include "components/bookmark/bookmark_operation_feedback.h"
 #include "components/bookmark/bookmark_sheet_style.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/bookmark/bookmark_name_editor_view_model.h"
@@ -24,7 +25,7 @@ namespace {
 
 QLabel *bookmarkEditorLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent, const QColor *color = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color ? *color : style.color)));

@@ -4,6 +4,7 @@
 #include "components/bookmark/bookmark_dialogs.h"
 #include "components/bookmark/bookmark_group_card.h"
 #include "components/bookmark/bookmark_sheet_style.h"
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_css.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 QLabel *bookmarkFeedbackLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));

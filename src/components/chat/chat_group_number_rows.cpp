@@ -1,6 +1,7 @@
 #include "components/chat/chat_group_number_rows.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_collection_style.h"
 #include "components/mine/mine_setting_row.h"
@@ -36,7 +37,7 @@ protected:
 
 QLabel *chatGroupCopyIcon(QWidget *parent)
 {
-    auto *icon = new QLabel(parent);
+    auto *icon = new NuvoLabel(parent);
     const QColor color = MineCollectionStyle::standard().secondaryText;
     // The kit has no copy glyph: two offset squares say it.
     QPixmap pixmap(kNumberCopyIcon * 2, kNumberCopyIcon * 2);
@@ -84,9 +85,8 @@ ChatGroupNumberRows::ChatGroupNumberRows(QString groupNumber, std::optional<QStr
             auto *trailing = new QWidget;
             auto *trailingLayout = new QHBoxLayout(trailing);
             trailingLayout->setContentsMargins(0, 0, 0, 0);
-            auto *number = new QLabel(row.number, trailing);
-            number->setTextFormat(Qt::PlainText);
-            number->setToolTip(row.number);
+            auto *number = new NuvoLabel(row.number, trailing);
+            number->setToolTip(nuvoPlainToolTip(row.number));
             trailingLayout->addWidget(number);
             trailingLayout->addWidget(chatGroupCopyIcon(trailing));
             MineSettingRowOptions options;
@@ -129,13 +129,10 @@ QWidget *ChatGroupNumberRows::plainRow(const Row &row, int index)
     widget->setCursor(Qt::PointingHandCursor);
     auto *layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, kNumberRowGap, 0, kNumberRowGap);
-    auto *label = new QLabel(row.label, widget);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    auto *number = new QLabel(row.number, widget);
-    number->setTextFormat(Qt::PlainText);
+    layout->addWidget(new NuvoLabel(row.label, widget));
+    auto *number = new NuvoLabel(row.number, widget);
     number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    number->setToolTip(row.number);
+    number->setToolTip(nuvoPlainToolTip(row.number));
     layout->addWidget(number, 1);
     layout->addWidget(chatGroupCopyIcon(widget));
     const QPointer<ChatGroupNumberRows> self(this);

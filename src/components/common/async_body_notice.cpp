@@ -2,6 +2,7 @@
 
 #include "components/common/async_body_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -51,7 +52,7 @@ AsyncBodyNotice::AsyncBodyNotice(bool spinner, Form form, QWidget *parent)
         column->addSpacing(style.spinnerGap);
     }
 
-    m_icon = new QLabel(content);
+    m_icon = new NuvoLabel(content);
     m_icon->setObjectName(QStringLiteral("async-body-icon"));
     m_icon->setPixmap(NuvoIcons::icon(NuvoIconShape::CloudOff, style.errorIcon, style.errorIconSize)
                           .pixmap(style.errorIconSize, style.errorIconSize));
@@ -60,7 +61,7 @@ AsyncBodyNotice::AsyncBodyNotice(bool spinner, Form form, QWidget *parent)
     m_iconGap->setFixedHeight(style.spinnerGap);
     column->addWidget(m_iconGap);
 
-    m_label = new QLabel(content);
+    m_label = new NuvoLabel(content);
     m_label->setObjectName(QStringLiteral("async-body-text"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "components/common/nuvo_album_page.h"
 
 #include "components/common/nuvo_image_style.h"
+#include "components/common/nuvo_label.h"
 #include "platform/images/image_loader.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_spinner.h"
@@ -55,7 +56,7 @@ void NuvoAlbumPage::build()
         style.albumFailurePadding);
     column->setSpacing(style.albumFailureGap);
     column->addStretch(1);
-    auto *text = new QLabel(kFailedText, failure);
+    auto *text = new NuvoLabel(kFailedText, failure);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.viewerForeground)));
     column->addWidget(text);

@@ -1,6 +1,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 
 #include "components/common/nuvo_dialog_style.h"
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QBoxLayout>
@@ -48,9 +49,9 @@ private:
 
 QLabel *makeText(const QString &richText, const NuvoTextStyle &textStyle, const QString &name)
 {
-    auto *label = new QLabel;
+    auto *label = new NuvoLabel;
     label->setObjectName(name);
-    label->setTextFormat(Qt::RichText);
+    nuvoUseOwnMarkup(label);
     label->setText(richText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

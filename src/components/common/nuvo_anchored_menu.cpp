@@ -1,6 +1,7 @@
 #include "components/common/nuvo_anchored_menu.h"
 
 #include "components/common/anchored_menu_geometry.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_menu_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -33,12 +34,12 @@ QPushButton *rowButton(const NuvoAnchoredMenuRow &row, QWidget *parent)
     auto *layout = new QHBoxLayout(button);
     layout->setContentsMargins(style.rowHorizontalPadding, 0, style.rowHorizontalPadding, 0);
     layout->setSpacing(style.iconGap);
-    auto *icon = new QLabel(button);
+    auto *icon = new NuvoLabel(button);
     icon->setFixedSize(style.iconSize, style.iconSize);
     icon->setPixmap(row.icon.pixmap(style.iconSize, style.iconSize));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon);
-    auto *label = new QLabel(button);
+    auto *label = new NuvoLabel(button);
     label->setObjectName(QStringLiteral("nuvo-menu-label"));
     label->setFont(style.rowLabel.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.foreground)));

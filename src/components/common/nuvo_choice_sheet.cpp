@@ -1,6 +1,7 @@
 #include "components/common/nuvo_choice_sheet.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_menu_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -41,7 +42,7 @@ NuvoChoiceSheet::NuvoChoiceSheet(QWidget *anchor, const QString &title, const QL
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(handle(content));
-    auto *titleLabel = new QLabel(title, content);
+    auto *titleLabel = new NuvoLabel(title, content);
     titleLabel->setObjectName(QStringLiteral("nuvo-choice-title"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setFont(style.sheetTitle.font);
@@ -71,12 +72,12 @@ NuvoChoiceSheet::NuvoChoiceSheet(QWidget *anchor, const QString &title, const QL
         row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto *label = new QLabel(option.label, row);
+        auto *label = new NuvoLabel(option.label, row);
         label->setFont(style.optionLabel.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.optionLabel.color)));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         rowLayout->addWidget(label, 1);
-        auto *icon = new QLabel(row);
+        auto *icon = new NuvoLabel(row);
         icon->setObjectName(option.selected ? QStringLiteral("nuvo-choice-checked") : QStringLiteral("nuvo-choice-unchecked"));
         icon->setPixmap(NuvoIcons::icon(option.selected ? NuvoIconShape::CheckCircle : NuvoIconShape::RadioCircle,
             option.selected ? style.accent : style.divider, style.optionIconSize)

@@ -1,5 +1,6 @@
 #include "components/common/nuvo_date_picker.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_picker_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -29,7 +30,7 @@ NuvoDatePickerDialog::NuvoDatePickerDialog(
     layout->setContentsMargins(0, 0, 0, 0);
 
     const QLocale shownLocale = locale.value_or(QLocale(QLocale::Chinese, QLocale::China));
-    auto *header = new QLabel(content);
+    auto *header = new NuvoLabel(content);
     header->setObjectName(QStringLiteral("nuvo-date-picker-header"));
     header->setFont(style.header.font);
     header->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; padding: 12px; border-radius: 8px; }")

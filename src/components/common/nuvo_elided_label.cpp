@@ -1,7 +1,7 @@
 #include "components/common/nuvo_elided_label.h"
 
 NuvoElidedLabel::NuvoElidedLabel(QWidget *parent, Qt::TextElideMode mode)
-    : QLabel(parent)
+    : NuvoLabel(parent)
     , m_mode(mode)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -11,7 +11,7 @@ NuvoElidedLabel::NuvoElidedLabel(QWidget *parent, Qt::TextElideMode mode)
 void NuvoElidedLabel::setFullText(const QString &text)
 {
     m_full = text;
-    setToolTip(text);
+    setToolTip(nuvoPlainToolTip(text));
     elide();
 }
 

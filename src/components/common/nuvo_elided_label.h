@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QLabel>
+#include "components/common/nuvo_label.h"
 
 // A one-line label that shows as much of its text as its width allows, with an ellipsis, and the whole text
 // as its tooltip.
-class NuvoElidedLabel final : public QLabel {
+class NuvoElidedLabel final : public NuvoLabel {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #include "components/common/nuvo_image_album.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "platform/images/image_loader.h"
 #include "components/common/nuvo_album_page.h"
 #include "components/common/nuvo_image_style.h"
@@ -40,7 +41,7 @@ NuvoImageAlbum::NuvoImageAlbum(Options options, QWidget *parent)
             m_options.onClose();
     });
     top->addWidget(close);
-    m_label = new QLabel(this);
+    m_label = new NuvoLabel(this);
     m_label->setObjectName(QStringLiteral("nuvo-album-label"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.viewerForeground)));

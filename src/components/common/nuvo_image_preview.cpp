@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_image_style.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_overlay.h"
 #include "components/common/nuvo_spinner.h"
@@ -125,7 +126,7 @@ void NuvoImagePreview::open()
         // The picture has no parent yet: it would not find the loader of this window by itself.
         image->setLoader(m_loader ? m_loader.data() : ImageLoaderScope::loaderFor(this));
         image->setPlaceholder(centredOn(new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.viewerForeground)));
-        auto *failed = new QLabel(kFailedText);
+        auto *failed = new NuvoLabel(kFailedText);
         failed->setObjectName(QStringLiteral("nuvo-image-preview-failed"));
         failed->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.viewerForeground)));
         image->setErrorWidget(centredOn(failed));

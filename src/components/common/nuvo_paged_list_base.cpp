@@ -1,6 +1,7 @@
 #include "components/common/nuvo_paged_list_base.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list_delegate.h"
 #include "components/common/nuvo_paged_list_style.h"
@@ -307,7 +308,7 @@ void NuvoPagedListBase::render()
 QWidget *NuvoPagedListBase::statusLabel(const QString &text)
 {
     const NuvoPagedListStyle &style = NuvoPagedListStyle::standard();
-    auto *label = new QLabel(text, m_column);
+    auto *label = new NuvoLabel(text, m_column);
     label->setObjectName(QStringLiteral("nuvo-paged-list-status"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "components/common/nuvo_removable_picture_tile.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_css.h"
 
 #include <QPainter>
@@ -18,7 +19,7 @@ NuvoRemovablePictureTile::NuvoRemovablePictureTile(
 
     m_remove = new QToolButton(this);
     m_remove->setObjectName(content.removeKey);
-    m_remove->setToolTip(content.removeText);
+    m_remove->setToolTip(nuvoPlainToolTip(content.removeText));
     m_remove->setAccessibleName(content.removeText);
     const int button = style.buttonSize;
     m_remove->setFixedSize(button, button);

@@ -3,6 +3,7 @@
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/navigation_back.h"
+#include "components/common/nuvo_label.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -38,7 +39,7 @@ NuvoSecondaryAppBar::NuvoSecondaryAppBar(const QString &title, QWidget *parent)
             NavigationBack::requestPop(this);
     });
 
-    m_title = new QLabel(this);
+    m_title = new NuvoLabel(this);
     m_title->setObjectName(QStringLiteral("nuvo-app-bar-title"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
@@ -67,7 +68,7 @@ void NuvoSecondaryAppBar::setLeadingIcon(NuvoIconShape icon)
 
 void NuvoSecondaryAppBar::setLeadingTooltip(const QString &tooltip)
 {
-    m_leading->setToolTip(tooltip);
+    m_leading->setToolTip(nuvoPlainToolTip(tooltip));
     m_leading->setAccessibleName(tooltip);
 }
 

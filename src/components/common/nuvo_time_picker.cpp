@@ -1,5 +1,6 @@
 #include "components/common/nuvo_time_picker.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_picker_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -47,7 +48,7 @@ NuvoTimePickerDialog::NuvoTimePickerDialog(QWidget *anchor, const QString &title
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *titleLabel = new QLabel(title, content);
+    auto *titleLabel = new NuvoLabel(title, content);
     titleLabel->setObjectName(QStringLiteral("nuvo-time-picker-title"));
     titleLabel->setFont(style.header.font);
     titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
@@ -57,7 +58,7 @@ NuvoTimePickerDialog::NuvoTimePickerDialog(QWidget *anchor, const QString &title
     m_hour = timeField(kLastHour, start.hour(), content);
     m_minute = timeField(kLastMinute, start.minute(), content);
     fields->addWidget(m_hour);
-    auto *colon = new QLabel(QStringLiteral(":"), content);
+    auto *colon = new NuvoLabel(QStringLiteral(":"), content);
     colon->setFont(style.timeDigits.font);
     fields->addWidget(colon);
     fields->addWidget(m_minute);

@@ -1,6 +1,7 @@
 #include "components/common/nuvo_toast_message.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast_style.h"
 #include "utils/clock.h"
 
@@ -119,7 +120,7 @@ NuvoToastMessage::NuvoToastMessage(
 
     m_badge = new ToastBadge(type, m_box);
     m_badge->setObjectName(QStringLiteral("nuvo-toast-icon-background"));
-    m_label = new QLabel(message, m_box);
+    m_label = new NuvoLabel(message, m_box);
     m_label->setObjectName(QStringLiteral("nuvo-toast-message"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "components/common/nuvo_viewer_button.h"
 
 #include "components/common/nuvo_image_style.h"
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_css.h"
 
 NuvoViewerButton::NuvoViewerButton(NuvoIconShape icon, const QString &tooltip, QWidget *parent)
@@ -8,7 +9,7 @@ NuvoViewerButton::NuvoViewerButton(NuvoIconShape icon, const QString &tooltip, Q
 {
     const NuvoImageStyle &style = NuvoImageStyle::standard();
     const int side = style.albumButtonSize;
-    setToolTip(tooltip);
+    setToolTip(nuvoPlainToolTip(tooltip));
     setAccessibleName(tooltip);
     setMinimumSize(side, side);
     setIcon(NuvoIcons::icon(icon, style.viewerForeground, side / 2));

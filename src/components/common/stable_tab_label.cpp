@@ -7,7 +7,7 @@
 #include <cmath>
 
 StableTabLabel::StableTabLabel(const QString &text, qreal fontSize, QWidget *parent)
-    : QLabel(text, parent)
+    : NuvoLabel(text, parent)
     , m_fontSize(fontSize)
 {
     QFont f = font();

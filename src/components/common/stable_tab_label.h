@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QLabel>
+#include "components/common/nuvo_label.h"
 
 // A tab label whose box is measured in bold, so turning the selected label bold does not move its neighbours.
 // The caller's font weight and colour decide how it is drawn.
-class StableTabLabel final : public QLabel {
+class StableTabLabel final : public NuvoLabel {
     Q_OBJECT
 
 public:

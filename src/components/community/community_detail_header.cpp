@@ -1,6 +1,7 @@
 #include "components/community/community_detail_header.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_tab_bar.h"
 #include "components/community/community_card_text.h"
@@ -19,10 +20,10 @@
 constexpr int kCommunityColumnStretch = 1000;
 
 // A label of at most a few lines, the last one cut with an ellipsis, at whatever width it is given.
-class CommunityDetailLines final : public QLabel {
+class CommunityDetailLines final : public NuvoLabel {
 public:
     CommunityDetailLines(const NuvoTextStyle &style, int maxLines, QWidget *parent = nullptr)
-        : QLabel(parent)
+        : NuvoLabel(parent)
         , m_maxLines(maxLines)
     {
         setFont(style.font);
@@ -128,7 +129,7 @@ QToolButton *communityRoundButton(const QString &name, const QString &tip, QWidg
     button->setAutoRaise(true);
     button->setIconSize(QSize(s.roundIcon, s.roundIcon));
     button->setFixedSize(s.roundButton, s.roundButton);
-    button->setToolTip(tip);
+    button->setToolTip(nuvoPlainToolTip(tip));
     button->setAccessibleName(tip);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: %2; }")
@@ -176,7 +177,7 @@ CommunityDetailHeader::CommunityDetailHeader(QWidget *parent)
     m_title->setObjectName(QStringLiteral("community-detail-title"));
     lines->addWidget(m_title);
     lines->addSpacing(s.lineGap);
-    m_stats = new QLabel(shade);
+    m_stats = new NuvoLabel(shade);
     m_stats->setObjectName(QStringLiteral("community-detail-stats"));
     m_stats->setFont(s.stats.font);
     m_stats->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(s.stats.color.name(QColor::HexArgb)));

@@ -1,5 +1,6 @@
 #include "components/community/content_disposition_body.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/community/moderation_timeline.h"
 #include "components/community/moderation_view_style.h"
 #include "components/mine/mine_section_card.h"
@@ -16,7 +17,7 @@ namespace {
 
 QLabel *dispositionLabel(const QString &text, const NuvoTextStyle &style, const QString &name)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setFont(style.font);

@@ -1,6 +1,7 @@
 #include "components/community/moderation_reason_sheet.h"
 
 #include "components/common/nuvo_content_height_scroll_area.h"
+#include "components/common/nuvo_label.h"
 #include "components/community/moderation_view_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -25,7 +26,7 @@ const QString kOtherReasonCode = QStringLiteral("other");
 
 QLabel *reasonSheetLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font);

@@ -1,5 +1,6 @@
 #include "components/community/moderation_task_card.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/community/moderation_reason_sheet.h"
 #include "components/community/moderation_view_style.h"
 #include "components/mine/mine_section_card.h"
@@ -19,7 +20,7 @@ namespace {
 // A wrapping label cut at maxLines lines (0: no limit).
 QLabel *taskCardLabel(const QString &text, const NuvoTextStyle &style, const QString &name, int maxLines = 0)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

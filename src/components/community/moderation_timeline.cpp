@@ -1,6 +1,7 @@
 #include "components/community/moderation_timeline.h"
 
 #include "api/community/moderation_case.h"
+#include "components/common/nuvo_label.h"
 #include "components/community/moderation_view_style.h"
 #include "components/mine/mine_section_card.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 QLabel *moderationLabel(const QString &text, const NuvoTextStyle &style, const QString &name = {})
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setFont(style.font);

@@ -3,6 +3,7 @@
 #include "components/common/navigation_back.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/creator/creator_discovery_style.h"
 
 #include <QFontMetrics>
@@ -16,7 +17,7 @@ namespace {
 
 QLabel *creatorDiscoveryLabel(const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new NuvoLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setStyleSheet(style.styleSheet());
@@ -45,7 +46,7 @@ CreatorDiscoveryHeader::CreatorDiscoveryHeader(const QString &title, const QStri
     NavigationBack::markButton(m_back);
     connect(m_back, &QToolButton::clicked, this, &CreatorDiscoveryHeader::backRequested);
 
-    m_icon = new QLabel(this);
+    m_icon = new NuvoLabel(this);
     m_icon->setFixedSize(style.iconSize, style.iconSize);
     m_icon->hide();
     m_title = creatorDiscoveryLabel(style.title, this);

@@ -6,6 +6,7 @@
 #include "components/common/navigation_back.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_image_preview.h"
+#include "components/common/nuvo_label.h"
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_style.h"
 #include "components/creator/creator_pill_button.h"
@@ -44,7 +45,7 @@ QToolButton *creatorRoundButton(const QIcon &icon, const QString &tip, QWidget *
     button->setIcon(icon);
     button->setIconSize(QSize(s.roundIcon, s.roundIcon));
     button->setFixedSize(s.roundButton, s.roundButton);
-    button->setToolTip(tip);
+    button->setToolTip(nuvoPlainToolTip(tip));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: %2; }")
                               .arg(s.roundButton / 2)
@@ -70,7 +71,7 @@ QLabel *creatorVerificationMark()
         const qreal inset = side * 0.22;
         NuvoIcons::paint(painter, NuvoIconShape::Check, QRectF(inset, inset, side - 2 * inset, side - 2 * inset), s.onCover);
     }
-    auto *mark = new QLabel;
+    auto *mark = new NuvoLabel;
     mark->setObjectName(QStringLiteral("creator-avatar-verification"));
     mark->setPixmap(pixmap);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -147,13 +148,13 @@ CreatorProfileHeader::CreatorProfileHeader(MembershipDecorationSource decoration
 
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(s.rowGap);
-    m_name = new QLabel;
+    m_name = new NuvoLabel;
     m_name->setObjectName(QStringLiteral("creator-profile-name"));
     m_name->setStyleSheet(creatorHeaderLabelCss(s.name));
     m_name->setTextFormat(Qt::PlainText);
     m_name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     m_name->setMinimumWidth(0);
-    m_tag = new QLabel;
+    m_tag = new NuvoLabel;
     m_tag->setObjectName(QStringLiteral("creator-profile-tag"));
     m_tag->setTextFormat(Qt::PlainText);
     m_tag->setStyleSheet(creatorHeaderLabelCss(s.small)
@@ -171,16 +172,16 @@ CreatorProfileHeader::CreatorProfileHeader(MembershipDecorationSource decoration
     m_badgeSlot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_badgeSlot);
 
-    m_intro = new QLabel;
+    m_intro = new NuvoLabel;
     m_intro->setObjectName(QStringLiteral("creator-profile-intro"));
     m_intro->setTextFormat(Qt::PlainText);
     m_intro->setWordWrap(true);
     m_intro->setStyleSheet(creatorHeaderLabelCss(s.body));
     layout->addWidget(m_intro);
 
-    m_stats = new QLabel;
+    m_stats = new NuvoLabel;
     m_stats->setObjectName(QStringLiteral("creator-profile-stats"));
-    m_stats->setTextFormat(Qt::RichText);
+    nuvoUseOwnMarkup(m_stats);
     layout->addWidget(m_stats);
     setContent({});
 }
@@ -245,7 +246,7 @@ void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content
     if (newCover)
         m_coverBytesImage = content.coverBytes ? QImage::fromData(*content.coverBytes) : QImage();
     wearDecorationOf(content.userId);
-    m_name->setToolTip(content.displayName);
+    m_name->setToolTip(nuvoPlainToolTip(content.displayName));
     elideName();
     m_tag->setText(content.interest);
     m_tag->setVisible(!content.interest.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_label.h"
 #include "platform/clipboard/app_clipboard.h"
 #include "services/diagnostics/app_diagnostics.h"
 
@@ -53,7 +54,7 @@ QCoro::Task<void> EnvironmentDiagnosticDialog::show(QWidget *anchor, QString pag
     dialog->setTitle(kTitle);
     auto widgets = std::make_shared<DialogWidgets>();
 
-    auto *text = new QLabel(kLoading);
+    auto *text = new NuvoLabel(kLoading);
     text->setObjectName(QStringLiteral("environment-diagnostic-text"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,6 +1,7 @@
 #include "components/discover/discover_following_header.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/discover/discover_page_style.h"
 
@@ -45,13 +46,13 @@ private:
 QLabel *discoverAvatarName(const QString &text, QWidget *parent)
 {
     const DiscoverPageStyle &s = DiscoverPageStyle::standard();
-    auto *label = new QLabel(parent);
+    auto *label = new NuvoLabel(parent);
     label->setFont(s.avatarName.font);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(s.avatarName.color.name()));
     label->setFixedWidth(s.avatarTileWidth);
     label->setText(QFontMetrics(s.avatarName.font).elidedText(text, Qt::ElideRight, s.avatarTileWidth));
-    label->setToolTip(text);
+    label->setToolTip(nuvoPlainToolTip(text));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

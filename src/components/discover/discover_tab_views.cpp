@@ -1,6 +1,7 @@
 #include "components/discover/discover_tab_views.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/discover/discover_page_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/discover/discover_tab_presentation.h"
@@ -35,7 +36,7 @@ protected:
 
 QLabel *discoverIconLabel(NuvoIconShape shape, const QColor &color, int size, QWidget *parent)
 {
-    auto *icon = new QLabel(parent);
+    auto *icon = new NuvoLabel(parent);
     icon->setPixmap(NuvoIcons::icon(shape, color, size).pixmap(size, size));
     icon->setFixedSize(size, size);
     return icon;
@@ -43,7 +44,7 @@ QLabel *discoverIconLabel(NuvoIconShape shape, const QColor &color, int size, QW
 
 QLabel *discoverTextLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setFont(style.font);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name()));

@@ -1,5 +1,6 @@
 #include "components/discover/treasure_weekly_star_card.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_thumbnail_image.h"
 #include "components/discover/treasure_creators_style.h"
@@ -61,7 +62,7 @@ protected:
 QLabel *treasureStarLabel(const QString &text, QWidget *parent)
 {
     const TreasureCreatorsStyle &s = TreasureCreatorsStyle::standard();
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(s.starLabel.font);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 0 %4px; }")
@@ -95,11 +96,11 @@ TreasureWeeklyStarCard::TreasureWeeklyStarCard(QWidget *parent)
     m_avatar = new NuvoNetworkImage(avatarOptions, m_ring);
     m_avatar->setGeometry(s.starRing, s.starRing, s.starAvatar, s.starAvatar);
     m_avatar->setMask(QRegion(0, 0, s.starAvatar, s.starAvatar, QRegion::Ellipse));
-    m_name = new QLabel(this);
+    m_name = new NuvoLabel(this);
     m_name->setFont(s.starName.font);
     m_name->setStyleSheet(QStringLiteral("color: %1;").arg(s.starName.color.name()));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_intro = new QLabel(this);
+    m_intro = new NuvoLabel(this);
     m_intro->setFont(s.starIntro.font);
     m_intro->setWordWrap(true);
     m_intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);

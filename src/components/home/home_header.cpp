@@ -1,6 +1,7 @@
 #include "components/home/home_header.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/home/home_style.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -13,7 +14,7 @@ HomeHeader::HomeHeader(QWidget *parent)
 {
     const HomeStyle &style = HomeStyle::standard();
     setFixedHeight(style.headerHeight);
-    m_brand = new QLabel(QStringLiteral("MaroVane"), this);
+    m_brand = new NuvoLabel(QStringLiteral("MaroVane"), this);
     m_brand->setObjectName(QStringLiteral("home-brand"));
     QFont font = style.brand.font;
     font.setLetterSpacing(QFont::AbsoluteSpacing, style.brandLetterSpacing);

@@ -3,10 +3,10 @@
 #include <QAccessible>
 
 LegalTextLabel::LegalTextLabel(const NuvoTextStyle &style, const QString &text, QWidget *parent)
-    : QLabel(parent)
+    : NuvoLabel(parent)
     , m_style(style)
 {
-    setTextFormat(Qt::RichText);
+    nuvoUseOwnMarkup(this);
     setWordWrap(true);
     setFont(style.font);
     setStyleSheet(style.styleSheet());

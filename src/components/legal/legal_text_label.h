@@ -1,12 +1,11 @@
 #pragma once
 
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_text_style.h"
-
-#include <QLabel>
 
 // A wrapping label of the legal screens that draws its plain text with the style's line height (as rich
 // text) and keeps the plain text for assistive technologies and for whoever reads it back.
-class LegalTextLabel final : public QLabel {
+class LegalTextLabel final : public NuvoLabel {
     Q_OBJECT
 
 public:

@@ -1,5 +1,6 @@
 #include "components/membership/membership_compact_card.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/membership/membership_entries_style.h"
 #include "components/mine/mine_card_divider.h"
 #include "components/mine/mine_glyph.h"
@@ -47,7 +48,7 @@ MembershipCompactCard::MembershipCompactCard(MembershipCompactCardContent conten
     const MembershipEntriesStyle &style = MembershipEntriesStyle::standard();
     QList<QWidget *> rows;
 
-    auto *leading = new QLabel;
+    auto *leading = new NuvoLabel;
     leading->setPixmap(MineGlyphs::icon(MineGlyph::PremiumRibbon, style.accent, style.leadingIconSize)
             .pixmap(style.leadingIconSize, style.leadingIconSize));
     MineSettingRowOptions summary;
@@ -56,7 +57,7 @@ MembershipCompactCard::MembershipCompactCard(MembershipCompactCardContent conten
     // A trailing label rather than the row's value text: the value area of a compact row with a subtitle is
     // squeezed to its ellipsis by the title column, and these four characters must always show.
     const MineStyle &rowStyle = MineStyle::standard();
-    auto *trailing = new QLabel(content.showPurchaseEntry ? QStringLiteral("会员中心") : QStringLiteral("查看权益"));
+    auto *trailing = new NuvoLabel(content.showPurchaseEntry ? QStringLiteral("会员中心") : QStringLiteral("查看权益"));
     trailing->setObjectName(QStringLiteral("mine-membership-summary-trailing"));
     trailing->setFont(rowStyle.settings.compactValue.font);
     trailing->setStyleSheet(QStringLiteral("color: %1;").arg(rowStyle.muted.name(QColor::HexArgb)));

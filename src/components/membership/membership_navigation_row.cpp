@@ -1,6 +1,7 @@
 #include "components/membership/membership_navigation_row.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/membership/membership_view_style.h"
 #include "components/mine/mine_setting_row.h"
 
@@ -53,13 +54,13 @@ void MembershipNavigationRow::buildPlainStyle()
     }
     auto *column = new QVBoxLayout;
     column->setSpacing(style.subtitleGap);
-    auto *title = new QLabel(m_options.title, this);
+    auto *title = new NuvoLabel(m_options.title, this);
     title->setFont(style.rowTitle.font);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(style.rowTitle.color.name(QColor::HexArgb)));
     title->setWordWrap(true);
     column->addWidget(title);
     if (m_options.subtitle) {
-        auto *subtitle = new QLabel(*m_options.subtitle, this);
+        auto *subtitle = new NuvoLabel(*m_options.subtitle, this);
         subtitle->setFont(style.rowSubtitle.font);
         subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(style.rowSubtitle.color.name(QColor::HexArgb)));
         subtitle->setWordWrap(true);
@@ -67,7 +68,7 @@ void MembershipNavigationRow::buildPlainStyle()
     }
     layout->addLayout(column, 1);
     if (m_options.onTap) {
-        m_chevron = new QLabel(this);
+        m_chevron = new NuvoLabel(this);
         m_chevron->setPixmap(NuvoIcons::icon(NuvoIconShape::ChevronRight, style.accent, style.chevronSize)
                                  .pixmap(style.chevronSize, style.chevronSize));
         layout->addWidget(m_chevron, 0, Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #include "components/membership/membership_profile_badge.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/membership/membership_appearance_preview.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/membership/membership_decoration_view_model.h"
@@ -23,7 +24,7 @@ MembershipProfileBadge::MembershipProfileBadge(
     style.font.setWeight(QFont::DemiBold);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, kMembershipBadgeGap, 0, 0);
-    m_label = new QLabel(QStringLiteral("会员"), this);
+    m_label = new NuvoLabel(QStringLiteral("会员"), this);
     m_label->setObjectName(QStringLiteral("membership-effective-badge"));
     m_label->setFont(style.font);
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().accent.name(QColor::HexArgb)));

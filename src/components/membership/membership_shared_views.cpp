@@ -1,6 +1,7 @@
 #include "components/membership/membership_shared_views.h"
 
 #include "api/membership/membership_status.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "components/membership/membership_card.h"
 #include "components/membership/membership_view_style.h"
@@ -17,7 +18,7 @@ namespace {
 
 QLabel *membershipText(const QString &text, const NuvoTextStyle &style, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name(QColor::HexArgb)));
     label->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "components/messages/chat_group_members_sheet.h"
 
 #include "components/common/image_loader_scope.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/messages/group_settings_style.h"
@@ -89,7 +90,7 @@ ChatGroupMembersSheet::ChatGroupMembersSheet(QWidget *anchor, qint64 memberCount
     handle->setFixedSize(s.handleWidth, s.handleHeight);
     handle->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(s.handle.name()).arg(s.handleHeight / 2));
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(QStringLiteral("群成员 (%1)").arg(memberCount), content);
+    auto *title = new NuvoLabel(QStringLiteral("群成员 (%1)").arg(memberCount), content);
     title->setFont(s.sheetTitle.font);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);

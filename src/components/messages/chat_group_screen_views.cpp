@@ -1,5 +1,6 @@
 #include "components/messages/chat_group_screen_views.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/painted_avatars.h"
 #include "components/messages/chat_group_screen_style.h"
 
@@ -62,7 +63,7 @@ void ChatGroupInitialAvatar::mouseReleaseEvent(QMouseEvent *event)
 
 QLabel *chatGroupLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style.color.name()));
@@ -72,7 +73,7 @@ QLabel *chatGroupLabel(const QString &text, const NuvoTextStyle &style, QWidget 
 QLabel *chatGroupBadge(const QString &text, QWidget *parent)
 {
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
-    auto *badge = new QLabel(text, parent);
+    auto *badge = new NuvoLabel(text, parent);
     badge->setTextFormat(Qt::PlainText);
     badge->setFont(s.badgeText.font);
     badge->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_popup_menu_button.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/messages/conversation_composer_attachments.h"
@@ -78,7 +79,7 @@ ConversationComposer::ConversationComposer(
     layout->setContentsMargins(style.areaPadding);
     layout->setSpacing(style.rowSpacing);
 
-    m_voiceStrip = new QLabel(this);
+    m_voiceStrip = new NuvoLabel(this);
     m_voiceStrip->setAlignment(Qt::AlignCenter);
     m_voiceStrip->hide();
     layout->addWidget(m_voiceStrip);
@@ -115,7 +116,7 @@ ConversationComposer::ConversationComposer(
     m_panelSlot->setFixedHeight(0);
     layout->addWidget(m_panelSlot);
 
-    m_dropOverlay = new QLabel(QStringLiteral("松开以添加文件"), this);
+    m_dropOverlay = new NuvoLabel(QStringLiteral("松开以添加文件"), this);
     m_dropOverlay->setAlignment(Qt::AlignCenter);
     m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropOverlay->setStyleSheet(QStringLiteral("background: %1; border: %2px solid %3; %4")

@@ -1,5 +1,6 @@
 #include "components/messages/conversation_emoji_panel.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/messages/conversation_composer_icons.h"
 #include "components/messages/conversation_composer_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -24,7 +25,7 @@ ConversationEmojiPanel::ConversationEmojiPanel(QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(style.emojiPadding * 2, style.emojiPadding, style.emojiPadding, 0);
-    auto *title = new QLabel(QStringLiteral("常用表情"), this);
+    auto *title = new NuvoLabel(QStringLiteral("常用表情"), this);
     title->setStyleSheet(style.emojiHeader.styleSheet());
     header->addWidget(title, 1);
     const auto makeHeaderButton = [&](ComposerIconShape shape, const QString &tip) {
@@ -32,7 +33,7 @@ ConversationEmojiPanel::ConversationEmojiPanel(QWidget *parent)
         button->setIcon(ConversationComposerIcons::icon(shape, style.icon, style.iconSize, style.iconDisabled));
         button->setIconSize(QSize(style.iconSize, style.iconSize));
         button->setFixedSize(style.iconButtonSize, style.iconButtonSize);
-        button->setToolTip(tip);
+        button->setToolTip(nuvoPlainToolTip(tip));
         button->setAccessibleName(tip);
         button->setAutoRaise(true);
         header->addWidget(button);
@@ -62,7 +63,7 @@ ConversationEmojiPanel::ConversationEmojiPanel(QWidget *parent)
     for (const ImEmoji &emoji : imComposerEmojis()) {
         auto *cell = new QToolButton(m_grid);
         cell->setText(emoji.text);
-        cell->setToolTip(emoji.label);
+        cell->setToolTip(nuvoPlainToolTip(emoji.label));
         cell->setAccessibleName(emoji.label);
         cell->setStyleSheet(cellSheet);
         cell->setFocusPolicy(Qt::TabFocus);

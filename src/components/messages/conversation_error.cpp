@@ -1,5 +1,6 @@
 #include "components/messages/conversation_error.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/messages/conversation_frame_icons.h"
 #include "components/messages/conversation_frame_style.h"
 #include "constants/theme/nuvo_theme.h"
@@ -17,12 +18,12 @@ ConversationError::ConversationError(QWidget *parent)
     column->setContentsMargins(style.errorSideInset, 0, style.errorSideInset, 0);
     column->setSpacing(style.errorSpacing);
     column->addStretch(1);
-    auto *icon = new QLabel(this);
+    auto *icon = new NuvoLabel(this);
     icon->setPixmap(ConversationFrameIcons::icon(ConversationFrameIcon::CloudOff, style.errorIcon, style.errorIconSize)
                         .pixmap(style.errorIconSize, style.errorIconSize));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    m_message = new QLabel(this);
+    m_message = new NuvoLabel(this);
     m_message->setObjectName(QStringLiteral("conversation_error_message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

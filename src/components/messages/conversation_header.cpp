@@ -2,6 +2,7 @@
 
 #include "components/common/navigation_back.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/messages/conversation_frame_icons.h"
 #include "components/messages/conversation_frame_style.h"
@@ -39,13 +40,13 @@ ConversationHeader::ConversationHeader(QWidget *parent)
     m_spinner = new NuvoSpinner(style.headerSpinnerSize, style.headerSpinnerStroke, style.spinner, this);
     m_spinner->hide();
 
-    m_title = new QLabel(this);
+    m_title = new NuvoLabel(this);
     m_title->setObjectName(QStringLiteral("conversation_header_title"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(style.headerTitle.font);
     m_title->setStyleSheet(style.headerTitle.styleSheet());
-    m_status = new QLabel(this);
+    m_status = new NuvoLabel(this);
     m_status->setObjectName(QStringLiteral("conversation_header_status"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setTextFormat(Qt::PlainText);
@@ -60,7 +61,7 @@ void ConversationHeader::setTitle(const QString &title)
     if (title == m_titleText)
         return;
     m_titleText = title;
-    m_title->setToolTip(title);
+    m_title->setToolTip(nuvoPlainToolTip(title));
     relayout();
 }
 
@@ -75,7 +76,7 @@ void ConversationHeader::setStatus(const QString &status)
 
 void ConversationHeader::setActionTooltip(const QString &tooltip)
 {
-    m_action->setToolTip(tooltip);
+    m_action->setToolTip(nuvoPlainToolTip(tooltip));
     m_action->setAccessibleName(tooltip);
 }
 

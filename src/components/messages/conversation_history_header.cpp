@@ -1,5 +1,6 @@
 #include "components/messages/conversation_history_header.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/messages/conversation_frame_style.h"
 #include "constants/theme/nuvo_theme.h"
@@ -18,7 +19,7 @@ ConversationHistoryHeader::ConversationHistoryHeader(QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     m_spinner = new NuvoSpinner(style.historySpinnerSize, style.historySpinnerStroke, style.spinner, this);
     m_spinner->setAccessibleName(kLoadingText);
-    m_end = new QLabel(kEndText, this);
+    m_end = new NuvoLabel(kEndText, this);
     m_end->setFont(style.historyText.font);
     m_end->setStyleSheet(style.historyText.styleSheet());
     m_button = new QPushButton(kLoadOlderText, this);

@@ -1,5 +1,6 @@
 #include "components/messages/conversation_mention_panel.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_elided_label.h"
@@ -52,7 +53,7 @@ public:
             : member.role == QLatin1String("admin")                 ? QStringLiteral("管理员")
                                                                     : QString();
         if (!role.isEmpty()) {
-            auto *badge = new QLabel(role, this);
+            auto *badge = new NuvoLabel(role, this);
             badge->setStyleSheet(style.mentionRole.styleSheet());
             layout->addWidget(badge);
         }
@@ -113,13 +114,13 @@ ConversationMentionPanel::ConversationMentionPanel(QWidget *parent)
     layout->addWidget(m_stack);
 
     m_spinnerPage = mentionStatusPage(m_stack, new NuvoSpinner(20, 2, style.mentionHighlightText, this));
-    auto *empty = new QLabel(QStringLiteral("没有匹配的群成员"), this);
+    auto *empty = new NuvoLabel(QStringLiteral("没有匹配的群成员"), this);
     empty->setStyleSheet(style.mentionStatus.styleSheet());
     m_emptyPage = mentionStatusPage(m_stack, empty);
     auto *errorBox = new QWidget(this);
     auto *errorLayout = new QHBoxLayout(errorBox);
     errorLayout->setContentsMargins(0, 0, 0, 0);
-    auto *errorText = new QLabel(QStringLiteral("成员加载失败"), errorBox);
+    auto *errorText = new NuvoLabel(QStringLiteral("成员加载失败"), errorBox);
     errorText->setStyleSheet(style.mentionStatus.styleSheet());
     auto *retry = new QPushButton(QStringLiteral("重试"), errorBox);
     NuvoTheme::setButtonKind(retry, NuvoButtonKind::Text);

@@ -1,6 +1,7 @@
 #include "components/messages/conversation_remark_sheet.h"
 
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/text_input_bottom_sheet.h"
 #include "components/messages/chat_settings_style.h"
 #include "utils/text.h"
@@ -13,7 +14,7 @@ namespace {
 
 QLabel *styledLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name()));

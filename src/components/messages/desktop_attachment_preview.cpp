@@ -1,6 +1,7 @@
 #include "components/messages/desktop_attachment_preview.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_elided_label.h"
 #include "components/messages/conversation_composer_style.h"
@@ -33,7 +34,7 @@ DesktopAttachmentPreview::DesktopAttachmentPreview(const DesktopAttachmentDraft 
     name->setFullText(draft.source.name);
     name->setStyleSheet(style.draftName.styleSheet());
     texts->addWidget(name);
-    auto *size = new QLabel(draft.failed ? QStringLiteral("发送失败，可重试")
+    auto *size = new NuvoLabel(draft.failed ? QStringLiteral("发送失败，可重试")
                                          : DesktopAttachmentRules::formatSize(draft.source.sizeBytes),
         this);
     size->setStyleSheet(style.draftSize.styleSheet());

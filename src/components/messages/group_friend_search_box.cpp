@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/messages/group_invitee_picker_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -26,7 +27,7 @@ GroupFriendSearchBox::GroupFriendSearchBox(const QString &name, QWidget *parent,
     setFixedHeight(style.searchHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(style.cardPadding, 0, style.cardPadding / 2, 0);
-    auto *icon = new QLabel(this);
+    auto *icon = new NuvoLabel(this);
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Search, theme.colors().muted, 18).pixmap(18, 18));
     row->addWidget(icon);
 

@@ -1,5 +1,6 @@
 #include "components/messages/group_input_restriction_banner.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/messages/conversation_frame_style.h"
 
 #include <QLabel>
@@ -13,7 +14,7 @@ GroupInputRestrictionBanner::GroupInputRestrictionBanner(QWidget *parent)
     const ConversationFrameStyle &style = ConversationFrameStyle::standard();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(style.restrictionPadding);
-    m_label = new QLabel(this);
+    m_label = new NuvoLabel(this);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);

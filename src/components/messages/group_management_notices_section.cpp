@@ -1,5 +1,6 @@
 #include "components/messages/group_management_notices_section.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/messages/group_management_notice_list.h"
 #include "components/messages/group_notice_card.h"
@@ -119,7 +120,7 @@ void GroupManagementNoticesSection::setState(const GroupManagementNoticesState &
         card->setObjectName(QStringLiteral("group_management_notice_empty"));
         auto *inner = new QVBoxLayout(card);
         inner->setContentsMargins(0, 0, 0, 0);
-        auto *text = new QLabel(QStringLiteral("暂无管理变更通知"));
+        auto *text = new NuvoLabel(QStringLiteral("暂无管理变更通知"));
         text->setAlignment(Qt::AlignCenter);
         text->setFont(style.body.font);
         text->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(style.muted.name()));

@@ -1,6 +1,7 @@
 #include "components/messages/group_member_preview.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/messages/group_settings_style.h"
 #include "constants/theme/nuvo_theme.h"
@@ -21,7 +22,7 @@ namespace {
 
 QLabel *groupPreviewLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name()));
@@ -58,7 +59,7 @@ QWidget *makeGroupMemberAvatar(const QString &avatarUrl, int radius, QWidget *pa
     const GroupSettingsStyle &s = GroupSettingsStyle::standard();
     const int size = radius * 2;
     const auto placeholder = [&s, size] {
-        auto *figure = new QLabel;
+        auto *figure = new NuvoLabel;
         figure->setAlignment(Qt::AlignCenter);
         figure->setPixmap(NuvoIcons::icon(NuvoIconShape::Person, s.avatarGlyph, size / 2).pixmap(size / 2, size / 2));
         figure->setStyleSheet(QStringLiteral("background: %1;").arg(s.avatarPlaceholder.name()));
@@ -117,7 +118,7 @@ GroupMemberPreview::GroupMemberPreview(
             onTap = [this, userId] { Q_EMIT memberTapped(userId); };
         auto *tile = new GroupPreviewTile(onTap, this);
         tile->setObjectName(QStringLiteral("chat_group_member_tile_%1").arg(userId));
-        tile->setToolTip(member.displayName);
+        tile->setToolTip(nuvoPlainToolTip(member.displayName));
         tile->setAccessibleName(QStringLiteral("查看") + member.displayName + QStringLiteral("的个人主页"));
         auto *column = new QVBoxLayout(tile);
         column->setContentsMargins(0, 0, 0, 0);
@@ -143,7 +144,7 @@ GroupMemberPreview::GroupMemberPreview(
         auto *column = new QVBoxLayout(tile);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        auto *plus = new QLabel(tile);
+        auto *plus = new NuvoLabel(tile);
         plus->setFixedSize(s.previewAvatarRadius * 2, s.previewAvatarRadius * 2);
         plus->setAlignment(Qt::AlignCenter);
         plus->setPixmap(NuvoIcons::icon(NuvoIconShape::Plus, s.accent, s.previewAvatarRadius).pixmap(

@@ -1,5 +1,6 @@
 #include "components/messages/group_notice_banner.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/messages/conversation_frame_icons.h"
 #include "components/messages/conversation_frame_style.h"
 
@@ -18,7 +19,7 @@ GroupNoticeBanner::GroupNoticeBanner(QWidget *parent)
     const QMargins inner = style.noticePadding;
     row->setContentsMargins(outer.left() + inner.left() + style.noticeIconSize + style.noticeSpacing,
         outer.top() + inner.top(), outer.right() + inner.right(), outer.bottom() + inner.bottom());
-    m_label = new QLabel(this);
+    m_label = new NuvoLabel(this);
     m_label->setFont(style.noticeText.font);
     m_label->setStyleSheet(style.noticeText.styleSheet());
     m_label->setTextFormat(Qt::PlainText);
@@ -44,7 +45,7 @@ void GroupNoticeBanner::setNotice(const std::optional<QString> &notice)
     if (text == m_text && !m_label->text().isEmpty())
         return;
     m_text = text;
-    setToolTip(m_text);
+    setToolTip(nuvoPlainToolTip(m_text));
     elide();
 }
 

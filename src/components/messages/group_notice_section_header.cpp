@@ -1,5 +1,6 @@
 #include "components/messages/group_notice_section_header.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/messages/group_notice_style.h"
 
 #include <QBoxLayout>
@@ -18,13 +19,13 @@ GroupNoticeSectionHeader::GroupNoticeSectionHeader(const QString &title, std::op
                            .arg(style.accent.name())
                            .arg(style.headerBarWidth / 2));
     row->addWidget(bar, 0, Qt::AlignVCenter);
-    m_title = new QLabel(title);
+    m_title = new NuvoLabel(title);
     m_title->setObjectName(QStringLiteral("group-notice-section-title"));
     m_title->setFont(style.sectionTitle.font);
     m_title->setStyleSheet(style.sectionTitle.styleSheet());
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     if (const std::optional<QString> text = badgeText(count)) {
-        m_badge = new QLabel(*text);
+        m_badge = new NuvoLabel(*text);
         m_badge->setObjectName(QStringLiteral("group-notice-section-badge"));
         m_badge->setFont(style.small.font);
         m_badge->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "components/messages/group_notice_sections_view.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/messages/group_notice_card.h"
 #include "components/messages/group_notice_row_list.h"
@@ -21,7 +22,7 @@ QString groupNoticeKeyOf(GroupNoticeSection section)
 
 QLabel *groupNoticeLabel(const QString &text, const NuvoTextStyle &look, const QColor &color, const QString &name = {})
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     if (!name.isEmpty())
         label->setObjectName(name);
     label->setFont(look.font);

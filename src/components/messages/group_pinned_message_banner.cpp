@@ -1,5 +1,6 @@
 #include "components/messages/group_pinned_message_banner.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/messages/group_pinned_message_preview.h"
 #include "components/messages/group_pinned_message_style.h"
 #include "components/messages/pinned_position_stripe.h"
@@ -30,7 +31,7 @@ public:
     void setPreview(const QString &preview)
     {
         m_preview = preview;
-        setToolTip(preview);
+        setToolTip(nuvoPlainToolTip(preview));
         update();
     }
 
@@ -108,13 +109,13 @@ GroupPinnedMessageBanner::GroupPinnedMessageBanner(QWidget *parent)
     layout->addWidget(m_stripe, 0, Qt::AlignVCenter);
     m_text = new PinnedBannerTextArea(this);
     layout->addWidget(m_text, 1, Qt::AlignVCenter);
-    m_sequence = new QLabel(this);
+    m_sequence = new NuvoLabel(this);
     m_sequence->setObjectName(QStringLiteral("im_group_message_pin_sequence"));
     m_sequence->setFont(style.meta.font);
     m_sequence->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.meta.color)));
     m_sequence->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_sequence, 0, Qt::AlignVCenter);
-    m_count = new QLabel(this);
+    m_count = new NuvoLabel(this);
     m_count->setObjectName(QStringLiteral("im_group_message_pin_count"));
     m_count->setFont(style.meta.font);
     m_count->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.meta.color)));

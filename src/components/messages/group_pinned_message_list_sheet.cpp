@@ -1,6 +1,7 @@
 #include "components/messages/group_pinned_message_list_sheet.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/messages/group_pinned_message_preview.h"
 #include "components/messages/group_pinned_message_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -81,7 +82,7 @@ public:
                                           .arg(nuvoCssColor(style.rowHover)));
             layout->addWidget(m_trailing, 0, Qt::AlignVCenter);
         } else {
-            auto *chevron = new QLabel(this);
+            auto *chevron = new NuvoLabel(this);
             chevron->setPixmap(NuvoIcons::icon(NuvoIconShape::ChevronRight, style.rowIcon, style.sheetRowIconSize)
                                    .pixmap(style.sheetRowIconSize, style.sheetRowIconSize));
             chevron->setFixedSize(style.sheetRowButtonSize, style.sheetRowButtonSize);
@@ -229,7 +230,7 @@ QWidget *GroupPinnedMessageListSheet::buildHeader(bool mayManage)
     header->setFixedHeight(style.sheetHeaderHeight);
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(style.sheetHeaderPaddingHorizontal, 0, style.sheetHeaderPaddingHorizontal / 2, 0);
-    auto *title = new QLabel(header);
+    auto *title = new NuvoLabel(header);
     title->setObjectName(QStringLiteral("im_group_message_pin_list_title"));
     title->setFont(style.sheetTitle.font);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.sheetTitle.color)));

@@ -3,6 +3,7 @@
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_elided_label.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/group_settings_style.h"
 #include "constants/theme/nuvo_theme.h"
@@ -78,7 +79,7 @@ GroupQrCaptureArea::GroupQrCaptureArea(
     name->setAlignment(Qt::AlignCenter);
     name->setFullText(groupName);
     column->addWidget(name);
-    auto *line = new QLabel(validity, this);
+    auto *line = new NuvoLabel(validity, this);
     line->setObjectName(QStringLiteral("chat_group_qr_validity"));
     line->setTextFormat(Qt::PlainText);
     line->setFont(s.qrValidity.font);
@@ -124,7 +125,7 @@ GroupQrCodeDialog::GroupQrCodeDialog(
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(s.dialogPadding, s.dialogPadding, s.dialogPadding, s.dialogPadding);
     column->setSpacing(s.sheetGap);
-    auto *title = new QLabel(QStringLiteral("群二维码"), content);
+    auto *title = new NuvoLabel(QStringLiteral("群二维码"), content);
     title->setFont(s.sheetTitle.font);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);

@@ -5,6 +5,7 @@
 #include "components/common/async_body_notice.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_dialog_style.h"
+#include "components/common/nuvo_label.h"
 #include "components/messages/group_read_receipt_style.h"
 #include "platform/images/image_loader.h"
 #include "stores/paging/paged_items.h"
@@ -102,7 +103,7 @@ private:
 
 QLabel *groupReadText(const QString &text, const NuvoTextStyle &look, const QString &name)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setFont(look.font);

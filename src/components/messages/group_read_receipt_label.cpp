@@ -1,5 +1,6 @@
 #include "components/messages/group_read_receipt_label.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/messages/group_read_receipt_style.h"
 #include "viewmodels/messages/group_read_state.h"
 
@@ -18,7 +19,7 @@ GroupReadReceiptLabel::GroupReadReceiptLabel(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, style.labelTopGap, 0, 0);
     layout->setSpacing(0);
-    m_text = new QLabel(this);
+    m_text = new NuvoLabel(this);
     m_text->setObjectName(QStringLiteral("group_message_read_") + m_message.id);
     m_text->setFont(style.label.font);
     layout->addWidget(m_text);

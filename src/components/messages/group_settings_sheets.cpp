@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_bottom_sheet.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/text_input_bottom_sheet.h"
 #include "components/messages/group_member_preview.h"
 #include "components/messages/group_settings_style.h"
@@ -26,7 +27,7 @@ constexpr int kGroupNoticeLimit = 500;
 
 QLabel *groupSheetLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name()));

@@ -2,6 +2,7 @@
 
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_image_preview.h"
+#include "components/common/nuvo_label.h"
 #include "components/messages/message_delivery_indicator.h"
 #include "components/messages/message_image_preview.h"
 #include "components/messages/message_timeline_delegate.h"
@@ -651,7 +652,7 @@ bool MessageTimelineView::viewportEvent(QEvent *event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+            QToolTip::showText(help->globalPos(), nuvoPlainToolTip(tip), viewport());
         return true;
     }
     return NuvoListView::viewportEvent(event);

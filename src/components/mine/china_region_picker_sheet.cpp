@@ -1,5 +1,6 @@
 #include "components/mine/china_region_picker_sheet.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_wheel_column.h"
 #include "constants/theme/nuvo_css.h"
@@ -29,7 +30,7 @@ ChinaRegionPickerSheet::ChinaRegionPickerSheet(
     const MineStyle &style = MineStyle::standard();
     auto *labels = new QHBoxLayout;
     for (const char16_t *text : { u"省", u"市", u"区/县" }) {
-        auto *label = new QLabel(QString::fromUtf16(text));
+        auto *label = new NuvoLabel(QString::fromUtf16(text));
         label->setAlignment(Qt::AlignCenter);
         label->setFont(style.account.sectionLabel.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));

@@ -1,5 +1,6 @@
 #include "components/mine/creator_application_hero.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/creator_application_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -16,7 +17,7 @@ CreatorApplicationHero::CreatorApplicationHero(QWidget *parent)
     column->setContentsMargins(s.heroPadding, s.heroPadding, s.heroPadding, s.heroPadding);
     column->setSpacing(s.smallGap);
     const auto line = [&](const QString &text, const NuvoTextStyle &style) {
-        auto *label = new QLabel(text, this);
+        auto *label = new NuvoLabel(text, this);
         label->setFont(style.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));
         label->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "components/mine/creator_application_status_card.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/creator_application_style.h"
 #include "components/mine/mine_status_badge.h"
 #include "constants/theme/nuvo_css.h"
@@ -15,7 +16,7 @@ namespace {
 
 QLabel *statusCardLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));
@@ -48,7 +49,7 @@ CreatorApplicationStatusCard::CreatorApplicationStatusCard(CreatorApplicationSta
     column->setSpacing(s.smallGap);
     auto *top = new QHBoxLayout;
     top->setSpacing(s.smallGap);
-    auto *glyph = new QLabel(this);
+    auto *glyph = new NuvoLabel(this);
     glyph->setPixmap(NuvoIcons::icon(icon, m_color, s.statusIconSize).pixmap(s.statusIconSize, s.statusIconSize));
     top->addWidget(glyph);
     top->addWidget(statusCardLabel(QStringLiteral("UP 主认证申请"), s.cardTitle, this), 1);

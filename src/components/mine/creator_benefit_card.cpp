@@ -1,5 +1,6 @@
 #include "components/mine/creator_benefit_card.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/creator_application_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -16,7 +17,7 @@ CreatorBenefitCard::CreatorBenefitCard(MineGlyph glyph, const QString &title, co
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(s.cardPadding, s.cardPadding, s.cardPadding, s.cardPadding);
     row->setSpacing(s.benefitGap);
-    auto *icon = new QLabel(this);
+    auto *icon = new NuvoLabel(this);
     icon->setFixedSize(s.benefitIconBox, s.benefitIconBox);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
@@ -28,7 +29,7 @@ CreatorBenefitCard::CreatorBenefitCard(MineGlyph glyph, const QString &title, co
     texts->setSpacing(s.benefitLineGap);
     for (const auto &[text, style] :
         { std::pair { title, &s.benefitTitle }, std::pair { subtitle, &s.benefitSubtitle } }) {
-        auto *label = new QLabel(text, this);
+        auto *label = new NuvoLabel(text, this);
         label->setFont(style->font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style->color)));
         label->setWordWrap(true);

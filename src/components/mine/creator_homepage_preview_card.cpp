@@ -1,6 +1,7 @@
 #include "components/mine/creator_homepage_preview_card.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/mine/creator_homepage_cover_image.h"
 #include "components/mine/creator_homepage_style.h"
@@ -19,7 +20,7 @@ constexpr double kPreviewCardAspect = 39.0 / 19.0;
 
 QLabel *previewCardLabel(const QString &text, const NuvoTextStyle &style, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
     return label;
@@ -50,7 +51,7 @@ CreatorHomepagePreviewCard::CreatorHomepagePreviewCard(const CreatorHomepagePrev
 
     auto *identity = new QHBoxLayout;
     identity->setSpacing(s.rowGap + 4);
-    auto *avatar = new QLabel;
+    auto *avatar = new NuvoLabel;
     avatar->setObjectName(QStringLiteral("creator-homepage-preview-avatar"));
     avatar->setFixedSize(s.previewAvatar, s.previewAvatar);
     avatar->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "components/mine/creator_homepage_section_card.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/creator_homepage_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -21,12 +22,12 @@ CreatorHomepageSectionCard::CreatorHomepageSectionCard(
     column->setSpacing(s.rowGap);
     auto *head = new QHBoxLayout;
     head->setSpacing(s.rowGap);
-    auto *label = new QLabel(title);
+    auto *label = new NuvoLabel(title);
     label->setFont(s.cardTitle.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.ink)));
     head->addWidget(label);
     if (editable) {
-        auto *badge = new QLabel(*editable ? QStringLiteral("可编辑") : QStringLiteral("不可编辑"));
+        auto *badge = new NuvoLabel(*editable ? QStringLiteral("可编辑") : QStringLiteral("不可编辑"));
         badge->setFont(s.badge.font);
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 1px 6px;")
                                  .arg(nuvoCssColor(*editable ? s.brand : s.lockedInk),

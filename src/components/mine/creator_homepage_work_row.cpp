@@ -1,6 +1,7 @@
 #include "components/mine/creator_homepage_work_row.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/mine/creator_homepage_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -35,7 +36,7 @@ CreatorHomepageWorkRow::CreatorHomepageWorkRow(CreatorHomepageWorkRowContent con
             image->setUrl(content.coverUrl);
             holder->addWidget(image);
         } else {
-            auto *icon = new QLabel;
+            auto *icon = new NuvoLabel;
             icon->setAlignment(Qt::AlignCenter);
             icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Landscape, s.muted, s.iconSize).pixmap(s.iconSize, s.iconSize));
             holder->addWidget(icon);
@@ -44,7 +45,7 @@ CreatorHomepageWorkRow::CreatorHomepageWorkRow(CreatorHomepageWorkRowContent con
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel;
+    auto *title = new NuvoLabel;
     title->setFont(s.body.font);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.ink)));
     title->setWordWrap(content.titleLines > 1);
@@ -54,12 +55,12 @@ CreatorHomepageWorkRow::CreatorHomepageWorkRow(CreatorHomepageWorkRowContent con
     } else {
         title->setText(QFontMetrics(s.body.font).elidedText(content.title, Qt::ElideRight, 220));
     }
-    title->setToolTip(content.title);
+    title->setToolTip(nuvoPlainToolTip(content.title));
     // The title gives way to the buttons: a narrow window elides it instead of widening the row.
     title->setMinimumWidth(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
-    auto *stats = new QLabel(content.stats);
+    auto *stats = new NuvoLabel(content.stats);
     stats->setFont(s.small.font);
     stats->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.muted)));
     texts->addWidget(stats);
@@ -78,7 +79,7 @@ CreatorHomepageWorkRow::CreatorHomepageWorkRow(CreatorHomepageWorkRowContent con
     m_down->setToolTip(QStringLiteral("拖动调整顺序"));
     m_remove = new QPushButton;
     m_remove->setObjectName(content.removeKey);
-    m_remove->setToolTip(content.removeTip);
+    m_remove->setToolTip(nuvoPlainToolTip(content.removeTip));
     m_remove->setFlat(true);
     m_remove->setIcon(NuvoIcons::icon(NuvoIconShape::Close, s.muted, s.iconSize));
     m_remove->setFixedSize(s.controlSize, s.controlSize);

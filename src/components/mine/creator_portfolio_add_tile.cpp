@@ -1,6 +1,7 @@
 #include "components/mine/creator_portfolio_add_tile.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/creator_application_style.h"
 #include "components/mine/dashed_border.h"
 #include "components/mine/support_page_style.h"
@@ -25,10 +26,10 @@ CreatorPortfolioAddTile::CreatorPortfolioAddTile(QWidget *parent)
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *column = new QVBoxLayout(content);
     column->setAlignment(Qt::AlignCenter);
-    auto *plus = new QLabel(content);
+    auto *plus = new NuvoLabel(content);
     plus->setPixmap(NuvoIcons::icon(NuvoIconShape::Plus, s.muted, s.addIconSize).pixmap(s.addIconSize, s.addIconSize));
     plus->setAlignment(Qt::AlignCenter);
-    auto *label = new QLabel(text(), content);
+    auto *label = new NuvoLabel(text(), content);
     label->setFont(s.addLabel.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.addLabel.color)));
     label->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "components/mine/feedback_diagnostics_panel.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_card_divider.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/support_page_style.h"
@@ -17,7 +18,7 @@ namespace {
 
 QLabel *panelTextLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));
     label->setWordWrap(true);

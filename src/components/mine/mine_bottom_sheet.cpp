@@ -1,5 +1,6 @@
 #include "components/mine/mine_bottom_sheet.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -40,7 +41,7 @@ MineBottomSheet::MineBottomSheet(QWidget *anchor, const QString &title, int topR
     m_handle = new MineSheetHandle;
     column->addWidget(m_handle, 0, Qt::AlignHCenter);
     column->addSpacing(style.account.handleGap);
-    auto *heading = new QLabel(title);
+    auto *heading = new NuvoLabel(title);
     heading->setObjectName(QStringLiteral("mine-sheet-title"));
     heading->setAccessibleName(title);
     m_heading = heading;

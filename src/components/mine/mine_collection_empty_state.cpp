@@ -1,5 +1,6 @@
 #include "components/mine/mine_collection_empty_state.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_collection_style.h"
 
 #include <QLabel>
@@ -38,16 +39,16 @@ MineCollectionEmptyState::MineCollectionEmptyState(
     layout->setContentsMargins(s.emptyMargin, 0, s.emptyMargin, 0);
     layout->setSpacing(s.emptySpacing);
     layout->addStretch(1);
-    m_icon = new QLabel(this);
+    m_icon = new NuvoLabel(this);
     m_icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);
-    m_title = new QLabel(this);
+    m_title = new NuvoLabel(this);
     m_title->setObjectName(QStringLiteral("collection-empty-title"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_title->setStyleSheet(s.emptyTitle.styleSheet());
     layout->addWidget(m_title);
-    m_message = new QLabel(this);
+    m_message = new NuvoLabel(this);
     m_message->setObjectName(QStringLiteral("collection-empty-message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "components/mine/mine_collection_footer.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_collection_style.h"
 
@@ -21,7 +22,7 @@ MineCollectionFooter::MineCollectionFooter(QWidget *parent)
     m_button->setFlat(true);
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }").arg(s.accent.name()));
-    m_end = new QLabel(QStringLiteral("没有更多了"), this);
+    m_end = new NuvoLabel(QStringLiteral("没有更多了"), this);
     m_end->setStyleSheet(s.statusText.styleSheet());
     layout->addStretch(1);
     layout->addWidget(m_spinner);

@@ -2,6 +2,7 @@
 
 #include "api/community/community_summary.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/mine/mine_collection_style.h"
 #include "components/mine/mine_pill.h"
@@ -40,13 +41,13 @@ MineCommunityTile::MineCommunityTile(
     row->addWidget(cover, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(s.groupLineGap);
-    auto *title = new QLabel(this);
+    auto *title = new NuvoLabel(this);
     title->setObjectName(QStringLiteral("mine-community-title"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(s.groupName.font);
     title->setText(community.name);
     texts->addWidget(title);
-    auto *sub = new QLabel(subtitle(community, creatorName), this);
+    auto *sub = new NuvoLabel(subtitle(community, creatorName), this);
     sub->setObjectName(QStringLiteral("mine-community-subtitle"));
     sub->setTextFormat(Qt::PlainText);
     sub->setFont(s.groupMeta.font);
@@ -56,7 +57,7 @@ MineCommunityTile::MineCommunityTile(
     row->addLayout(texts, 1);
     auto *end = new QVBoxLayout;
     end->addWidget(new MinePill(badge, this), 0, Qt::AlignRight);
-    auto *chevron = new QLabel(this);
+    auto *chevron = new NuvoLabel(this);
     chevron->setPixmap(NuvoIcons::icon(NuvoIconShape::ChevronRight, s.secondaryText, kCommunityChevron)
                            .pixmap(kCommunityChevron, kCommunityChevron));
     end->addWidget(chevron, 0, Qt::AlignRight);

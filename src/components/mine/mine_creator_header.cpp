@@ -1,6 +1,7 @@
 #include "components/mine/mine_creator_header.h"
 
 #include "components/common/nuvo_elided_label.h"
+#include "components/common/nuvo_label.h"
 #include "components/membership/membership_avatar_decoration.h"
 #include "components/mine/mine_avatar.h"
 #include "components/mine/mine_glyph.h"
@@ -22,7 +23,7 @@ namespace {
 QLabel *pill(const QString &text, QWidget *parent)
 {
     const MineStyle &s = MineStyle::standard();
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setFont(s.home.pill.font);
     const QColor tint = QColor(s.brand.red(), s.brand.green(), s.brand.blue(), int(255 * 0.1));
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: %4px %5px;")
@@ -40,11 +41,11 @@ QWidget *stat(const QString &count, const QString &name, QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *value = new QLabel(count, box);
+    auto *value = new NuvoLabel(count, box);
     value->setObjectName(QStringLiteral("mine-creator-stat-") + name);
     value->setFont(s.home.statCount.font);
     value->setAlignment(Qt::AlignCenter);
-    auto *label = new QLabel(name, box);
+    auto *label = new NuvoLabel(name, box);
     label->setFont(s.home.statLabel.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(s.home.statLabel.color.name()));
     label->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,7 @@
 
 #include "api/creator/creator_summary.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_collection_style.h"
@@ -49,7 +50,7 @@ MineCreatorTile::MineCreatorTile(const CreatorSummary &creator, Unfollow onUnfol
     texts->setSpacing(s.groupLineGap);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(s.pillGap);
-    auto *name = new QLabel(creator.displayName, this);
+    auto *name = new NuvoLabel(creator.displayName, this);
     name->setObjectName(QStringLiteral("mine-creator-name"));
     name->setTextFormat(Qt::PlainText);
     name->setFont(s.groupName.font);
@@ -57,7 +58,7 @@ MineCreatorTile::MineCreatorTile(const CreatorSummary &creator, Unfollow onUnfol
     nameRow->addWidget(new MinePill(interestLabel(creator), this));
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
-    auto *counts = new QLabel(countsLine(creator), this);
+    auto *counts = new NuvoLabel(countsLine(creator), this);
     counts->setObjectName(QStringLiteral("mine-creator-counts"));
     counts->setFont(s.groupMeta.font);
     counts->setStyleSheet(QStringLiteral("color: %1;").arg(s.secondaryText.name()));

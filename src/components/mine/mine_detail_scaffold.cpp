@@ -3,6 +3,7 @@
 #include "components/common/navigation_back.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ public:
         setObjectName(QStringLiteral("mine-detail-app-bar"));
         setFixedHeight(style.settings.appBarHeight + style.settings.appBarDivider);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_title = new QLabel(title, this);
+        m_title = new NuvoLabel(title, this);
         m_title->setObjectName(QStringLiteral("mine-detail-title"));
         m_title->setTextFormat(Qt::PlainText);
         m_title->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "components/mine/mine_error_card.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_glyph.h"
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_theme.h"
@@ -18,16 +19,16 @@ MineErrorCard::MineErrorCard(const QString &title, bool unauthorized, QWidget *p
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(s.home.cardPadding, s.home.cardPadding, s.home.cardPadding / 2, s.home.cardPadding);
     row->setSpacing(s.home.headerGap);
-    auto *icon = new QLabel(this);
+    auto *icon = new NuvoLabel(this);
     icon->setPixmap(MineGlyphs::icon(unauthorized ? MineGlyph::Lock : MineGlyph::CloudOff, s.muted, s.home.errorIconSize)
                         .pixmap(s.home.errorIconSize, s.home.errorIconSize));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    auto *heading = new QLabel(title, this);
+    auto *heading = new NuvoLabel(title, this);
     heading->setObjectName(QStringLiteral("mine-profile-error-title"));
     heading->setFont(s.home.errorTitle.font);
     heading->setWordWrap(true);
-    auto *hint = new QLabel(unauthorized ? QStringLiteral("请重新登录后查看个人资料")
+    auto *hint = new NuvoLabel(unauthorized ? QStringLiteral("请重新登录后查看个人资料")
                                          : QStringLiteral("稍后重试，页面其他功能仍可使用"),
         this);
     hint->setFont(s.home.body.font);

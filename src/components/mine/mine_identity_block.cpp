@@ -1,5 +1,6 @@
 #include "components/mine/mine_identity_block.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/membership/membership_profile_badge.h"
 #include "components/mine/mine_glyph.h"
 #include "components/mine/mine_identity_line.h"
@@ -55,7 +56,7 @@ MineIdentityBlock::MineIdentityBlock(
     column->addLayout(row);
 
     column->addWidget(new MembershipProfileBadge(std::move(decoration), this), 0, Qt::AlignLeft);
-    m_bio = new QLabel(content.bio, this);
+    m_bio = new NuvoLabel(content.bio, this);
     m_bio->setObjectName(content.keyPrefix + QStringLiteral("-bio"));
     m_bio->setWordWrap(true);
     m_bio->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include "components/mine/mine_identity_line.h"
 
 #include "components/common/nuvo_elided_label.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_glyph.h"
 #include "components/mine/mine_style.h"
 
@@ -27,7 +28,7 @@ MineIdentityLine::MineIdentityLine(const QString &coboId, const QString &key, QW
     const int full = QFontMetrics(s.home.identity.font).horizontalAdvance(m_label->fullText()) + 2;
     m_label->setMinimumWidth(qMin(full, s.home.identityMinWidth));
     m_label->setMaximumWidth(full);
-    auto *copy = new QLabel(this);
+    auto *copy = new NuvoLabel(this);
     copy->setPixmap(MineGlyphs::icon(MineGlyph::Copy, s.muted, s.home.copyIconSize).pixmap(s.home.copyIconSize, s.home.copyIconSize));
     row->addWidget(m_label, 1);
     row->addWidget(copy);

@@ -1,5 +1,6 @@
 #include "components/mine/mine_inline_notice.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ MineInlineNotice::MineInlineNotice(MineInlineNoticeOptions options, QWidget *par
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(style.settings.noticePadding, style.settings.noticePadding, style.settings.noticePadding, style.settings.noticePadding);
     row->setSpacing(style.settings.noticeGap);
-    auto *icon = new QLabel(this);
+    auto *icon = new NuvoLabel(this);
     icon->setObjectName(QStringLiteral("mine-inline-notice-icon"));
     icon->setFixedSize(style.settings.noticeIconSize, style.settings.noticeIconSize);
     icon->setPixmap(NuvoIcons::icon(options.icon, m_color, style.settings.noticeIconSize).pixmap(style.settings.noticeIconSize));
@@ -26,9 +27,9 @@ MineInlineNotice::MineInlineNotice(MineInlineNoticeOptions options, QWidget *par
 
     const NuvoTextStyle text = NuvoTextStyle::make(
         MineStyle::standard().settings.compactValue.font, style.settings.noticeFontSize, 400, m_color, style.settings.noticeLineHeight);
-    m_message = new QLabel(this);
+    m_message = new NuvoLabel(this);
     m_message->setObjectName(QStringLiteral("mine-inline-notice-message"));
-    m_message->setTextFormat(Qt::RichText);
+    nuvoUseOwnMarkup(m_message);
     m_message->setWordWrap(true);
     m_message->setFont(text.font);
     m_message->setText(text.richText(options.message));

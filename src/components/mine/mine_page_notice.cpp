@@ -1,5 +1,6 @@
 #include "components/mine/mine_page_notice.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -16,7 +17,7 @@ MinePageNotice::MinePageNotice(const QString &message, bool offersRetry, const Q
     setObjectName(key);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(s.home.cardPadding, s.home.cardPadding / 2, s.home.cardPadding / 2, s.home.cardPadding / 2);
-    m_message = new QLabel(message, this);
+    m_message = new NuvoLabel(message, this);
     m_message->setWordWrap(true);
     m_message->setFont(s.home.body.font);
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(s.muted.name()));

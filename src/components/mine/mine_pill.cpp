@@ -4,7 +4,7 @@
 #include "utils/text.h"
 
 MinePill::MinePill(const QString &text, QWidget *parent)
-    : QLabel(parent)
+    : NuvoLabel(parent)
 {
     const MineCollectionStyle &s = MineCollectionStyle::standard();
     setObjectName(QStringLiteral("mine-pill"));
@@ -26,5 +26,5 @@ void MinePill::setPillText(const QString &text)
     m_text = Text::trim(text);
     setVisible(!m_text.isEmpty());
     setText(fontMetrics().elidedText(m_text, Qt::ElideRight, s.pillMaxWidth - 2 * s.pillPadding));
-    setToolTip(QLabel::text() == m_text ? QString() : m_text);
+    setToolTip(nuvoPlainToolTip(QLabel::text() == m_text ? QString() : m_text));
 }

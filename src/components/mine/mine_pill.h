@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QLabel>
+#include "components/common/nuvo_label.h"
 
 // A small light-green chip with bold accent-green text on one line, ellipsised within 88 px; hidden while the
 // trimmed text is empty.
-class MinePill final : public QLabel {
+class MinePill final : public NuvoLabel {
     Q_OBJECT
 
 public:

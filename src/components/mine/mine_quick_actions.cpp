@@ -1,5 +1,6 @@
 #include "components/mine/mine_quick_actions.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_glyph.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_skeleton_bar.h"
@@ -34,16 +35,16 @@ public:
         column->setSpacing(s.home.identityLineGap);
         auto *top = new QHBoxLayout;
         top->setSpacing(s.home.identityLineGap);
-        auto *icon = new QLabel(this);
+        auto *icon = new NuvoLabel(this);
         icon->setPixmap(
             MineGlyphs::icon(kGlyphs[index], s.brand, s.home.quickIconSize).pixmap(s.home.quickIconSize, s.home.quickIconSize));
-        auto *label = new QLabel(text(), this);
+        auto *label = new NuvoLabel(text(), this);
         label->setFont(s.home.quickLabel.font);
         top->addWidget(icon);
         top->addWidget(label, 1);
         column->addLayout(top);
         if (count) {
-            auto *number = new QLabel(QString::number(*count), this);
+            auto *number = new NuvoLabel(QString::number(*count), this);
             number->setObjectName(QStringLiteral("mine-quick-action-count"));
             number->setFont(s.home.quickCount.font);
             column->addWidget(number);

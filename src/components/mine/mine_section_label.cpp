@@ -1,5 +1,6 @@
 #include "components/mine/mine_section_label.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_collection_style.h"
 
 #include <QHBoxLayout>
@@ -25,11 +26,11 @@ MineSectionLabel::MineSectionLabel(const QString &title, qint64 count, QWidget *
     bar->setFixedSize(kSectionBarWidth, kSectionBarHeight);
     bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(s.accent.name()));
     row->addWidget(bar);
-    m_title = new QLabel(title, this);
+    m_title = new NuvoLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setStyleSheet(s.emptyTitle.styleSheet());
     row->addWidget(m_title);
-    m_count = new QLabel(this);
+    m_count = new NuvoLabel(this);
     m_count->setStyleSheet(s.statusText.styleSheet());
     row->addWidget(m_count);
     row->addStretch(1);

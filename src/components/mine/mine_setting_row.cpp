@@ -1,6 +1,7 @@
 #include "components/mine/mine_setting_row.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_value_label.h"
@@ -93,7 +94,7 @@ void MineSettingRow::build()
     columnLayout->addStretch(1);
     const NuvoTextStyle &titleStyle = compact ? style.settings.compactTitle : style.settings.airyTitle;
     const QColor titleColor = m_options.destructive ? style.danger : (m_options.enabled ? style.ink : style.muted);
-    m_title = new QLabel(m_options.title, column);
+    m_title = new NuvoLabel(m_options.title, column);
     m_title->setObjectName(QStringLiteral("mine-setting-row-title"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(titleStyle.font);
@@ -102,9 +103,9 @@ void MineSettingRow::build()
     if (!m_options.subtitle.isEmpty()) {
         const NuvoTextStyle &subtitleStyle = compact ? style.settings.compactSubtitle : style.settings.airySubtitle;
         columnLayout->addSpacing(style.settings.subtitleGap);
-        m_subtitle = new QLabel(column);
+        m_subtitle = new NuvoLabel(column);
         m_subtitle->setObjectName(QStringLiteral("mine-setting-row-subtitle"));
-        m_subtitle->setTextFormat(Qt::RichText);
+        nuvoUseOwnMarkup(m_subtitle);
         m_subtitle->setWordWrap(true);
         m_subtitle->setFont(subtitleStyle.font);
         m_subtitle->setText(subtitleStyle.richText(m_options.subtitle));
@@ -137,7 +138,7 @@ void MineSettingRow::build()
             m_value->setFont(valueStyle.font);
             m_value->setStyleSheet(QStringLiteral("QLabel { %1 } ").arg(colorCss(valueColor)) + style.settings.tooltipStyleSheet());
             if (compact)
-                m_value->setToolTip(m_options.value);
+                m_value->setToolTip(nuvoPlainToolTip(m_options.value));
             // The value takes the width it needs (the stretch before it keeps it at the right end), less only when
             // the row has less: a stretch factor of its own would split the room with the stretch and cut it.
             rightLayout->addWidget(m_value, 0);
@@ -152,7 +153,7 @@ void MineSettingRow::build()
         auto *chevronLayout = new QHBoxLayout(m_chevronBox);
         chevronLayout->setContentsMargins(compact ? style.settings.compactChevronGap : style.settings.airyChevronGap, 0, 0, 0);
         chevronLayout->setSpacing(0);
-        m_chevron = new QLabel(m_chevronBox);
+        m_chevron = new NuvoLabel(m_chevronBox);
         m_chevron->setObjectName(QStringLiteral("mine-setting-row-chevron"));
         m_chevron->setFixedSize(style.settings.chevronSize, style.settings.chevronSize);
         m_chevron->setPixmap(rightChevron(compact ? style.muted : style.faint, style.settings.chevronSize, devicePixelRatioF()));

@@ -1,5 +1,6 @@
 #include "components/mine/mine_status_badge.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ MineStatusBadge::MineStatusBadge(const QString &label, const QColor &color, QWid
     layout->setContentsMargins(style.settings.badgePadding);
     const NuvoTextStyle text
         = NuvoTextStyle::make(style.settings.compactValue.font, style.settings.badgeFontSize, style.settings.badgeFontWeight, color);
-    m_label = new QLabel(label, this);
+    m_label = new NuvoLabel(label, this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(text.font);
     m_label->setStyleSheet(text.styleSheet());

@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 
 MineValueLabel::MineValueLabel(QString fullText, QWidget *parent)
-    : QLabel(parent)
+    : NuvoLabel(parent)
     , m_fullText(std::move(fullText))
 {
     setTextFormat(Qt::PlainText);

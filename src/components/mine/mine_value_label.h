@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QLabel>
+#include "components/common/nuvo_label.h"
+
 #include <QString>
 
 // A one-line label that cuts its text with an ellipsis to the width it gets; text() stays the full value.
-class MineValueLabel final : public QLabel {
+class MineValueLabel final : public NuvoLabel {
     Q_OBJECT
 
 public:

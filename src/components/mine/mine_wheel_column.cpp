@@ -1,5 +1,6 @@
 #include "components/mine/mine_wheel_column.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -41,7 +42,7 @@ void MineWheelColumn::setLabels(const QStringList &labels, int index)
         auto *item = new QListWidgetItem(label, this);
         item->setTextAlignment(Qt::AlignCenter);
         item->setSizeHint(QSize(0, style.account.wheelItemHeight));
-        item->setToolTip(label);
+        item->setToolTip(nuvoPlainToolTip(label));
     }
     showIndex(index);
 }

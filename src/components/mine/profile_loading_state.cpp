@@ -1,5 +1,6 @@
 #include "components/mine/profile_loading_state.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_theme.h"
@@ -17,7 +18,7 @@ ProfileLoadingState::ProfileLoadingState(bool failed, QWidget *parent)
     if (!failed) {
         layout->addWidget(new NuvoSpinner(style.account.spinnerSize, style.account.spinnerStroke, style.brand), 0, Qt::AlignHCenter);
     } else {
-        auto *text = new QLabel(QStringLiteral("数据加载失败"));
+        auto *text = new NuvoLabel(QStringLiteral("数据加载失败"));
         text->setFont(style.account.body.font);
         layout->addWidget(text, 0, Qt::AlignHCenter);
         layout->addSpacing(style.account.retryGap);

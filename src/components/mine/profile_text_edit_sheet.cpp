@@ -1,5 +1,6 @@
 #include "components/mine/profile_text_edit_sheet.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 #include "utils/text.h"
 
@@ -40,7 +41,7 @@ ProfileTextEditSheet::ProfileTextEditSheet(QWidget *anchor, ProfileTextEditOptio
         connect(m_multi, &QPlainTextEdit::textChanged, this, &ProfileTextEditSheet::onEdited);
         body()->addWidget(m_multi);
     }
-    m_counter = new QLabel;
+    m_counter = new NuvoLabel;
     m_counter->setObjectName(QStringLiteral("profile-text-counter"));
     m_counter->setFont(style.account.counter.font);
     m_counter->setAlignment(Qt::AlignRight);

@@ -1,5 +1,6 @@
 #include "components/mine/support_section_label.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/support_page_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -19,7 +20,7 @@ SupportSectionLabel::SupportSectionLabel(const QString &text, QWidget *parent)
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(style.sectionLabelInset, 0, style.sectionLabelInset, 0);
-    m_label = new QLabel(text, this);
+    m_label = new NuvoLabel(text, this);
     m_label->setFont(style.sectionLabel.font);
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.sectionLabel.color)));
     row->addWidget(m_label, 1, Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 #include "components/post/post_comment_composer.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/post/post_comment_style.h"
 #include "utils/text.h"
@@ -29,7 +30,7 @@ PostCommentComposer::PostCommentComposer(QWidget *parent)
     m_replyRow = new QWidget;
     auto *replyLayout = new QHBoxLayout(m_replyRow);
     replyLayout->setContentsMargins(0, 0, 0, 0);
-    m_replyLabel = new QLabel;
+    m_replyLabel = new NuvoLabel;
     m_replyLabel->setObjectName(QStringLiteral("post-comment-reply-target"));
     m_replyLabel->setFont(s.small.font);
     m_replyLabel->setStyleSheet(QStringLiteral("color: %1;").arg(s.muted.name()));
@@ -104,7 +105,7 @@ void PostCommentComposer::setReplyTarget(const std::optional<QString> &authorNam
     if (authorName) {
         const QString text = QStringLiteral("回复 ") + *authorName;
         m_replyLabel->setText(m_replyLabel->fontMetrics().elidedText(text, Qt::ElideRight, std::max(m_replyLabel->width(), 120)));
-        m_replyLabel->setToolTip(text);
+        m_replyLabel->setToolTip(nuvoPlainToolTip(text));
     }
     m_field->setPlaceholderText(m_replying ? QStringLiteral("回复评论...") : QStringLiteral("写下你的评论..."));
 }

@@ -1,5 +1,6 @@
 #include "components/post/post_comment_list_view.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/post/post_comment_list_model.h"
 
 #include <QHelpEvent>
@@ -166,7 +167,7 @@ bool PostCommentListView::viewportEvent(QEvent *event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+            QToolTip::showText(help->globalPos(), nuvoPlainToolTip(tip), viewport());
         return true;
     }
     default:

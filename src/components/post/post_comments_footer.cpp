@@ -1,5 +1,6 @@
 #include "components/post/post_comments_footer.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/post/post_comment_style.h"
 
@@ -31,7 +32,7 @@ PostCommentsFooter::PostCommentsFooter(QWidget *parent)
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setFont(s.state.font);
     m_retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }").arg(s.accent.name()));
-    m_end = new QLabel(QStringLiteral("没有更多评论"));
+    m_end = new NuvoLabel(QStringLiteral("没有更多评论"));
     m_end->setObjectName(QStringLiteral("post-comments-end"));
     m_end->setFont(s.state.font);
     m_end->setStyleSheet(QStringLiteral("color: %1;").arg(s.state.color.name()));

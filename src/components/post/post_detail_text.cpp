@@ -1,5 +1,6 @@
 #include "components/post/post_detail_text.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/post/post_text_excerpt.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -48,7 +49,7 @@ void PostDetailText::showMore()
 void PostDetailText::addChunk()
 {
     const qsizetype end = PostTextExcerpt::chunkEnd(m_text, m_shown, kChunkLimit);
-    auto *label = new QLabel;
+    auto *label = new NuvoLabel;
     label->setObjectName(QStringLiteral("post-detail-text-chunk"));
     // The server's text as it is: never read as markup.
     label->setTextFormat(Qt::PlainText);

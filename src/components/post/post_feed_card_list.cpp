@@ -1,6 +1,7 @@
 #include "components/post/post_feed_card_list.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "components/post/post_feed_card_delegate.h"
 #include "components/post/post_feed_card_media_pool.h"
 #include "stores/paging/paged_list_model.h"
@@ -237,7 +238,7 @@ bool PostFeedCardList::eventFilter(QObject *watched, QEvent *event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, m_view->viewport());
+            QToolTip::showText(help->globalPos(), nuvoPlainToolTip(tip), m_view->viewport());
         return true;
     }
     default:

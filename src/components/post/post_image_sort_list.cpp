@@ -1,5 +1,6 @@
 #include "components/post/post_image_sort_list.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/post/post_image_sort_delegate.h"
 #include "components/post/post_image_sort_model.h"
 #include "components/post/post_media_style.h"
@@ -129,7 +130,7 @@ bool PostImageSortList::viewportEvent(QEvent *event)
             else if (regions.down.contains(help->pos()))
                 tip = PostImageSortModel::moveDownTip(index.row());
             if (!tip.isEmpty()) {
-                QToolTip::showText(help->globalPos(), tip, viewport());
+                QToolTip::showText(help->globalPos(), nuvoPlainToolTip(tip), viewport());
                 return true;
             }
         }

@@ -1,5 +1,6 @@
 #include "components/post/post_image_sort_sheet.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/post/post_image_sort_list.h"
 #include "components/post/post_media_style.h"
 #include "constants/theme/nuvo_color_tokens.h"
@@ -32,7 +33,7 @@ PostImageSortSheet::PostImageSortSheet(QWidget *anchor, QList<PostSortableImage>
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(style.sortSheetPadding, 0, style.sortSheetPadding / 2, 0);
-    auto *title = new QLabel(kTitle, content);
+    auto *title = new NuvoLabel(kTitle, content);
     title->setObjectName(QStringLiteral("post-image-sort-title"));
     title->setStyleSheet(style.sortTitle.styleSheet());
     header->addWidget(title, 1);
@@ -42,7 +43,7 @@ PostImageSortSheet::PostImageSortSheet(QWidget *anchor, QList<PostSortableImage>
     header->addWidget(m_done);
     column->addLayout(header);
 
-    auto *hint = new QLabel(kHint, content);
+    auto *hint = new NuvoLabel(kHint, content);
     hint->setObjectName(QStringLiteral("post-image-sort-hint"));
     hint->setContentsMargins(style.sortSheetPadding, 0, style.sortSheetPadding, 0);
     hint->setStyleSheet(style.sortHint.styleSheet());

@@ -3,6 +3,7 @@
 #include "components/common/nuvo_content_height_scroll_area.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_sheet_surface.h"
 #include "components/common/nuvo_text_label.h"
 #include "components/common/nuvo_toast.h"
@@ -38,7 +39,7 @@ void clearWatermarkSlot(QLayout *slot)
 QLabel *watermarkScopeIcon(bool selected)
 {
     const PostWatermarkStyle &style = PostWatermarkStyle::standard();
-    auto *icon = new QLabel;
+    auto *icon = new NuvoLabel;
     const int size = style.scopeIconSize;
     icon->setPixmap(NuvoIcons::icon(selected ? NuvoIconShape::CheckCircle : NuvoIconShape::RadioCircle,
         selected ? style.scopeSelected : style.scopeUnselected, size)

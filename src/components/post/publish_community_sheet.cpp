@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_menu_style.h"
 #include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_theme.h"
@@ -72,7 +73,7 @@ PublishCommunitySheet::PublishCommunitySheet(QWidget *anchor, std::shared_ptr<Pu
     content->setFixedHeight(kPublishCommunitySheetHeight);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 16, 0, 8);
-    auto *title = new QLabel(QStringLiteral("选择社区"));
+    auto *title = new NuvoLabel(QStringLiteral("选择社区"));
     QFont heavy = title->font();
     heavy.setPixelSize(17);
     heavy.setWeight(QFont::Black);

@@ -1,6 +1,7 @@
 #include "components/post/publish_image_grid.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/post/publish_image_tile.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -24,7 +25,7 @@ PublishImageGrid::PublishImageGrid(QWidget *parent)
 {
     const NuvoTheme theme = NuvoTheme::light();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_count = new QLabel(this);
+    m_count = new NuvoLabel(this);
     m_count->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
     m_sort = new QPushButton(QStringLiteral("排序"), this);
     NuvoTheme::setButtonKind(m_sort, NuvoButtonKind::Text);

@@ -1,6 +1,7 @@
 #include "components/post/publish_image_upload_overlay.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -41,7 +42,7 @@ PublishImageUploadOverlay::PublishImageUploadOverlay(const PublishImageGridItem 
     if (m_status == PublishImageGridItem::Status::Failed) {
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(item.error.isEmpty() ? QStringLiteral("图片上传失败") : item.error);
-        setToolTip(accessibleName());
+        setToolTip(nuvoPlainToolTip(accessibleName()));
     } else {
         setAccessibleName(QStringLiteral("图片正在上传"));
     }

@@ -1,6 +1,7 @@
 #include "components/post/publish_location_sheet.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_menu_style.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_setting_switch_row.h"
@@ -23,7 +24,7 @@ PublishLocationSheet::PublishLocationSheet(QWidget *anchor, const QString &text,
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 20);
     layout->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("添加位置"));
+    auto *title = new NuvoLabel(QStringLiteral("添加位置"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

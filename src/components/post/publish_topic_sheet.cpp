@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_menu_style.h"
 #include "components/common/nuvo_toast.h"
 #include "constants/theme/nuvo_theme.h"
@@ -27,11 +28,11 @@ PublishTopicSheet::PublishTopicSheet(QWidget *anchor, std::shared_ptr<PublishTop
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 12, 16, 12);
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("添加话题"));
+    auto *title = new NuvoLabel(QStringLiteral("添加话题"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    m_count = new QLabel;
+    m_count = new NuvoLabel;
     auto *finish = new QPushButton(QStringLiteral("完成"));
     NuvoTheme::setButtonKind(finish, NuvoButtonKind::Text);
     header->addWidget(title);
@@ -78,14 +79,14 @@ void PublishTopicSheet::render()
     }
     const NuvoTheme theme = NuvoTheme::light();
     if (s.loading && s.topics.isEmpty()) {
-        m_rows->addWidget(new QLabel(QStringLiteral("加载中…")), 0, Qt::AlignCenter);
+        m_rows->addWidget(new NuvoLabel(QStringLiteral("加载中…")), 0, Qt::AlignCenter);
     } else if (s.failed) {
         auto *retry = new QPushButton(QStringLiteral("话题加载失败，点击重试"));
         NuvoTheme::setButtonKind(retry, NuvoButtonKind::Text);
         connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(m_picker->retry()); });
         m_rows->addWidget(retry, 0, Qt::AlignCenter);
     } else if (s.topics.isEmpty()) {
-        m_rows->addWidget(new QLabel(QStringLiteral("暂时没有可用话题")), 0, Qt::AlignCenter);
+        m_rows->addWidget(new NuvoLabel(QStringLiteral("暂时没有可用话题")), 0, Qt::AlignCenter);
     } else {
         for (const ContentTopic &topic : s.topics) {
             const bool selected = m_picker->isSelected(topic.id);

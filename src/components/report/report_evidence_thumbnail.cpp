@@ -1,6 +1,7 @@
 #include "components/report/report_evidence_thumbnail.h"
 
 #include "components/common/nuvo_image_preview.h"
+#include "components/common/nuvo_label.h"
 #include "components/report/report_form_style.h"
 
 #include <QBuffer>
@@ -24,7 +25,7 @@ QImage decodeReportThumbnail(const QByteArray &bytes, int bound)
 // The whole picture, fitted inside the preview.
 QWidget *reportEvidencePreview(const QByteArray &bytes)
 {
-    auto *label = new QLabel;
+    auto *label = new NuvoLabel;
     label->setObjectName(QStringLiteral("report-evidence-preview"));
     label->setAlignment(Qt::AlignCenter);
     const QImage full = QImage::fromData(bytes);

@@ -1,6 +1,7 @@
 #include "components/report/report_form.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/report/report_evidence_thumbnail.h"
 #include "components/report/report_form_style.h"
@@ -23,7 +24,7 @@ namespace {
 
 QLabel *reportFormLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));
     label->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "components/search/search_field.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/search/search_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -21,7 +22,7 @@ SearchField::SearchField(const QString &hint, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 0, 4, 0);
     layout->setSpacing(6);
-    auto *icon = new QLabel(this);
+    auto *icon = new NuvoLabel(this);
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Search, s.muted, s.fieldIconSize).pixmap(s.fieldIconSize, s.fieldIconSize));
     layout->addWidget(icon);
     m_edit = new QLineEdit(this);

@@ -9,14 +9,14 @@
 
 SearchHighlightedLabel::SearchHighlightedLabel(const QString &text, const QString &keyword, int maxLines,
     const QFont &font, const QColor &color, QWidget *parent)
-    : QLabel(parent)
+    : NuvoLabel(parent)
     , m_text(text)
     , m_keyword(keyword.trimmed())
     , m_maxLines(std::max(1, maxLines))
     , m_color(color)
 {
     setFont(font);
-    setTextFormat(Qt::RichText);
+    nuvoUseOwnMarkup(this);
     setWordWrap(m_maxLines > 1);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(QFontMetrics(font).lineSpacing() * m_maxLines + 2);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QLabel>
+#include "components/common/nuvo_label.h"
+
 #include <QString>
 
 // A text with every occurrence of the keyword drawn bold in dark green, cut with an ellipsis after a number of
 // lines. The stretches are found on the whole text and kept to what is shown, so a cut never splits them
 // outside the text.
-class SearchHighlightedLabel final : public QLabel {
+class SearchHighlightedLabel final : public NuvoLabel {
     Q_OBJECT
 
 public:

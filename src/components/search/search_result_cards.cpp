@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_elided_label.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/creator/creator_profile_avatar.h"
 #include "components/search/search_highlighted_label.h"
 #include "components/search/search_style.h"
@@ -123,7 +124,7 @@ SearchSectionHeader::SearchSectionHeader(const QString &title, const QString &ac
     const SearchStyle &s = SearchStyle::standard();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
-    auto *label = new QLabel(title, this);
+    auto *label = new NuvoLabel(title, this);
     label->setFont(s.sectionTitle.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.sectionTitle.color)));
     layout->addWidget(label, 1);
@@ -145,10 +146,10 @@ SearchMessageView::SearchMessageView(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(10);
-    m_icon = new QLabel(this);
+    m_icon = new NuvoLabel(this);
     m_icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_icon);
-    m_text = new QLabel(this);
+    m_text = new NuvoLabel(this);
     m_text->setObjectName(QStringLiteral("search-message-text"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "components/share/share_choice_sheet.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_sheet_surface.h"
 #include "components/share/share_sheet_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -130,7 +131,7 @@ ShareChoiceSheet::ShareChoiceSheet(QWidget *anchor, const QString &title, const 
                               .arg(style.handleHeight / 2));
     column->addWidget(handle, 0, Qt::AlignHCenter);
     column->addSpacing(style.titleGap);
-    auto *titleLabel = new QLabel(title, m_column);
+    auto *titleLabel = new NuvoLabel(title, m_column);
     titleLabel->setObjectName(QStringLiteral("share-choice-title"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include "components/share/share_recipient_list.h"
 
 #include "components/common/image_loader_scope.h"
+#include "components/common/nuvo_label.h"
 #include "components/messages/message_timeline_images.h"
 #include "platform/images/image_loader.h"
 #include "components/share/share_picker_style.h"
@@ -26,7 +27,7 @@ ShareRecipientList::ShareRecipientList(QWidget *parent)
 
     auto *labelPage = new QWidget(this);
     auto *labelColumn = new QVBoxLayout(labelPage);
-    m_label = new QLabel(kLoadingText, labelPage);
+    m_label = new NuvoLabel(kLoadingText, labelPage);
     m_label->setObjectName(QStringLiteral("share-recipient-state"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/marovane_logo.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/startup/nuvo_gate_app.h"
 #include "components/startup/session_startup_gate_style.h"
@@ -248,7 +249,7 @@ void SessionStartupGate::showFailure()
     auto *page = new StartupGatePageFrame(style, QStringLiteral("startup-gate-failure"));
     QVBoxLayout *column = page->column();
 
-    auto *message = new QLabel(m_failureMessage, page);
+    auto *message = new NuvoLabel(m_failureMessage, page);
     message->setObjectName(QStringLiteral("startup-gate-message"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "api/profile/public_user_profile.h"
 #include "components/common/nuvo_elided_label.h"
+#include "components/common/nuvo_label.h"
 #include "components/user/public_user_profile_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -35,7 +36,7 @@ PublicUserProfileFacts::PublicUserProfileFacts(const PublicUserProfile &profile,
         row->setFixedHeight(s.cardRowHeight);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto *label = new QLabel(rows.at(i).first);
+        auto *label = new NuvoLabel(rows.at(i).first);
         label->setFont(s.factLabel.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.factLabel.color)));
         auto *value = new NuvoElidedLabel;

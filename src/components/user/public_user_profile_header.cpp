@@ -4,6 +4,7 @@
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_image_preview.h"
+#include "components/common/nuvo_label.h"
 #include "components/membership/membership_avatar_decoration.h"
 #include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
@@ -79,7 +80,7 @@ PublicUserProfileHeader::PublicUserProfileHeader(
     nameRow->addStretch(1);
     facts->addLayout(nameRow);
 
-    m_bio = new QLabel;
+    m_bio = new NuvoLabel;
     m_bio->setObjectName(QStringLiteral("public-profile-bio"));
     m_bio->setWordWrap(true);
     m_bio->setFont(s.bio.font);
@@ -89,14 +90,14 @@ PublicUserProfileHeader::PublicUserProfileHeader(
     const QFontMetrics metrics(s.bio.font);
     m_bio->setMaximumHeight(metrics.lineSpacing() * 2 + 1);
     m_bio->setText(bio);
-    m_bio->setToolTip(bio);
+    m_bio->setToolTip(nuvoPlainToolTip(bio));
     facts->addWidget(m_bio);
 
     if (!profile.tags.isEmpty()) {
         auto *tags = new NuvoFlowRow(s.tagGap);
         tags->setObjectName(QStringLiteral("public-profile-tags"));
         for (const QString &text : profile.tags.mid(0, s.maxTags)) {
-            auto *chip = new QLabel(text);
+            auto *chip = new NuvoLabel(text);
             chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; padding: %4px %5px; %6 }")
                                     .arg(nuvoCssColor(s.chip), nuvoCssColor(s.tag.color))
                                     .arg(s.tagRadius)

@@ -4,6 +4,7 @@
 #include "components/auth/auth_scaffold.h"
 #include "components/auth/auth_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,9 +24,9 @@ QWidget *phonePrefix()
     auto *row = new QHBoxLayout(prefix);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(new QLabel(QStringLiteral("+86")));
+    row->addWidget(new NuvoLabel(QStringLiteral("+86")));
     // A fixed label: only mainland numbers are accepted, so the arrow opens nothing.
-    auto *arrow = new QLabel(QStringLiteral("\u25BE"));
+    auto *arrow = new NuvoLabel(QStringLiteral("\u25BE"));
     arrow->setObjectName(QStringLiteral("auth-phone-prefix-arrow"));
     row->addWidget(arrow);
     return prefix;
@@ -115,7 +116,7 @@ void bindVisibility(
 {
     const auto updateTip = [button, field, showTip, hideTip, icon] {
         if (!showTip.isEmpty())
-            button->setToolTip(field->obscured() ? showTip : hideTip);
+            button->setToolTip(nuvoPlainToolTip(field->obscured() ? showTip : hideTip));
         button->setChecked(!field->obscured());
         button->setIcon(eyeIcon(icon, field->obscured()));
     };
@@ -134,9 +135,9 @@ QPushButton *footerLink(const QString &text, const QString &highlighted)
     button->setAccessibleName(text + highlighted);
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(8, 0, 8, 0);
-    auto *label = new QLabel(text.toHtmlEscaped() + QStringLiteral("<b>") + highlighted.toHtmlEscaped()
+    auto *label = new NuvoLabel(text.toHtmlEscaped() + QStringLiteral("<b>") + highlighted.toHtmlEscaped()
         + QStringLiteral("</b>"));
-    label->setTextFormat(Qt::RichText);
+    nuvoUseOwnMarkup(label);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The button may be wider than its text (a child of the form column is): the text stays in the middle.
     label->setAlignment(Qt::AlignCenter);
@@ -168,7 +169,7 @@ QWidget *brandLine(const QString &lead, QWidget *mark)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const NuvoTextStyle &style = AuthStyle::standard().subtitle;
-    auto *text = new QLabel(lead);
+    auto *text = new NuvoLabel(lead);
     text->setFont(style.font);
     text->setStyleSheet(style.styleSheet());
     row->addWidget(text);

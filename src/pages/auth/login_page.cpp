@@ -7,6 +7,7 @@
 #include "components/auth/auth_style.h"
 #include "components/auth/social_login_options.h"
 #include "components/common/marovane_wordmark.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/diagnostics/environment_diagnostic_trigger.h"
@@ -183,7 +184,7 @@ void LoginPage::renderSocial()
         divider->setObjectName(QStringLiteral("login-social-divider"));
         auto *dividerRow = new QHBoxLayout(divider);
         dividerRow->setContentsMargins(0, 0, 0, 0);
-        auto *either = new QLabel(QStringLiteral("或"));
+        auto *either = new NuvoLabel(QStringLiteral("或"));
         const NuvoTheme theme = NuvoTheme::light();
         const NuvoTextStyle &eitherStyle = theme.text(NuvoTextRole::BodySmall);
         either->setFont(eitherStyle.font);

@@ -6,6 +6,7 @@
 #include "components/auth/auth_primary_button.h"
 #include "components/auth/auth_scaffold.h"
 #include "components/auth/auth_style.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "pages/auth/auth_form_fields.h"
 #include "providers/provider_container.h"
@@ -51,7 +52,7 @@ ResetPasswordPage::ResetPasswordPage(AuthPageContext context, QWidget *parent)
     auto *noteBox = new QWidget;
     auto *noteLayout = new QVBoxLayout(noteBox);
     noteLayout->setContentsMargins(0, style.labelGap, 0, style.sectionGap);
-    auto *note = new QLabel(QStringLiteral("密码需至少8位，包含字母和数字"), noteBox);
+    auto *note = new NuvoLabel(QStringLiteral("密码需至少8位，包含字母和数字"), noteBox);
     note->setObjectName(QStringLiteral("reset-password-note"));
     note->setFont(style.counter.font);
     note->setStyleSheet(QStringLiteral("background: transparent; ") + style.counter.styleSheet());

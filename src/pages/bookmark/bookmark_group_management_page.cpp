@@ -8,6 +8,7 @@
 #include "components/bookmark/bookmark_operation_feedback.h"
 #include "components/bookmark/bookmark_sheet_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -33,7 +34,7 @@ QToolButton *bookmarkOrderArrow(NuvoIconShape shape, const QString &tooltip, boo
 {
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     auto *button = new QToolButton;
-    button->setToolTip(tooltip);
+    button->setToolTip(nuvoPlainToolTip(tooltip));
     button->setAccessibleName(tooltip);
     button->setIcon(NuvoIcons::icon(shape, enabled ? style.handleActive : style.disabled, style.rowIconSize));
     button->setAutoRaise(true);
@@ -106,7 +107,7 @@ QWidget *BookmarkGroupManagementPage::card(const BookmarkOrderCard &card, int in
     down->setObjectName(QStringLiteral("bookmark-order-down-") + card.id);
     connect(down, &QToolButton::clicked, this, [this, id = card.id] { m_model->moveBy(id, +1); });
     rowLayout->addWidget(down);
-    auto *handle = new QLabel;
+    auto *handle = new NuvoLabel;
     handle->setObjectName(QStringLiteral("bookmark-order-handle-") + card.id);
     handle->setAccessibleName(QStringLiteral("拖动") + card.name + QStringLiteral("排序"));
     handle->setPixmap(NuvoIcons::icon(NuvoIconShape::DragHandle,

@@ -3,6 +3,7 @@
 #include "components/bookmark/bookmark_group_card.h"
 #include "components/bookmark/bookmark_keyboard_back.h"
 #include "components/bookmark/bookmark_sheet_style.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "constants/theme/nuvo_css.h"
@@ -84,7 +85,7 @@ QWidget *BookmarkPageFrame::column(QVBoxLayout **layout)
 
 QLabel *BookmarkPageFrame::label(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(nuvoCssColor(style.color)));

@@ -1,5 +1,6 @@
 #include "pages/common/plain_text_page.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 
 #include <QLabel>
@@ -9,7 +10,7 @@
 PlainTextPage::PlainTextPage(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_appBar(new NuvoSecondaryAppBar(QString(), this))
-    , m_label(new QLabel(text, this))
+    , m_label(new NuvoLabel(text, this))
 {
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "components/common/async_body.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_popup_menu_button.h"
 #include "components/common/nuvo_spinner.h"
@@ -180,7 +181,7 @@ QWidget *CommunityDetailPage::buildFoot()
     layout->setSpacing(s.sectionPadding);
     m_spinner = new NuvoSpinner(s.spinnerSize, s.spinnerStroke, s.accent);
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_status = new QLabel;
+    m_status = new NuvoLabel;
     m_status->setObjectName(QStringLiteral("community-detail-status"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);

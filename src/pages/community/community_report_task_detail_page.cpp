@@ -1,6 +1,7 @@
 #include "pages/community/community_report_task_detail_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
@@ -78,7 +79,7 @@ QWidget *CommunityReportTaskDetailPage::buildContent()
         layout->addWidget(spinner, 0, Qt::AlignHCenter);
     }
     if (state.error) {
-        auto *message = new QLabel(*state.error);
+        auto *message = new NuvoLabel(*state.error);
         message->setObjectName(QStringLiteral("community-report-task-detail-error"));
         message->setWordWrap(true);
         message->setAlignment(Qt::AlignCenter);
@@ -106,7 +107,7 @@ QWidget *CommunityReportTaskDetailPage::buildContent()
             }
             connect(m_hide, &QPushButton::clicked, this, [this] { answer(QStringLiteral("hide")); });
             connect(m_refer, &QPushButton::clicked, this, [this] { answer(QStringLiteral("refer")); });
-            auto *caution = new QLabel(QStringLiteral("临时隐藏不代表平台认定违规，账号不会因此自动受罚。"));
+            auto *caution = new NuvoLabel(QStringLiteral("临时隐藏不代表平台认定违规，账号不会因此自动受罚。"));
             caution->setObjectName(QStringLiteral("community-report-task-caution"));
             caution->setWordWrap(true);
             caution->setFont(s.grey.font);

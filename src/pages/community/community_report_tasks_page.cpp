@@ -2,6 +2,7 @@
 
 #include "api/community/moderation_case.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_bar.h"
@@ -64,7 +65,7 @@ CommunityReportTasksPage::CommunityReportTasksPage(
     body->setSpacing(0);
     root->addWidget(m_body, 1);
 
-    auto *intro = new QLabel(QStringLiteral("社区可临时隐藏内容或提交处理意见，最终结果由平台决定。"));
+    auto *intro = new NuvoLabel(QStringLiteral("社区可临时隐藏内容或提交处理意见，最终结果由平台决定。"));
     intro->setObjectName(QStringLiteral("community-report-tasks-intro"));
     intro->setWordWrap(true);
     intro->setFont(s.grey.font);
@@ -85,7 +86,7 @@ CommunityReportTasksPage::CommunityReportTasksPage(
     m_error->setObjectName(QStringLiteral("community-report-tasks-error"));
     auto *errorLayout = new QVBoxLayout(m_error);
     errorLayout->setContentsMargins(s.bodyPadding, s.lineGap * 2, s.bodyPadding, 0);
-    m_errorText = new QLabel;
+    m_errorText = new NuvoLabel;
     m_errorText->setObjectName(QStringLiteral("community-report-tasks-error-text"));
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
@@ -102,7 +103,7 @@ CommunityReportTasksPage::CommunityReportTasksPage(
     contentLayout->addLayout(m_listSlot, 1);
     m_stack->addWidget(content);
 
-    auto *notice = new QLabel(CommunityReportTasksViewModel::kSessionChanged);
+    auto *notice = new NuvoLabel(CommunityReportTasksViewModel::kSessionChanged);
     notice->setObjectName(QStringLiteral("community-report-tasks-session-changed"));
     notice->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     notice->setContentsMargins(s.bodyPadding, s.bodyPadding * 2, s.bodyPadding, s.bodyPadding);

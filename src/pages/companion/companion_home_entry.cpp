@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_elided_label.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/companion/companion_cover.h"
 #include "components/companion/companion_entry_surface.h"
 #include "components/companion/companion_style.h"
@@ -70,7 +71,7 @@ void CompanionHomeEntry::buildNotice()
     auto *notice = new CompanionEntrySurface(style.surface, false, m_noticeHolder);
     auto *row = new QHBoxLayout(notice);
     row->setContentsMargins(style.entryPadding, 0, style.entryPadding / 2, 0);
-    auto *title = new QLabel(QStringLiteral("服务状态更新失败，已有入口保留"), notice);
+    auto *title = new NuvoLabel(QStringLiteral("服务状态更新失败，已有入口保留"), notice);
     title->setStyleSheet(companionEntryLabelCss(style.noticeTitle));
     title->setWordWrap(true);
     row->addWidget(title, 1);
@@ -97,12 +98,12 @@ void CompanionHomeEntry::buildDemandCard()
         new CompanionCover(QString(), QString(), style.demandCoverSize, style.demandCoverSize, true, m_demand));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *title = new QLabel(QStringLiteral("发布服务需求"), m_demand);
+    auto *title = new NuvoLabel(QStringLiteral("发布服务需求"), m_demand);
     title->setStyleSheet(companionEntryLabelCss(style.entryTitle));
     title->setWordWrap(true);
     title->setMaximumHeight(QFontMetrics(style.entryTitle.font).lineSpacing() * 2 + 2);
     texts->addWidget(title);
-    m_demandSubtitle = new QLabel(m_demand);
+    m_demandSubtitle = new NuvoLabel(m_demand);
     m_demandSubtitle->setStyleSheet(companionEntryLabelCss(style.entrySubtitle));
     m_demandSubtitle->setWordWrap(true);
     texts->addWidget(m_demandSubtitle);
@@ -131,14 +132,14 @@ void CompanionHomeEntry::buildOrdersRow()
     auto *row = new QHBoxLayout(m_recent);
     row->setContentsMargins(style.entryPadding, 0, style.entryPadding, 0);
     row->setSpacing(style.entryPadding);
-    auto *icon = new QLabel(m_recent);
+    auto *icon = new NuvoLabel(m_recent);
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Calendar, style.icon, style.rowIconSize).pixmap(style.rowIconSize));
     row->addWidget(icon);
     auto *title = new NuvoElidedLabel(m_recent);
     title->setStyleSheet(companionEntryLabelCss(style.entryTitle));
     m_recentTitle = title;
     row->addWidget(title, 1);
-    auto *arrow = new QLabel(m_recent);
+    auto *arrow = new NuvoLabel(m_recent);
     arrow->setPixmap(NuvoIcons::icon(NuvoIconShape::ChevronRight, style.entrySubtitle.color, style.rowIconSize)
                          .pixmap(style.rowIconSize, style.rowIconSize));
     row->addWidget(arrow);

@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_elided_label.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/companion/companion_cover.h"
 #include "components/companion/companion_entry_surface.h"
 #include "components/companion/companion_formats.h"
@@ -21,7 +22,7 @@ namespace {
 
 QLabel *entryLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.styleSheet()));
     return label;
 }
@@ -36,7 +37,7 @@ QPushButton *entryTextButton(const QString &text, QWidget *parent)
 
 QWidget *iconLabel(NuvoIconShape shape, const QColor &color, int size, QWidget *parent)
 {
-    auto *icon = new QLabel(parent);
+    auto *icon = new NuvoLabel(parent);
     icon->setPixmap(NuvoIcons::icon(shape, color, size).pixmap(size, size));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     return icon;
@@ -215,7 +216,7 @@ QWidget *CompanionMineEntry::buildBenefits(const CompanionMineEntryView &view)
     for (qsizetype i = 0; i < view.tiles.size(); ++i) {
         const CompanionBenefitTile &tile = view.tiles.at(i);
         auto *surface = new CompanionEntrySurface(style.surface, true, grid);
-        surface->setToolTip(tile.title + QStringLiteral("：") + tile.subtitle);
+        surface->setToolTip(nuvoPlainToolTip(tile.title + QStringLiteral("：") + tile.subtitle));
         auto *row = new QHBoxLayout(surface);
         row->setContentsMargins(style.entryPadding, style.entryPadding, style.entryPadding, style.entryPadding);
         row->addWidget(iconLabel(icons[i % 4], style.icon, style.rowIconSize, surface));

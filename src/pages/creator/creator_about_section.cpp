@@ -2,6 +2,7 @@
 
 #include "api/creator/creator_detail.h"
 #include "components/common/nuvo_flow_row.h"
+#include "components/common/nuvo_label.h"
 #include "components/creator/creator_achievement_tiles.h"
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_style.h"
@@ -24,7 +25,7 @@ QString creatorAboutCss(const NuvoTextStyle &style)
 
 QLabel *creatorAboutLabel(const QString &text, const NuvoTextStyle &style, bool wrap = true)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     label->setStyleSheet(creatorAboutCss(style));

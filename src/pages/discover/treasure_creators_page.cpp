@@ -6,6 +6,7 @@
 #include "components/common/async_body_notice.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_toast.h"
 #include "components/creator/creator_discovery_header.h"
@@ -100,7 +101,7 @@ TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointe
     connect(m_star, &TreasureWeeklyStarCard::followRequested, this, [this] { toggleFollow(m_star->creatorId()); });
     headerLayout->addWidget(m_star);
     headerLayout->addWidget(new TreasureSectionHeading(kHeading, m_gridHeader));
-    m_empty = new QLabel(kEmptyText, m_gridHeader);
+    m_empty = new NuvoLabel(kEmptyText, m_gridHeader);
     m_empty->setObjectName(QStringLiteral("treasure-creators-empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);

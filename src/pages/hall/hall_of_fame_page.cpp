@@ -5,6 +5,7 @@
 #include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/common/nuvo_toast.h"
 #include "components/creator/creator_discovery_header.h"
@@ -42,7 +43,7 @@ constexpr int kHallVisibleDebounceMs = 100;
 
 QLabel *hallCentredText(const QString &text, const NuvoTextStyle &style)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setFont(style.font);

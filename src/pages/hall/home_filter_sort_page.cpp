@@ -1,6 +1,7 @@
 #include "pages/hall/home_filter_sort_page.h"
 
 #include "api/interests/interest_catalog_providers.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/hall/hall_filter_style.h"
 #include "components/hall/hall_option_chip.h"
@@ -106,7 +107,7 @@ QWidget *HomeFilterSortPage::section(const QString &title, QWidget *content)
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(s.titleGap);
-    auto *heading = new QLabel(title);
+    auto *heading = new NuvoLabel(title);
     heading->setFont(s.sectionTitle.font);
     heading->setStyleSheet(s.sectionTitle.styleSheet());
     layout->addWidget(heading);
@@ -135,7 +136,7 @@ QWidget *HomeFilterSortPage::buildSortSection()
     layout->addWidget(new MineSectionCard(MineSectionCardOptions { rows, QMargins(), QMargins(), s.cardRadius,
         QStringLiteral("home-filter-sort-card") }));
     if (m_state->showsHallNote()) {
-        auto *note = new QLabel(HomeFilterSortPageState::hallNote());
+        auto *note = new NuvoLabel(HomeFilterSortPageState::hallNote());
         note->setObjectName(QStringLiteral("home-filter-hall-note"));
         note->setWordWrap(true);
         note->setFont(s.note.font);
@@ -187,7 +188,7 @@ QWidget *HomeFilterSortPage::buildFollowerSection()
         auto *columnLayout = new QVBoxLayout(column);
         columnLayout->setContentsMargins(0, 0, 0, 0);
         columnLayout->setSpacing(s.titleGap / 2);
-        auto *caption = new QLabel(label);
+        auto *caption = new NuvoLabel(label);
         caption->setFont(s.note.font);
         caption->setStyleSheet(s.note.styleSheet());
         columnLayout->addWidget(caption);

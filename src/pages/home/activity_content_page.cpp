@@ -2,6 +2,7 @@
 
 #include "api/home/home_assets.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "pages/home/activity_page_icons.h"
@@ -77,7 +78,7 @@ private:
 
 QLabel *activityContentLabel(const QString &text, const NuvoTextStyle &style)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setFont(style.font);
     label->setWordWrap(true);
     QPalette palette = label->palette();
@@ -88,7 +89,7 @@ QLabel *activityContentLabel(const QString &text, const NuvoTextStyle &style)
 
 QLabel *activityContentIcon(const QIcon &icon, int size)
 {
-    auto *label = new QLabel;
+    auto *label = new NuvoLabel;
     label->setPixmap(icon.pixmap(size, size));
     return label;
 }

@@ -6,6 +6,7 @@
 #include "components/common/async_body_notice.h"
 #include "components/common/navigation_back.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "constants/theme/nuvo_theme.h"
@@ -27,7 +28,7 @@ namespace {
 
 QLabel *activityLabel(const QString &text, const NuvoTextStyle &style, const QString &name)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setObjectName(name);
     label->setFont(style.font);
     label->setWordWrap(true);
@@ -258,7 +259,7 @@ QWidget *ActivityDetailPage::buildContent(const ActivityDetail &detail)
     aboutLayout->addWidget(activityLabel(detail.title, style.title, QStringLiteral("activity-title")));
     auto *period = new QHBoxLayout;
     period->setSpacing(style.pillSpacing);
-    auto *calendar = new QLabel;
+    auto *calendar = new NuvoLabel;
     calendar->setPixmap(ActivityPageIcons::icon(ActivityPageIconShape::Calendar, style.muted, style.lineIcon)
                             .pixmap(style.lineIcon, style.lineIcon));
     period->addWidget(calendar);

@@ -1,5 +1,6 @@
 #include "pages/home/activity_routes.h"
 
+#include "components/common/nuvo_label.h"
 #include "pages/home/activity_content_page.h"
 #include "pages/home/activity_detail_page.h"
 #include "pages/home/activity_page_style.h"
@@ -19,7 +20,7 @@ QWidget *legacyActivityPage()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("legacy-activity-page"));
     auto *layout = new QVBoxLayout(page);
-    auto *text = new QLabel(QStringLiteral("请从有效活动 Banner 进入活动详情"));
+    auto *text = new NuvoLabel(QStringLiteral("请从有效活动 Banner 进入活动详情"));
     text->setObjectName(QStringLiteral("legacy-activity-text"));
     text->setFont(style.body.font);
     text->setAlignment(Qt::AlignCenter);

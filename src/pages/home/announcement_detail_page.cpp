@@ -4,6 +4,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/notification/local_notification_visual.h"
@@ -42,7 +43,7 @@ AnnouncementTerminalText announcementTerminalText(const QString &lifecycleState)
 
 QLabel *announcementLabel(const QString &text, const QFont &font, const QColor &color, const QString &name)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setObjectName(name);
     label->setFont(font);
     label->setWordWrap(true);
@@ -108,7 +109,7 @@ QWidget *announcementContent(const AnnouncementDetail &detail)
                                                                                   : QStringLiteral("MaroVane 官方公告");
     top->addWidget(announcementLabel(kindLabel, style.smallFont, style.muted, QStringLiteral("announcement-kind")), 1);
     if (!detail.isRead) {
-        auto *dot = new QLabel;
+        auto *dot = new NuvoLabel;
         dot->setObjectName(QStringLiteral("announcement-unread-dot"));
         dot->setFixedSize(style.unreadDotSize, style.unreadDotSize);
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")

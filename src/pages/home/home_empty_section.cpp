@@ -1,5 +1,6 @@
 #include "pages/home/home_empty_section.h"
 
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QLabel>
@@ -15,7 +16,7 @@ HomeEmptySection::HomeEmptySection(const QString &text, int height, QWidget *par
         setFixedHeight(height);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
-    m_label = new QLabel(text, this);
+    m_label = new NuvoLabel(text, this);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));

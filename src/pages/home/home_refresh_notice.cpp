@@ -1,6 +1,7 @@
 #include "pages/home/home_refresh_notice.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QHBoxLayout>
@@ -17,10 +18,10 @@ HomeRefreshNotice::HomeRefreshNotice(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 6, 6);
     layout->setSpacing(8);
-    auto *icon = new QLabel(this);
+    auto *icon = new NuvoLabel(this);
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Info, c.accent, 18).pixmap(18, 18));
     layout->addWidget(icon);
-    m_message = new QLabel(this);
+    m_message = new NuvoLabel(this);
     m_message->setWordWrap(true);
     m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(c.muted.name()));
     layout->addWidget(m_message, 1);

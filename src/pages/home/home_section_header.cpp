@@ -1,5 +1,6 @@
 #include "pages/home/home_section_header.h"
 
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@ HomeSectionHeader::HomeSectionHeader(const QString &title, const QString &action
     const NuvoTheme theme = NuvoTheme::light();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 0, 8, 0);
-    m_title = new QLabel(title, this);
+    m_title = new NuvoLabel(title, this);
     QFont font = theme.text(NuvoTextRole::BodyMedium).font;
     font.setPixelSize(16);
     font.setBold(true);

@@ -1,5 +1,6 @@
 #include "pages/home/home_state_card.h"
 
+#include "components/common/nuvo_label.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -26,20 +27,20 @@ HomeStateCard::HomeStateCard(NuvoIconShape icon, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 24, 20, 20);
     layout->setSpacing(8);
-    auto *badge = new QLabel(this);
+    auto *badge = new NuvoLabel(this);
     badge->setFixedSize(kHomeStateBadge, kHomeStateBadge);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(NuvoIcons::icon(icon, c.accent, 30).pixmap(30, 30));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(c.accentPale.name()).arg(kHomeStateBadge / 2));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
-    m_title = new QLabel(this);
+    m_title = new NuvoLabel(this);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     QFont titleFont = theme.text(NuvoTextRole::TitleMedium).font;
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     layout->addWidget(m_title);
-    m_message = new QLabel(this);
+    m_message = new NuvoLabel(this);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setFont(theme.text(NuvoTextRole::BodySmall).font);

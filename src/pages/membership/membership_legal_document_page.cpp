@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
 #include "components/legal/legal_page_stack.h"
@@ -82,7 +83,7 @@ void MembershipLegalDocumentPage::render()
         m_content = new QWidget;
         auto *lines = new QVBoxLayout(m_content);
         lines->addStretch(1);
-        m_notice = new QLabel(state.failed ? QStringLiteral("协议暂时无法读取，请重试") : QStringLiteral("正在读取协议"));
+        m_notice = new NuvoLabel(state.failed ? QStringLiteral("协议暂时无法读取，请重试") : QStringLiteral("正在读取协议"));
         m_notice->setFont(style.notice.font);
         m_notice->setAlignment(Qt::AlignCenter);
         lines->addWidget(m_notice, 0, Qt::AlignHCenter);

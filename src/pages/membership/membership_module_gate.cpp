@@ -1,6 +1,7 @@
 #include "pages/membership/membership_module_gate.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_view_style.h"
@@ -55,7 +56,7 @@ void MembershipModuleGate::render()
 
     const MembershipViewStyle &style = MembershipViewStyle::standard();
     QList<QWidget *> content;
-    auto *notice = new QLabel(QStringLiteral("会员功能暂未开放"));
+    auto *notice = new NuvoLabel(QStringLiteral("会员功能暂未开放"));
     notice->setFont(style.notice.font);
     notice->setStyleSheet(QStringLiteral("color: %1;").arg(style.notice.color.name(QColor::HexArgb)));
     notice->setWordWrap(true);

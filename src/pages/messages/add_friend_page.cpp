@@ -4,6 +4,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -141,7 +142,7 @@ void AddFriendPage::buildSearchBand(QWidget *band)
     m_clear->hide();
     row->addWidget(m_clear);
     column->addLayout(row);
-    m_fieldError = new QLabel(band);
+    m_fieldError = new NuvoLabel(band);
     m_fieldError->setObjectName(QStringLiteral("add_friend_search_error"));
     m_fieldError->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(theme.colors().error)));
     m_fieldError->setFont(s.secondLine.font);
@@ -168,7 +169,7 @@ QWidget *AddFriendPage::buildSection(const QString &title, const QString &object
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *caption = new QLabel(title, section);
+    auto *caption = new NuvoLabel(title, section);
     caption->setObjectName(objectName + QStringLiteral("_title"));
     caption->setFont(s.sectionTitle.font);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.sectionTitle.color)));
@@ -179,7 +180,7 @@ QWidget *AddFriendPage::buildSection(const QString &title, const QString &object
     failure->setObjectName(objectName + QStringLiteral("_error"));
     auto *failureLayout = new QVBoxLayout(failure);
     failureLayout->setContentsMargins(s.sideInset, s.padding, s.sideInset, s.padding);
-    *error = new QLabel(failure);
+    *error = new NuvoLabel(failure);
     (*error)->setFont(s.sectionText.font);
     (*error)->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.sectionText.color)));
     (*error)->setAlignment(Qt::AlignCenter);
@@ -349,11 +350,11 @@ QCoro::Task<std::optional<QString>> AddFriendPage::askRequestMessage(FriendCandi
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(style.gap);
-        auto *avatar = new QLabel(content);
+        auto *avatar = new NuvoLabel(content);
         avatar->setPixmap(addFriendRoundAvatar(picture, name, style.requestAvatarSize));
         avatar->setFixedSize(style.requestAvatarSize, style.requestAvatarSize);
         column->addWidget(avatar, 0, Qt::AlignHCenter);
-        auto *label = new QLabel(QStringLiteral("验证信息"), content);
+        auto *label = new NuvoLabel(QStringLiteral("验证信息"), content);
         label->setFont(style.secondLine.font);
         column->addWidget(label);
         auto *field = new QPlainTextEdit(content);
@@ -362,7 +363,7 @@ QCoro::Task<std::optional<QString>> AddFriendPage::askRequestMessage(FriendCandi
         const QFontMetrics metrics(field->font());
         field->setFixedHeight(metrics.lineSpacing() * kAddFriendMessageLines + 2 * style.padding);
         column->addWidget(field);
-        auto *counter = new QLabel(content);
+        auto *counter = new NuvoLabel(content);
         counter->setObjectName(QStringLiteral("friend_request_message_counter"));
         counter->setFont(style.secondLine.font);
         counter->setAlignment(Qt::AlignRight);

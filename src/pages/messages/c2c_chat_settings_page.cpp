@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -41,7 +42,7 @@ const QString kUnavailable = QStringLiteral("暂未开放");
 
 QLabel *textLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name()));
@@ -92,7 +93,7 @@ QWidget *avatar(const std::optional<QString> &url)
 {
     const ChatSettingsStyle &s = ChatSettingsStyle::standard();
     const auto placeholder = [&s] {
-        auto *figure = new QLabel;
+        auto *figure = new NuvoLabel;
         figure->setAlignment(Qt::AlignCenter);
         figure->setPixmap(NuvoIcons::icon(NuvoIconShape::Person, s.avatarGlyph, s.avatarSize / 2)
                 .pixmap(s.avatarSize / 2, s.avatarSize / 2));

@@ -6,6 +6,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
@@ -345,7 +346,7 @@ QWidget *ChatGroupDetailPage::headerCard(const ChatGroupDetail &detail)
     card->setObjectName(QStringLiteral("chat_group_detail_header"));
     auto *top = new QHBoxLayout;
     top->setSpacing(s.cardPadding);
-    auto *icon = new QLabel(card);
+    auto *icon = new NuvoLabel(card);
     icon->setFixedSize(s.headerIconSize, s.headerIconSize);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::PeopleFilled, s.accent, s.headerIconGlyph)

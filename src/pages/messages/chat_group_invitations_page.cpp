@@ -4,6 +4,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
@@ -43,7 +44,7 @@ QString invitationStatusLabel(const QString &status)
 
 QLabel *invitationLabel(const NuvoTextStyle &text, const QString &value, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(value, parent);
+    auto *label = new NuvoLabel(value, parent);
     label->setFont(text.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(text.color)));
     return label;
@@ -200,7 +201,7 @@ QWidget *ChatGroupInvitationsPage::cardFrame(const ChatGroupInvitationSummary &i
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(style.cardPadding, style.cardPadding, style.cardPadding, style.cardPadding);
     auto *row = new QHBoxLayout;
-    auto *avatar = new QLabel;
+    auto *avatar = new NuvoLabel;
     avatar->setFixedSize(style.invitationAvatarSize, style.invitationAvatarSize);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")

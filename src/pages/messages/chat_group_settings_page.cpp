@@ -3,6 +3,7 @@
 #include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
@@ -47,7 +48,7 @@ namespace {
 
 QLabel *chatGroupSettingsText(const QString &text, const NuvoTextStyle &style)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name()));

@@ -3,6 +3,7 @@
 #include "api/im/friend_summary.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/conversation_composer.h"
@@ -246,7 +247,7 @@ void ConversationPage::buildLayout()
     m_mentionPanel->hide();
     column->addWidget(m_mentionPanel);
 
-    m_slowSendLine = new QLabel(ConversationPageTexts::kSlowSendLine, this);
+    m_slowSendLine = new NuvoLabel(ConversationPageTexts::kSlowSendLine, this);
     m_slowSendLine->setObjectName(QStringLiteral("conversation_slow_send"));
     m_slowSendLine->setWordWrap(true);
     m_slowSendLine->setAlignment(Qt::AlignCenter);

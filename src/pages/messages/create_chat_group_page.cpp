@@ -9,6 +9,7 @@
 #include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
@@ -56,7 +57,7 @@ constexpr int kCreateGroupAutoLoadDistance = 320;
 
 QLabel *createGroupLabel(const NuvoTextStyle &text, const QString &name, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new NuvoLabel(parent);
     label->setObjectName(name);
     label->setFont(text.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(text.color)));
@@ -142,7 +143,7 @@ CreateChatGroupPage::CreateChatGroupPage(CreateChatGroupViewModel *viewModel, QP
     auto *denied = new QWidget;
     auto *deniedColumn = new QVBoxLayout(denied);
     deniedColumn->addStretch(1);
-    auto *lock = new QLabel;
+    auto *lock = new NuvoLabel;
     lock->setAlignment(Qt::AlignCenter);
     lock->setPixmap(NuvoIcons::icon(NuvoIconShape::Info, theme.colors().muted, 48).pixmap(48, 48));
     deniedColumn->addWidget(lock);
@@ -372,7 +373,7 @@ void CreateChatGroupPage::renderAvatar()
     m_avatarPick->setIcon(has || uploading ? QIcon() : NuvoIcons::icon(NuvoIconShape::Camera, theme.colors().muted, 28));
     m_avatarPick->setEnabled(!uploading && !m_viewModel->state().creating);
     m_avatarPick->setAccessibleName(has ? QStringLiteral("更换群头像") : QStringLiteral("设置群头像"));
-    m_avatarPick->setToolTip(m_avatarPick->accessibleName());
+    m_avatarPick->setToolTip(nuvoPlainToolTip(m_avatarPick->accessibleName()));
     m_avatarBusy->setVisible(uploading);
     m_avatarTitle->setText(has ? QStringLiteral("群头像已上传") : QStringLiteral("设置群头像（可选）"));
     m_avatarNote->setText(uploading ? QStringLiteral("正在上传…") : QStringLiteral("点击头像从相册选择"));
@@ -417,7 +418,7 @@ void CreateChatGroupPage::renderManagedGroups()
         members->setWordWrap(false);
         members->setText(QStringLiteral("%1人").arg(group.memberCount));
         row->addWidget(members);
-        auto *chevron = new QLabel(tile);
+        auto *chevron = new NuvoLabel(tile);
         chevron->setPixmap(NuvoIcons::icon(NuvoIconShape::ChevronRight, style.chevron, style.chevronSize)
                                .pixmap(style.chevronSize, style.chevronSize));
         row->addWidget(chevron);

@@ -5,6 +5,7 @@
 #include "components/chat/groups_page_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/text_input_bottom_sheet.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/messages/group_code_search_view_model.h"
@@ -27,7 +28,7 @@ void groupCodeSheetIgnore(std::exception_ptr) {}
 
 QLabel *groupCodeSheetLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font);
@@ -60,7 +61,7 @@ public:
         texts->addWidget(m_name);
         texts->addWidget(m_subtitle);
         row->addLayout(texts, 1);
-        auto *chevron = new QLabel(this);
+        auto *chevron = new NuvoLabel(this);
         chevron->setPixmap(NuvoIcons::icon(NuvoIconShape::ChevronRight, s.explanation.color, 16).pixmap(16, 16));
         row->addWidget(chevron);
         // Room for a name on two lines above the two lines of the subtitle.

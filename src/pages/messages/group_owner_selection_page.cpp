@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
@@ -166,7 +167,7 @@ QWidget *GroupOwnerSelectionPage::memberTile(const ChatGroupMember &member)
     texts->addWidget(chatGroupLabel(
         member.role == u"admin" ? QStringLiteral("管理员") : QStringLiteral("群成员"), s.memberMeta, tile));
     row->addLayout(texts, 1);
-    auto *circle = new QLabel(tile);
+    auto *circle = new NuvoLabel(tile);
     circle->setPixmap(NuvoIcons::icon(NuvoIconShape::RadioCircle, s.muted, s.iconSize).pixmap(s.iconSize, s.iconSize));
     row->addWidget(circle);
     const QPointer<GroupOwnerSelectionPage> self(this);

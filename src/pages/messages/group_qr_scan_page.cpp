@@ -1,6 +1,7 @@
 #include "pages/messages/group_qr_scan_page.h"
 
 #include "components/chat/groups_page_style.h"
+#include "components/common/nuvo_label.h"
 #include "routes/app_router.h"
 
 #include <QGuiApplication>
@@ -17,7 +18,7 @@ GroupQrScanPage::GroupQrScanPage(QWidget *parent)
     palette.setColor(QPalette::Window, s.header);
     setPalette(palette);
     auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(kUnsupported, this);
+    auto *text = new NuvoLabel(kUnsupported, this);
     text->setObjectName(QStringLiteral("group-qr-scan-unsupported"));
     text->setAlignment(Qt::AlignCenter);
     text->setFont(s.scanText.font);

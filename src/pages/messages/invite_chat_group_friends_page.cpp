@@ -6,6 +6,7 @@
 #include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
@@ -45,7 +46,7 @@ constexpr int kInviteAutoLoadDistance = 280;
 
 QLabel *inviteLabel(const NuvoTextStyle &text, const QString &name)
 {
-    auto *label = new QLabel;
+    auto *label = new NuvoLabel;
     label->setObjectName(name);
     label->setFont(text.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(text.color)));

@@ -4,6 +4,7 @@
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_centred_column.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -64,7 +65,7 @@ ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(
         QStringLiteral("managed_group_member_search_box"), body, QStringLiteral("搜索群成员"));
     connect(m_search, &GroupFriendSearchBox::searchRequested, m_viewModel, &ManagedGroupMemberPickerViewModel::search);
     column->addWidget(m_search);
-    auto *hint = new QLabel(QStringLiteral("同一用户只能选择一次；完成建群后所选成员将直接入群"), body);
+    auto *hint = new NuvoLabel(QStringLiteral("同一用户只能选择一次；完成建群后所选成员将直接入群"), body);
     hint->setObjectName(QStringLiteral("managed_group_member_hint"));
     hint->setFont(style.note.font);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.note.color)));

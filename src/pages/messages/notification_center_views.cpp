@@ -1,6 +1,7 @@
 #include "pages/messages/notification_center_views.h"
 
 #include "api/notification/notification_records.h"
+#include "components/common/nuvo_label.h"
 #include "components/notification/local_notification_type_icon.h"
 #include "components/notification/notification_presentation.h"
 #include "components/notification/notification_style.h"
@@ -55,7 +56,7 @@ QString noticeRichText(const NotificationItem &item)
 
 QLabel *centredNoticeLabel(const QString &text, const QFont &font, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -109,9 +110,9 @@ QWidget *NotificationCenterViews::detailsContent(const NotificationItem &item, s
                                 .arg(style.chipHorizontalPadding));
         layout->addWidget(chip, 0, Qt::AlignHCenter);
     }
-    auto *text = new QLabel(noticeRichText(item));
+    auto *text = new NuvoLabel(noticeRichText(item));
     text->setObjectName(QStringLiteral("notification-details-text"));
-    text->setTextFormat(Qt::RichText);
+    nuvoUseOwnMarkup(text);
     text->setWordWrap(true);
     text->setFont(style.textFont);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

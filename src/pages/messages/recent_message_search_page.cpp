@@ -5,6 +5,7 @@
 #include "components/common/async_body_notice.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/messages/message_timeline_images.h"
@@ -43,7 +44,7 @@ constexpr int kSearchLoadMoreDistance = 100;
 
 QLabel *searchPageLabel(const QString &text, const NuvoTextStyle &style, const QString &name)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setObjectName(name);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));

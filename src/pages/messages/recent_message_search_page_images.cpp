@@ -1,6 +1,7 @@
 #include "pages/messages/recent_message_search_page_images.h"
 
 #include "components/common/nuvo_image_preview.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_thumbnail_image.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -19,7 +20,7 @@ namespace {
 QLabel *searchImageNote(const QString &text)
 {
     const RecentMessageSearchPageStyle &style = RecentMessageSearchPageStyle::standard();
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setFont(style.note.font);
@@ -105,7 +106,7 @@ void RecentMessageSearchPageImages::setContent(
     }
     for (const auto &[day, messages] : days) {
         m_days << day;
-        auto *heading = new QLabel(day, this);
+        auto *heading = new NuvoLabel(day, this);
         heading->setFont(style.dayHeading.font);
         heading->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.dayHeading.color)));
         m_column->addWidget(heading);

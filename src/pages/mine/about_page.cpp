@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/marovane_logo.h"
 #include "components/common/marovane_wordmark.h"
+#include "components/common/nuvo_label.h"
 #include "components/diagnostics/environment_diagnostic_trigger.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_card_divider.h"
@@ -25,7 +26,7 @@ namespace {
 
 QLabel *aboutText(const QString &text, const NuvoTextStyle &style, const QColor &color, bool wrap = true)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
     label->setWordWrap(wrap);

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_choice_sheet.h"
@@ -84,14 +85,14 @@ QWidget *accountSecurityBadges(const QString &hint, const QString &text, const Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     if (!text.isEmpty()) {
-        auto *label = new QLabel(text);
-        label->setToolTip(text);
+        auto *label = new NuvoLabel(text);
+        label->setToolTip(nuvoPlainToolTip(text));
         label->setFont(style.account.caption.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
         layout->addWidget(label);
     }
     if (!hint.isEmpty()) {
-        auto *label = new QLabel(hint);
+        auto *label = new NuvoLabel(hint);
         label->setFont(style.account.caption.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
         layout->addWidget(label);
@@ -192,7 +193,7 @@ QWidget *AccountSecurityPage::buildContent(const AccountSecurityState &state)
     layout->setContentsMargins(0, style.account.rowGap, 0, style.account.rowInset);
     layout->setSpacing(0);
     layout->addWidget(accountSecuritySection(first));
-    auto *caption = new QLabel(QStringLiteral("隐私设置"));
+    auto *caption = new NuvoLabel(QStringLiteral("隐私设置"));
     caption->setFont(style.account.sectionLabel.font);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
     caption->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, 0);

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/blocked_user_delegate.h"
@@ -25,7 +26,7 @@ namespace {
 QLabel *blockSearchNote(const QString &text)
 {
     const MineStyle &style = MineStyle::standard();
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setFont(style.account.caption.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
     label->setAlignment(Qt::AlignCenter);
@@ -67,13 +68,13 @@ AddBlockedUserPage::AddBlockedUserPage(ProviderContainer &container, MinePageNav
     m_submit->setIcon(NuvoIcons::icon(NuvoIconShape::Search, style.brand, style.account.iconSize));
     searchRow->addWidget(m_submit);
     surfaceLayout->addLayout(searchRow);
-    m_inputError = new QLabel;
+    m_inputError = new NuvoLabel;
     m_inputError->setFont(style.account.error.font);
     m_inputError->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.account.error.color)));
     m_inputError->hide();
     surfaceLayout->addWidget(m_inputError);
     layout->addWidget(surface);
-    auto *caption = new QLabel(QStringLiteral("搜索结果"));
+    auto *caption = new NuvoLabel(QStringLiteral("搜索结果"));
     caption->setFont(style.account.sectionLabel.font);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
     caption->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, 0);
@@ -144,7 +145,7 @@ void AddBlockedUserPage::render(const AddBlockedUserState &state)
             row->setMinimumHeight(style.account.blockedRowHeight);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
-            auto *avatar = new QLabel(BlockedUserDelegate::initialOf(candidate.nickname));
+            auto *avatar = new NuvoLabel(BlockedUserDelegate::initialOf(candidate.nickname));
             avatar->setAlignment(Qt::AlignCenter);
             avatar->setFixedSize(style.account.candidateAvatarSize, style.account.candidateAvatarSize);
             avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px;")
@@ -152,10 +153,10 @@ void AddBlockedUserPage::render(const AddBlockedUserState &state)
                                       .arg(style.account.candidateAvatarSize / 2));
             line->addWidget(avatar);
             auto *texts = new QVBoxLayout;
-            auto *name = new QLabel(candidate.nickname);
+            auto *name = new NuvoLabel(candidate.nickname);
             name->setFont(style.account.rowTitle.font);
             texts->addWidget(name);
-            auto *second = new QLabel(candidate.isFriend ? QStringLiteral("当前好友，加入后将解除好友关系")
+            auto *second = new NuvoLabel(candidate.isFriend ? QStringLiteral("当前好友，加入后将解除好友关系")
                                                          : QStringLiteral("CoBo号 ") + candidate.platformId());
             second->setFont(style.account.caption.font);
             second->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));

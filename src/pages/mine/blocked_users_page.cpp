@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_toast.h"
@@ -30,7 +31,7 @@ BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, MinePageNavigat
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *caption = new QLabel(QStringLiteral("已屏蔽的用户"));
+    auto *caption = new NuvoLabel(QStringLiteral("已屏蔽的用户"));
     caption->setObjectName(QStringLiteral("blocked-users-section-title"));
     caption->setFont(style.account.sectionLabel.font);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -30,10 +31,10 @@ CancelAccountSheet::CancelAccountSheet(QWidget *anchor, ProviderContainer &conta
     , m_viewModel(std::make_unique<CancelAccountViewModel>(container))
 {
     const MineStyle &style = MineStyle::standard();
-    auto *icon = new QLabel;
+    auto *icon = new NuvoLabel;
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Warning, style.danger, style.account.avatarSize / 2).pixmap(style.account.avatarSize / 2));
     body()->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *notice = new QLabel(QStringLiteral("注销成功后，您发布的帖子将不再向其他用户展示；已发布评论正文仍会保留，评论作者及被回复"
+    auto *notice = new NuvoLabel(QStringLiteral("注销成功后，您发布的帖子将不再向其他用户展示；已发布评论正文仍会保留，评论作者及被回复"
                                              "作者的昵称和头像将显示为“已注销用户”。账号和登录会话立即失效。"));
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignCenter);
@@ -54,7 +55,7 @@ CancelAccountSheet::CancelAccountSheet(QWidget *anchor, ProviderContainer &conta
     m_reason->setStyleSheet(style.account.fieldStyleSheet(QStringLiteral("QPlainTextEdit"), style.hairline, style.brand));
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 2 * style.account.fieldPadding);
     body()->addWidget(m_reason);
-    auto *counter = new QLabel(QStringLiteral("0/%1").arg(kCancellationReasonLimit));
+    auto *counter = new NuvoLabel(QStringLiteral("0/%1").arg(kCancellationReasonLimit));
     counter->setFont(style.account.counter.font);
     counter->setAlignment(Qt::AlignRight);
     body()->addWidget(counter);
@@ -80,7 +81,7 @@ CancelAccountSheet::CancelAccountSheet(QWidget *anchor, ProviderContainer &conta
     consentRow->addWidget(agreement);
     consentRow->addStretch();
     body()->addLayout(consentRow);
-    m_error = new QLabel;
+    m_error = new NuvoLabel;
     m_error->setObjectName(QStringLiteral("account-cancellation-error"));
     m_error->setFont(style.account.error.font);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.account.error.color)));

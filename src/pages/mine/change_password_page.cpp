@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "constants/theme/nuvo_css.h"
@@ -28,12 +29,12 @@ ChangePasswordPage::ChangePasswordPage(ProviderContainer &container, MinePageNav
     layout->addWidget(passwordRow(QStringLiteral("原密码"), QStringLiteral("请输入原密码"), m_current));
     layout->addWidget(passwordRow(QStringLiteral("新密码"), QStringLiteral("请输入新密码"), m_new));
     layout->addWidget(passwordRow(QStringLiteral("确认密码"), QStringLiteral("请再次输入新密码"), m_confirm));
-    auto *rule = new QLabel(QStringLiteral("密码长度为8到64位，需包含字母和数字"));
+    auto *rule = new NuvoLabel(QStringLiteral("密码长度为8到64位，需包含字母和数字"));
     rule->setFont(style.account.caption.font);
     rule->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
     rule->setContentsMargins(style.account.rowInset, style.account.rowGap, style.account.rowInset, 0);
     layout->addWidget(rule);
-    m_error = new QLabel;
+    m_error = new NuvoLabel;
     m_error->setObjectName(QStringLiteral("change-password-error"));
     m_error->setFont(style.account.error.font);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.account.error.color)));
@@ -83,7 +84,7 @@ QWidget *ChangePasswordPage::passwordRow(const QString &label, const QString &hi
     row->setMinimumHeight(style.account.choiceMinHeight + style.account.rowGap);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(style.account.rowInset, 0, style.account.rowInset / 2, 0);
-    auto *title = new QLabel(label);
+    auto *title = new NuvoLabel(label);
     title->setFont(style.account.body.font);
     title->setFixedWidth(title->fontMetrics().horizontalAdvance(QStringLiteral("确认密码")) + style.account.rowGap);
     layout->addWidget(title);
@@ -100,7 +101,7 @@ QWidget *ChangePasswordPage::passwordRow(const QString &label, const QString &hi
     const auto show = [toggle, edit, label, style] {
         const bool hidden = edit->echoMode() == QLineEdit::Password;
         toggle->setIcon(NuvoIcons::icon(hidden ? NuvoIconShape::EyeOff : NuvoIconShape::Eye, style.muted, style.account.iconSize));
-        toggle->setToolTip((hidden ? QStringLiteral("显示") : QStringLiteral("隐藏")) + label);
+        toggle->setToolTip(nuvoPlainToolTip((hidden ? QStringLiteral("显示") : QStringLiteral("隐藏")) + label));
     };
     show();
     connect(toggle, &QToolButton::clicked, this, [edit, show] {

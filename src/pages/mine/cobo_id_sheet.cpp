@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/text_input_bottom_sheet.h"
 #include "components/mine/mine_style.h"
@@ -22,7 +23,7 @@ namespace {
 QLabel *mutedLabel(QWidget *parent)
 {
     const MineStyle &s = MineStyle::standard();
-    auto *label = new QLabel(parent);
+    auto *label = new NuvoLabel(parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setFont(s.home.body.font);
@@ -62,7 +63,7 @@ CoboIdSheetContent::CoboIdSheetContent(
     handle->setStyleSheet(
         QStringLiteral("background: %1; border-radius: %2px;").arg(s.hairline.name()).arg(s.home.sheetHandleHeight / 2));
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    m_title = new QLabel(this);
+    m_title = new NuvoLabel(this);
     m_title->setFont(s.home.sheetTitle.font);
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
@@ -86,7 +87,7 @@ CoboIdSheetContent::CoboIdSheetContent(
     form->addWidget(m_cooldown);
     column->addWidget(m_form);
 
-    m_error = new QLabel(this);
+    m_error = new NuvoLabel(this);
     m_error->setObjectName(QStringLiteral("cobo-id-error"));
     m_error->setWordWrap(true);
     m_error->setFont(s.home.body.font);

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/cover_crop_view.h"
 #include "components/mine/creator_homepage_style.h"
@@ -53,7 +54,7 @@ CoverCropPage::CoverCropPage(CoverCropRequest request, MinePageNavigation naviga
         }
     });
     barRow->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("裁剪封面"));
+    auto *title = new NuvoLabel(QStringLiteral("裁剪封面"));
     title->setAlignment(Qt::AlignCenter);
     title->setFont(s.cardTitle.font);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.cropInk)));

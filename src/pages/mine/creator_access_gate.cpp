@@ -1,6 +1,7 @@
 #include "pages/mine/creator_access_gate.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_style.h"
@@ -55,16 +56,16 @@ QWidget *CreatorAccessGate::buildRefusal()
     column->setContentsMargins(mine.home.dialogPadding, 0, mine.home.dialogPadding, 0);
     column->setSpacing(mine.home.cardPadding);
     column->addStretch(1);
-    auto *icon = new QLabel(body);
+    auto *icon = new NuvoLabel(body);
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::PersonOff, mine.muted, kRefusalIconSize).pixmap(kRefusalIconSize, kRefusalIconSize));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(QStringLiteral("当前账号不是有效UP主"), body);
+    auto *title = new NuvoLabel(QStringLiteral("当前账号不是有效UP主"), body);
     title->setObjectName(QStringLiteral("creator-access-refused-title"));
     title->setFont(mine.home.errorTitle.font);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
-    auto *text = new QLabel(QStringLiteral("创作者身份尚未生效，无法使用该功能。"), body);
+    auto *text = new NuvoLabel(QStringLiteral("创作者身份尚未生效，无法使用该功能。"), body);
     text->setFont(mine.home.body.font);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

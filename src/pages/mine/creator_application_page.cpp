@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/creator_application_hero.h"
 #include "components/mine/creator_application_status_card.h"
@@ -36,7 +37,7 @@ namespace {
 
 QLabel *applicationLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));

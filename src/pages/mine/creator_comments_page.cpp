@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_tab_bar.h"
@@ -43,7 +44,7 @@ CreatorCommentsPage::CreatorCommentsPage(ProviderContainer &container, std::shar
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
 
-    m_hideClosed = new QLabel(QStringLiteral("当前暂不支持新增隐藏操作，已有案件可继续提交平台审核。"), this);
+    m_hideClosed = new NuvoLabel(QStringLiteral("当前暂不支持新增隐藏操作，已有案件可继续提交平台审核。"), this);
     m_hideClosed->setObjectName(QStringLiteral("creator-comments-hide-closed"));
     m_hideClosed->setWordWrap(true);
     m_hideClosed->setFont(mine.account.caption.font);
@@ -59,7 +60,7 @@ CreatorCommentsPage::CreatorCommentsPage(ProviderContainer &container, std::shar
     m_errorRow = new QWidget(this);
     auto *errorLayout = new QVBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(mine.home.cardPadding, 12, mine.home.cardPadding, 4);
-    m_error = new QLabel(m_errorRow);
+    m_error = new NuvoLabel(m_errorRow);
     m_error->setObjectName(QStringLiteral("creator-comments-error"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);

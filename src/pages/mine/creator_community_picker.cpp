@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_style.h"
@@ -24,7 +25,7 @@ constexpr qreal kPickerHeightShare = 0.6;
 QLabel *pickerMark(bool selected)
 {
     const MineStyle &mine = MineStyle::standard();
-    auto *mark = new QLabel;
+    auto *mark = new NuvoLabel;
     const int size = mine.settings.chevronSize + 4;
     mark->setPixmap(NuvoIcons::icon(selected ? NuvoIconShape::CheckCircle : NuvoIconShape::RadioCircle,
         selected ? mine.brand : mine.muted, size)
@@ -50,7 +51,7 @@ CreatorCommunityPicker::CreatorCommunityPicker(
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(mine.home.dialogPadding, 0, mine.home.dialogPadding / 2, 0);
-    auto *title = new QLabel(QStringLiteral("选择社区"), content);
+    auto *title = new NuvoLabel(QStringLiteral("选择社区"), content);
     title->setFont(mine.home.dialogTitle.font);
     header->addWidget(title, 1);
     auto *close = new QToolButton(content);
@@ -79,7 +80,7 @@ CreatorCommunityPicker::CreatorCommunityPicker(
     column->addWidget(m_scroll);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &CreatorCommunityPicker::onScrolled);
 
-    m_error = new QLabel(listHost);
+    m_error = new NuvoLabel(listHost);
     m_error->setObjectName(QStringLiteral("creator-community-picker-error"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/creator_homepage_section_card.h"
 #include "components/mine/creator_homepage_style.h"
@@ -31,7 +32,7 @@ namespace {
 
 QLabel *homepageLabel(const QString &text, const NuvoTextStyle &style, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
     return label;

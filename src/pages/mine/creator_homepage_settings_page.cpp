@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/creator_homepage_cover_image.h"
 #include "components/mine/creator_homepage_preview_card.h"
@@ -34,7 +35,7 @@ QWidget *settingsSection(const QString &title, const QList<QWidget *> &rows)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(s.rowGap);
-    auto *label = new QLabel(title);
+    auto *label = new NuvoLabel(title);
     label->setFont(s.sectionTitle.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.muted)));
     column->addWidget(label);

@@ -1,6 +1,7 @@
 #include "pages/mine/creator_homepage_work_picker_sheet.h"
 
 #include "api/feed/feed_repository_providers.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/mine/creator_homepage_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -23,7 +24,7 @@ CreatorHomepageWorkPickerSheet::CreatorHomepageWorkPickerSheet(
 {
     const CreatorHomepageStyle &s = CreatorHomepageStyle::standard();
     sheet()->setObjectName(QStringLiteral("creator-work-picker-sheet"));
-    auto *hint = new QLabel(QStringLiteral("仅展示本人已发布的创作者作品"));
+    auto *hint = new NuvoLabel(QStringLiteral("仅展示本人已发布的创作者作品"));
     hint->setFont(s.small.font);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.muted)));
     body()->addWidget(hint);

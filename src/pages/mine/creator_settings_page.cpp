@@ -3,6 +3,7 @@
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_detail_scaffold.h"
@@ -73,7 +74,7 @@ QWidget *creatorSettingsSection(const QString &title, const QList<QWidget *> &ro
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(style.settings.subtitleGap * 2);
-    auto *caption = new QLabel(title);
+    auto *caption = new NuvoLabel(title);
     QFont font = style.account.caption.font;
     font.setBold(true);
     caption->setFont(font);
@@ -265,18 +266,18 @@ QWidget *CreatorSettingsPage::buildLoadError(const CreatorSettingsPageState &sta
     layout->setContentsMargins(style.home.pageInset * 2, 0, style.home.pageInset * 2, 0);
     layout->setSpacing(style.home.quickGap * 2);
     layout->addStretch(1);
-    auto *icon = new QLabel;
+    auto *icon = new NuvoLabel;
     icon->setPixmap(NuvoIcons::icon(notCreator ? NuvoIconShape::Person : NuvoIconShape::CloudOff, style.muted,
         style.home.errorIconSize * 2)
                         .pixmap(style.home.errorIconSize * 2));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(notCreator ? QStringLiteral("创作者身份尚未生效") : QStringLiteral("创作者设置加载失败"));
+    auto *title = new NuvoLabel(notCreator ? QStringLiteral("创作者身份尚未生效") : QStringLiteral("创作者设置加载失败"));
     title->setFont(style.home.errorTitle.font);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.ink)));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     if (notCreator) {
-        auto *text = new QLabel(QStringLiteral("当前账号暂时无法使用创作者设置，请返回“我的”页面刷新账号状态。"));
+        auto *text = new NuvoLabel(QStringLiteral("当前账号暂时无法使用创作者设置，请返回“我的”页面刷新账号状态。"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
         text->setFont(style.home.body.font);

@@ -2,6 +2,7 @@
 
 #include "api/mine/creator_settings.h"
 #include "components/common/nuvo_flow_row.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_setting_switch_row.h"
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -24,7 +25,7 @@ constexpr qreal kCreatorSheetContentFraction = 0.58;
 
 QLabel *sheetLabel(const QString &text, const NuvoTextStyle &style, const QColor &color, const QString &key = {})
 {
-    auto *made = new QLabel(text);
+    auto *made = new NuvoLabel(text);
     made->setFont(style.font);
     made->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
     made->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/birthday_picker_sheet.h"
@@ -275,7 +276,7 @@ QWidget *EditProfilePage::buildCreatorSection(const EditProfileState &state)
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *heading = new QLabel(QStringLiteral("UP主创作信息"));
+    auto *heading = new NuvoLabel(QStringLiteral("UP主创作信息"));
     heading->setFont(style.account.sectionLabel.font);
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
     heading->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, style.account.rowGap / 2);

@@ -1,5 +1,6 @@
 #include "pages/mine/feedback_upload_tile.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/dashed_border.h"
 #include "components/mine/support_page_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -22,12 +23,12 @@ FeedbackUploadTile::FeedbackUploadTile(QWidget *parent)
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *column = new QVBoxLayout(content);
     column->setAlignment(Qt::AlignCenter);
-    auto *plus = new QLabel(QStringLiteral("+"), content);
+    auto *plus = new NuvoLabel(QStringLiteral("+"), content);
     QFont plusFont = style.tileLabel.font;
     plusFont.setPixelSize(style.plusIconSize);
     plus->setFont(plusFont);
     plus->setAlignment(Qt::AlignCenter);
-    auto *label = new QLabel(text(), content);
+    auto *label = new NuvoLabel(text(), content);
     label->setFont(style.tileLabel.font);
     label->setAlignment(Qt::AlignCenter);
     for (QLabel *line : { plus, label }) {

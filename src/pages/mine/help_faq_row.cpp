@@ -1,5 +1,6 @@
 #include "pages/mine/help_faq_row.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/support_page_style.h"
 #include "constants/theme/nuvo_css.h"
 
@@ -36,7 +37,7 @@ HelpFaqRow::HelpFaqRow(const QString &question, const QString &answer, QWidget *
                                 .arg(pad.left()));
     column->addWidget(m_header);
 
-    m_answer = new QLabel(answer, this);
+    m_answer = new NuvoLabel(answer, this);
     m_answer->setObjectName(QStringLiteral("help-feedback-faq-answer"));
     m_answer->setWordWrap(true);
     m_answer->setTextFormat(Qt::PlainText);

@@ -4,6 +4,7 @@
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_choice_sheet_show.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/feedback_diagnostics_panel.h"
 #include "components/mine/mine_card_divider.h"
@@ -43,7 +44,7 @@ const QString kReportsLocation = QStringLiteral("/mine/reports");
 
 QLabel *styledLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new NuvoLabel(text, parent);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.color)));
     label->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "pages/mine/login_device_management_page.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "constants/theme/nuvo_css.h"
@@ -13,7 +14,7 @@ namespace {
 
 QLabel *deviceText(const QString &value, const NuvoTextStyle &style, const QColor &color)
 {
-    auto *label = new QLabel(value);
+    auto *label = new NuvoLabel(value);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
     return label;
@@ -61,7 +62,7 @@ LoginDeviceManagementPage::LoginDeviceManagementPage(MinePageNavigation navigati
     auto *deviceRow = new QHBoxLayout(device);
     deviceRow->setContentsMargins(0, 0, 0, 0);
     deviceRow->setSpacing(style.account.rowGap);
-    auto *icon = new QLabel;
+    auto *icon = new NuvoLabel;
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::AccountBox, style.ink, style.account.blockedAvatarSize / 2)
                         .pixmap(style.account.blockedAvatarSize / 2));
     icon->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "api/im/friend_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/text_input_bottom_sheet.h"
 #include "components/mine/creator_manager_delegate.h"
@@ -32,7 +33,7 @@ constexpr int kInviteMoreThreshold = 280;
 
 QLabel *inviteLabel(const QString &text, const QFont &font, const QColor &color, const QString &name = {})
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
     label->setWordWrap(true);

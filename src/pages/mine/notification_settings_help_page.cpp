@@ -1,6 +1,7 @@
 #include "pages/mine/notification_settings_help_page.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_style.h"
@@ -33,15 +34,15 @@ QWidget *notificationHelpSection(const HelpSection &section)
     layout->setSpacing(style.smallGap + 2);
     auto *head = new QHBoxLayout;
     head->setSpacing(style.smallGap + 2);
-    auto *icon = new QLabel;
+    auto *icon = new NuvoLabel;
     icon->setPixmap(NuvoIcons::icon(section.icon, mine.brand, kHelpIconSize).pixmap(kHelpIconSize, kHelpIconSize));
-    auto *title = new QLabel(section.title);
+    auto *title = new NuvoLabel(section.title);
     title->setFont(style.panelTitle.font);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(mine.ink)));
     head->addWidget(icon);
     head->addWidget(title, 1);
     layout->addLayout(head);
-    auto *body = new QLabel(section.body);
+    auto *body = new NuvoLabel(section.body);
     body->setWordWrap(true);
     body->setFont(style.faqAnswer.font);
     body->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_card_divider.h"
@@ -33,7 +34,7 @@ constexpr int kBottomGap = 24;
 QLabel *notificationDescription(const QString &text)
 {
     const SupportPageStyle &style = SupportPageStyle::standard();
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setWordWrap(true);
     label->setFont(style.note.font);
     label->setStyleSheet(QStringLiteral("color: %1; padding: 8px %2px;")
@@ -229,7 +230,7 @@ QWidget *NotificationSettingsPage::buildQuietHoursRow(const NotificationSettings
     auto *row = new MineSettingRow(options);
     if (row->valueLabel()) {
         row->valueLabel()->setObjectName(QStringLiteral("notification-quiet-hours-value"));
-        row->valueLabel()->setToolTip(state.quietHoursText);
+        row->valueLabel()->setToolTip(nuvoPlainToolTip(state.quietHoursText));
     }
     return row;
 }

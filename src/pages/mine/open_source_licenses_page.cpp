@@ -1,5 +1,6 @@
 #include "pages/mine/open_source_licenses_page.h"
 
+#include "components/common/nuvo_label.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_section_card.h"
@@ -15,7 +16,7 @@ namespace {
 
 QLabel *licenceText(const QString &text, const NuvoTextStyle &style, const QColor &color)
 {
-    auto *result = new QLabel(text);
+    auto *result = new NuvoLabel(text);
     result->setFont(style.font);
     result->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
     result->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_elided_label.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_identity_line.h"
@@ -40,7 +41,7 @@ PersonalQrDialog::PersonalQrDialog(QWidget *anchor, const MineProfile &profile)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(s.home.dialogPadding, s.home.dialogPadding, s.home.dialogPadding, s.home.dialogPadding);
     column->setSpacing(s.home.sectionGap);
-    auto *title = new QLabel(QStringLiteral("我的二维码"), content);
+    auto *title = new NuvoLabel(QStringLiteral("我的二维码"), content);
     title->setFont(s.home.dialogTitle.font);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);

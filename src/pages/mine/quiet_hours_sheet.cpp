@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_menu_style.h"
 #include "components/common/nuvo_time_picker.h"
 #include "components/common/nuvo_toast.h"
@@ -32,15 +33,15 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 8, 0, 8);
         row->setSpacing(12);
-        m_mark = new QLabel;
+        m_mark = new NuvoLabel;
         m_mark->setFixedSize(20, 20);
         row->addWidget(m_mark, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *titleLabel = new QLabel(title);
+        auto *titleLabel = new NuvoLabel(title);
         titleLabel->setFont(style.settings.compactTitle.font);
         titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.ink)));
-        auto *subtitleLabel = new QLabel(subtitle);
+        auto *subtitleLabel = new NuvoLabel(subtitle);
         subtitleLabel->setFont(style.settings.compactSubtitle.font);
         subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
         subtitleLabel->setWordWrap(true);
@@ -94,7 +95,7 @@ QuietHoursSheet::QuietHoursSheet(QWidget *anchor, const PushPreference &preferen
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(support.pageInset, support.pageInset, support.pageInset, support.pageInset + 4);
     layout->setSpacing(support.smallGap);
-    auto *title = new QLabel(QStringLiteral("免打扰时段"));
+    auto *title = new NuvoLabel(QStringLiteral("免打扰时段"));
     title->setFont(support.panelTitle.font);
     layout->addWidget(title);
     layout->addWidget(buildModeTile(PushQuietMode::AllDay, QStringLiteral("全天"), QStringLiteral("全天不发送聊天离线提醒")));
@@ -113,10 +114,10 @@ QuietHoursSheet::QuietHoursSheet(QWidget *anchor, const PushPreference &preferen
     NuvoTheme::setButtonKind(m_startButton, NuvoButtonKind::Outlined);
     NuvoTheme::setButtonKind(m_endButton, NuvoButtonKind::Outlined);
     times->addWidget(m_startButton, 1);
-    times->addWidget(new QLabel(QStringLiteral("至")));
+    times->addWidget(new NuvoLabel(QStringLiteral("至")));
     times->addWidget(m_endButton, 1);
     period->addLayout(times);
-    auto *hint = new QLabel(QStringLiteral("结束时间早于开始时间时，表示跨天，例如 23:00–08:00。"));
+    auto *hint = new NuvoLabel(QStringLiteral("结束时间早于开始时间时，表示跨天，例如 23:00–08:00。"));
     hint->setWordWrap(true);
     hint->setFont(support.note.font);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(support.muted)));

@@ -1,6 +1,7 @@
 #include "pages/mine/social_links_sheet.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/mine/creator_homepage_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -27,7 +28,7 @@ SocialLinksSheet::SocialLinksSheet(QWidget *anchor, const CreatorSocialLinks &li
     connect(close, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
     head->addWidget(close);
     body()->addLayout(head);
-    auto *hint = new QLabel(QStringLiteral("填写个人主页链接，留空则不展示。完成后需在编辑页保存。"));
+    auto *hint = new NuvoLabel(QStringLiteral("填写个人主页链接，留空则不展示。完成后需在编辑页保存。"));
     hint->setWordWrap(true);
     hint->setFont(s.small.font);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.muted)));
@@ -44,7 +45,7 @@ SocialLinksSheet::SocialLinksSheet(QWidget *anchor, const CreatorSocialLinks &li
     };
     for (int i = 0; i < 3; ++i) {
         body()->addSpacing(s.rowGap);
-        auto *label = new QLabel(QString::fromUtf16(rows[i].label));
+        auto *label = new NuvoLabel(QString::fromUtf16(rows[i].label));
         label->setFont(s.small.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.muted)));
         body()->addWidget(label);

@@ -1,6 +1,7 @@
 #include "pages/post/post_action_popover.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_menu_style.h"
 #include "components/post/post_comment_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -106,11 +107,11 @@ PostActionPopover::PostActionPopover(QWidget *anchor, const QList<PostDetailActi
         auto *layout = new QHBoxLayout(button);
         layout->setContentsMargins(menu.rowHorizontalPadding, 0, menu.rowHorizontalPadding, 0);
         layout->setSpacing(menu.iconGap);
-        auto *icon = new QLabel;
+        auto *icon = new NuvoLabel;
         icon->setPixmap(postActionIcon(item.action, color).pixmap(18, 18));
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(icon);
-        auto *label = new QLabel(item.label);
+        auto *label = new NuvoLabel(item.label);
         label->setFont(menu.rowLabel.font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(color)));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

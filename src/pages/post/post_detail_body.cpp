@@ -1,6 +1,7 @@
 #include "pages/post/post_detail_body.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/post/post_author_header.h"
 #include "components/post/post_comment_style.h"
 #include "components/post/post_detail_labels.h"
@@ -30,7 +31,7 @@ QStringList postDetailImages(const FeedPost &post)
 
 QLabel *postDetailLabel(const NuvoTextStyle &style, const QString &name)
 {
-    auto *label = new QLabel;
+    auto *label = new NuvoLabel;
     label->setObjectName(name);
     // Server texts, never read as markup.
     label->setTextFormat(Qt::PlainText);
@@ -84,7 +85,7 @@ PostDetailBody::PostDetailBody(ProviderContainer &container, QWidget *parent)
     auto *locationLayout = new QHBoxLayout(m_locationRow);
     locationLayout->setContentsMargins(0, 0, 0, 0);
     locationLayout->setSpacing(4);
-    auto *pin = new QLabel;
+    auto *pin = new NuvoLabel;
     pin->setPixmap(NuvoIcons::icon(NuvoIconShape::LocationPin, s.muted, 14).pixmap(14, 14));
     locationLayout->addWidget(pin);
     m_location = postDetailLabel(s.small, QStringLiteral("post-detail-location"));
@@ -170,7 +171,7 @@ void PostDetailBody::setContent(const PostDetailBodyContent &content)
         const bool location = post.showLocation && post.locationText;
         m_locationRow->setVisible(location);
         if (location) {
-            m_location->setToolTip(*post.locationText);
+            m_location->setToolTip(nuvoPlainToolTip(*post.locationText));
             m_location->setText(m_location->fontMetrics().elidedText(
                 *post.locationText, Qt::ElideRight, std::max(width() - 2 * s.paddingH - 20, 80)));
         }

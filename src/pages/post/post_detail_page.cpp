@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/async_body_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/community/content_disposition_view.h"
@@ -53,11 +54,11 @@ QWidget *postDetailErrorView(QObject *receiver, const std::function<void()> &ret
     layout->setContentsMargins(notice.sideInset, notice.sideInset, notice.sideInset, notice.sideInset);
     layout->setSpacing(0);
     layout->addStretch(1);
-    auto *icon = new QLabel;
+    auto *icon = new NuvoLabel;
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::CloudOff, s.muted, 48).pixmap(48, 48));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(notice.spinnerGap);
-    auto *text = new QLabel(QStringLiteral("动态详情暂时加载失败"));
+    auto *text = new NuvoLabel(QStringLiteral("动态详情暂时加载失败"));
     text->setObjectName(QStringLiteral("post-detail-error-text"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

@@ -7,6 +7,7 @@
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_inline_notice.h"
@@ -49,7 +50,7 @@ constexpr int kPublishRowIconSize = 20;
 QLabel *publishRowIcon(NuvoIconShape shape)
 {
     const NuvoTheme theme = NuvoTheme::light();
-    auto *label = new QLabel;
+    auto *label = new NuvoLabel;
     label->setPixmap(NuvoIcons::icon(shape, theme.colors().muted, kPublishRowIconSize)
             .pixmap(kPublishRowIconSize, kPublishRowIconSize));
     return label;
@@ -199,7 +200,7 @@ void PublishPostPage::build()
     m_noticeBox = new QWidget;
     auto *noticeLayout = new QVBoxLayout(m_noticeBox);
     noticeLayout->setContentsMargins(16, 16, 16, 16);
-    m_noticeText = new QLabel;
+    m_noticeText = new NuvoLabel;
     m_noticeActions = new QWidget;
     auto *actions = new QHBoxLayout(m_noticeActions);
     actions->setContentsMargins(0, 0, 0, 0);
@@ -277,7 +278,7 @@ void PublishPostPage::build()
     NuvoTheme::setButtonKind(m_retryPreparation, NuvoButtonKind::Text);
     connect(m_retryPreparation, &QPushButton::clicked, this, [this] { m_state->images().startPreparation(); });
     watermark->addWidget(m_retryPreparation, 0, Qt::AlignLeft);
-    m_previewLine = new QLabel(QStringLiteral("上方为实际发布图片预览，已发布内容不受设置变化影响。"));
+    m_previewLine = new NuvoLabel(QStringLiteral("上方为实际发布图片预览，已发布内容不受设置变化影响。"));
     m_previewLine->setWordWrap(true);
     m_previewLine->setContentsMargins(16, 0, 16, 0);
     QFont small = m_previewLine->font();
@@ -288,7 +289,7 @@ void PublishPostPage::build()
     list->addWidget(m_watermarkBox);
     list->addSpacing(24);
 
-    m_locationValue = new QLabel;
+    m_locationValue = new NuvoLabel;
     m_locationValue->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
     m_locationRow = new MineSettingRow({ .title = QStringLiteral("添加位置"), .leading = publishRowIcon(NuvoIconShape::Compass),
         .onTap = [this] { openLocationPicker(); }, .trailing = m_locationValue });
@@ -297,7 +298,7 @@ void PublishPostPage::build()
     m_locationLine = new QWidget;
     auto *line = new QHBoxLayout(m_locationLine);
     line->setContentsMargins(16, 4, 8, 4);
-    m_locationText = new QLabel;
+    m_locationText = new NuvoLabel;
     m_locationText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
     auto *removeLocation = new QToolButton;
     removeLocation->setIcon(NuvoIcons::icon(NuvoIconShape::Close, theme.colors().muted, 16));
@@ -317,12 +318,12 @@ void PublishPostPage::build()
         chipStyle.contentInset, chipStyle.chipRowInset, chipStyle.contentInset, chipStyle.chipRowInset);
     list->addWidget(m_topicChips);
 
-    auto *visibility = new QLabel(QStringLiteral("公开"));
+    auto *visibility = new NuvoLabel(QStringLiteral("公开"));
     visibility->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
     list->addWidget(new MineSettingRow({ .title = QStringLiteral("可见范围"), .leading = publishRowIcon(NuvoIconShape::Eye),
         .interactive = false, .showChevron = false, .trailing = visibility }));
     if (m_state->route().postType != QLatin1String("creator")) {
-        m_communityValue = new QLabel;
+        m_communityValue = new NuvoLabel;
         m_communityValue->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colors().muted.name()));
         m_communityRow = new MineSettingRow({ .title = QStringLiteral("选择社区"),
             .leading = publishRowIcon(NuvoIconShape::CompassFilled), .onTap = [this] { openCommunityPicker(); },

@@ -2,6 +2,7 @@
 
 #include "api/report/report_record.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_section_card.h"
@@ -38,7 +39,7 @@ MyReportsPage::MyReportsPage(ProviderContainer &container, QPointer<AppRouter> r
     m_error->setObjectName(QStringLiteral("my-reports-error"));
     auto *errorLayout = new QVBoxLayout(m_error);
     errorLayout->setContentsMargins(16, 12, 16, 4);
-    m_errorText = new QLabel;
+    m_errorText = new NuvoLabel;
     m_errorText->setObjectName(QStringLiteral("my-reports-error-text"));
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
@@ -63,7 +64,7 @@ MyReportsPage::MyReportsPage(ProviderContainer &container, QPointer<AppRouter> r
     contentLayout->addWidget(list, 1);
     m_stack->addWidget(content);
 
-    m_notice = new QLabel(MyReportsViewModel::kSessionChanged);
+    m_notice = new NuvoLabel(MyReportsViewModel::kSessionChanged);
     m_notice->setObjectName(QStringLiteral("my-reports-session-changed"));
     static_cast<QLabel *>(m_notice)->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_notice);

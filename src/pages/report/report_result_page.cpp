@@ -2,6 +2,7 @@
 
 #include "api/report/report_record.h"
 #include "api/report/report_repository_providers.h"
+#include "components/common/nuvo_label.h"
 #include "components/community/moderation_timeline.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_style.h"
@@ -20,7 +21,7 @@ namespace {
 
 QLabel *line(const QString &text, const NuvoTextStyle &style, const QString &name)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setFont(style.font);

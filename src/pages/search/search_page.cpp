@@ -4,6 +4,7 @@
 #include "components/common/nuvo_elided_label.h"
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/search/search_field.h"
@@ -36,10 +37,10 @@ QWidget *sectionTitle(const QString &text, NuvoIconShape shape, QWidget *trailin
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *icon = new QLabel;
+    auto *icon = new NuvoLabel;
     icon->setPixmap(NuvoIcons::icon(shape, s.accent, s.iconSize).pixmap(s.iconSize, s.iconSize));
     layout->addWidget(icon);
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setFont(s.sectionTitle.font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.sectionTitle.color)));
     layout->addWidget(label, 1);
@@ -51,7 +52,7 @@ QWidget *sectionTitle(const QString &text, NuvoIconShape shape, QWidget *trailin
 QLabel *mutedLine(const QString &text, const QString &name)
 {
     const SearchStyle &s = SearchStyle::standard();
-    auto *label = new QLabel(text);
+    auto *label = new NuvoLabel(text);
     label->setObjectName(name);
     label->setFont(s.meta.font);
     label->setStyleSheet(QStringLiteral("color: %1; padding: 8px 0;").arg(nuvoCssColor(s.muted)));
@@ -71,7 +72,7 @@ public:
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
-        auto *icon = new QLabel;
+        auto *icon = new NuvoLabel;
         icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Hourglass, s.muted, s.iconSize).pixmap(s.iconSize, s.iconSize));
         layout->addWidget(icon);
         auto *label = new NuvoElidedLabel;
@@ -145,7 +146,7 @@ SearchPage::SearchPage(ProviderContainer &container, QPointer<AppRouter> router,
     m_error->setObjectName(QStringLiteral("search-error"));
     auto *errorLayout = new QVBoxLayout(m_error);
     errorLayout->setAlignment(Qt::AlignCenter);
-    auto *errorText = new QLabel(QStringLiteral("热门搜索加载失败"));
+    auto *errorText = new NuvoLabel(QStringLiteral("热门搜索加载失败"));
     errorText->setAlignment(Qt::AlignCenter);
     errorText->setFont(s.message.font);
     errorLayout->addWidget(errorText);
@@ -245,7 +246,7 @@ void SearchPage::renderContent(const SearchViewState &state)
         // One line, never wider than the row.
         const int room = std::max(60, m_content->width() - 2 * s.pageInset - 28);
         chip->setText(chip->fontMetrics().elidedText(keyword, Qt::ElideRight, room));
-        chip->setToolTip(keyword);
+        chip->setToolTip(nuvoPlainToolTip(keyword));
         connect(chip, &QPushButton::clicked, this, [this, keyword] { fireAndForget(submit(keyword)); });
         chips.append(chip);
     }

@@ -2,6 +2,7 @@
 
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/legal/legal_page_stack.h"
@@ -129,7 +130,7 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     actionsColumn->setContentsMargins(0, 0, 0, 0);
     actionsColumn->setSpacing(style.buttonGap);
     const NuvoTheme theme = NuvoTheme::light();
-    m_status = new QLabel(actions);
+    m_status = new NuvoLabel(actions);
     m_status->setObjectName(QStringLiteral("share-poster-status"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
@@ -156,7 +157,7 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     m_panel->installEventFilter(this);
     m_body->addWidget(content);
 
-    m_notCurrent = new QLabel(kNotCurrentText);
+    m_notCurrent = new NuvoLabel(kNotCurrentText);
     m_notCurrent->setObjectName(QStringLiteral("share-poster-not-current"));
     m_notCurrent->setAlignment(Qt::AlignCenter);
     m_notCurrent->setWordWrap(true);

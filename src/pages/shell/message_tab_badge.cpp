@@ -3,7 +3,7 @@
 #include "pages/shell/main_tab_bar_style.h"
 
 MessageTabBadge::MessageTabBadge(QWidget *parent)
-    : QLabel(parent)
+    : NuvoLabel(parent)
 {
     const MainTabBarStyle style = MainTabBarStyle::fromTheme();
     setObjectName(QStringLiteral("mainTabBadge"));

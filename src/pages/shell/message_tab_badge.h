@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QLabel>
+#include "components/common/nuvo_label.h"
+
 #include <QString>
 
 // The unread badge over the messages tab: hidden at 0, the count below 100, "99+" from 100 on.
-class MessageTabBadge final : public QLabel {
+class MessageTabBadge final : public NuvoLabel {
     Q_OBJECT
 
 public:

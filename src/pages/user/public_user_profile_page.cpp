@@ -4,6 +4,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
@@ -156,7 +157,7 @@ QWidget *PublicUserProfilePage::buildHead()
     auto *postsHeader = new QWidget;
     auto *line = new QHBoxLayout(postsHeader);
     line->setContentsMargins(s.pagePadding, 0, s.pagePadding, 0);
-    m_postsTitle = new QLabel(QStringLiteral("最新动态"));
+    m_postsTitle = new NuvoLabel(QStringLiteral("最新动态"));
     m_postsTitle->setObjectName(QStringLiteral("public-profile-posts-title"));
     m_postsTitle->setFont(s.sectionTitle.font);
     m_postsTitle->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.sectionTitle.color)));
@@ -185,10 +186,10 @@ QWidget *PublicUserProfilePage::buildFoot()
     m_empty->setObjectName(QStringLiteral("public-profile-empty-posts"));
     auto *empty = new QVBoxLayout(m_empty);
     empty->setSpacing(s.lineGap);
-    auto *icon = new QLabel;
+    auto *icon = new NuvoLabel;
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(NuvoIcons::icon(NuvoIconShape::Bookmark, s.muted, s.emptyIcon).pixmap(s.emptyIcon, s.emptyIcon));
-    auto *text = new QLabel(QStringLiteral("暂时还没有公开动态"));
+    auto *text = new NuvoLabel(QStringLiteral("暂时还没有公开动态"));
     text->setAlignment(Qt::AlignCenter);
     text->setFont(s.empty.font);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.empty.color)));

@@ -103,7 +103,16 @@ QCoro::Task<bool> FreedesktopToastFacility::initialise(ToastRegistration registr
     if (!self)
         co_return false;
     m_initialised = m_subscribed && reply.type() == QDBusMessage::ReplyMessage;
-    co_return m_initialised;
+    if (!m_initialised)
+        co_return false;
+    // A service that reads markup in the body (and may load the pictures it names) is handed the body escaped:
+    // a message's text is the sender's, shown as the characters it is.
+    const QDBusMessage capabilities = co_await callAsync(connection, notificationsCall(QStringLiteral("GetCapabilities")));
+    if (!self)
+        co_return false;
+    m_bodyMarkup = capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty()
+        && capabilities.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+    co_return true;
 }
 
 QCoro::Task<void> FreedesktopToastFacility::show(ToastRequest request)
@@ -119,7 +128,7 @@ QCoro::Task<void> FreedesktopToastFacility::show(ToastRequest request)
     hints.insert(QStringLiteral("desktop-entry"), m_registration.applicationUserModelId);
     QDBusMessage notify = notificationsCall(QStringLiteral("Notify"));
     notify << m_registration.applicationName << m_serviceIds.value(request.id, 0u) << QString() << request.title
-           << request.body << QStringList { kDefaultAction, request.title } << hints << -1;
+           << (m_bodyMarkup ? request.body.toHtmlEscaped() : request.body) << QStringList { kDefaultAction, request.title } << hints << -1;
     const QDBusConnection connection = m_bus->connection;
     // The notification's click may follow its answer at once: it is known before the answer is awaited.
     const auto remember = [self, id = request.id, launchArgument = request.launchArgument](const QDBusMessage &reply) {

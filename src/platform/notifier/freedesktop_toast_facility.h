@@ -35,6 +35,8 @@ private:
     ClickCallback m_onClick;
     bool m_subscribed = false;
     bool m_initialised = false;
+    // Whether the service reads markup in a notification's body ("body-markup" among its capabilities).
+    bool m_bodyMarkup = false;
     // The service's id of the notification shown under each facility id, and what a click on it hands back.
     QHash<int, uint> m_serviceIds;
     QHash<uint, QString> m_launchArguments;

@@ -23,6 +23,7 @@
 #include "pages/messages/conversation_page.h"
 #include "pages/messages/create_chat_group_page.h"
 #include "pages/messages/messages_page.h"
+#include "pages/messages/notification_center_page.h"
 #include "platform/im/remote_im_sdk.h"
 #include "platform/im/remote_im_test_support.h"
 #include "providers/provider_container.h"
@@ -170,6 +171,29 @@ protected:
             }
             return false;
         });
+    }
+
+    // From the chats list, a click on the system messages' row; the notification center once it lists more than
+    // `moreThan` notifications, or null.
+    NotificationCenterPage *openNotificationCenter(ChatsTab *chats, int moreThan = 0)
+    {
+        int systemRow = -1;
+        const bool listed = reached([&] {
+            for (int row = 0; row < chats->model().rowCount(); ++row) {
+                if (chats->model().kindAt(row) == ChatsListModel::Kind::system)
+                    systemRow = row;
+            }
+            return systemRow >= 0;
+        });
+        if (!listed)
+            return nullptr;
+        clickRow(chats, systemRow);
+        NotificationCenterPage *center = nullptr;
+        const bool loaded = reached([&] {
+            center = shown<NotificationCenterPage>(window.get());
+            return center && center->listView()->model() && center->listView()->model()->rowCount() > moreThan;
+        });
+        return loaded ? center : nullptr;
     }
 
     // From the "消息" tab, a click on the conversation's row; the conversation page once it loaded.

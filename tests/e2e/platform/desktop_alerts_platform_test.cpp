@@ -58,18 +58,8 @@ protected:
         ChatsTab *chats = openMessagesTab();
         ASSERT_TRUE(chats);
         screenshot(QStringLiteral("desktop-alerts-messages-tab"));
-        int systemRow = -1;
-        ASSERT_TRUE(reached([&] {
-            for (int row = 0; row < chats->model().rowCount(); ++row) {
-                if (chats->model().kindAt(row) == ChatsListModel::Kind::system)
-                    systemRow = row;
-            }
-            return systemRow >= 0;
-        }));
-        clickRow(chats, systemRow);
-        ASSERT_TRUE(reached([&] { return shown<NotificationCenterPage>(window.get()) != nullptr; }));
-        NotificationCenterPage *center = shown<NotificationCenterPage>(window.get());
-        ASSERT_TRUE(reached([&] { return center->listView()->model() && center->listView()->model()->rowCount() > 1; }));
+        NotificationCenterPage *center = openNotificationCenter(chats, 1);
+        ASSERT_TRUE(center);
         screenshot(QStringLiteral("desktop-alerts-notification-center"));
         // A notification without a page of its own opens in the details dialog; one with a page is left again.
         const QString centerLocation = router()->currentLocation();

@@ -83,18 +83,7 @@ TEST_F(MessagesTabPlatformJourneyTest, TheNotificationCenterOpensFromItsRowWithT
     signInAs(kFirstPhone);
     ChatsTab *chats = openMessagesTab();
     ASSERT_TRUE(chats);
-    int systemRow = -1;
-    ASSERT_TRUE(reached([&] {
-        for (int row = 0; row < chats->model().rowCount(); ++row) {
-            if (chats->model().kindAt(row) == ChatsListModel::Kind::system)
-                systemRow = row;
-        }
-        return systemRow >= 0;
-    }));
-    clickRow(chats, systemRow);
-    ASSERT_TRUE(reached([&] { return shown<NotificationCenterPage>(window.get()) != nullptr; }));
-    NotificationCenterPage *center = shown<NotificationCenterPage>(window.get());
-    ASSERT_TRUE(reached([&] { return center->listView()->model() && center->listView()->model()->rowCount() > 0; }));
+    ASSERT_TRUE(openNotificationCenter(chats));
     screenshot(QStringLiteral("notification-center"));
 }
 

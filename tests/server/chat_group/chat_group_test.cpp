@@ -81,8 +81,8 @@ TEST_F(ChatGroupTest, GroupsListAndShowTheViewersMembership)
         QList<qint64>{10003});
     EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/304/members"), xiaoyu).status, 403);
 
-    // 305 has a friend of hers (10002) in it, 304 none.
-    EXPECT_EQ(ids(QStringLiteral("/chat-groups/recommendations?limit=50"), xiaoyu), (QList<qint64>{305, 304}));
+    // 305 has a friend of hers (10002) in it, 304 and 阿木's 300 (whose name holds markup) none.
+    EXPECT_EQ(ids(QStringLiteral("/chat-groups/recommendations?limit=50"), xiaoyu), (QList<qint64>{305, 300, 304}));
     EXPECT_EQ(ids(QStringLiteral("/chat-groups/search?group_code=group_00000304"), xiaoyu), QList<qint64>{304});
     const Json receipts
         = call("GET", QStringLiteral("/chat-groups/301/send-authorization?provider_group_id=%40TGS%23301"), xiaoyu).data();

@@ -52,7 +52,8 @@ TEST_F(CommunityTest, ACommunityTellsTheViewerWhatTheyMayDo)
     EXPECT_EQ(readOnly["can_post"], false);
     EXPECT_EQ(community(208, harness.tokenFor(10008))["viewer"]["can_post"], true);
 
-    EXPECT_EQ(ids(QStringLiteral("/api/v1/communities"), user).size(), 8);
+    // The eight communities of the world and 阿木's, whose name and description hold markup.
+    EXPECT_EQ(ids(QStringLiteral("/api/v1/communities"), user).size(), 9);
     EXPECT_EQ(ids(QStringLiteral("/api/v1/communities?creatorId=10006"), user), (QList<qint64>{203}));
     EXPECT_EQ(ids(QStringLiteral("/api/v1/me/communities?scope=joined"), user), (QList<qint64>{208, 207, 206, 203, 201}));
     EXPECT_EQ(ids(QStringLiteral("/api/v1/me/communities?scope=created"), user), (QList<qint64>{207}));

@@ -52,6 +52,28 @@ TEST(FreedesktopToastFacilityTest, ShowsThroughTheNotificationServiceAndAnswersI
     EXPECT_EQ(clicked, (QStringList { QStringLiteral("third"), QStringLiteral("first") }));
 }
 
+// A message's text reaches a service that reads markup in the body escaped, so it shows as the sender wrote it (and
+// a picture it names is not loaded); a service that reads none gets it as it is. The title is plain text for both.
+TEST(FreedesktopToastFacilityTest, TheBodyIsEscapedForAServiceThatReadsMarkup)
+{
+    const QString title = QStringLiteral("<b>粗体</b>阿木");
+    const QString body = QStringLiteral("<img src=\"/etc/hostname\"><b>粗体</b> & 更多");
+    for (const bool markup : { true, false }) {
+        SCOPED_TRACE(markup);
+        PrivateSessionBus bus;
+        ASSERT_TRUE(bus.isRunning());
+        FakeNotificationService service(bus.address(), markup ? QStringList { QStringLiteral("body-markup") } : QStringList());
+        ASSERT_TRUE(service.isRegistered());
+        FreedesktopToastFacility facility(bus.address());
+        ASSERT_TRUE(testsupport::runTask(facility.initialise(kRegistration, [](const QString &) {})));
+        testsupport::runTask(facility.show(ToastRequest { 1, title, body, true, QStringLiteral("first") }));
+        ASSERT_EQ(service.notifications().size(), 1);
+        EXPECT_EQ(service.notifications().constFirst().summary, title);
+        EXPECT_EQ(service.notifications().constFirst().body,
+            markup ? QStringLiteral("&lt;img src=&quot;/etc/hostname&quot;&gt;&lt;b&gt;粗体&lt;/b&gt; &amp; 更多") : body);
+    }
+}
+
 TEST(FreedesktopToastFacilityTest, InitialisationFailsWhereNoServiceAnswers)
 {
     PrivateSessionBus bus;
