@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_image_preview.h"
 #include "components/report/report_form_style.h"
+#include "platform/images/image_scaling.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -17,7 +18,7 @@ QImage decodeReportThumbnail(const QByteArray &bytes, int bound)
     QImageReader reader(&buffer);
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > bound || full.height() > bound))
-        reader.setScaledSize(full.scaled(bound, bound, Qt::KeepAspectRatioByExpanding));
+        return ImageScaling::read(reader, full.scaled(bound, bound, Qt::KeepAspectRatioByExpanding));
     return reader.read();
 }
 
