@@ -209,7 +209,7 @@ TEST_F(MinePlatformJourneyTest, AnActiveCreatorSeesTheCreatorHeaderAndCenter)
         return row && row->options().value == QStringLiteral("风光摄影创作者");
     });
     EXPECT_TRUE(inPage<QWidget>(QStringLiteral("edit-profile-creator-section")));
-    screenshot(QStringLiteral("edit-profile-creator"), { [this] {
+    screenshot(QStringLiteral("edit-profile-creator"), { .arrange = [this] {
         QWidget *section = inPage<QWidget>(QStringLiteral("edit-profile-creator-section"));
         for (QWidget *up = section; up; up = up->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(up)) {

@@ -79,7 +79,7 @@ TEST_F(ReportPlatformJourneyTest, APostReportedWithEvidenceShowsInMyReportsWithI
     ASSERT_TRUE(nameLabel);
     EXPECT_EQ(nameLabel->text(), QStringLiteral("文件名称(&N)："));
     EXPECT_EQ(chooser->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("查找范围："));
-    screenshot(QStringLiteral("report-evidence-file-chooser"), { {}, { QSize() }, chooser });
+    screenshot(QStringLiteral("report-evidence-file-chooser"), { .sizes = { QSize() }, .widget = chooser });
     chooseFiles({ picture });
     waitFor([&] { return report->viewModel()->state().evidence.size() == 1 && !report->viewModel()->state().picking; });
     EXPECT_EQ(report->viewModel()->state().evidence.first().fileName, QStringLiteral("evidence.png"));
