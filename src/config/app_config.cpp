@@ -19,6 +19,11 @@ QString AppConfig::apiV2BaseUrl() const
     return withoutTrailingSlash(apiOrigin) + QStringLiteral("/api/v2");
 }
 
+QString AppConfig::buildType()
+{
+    return QStringLiteral(MAROVANE_BUILD_TYPE);
+}
+
 QString AppConfig::versionLabel() const
 {
     const QString trimmed = version.trimmed();

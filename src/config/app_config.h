@@ -25,6 +25,10 @@ struct AppConfig final {
     // "1.0.0 (42)", or the version alone without a build number; empty without a version.
     [[nodiscard]] QString versionLabel() const;
 
+    // The build type this client was compiled as ("Release" for a packaged client, "Develop" for the developer
+    // build): a fact of the program itself, which no configuration given to overrideCurrent() changes.
+    [[nodiscard]] static QString buildType();
+
     // The origin followed by "/api/v1": the base of every relative REST path.
     [[nodiscard]] QString apiBaseUrl() const;
     // The same origin with "/api/v2", for the endpoints that live there.

@@ -54,6 +54,7 @@
 #include "pages/share/share_deep_link_page.h"
 #include "pages/mine/creator_content_routes.h"
 #include "pages/user/public_user_profile_page.h"
+#include "platform/desktop/qt_translations.h"
 #include "platform/storage/app_paths.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
@@ -146,6 +147,8 @@ std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependen
     window->setWindowTitle(QStringLiteral("MaroVane"));
     window->resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
     window->show();
+    // Qt's own texts in Chinese, read once the first window is on screen.
+    QtTranslations::installOnceExposed(window.get());
     return window;
 }
 

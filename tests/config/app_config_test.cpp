@@ -1,11 +1,15 @@
 #include "config/app_config.h"
+#include "config/build_config.h"
 
 #include <gtest/gtest.h>
 
 TEST(AppConfigTest, BuildValuesAndBase)
 {
     const AppConfig &config = AppConfig::current();
-    EXPECT_EQ(config.environment, QStringLiteral("prod"));
+    // The developer build these tests are built as names the local platform's environment unless configured
+    // otherwise; a packaged build names production.
+    EXPECT_EQ(config.environment, QStringLiteral(MAROVANE_BUILD_ENVIRONMENT));
+    EXPECT_EQ(AppConfig::buildType(), QStringLiteral(MAROVANE_BUILD_TYPE));
     EXPECT_EQ(config.channel, QStringLiteral("prod"));
     EXPECT_EQ(config.version, QStringLiteral("1.0.0"));
     EXPECT_EQ(config.buildNumber, QStringLiteral("1"));

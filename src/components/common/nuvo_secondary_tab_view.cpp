@@ -24,8 +24,10 @@ NuvoSecondaryTabView::NuvoSecondaryTabView(const QStringList &labels, PageBuilde
     layout->addWidget(m_tabBar);
 
     m_pageView = new NuvoPageView(this);
-    m_pageView->setPages(int(labels.size()), std::move(pageBuilder));
+    // The controller first: pages given to a view without one would be built from the first page on, so a view
+    // opened on a later tab would build (and load) the first tab too.
     m_pageView->setController(m_controller);
+    m_pageView->setPages(int(labels.size()), std::move(pageBuilder));
     layout->addWidget(m_pageView, 1);
 
     connect(m_tabBar, &NuvoSecondaryTabBar::tabSelected, this, [this](int index) {

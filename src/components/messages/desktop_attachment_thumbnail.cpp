@@ -3,6 +3,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/messages/conversation_composer_icons.h"
 #include "components/messages/conversation_composer_style.h"
+#include "platform/images/image_scaling.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -20,9 +21,9 @@ DesktopAttachmentThumbnail::DesktopAttachmentThumbnail(bool isImage, const QStri
         reader.setAutoTransform(true);
         const QSize full = reader.size();
         const int target = style.thumbnailSize * 2;
-        if (full.isValid() && full.width() > 0 && full.height() > 0)
-            reader.setScaledSize(full.scaled(target, target, Qt::KeepAspectRatioByExpanding));
-        m_image = reader.read();
+        m_image = full.isValid() && full.width() > 0 && full.height() > 0
+            ? ImageScaling::read(reader, full.scaled(target, target, Qt::KeepAspectRatioByExpanding))
+            : reader.read();
     }
 }
 

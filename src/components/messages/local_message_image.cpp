@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_image_style.h"
+#include "platform/images/image_scaling.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -27,7 +28,7 @@ QImage LocalMessageImage::decode(const QString &path, int width)
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > 0)
-        reader.setScaledSize(QSize(width, std::max(1, int(qint64(size.height()) * width / size.width()))));
+        return ImageScaling::read(reader, QSize(width, std::max(1, int(qint64(size.height()) * width / size.width()))));
     return reader.read();
 }
 

@@ -1,5 +1,7 @@
 #include "components/post/post_image_sort_model.h"
 
+#include "platform/images/image_scaling.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -13,7 +15,7 @@ QImage decodeSortPreview(const QByteArray &bytes, int width)
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > width)
-        reader.setScaledSize(QSize(width, qMax(1, size.height() * width / size.width())));
+        return ImageScaling::read(reader, QSize(width, qMax(1, size.height() * width / size.width())));
     return reader.read();
 }
 

@@ -5,6 +5,7 @@
 #include "components/common/nuvo_network_image.h"
 #include "components/post/publish_image_upload_overlay.h"
 #include "constants/theme/nuvo_theme.h"
+#include "platform/images/image_scaling.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -31,7 +32,8 @@ QImage decodePublishThumbnail(const QByteArray &bytes)
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kPublishThumbnailSide || size.height() > kPublishThumbnailSide))
-        reader.setScaledSize(size.scaled(kPublishThumbnailSide, kPublishThumbnailSide, Qt::KeepAspectRatioByExpanding));
+        return ImageScaling::read(
+            reader, size.scaled(kPublishThumbnailSide, kPublishThumbnailSide, Qt::KeepAspectRatioByExpanding));
     return reader.read();
 }
 

@@ -3,6 +3,7 @@
 #include "components/common/nuvo_image_preview.h"
 #include "components/common/nuvo_label.h"
 #include "components/report/report_form_style.h"
+#include "platform/images/image_scaling.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -18,7 +19,7 @@ QImage decodeReportThumbnail(const QByteArray &bytes, int bound)
     QImageReader reader(&buffer);
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > bound || full.height() > bound))
-        reader.setScaledSize(full.scaled(bound, bound, Qt::KeepAspectRatioByExpanding));
+        return ImageScaling::read(reader, full.scaled(bound, bound, Qt::KeepAspectRatioByExpanding));
     return reader.read();
 }
 

@@ -7,6 +7,7 @@
 #include "components/mine/cover_crop_view.h"
 #include "components/mine/creator_homepage_style.h"
 #include "constants/theme/nuvo_css.h"
+#include "platform/images/image_scaling.h"
 #include "viewmodels/creator/cover_crop_ratio.h"
 #include "viewmodels/creator/cover_crop_view_model.h"
 
@@ -77,9 +78,9 @@ CoverCropPage::CoverCropPage(CoverCropRequest request, MinePageNavigation naviga
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize pictureSize = reader.size();
-    if (pictureSize.isValid() && std::max(pictureSize.width(), pictureSize.height()) > kPreviewSide)
-        reader.setScaledSize(pictureSize.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio));
-    const QImage preview = reader.read();
+    const QImage preview = pictureSize.isValid() && std::max(pictureSize.width(), pictureSize.height()) > kPreviewSide
+        ? ImageScaling::read(reader, pictureSize.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio))
+        : reader.read();
     m_editor->setRatio(CoverCropRatio::valueOf(m_viewModel->state().ratio));
     if (!preview.isNull())
         m_editor->setPicture(preview, pictureSize.isValid() ? pictureSize : preview.size());

@@ -281,9 +281,9 @@ QWidget *EditProfilePage::buildCreatorSection(const EditProfileState &state)
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.muted)));
     heading->setContentsMargins(style.account.rowInset, 0, style.account.rowInset, style.account.rowGap / 2);
     layout->addWidget(heading);
-    // The creator's certification name is kept by the creator workspace's settings, not read on this page.
     layout->addWidget(editProfileRows({
-        editProfileRow(QStringLiteral("认证名称"), QStringLiteral("暂未获取"), {}, false, QStringLiteral("edit-profile-row-certification-name")),
+        editProfileRow(QStringLiteral("认证名称"), state.certificationName, {}, false,
+            QStringLiteral("edit-profile-row-certification-name")),
         editProfileRow(QStringLiteral("UP主等级"), MineProfileRules::creatorLevelLabel(profile.creatorLevel), {}, false,
             QStringLiteral("edit-profile-row-creator-level")),
         editProfileRow(QStringLiteral("个人标签"), MineProfileRules::personalTags(profile.interests), {}, false,

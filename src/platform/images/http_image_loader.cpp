@@ -6,6 +6,7 @@
 #include "async/shared_task.h"
 #include "platform/http/http_client.h"
 #include "platform/images/image_disk_cache.h"
+#include "platform/images/image_scaling.h"
 #include "utils/client_error.h"
 
 #include <QBuffer>
@@ -61,7 +62,7 @@ QImage decodeImageDevice(QIODevice *device, QSize decodeSize)
     const QSize original = reader.size();
     if (decodeSize.isValid() && !decodeSize.isEmpty() && original.isValid()
         && (original.width() > decodeSize.width() || original.height() > decodeSize.height()))
-        reader.setScaledSize(original.scaled(decodeSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        return ImageScaling::read(reader, original.scaled(decodeSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read();
 }
 

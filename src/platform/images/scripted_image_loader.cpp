@@ -1,6 +1,7 @@
 #include "platform/images/scripted_image_loader.h"
 
 #include "async/cancellable_wait.h"
+#include "platform/images/image_scaling.h"
 #include "utils/client_error.h"
 
 #include <QPointer>
@@ -28,7 +29,7 @@ QCoro::Task<QImage> ScriptedImageLoader::load(QString address, QSize decodeSize,
     QImage image = *it;
     if (decodeSize.isValid() && !decodeSize.isEmpty()
         && (image.width() > decodeSize.width() || image.height() > decodeSize.height()))
-        image = image.scaled(decodeSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = ImageScaling::smoothScaled(image, image.size().scaled(decodeSize, Qt::KeepAspectRatio));
     co_return image;
 }
 

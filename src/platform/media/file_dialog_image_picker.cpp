@@ -1,6 +1,7 @@
 #include "platform/media/file_dialog_image_picker.h"
 
 #include "async/completer.h"
+#include "platform/images/image_scaling.h"
 
 #include <QBuffer>
 #include <QFileDialog>
@@ -31,7 +32,7 @@ std::optional<QByteArray> scaledBytes(const QString &path, const ImagePickReques
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    const QImage scaled = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = ImageScaling::smoothScaled(image, image.size().scaled(limit, Qt::KeepAspectRatio));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

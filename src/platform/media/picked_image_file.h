@@ -17,4 +17,7 @@ struct PickedImageFile final {
 
     // The in-memory bytes, else the file's; throws std::runtime_error when the file cannot be read.
     [[nodiscard]] QByteArray readBytes() const;
+    // As readBytes(), but none when there are more than limit bytes: a file's size is checked before anything
+    // of it is read, so a huge file is refused without being loaded.
+    [[nodiscard]] std::optional<QByteArray> readBytesWithin(qint64 limit) const;
 };

@@ -23,7 +23,12 @@ QCoro::Task<QString> readApplicationVersion()
 
 QString environmentLabel(const QString &environment)
 {
-    return environment == QLatin1String("prod") ? QStringLiteral("生产") : environment;
+    if (environment == QLatin1String("prod"))
+        return QStringLiteral("生产");
+    // The developer build's, which talks to the local platform.
+    if (environment == QLatin1String("local"))
+        return QStringLiteral("本地");
+    return environment;
 }
 
 } // namespace
@@ -68,8 +73,8 @@ QCoro::Task<QString> collectAppDiagnostics(QString page, AppDiagnosticsSources s
     const QString errors = sources.errors ? sources.errors->summary() : QStringLiteral("无近期请求错误");
     const QString alerts = sources.errors ? sources.errors->alerts().summary() : QStringLiteral("无近期提醒记录");
     co_return QStringLiteral("环境：") + environmentLabel(config.environment) + QStringLiteral("\n版本：") + version
-        + QStringLiteral("\n构建模式：Release\n平台：") + config.platform + QStringLiteral("\n渠道：") + config.channel
-        + QStringLiteral("\n页面：") + page + QStringLiteral("\n近期接口错误：\n") + errors
-        + QStringLiteral("\n消息提醒（UTC）：\n") + alerts
+        + QStringLiteral("\n构建模式：") + AppConfig::buildType() + QStringLiteral("\n平台：") + config.platform
+        + QStringLiteral("\n渠道：") + config.channel + QStringLiteral("\n页面：") + page
+        + QStringLiteral("\n近期接口错误：\n") + errors + QStringLiteral("\n消息提醒（UTC）：\n") + alerts
         + QStringLiteral("\n装扮读取诊断：\n") + appearance;
 }

@@ -185,11 +185,12 @@ QCoro::Task<void> CreatorApplicationViewModel::pickBody(ScreenAction &action, QW
         for (const PickedImageFile &file : picked.mid(0, remaining)) {
             // The name alone: the folders of a local path stay on this machine.
             const QString name = HelpFeedbackRules::fileNameOf(file.path.isEmpty() ? file.name : file.path);
-            QByteArray bytes = file.readBytes();
-            if (bytes.size() > CreatorApplicationState::kMaxImageBytes) {
+            const std::optional<QByteArray> within = file.readBytesWithin(CreatorApplicationState::kMaxImageBytes);
+            if (!within) {
                 showMessage(name + QStringLiteral(" 超过 10 MB，已跳过"));
                 continue;
             }
+            const QByteArray bytes = *within;
             const QString type = file.mimeType.isEmpty() ? MineProfileRules::imageMimeType(name) : file.mimeType;
             auto uploading = repository->prepareImageAsset(bytes, name, type, QString::fromLatin1(kPortfolioPurpose));
             const QString assetId = co_await action.wait(std::move(uploading));

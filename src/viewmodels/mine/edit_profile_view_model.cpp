@@ -13,6 +13,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "utils/text.h"
+#include "viewmodels/creator/creator_settings_providers.h"
 #include "viewmodels/mine/mine_profile_rules.h"
 #include "viewmodels/mine/mine_view_model.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
@@ -33,6 +34,14 @@ EditProfileDraft editProfileDraftOf(const MineProfile &profile)
     draft.occupationName = profile.occupationName;
     draft.region = profile.region;
     return draft;
+}
+
+QString certificationNameOf(const AsyncValue<CreatorSettings> &settings)
+{
+    if (settings.isLoading())
+        return QStringLiteral("加载中…");
+    const QString name = settings.hasValue() ? Text::trim(settings.maybeValue()->certificationName) : QString();
+    return name.isEmpty() ? QStringLiteral("暂未获取") : name;
 }
 
 } // namespace
@@ -62,6 +71,18 @@ void EditProfileViewModel::readProfile()
         if (!next.draft.filled && next.profile.hasValue())
             next.draft = editProfileDraftOf(*next.profile.maybeValue());
     });
+    const std::optional<MineProfile> &profile = state().profile.maybeValue();
+    if (m_readsCreatorSettings || !profile || profile->creatorStatus != QStringLiteral("active"))
+        return;
+    m_readsCreatorSettings = true;
+    m_container.listen(this, creatorSettingsViewModelProvider, [this](const auto &...) { readCreatorSettings(); });
+    readCreatorSettings();
+}
+
+void EditProfileViewModel::readCreatorSettings()
+{
+    const QString label = certificationNameOf(m_container.read(creatorSettingsViewModelProvider));
+    update([&label](EditProfileState &next) { next.certificationName = label; });
 }
 
 void EditProfileViewModel::showActionError(const QString &message)

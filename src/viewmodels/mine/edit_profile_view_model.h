@@ -47,6 +47,8 @@ struct EditProfileState final {
     bool uploading = false;
     bool choosing = false;
     bool saving = false;
+    // The "认证名称" row of an active creator's section, from the creator settings every creator screen shares.
+    QString certificationName = QStringLiteral("加载中…");
     QString toast;
     bool toastSuccess = false;
     quint64 toastSerial = 0;
@@ -112,8 +114,11 @@ protected:
 
 private:
     void readProfile();
+    void readCreatorSettings();
     void toast(const QString &message, bool success = false);
     void update(const std::function<void(EditProfileState &)> &change);
 
     ProviderContainer &m_container;
+    // Only an active creator's section reads the creator settings, so no one else asks the server for them.
+    bool m_readsCreatorSettings = false;
 };

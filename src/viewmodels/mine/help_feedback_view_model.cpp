@@ -207,12 +207,12 @@ QCoro::Task<void> HelpFeedbackViewModel::pickBody(ScreenAction &action, QWidget 
                 showMessage(QStringLiteral("仅支持 JPEG、PNG 或 WebP 图片"));
                 continue;
             }
-            QByteArray bytes = file.readBytes();
-            if (bytes.size() > HelpFeedbackRules::kMaxScreenshotBytes) {
+            std::optional<QByteArray> bytes = file.readBytesWithin(HelpFeedbackRules::kMaxScreenshotBytes);
+            if (!bytes) {
                 showMessage(QStringLiteral("单张图片不能超过 5MB"));
                 continue;
             }
-            accepted.append(FeedbackEvidence { std::move(bytes), name, *type, std::nullopt });
+            accepted.append(FeedbackEvidence { std::move(*bytes), name, *type, std::nullopt });
         }
         HelpFeedbackState next = state();
         const qsizetype room = HelpFeedbackRules::kMaxScreenshots - next.evidence.size();

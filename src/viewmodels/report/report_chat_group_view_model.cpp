@@ -124,12 +124,12 @@ QCoro::Task<void> ReportChatGroupViewModel::pickBody(ScreenAction &action, Pick 
             showMessage(kWrongType);
             continue;
         }
-        const QByteArray bytes = file.readBytes();
-        if (bytes.isEmpty() || bytes.size() > kMaxEvidenceBytes) {
+        std::optional<QByteArray> bytes = file.readBytesWithin(kMaxEvidenceBytes);
+        if (!bytes || bytes->isEmpty()) {
             showMessage(kTooLarge);
             continue;
         }
-        accepted.append(ChatGroupReportEvidence { bytes, name, *type });
+        accepted.append(ChatGroupReportEvidence { std::move(*bytes), name, *type });
     }
     if (!accepted.isEmpty()) {
         update([&accepted](ReportChatGroupState &s) {

@@ -117,15 +117,16 @@ QCoro::Task<void> ReportTargetViewModel::pickBody(ScreenAction &action, QWidget 
                 showMessage(kWrongTypeText);
                 continue;
             }
-            QByteArray bytes = file.readBytes();
-            if (bytes.isEmpty() || bytes.size() > ReportRules::kMaxEvidenceBytes) {
+            std::optional<QByteArray> bytes = file.readBytesWithin(ReportRules::kMaxEvidenceBytes);
+            if (!bytes || bytes->isEmpty()) {
                 showMessage(kTooLargeText);
                 continue;
             }
             ReportTargetState next = state();
             if (next.evidence.size() >= ReportRules::kMaxEvidence)
                 break;
-            next.evidence.append(ReportEvidence { std::move(bytes), ReportRules::uploadFileName(name, *type), *type, {} });
+            next.evidence.append(
+                ReportEvidence { std::move(*bytes), ReportRules::uploadFileName(name, *type), *type, {} });
             next.idempotencyKey.reset();
             setState(std::move(next));
         }

@@ -204,6 +204,30 @@ TEST(NuvoSecondaryTabViewTest, TapAnimatesToThePageWhichIsBuiltOnceAndKept)
     EXPECT_EQ(changed.last().at(0).toInt(), 2);
 }
 
+// Opened on a later tab, the view builds that tab alone; the others are built when first shown.
+TEST(NuvoSecondaryTabViewTest, AViewOpenedOnALaterTabBuildsThatTabOnly)
+{
+    QList<int> built;
+    NuvoSecondaryTabView view(
+        { QStringLiteral("综合"), QStringLiteral("内容"), QStringLiteral("UP主"), QStringLiteral("社区") },
+        [&built](int index) {
+            built.append(index);
+            return new QLabel(QString::number(index));
+        },
+        3);
+    view.resize(390, 600);
+    view.show();
+    testsupport::drainEvents();
+    EXPECT_EQ(built, QList<int> { 3 });
+    EXPECT_EQ(view.selectedIndex(), 3);
+    ASSERT_TRUE(view.pageView()->page(3));
+    EXPECT_TRUE(view.pageView()->page(3)->isVisible());
+
+    view.controller()->jumpToPage(0);
+    testsupport::runUntil([&] { return view.selectedIndex() == 0; }, 2s);
+    EXPECT_EQ(built, (QList<int> { 3, 0 }));
+}
+
 TEST(NuvoSecondaryTabViewTest, CallersControllerOutlivesTheViewAndItsOwnDoesNot)
 {
     NuvoPageController mine(1);

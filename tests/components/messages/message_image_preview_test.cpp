@@ -7,6 +7,7 @@
 #include "services/im/chat_attachment_errors.h"
 #include "services/im/chat_attachment_saver.h"
 #include "support/fake_api_server.h"
+#include "support/png_bytes.h"
 #include "support/run_task.h"
 
 #include <QApplication>
@@ -120,6 +121,16 @@ TEST(MessageImagePreviewTest, LocalImagesDecodeTo640PixelsOrDegradeToIcons)
     const LocalMessageImage blank(QStringLiteral("  "), NuvoBoxFit::Contain);
     EXPECT_FALSE(blank.isBroken());
     EXPECT_TRUE(blank.image().isNull());
+
+    // A 1-bit palette drawing keeps its two colours at the bubble's size (a third of its own).
+    const QColor red(200, 40, 40);
+    const QColor blue(40, 40, 200);
+    const QString drawing = dir.filePath(QStringLiteral("drawing.png"));
+    ASSERT_TRUE(testsupport::onePaletteBitPicture({ 2000, 1000 }, red, blue, 200).save(drawing));
+    const QImage bubble = LocalMessageImage::decode(drawing, 640);
+    ASSERT_EQ(bubble.size(), QSize(640, 320));
+    EXPECT_TRUE(testsupport::showsColour(bubble.pixel(32, 32), red)) << std::hex << bubble.pixel(32, 32);
+    EXPECT_TRUE(testsupport::showsColour(bubble.pixel(96, 32), blue)) << std::hex << bubble.pixel(96, 32);
 }
 
 // The save behind the preview's action, against a real loopback server: http and https only, bounded by the

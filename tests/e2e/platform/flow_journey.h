@@ -134,9 +134,6 @@ protected:
         click(back);
     }
 
-private:
-    std::vector<std::pair<const char *, QByteArray>> saved;
-
     // A chooser opens as a window of its own above the app's.
     [[nodiscard]] static QFileDialog *shownDialog()
     {
@@ -146,6 +143,9 @@ private:
         }
         return nullptr;
     }
+
+private:
+    std::vector<std::pair<const char *, QByteArray>> saved;
 };
 
 } // namespace e2e

@@ -1,6 +1,6 @@
 // The mine tab in the real app against the local platform: a plain user's identity, counters and entries, the
 // refresh, copying the CoBo ID, the personal QR code saved as a PNG, the CoBo ID sheet changing the ID within its
-// cooldown, and an active creator's header and creator center.
+// cooldown, and an active creator's header, creator center and certification name on the edit page.
 #include "e2e/platform/mine_journey.h"
 
 #include "components/common/nuvo_elided_label.h"
@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QPushButton>
 
@@ -187,7 +188,7 @@ TEST_F(MinePlatformJourneyTest, TheCoboIdSheetChangesTheIdOnceWithinItsCooldown)
 }
 
 // An active creator's tab: the creator header with its level, statistics and verification mark, and the creator
-// center in place of the application entry.
+// center in place of the application entry; the edit page's creator section shows the certification name.
 TEST_F(MinePlatformJourneyTest, AnActiveCreatorSeesTheCreatorHeaderAndCenter)
 {
     MinePage *page = openMine(kCreatorPhone);
@@ -200,6 +201,23 @@ TEST_F(MinePlatformJourneyTest, AnActiveCreatorSeesTheCreatorHeaderAndCenter)
     EXPECT_FALSE(inPage<MineSettingRow>(QStringLiteral("mine-creator-application-entry")));
     EXPECT_TRUE(inPage<MineCreatorHeader>()->qrButton());
     screenshot(QStringLiteral("mine-creator"));
+
+    // The edit page's creator section names the certification the creator settings hold.
+    ASSERT_TRUE(tapUntilPage<EditProfilePage>(QStringLiteral("mine-edit-profile-entry")));
+    waitFor([&] {
+        auto *row = inPage<MineSettingRow>(QStringLiteral("edit-profile-row-certification-name"));
+        return row && row->options().value == QStringLiteral("风光摄影创作者");
+    });
+    EXPECT_TRUE(inPage<QWidget>(QStringLiteral("edit-profile-creator-section")));
+    screenshot(QStringLiteral("edit-profile-creator"), { .arrange = [this] {
+        QWidget *section = inPage<QWidget>(QStringLiteral("edit-profile-creator-section"));
+        for (QWidget *up = section; up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                scroll->ensureWidgetVisible(section);
+                break;
+            }
+        }
+    } });
 }
 
 } // namespace

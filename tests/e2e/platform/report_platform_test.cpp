@@ -72,6 +72,14 @@ TEST_F(ReportPlatformJourneyTest, APostReportedWithEvidenceShowsInMyReportsWithI
     commitText(form->noteField(), QStringLiteral("标题党，内容是广告"));
     const QString picture = writePicture(QStringLiteral("evidence.png"), QColor(0x1E, 0x5E, 0x44));
     click(form->addButton());
+    // The file chooser speaks Chinese too: the toolkit's own texts come from its translations.
+    QFileDialog *chooser = nullptr;
+    waitFor([&] { return (chooser = shownDialog()) != nullptr; });
+    auto *nameLabel = chooser->findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+    ASSERT_TRUE(nameLabel);
+    EXPECT_EQ(nameLabel->text(), QStringLiteral("文件名称(&N)："));
+    EXPECT_EQ(chooser->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("查找范围："));
+    screenshot(QStringLiteral("report-evidence-file-chooser"), { .sizes = { QSize() }, .widget = chooser });
     chooseFiles({ picture });
     waitFor([&] { return report->viewModel()->state().evidence.size() == 1 && !report->viewModel()->state().picking; });
     EXPECT_EQ(report->viewModel()->state().evidence.first().fileName, QStringLiteral("evidence.png"));

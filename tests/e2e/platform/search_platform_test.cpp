@@ -26,6 +26,22 @@ namespace {
 
 class SearchPlatformJourneyTest : public FlowJourneyTest {
 protected:
+    void SetUp() override
+    {
+        platform.setRequestLog(true);
+        FlowJourneyTest::SetUp();
+    }
+
+    // How many searches the platform answered.
+    [[nodiscard]] int searchesAnswered()
+    {
+        int count = 0;
+        for (const QByteArray &line : platform.output().split('\n'))
+            if (line.startsWith("GET /api/v1/search/results 200 "))
+                ++count;
+        return count;
+    }
+
     SearchPage *loadedSearch() const
     {
         auto *page = currentPage<SearchPage>();
@@ -175,6 +191,29 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
         }
         return false;
     });
+}
+
+// A results location naming a later tab opens on it and searches for it alone: the other tabs are built, and
+// search, when first shown.
+TEST_F(SearchPlatformJourneyTest, AResultsLocationOnALaterTabLoadsThatTabOnly)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+    waitFor([&] { return showsHome(); });
+    router()->go(QStringLiteral("/search/results?keyword=%E7%8C%AB&scope=communities"));
+    waitFor([&] { return loadedTab(SearchScope::Communities) != nullptr; });
+    auto *results = currentPage<SearchResultsPage>();
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->tabs()->selectedIndex(), searchScope::indexOf(SearchScope::Communities));
+    waitFor([&] { return !visible<CommunitySummaryCard>(results->tab(SearchScope::Communities)).isEmpty(); });
+    for (const SearchScope other : { SearchScope::All, SearchScope::Content, SearchScope::Creators })
+        EXPECT_EQ(results->tab(other), nullptr) << searchScope::apiValue(other).toStdString();
+    EXPECT_EQ(searchesAnswered(), 1);
+    screenshot(QStringLiteral("search-results-opened-on-communities"));
+
+    openTab(results, SearchScope::Creators);
+    EXPECT_EQ(results->tab(SearchScope::All), nullptr);
+    waitFor([&] { return searchesAnswered() == 2; });
 }
 
 } // namespace

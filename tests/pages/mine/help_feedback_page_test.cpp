@@ -4,6 +4,7 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/mine/feedback_diagnostics_panel.h"
+#include "config/app_config.h"
 #include "help_feedback_fixture.h"
 #include "pages/mine/feedback_upload_tile.h"
 #include "pages/mine/help_feedback_routes.h"
@@ -81,7 +82,9 @@ TEST_F(HelpFeedbackPageTest, SignedOutTheTicketIsRefusedButTheDraftIsKeptUnderGu
 
     click(page->diagnosticsPanel()->saveDraftButton());
     EXPECT_EQ(toast(), QStringLiteral("文字草稿已保存，手机号和截图不会保存"));
-    EXPECT_EQ(preferences->getString(QStringLiteral("feedback.textDraft.v1.prod.guest")),
+    // Under the build's environment ("prod" in a packaged client).
+    EXPECT_EQ(
+        preferences->getString(QStringLiteral("feedback.textDraft.v1.%1.guest").arg(AppConfig::current().environment)),
         kFeedbackDescription + QStringLiteral("  "));
 
     click(page->diagnosticsPanel()->copyButton());
@@ -103,7 +106,7 @@ TEST_F(HelpFeedbackPageTest, TheKeySurvivesAFailedRetryAndUploadsAreNotRepeated)
 {
     signIn();
     open();
-    EXPECT_EQ(page->draftKey(), QStringLiteral("feedback.textDraft.v1.prod.77"));
+    EXPECT_EQ(page->draftKey(), QStringLiteral("feedback.textDraft.v1.%1.77").arg(AppConfig::current().environment));
     int uploads = 0;
     net.server.on(QStringLiteral("POST"), kFeedbackUploadPath, [&uploads](const RecordedRequest &) {
         ++uploads;

@@ -109,6 +109,29 @@ TEST_F(HttpImageLoaderTest, BodiesThatAreNotPicturesFailAndAreNotStored)
     }
 }
 
+// A 1-bit palette picture (a drawing, a scan) decoded at a fraction of its size keeps its two colours, from the
+// network and from the disk cache, where the toolkit's own scaling would turn it into a black-and-white hatch.
+TEST_F(HttpImageLoaderTest, AOneBitPalettePictureKeepsItsColoursAtEveryDecodedSize)
+{
+    const QColor red(200, 40, 40);
+    const QColor blue(40, 40, 200);
+    m_server.on("GET", "/p/drawing.png",
+        FakeResponse::raw(200, testsupport::onePaletteBitPngBytes({ 1000, 700 }, red, blue, 100), "image/png"));
+    const QString url = m_server.baseUrl() + "/p/drawing.png";
+    for (const int side : { 800, 400, 200, 60 }) {
+        SCOPED_TRACE(side);
+        const QImage image = testsupport::runTask(m_loader->load(url, QSize(side, side)), 3s);
+        ASSERT_EQ(image.width(), side);
+        // The centres of the first two squares.
+        const int square = side / 10;
+        EXPECT_TRUE(testsupport::showsColour(image.pixel(square / 2, square / 2), red))
+            << std::hex << image.pixel(square / 2, square / 2);
+        EXPECT_TRUE(testsupport::showsColour(image.pixel(square + square / 2, square / 2), blue))
+            << std::hex << image.pixel(square + square / 2, square / 2);
+    }
+    EXPECT_EQ(m_server.requestCount("GET", "/p/drawing.png"), 1);
+}
+
 TEST_F(HttpImageLoaderTest, RefusesEveryAddressThatIsNeitherHttpNorBundled)
 {
     for (const QString &address : { QString("file:///etc/passwd"), QString("ftp://127.0.0.1/a.png"), QString("httpfoo"),

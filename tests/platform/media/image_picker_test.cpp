@@ -1,4 +1,5 @@
 #include "platform/media/file_dialog_image_picker.h"
+#include "support/png_bytes.h"
 #include "support/run_task.h"
 
 #include <QApplication>
@@ -54,6 +55,19 @@ TEST(FileDialogImagePickerTest, OnlyPicturesLargerThanTheMaximumAreScaled)
     EXPECT_EQ(QImage::fromData(*scaled.front().bytes).size(), QSize(200, 50));
     request.maxSize = QSize(400, 400);
     EXPECT_FALSE(FileDialogImagePicker::toPickedFiles({ path }, request).front().bytes);
+
+    // A 1-bit palette drawing shrunk to a fifth keeps its two colours.
+    const QColor green(30, 160, 90);
+    const QColor grey(150, 150, 150);
+    const QString drawing = dir.filePath(QStringLiteral("drawing.png"));
+    ASSERT_TRUE(testsupport::onePaletteBitPicture({ 1000, 500 }, green, grey, 100).save(drawing));
+    request.maxSize = QSize(200, 200);
+    const QList<PickedImageFile> shrunk = FileDialogImagePicker::toPickedFiles({ drawing }, request);
+    ASSERT_TRUE(shrunk.front().bytes);
+    const QImage image = QImage::fromData(*shrunk.front().bytes);
+    ASSERT_EQ(image.size(), QSize(200, 100));
+    EXPECT_TRUE(testsupport::showsColour(image.pixel(10, 10), green)) << std::hex << image.pixel(10, 10);
+    EXPECT_TRUE(testsupport::showsColour(image.pixel(30, 10), grey)) << std::hex << image.pixel(30, 10);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "services/diagnostics/diagnostic_sanitizer.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
 
+#include "config/app_config.h"
+#include "config/build_config.h"
 #include "platform/http/http_client.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
@@ -176,15 +178,31 @@ QCoro::Task<QString> failingVersion()
     co_return QString();
 }
 
+// The build facts are the build's own: its environment, and the type it was compiled as ("Release" only in a
+// packaged client; these tests are built as the developer build).
 TEST(AppDiagnosticsTest, ReportWithoutErrorsOrAlerts)
 {
     AppDiagnosticsSources sources = AppDiagnosticsSources::over(std::make_shared<DiagnosticErrors>());
     sources.readVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("1.0.0 (7)"); };
-    const QString report = runTask(collectAppDiagnostics(QStringLiteral("login"), sources));
-    EXPECT_EQ(report,
-        QStringLiteral("环境：生产\n版本：1.0.0 (7)\n构建模式：Release\n平台：windows\n渠道：prod\n页面：login\n"
-                       "近期接口错误：\n无近期请求错误\n消息提醒（UTC）：\n无近期提醒记录\n装扮读取诊断：\n"
-                       "无近期装扮读取错误"));
+    const QString buildType = QStringLiteral(MAROVANE_BUILD_TYPE);
+    ASSERT_FALSE(buildType.isEmpty());
+    const AppConfig built = AppConfig::current();
+    const std::pair<QString, QString> environments[] = { { QStringLiteral("prod"), QStringLiteral("生产") },
+        { QStringLiteral("local"), QStringLiteral("本地") }, { QStringLiteral("staging"), QStringLiteral("staging") } };
+    for (const auto &[environment, label] : environments) {
+        SCOPED_TRACE(environment.toStdString());
+        AppConfig config = built;
+        config.environment = environment;
+        config.platform = QStringLiteral("windows");
+        config.channel = QStringLiteral("prod");
+        AppConfig::overrideCurrent(config);
+        const QString report = runTask(collectAppDiagnostics(QStringLiteral("login"), sources));
+        EXPECT_EQ(report,
+            QStringLiteral("环境：") + label + QStringLiteral("\n版本：1.0.0 (7)\n构建模式：") + buildType
+                + QStringLiteral("\n平台：windows\n渠道：prod\n页面：login\n近期接口错误：\n无近期请求错误\n"
+                                 "消息提醒（UTC）：\n无近期提醒记录\n装扮读取诊断：\n无近期装扮读取错误"));
+    }
+    AppConfig::overrideCurrent(built);
     sources.readVersion = failingVersion;
     EXPECT_TRUE(runTask(collectAppDiagnostics(QStringLiteral("x"), sources)).contains(QStringLiteral("版本：读取失败\n")));
 }

@@ -273,7 +273,9 @@ TEST_F(OnboardingTest, ASignOutDuringTheUploadLeavesTheNextAccountAlone)
 TEST_F(OnboardingTest, StoredDraftsAreKeptPerAccountAndCheckedOnRead)
 {
     const QString key = avatars()->key(QStringLiteral("42"));
-    EXPECT_TRUE(key.startsWith(QStringLiteral("onboarding_avatar_v1_prod%7C")));
+    // Under the build's environment ("prod" in a packaged client).
+    EXPECT_TRUE(key.startsWith(QStringLiteral("onboarding_avatar_v1_%1%7C").arg(AppConfig::current().environment)))
+        << key.toStdString();
     EXPECT_TRUE(key.endsWith(QStringLiteral("%7C42")));
     EXPECT_NE(avatars()->key(QStringLiteral("43")), key);
 

@@ -7,6 +7,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "support/run_task.h"
+#include "viewmodels/creator/creator_settings_providers.h"
 #include "viewmodels/mine/mine_view_model_providers.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,63 @@ TEST_F(EditProfileViewModelTest, ANewCoboIdIsAppliedAtOnceAndTheSaveCarriesItsVe
     ASSERT_EQ(net.server.requestCount(QStringLiteral("PATCH"), kProfileSave), 1);
     const RecordedRequest save = net.server.requests().last();
     EXPECT_EQ(save.header("If-Match"), QByteArrayLiteral("\"9\""));
+}
+
+// An active creator's "认证名称" row reads the creator settings every creator screen shares: "加载中…" until they
+// are in (and while they load again), then the trimmed certification name, or "暂未获取" when it is empty or the
+// settings could not be read. A user who is not an active creator never asks for them.
+TEST(EditProfileCreatorSectionTest, TheCertificationNameComesFromTheCreatorSettings)
+{
+    const QString settingsPath = QStringLiteral("/api/v1/me/creator-settings");
+    const struct {
+        const char *creatorStatus;
+        std::optional<FakeResponse> settings;
+        const char *shown;
+    } cases[] = {
+        { "active",
+            FakeResponse::envelope(Json {
+                { "certification_name", "  风光摄影创作者 " }, { "version", 3 }, { "creator_interest_version", 1 } }),
+            "风光摄影创作者" },
+        { "active",
+            FakeResponse::envelope(
+                Json { { "certification_name", " " }, { "version", 3 }, { "creator_interest_version", 1 } }),
+            "暂未获取" },
+        { "active", FakeResponse::json(500, Json { { "code", 50000 }, { "message", "服务繁忙" } }), "暂未获取" },
+        { "pending", std::nullopt, "加载中…" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.creatorStatus) + " " + c.shown);
+        NetworkClientFixture net;
+        Json profile = ownProfileJson(5, "beibei");
+        profile["creator"] = Json { { "id", "c42" }, { "status", c.creatorStatus }, { "level", "lv2" } };
+        net.server.on(QStringLiteral("GET"), kProfileRead, FakeResponse::envelope(profile));
+        if (c.settings)
+            net.server.on(QStringLiteral("GET"), settingsPath, FakeResponse(*c.settings).withDelay(30));
+        ProviderContainer container { { networkClientProvider.overrideWithValue(net.client()) } };
+        container.read(sessionStoreProvider.notifier())
+            ->setSession(QStringLiteral("a42"), QStringLiteral("entry_home"), QStringLiteral("r42"),
+                { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("42") });
+        (void)container.read(mineViewModelProvider.notifier());
+        runUntil([&] { return container.read(mineViewModelProvider).hasValue(); });
+
+        EditProfileViewModel model(container);
+        EXPECT_EQ(model.state().certificationName, QStringLiteral("加载中…"));
+        if (!c.settings) {
+            drainEvents();
+            EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), settingsPath), 0);
+            continue;
+        }
+        runUntil([&] { return model.state().certificationName != QStringLiteral("加载中…"); });
+        EXPECT_EQ(model.state().certificationName, QString::fromUtf8(c.shown));
+        EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), settingsPath), 1);
+
+        if (QString::fromUtf8(c.shown) == QStringLiteral("风光摄影创作者")) {
+            auto reloading = container.read(creatorSettingsViewModelProvider.notifier())->refreshForCurrentSession();
+            runUntil([&] { return model.state().certificationName == QStringLiteral("加载中…"); });
+            runTask(std::move(reloading));
+            EXPECT_EQ(model.state().certificationName, QStringLiteral("风光摄影创作者"));
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "report_fixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace reporttest;
@@ -88,6 +91,38 @@ TEST_F(ReportTargetViewModelTest, AnUnreadablePickKeepsWhatWasAdded)
     ASSERT_TRUE(testsupport::runTask(model->pickEvidence(nullptr)));
     EXPECT_EQ(model->state().evidence.size(), 2);
     EXPECT_FALSE(model->state().picking);
+}
+
+// A file on disk is measured before it is read: one of the limit's size goes in, one byte more is refused, and a
+// huge one (sparse, so the test writes nothing) is refused at once instead of being loaded whole first.
+TEST_F(ReportTargetViewModelTest, AFileOnDiskIsMeasuredBeforeItIsRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto fileOfSize = [&dir](const QString &name, qint64 size) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(size)) << name.toStdString();
+        PickedImageFile picked;
+        picked.path = file.fileName();
+        picked.name = name;
+        return picked;
+    };
+    open();
+    const qint64 limit = ReportRules::kMaxEvidenceBytes;
+    pick({ fileOfSize(QStringLiteral("exact.png"), limit) });
+    EXPECT_EQ(fileNames(), QStringList { QStringLiteral("exact.png|image/png") });
+    EXPECT_EQ(model->state().evidence.first().bytes.size(), limit);
+
+    for (const auto &[name, size] : { std::pair { QStringLiteral("over.png"), limit + 1 },
+             std::pair { QStringLiteral("huge.png"), qint64(1) << 40 } }) {
+        SCOPED_TRACE(name.toStdString());
+        const quint64 serial = model->state().messageSerial;
+        pick({ fileOfSize(name, size) });
+        EXPECT_EQ(model->state().messageSerial, serial + 1);
+        EXPECT_EQ(model->state().message, ReportTargetViewModel::kTooLargeText);
+        EXPECT_EQ(model->state().evidence.size(), 1);
+    }
 }
 
 TEST_F(ReportTargetViewModelTest, ARetriedFilingKeepsItsKeyAndItsUploads)
