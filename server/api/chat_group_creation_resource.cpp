@@ -32,8 +32,8 @@ QList<qint64> creationInviteeIds(const QString &text)
     const std::optional<Json> parsed = json::parse(text.toUtf8());
     if (parsed && parsed->is_array())
         for (const Json &id : *parsed)
-            if (id.is_number_integer())
-                ids.append(id.get<qint64>());
+            if (const std::optional<qint64> value = json::exactInteger(id))
+                ids.append(*value);
     return ids;
 }
 

@@ -37,10 +37,11 @@ QList<qint64> PostWriter::integerList(const Json &body, const char *key, const Q
     if (!it->is_array())
         throw ApiError::badRequest(message);
     for (const Json &element : *it) {
-        if (!element.is_number_integer() || element.get<qint64>() <= 0)
+        const std::optional<qint64> value = json::exactInteger(element);
+        if (!value || *value <= 0)
             throw ApiError::badRequest(message);
-        if (!values.contains(element.get<qint64>()))
-            values.append(element.get<qint64>());
+        if (!values.contains(*value))
+            values.append(*value);
     }
     return values;
 }
