@@ -1,18 +1,78 @@
 #include "http/api_router.h"
 #include "support/platform_harness.h"
 
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <optional>
 
 using servertest::PlatformHarness;
+using servertest::waitUntil;
 
 namespace {
 
 QByteArray nested(int depth)
 {
     return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+// A raw connection to the platform: writes bytes as they are and collects what comes back.
+class RawHttpClient final {
+public:
+    explicit RawHttpClient(quint16 port)
+    {
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_received += m_socket.readAll(); });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!waitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }))
+            throw std::runtime_error("no connection");
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    // Waits for one whole answer (head and the body its Content-Length names) and takes it off what came.
+    QByteArray answer()
+    {
+        QByteArray found;
+        waitUntil([&] {
+            const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return false;
+            const QByteArray head = m_received.left(headEnd).toLower();
+            const qsizetype at = head.indexOf("content-length:");
+            const qsizetype length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            if (m_received.size() < headEnd + 4 + length)
+                return false;
+            found = m_received.left(headEnd + 4 + length);
+            m_received.remove(0, found.size());
+            return true;
+        }, 5000);
+        return found;
+    }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
+int statusOf(const QByteArray &answer)
+{
+    return answer.mid(9, 3).toInt();
+}
+
+Json envelopeOf(const QByteArray &answer)
+{
+    return json::parse(answer.mid(answer.indexOf("\r\n\r\n") + 4)).value_or(Json());
+}
+
+QByteArray head(const QByteArray &method, const QByteArray &path, qint64 length, const QByteArray &extra = {})
+{
+    return method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(length) + "\r\n" + extra + "\r\n";
 }
 
 class PlatformRequestLimitsTest : public ::testing::Test {
@@ -76,6 +136,62 @@ TEST_F(PlatformRequestLimitsTest, IntegersOutsideSixtyFourBitsAreRefusedNotWrapp
             EXPECT_EQ(answer.code(), 40001);
         }
     }
+}
+
+// A body past its route's limit is answered from the request's head, before any of it is sent.
+TEST_F(PlatformRequestLimitsTest, ABodyPastItsRouteLimitIsRefusedFromItsHead)
+{
+    struct Case {
+        const char *method;
+        const char *path;
+        qint64 length;
+        qint64 code;
+    };
+    const QList<Case> cases{
+        {"POST", "/api/v1/test/number", BodyLimit::kJsonBytes + 1, 41300},
+        {"GET", "/health", 200LL * 1024 * 1024, 41300},
+        {"POST", "/api/v1/no/such/route", BodyLimit::kJsonBytes + 1, 41300},
+        {"POST", "/api/v1/media/images", 20LL * 1024 * 1024 + 64 * 1024 + 1, 41301},
+        {"POST", "/api/v2/post-images", 20LL * 1024 * 1024 + 64 * 1024 + 1, 41301},
+        {"POST", "/im/uploads", 100LL * 1024 * 1024 + 1, 6017},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.path);
+        RawHttpClient client(harness.platform().port());
+        client.send(head(item.method, item.path, item.length));
+        const QByteArray answer = client.answer();
+        EXPECT_EQ(statusOf(answer), 413);
+        EXPECT_EQ(json::integer(envelopeOf(answer), "code"), item.code);
+    }
+    RawHttpClient chunked(harness.platform().port());
+    chunked.send("POST /api/v1/test/number HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+    EXPECT_EQ(statusOf(chunked.answer()), 411);
+}
+
+TEST_F(PlatformRequestLimitsTest, OthersAreAnsweredWhileABigBodyIsRefused)
+{
+    RawHttpClient sender(harness.platform().port());
+    const qint64 size = 4LL * 1024 * 1024;
+    sender.send(head("POST", "/health", size) + QByteArray(size, 'x'));
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/health")).status, 200);
+    const QByteArray answer = sender.answer();
+    EXPECT_EQ(statusOf(answer), 413);
+    EXPECT_EQ(json::integer(envelopeOf(answer), "code"), 41300);
+}
+
+// Bodies inside their limit are counted to their end, so the next request on the connection is read as one.
+TEST_F(PlatformRequestLimitsTest, RequestsWithinTheirLimitKeepTheConnectionGoing)
+{
+    RawHttpClient client(harness.platform().port());
+    const QByteArray body = R"({"n":7,"pad":")" + QByteArray(BodyLimit::kJsonBytes - 100, 'x') + "\"}";
+    client.send(head("POST", "/api/v1/test/number", body.size()) + body.left(1000));
+    client.send(body.mid(1000));
+    const QByteArray first = client.answer();
+    EXPECT_EQ(statusOf(first), 200);
+    EXPECT_EQ(json::integer(envelopeOf(first)["data"], "n"), 7);
+    client.send(head("POST", "/api/v1/test/number", 7) + R"({"n":8})" + head("GET", "/health", 0));
+    EXPECT_EQ(json::integer(envelopeOf(client.answer())["data"], "n"), 8);
+    EXPECT_EQ(statusOf(client.answer()), 200);
 }
 
 } // namespace
