@@ -21,11 +21,18 @@ class QWebSocket;
 // socket. One user is logged in on one socket at a time: a login elsewhere kicks the earlier socket out (it hears
 // "kickedOffline" and stays open, logged out). A signature that expires ends its login with "userSigExpired".
 // Bad frames are answered with an error frame and change nothing. Nothing here logs a signature or a message.
+//
+// Frames are served in turns: each socket with frames waiting has at most kFramesPerTurn of them run, then the
+// event loop goes round again, so one client that sends thousands of frames at once delays the others (the HTTP
+// requests included) by one turn, not by all of its frames. A socket that keeps more than kMaxWaitingBytes of
+// frames waiting is closed.
 class ChatSessions final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr qint64 kMaxFrameBytes = 1024 * 1024;
+    static constexpr int kFramesPerTurn = 16;
+    static constexpr qint64 kMaxWaitingBytes = 16 * kMaxFrameBytes;
 
     ChatSessions(ChatService &service, ChatStore &store, ChatOperations &operations, qint64 sdkAppId,
         QObject *parent = nullptr);
@@ -40,9 +47,17 @@ private:
     struct Connection {
         QString userId;
         QTimer *sigTimer = nullptr;
+        // Frames read and not yet served, in order, and their size in bytes.
+        QList<QString> waiting;
+        qint64 waitingBytes = 0;
+        // Closed for keeping too much waiting: what it still sends is dropped.
+        bool refused = false;
     };
 
     void onText(QWebSocket *socket, const QString &text);
+    // Serves one turn: up to kFramesPerTurn frames of each socket that has some waiting.
+    void serveTurn();
+    void serve(QWebSocket *socket, const QString &text);
     ChatResult login(QWebSocket *socket, const Json &data);
     // Ends the login on the socket (when there is one); the user goes offline.
     void endLogin(QWebSocket *socket);
@@ -56,4 +71,7 @@ private:
     qint64 m_sdkAppId;
     QHash<QWebSocket *, Connection> m_connections;
     QHash<QString, QWebSocket *> m_byUser;
+    // Sockets with frames waiting, in the order they got their first one; each at most once.
+    QList<QWebSocket *> m_ready;
+    QTimer *m_turn = nullptr;
 };

@@ -255,17 +255,19 @@ QList<ChatMessage> ChatStore::messages(const QString &thread, std::optional<qint
 {
     QList<ChatMessage> page;
     if (!seqs.isEmpty()) {
-        QList<qint64> wanted = seqs;
-        std::sort(wanted.begin(), wanted.end(), std::greater<>());
-        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-        for (const qint64 seq : wanted) {
+        // One query for the whole list, however long (it is capped where requests are read).
+        Json wanted = Json::array();
+        for (const qint64 seq : seqs)
+            wanted.push_back(seq);
+        const auto rows = m_db.rows("SELECT * FROM im_messages WHERE thread = ? AND seq IN (SELECT value FROM json_each(?))"
+                                    " ORDER BY seq DESC",
+            thread, wanted);
+        for (const auto &row : rows) {
             if (page.size() >= limit)
                 break;
-            if (const auto row = m_db.row("SELECT * FROM im_messages WHERE thread = ? AND seq = ?", thread, seq)) {
-                ChatMessage message = chatMessageOf(*row);
-                if (!hidden.contains(message.msgId))
-                    page.append(std::move(message));
-            }
+            ChatMessage message = chatMessageOf(row);
+            if (!hidden.contains(message.msgId))
+                page.append(std::move(message));
         }
         return page;
     }
