@@ -159,9 +159,11 @@ ChatResult ChatSessions::login(QWebSocket *socket, const Json &data)
         Connection &old = m_connections[previous];
         dropTimer(old);
         old.userId.clear();
+        old.sessionId.clear();
     }
     const bool wasOnline = m_byUser.contains(userId);
     connection.userId = userId;
+    connection.sessionId = sig->sessionId;
     m_byUser.insert(userId, socket);
     dropTimer(connection);
     connection.sigTimer = new QTimer(socket);
@@ -185,11 +187,23 @@ void ChatSessions::endLogin(QWebSocket *socket)
     const QString userId = found->userId;
     dropTimer(*found);
     found->userId.clear();
+    found->sessionId.clear();
     if (m_byUser.value(userId) == socket) {
         m_byUser.remove(userId);
         m_service.dropSubscriptions(userId);
         m_service.statusChanged(userId);
     }
+}
+
+void ChatSessions::endLoginsOf(const QStringList &sessionIds)
+{
+    QList<QWebSocket *> ending;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (!it->sessionId.isEmpty() && sessionIds.contains(it->sessionId))
+            ending.append(it.key());
+    }
+    for (QWebSocket *socket : std::as_const(ending))
+        endLogin(socket);
 }
 
 void ChatSessions::dropTimer(Connection &connection)

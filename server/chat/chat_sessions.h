@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,8 @@ class QWebSocket;
 // The chat service's sockets: reads each frame, logs a socket in with an app id, chat user id and user signature,
 // runs the other operations for the user logged in on it, and sends the pushes addressed to a user to that user's
 // socket. One user is logged in on one socket at a time: a login elsewhere kicks the earlier socket out (it hears
-// "kickedOffline" and stays open, logged out). A signature that expires ends its login with "userSigExpired".
+// "kickedOffline" and stays open, logged out). A signature that expires ends its login with "userSigExpired";
+// one whose platform session ended ends its login without a word (the client signing out says logout next).
 // Bad frames are answered with an error frame and change nothing. Nothing here logs a signature or a message.
 //
 // Frames are served in turns: each socket with frames waiting has at most kFramesPerTurn of them run, then the
@@ -42,10 +44,14 @@ public:
     void push(const QString &userId, const QString &op, const Json &data);
     [[nodiscard]] bool isOnline(const QString &userId) const { return m_byUser.contains(userId); }
     [[nodiscard]] int socketCount() const { return static_cast<int>(m_connections.size()); }
+    // Logs out the sockets logged in with a signature of one of these platform sessions.
+    void endLoginsOf(const QStringList &sessionIds);
 
 private:
     struct Connection {
         QString userId;
+        // The platform session of the signature it logged in with (empty for none).
+        QString sessionId;
         QTimer *sigTimer = nullptr;
         // Frames read and not yet served, in order, and their size in bytes.
         QList<QString> waiting;
