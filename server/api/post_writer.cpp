@@ -34,7 +34,7 @@ QList<qint64> PostWriter::integerList(const Json &body, const char *key, const Q
     const auto it = body.find(key);
     if (it == body.end() || it->is_null())
         return values;
-    if (!it->is_array())
+    if (!it->is_array() || it->size() > kMaxListEntries)
         throw ApiError::badRequest(message);
     for (const Json &element : *it) {
         const std::optional<qint64> value = json::exactInteger(element);
@@ -52,7 +52,7 @@ QList<QString> PostWriter::textList(const Json &body, const char *key, const QSt
     const auto it = body.find(key);
     if (it == body.end() || it->is_null())
         return values;
-    if (!it->is_array())
+    if (!it->is_array() || it->size() > kMaxListEntries)
         throw ApiError::badRequest(message);
     for (const Json &element : *it) {
         if (!element.is_string())

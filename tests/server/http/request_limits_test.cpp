@@ -138,6 +138,19 @@ TEST_F(PlatformRequestLimitsTest, IntegersOutsideSixtyFourBitsAreRefusedNotWrapp
     }
 }
 
+// A list past what its route takes is refused before its entries are read: each was compared with every one before
+// it, so 50,000 topics held the server for seconds.
+TEST_F(PlatformRequestLimitsTest, LongListsInABodyAreRefusedBeforeTheirEntriesAreRead)
+{
+    const QString token = harness.tokenFor(10001);
+    Json topics = Json::array();
+    for (int id = 1; id <= 50000; ++id)
+        topics.push_back(id);
+    const auto post = harness.call("POST", QStringLiteral("/api/v1/posts"), Json{{"content", "长列表"}, {"topic_ids", topics}}, token);
+    EXPECT_EQ(post.status, 400);
+    EXPECT_EQ(json::string(post.envelope, "message"), QStringLiteral("话题参数无效"));
+}
+
 // A body past its route's limit is answered from the request's head, before any of it is sent.
 TEST_F(PlatformRequestLimitsTest, ABodyPastItsRouteLimitIsRefusedFromItsHead)
 {
