@@ -32,8 +32,8 @@ QList<qint64> creationInviteeIds(const QString &text)
     const std::optional<Json> parsed = json::parse(text.toUtf8());
     if (parsed && parsed->is_array())
         for (const Json &id : *parsed)
-            if (id.is_number_integer())
-                ids.append(id.get<qint64>());
+            if (const std::optional<qint64> value = json::exactInteger(id))
+                ids.append(*value);
     return ids;
 }
 
@@ -144,6 +144,9 @@ ApiReply ChatGroupCreationResource::create(ApiRequest &request)
     const qint64 owner = request.userId();
     const Json &body = request.json();
     const Json invitees = body.is_object() ? body.value("initial_invitees", Json::array()) : Json::array();
+    // Each one is looked up: a list longer than a group may take is refused before any of it is.
+    if (invitees.is_array() && invitees.size() > size_t(kCreationMaxInvitees))
+        throw ApiError::badRequest(QStringLiteral("请选择 2～99 位好友"));
     QList<qint64> ids;
     if (invitees.is_array())
         for (const Json &invitee : invitees) {

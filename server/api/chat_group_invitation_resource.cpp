@@ -170,6 +170,9 @@ ApiReply ChatGroupInvitationResource::invite(ApiRequest &request)
         throw ApiError::forbidden(QStringLiteral("仅群成员可以邀请好友"));
     const Json &body = request.json();
     const Json invitees = body.is_object() ? body.value("invitees", Json::array()) : Json::array();
+    // Each one is looked up: a list longer than one command may invite is refused before any of it is.
+    if (invitees.is_array() && invitees.size() > size_t(kInvitationsPerCommand))
+        throw ApiError::badRequest(QStringLiteral("请选择可邀请的用户"));
     QList<qint64> ids;
     if (invitees.is_array())
         for (const Json &invitee : invitees) {

@@ -17,7 +17,7 @@ const QString kCreatorPortfolioPurpose = QStringLiteral("creator_portfolio");
 
 Json applicationIdList(const QString &text)
 {
-    const Json list = Json::parse(text.toStdString(), nullptr, false);
+    const Json list = json::parse(text.toUtf8()).value_or(Json());
     return list.is_array() ? list : Json::array();
 }
 

@@ -135,11 +135,12 @@ Json featuredIdsOf(ServerContext &context, const Json &body, qint64 creatorId)
         throw ApiError::badRequest(QStringLiteral("置顶作品最多3篇"));
     Json kept = Json::array();
     for (const Json &id : ids) {
-        if (!id.is_number_integer() || std::find(kept.begin(), kept.end(), id) != kept.end())
+        const std::optional<qint64> postId = json::exactInteger(id);
+        if (!postId || std::find(kept.begin(), kept.end(), id) != kept.end())
             throw ApiError::badRequest(QStringLiteral("作品参数错误"));
         if (!context.db.row("SELECT id FROM posts WHERE id = ? AND creator_id = ? AND post_type = 'creator'"
                             " AND status = 'published'",
-                id.get<qint64>(), creatorId))
+                *postId, creatorId))
             throw ApiError::badRequest(QStringLiteral("只能置顶本人已发布的创作者作品"));
         kept.push_back(id);
     }
@@ -205,11 +206,11 @@ void CreatorHomepageResource::registerRoutes(ServerContext &context, MediaAssetS
                 contacts[key] = json::utf8(trimmed(linksIn.value(key, Json())));
             std::optional<qint64> entry;
             if (body.contains("entry_community_id") && !body.at("entry_community_id").is_null()) {
-                const Json &value = body.at("entry_community_id");
-                if (!value.is_number_integer()
-                    || !context.db.row("SELECT id FROM communities WHERE id = ? AND owner_id = ?", value.get<qint64>(), creatorId))
+                const std::optional<qint64> communityId = json::exactInteger(body.at("entry_community_id"));
+                if (!communityId
+                    || !context.db.row("SELECT id FROM communities WHERE id = ? AND owner_id = ?", *communityId, creatorId))
                     throw ApiError::badRequest(QStringLiteral("只能选择自己的社区作为主页入口"));
-                entry = value.get<qint64>();
+                entry = communityId;
             }
             context.db.transaction([&] {
                 checkVersion(context, request, creatorId);

@@ -38,7 +38,7 @@ Json stored(ServerContext &context, qint64 userId)
     const std::optional<SqlRow> row
         = context.db.row("SELECT document FROM creator_settings WHERE user_id = ?", userId);
     if (row) {
-        Json document = Json::parse(row->text("document").toStdString(), nullptr, false);
+        Json document = json::parse(row->text("document").toUtf8()).value_or(Json());
         if (document.is_object())
             return document;
     }

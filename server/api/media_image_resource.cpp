@@ -30,5 +30,5 @@ void MediaImageResource::registerRoutes(ServerContext &context, MediaAssetStore 
         data["height"] = picture.size.height();
         data["mime_type"] = MediaStore::contentTypeOf(path).toStdString();
         return ApiReply::ok(data);
-    });
+    }, {RouteAccess::User, false, UploadedPicture::bodyLimit()});
 }

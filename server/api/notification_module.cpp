@@ -73,9 +73,10 @@ QList<qint64> readStateIds(const Json &body)
     if (!list.is_array() || list.size() > 500)
         throw ApiError::badRequest(QStringLiteral("notification_ids 格式错误"));
     for (const Json &value : list) {
-        if (!value.is_number_integer() || value.get<qint64>() <= 0)
+        const std::optional<qint64> id = json::exactInteger(value);
+        if (!id || *id <= 0)
             throw ApiError::badRequest(QStringLiteral("notification_ids 格式错误"));
-        ids.append(value.get<qint64>());
+        ids.append(*id);
     }
     return ids;
 }

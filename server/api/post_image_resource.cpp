@@ -13,7 +13,8 @@ PostImageResource::PostImageResource(ServerContext &context)
 
 void PostImageResource::registerRoutes()
 {
-    m_context.router.add("POST", v2(QStringLiteral("/post-images")), [this](ApiRequest &request) { return upload(request); });
+    m_context.router.add("POST", v2(QStringLiteral("/post-images")), [this](ApiRequest &request) { return upload(request); },
+        {RouteAccess::User, false, UploadedPicture::bodyLimit()});
 }
 
 ApiReply PostImageResource::upload(ApiRequest &request)

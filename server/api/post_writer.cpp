@@ -34,13 +34,14 @@ QList<qint64> PostWriter::integerList(const Json &body, const char *key, const Q
     const auto it = body.find(key);
     if (it == body.end() || it->is_null())
         return values;
-    if (!it->is_array())
+    if (!it->is_array() || it->size() > kMaxListEntries)
         throw ApiError::badRequest(message);
     for (const Json &element : *it) {
-        if (!element.is_number_integer() || element.get<qint64>() <= 0)
+        const std::optional<qint64> value = json::exactInteger(element);
+        if (!value || *value <= 0)
             throw ApiError::badRequest(message);
-        if (!values.contains(element.get<qint64>()))
-            values.append(element.get<qint64>());
+        if (!values.contains(*value))
+            values.append(*value);
     }
     return values;
 }
@@ -51,7 +52,7 @@ QList<QString> PostWriter::textList(const Json &body, const char *key, const QSt
     const auto it = body.find(key);
     if (it == body.end() || it->is_null())
         return values;
-    if (!it->is_array())
+    if (!it->is_array() || it->size() > kMaxListEntries)
         throw ApiError::badRequest(message);
     for (const Json &element : *it) {
         if (!element.is_string())

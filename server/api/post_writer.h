@@ -49,6 +49,9 @@ public:
     // Checks that the user may post into the community (it exists and the user is a member).
     void requirePostingRight(qint64 communityId, qint64 userId) const;
 
+    // A list field of ids; a 400 with message when it is not one or holds more than kMaxListEntries (every entry is
+    // compared with the ones before it).
+    static constexpr size_t kMaxListEntries = 100;
     [[nodiscard]] static QList<qint64> integerList(const Json &body, const char *key, const QString &message);
     [[nodiscard]] static QList<QString> textList(const Json &body, const char *key, const QString &message);
 

@@ -88,7 +88,7 @@ void checkMessageRef(Database &db, const Json &ref, qint64 reporterId)
     if (key.startsWith(QLatin1String("group:"))) {
         const QString groupId = key.mid(6);
         const qint64 id = groupId.startsWith(QLatin1String("@TGS#")) ? groupId.mid(5).toLongLong() : 0;
-        if (textAt(ref, "provider_group_id") != groupId || !ref.value("provider_message_sequence", Json()).is_number_integer())
+        if (textAt(ref, "provider_group_id") != groupId || !json::exactInteger(ref.value("provider_message_sequence", Json())))
             throw ApiError::badRequest(QStringLiteral("举报的消息信息不完整"));
         if (db.scalar(0, "SELECT COUNT(*) FROM chat_group_members WHERE group_id = ? AND user_id = ? AND status = 'active'",
                 id, reporterId)

@@ -17,8 +17,10 @@ UploadedPicture UploadedPicture::of(const ApiRequest &request)
     });
     if (file == fields.cend() || file->body.isEmpty())
         throw ApiError::badRequest(QStringLiteral("请选择要上传的图片"));
-    if (file->body.size() > kMaxBytes)
-        throw ApiError(413, 41301, QStringLiteral("图片不能超过 20 MB"));
+    if (file->body.size() > kMaxBytes) {
+        const BodyLimit limit = bodyLimit();
+        throw ApiError(413, limit.code, limit.message);
+    }
     UploadedPicture picture;
     picture.extension = MediaStore::imageExtension(file->body);
     if (picture.extension.isEmpty())
@@ -32,6 +34,11 @@ UploadedPicture UploadedPicture::of(const ApiRequest &request)
     if (!reader.canRead() || !picture.size.isValid() || picture.size.isEmpty())
         throw ApiError::unprocessable(42202, QStringLiteral("图片已损坏，无法读取"));
     return picture;
+}
+
+BodyLimit UploadedPicture::bodyLimit()
+{
+    return {kMaxBytes + kMaxFormOverheadBytes, 41301, QStringLiteral("图片不能超过 20 MB")};
 }
 
 QString UploadedPicture::field(const ApiRequest &request, const QString &name)

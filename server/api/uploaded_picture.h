@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/body_limit.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -10,6 +12,8 @@ class ApiRequest;
 // as one, and of at most 20 MB.
 struct UploadedPicture final {
     static constexpr qint64 kMaxBytes = 20LL * 1024 * 1024;
+    // Room for the form around the picture: its boundaries, headers and the other fields.
+    static constexpr qint64 kMaxFormOverheadBytes = 64 * 1024;
 
     QByteArray bytes;
     // The stored file's extension, from the signature ("png", "jpg" ...).
@@ -20,4 +24,6 @@ struct UploadedPicture final {
     [[nodiscard]] static UploadedPicture of(const ApiRequest &request);
     // The text of another field of the form, trimmed; empty when the form has no such field.
     [[nodiscard]] static QString field(const ApiRequest &request, const QString &name);
+    // The body limit of a route that takes a picture: a form too large to hold one is refused unread.
+    [[nodiscard]] static BodyLimit bodyLimit();
 };

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QWebSocket>
 
 // The sample world's documents live in the server's static library, whose resources are not registered by
@@ -45,22 +46,10 @@ bool LocalPlatform::start()
 {
     try {
         QDir().mkpath(m_options.dataDir);
-        const QString databasePath = m_options.dataDir + QStringLiteral("/platform.sqlite");
-        const QString mediaPath = m_options.dataDir + QStringLiteral("/media");
-        if (m_options.reset) {
-            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-                QFile::remove(databasePath + suffix);
-            QDir(mediaPath).removeRecursively();
-        }
-        m_db = std::make_unique<Database>(databasePath);
+        if (!lockDataFolder())
+            return false;
+        // Listening comes before anything in the folder changes: a start that fails leaves the folder as it was.
         m_router = std::make_unique<ApiRouter>();
-        m_accounts = std::make_unique<AccountStore>(*m_db);
-        m_sessions = std::make_unique<SessionTokenStore>(*m_db);
-        m_idempotency = std::make_unique<IdempotencyStore>(*m_db);
-        m_media = std::make_unique<MediaStore>(mediaPath);
-        m_faults = std::make_unique<FaultPlan>(m_options.dataDir + QStringLiteral("/faults"));
-        m_db->exec("CREATE TABLE IF NOT EXISTS platform_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-
         m_http = new PlatformHttpServer(*m_router, this);
         m_http->setRequestLog(m_options.requestLog);
         m_http->setLatencyMs(m_options.latencyMs);
@@ -69,6 +58,21 @@ bool LocalPlatform::start()
             m_error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(m_options.port);
             return false;
         }
+
+        const QString databasePath = m_options.dataDir + QStringLiteral("/platform.sqlite");
+        const QString mediaPath = m_options.dataDir + QStringLiteral("/media");
+        if (m_options.reset) {
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(databasePath + suffix);
+            QDir(mediaPath).removeRecursively();
+        }
+        m_db = std::make_unique<Database>(databasePath);
+        m_accounts = std::make_unique<AccountStore>(*m_db);
+        m_sessions = std::make_unique<SessionTokenStore>(*m_db);
+        m_idempotency = std::make_unique<IdempotencyStore>(*m_db);
+        m_media = std::make_unique<MediaStore>(mediaPath);
+        m_faults = std::make_unique<FaultPlan>(m_options.dataDir + QStringLiteral("/faults"));
+        m_db->exec("CREATE TABLE IF NOT EXISTS platform_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
 
         m_context = std::unique_ptr<ServerContext>(
             new ServerContext{*m_db, *m_router, *m_accounts, *m_sessions, *m_media, origin(), nullptr});
@@ -102,6 +106,25 @@ bool LocalPlatform::start()
         m_error = QString::fromUtf8(error.what());
         return false;
     }
+}
+
+bool LocalPlatform::lockDataFolder()
+{
+    m_lock = std::make_unique<QLockFile>(m_options.dataDir + QStringLiteral("/server.lock"));
+    // Held for the server's whole life: never stale by age, only once the process that holds it is gone.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    const bool known = m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &application);
+    m_error = known ? QStringLiteral("the data folder %1 is in use by another server (process %2); stop it first")
+                          .arg(m_options.dataDir)
+                          .arg(pid)
+                    : QStringLiteral("cannot lock the data folder %1").arg(m_options.dataDir);
+    m_lock.reset();
+    return false;
 }
 
 void LocalPlatform::seedWorld()

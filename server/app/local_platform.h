@@ -12,6 +12,7 @@ class ChatHub;
 class Database;
 class FaultPlan;
 class IdempotencyStore;
+class QLockFile;
 class MediaStore;
 class PlatformHttpServer;
 class ServerModule;
@@ -25,7 +26,7 @@ class LocalPlatform final : public QObject {
 
 public:
     struct Options {
-        // Holds platform.sqlite and media/.
+        // Holds platform.sqlite, media/ and server.lock (held while the server runs).
         QString dataDir;
         quint16 port = 0;
         // PEM files; both empty for plain HTTP.
@@ -40,7 +41,8 @@ public:
     explicit LocalPlatform(Options options, QObject *parent = nullptr);
     ~LocalPlatform() override;
 
-    // Opens the database (seeding a new one), registers the routes and listens. False with a reason in error().
+    // Takes the data folder (one server per folder: a second one, or its reset, refuses and changes nothing),
+    // listens, opens the database (seeding a new one) and registers the routes. False with a reason in error().
     bool start();
     [[nodiscard]] const QString &error() const { return m_error; }
     [[nodiscard]] quint16 port() const { return m_port; }
@@ -51,9 +53,12 @@ public:
     [[nodiscard]] PlatformHttpServer &http() { return *m_http; }
 
 private:
+    bool lockDataFolder();
     void seedWorld();
 
     Options m_options;
+    // Declared first, so it is let go last.
+    std::unique_ptr<QLockFile> m_lock;
     QString m_error;
     quint16 m_port = 0;
     std::unique_ptr<Database> m_db;

@@ -22,12 +22,13 @@ Decoded decode(const QString &text)
         return decoded;
     }
     const auto seqValue = frame->find("seq");
-    if (seqValue == frame->end() || !seqValue->is_number_integer() || seqValue->get<qint64>() <= 0) {
+    const std::optional<qint64> seq = seqValue == frame->end() ? std::nullopt : json::exactInteger(*seqValue);
+    if (!seq || *seq <= 0) {
         decoded.code = chatCode::kInvalidParameters;
         decoded.desc = QStringLiteral("seq must be a positive integer");
         return decoded;
     }
-    decoded.seq = seqValue->get<qint64>();
+    decoded.seq = seq;
     const std::optional<QString> op = json::string(*frame, "op");
     if (!op || op->isEmpty()) {
         decoded.code = chatCode::kInvalidParameters;

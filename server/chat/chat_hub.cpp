@@ -11,6 +11,7 @@
 #include "core/times.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
+#include "store/session_token_store.h"
 
 #include <QWebSocket>
 
@@ -47,10 +48,12 @@ ChatHub::ChatHub(ServerContext &context)
         return userId == responder || m_sessions->isOnline(userId);
     });
     m_service->setDeliveryObserver([this](const ChatMessage &message) { m_responder->onDelivered(message); });
+    context.sessions.setEndedListener([this](const QStringList &sessionIds) { endSessions(sessionIds); });
 }
 
 ChatHub::~ChatHub()
 {
+    m_context.sessions.setEndedListener({});
     // The sockets go first: nothing they do may reach the service after it went.
     m_sessions.reset();
 }
@@ -78,7 +81,7 @@ void ChatHub::createSchema()
 void ChatHub::registerRoutes()
 {
     m_context.router.add("POST", v1(QStringLiteral("/im/session")), [this](ApiRequest &request) {
-        const QString sig = issueUserSig(request.userId(), kChatUserSigValiditySeconds);
+        const QString sig = issueUserSig(request.userId(), kChatUserSigValiditySeconds, request.sessionId());
         if (sig.isEmpty())
             throw ApiError::notFound(QStringLiteral("用户不存在"));
         const qint64 expiresAt = m_nowMs() + kChatUserSigValiditySeconds * 1000;
@@ -119,7 +122,7 @@ QString ChatHub::imGroupId(qint64 chatGroupId)
     return QStringLiteral("@TGS#%1").arg(chatGroupId);
 }
 
-QString ChatHub::issueUserSig(qint64 userId, qint64 validitySeconds)
+QString ChatHub::issueUserSig(qint64 userId, qint64 validitySeconds, const QString &sessionId)
 {
     const QString chatUser = imUserId(userId);
     if (!m_store->account(chatUser))
@@ -127,8 +130,14 @@ QString ChatHub::issueUserSig(qint64 userId, qint64 validitySeconds)
     const qint64 now = m_nowMs();
     m_store->dropExpiredUserSigs(now);
     const QString sig = QStringLiteral("lpsig_") + secrets::randomToken(32);
-    m_store->saveUserSig(secrets::digest(sig), chatUser, now + validitySeconds * 1000);
+    m_store->saveUserSig(secrets::digest(sig), chatUser, now + validitySeconds * 1000, sessionId);
     return sig;
+}
+
+void ChatHub::endSessions(const QStringList &sessionIds)
+{
+    m_store->dropUserSigsOf(sessionIds);
+    m_sessions->endLoginsOf(sessionIds);
 }
 
 qint64 ChatHub::sdkAppId() const

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -39,8 +40,12 @@ public:
     // The chat group id of a platform chat group ("@TGS#301").
     [[nodiscard]] static QString imGroupId(qint64 chatGroupId);
 
-    // A fresh user signature for the user, valid for validitySeconds; never logged.
-    [[nodiscard]] QString issueUserSig(qint64 userId, qint64 validitySeconds);
+    // A fresh user signature for the user, valid for validitySeconds; never logged. One issued for a platform
+    // session ends with it.
+    [[nodiscard]] QString issueUserSig(qint64 userId, qint64 validitySeconds, const QString &sessionId = {});
+    // The platform sessions ended (sign-out, a password change): their signatures stop logging in and the sockets
+    // logged in with them are logged out.
+    void endSessions(const QStringList &sessionIds);
     [[nodiscard]] qint64 sdkAppId() const;
 
     // Group management by the platform (what its server does through its own channel); members hear it through

@@ -10,6 +10,19 @@
 
 namespace {
 
+// The most entries a list in a request may hold; a longer one is refused before anything is looked up.
+constexpr qsizetype kMaxChatListEntries = 1000;
+
+const Json &chatArgList(const Json &list, const char *key)
+{
+    if (!list.is_array())
+        throw ChatRefusal(chatCode::kInvalidParameters, QStringLiteral("%1 must be a list").arg(QLatin1String(key)));
+    if (qsizetype(list.size()) > kMaxChatListEntries)
+        throw ChatRefusal(chatCode::kInvalidParameters,
+            QStringLiteral("%1 holds more than %2 entries").arg(QLatin1String(key)).arg(kMaxChatListEntries));
+    return list;
+}
+
 QString chatArgText(const Json &data, const char *key, bool required = false)
 {
     const auto found = data.find(key);
@@ -31,10 +44,8 @@ QStringList chatArgTexts(const Json &data, const char *key)
     const auto found = data.find(key);
     if (found == data.end() || found->is_null())
         return {};
-    if (!found->is_array())
-        throw ChatRefusal(chatCode::kInvalidParameters, QStringLiteral("%1 must be a list").arg(QLatin1String(key)));
     QStringList texts;
-    for (const auto &entry : *found) {
+    for (const auto &entry : chatArgList(*found, key)) {
         if (!entry.is_string())
             throw ChatRefusal(chatCode::kInvalidParameters, QStringLiteral("%1 must hold texts").arg(QLatin1String(key)));
         texts.append(json::text(entry.get<std::string>()));
@@ -47,9 +58,10 @@ std::optional<qint64> chatArgInteger(const Json &data, const char *key)
     const auto found = data.find(key);
     if (found == data.end() || found->is_null())
         return std::nullopt;
-    if (!found->is_number_integer())
-        throw ChatRefusal(chatCode::kInvalidParameters, QStringLiteral("%1 must be an integer").arg(QLatin1String(key)));
-    return found->get<qint64>();
+    const std::optional<qint64> value = json::exactInteger(*found);
+    if (!value)
+        throw ChatRefusal(chatCode::kInvalidParameters, QStringLiteral("%1 must be a 64-bit integer").arg(QLatin1String(key)));
+    return value;
 }
 
 bool chatArgFlag(const Json &data, const char *key)
@@ -80,12 +92,11 @@ ChatHistoryQuery chatHistoryQueryOf(const Json &data)
     query.lastMsgSeq = chatArgInteger(data, "last_msg_seq");
     query.local = chatArgInteger(data, "get_type").value_or(1) == 1;
     if (const auto seqs = data.find("message_seq_list"); seqs != data.end() && !seqs->is_null()) {
-        if (!seqs->is_array())
-            throw ChatRefusal(chatCode::kInvalidParameters, QStringLiteral("message_seq_list must be a list"));
-        for (const auto &seq : *seqs) {
-            if (!seq.is_number_integer())
+        for (const auto &seq : chatArgList(*seqs, "message_seq_list")) {
+            const std::optional<qint64> value = json::exactInteger(seq);
+            if (!value)
                 throw ChatRefusal(chatCode::kInvalidParameters, QStringLiteral("message_seq_list must hold integers"));
-            query.messageSeqList.append(seq.get<qint64>());
+            query.messageSeqList.append(*value);
         }
     }
     for (const auto &id : chatArgTexts(data, "hidden_msg_ids"))
@@ -102,9 +113,7 @@ ChatGroupRequest chatGroupRequestOf(const Json &data)
     request.introduction = chatArgText(data, "introduction");
     request.faceUrl = chatArgText(data, "face_url");
     if (const auto members = data.find("member_list"); members != data.end() && !members->is_null()) {
-        if (!members->is_array())
-            throw ChatRefusal(chatCode::kInvalidParameters, QStringLiteral("member_list must be a list"));
-        for (const auto &member : *members) {
+        for (const auto &member : chatArgList(*members, "member_list")) {
             if (!member.is_object())
                 throw ChatRefusal(chatCode::kInvalidParameters, QStringLiteral("member_list must hold objects"));
             const auto role = chatArgInteger(member, "role").value_or(chatCode::kRoleMember);
@@ -185,7 +194,9 @@ ChatResult ChatOperations::run(const QString &userId, const QString &op, const J
              return s.totalUnread(u);
          }},
         {QStringLiteral("setC2cReceiveMessageOpt"), [](ChatService &s, ChatUploads &, const QString &u, const Json &d) {
-             return s.setReceiveOpt(u, chatArgTexts(d, "user_ids"), static_cast<int>(chatArgInteger(d, "opt").value_or(-1)));
+             // A value past the int range is unknown, not wrapped onto a known option.
+             const qint64 opt = chatArgInteger(d, "opt").value_or(-1);
+             return s.setReceiveOpt(u, chatArgTexts(d, "user_ids"), opt == static_cast<int>(opt) ? static_cast<int>(opt) : -1);
          }},
         {QStringLiteral("createGroup"), [](ChatService &s, ChatUploads &, const QString &u, const Json &d) {
              return s.createGroup(u, chatGroupRequestOf(d));

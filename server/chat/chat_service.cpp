@@ -208,11 +208,13 @@ ChatResult ChatService::conversationPage(const QString &userId, const QString &n
         return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("bad next seq"));
     const auto states = m_store.conversations(userId);
     Json list = Json::array();
-    const qint64 end = std::min<qint64>(states.size(), offset + kPageSize);
+    // Compared before adding: an offset near 2^63 would overflow the sum into a negative cursor.
+    const qint64 size = states.size();
+    const qint64 end = offset < size ? std::min(size, offset + kPageSize) : size;
     for (qint64 i = offset; i < end; ++i)
         if (auto conversation = conversationJson(userId, states.at(i)))
             list.push_back(std::move(*conversation));
-    const bool finished = end >= states.size();
+    const bool finished = end >= size;
     return ChatResult::success(Json{{"conversation_list", list},
         {"next_seq", json::utf8(QString::number(finished ? 0 : end))}, {"is_finished", finished}});
 }

@@ -337,9 +337,11 @@ ChatResult ChatService::readMembers(const QString &userId, const QString &msgId,
         if (member != userId && readers.contains(member) == read)
             matching.append(member);
     Json members = Json::array();
-    const qint64 end = std::min<qint64>(matching.size(), nextSeq + kPageSize);
+    // Compared before adding: a cursor near 2^63 would overflow the sum into a negative one.
+    const qint64 size = matching.size();
+    const qint64 end = nextSeq < size ? std::min(size, nextSeq + kPageSize) : size;
     for (qint64 i = nextSeq; i < end; ++i)
         members.push_back(memberInfo(matching.at(i), message->groupId));
-    const bool finished = end >= matching.size();
+    const bool finished = end >= size;
     return ChatResult::success(Json{{"members", members}, {"next_seq", finished ? 0 : end}, {"is_finished", finished}});
 }

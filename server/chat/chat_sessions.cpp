@@ -9,6 +9,7 @@
 #include <QWebSocket>
 
 #include <limits>
+#include <utility>
 
 ChatSessions::ChatSessions(ChatService &service, ChatStore &store, ChatOperations &operations, qint64 sdkAppId, QObject *parent)
     : QObject(parent)
@@ -16,7 +17,11 @@ ChatSessions::ChatSessions(ChatService &service, ChatStore &store, ChatOperation
     , m_store(store)
     , m_operations(operations)
     , m_sdkAppId(sdkAppId)
+    , m_turn(new QTimer(this))
 {
+    m_turn->setSingleShot(true);
+    m_turn->setInterval(0);
+    connect(m_turn, &QTimer::timeout, this, &ChatSessions::serveTurn);
 }
 
 ChatSessions::~ChatSessions()
@@ -54,8 +59,50 @@ void ChatSessions::push(const QString &userId, const QString &op, const Json &da
 
 void ChatSessions::onText(QWebSocket *socket, const QString &text)
 {
-    if (!m_connections.contains(socket))
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end() || found->refused)
         return;
+    const qint64 bytes = text.size() * qint64(sizeof(QChar));
+    if (found->waitingBytes + bytes > kMaxWaitingBytes) {
+        // The client sends far faster than it is served: its frames would only pile up in memory.
+        found->refused = true;
+        found->waiting.clear();
+        found->waitingBytes = 0;
+        m_ready.removeAll(socket);
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames waiting"));
+        return;
+    }
+    if (found->waiting.isEmpty() && !m_ready.contains(socket))
+        m_ready.append(socket);
+    found->waiting.append(text);
+    found->waitingBytes += bytes;
+    if (!m_turn->isActive())
+        m_turn->start();
+}
+
+void ChatSessions::serveTurn()
+{
+    // The sockets that had frames waiting when the turn began; one that still has some goes to the back.
+    const QList<QWebSocket *> turn = std::exchange(m_ready, {});
+    for (QWebSocket *socket : turn) {
+        for (int served = 0; served < kFramesPerTurn; ++served) {
+            const auto found = m_connections.find(socket);
+            if (found == m_connections.end() || found->waiting.isEmpty())
+                break;
+            const QString text = found->waiting.takeFirst();
+            found->waitingBytes -= text.size() * qint64(sizeof(QChar));
+            serve(socket, text);
+        }
+        const auto found = m_connections.find(socket);
+        if (found != m_connections.end() && !found->waiting.isEmpty() && !m_ready.contains(socket))
+            m_ready.append(socket);
+    }
+    if (!m_ready.isEmpty())
+        m_turn->start();
+}
+
+void ChatSessions::serve(QWebSocket *socket, const QString &text)
+{
     const chatFrames::Decoded decoded = chatFrames::decode(text);
     if (!decoded.request) {
         send(socket, chatFrames::error(decoded.seq, decoded.code, decoded.desc));
@@ -112,9 +159,11 @@ ChatResult ChatSessions::login(QWebSocket *socket, const Json &data)
         Connection &old = m_connections[previous];
         dropTimer(old);
         old.userId.clear();
+        old.sessionId.clear();
     }
     const bool wasOnline = m_byUser.contains(userId);
     connection.userId = userId;
+    connection.sessionId = sig->sessionId;
     m_byUser.insert(userId, socket);
     dropTimer(connection);
     connection.sigTimer = new QTimer(socket);
@@ -138,11 +187,23 @@ void ChatSessions::endLogin(QWebSocket *socket)
     const QString userId = found->userId;
     dropTimer(*found);
     found->userId.clear();
+    found->sessionId.clear();
     if (m_byUser.value(userId) == socket) {
         m_byUser.remove(userId);
         m_service.dropSubscriptions(userId);
         m_service.statusChanged(userId);
     }
+}
+
+void ChatSessions::endLoginsOf(const QStringList &sessionIds)
+{
+    QList<QWebSocket *> ending;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (!it->sessionId.isEmpty() && sessionIds.contains(it->sessionId))
+            ending.append(it.key());
+    }
+    for (QWebSocket *socket : std::as_const(ending))
+        endLogin(socket);
 }
 
 void ChatSessions::dropTimer(Connection &connection)
@@ -159,5 +220,6 @@ void ChatSessions::onClosed(QWebSocket *socket)
 {
     endLogin(socket);
     m_connections.remove(socket);
+    m_ready.removeAll(socket);
     socket->deleteLater();
 }

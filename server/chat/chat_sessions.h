@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,13 +20,21 @@ class QWebSocket;
 // The chat service's sockets: reads each frame, logs a socket in with an app id, chat user id and user signature,
 // runs the other operations for the user logged in on it, and sends the pushes addressed to a user to that user's
 // socket. One user is logged in on one socket at a time: a login elsewhere kicks the earlier socket out (it hears
-// "kickedOffline" and stays open, logged out). A signature that expires ends its login with "userSigExpired".
+// "kickedOffline" and stays open, logged out). A signature that expires ends its login with "userSigExpired";
+// one whose platform session ended ends its login without a word (the client signing out says logout next).
 // Bad frames are answered with an error frame and change nothing. Nothing here logs a signature or a message.
+//
+// Frames are served in turns: each socket with frames waiting has at most kFramesPerTurn of them run, then the
+// event loop goes round again, so one client that sends thousands of frames at once delays the others (the HTTP
+// requests included) by one turn, not by all of its frames. A socket that keeps more than kMaxWaitingBytes of
+// frames waiting is closed.
 class ChatSessions final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr qint64 kMaxFrameBytes = 1024 * 1024;
+    static constexpr int kFramesPerTurn = 16;
+    static constexpr qint64 kMaxWaitingBytes = 16 * kMaxFrameBytes;
 
     ChatSessions(ChatService &service, ChatStore &store, ChatOperations &operations, qint64 sdkAppId,
         QObject *parent = nullptr);
@@ -35,14 +44,26 @@ public:
     void push(const QString &userId, const QString &op, const Json &data);
     [[nodiscard]] bool isOnline(const QString &userId) const { return m_byUser.contains(userId); }
     [[nodiscard]] int socketCount() const { return static_cast<int>(m_connections.size()); }
+    // Logs out the sockets logged in with a signature of one of these platform sessions.
+    void endLoginsOf(const QStringList &sessionIds);
 
 private:
     struct Connection {
         QString userId;
+        // The platform session of the signature it logged in with (empty for none).
+        QString sessionId;
         QTimer *sigTimer = nullptr;
+        // Frames read and not yet served, in order, and their size in bytes.
+        QList<QString> waiting;
+        qint64 waitingBytes = 0;
+        // Closed for keeping too much waiting: what it still sends is dropped.
+        bool refused = false;
     };
 
     void onText(QWebSocket *socket, const QString &text);
+    // Serves one turn: up to kFramesPerTurn frames of each socket that has some waiting.
+    void serveTurn();
+    void serve(QWebSocket *socket, const QString &text);
     ChatResult login(QWebSocket *socket, const Json &data);
     // Ends the login on the socket (when there is one); the user goes offline.
     void endLogin(QWebSocket *socket);
@@ -56,4 +77,7 @@ private:
     qint64 m_sdkAppId;
     QHash<QWebSocket *, Connection> m_connections;
     QHash<QString, QWebSocket *> m_byUser;
+    // Sockets with frames waiting, in the order they got their first one; each at most once.
+    QList<QWebSocket *> m_ready;
+    QTimer *m_turn = nullptr;
 };

@@ -92,7 +92,8 @@ void ChatStore::createSchema()
         CREATE TABLE IF NOT EXISTS im_accounts (
             user_id TEXT PRIMARY KEY, nick_name TEXT NOT NULL, face_url TEXT NOT NULL, tiny_id INTEGER NOT NULL);
         CREATE TABLE IF NOT EXISTS im_user_sigs (
-            digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at_ms INTEGER NOT NULL);
+            digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at_ms INTEGER NOT NULL,
+            session_id TEXT NOT NULL DEFAULT '');
         CREATE TABLE IF NOT EXISTS im_groups (
             group_id TEXT PRIMARY KEY, group_type TEXT NOT NULL, name TEXT NOT NULL, introduction TEXT NOT NULL,
             notification TEXT NOT NULL, face_url TEXT NOT NULL);
@@ -117,6 +118,9 @@ void ChatStore::createSchema()
             size INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL, thumb_path TEXT NOT NULL,
             thumb_width INTEGER NOT NULL, thumb_height INTEGER NOT NULL);
     )sql");
+    // A database made before signatures named their session: its signatures keep working until they expire.
+    if (m_db.scalar(0, "SELECT COUNT(*) FROM pragma_table_info('im_user_sigs') WHERE name = 'session_id'") == 0)
+        m_db.exec("ALTER TABLE im_user_sigs ADD COLUMN session_id TEXT NOT NULL DEFAULT ''");
 }
 
 std::optional<ChatAccount> ChatStore::account(const QString &userId)
@@ -145,17 +149,25 @@ void ChatStore::setProfile(const QString &userId, const QString &nickName, const
     m_db.run("UPDATE im_accounts SET nick_name = ?, face_url = ? WHERE user_id = ?", nickName, faceUrl, userId);
 }
 
-void ChatStore::saveUserSig(const QString &digest, const QString &userId, qint64 expiresAtMs)
+void ChatStore::saveUserSig(const QString &digest, const QString &userId, qint64 expiresAtMs, const QString &sessionId)
 {
-    m_db.run("INSERT OR REPLACE INTO im_user_sigs (digest, user_id, expires_at_ms) VALUES (?, ?, ?)", digest, userId,
-        expiresAtMs);
+    m_db.run("INSERT OR REPLACE INTO im_user_sigs (digest, user_id, expires_at_ms, session_id) VALUES (?, ?, ?, ?)",
+        digest, userId, expiresAtMs, sessionId);
 }
 
 std::optional<ChatStore::UserSig> ChatStore::userSig(const QString &digest) const
 {
-    if (const auto row = m_db.row("SELECT user_id, expires_at_ms FROM im_user_sigs WHERE digest = ?", digest))
-        return UserSig{row->text("user_id"), row->integer("expires_at_ms")};
+    if (const auto row = m_db.row("SELECT user_id, expires_at_ms, session_id FROM im_user_sigs WHERE digest = ?", digest))
+        return UserSig{row->text("user_id"), row->integer("expires_at_ms"), row->text("session_id")};
     return std::nullopt;
+}
+
+void ChatStore::dropUserSigsOf(const QStringList &sessionIds)
+{
+    for (const QString &sessionId : sessionIds) {
+        if (!sessionId.isEmpty())
+            m_db.run("DELETE FROM im_user_sigs WHERE session_id = ?", sessionId);
+    }
 }
 
 void ChatStore::dropExpiredUserSigs(qint64 nowMs)
@@ -255,17 +267,19 @@ QList<ChatMessage> ChatStore::messages(const QString &thread, std::optional<qint
 {
     QList<ChatMessage> page;
     if (!seqs.isEmpty()) {
-        QList<qint64> wanted = seqs;
-        std::sort(wanted.begin(), wanted.end(), std::greater<>());
-        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-        for (const qint64 seq : wanted) {
+        // One query for the whole list, however long (it is capped where requests are read).
+        Json wanted = Json::array();
+        for (const qint64 seq : seqs)
+            wanted.push_back(seq);
+        const auto rows = m_db.rows("SELECT * FROM im_messages WHERE thread = ? AND seq IN (SELECT value FROM json_each(?))"
+                                    " ORDER BY seq DESC",
+            thread, wanted);
+        for (const auto &row : rows) {
             if (page.size() >= limit)
                 break;
-            if (const auto row = m_db.row("SELECT * FROM im_messages WHERE thread = ? AND seq = ?", thread, seq)) {
-                ChatMessage message = chatMessageOf(*row);
-                if (!hidden.contains(message.msgId))
-                    page.append(std::move(message));
-            }
+            ChatMessage message = chatMessageOf(row);
+            if (!hidden.contains(message.msgId))
+                page.append(std::move(message));
         }
         return page;
     }

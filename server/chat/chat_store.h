@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -32,13 +33,16 @@ public:
     // A chat account of the platform itself (no platform user behind it), made once.
     void ensureServiceAccount(const QString &userId, const QString &nickName);
 
-    void saveUserSig(const QString &digest, const QString &userId, qint64 expiresAtMs);
+    // A signature handed out for a platform session (empty: for none) lives until it expires or that session ends.
+    void saveUserSig(const QString &digest, const QString &userId, qint64 expiresAtMs, const QString &sessionId = {});
     struct UserSig {
         QString userId;
         qint64 expiresAtMs = 0;
+        QString sessionId;
     };
     [[nodiscard]] std::optional<UserSig> userSig(const QString &digest) const;
     void dropExpiredUserSigs(qint64 nowMs);
+    void dropUserSigsOf(const QStringList &sessionIds);
 
     [[nodiscard]] std::optional<ChatGroup> group(const QString &groupId) const;
     [[nodiscard]] bool groupExists(const QString &groupId) const;

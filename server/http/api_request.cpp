@@ -87,8 +87,8 @@ std::optional<QString> ApiRequest::optionalText(const char *key) const
         return std::nullopt;
     if (it->is_string())
         return json::text(it->get<std::string>()).trimmed();
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
+    if (const std::optional<qint64> number = json::exactInteger(*it))
+        return QString::number(*number);
     throw ApiError::badRequest(QStringLiteral("参数 %1 必须是文本").arg(QLatin1String(key)));
 }
 

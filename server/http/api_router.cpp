@@ -68,6 +68,16 @@ bool ApiRouter::knowsPath(const QString &path) const
     return false;
 }
 
+BodyLimit ApiRouter::bodyLimit(const QByteArray &method, const QString &path) const
+{
+    const QStringList segments = splitPath(path);
+    for (const Route &route : m_routes) {
+        if (route.method == method && match(route, segments))
+            return route.options.body;
+    }
+    return {};
+}
+
 ApiReply ApiRouter::dispatch(ApiRequest &request) const
 {
     const QStringList segments = splitPath(request.path());

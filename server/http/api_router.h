@@ -2,6 +2,7 @@
 
 #include "http/api_reply.h"
 #include "http/api_request.h"
+#include "http/body_limit.h"
 
 #include <QList>
 #include <QString>
@@ -24,6 +25,8 @@ struct RouteOptions final {
     RouteAccess access = RouteAccess::User;
     // A write whose "Idempotency-Key" replays the first answer for the same user, method, path and body.
     bool idempotent = false;
+    // Bodies past this are refused before they are read (uploads name their own limit).
+    BodyLimit body = {};
 };
 
 // Matches a request's method and path against the routes ("/api/v1/posts/:post_id/comments"; ":name" takes
@@ -51,6 +54,8 @@ public:
     [[nodiscard]] ApiReply dispatch(ApiRequest &request) const;
     // Whether any route's pattern matches the path (for the 404/405 distinction and the tests).
     [[nodiscard]] bool knowsPath(const QString &path) const;
+    // The body limit of the route a request goes to; the JSON limit when none takes it.
+    [[nodiscard]] BodyLimit bodyLimit(const QByteArray &method, const QString &path) const;
 
 private:
     struct Route {

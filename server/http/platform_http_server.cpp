@@ -3,12 +3,16 @@
 #include "http/api_reply.h"
 #include "http/api_request.h"
 #include "http/api_router.h"
+#include "http/http_wire.h"
+#include "http/request_size_guard.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -37,42 +41,6 @@ QByteArray methodName(QHttpServerRequest::Method method)
         return "PATCH";
     default:
         return "UNKNOWN";
-    }
-}
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 304:
-        return "Not Modified";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 409:
-        return "Conflict";
-    case 412:
-        return "Precondition Failed";
-    case 413:
-        return "Payload Too Large";
-    case 422:
-        return "Unprocessable Entity";
-    case 429:
-        return "Too Many Requests";
-    default:
-        return status >= 500 ? "Server Error" : "Status";
     }
 }
 
@@ -106,6 +74,28 @@ QList<QPair<QString, QString>> decodedQuery(const QUrl &url)
     return pairs;
 }
 
+// Hands each connection to a size guard before Qt's parser connects to it (Qt takes connections through
+// nextPendingConnection and connects right after), so the guard hears every chunk first.
+template<class Server> class GuardedServer final : public Server {
+public:
+    GuardedServer(RequestSizeGuard::LimitOf limitOf, QObject *parent)
+        : Server(parent)
+        , m_limitOf(std::move(limitOf))
+    {
+    }
+
+    QTcpSocket *nextPendingConnection() override
+    {
+        QTcpSocket *socket = Server::nextPendingConnection();
+        if (socket)
+            RequestSizeGuard::watch(socket, m_limitOf);
+        return socket;
+    }
+
+private:
+    RequestSizeGuard::LimitOf m_limitOf;
+};
+
 } // namespace
 
 PlatformHttpServer::PlatformHttpServer(ApiRouter &router, QObject *parent)
@@ -116,6 +106,7 @@ PlatformHttpServer::PlatformHttpServer(ApiRouter &router, QObject *parent)
 
 quint16 PlatformHttpServer::start(quint16 port, const QString &certificateFile, const QString &keyFile)
 {
+    QTcpServer *server = nullptr;
     if (!certificateFile.isEmpty()) {
         QFile certificate(certificateFile);
         QFile key(keyFile);
@@ -129,9 +120,29 @@ quint16 PlatformHttpServer::start(quint16 port, const QString &certificateFile, 
         }
         if (parsedCertificate.isNull() || parsedKey.isNull())
             return 0;
-        sslSetup(parsedCertificate, parsedKey);
+        QSslConfiguration configuration;
+        configuration.setLocalCertificate(parsedCertificate);
+        configuration.setPrivateKey(parsedKey);
+        configuration.setProtocol(QSsl::SecureProtocols);
+        auto *secure = new GuardedServer<QSslServer>(bodyLimitOf(), this);
+        secure->setSslConfiguration(configuration);
+        server = secure;
+    } else {
+        server = new GuardedServer<QTcpServer>(bodyLimitOf(), this);
     }
-    return listen(QHostAddress::LocalHost, port);
+    if (!server->listen(QHostAddress::LocalHost, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
+}
+
+RequestSizeGuard::LimitOf PlatformHttpServer::bodyLimitOf() const
+{
+    return [&router = m_router](const QByteArray &method, const QByteArray &target) {
+        return router.bodyLimit(method, decodedPath(QUrl::fromEncoded(target)));
+    };
 }
 
 void PlatformHttpServer::setSocketHandler(SocketHandler handler)
@@ -170,12 +181,12 @@ bool PlatformHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSo
         return true;
     }
     if (m_latencyMs <= 0) {
-        write(socket, reply.status, reply.contentType, reply.headers, reply.body);
+        httpWire::write(socket, reply.status, reply.contentType, reply.headers, reply.body);
         return true;
     }
     QTimer::singleShot(m_latencyMs, this, [socket = QPointer<QTcpSocket>(socket), reply] {
         if (socket)
-            write(socket, reply.status, reply.contentType, reply.headers, reply.body);
+            httpWire::write(socket, reply.status, reply.contentType, reply.headers, reply.body);
     });
     return true;
 }
@@ -183,18 +194,5 @@ bool PlatformHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSo
 void PlatformHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
     const ApiReply reply = ApiReply::error(404, 40400, QStringLiteral("接口不存在"));
-    write(socket, reply.status, reply.contentType, reply.headers, reply.body);
-}
-
-void PlatformHttpServer::write(QTcpSocket *socket, int status, const QByteArray &contentType,
-    const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body)
-{
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        return;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    head += "Content-Type: " + contentType + "\r\n";
-    for (const auto &[name, value] : headers)
-        head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-    socket->write(head + body);
+    httpWire::write(socket, reply.status, reply.contentType, reply.headers, reply.body);
 }

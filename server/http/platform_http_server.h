@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/request_size_guard.h"
+
 #include <QAbstractHttpServer>
 #include <QPointer>
 
@@ -11,7 +13,8 @@ class QWebSocket;
 
 // The server's HTTP front: turns each request into an ApiRequest for the router and writes the answer back,
 // after an optional artificial latency (for trying the client against a slow server). WebSocket upgrades go to
-// the socket handler. Listens on 127.0.0.1 only, plain or with TLS.
+// the socket handler. Listens on 127.0.0.1 only, plain or with TLS. A body past its route's limit is refused
+// from the request's head (RequestSizeGuard), before Qt's parser reads it into memory.
 class PlatformHttpServer final : public QAbstractHttpServer {
     Q_OBJECT
 
@@ -34,8 +37,7 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    static void write(QTcpSocket *socket, int status, const QByteArray &contentType,
-        const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body);
+    [[nodiscard]] RequestSizeGuard::LimitOf bodyLimitOf() const;
 
     ApiRouter &m_router;
     SocketHandler m_socketHandler;

@@ -117,9 +117,21 @@ std::optional<SessionTokenStore::Issued> SessionTokenStore::refresh(const QStrin
 void SessionTokenStore::revoke(const QString &sessionId)
 {
     m_db.run("UPDATE sessions SET ended_at = ? WHERE id = ? AND ended_at IS NULL", times::nowMs(), sessionId);
+    if (m_db.changes() > 0)
+        ended({sessionId});
 }
 
 void SessionTokenStore::revokeAllOf(qint64 userId)
 {
+    QStringList open;
+    for (const SqlRow &row : m_db.rows("SELECT id FROM sessions WHERE user_id = ? AND ended_at IS NULL", userId))
+        open.append(row.text("id"));
     m_db.run("UPDATE sessions SET ended_at = ? WHERE user_id = ? AND ended_at IS NULL", times::nowMs(), userId);
+    ended(open);
+}
+
+void SessionTokenStore::ended(const QStringList &sessionIds) const
+{
+    if (m_ended && !sessionIds.isEmpty())
+        m_ended(sessionIds);
 }

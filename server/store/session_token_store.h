@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class Database;
@@ -37,9 +39,14 @@ public:
     std::optional<Issued> refresh(const QString &refreshToken, const QString &requestId);
     void revoke(const QString &sessionId);
     void revokeAllOf(qint64 userId);
+    // Told the ids of the sessions a revoke just ended, so what was handed out for them (chat signatures) ends too.
+    void setEndedListener(std::function<void(const QStringList &sessionIds)> listener) { m_ended = std::move(listener); }
 
 private:
+    void ended(const QStringList &sessionIds) const;
+
     Database &m_db;
+    std::function<void(const QStringList &)> m_ended;
     qint64 m_accessLifetimeMs = 2LL * 3600 * 1000;
     qint64 m_refreshLifetimeMs = 30LL * 24 * 3600 * 1000;
 };

@@ -1,6 +1,12 @@
 // The messages tab against the local platform: the sample world's conversations in the order of their activity
 // with their unread counts, a new message that lifts its row, and the notification center opened from its row.
+#include "pages/auth/login_page.h"
 #include "pages/messages/notification_center_page.h"
+#include "services/im/im_connection_controller.h"
+#include "services/im/im_connection_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
+#include "stores/auth/session_termination_providers.h"
+#include "support/run_task.h"
 
 #include "e2e/platform/chat_platform_journey.h"
 
@@ -85,6 +91,40 @@ TEST_F(MessagesTabPlatformJourneyTest, TheNotificationCenterOpensFromItsRowWithT
     ASSERT_TRUE(chats);
     ASSERT_TRUE(openNotificationCenter(chats));
     screenshot(QStringLiteral("notification-center"));
+}
+
+// Signing out ends the chat login on the service too; signing in again logs in to chat with a fresh signature,
+// and a peer's message reaches the chats list.
+TEST_F(MessagesTabPlatformJourneyTest, AfterSigningOutAndInAgainTheChatLogsInAnew)
+{
+    signInAs(kFirstPhone);
+    const auto connected = [&] { return container().read(imConnectionStateProvider) == ImConnectionState::Connected; };
+    ASSERT_TRUE(reached(connected));
+    const std::shared_ptr<SessionTerminationCoordinator> coordinator
+        = container().read(sessionTerminationCoordinatorProvider.notifier());
+    (void)testsupport::runTask(coordinator->terminate());
+    ASSERT_TRUE(reached([&] { return shown<LoginPage>(window.get()) != nullptr; }));
+
+    LoginPage *login = shown<LoginPage>(window.get());
+    login->phoneField()->lineEdit()->clear();
+    QTest::keyClicks(login->phoneField()->lineEdit(), kFirstPhone);
+    login->credentialField()->lineEdit()->clear();
+    QTest::keyClicks(login->credentialField()->lineEdit(), kSamplePassword);
+    if (!login->agreement()->toggle()->isChecked())
+        click(login->agreement()->toggle());
+    click(shownButton(login, QStringLiteral("登录")));
+    waitFor([&] { return showsHome(); });
+    ASSERT_TRUE(reached(connected));
+
+    ChatsTab *chats = openMessagesTab();
+    ASSERT_TRUE(chats);
+    PlatformChatPeer &yizhou = joinAs(kSecondPhone);
+    const QString text = QStringLiteral("重新登录后也能收到");
+    yizhou.send(text, {}, QStringLiteral("@TGS#301"));
+    ASSERT_TRUE(reached([&] {
+        const int row = rowOf(chats, QStringLiteral("group:@TGS#301"));
+        return row >= 0 && chats->model().index(row).data(ChatsListModel::SecondLineRole).toString().contains(text);
+    }));
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "auth/account_test_support.h"
+#include "chat/chat_test_socket.h"
+#include "core/server_context.h"
+#include "store/session_token_store.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,43 @@ TEST_F(SessionTest, OutsideAccountsAreNotOffered)
                           {"password", "newpass123"}})
                   .code(),
         40010);
+}
+
+// Signing out ends the chat login it was given: the open socket is logged out and the signature stops logging in,
+// while the user's other sessions keep theirs. Signing in again gets a signature that logs in.
+TEST_F(SessionTest, SignOutEndsTheChatLoginOfTheSession)
+{
+    const auto ticketOf = [this](const QString &token) {
+        return json::string(harness.call("POST", QStringLiteral("/api/v1/im/session"), nullptr, token).data(), "user_sig")
+            .value_or(QString());
+    };
+    const auto login = [](ChatTestSocket &socket, const QString &sig) {
+        return chatCodeOf(socket.call(QStringLiteral("login"),
+            Json{{"user_id", "u10001"}, {"user_sig", json::utf8(sig)}, {"sdk_app_id", 1400000001}}));
+    };
+    const QString token = accessTokenOf(signIn(harness, "13800000001"));
+    const QString otherToken = accessTokenOf(signIn(harness, "13800000001"));
+    const QString sig = ticketOf(token);
+    const QString otherSig = ticketOf(otherToken);
+    ChatTestSocket socket(harness.origin());
+    ASSERT_EQ(login(socket, sig), 0);
+    ASSERT_EQ(chatCodeOf(socket.call(QStringLiteral("getTotalUnreadMessageCount"))), 0);
+
+    ASSERT_EQ(harness.call("DELETE", QStringLiteral("/api/v1/me/sessions/current"), nullptr, token).status, 200);
+    EXPECT_EQ(chatCodeOf(socket.call(QStringLiteral("getTotalUnreadMessageCount"))), 6014);
+    EXPECT_TRUE(socket.isOpen());
+    EXPECT_EQ(login(socket, sig), 70003);
+
+    ChatTestSocket other(harness.origin());
+    EXPECT_EQ(login(other, otherSig), 0);
+    const QString again = ticketOf(accessTokenOf(signIn(harness, "13800000001")));
+    EXPECT_EQ(login(socket, again), 0);
+
+    // Ending every session of the user (a password change) ends every login of theirs.
+    harness.platform().context().sessions.revokeAllOf(10001);
+    EXPECT_EQ(chatCodeOf(socket.call(QStringLiteral("getTotalUnreadMessageCount"))), 6014);
+    EXPECT_EQ(login(other, otherSig), 70003);
+    EXPECT_EQ(login(other, again), 70003);
 }
 
 } // namespace

@@ -35,6 +35,7 @@ public:
 
     [[nodiscard]] LocalPlatform &platform() { return *m_platform; }
     [[nodiscard]] QString origin() const { return m_platform->origin(); }
+    [[nodiscard]] QString dataDir() const { return m_dir.path(); }
 
     // A bearer token of a fresh session for a sample user, minted directly (no sign-in request).
     [[nodiscard]] QString tokenFor(qint64 userId);
