@@ -17,6 +17,27 @@ namespace {
 
 constexpr int kChatThumbSide = 198;
 
+// The thumbnail of a picture larger than the bubble. A reader told to scale a 1-bit picture hands back a 1-bit
+// picture with a black-and-white table (a hatch in place of its colours), so those are read whole and scaled as
+// 32-bit colour; every other picture is scaled by its reader, which for a JPEG costs a fraction of a full read.
+QImage chatThumbnail(const QByteArray &bytes, QSize size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize target = size.scaled(kChatThumbSide, kChatThumbSide, Qt::KeepAspectRatio);
+    const QImage::Format format = reader.imageFormat();
+    if (format != QImage::Format_Mono && format != QImage::Format_MonoLSB) {
+        reader.setScaledSize(target);
+        return reader.read();
+    }
+    const QImage whole = reader.read();
+    if (whole.isNull())
+        return {};
+    return whole.convertToFormat(whole.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+        .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QString chatFileExtension(const QString &fileName)
 {
     static const QRegularExpression safe(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,5}")));
@@ -80,11 +101,7 @@ ChatUpload ChatUploads::store(const Ticket &ticket, const QByteArray &bytes)
     upload.height = size.height();
     upload.path = m_context.media.storeUpload(bytes, extension);
     if (size.width() > kChatThumbSide || size.height() > kChatThumbSide) {
-        QBuffer again;
-        again.setData(bytes);
-        QImageReader thumbReader(&again);
-        thumbReader.setScaledSize(size.scaled(kChatThumbSide, kChatThumbSide, Qt::KeepAspectRatio));
-        const QImage thumb = thumbReader.read();
+        const QImage thumb = chatThumbnail(bytes, size);
         QByteArray encoded;
         QBuffer out(&encoded);
         if (!thumb.isNull() && out.open(QIODevice::WriteOnly) && thumb.save(&out, "PNG")) {

@@ -331,4 +331,39 @@ TEST_F(ChatMessagingTest, AnUploadedImageIsSentWithTheServersUrls)
         400);
 }
 
+// A 1-bit palette picture keeps its colours in the thumbnail both sides' bubbles show.
+TEST_F(ChatMessagingTest, AOneBitPalettePictureKeepsItsColoursInItsThumbnail)
+{
+    QImage stripes(400, 200, QImage::Format_Mono);
+    stripes.setColorTable({qRgb(220, 40, 40), qRgb(40, 40, 220)});
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, x % 2);
+    QByteArray png;
+    QBuffer out(&png);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && stripes.save(&out, "PNG"));
+
+    const Json ticket = as(10001).call(QStringLiteral("beginUpload"), Json{{"kind", "image"}, {"file_name", "stripes.png"}})["data"];
+    const auto uploaded = harness->callRaw("POST", QStringLiteral("/im/uploads"), png, "application/octet-stream", {},
+        {{"X-Im-Upload-Token", json::string(ticket, "upload_token").value_or(QString()).toUtf8()}});
+    ASSERT_EQ(uploaded.status, 200);
+    Json message{{"message_elem_array", Json::array({Json{{"elem_type", 3}, {"image_elem_path", "/home/me/stripes.png"}}})}};
+    ASSERT_EQ(chatCodeOf(send(10001, Json{{"receiver", "u10002"}}, message, Json{{"upload_uuid", uploaded.data()["uuid"]}})), 0);
+    const Json images = as(10002).waitPush(QStringLiteral("newMessage"))["message"]["message_elem_array"][0]["image_elem_list"];
+    ASSERT_EQ(images.size(), 3u);
+    const QString url = json::string(images[1], "image_url").value_or(QString());
+    const auto fetched = harness->callRaw("GET", url.mid(harness->origin().size()), {}, {});
+    ASSERT_EQ(fetched.status, 200);
+    const QImage thumb = QImage::fromData(fetched.body);
+    ASSERT_EQ(thumb.width(), 198);
+    // Every pixel is a shade between the two colours: red and blue, never the black or white of a hatch.
+    for (int y = 0; y < thumb.height(); y += 7)
+        for (int x = 0; x < thumb.width(); x += 5) {
+            const QRgb pixel = thumb.pixel(x, y);
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            ASSERT_LT(qGreen(pixel), 90);
+            ASSERT_GT(qRed(pixel) + qBlue(pixel), 200);
+        }
+}
+
 } // namespace
