@@ -18,9 +18,11 @@ case "$mode" in
   *) echo "usage: scripts/dev.sh run|test|sanitize" >&2; exit 2 ;;
 esac
 
-# The layer list of the README is a rule: a refusal fails the tests before anything is built.
+# The layer list of the README is a rule: a refusal fails the tests before anything is built. So are the
+# temporaries GCC 12 destroys twice in a co_await expression, which a clang build never shows.
 if [ "$mode" = test ] || [ "$mode" = sanitize ]; then
   bash "$root/scripts/check-layers.sh"
+  bash "$root/scripts/check-coroutine-temporaries.sh"
 fi
 
 "$root/scripts/setup.sh"
