@@ -56,7 +56,7 @@ dev_with_keyring() {
 # itself while its client runs, and the last one to leave stops the Xvfb a run started (never an X server someone
 # else started). The state is kept per user under XDG_RUNTIME_DIR (or /tmp), updated under a lock.
 dev_display_state() {
-  printf '%s\n' "${XDG_RUNTIME_DIR:-/tmp}/marovane-dev-display$1-$(id -u)"
+  printf '%s\n' "${XDG_RUNTIME_DIR:-/tmp}/marovane-dev-display${1#:}-$(id -u)"
 }
 
 dev_display_answers() {
