@@ -7,21 +7,22 @@
 #   scripts/dev.sh test  installs what is missing, builds and runs every test
 #   scripts/dev.sh sanitize  the same with the tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #                        in a build folder of its own (build-sanitize)
+# MAROVANE_CXX=g++ builds with GCC instead of clang, in folders of its own (build-gcc, build-sanitize-gcc).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-}"
 shift || true
-sanitize=OFF
 case "$mode" in
-  run|test) build="${MAROVANE_BUILD_DIR:-$root/build}" ;;
-  sanitize) build="${MAROVANE_SANITIZE_BUILD_DIR:-$root/build-sanitize}"; sanitize=ON ;;
+  run|test|sanitize) ;;
   *) echo "usage: scripts/dev.sh run|test|sanitize" >&2; exit 2 ;;
 esac
 
-# The layer list of the README is a rule: a refusal fails the tests before anything is built.
+# The layer list of the README is a rule: a refusal fails the tests before anything is built. So are the
+# temporaries GCC 12 destroys twice in a co_await expression, which a clang build never shows.
 if [ "$mode" = test ] || [ "$mode" = sanitize ]; then
   bash "$root/scripts/check-layers.sh"
+  bash "$root/scripts/check-coroutine-temporaries.sh"
 fi
 
 "$root/scripts/setup.sh"
@@ -37,9 +38,24 @@ export CCACHE_NOHASHDIR=true
 mkdir -p "$CCACHE_DIR"
 
 # The Develop build type (see CMakeLists.txt), compiled with clang, which builds this tree in about half the
-# time GCC takes; MAROVANE_CXX=g++ builds it with GCC instead. A build folder made with another type or another
-# compiler is configured afresh.
-cxx="$(command -v "${MAROVANE_CXX:-clang++}")"
+# time GCC takes; MAROVANE_CXX=g++ builds it with GCC instead. Each compiler has build folders of its own, so
+# switching between them rebuilds neither; a build folder made with another type or another compiler (given
+# by MAROVANE_BUILD_DIR) is configured afresh.
+cxx="$(command -v "${MAROVANE_CXX:-clang++}")" || { echo "dev.sh: no compiler ${MAROVANE_CXX:-clang++}" >&2; exit 2; }
+if "$cxx" --version 2>/dev/null | head -n 1 | grep -q clang; then
+  suffix=""
+elif "$cxx" -v 2>&1 | grep -q '^gcc version'; then
+  suffix="-gcc"
+else
+  suffix="-$(basename "$cxx")"
+fi
+sanitize=OFF
+if [ "$mode" = sanitize ]; then
+  build="${MAROVANE_SANITIZE_BUILD_DIR:-$root/build-sanitize$suffix}"
+  sanitize=ON
+else
+  build="${MAROVANE_BUILD_DIR:-$root/build$suffix}"
+fi
 if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=Develop$' "$build/CMakeCache.txt" ||
    [ "$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")" != "$cxx" ] ||
    ! grep -qx "MAROVANE_SANITIZE:BOOL=$sanitize" "$build/CMakeCache.txt"; then
@@ -98,27 +114,24 @@ HELP
 fi
 
 # Give the client a display and a secret service when the machine has none.
+. "$root/scripts/dev-session.sh"
+cleanup=()
+trap 'for step in "${cleanup[@]}"; do eval "$step"; done' EXIT
+[ -z "${server_pid:-}" ] || cleanup+=('kill "$server_pid" 2>/dev/null || true')
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "dev.sh: no display found, starting the client under Xvfb on :77" >&2
-  # A second window shares the display the first one started.
-  if ! xdpyinfo -display :77 >/dev/null 2>&1; then
-    Xvfb :77 -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
-    for _ in $(seq 1 50); do xdpyinfo -display :77 >/dev/null 2>&1 && break; sleep 0.1; done
-  fi
+  # A second window shares the display; the last run to leave stops it.
+  dev_display_join :77 $$
+  cleanup=('dev_display_leave :77 $$' "${cleanup[@]}")
   export DISPLAY=:77
 fi
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  # No desktop session: run a secret service of our own for this run only. Its keyring lives in a private
-  # temporary folder, already unlocked and set as the default, so nothing prompts on the invisible display;
-  # the folder is removed when the client exits.
-  keyring_home="$(mktemp -d)"
-  trap 'rm -rf "$keyring_home"; [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true' EXIT
-  mkdir -m 700 "$keyring_home/keyrings"
-  printf '[keyring]\ndisplay-name=login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' \
-    > "$keyring_home/keyrings/login.keyring"
-  printf 'login' > "$keyring_home/keyrings/default"
-  chmod 600 "$keyring_home/keyrings/"*
-  dbus-run-session -- bash -c 'XDG_DATA_HOME="$1" gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1; shift; exec "$0" "$@"' "$app" "$keyring_home" "${client_args[@]}"
+  # No desktop session: a session bus and a secret service of our own for this run, over the profile's own
+  # keyring, kept from run to run so that a restart keeps the session signed in.
+  profile="$(profile_of "${client_args[@]}")"
+  keyring_home="$(dev_keyring_home "$profile")"
+  dev_prepare_keyring "$keyring_home" "$profile"
+  dev_with_keyring "$keyring_home" "$app" "${client_args[@]}"
   exit $?
 fi
 "$app" "${client_args[@]}"

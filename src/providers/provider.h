@@ -33,7 +33,7 @@ public:
         if constexpr (detail::kStatelessFactory<F>)
             m_call.function = &detail::callStateless<T, F>;
         else
-            m_owned = std::make_shared<const Factory>(std::move(factory));
+            m_owned = detail::OwnedFactory<Factory>(std::move(factory));
     }
 
     // A factory bound to the compound descriptor this one belongs to.
@@ -85,12 +85,12 @@ private:
 
     [[nodiscard]] Factory factory() const
     {
-        if (m_owned)
-            return *m_owned;
+        if (const auto owned = m_owned.get())
+            return *owned;
         return [call = m_call](Ref &ref) { return call.function(call.context, ref); };
     }
 
     detail::FactoryCall<T> m_call;
     std::shared_ptr<detail::ProviderElementBase> (*m_make)(ProviderContainer &, const Provider &) = nullptr;
-    std::shared_ptr<const Factory> m_owned;
+    detail::OwnedFactory<Factory> m_owned;
 };

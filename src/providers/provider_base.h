@@ -3,8 +3,10 @@
 #include "providers/provider_element.h"
 
 #include <concepts>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 enum class ProviderLifetime {
     KeepAlive, // lives until the container goes, rebuilt when invalidated or a dependency changes
@@ -33,7 +35,7 @@ public:
     ProviderBase &operator=(const ProviderBase &) = delete;
 
     [[nodiscard]] std::string name() const { return std::string(m_name.base) + m_name.suffix; }
-    [[nodiscard]] bool isAutoDispose() const { return m_lifetime == ProviderLifetime::AutoDispose; }
+    [[nodiscard]] constexpr bool isAutoDispose() const { return m_lifetime == ProviderLifetime::AutoDispose; }
 
 protected:
     constexpr ProviderBase(ProviderName name, ProviderLifetime lifetime)
@@ -70,6 +72,35 @@ inline constexpr bool kStatelessFactory
 template<class T, class... A> struct FactoryCall {
     T (*function)(const void *context, Ref &ref, const A &...arguments) = nullptr;
     const void *context = nullptr;
+};
+
+// The factory of a descriptor that is not a constant (a test's capturing lambda), shared with the elements it
+// builds. A literal type, as std::shared_ptr is not in C++20, so that every descriptor type is one: a function
+// returning a descriptor (autoDispose) can then be a constant expression, which GCC holds to the letter.
+template<class Factory> class OwnedFactory final {
+public:
+    constexpr OwnedFactory() = default;
+    explicit OwnedFactory(Factory factory)
+        : m_shared(new std::shared_ptr<const Factory>(std::make_shared<const Factory>(std::move(factory))))
+    {
+    }
+    OwnedFactory(const OwnedFactory &) = delete;
+    OwnedFactory &operator=(const OwnedFactory &) = delete;
+    constexpr OwnedFactory(OwnedFactory &&other) noexcept
+        : m_shared(std::exchange(other.m_shared, nullptr))
+    {
+    }
+    constexpr OwnedFactory &operator=(OwnedFactory &&other) noexcept
+    {
+        std::swap(m_shared, other.m_shared);
+        return *this;
+    }
+    constexpr ~OwnedFactory() { delete m_shared; }
+
+    [[nodiscard]] std::shared_ptr<const Factory> get() const { return m_shared ? *m_shared : nullptr; }
+
+private:
+    const std::shared_ptr<const Factory> *m_shared = nullptr;
 };
 
 template<class T, class F, class... A> T callStateless(const void *, Ref &ref, const A &...arguments)

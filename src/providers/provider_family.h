@@ -58,7 +58,7 @@ public:
         if constexpr (detail::kStatelessFactory<F>)
             m_call.function = &detail::callStateless<V, F, Arg>;
         else
-            m_owned = std::make_shared<const Factory>(std::move(factory));
+            m_owned = detail::OwnedFactory<Factory>(std::move(factory));
     }
 
     // A factory bound to the compound descriptor this family belongs to.
@@ -130,7 +130,7 @@ private:
             table = &static_cast<Table &>(detail::insertFamilyTable(container, &self, std::make_unique<Table>()));
         auto factory = std::static_pointer_cast<const Factory>(detail::findOverride(container, &self));
         if (!factory)
-            factory = self.m_owned;
+            factory = self.m_owned.get();
         typename detail::ProviderElement<V>::Factory build;
         if (factory)
             build = [factory, argument](Ref &ref) { return (*factory)(ref, argument); };
@@ -148,5 +148,5 @@ private:
     detail::ProviderElement<V> *(*m_makeMember)(
         ProviderContainer &, const ProviderFamily &, detail::FamilyTableBase *, const Arg &)
         = nullptr;
-    std::shared_ptr<const Factory> m_owned;
+    detail::OwnedFactory<Factory> m_owned;
 };

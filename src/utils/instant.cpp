@@ -275,7 +275,7 @@ QString Instant::toIsoUtc() const
     const qint64 secondOfDay = microOfDay / kMicrosPerSecond;
     const qint64 subSecond = microOfDay % kMicrosPerSecond;
 
-    char yearText[16];
+    char yearText[24]; // room for any 64-bit year, which GCC checks the formats against
     if (date.year >= -9999 && date.year <= 9999)
         std::snprintf(yearText, sizeof yearText, date.year < 0 ? "-%04lld" : "%04lld",
             static_cast<long long>(date.year < 0 ? -date.year : date.year));

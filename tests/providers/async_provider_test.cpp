@@ -32,10 +32,10 @@ const AsyncProvider<int> sumProvider("sumProvider", [](Ref ref) -> QCoro::Task<i
     co_return base + 100;
 });
 
-// Made by its constructor: GCC refuses a constexpr function (autoDispose) that returns a family by value.
-constinit const AsyncProviderFamily<QString, qint64> nameFamily(
-    "nameFamily", [](Ref, qint64 id) -> QCoro::Task<QString> { co_return QStringLiteral("user-%1").arg(id); },
-    ProviderLifetime::AutoDispose);
+// constinit through autoDispose, a function that returns the family by value: both compilers take it as a
+// constant only because a descriptor is a literal type.
+constinit const auto nameFamily = AsyncProviderFamily<QString, qint64>::autoDispose(
+    "nameFamily", [](Ref, qint64 id) -> QCoro::Task<QString> { co_return QStringLiteral("user-%1").arg(id); });
 
 class AsyncProviderTest : public testing::Test {
 protected:

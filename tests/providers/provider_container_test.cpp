@@ -52,6 +52,16 @@ constinit const Provider<int> sourceProvider("sourceProvider", [](Ref &) {
     return gSource;
 });
 
+// A descriptor is a literal type (C++20 lets a constexpr function return nothing else), so a descriptor made by
+// autoDispose, which returns it by value, is a constant expression for GCC as for clang.
+constexpr bool autoDisposeDescriptorsAreConstants()
+{
+    const auto provider = Provider<int>::autoDispose("constantProvider", [](Ref &) { return 1; });
+    const auto family = ProviderFamily<int, int>::autoDispose("constantFamily", [](Ref &, const int &id) { return id; });
+    return provider.isAutoDispose() && family.isAutoDispose();
+}
+static_assert(autoDisposeDescriptorsAreConstants());
+
 const Provider<int> doubledProvider("doubledProvider", [](Ref &ref) {
     const int value = ref.watch(sourceProvider) * 2;
     trace(ref, "doubled");

@@ -274,9 +274,11 @@ QWidget *ChatGroupSettingsPage::buildChatCard(const ChatGroupSettingsState &stat
                 fireAndForget(self->m_viewModel->switches().setReadReceipts(next, [self, next]() -> QCoro::Task<bool> {
                     if (!self)
                         co_return false;
-                    co_return co_await self->confirm(
-                        next ? QStringLiteral("开启群消息已读回执？") : QStringLiteral("关闭群消息已读回执？"),
-                        QStringLiteral("对全群新消息生效，已有消息的已读状态和成员名单不受影响。旧版本客户端可能不支持此设置。"),
+                    const QString title
+                        = next ? QStringLiteral("开启群消息已读回执？") : QStringLiteral("关闭群消息已读回执？");
+                    co_return co_await self->confirm(title,
+                        QStringLiteral(
+                            "对全群新消息生效，已有消息的已读状态和成员名单不受影响。旧版本客户端可能不支持此设置。"),
                         QStringLiteral("确定"), false);
                 }));
             },

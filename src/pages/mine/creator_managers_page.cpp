@@ -130,9 +130,11 @@ QCoro::Task<void> CreatorManagersPage::trigger(CreatorManagerAction action, Crea
             co_await openInvite();
         co_return;
     case CreatorManagerAction::Accept:
-    case CreatorManagerAction::Decline:
-        (void)co_await m_viewModel->decide(
-            delegation, action == CreatorManagerAction::Accept ? QStringLiteral("accept") : QStringLiteral("decline"));
+    case CreatorManagerAction::Decline: {
+        const QString decision
+            = action == CreatorManagerAction::Accept ? QStringLiteral("accept") : QStringLiteral("decline");
+        (void)co_await m_viewModel->decide(delegation, decision);
+    }
         co_return;
     case CreatorManagerAction::Withdraw:
     case CreatorManagerAction::Remove: {

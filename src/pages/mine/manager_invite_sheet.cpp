@@ -91,12 +91,11 @@ QCoro::Task<std::optional<FriendCandidate>> ManagerInviteSheet::pick(
     ProviderContainer *providers = &container;
     TextInputSheetOptions options;
     options.topCornerRadius = mine.home.sheetCornerRadius;
-    co_return co_await showTextInputBottomSheet<FriendCandidate>(
-        context,
-        [providers, current](NuvoTextInputSheet *sheet, QLineEdit *field, std::function<void(FriendCandidate)> close) -> QWidget * {
-            return new ManagerInviteSheet(sheet, field, *providers, current, std::move(close));
-        },
-        mine.surface, options);
+    auto content = [providers, current](NuvoTextInputSheet *sheet, QLineEdit *field,
+                       std::function<void(FriendCandidate)> close) -> QWidget * {
+        return new ManagerInviteSheet(sheet, field, *providers, current, std::move(close));
+    };
+    co_return co_await showTextInputBottomSheet<FriendCandidate>(context, std::move(content), mine.surface, options);
 }
 
 ManagerInviteSheet::ManagerInviteSheet(NuvoTextInputSheet *sheet, QLineEdit *field, ProviderContainer &container,

@@ -209,9 +209,9 @@ QCoro::Task<void> QuietHoursSheet::pickTime(bool start)
                 sheet->m_pickerOpen = false;
         }
     } const clear { self };
-    const std::optional<QTime> picked = co_await showNuvoTimePicker(this,
-        start ? QStringLiteral("选择开始时间") : QStringLiteral("选择结束时间"),
-        QTime(int(minute / kMinutesPerHour), int(minute % kMinutesPerHour)));
+    const QString title = start ? QStringLiteral("选择开始时间") : QStringLiteral("选择结束时间");
+    const std::optional<QTime> picked
+        = co_await showNuvoTimePicker(this, title, QTime(int(minute / kMinutesPerHour), int(minute % kMinutesPerHour)));
     if (picked && self)
         self->setMinute(start, picked->hour() * kMinutesPerHour + picked->minute());
 }

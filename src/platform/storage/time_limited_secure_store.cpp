@@ -9,7 +9,7 @@ namespace {
 
 // Keeps the inner store alive for as long as its operation runs, also past the time limit.
 template<typename T>
-QCoro::Task<T> holding(std::shared_ptr<SecureStore> store, QCoro::Task<T> task)
+QCoro::Task<T> holding([[maybe_unused]] std::shared_ptr<SecureStore> store, QCoro::Task<T> task)
 {
     if constexpr (std::is_void_v<T>) {
         co_await std::move(task);

@@ -188,10 +188,11 @@ QCoro::Task<void> NativeGroupCaptureCoordinator::monitoringSync()
 {
     const QPointer<NativeGroupCaptureCoordinator> self(this);
     try {
-        co_await m_monitoringChain.enqueue([self]() -> QCoro::Task<void> {
+        auto job = [self]() -> QCoro::Task<void> {
             if (self)
                 co_await self->runMonitoringSync();
-        });
+        };
+        co_await m_monitoringChain.enqueue(std::move(job));
     } catch (...) {
         // The chain went with its owner; a failed switch was handled inside.
     }
@@ -518,10 +519,11 @@ QCoro::Task<void> NativeGroupCaptureCoordinator::saveJournal(qint64 generation)
 {
     const QPointer<NativeGroupCaptureCoordinator> self(this);
     try {
-        co_await m_journalChain.enqueue([self, generation]() -> QCoro::Task<void> {
+        auto job = [self, generation]() -> QCoro::Task<void> {
             if (self)
                 co_await self->writeJournal(generation);
-        });
+        };
+        co_await m_journalChain.enqueue(std::move(job));
     } catch (...) {
         // The chain went with its owner.
     }
@@ -552,10 +554,11 @@ QCoro::Task<void> NativeGroupCaptureCoordinator::restoreThenFlush(qint64 generat
     const QPointer<NativeGroupCaptureCoordinator> self(this);
     bool failed = false;
     try {
-        co_await m_journalChain.enqueue([self, generation, firstAccount]() -> QCoro::Task<void> {
+        auto job = [self, generation, firstAccount]() -> QCoro::Task<void> {
             if (self)
                 co_await self->restoreJournal(generation, firstAccount);
-        });
+        };
+        co_await m_journalChain.enqueue(std::move(job));
     } catch (...) {
         failed = true;
     }

@@ -288,7 +288,8 @@ QCoro::Task<void> CreatorDetailViewModel::loadMore(List list)
             setState(AsyncValue<CreatorDetailViewState>::data(before.copyWith(starting)));
 
             // After a failure the same page is asked for again.
-            co_await action.wait(store->lastPageFailed() ? store->retryMoreSettled() : store->moreSettled());
+            auto settling = store->lastPageFailed() ? store->retryMoreSettled() : store->moreSettled();
+            co_await action.wait(std::move(settling));
             // The pages of an older build are not the ones shown.
             if (generation != m_loadGeneration)
                 co_return;

@@ -301,7 +301,8 @@ QCoro::Task<void> C2cChatSettingsViewModel::editRemark(
     const std::optional<QString> text = co_await ask(state().remark.value_or(QString()));
     if (!self || !text || !isCurrent())
         co_return;
-    co_await save(C2cPreferenceChange { std::nullopt, std::nullopt, Text::trim(*text) });
+    C2cPreferenceChange change { std::nullopt, std::nullopt, Text::trim(*text) };
+    co_await save(std::move(change));
 }
 
 QCoro::Task<void> C2cChatSettingsViewModel::clearHistory(std::function<QCoro::Task<bool>()> confirm)

@@ -298,27 +298,27 @@ void ChatGroupCollectionViewModel::setJoining(qint64 groupId, bool joining)
 QCoro::Task<void> ChatGroupCollectionViewModel::join(qint64 groupId)
 {
     // One join per group, and a repeated tap within the interval is dropped.
-    co_await runKeyedAction(QStringLiteral("join:%1").arg(groupId), ActionGuard::kDefaultInterval,
-        [this, groupId](ScreenAction &action) -> QCoro::Task<void> {
-            // The row leaves with the collection it belongs to, so the removal goes to that one.
-            const std::weak_ptr<PagedCollection> collection = m_collection;
-            setJoining(groupId, true);
-            const std::shared_ptr<ChatGroupRepository> repository = m_dependencies.repository();
-            std::optional<Json> reply = co_await action.attempt(repository->setMembership(groupId, true));
-            setJoining(groupId, false);
-            if (!reply) {
-                showActionError(kJoinFailed);
-                co_return;
-            }
-            const QString status = reply->is_object() ? JsonRead::lenientText(*reply, "membership_status") : QString();
-            if (status != QLatin1String("active") && status != QLatin1String("pending")) {
-                Q_EMIT notice(kJoinRefused, false);
-                co_return;
-            }
-            if (const std::shared_ptr<PagedCollection> list = collection.lock())
-                list->removeKey(QString::number(groupId));
-            if (status == QLatin1String("active") && m_dependencies.requestGroupsTabRefresh)
-                m_dependencies.requestGroupsTabRefresh();
-            Q_EMIT notice(status == QLatin1String("pending") ? kJoinPending : kJoinActive, true);
-        });
+    auto body = [this, groupId](ScreenAction &action) -> QCoro::Task<void> {
+        // The row leaves with the collection it belongs to, so the removal goes to that one.
+        const std::weak_ptr<PagedCollection> collection = m_collection;
+        setJoining(groupId, true);
+        const std::shared_ptr<ChatGroupRepository> repository = m_dependencies.repository();
+        std::optional<Json> reply = co_await action.attempt(repository->setMembership(groupId, true));
+        setJoining(groupId, false);
+        if (!reply) {
+            showActionError(kJoinFailed);
+            co_return;
+        }
+        const QString status = reply->is_object() ? JsonRead::lenientText(*reply, "membership_status") : QString();
+        if (status != QLatin1String("active") && status != QLatin1String("pending")) {
+            Q_EMIT notice(kJoinRefused, false);
+            co_return;
+        }
+        if (const std::shared_ptr<PagedCollection> list = collection.lock())
+            list->removeKey(QString::number(groupId));
+        if (status == QLatin1String("active") && m_dependencies.requestGroupsTabRefresh)
+            m_dependencies.requestGroupsTabRefresh();
+        Q_EMIT notice(status == QLatin1String("pending") ? kJoinPending : kJoinActive, true);
+    };
+    co_await runKeyedAction(QStringLiteral("join:%1").arg(groupId), ActionGuard::kDefaultInterval, std::move(body));
 }

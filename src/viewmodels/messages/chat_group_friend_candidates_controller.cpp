@@ -14,8 +14,8 @@ namespace {
 QCoro::Task<CursorPage<FriendSummary>> fetchFriendCandidates(
     std::shared_ptr<FriendRepository> repository, std::optional<QString> cursor, QString keyword)
 {
-    CursorPage<FriendSummary> page = co_await repository->fetchFriends(
-        std::move(cursor), keyword.isEmpty() ? std::nullopt : std::optional(keyword));
+    std::optional<QString> filter = keyword.isEmpty() ? std::nullopt : std::optional(keyword);
+    CursorPage<FriendSummary> page = co_await repository->fetchFriends(std::move(cursor), std::move(filter));
     page.items.removeIf([](const FriendSummary &item) { return item.userId <= 0; });
     if (page.nextCursor)
         page.nextCursor = Text::trim(*page.nextCursor);
@@ -91,15 +91,17 @@ QCoro::Task<void> ChatGroupFriendCandidatesController::loadMore()
     if (!m_store || present.isLoading || present.isLoadingMore || !present.hasMore)
         co_return;
     const bool retry = m_store->lastPageFailed();
-    co_await settle([retry](PagedStore &paging) { return retry ? paging.retryMoreSettled() : paging.moreSettled(); });
+    auto step = [retry](PagedStore &paging) { return retry ? paging.retryMoreSettled() : paging.moreSettled(); };
+    co_await settle(std::move(step));
 }
 
 QCoro::Task<void> ChatGroupFriendCandidatesController::settle(std::function<QCoro::Task<void>(PagedStore &store)> step)
 {
-    co_await runSideAction([this, step = std::move(step)](ScreenAction &action) -> QCoro::Task<void> {
+    auto body = [this, step = std::move(step)](ScreenAction &action) -> QCoro::Task<void> {
         co_await action.wait(step(*m_store));
         publish();
-    });
+    };
+    co_await runSideAction(std::move(body));
 }
 
 const NotifierProvider<ChatGroupFriendCandidatesController> chatGroupFriendCandidatesProvider

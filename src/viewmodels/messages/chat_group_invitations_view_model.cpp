@@ -22,8 +22,9 @@ std::shared_ptr<PagedStore> invitationStore(
     options.load = [repository, direction](PageRequest request) -> QCoro::Task<PagedPage> {
         const std::shared_ptr<ChatGroupRepository> source = repository();
         const bool incoming = direction == QLatin1String("incoming");
-        const CursorPage<ChatGroupInvitationSummary> page = co_await source->fetchInvitations(
-            direction, incoming ? std::optional(QStringLiteral("pending")) : std::nullopt, request.cursor);
+        const std::optional<QString> status = incoming ? std::optional(QStringLiteral("pending")) : std::nullopt;
+        const CursorPage<ChatGroupInvitationSummary> page
+            = co_await source->fetchInvitations(direction, status, request.cursor);
         PagedPage erased;
         for (const ChatGroupInvitationSummary &item : page.items)
             if (!incoming || item.isPending())
@@ -144,35 +145,35 @@ QCoro::Task<void> ChatGroupInvitationsViewModel::decide(ChatGroupInvitationSumma
 {
     const qint64 id = invitation.id;
     // One guard per invitation, shared by deciding and withdrawing: a second tap inside 500 ms is dropped.
-    co_await runKeyedAction(QStringLiteral("invitation:%1").arg(id), std::chrono::milliseconds(500),
-        [this, invitation, decision, id](ScreenAction &action) -> QCoro::Task<void> {
-            if (state().deciding.contains(id))
-                co_return;
-            setFlag(&ChatGroupInvitationsState::deciding, id, true);
-            const std::shared_ptr<ChatGroupRepository> repository = m_deps.repository();
-            std::exception_ptr failure;
-            try {
-                (void)co_await repository->decideInvitation(id, decision, decisionKey(id, decision));
-                if (!action.current())
-                    co_return;
-                if (decision == QLatin1String("reject")) {
-                    toast(QStringLiteral("已拒绝群聊邀请"), ToastKind::success);
-                } else {
-                    reloadLists();
-                    co_await waitForMembership(invitation);
-                }
-            } catch (...) {
-                failure = std::current_exception();
-            }
+    auto body = [this, invitation, decision, id](ScreenAction &action) -> QCoro::Task<void> {
+        if (state().deciding.contains(id))
+            co_return;
+        setFlag(&ChatGroupInvitationsState::deciding, id, true);
+        const std::shared_ptr<ChatGroupRepository> repository = m_deps.repository();
+        std::exception_ptr failure;
+        try {
+            (void)co_await repository->decideInvitation(id, decision, decisionKey(id, decision));
             if (!action.current())
                 co_return;
-            if (failure)
-                toast(invitationFailureText(failure, kFailedText));
-            reloadLists();
-            if (m_deps.refreshSummary)
-                m_deps.refreshSummary();
-            setFlag(&ChatGroupInvitationsState::deciding, id, false);
-        });
+            if (decision == QLatin1String("reject")) {
+                toast(QStringLiteral("已拒绝群聊邀请"), ToastKind::success);
+            } else {
+                reloadLists();
+                co_await waitForMembership(invitation);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!action.current())
+            co_return;
+        if (failure)
+            toast(invitationFailureText(failure, kFailedText));
+        reloadLists();
+        if (m_deps.refreshSummary)
+            m_deps.refreshSummary();
+        setFlag(&ChatGroupInvitationsState::deciding, id, false);
+    };
+    co_await runKeyedAction(QStringLiteral("invitation:%1").arg(id), std::chrono::milliseconds(500), std::move(body));
 }
 
 QCoro::Task<void> ChatGroupInvitationsViewModel::waitForMembership(ChatGroupInvitationSummary invitation)
@@ -227,26 +228,26 @@ void ChatGroupInvitationsViewModel::enterReadyGroup()
 QCoro::Task<void> ChatGroupInvitationsViewModel::cancel(ChatGroupInvitationSummary invitation)
 {
     const qint64 id = invitation.id;
-    co_await runKeyedAction(QStringLiteral("invitation:%1").arg(id), std::chrono::milliseconds(500),
-        [this, invitation, id](ScreenAction &action) -> QCoro::Task<void> {
-            if (!invitation.canCancelLegacy() || state().cancelling.contains(id))
-                co_return;
-            setFlag(&ChatGroupInvitationsState::cancelling, id, true);
-            const std::shared_ptr<ChatGroupRepository> repository = m_deps.repository();
-            std::exception_ptr failure;
-            try {
-                (void)co_await repository->cancelInvitation(id, decisionKey(id, QStringLiteral("cancel")));
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!action.current())
-                co_return;
-            if (failure) {
-                toast(invitationFailureText(failure, kCancelFailedText));
-            } else {
-                reloadLists();
-                toast(QStringLiteral("已撤回群聊邀请"), ToastKind::success);
-            }
-            setFlag(&ChatGroupInvitationsState::cancelling, id, false);
-        });
+    auto body = [this, invitation, id](ScreenAction &action) -> QCoro::Task<void> {
+        if (!invitation.canCancelLegacy() || state().cancelling.contains(id))
+            co_return;
+        setFlag(&ChatGroupInvitationsState::cancelling, id, true);
+        const std::shared_ptr<ChatGroupRepository> repository = m_deps.repository();
+        std::exception_ptr failure;
+        try {
+            (void)co_await repository->cancelInvitation(id, decisionKey(id, QStringLiteral("cancel")));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!action.current())
+            co_return;
+        if (failure) {
+            toast(invitationFailureText(failure, kCancelFailedText));
+        } else {
+            reloadLists();
+            toast(QStringLiteral("已撤回群聊邀请"), ToastKind::success);
+        }
+        setFlag(&ChatGroupInvitationsState::cancelling, id, false);
+    };
+    co_await runKeyedAction(QStringLiteral("invitation:%1").arg(id), std::chrono::milliseconds(500), std::move(body));
 }

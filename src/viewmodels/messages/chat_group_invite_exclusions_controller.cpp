@@ -87,8 +87,9 @@ void ChatGroupInviteExclusionsController::scanEnded(ScanKind kind, bool failed)
 
 QCoro::Task<void> ChatGroupInviteExclusionsController::scan(ScanKind kind)
 {
-    co_await runSideAction([this, kind](ScreenAction &action) { return scanPages(action, kind); },
-        [this, kind](const ScreenActionFailure &) { scanEnded(kind, true); });
+    auto body = [this, kind](ScreenAction &action) { return scanPages(action, kind); };
+    auto failed = [this, kind](const ScreenActionFailure &) { scanEnded(kind, true); };
+    co_await runSideAction(std::move(body), std::move(failed));
 }
 
 QCoro::Task<void> ChatGroupInviteExclusionsController::scanPages(ScreenAction &action, ScanKind kind)

@@ -31,21 +31,21 @@ QCoro::Task<void> ChatGroupSettingsActionsHolder::endMembership(Confirm confirm,
     if (self && confirmed && self->m_context.isCurrent()) {
         const ChatGroupDetail detail = *self->screen().state().detail;
         ProviderContainer *container = &self->m_context.container();
-        co_await self->screen().guard(
-            [self, container, detail, end]() -> QCoro::Task<void> {
-                const std::shared_ptr<ImConversationsController> conversations
-                    = container->read(imConversationsProvider.notifier());
-                auto ending = end(*conversations, detail);
-                const bool ended = co_await std::move(ending);
-                // An answer after the session changed leaves the page as it is.
-                if (!ended)
-                    co_return;
-                // The groups tab and the other screens of the group let go of it, also when this page has closed.
-                fireAndForget(container->read(chatGroupMembershipRefreshProvider.notifier())->refreshAfterMembershipChange(detail));
-                if (self && self->m_context.isCurrent())
-                    Q_EMIT self->membershipEnded();
-            },
-            std::nullopt);
+        auto body = [self, container, detail, end]() -> QCoro::Task<void> {
+            const std::shared_ptr<ImConversationsController> conversations
+                = container->read(imConversationsProvider.notifier());
+            auto ending = end(*conversations, detail);
+            const bool ended = co_await std::move(ending);
+            // An answer after the session changed leaves the page as it is.
+            if (!ended)
+                co_return;
+            // The groups tab and the other screens of the group let go of it, also when this page has closed.
+            fireAndForget(
+                container->read(chatGroupMembershipRefreshProvider.notifier())->refreshAfterMembershipChange(detail));
+            if (self && self->m_context.isCurrent())
+                Q_EMIT self->membershipEnded();
+        };
+        co_await self->screen().guard(std::move(body), std::nullopt);
     }
     if (self)
         self->setFlag(&ChatGroupSettingsActionsState::membershipExitRunning, false);
@@ -73,11 +73,11 @@ QCoro::Task<void> ChatGroupSettingsActionsHolder::dissolveGroup(Confirm confirm)
         m_context.toast(kNoDissolutionToken);
         co_return;
     }
-    co_await endMembership(std::move(confirm),
-        [token](ImConversationsController &conversations, ChatGroupDetail detail) -> QCoro::Task<bool> {
-            auto dissolving = conversations.dissolveGroup(detail, token, Crypto::uuidV4());
-            co_return co_await std::move(dissolving);
-        });
+    auto dissolve = [token](ImConversationsController &conversations, ChatGroupDetail detail) -> QCoro::Task<bool> {
+        auto dissolving = conversations.dissolveGroup(detail, token, Crypto::uuidV4());
+        co_return co_await std::move(dissolving);
+    };
+    co_await endMembership(std::move(confirm), std::move(dissolve));
 }
 
 QCoro::Task<void> ChatGroupSettingsActionsHolder::clearHistory(Confirm confirm)

@@ -105,15 +105,14 @@ QCoro::Task<void> ChatGroupSettingsAdminHolder::editAdmins(ChooseAdmins choose)
                 if (!chosen->contains(member.userId) && member.role == u"admin")
                     changes.append({ member, QStringLiteral("member") });
             }
-            co_await self->screen().guard(
-                [self, changes]() -> QCoro::Task<void> {
-                    for (const auto &[member, action] : changes) {
-                        if (!self || !self->m_context.isCurrent())
-                            co_return;
-                        co_await self->changeGovernance(member, action);
-                    }
-                },
-                QStringLiteral("群管理员已更新"));
+            auto body = [self, changes]() -> QCoro::Task<void> {
+                for (const auto &[member, action] : changes) {
+                    if (!self || !self->m_context.isCurrent())
+                        co_return;
+                    co_await self->changeGovernance(member, action);
+                }
+            };
+            co_await self->screen().guard(std::move(body), QStringLiteral("群管理员已更新"));
         }
     }
     if (self)
@@ -177,31 +176,30 @@ QCoro::Task<void> ChatGroupSettingsAdminHolder::refreshGovernanceViews()
 QCoro::Task<void> ChatGroupSettingsAdminHolder::resumeGovernance()
 {
     const QPointer<ChatGroupSettingsAdminHolder> self(this);
-    co_await screen().guard(
-        [self]() -> QCoro::Task<void> {
-            const std::shared_ptr<GroupGovernanceRepository> repository
-                = self->m_context.container().read(groupGovernanceRepositoryProvider);
-            const qint64 groupId = self->m_context.chatGroupId();
-            auto reading = repository->pending(groupId);
-            Json change = co_await std::move(reading);
-            if (!self || !self->m_context.isCurrent())
-                co_return;
-            if (chatGroupGovernanceStatus(change) == u"needs_attention" && self->screen().state().isOwner()) {
-                auto retrying = repository->retry(groupId, JsonRead::lenientText(change, "id"));
-                change = co_await std::move(retrying);
-            }
-            if (chatGroupGovernanceStatus(change) != u"idle") {
-                auto waiting = repository->waitFor(groupId, change, [self] { return self && self->m_context.isCurrent(); });
-                change = co_await std::move(waiting);
-            }
-            if (self)
-                self->recordGovernanceStatus(chatGroupGovernanceStatus(change));
-            if (self && self->m_context.isCurrent())
-                co_await self->refreshGovernanceViews();
-            if (self && self->m_context.isCurrent())
-                co_await self->loadGovernance();
-        },
-        std::nullopt);
+    auto body = [self]() -> QCoro::Task<void> {
+        const std::shared_ptr<GroupGovernanceRepository> repository
+            = self->m_context.container().read(groupGovernanceRepositoryProvider);
+        const qint64 groupId = self->m_context.chatGroupId();
+        auto reading = repository->pending(groupId);
+        Json change = co_await std::move(reading);
+        if (!self || !self->m_context.isCurrent())
+            co_return;
+        if (chatGroupGovernanceStatus(change) == u"needs_attention" && self->screen().state().isOwner()) {
+            auto retrying = repository->retry(groupId, JsonRead::lenientText(change, "id"));
+            change = co_await std::move(retrying);
+        }
+        if (chatGroupGovernanceStatus(change) != u"idle") {
+            auto waiting = repository->waitFor(groupId, change, [self] { return self && self->m_context.isCurrent(); });
+            change = co_await std::move(waiting);
+        }
+        if (self)
+            self->recordGovernanceStatus(chatGroupGovernanceStatus(change));
+        if (self && self->m_context.isCurrent())
+            co_await self->refreshGovernanceViews();
+        if (self && self->m_context.isCurrent())
+            co_await self->loadGovernance();
+    };
+    co_await screen().guard(std::move(body), std::nullopt);
 }
 
 QCoro::Task<void> ChatGroupSettingsAdminHolder::transferOwner(ChooseMember choose, ConfirmMember confirm)
@@ -215,9 +213,10 @@ QCoro::Task<void> ChatGroupSettingsAdminHolder::transferOwner(ChooseMember choos
         if (self && chosen && self->m_context.isCurrent() && co_await confirm(*chosen) && self
             && self->m_context.isCurrent()) {
             const ChatGroupMember member = *chosen;
-            co_await self->screen().guard(
-                [self, member]() -> QCoro::Task<void> { co_await self->changeGovernance(member, QStringLiteral("transfer")); },
-                QStringLiteral("群主已转让"));
+            auto body = [self, member]() -> QCoro::Task<void> {
+                co_await self->changeGovernance(member, QStringLiteral("transfer"));
+            };
+            co_await self->screen().guard(std::move(body), QStringLiteral("群主已转让"));
         }
     } catch (...) {
     }

@@ -90,18 +90,17 @@ QCoro::Task<void> ChatGroupSettingsMembersHolder::showInviteCode(ShowInviteCode 
         co_return;
     const QPointer<ChatGroupSettingsViewModel> screen(&this->screen());
     ChatGroupSettingsContext *context = &m_context;
-    co_await screen->guard(
-        [screen, context, show]() -> QCoro::Task<void> {
-            const std::shared_ptr<ChatGroupRepository> repository = context->container().read(chatGroupRepositoryProvider);
-            auto creating = repository->createInviteCode(context->chatGroupId(), Crypto::uuidV4());
-            const ChatGroupInviteCode code = co_await std::move(creating);
-            if (!screen)
-                co_return;
-            if (!code.canDisplay()) {
-                context->toast(kInviteCodeGone);
-                co_return;
-            }
-            co_await show(*screen->state().detail, code);
-        },
-        std::nullopt);
+    auto body = [screen, context, show]() -> QCoro::Task<void> {
+        const std::shared_ptr<ChatGroupRepository> repository = context->container().read(chatGroupRepositoryProvider);
+        auto creating = repository->createInviteCode(context->chatGroupId(), Crypto::uuidV4());
+        const ChatGroupInviteCode code = co_await std::move(creating);
+        if (!screen)
+            co_return;
+        if (!code.canDisplay()) {
+            context->toast(kInviteCodeGone);
+            co_return;
+        }
+        co_await show(*screen->state().detail, code);
+    };
+    co_await screen->guard(std::move(body), std::nullopt);
 }

@@ -77,16 +77,15 @@ QCoro::Task<void> ChatGroupSettingsProfileHolder::updateGroup(
 {
     const QPointer<ChatGroupSettingsViewModel> screen(&this->screen());
     ProviderContainer *container = &m_context.container();
-    co_await screen->guard(
-        [screen, container, name, notice]() -> QCoro::Task<void> {
-            const std::shared_ptr<ChatGroupRepository> repository = container->read(chatGroupRepositoryProvider);
-            auto updating = repository->updateGroup(*screen->state().detail, ChatGroupUpdate { {}, {}, name, notice });
-            const ChatGroupDetail answer = co_await std::move(updating);
-            container->read(chatGroupTitleOverridesProvider.notifier())->cache(answer);
-            if (screen)
-                screen->update([&](ChatGroupSettingsState &s) { s.detail = answer; });
-        },
-        success);
+    auto body = [screen, container, name, notice]() -> QCoro::Task<void> {
+        const std::shared_ptr<ChatGroupRepository> repository = container->read(chatGroupRepositoryProvider);
+        auto updating = repository->updateGroup(*screen->state().detail, ChatGroupUpdate { {}, {}, name, notice });
+        const ChatGroupDetail answer = co_await std::move(updating);
+        container->read(chatGroupTitleOverridesProvider.notifier())->cache(answer);
+        if (screen)
+            screen->update([&](ChatGroupSettingsState &s) { s.detail = answer; });
+    };
+    co_await screen->guard(std::move(body), success);
 }
 
 QCoro::Task<void> ChatGroupSettingsProfileHolder::changeAvatar(PickImage pick)
@@ -126,23 +125,22 @@ QCoro::Task<void> ChatGroupSettingsProfileHolder::uploadAvatar(PickedImageFile f
 {
     const QPointer<ChatGroupSettingsViewModel> screen(&this->screen());
     ProviderContainer *container = &m_context.container();
-    co_await screen->guard(
-        [screen, container, file, fileName, mimeType]() -> QCoro::Task<void> {
-            const QByteArray bytes = file.readBytes();
-            const std::shared_ptr<ImageUploadRepository> uploads = container->read(imageUploadRepositoryProvider);
-            auto uploading = uploads->uploadImage(bytes, fileName, mimeType, QStringLiteral("chat_group_avatar"));
-            const UploadedImage image = co_await std::move(uploading);
-            const QString assetId = image.requireAssetId();
-            if (!screen)
-                co_return;
-            const std::shared_ptr<ChatGroupRepository> repository = container->read(chatGroupRepositoryProvider);
-            auto updating = repository->updateGroup(*screen->state().detail, ChatGroupUpdate { assetId, {}, {}, {} });
-            const ChatGroupDetail answer = co_await std::move(updating);
-            container->read(chatGroupTitleOverridesProvider.notifier())->cache(answer);
-            if (screen)
-                screen->update([&](ChatGroupSettingsState &s) { s.detail = answer; });
-        },
-        QStringLiteral("群头像已更新"));
+    auto body = [screen, container, file, fileName, mimeType]() -> QCoro::Task<void> {
+        const QByteArray bytes = file.readBytes();
+        const std::shared_ptr<ImageUploadRepository> uploads = container->read(imageUploadRepositoryProvider);
+        auto uploading = uploads->uploadImage(bytes, fileName, mimeType, QStringLiteral("chat_group_avatar"));
+        const UploadedImage image = co_await std::move(uploading);
+        const QString assetId = image.requireAssetId();
+        if (!screen)
+            co_return;
+        const std::shared_ptr<ChatGroupRepository> repository = container->read(chatGroupRepositoryProvider);
+        auto updating = repository->updateGroup(*screen->state().detail, ChatGroupUpdate { assetId, {}, {}, {} });
+        const ChatGroupDetail answer = co_await std::move(updating);
+        container->read(chatGroupTitleOverridesProvider.notifier())->cache(answer);
+        if (screen)
+            screen->update([&](ChatGroupSettingsState &s) { s.detail = answer; });
+    };
+    co_await screen->guard(std::move(body), QStringLiteral("群头像已更新"));
 }
 
 QCoro::Task<void> ChatGroupSettingsProfileHolder::editRemark(AskText ask)
@@ -153,5 +151,6 @@ QCoro::Task<void> ChatGroupSettingsProfileHolder::editRemark(AskText ask)
     const std::optional<QString> text = co_await ask(screen().state().preference->conversationRemark.value_or(QString()));
     if (!self || !text)
         co_return;
-    co_await self->m_holders.switches->updatePreference(ChatGroupPreferenceChange { *text, std::nullopt, std::nullopt });
+    ChatGroupPreferenceChange change { *text, std::nullopt, std::nullopt };
+    co_await self->m_holders.switches->updatePreference(std::move(change));
 }

@@ -77,33 +77,32 @@ QCoro::Task<void> ChatGroupSettingsSwitchesHolder::updatePreference(ChatGroupPre
     const qint64 groupId = m_context.chatGroupId();
     const QPointer<ChatGroupSettingsViewModel> screen(&this->screen());
     const QPointer<ChatGroupSettingsSwitchesHolder> self(this);
-    co_await screen->guard(
-        [self, screen, container, identity, imGroupId, groupId, change]() -> QCoro::Task<void> {
-            const std::shared_ptr<ChatGroupRepository> repository = container->read(chatGroupRepositoryProvider);
-            ChatGroupConversationPreferenceUpdate request;
-            request.chatGroupId = groupId;
-            request.conversationRemark = change.conversationRemark;
-            request.muteNotifications = change.muteNotifications;
-            request.pinned = change.pinned;
-            request.version = screen->state().preference->version;
-            auto saving = repository->updateConversationPreference(request);
-            const ChatGroupConversationPreference answer = co_await std::move(saving);
-            // The same session as the page's, whether the page is still there or not.
-            if (container->read(sessionIdentityProvider) != identity || container->read(sessionTerminationBarrierProvider))
-                co_return;
-            if (screen)
-                screen->update([&](ChatGroupSettingsState &s) { s.preference = answer; });
-            container->read(chatGroupConversationRemarksProvider.notifier())->offer(imGroupId, answer.conversationRemark);
-            if (!imGroupId.isEmpty()) {
-                container->read(conversationPinsProvider.notifier())
-                    ->offer(ImConversationKey::group(imGroupId), answer.pinned, answer.version);
-                if (change.pinned && self)
-                    self->submitPin(answer);
-            }
-            if (change.muteNotifications && !imGroupId.isEmpty())
-                container->invalidate(imMessageSoundGroupMutedProvider(imGroupId));
-        },
-        std::nullopt);
+    auto body = [self, screen, container, identity, imGroupId, groupId, change]() -> QCoro::Task<void> {
+        const std::shared_ptr<ChatGroupRepository> repository = container->read(chatGroupRepositoryProvider);
+        ChatGroupConversationPreferenceUpdate request;
+        request.chatGroupId = groupId;
+        request.conversationRemark = change.conversationRemark;
+        request.muteNotifications = change.muteNotifications;
+        request.pinned = change.pinned;
+        request.version = screen->state().preference->version;
+        auto saving = repository->updateConversationPreference(request);
+        const ChatGroupConversationPreference answer = co_await std::move(saving);
+        // The same session as the page's, whether the page is still there or not.
+        if (container->read(sessionIdentityProvider) != identity || container->read(sessionTerminationBarrierProvider))
+            co_return;
+        if (screen)
+            screen->update([&](ChatGroupSettingsState &s) { s.preference = answer; });
+        container->read(chatGroupConversationRemarksProvider.notifier())->offer(imGroupId, answer.conversationRemark);
+        if (!imGroupId.isEmpty()) {
+            container->read(conversationPinsProvider.notifier())
+                ->offer(ImConversationKey::group(imGroupId), answer.pinned, answer.version);
+            if (change.pinned && self)
+                self->submitPin(answer);
+        }
+        if (change.muteNotifications && !imGroupId.isEmpty())
+            container->invalidate(imMessageSoundGroupMutedProvider(imGroupId));
+    };
+    co_await screen->guard(std::move(body), std::nullopt);
 }
 
 void ChatGroupSettingsSwitchesHolder::submitPin(const ChatGroupConversationPreference &preference)

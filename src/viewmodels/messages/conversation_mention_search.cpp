@@ -96,7 +96,7 @@ void ConversationMentionSearch::showActionError(const QString &)
 QCoro::Task<void> ConversationMentionSearch::loadCandidates(qint64 groupId, QString keyword)
 {
     // A cancellation (the session that asked has ended, its page goes away) shows nothing.
-    co_await runSideAction([this, groupId, keyword](ScreenAction &action) -> QCoro::Task<void> {
+    auto body = [this, groupId, keyword](ScreenAction &action) -> QCoro::Task<void> {
         const CursorPage<ChatGroupMember> page = co_await action.wait(m_fetcher(groupId, keyword));
         QList<ChatGroupMember> members;
         for (const ChatGroupMember &member : page.items) {
@@ -108,7 +108,8 @@ QCoro::Task<void> ConversationMentionSearch::loadCandidates(qint64 groupId, QStr
         next.candidates = sortCandidates(std::move(members), keyword, speakers);
         next.loading = false;
         setState(std::move(next));
-    });
+    };
+    co_await runSideAction(std::move(body));
 }
 
 QStringList ConversationMentionSearch::recentSpeakersOf(const QList<ImMessage> &messages)

@@ -86,24 +86,25 @@ void GroupCodeSearchViewModel::finishSearch(std::optional<ChatGroupSummary> resu
 QCoro::Task<void> GroupCodeSearchViewModel::search(QString text)
 {
     // One search at a time for the text of one edit.
-    co_await runKeyedAction(QStringLiteral("search:%1").arg(state().generation),
-        [this, text](ScreenAction &action) -> QCoro::Task<void> {
-            if (!m_isCurrent || !m_isCurrent())
-                co_return;
-            const std::optional<QString> code = normalizedCode(text);
-            GroupCodeSearchState started = state();
-            started.result.reset();
-            if (!code) {
-                started.message = kFormatHint;
-                setState(std::move(started));
-                co_return;
-            }
-            started.isSearching = true;
-            started.message.reset();
+    auto body = [this, text](ScreenAction &action) -> QCoro::Task<void> {
+        if (!m_isCurrent || !m_isCurrent())
+            co_return;
+        const std::optional<QString> code = normalizedCode(text);
+        GroupCodeSearchState started = state();
+        started.result.reset();
+        if (!code) {
+            started.message = kFormatHint;
             setState(std::move(started));
-            const std::optional<ChatGroupSummary> found = co_await action.wait(m_repository->search(*code));
-            finishSearch(found, found ? std::nullopt : std::optional(kNotFound));
-        },
+            co_return;
+        }
+        started.isSearching = true;
+        started.message.reset();
+        setState(std::move(started));
+        const std::optional<ChatGroupSummary> found = co_await action.wait(m_repository->search(*code));
+        finishSearch(found, found ? std::nullopt : std::optional(kNotFound));
+    };
+    co_await runKeyedAction(
+        QStringLiteral("search:%1").arg(state().generation), std::move(body),
         [this](const ScreenActionFailure &failure) {
             QString message = failure.message;
             try {

@@ -82,11 +82,10 @@ QCoro::Task<bool> GroupReadState::sync(
     // caller's screen is no longer active.
     setActionScope([this, isActive] { return [this, isActive] { return !m_disposed && isActive(); }; });
     bool allDone = true;
-    const bool ran = co_await runSideAction(
-        [this, toReport, toQuery, load, report, &allDone](ScreenAction &action) {
-            return syncBatches(action, toReport, toQuery, load, report, allDone);
-        },
-        [&allDone](const ScreenActionFailure &) { allDone = false; });
+    auto body = [this, toReport, toQuery, load, report, &allDone](
+                    ScreenAction &action) { return syncBatches(action, toReport, toQuery, load, report, allDone); };
+    const bool ran
+        = co_await runSideAction(std::move(body), [&allDone](const ScreenActionFailure &) { allDone = false; });
     co_return ran && allDone;
 }
 

@@ -218,25 +218,24 @@ void MineFollowedCreators::setUnfollowing(qint64 creatorId, bool unfollowing)
 QCoro::Task<void> MineFollowedCreators::unfollow(CreatorSummary creator)
 {
     std::exception_ptr failure;
-    co_await runKeyedAction(
-        QStringLiteral("unfollow:%1").arg(creator.id),
-        [this, creator](ScreenAction &action) -> QCoro::Task<void> {
-            const std::weak_ptr<PagedCollection> list = m_collection;
-            setUnfollowing(creator.id, true);
-            const QPointer<MineFollowedCreators> self(this);
-            const auto settled = qScopeGuard([self, id = creator.id] {
-                if (self)
-                    self->setUnfollowing(id, false);
-            });
-            const CreatorFollowMutationResult result = co_await action.wait(m_dependencies.unfollow(creator));
-            if (const std::shared_ptr<PagedCollection> shown = list.lock())
-                shown->removeKey(QString::number(creator.id));
-            if (m_dependencies.publish) {
-                m_dependencies.publish(creator.id, action.identity().value_or(SessionIdentity {}),
-                    result.projectionPending ? std::nullopt : std::optional<qint64>(result.followerCount),
-                    result.isFollowing);
-            }
-        },
+    auto body = [this, creator](ScreenAction &action) -> QCoro::Task<void> {
+        const std::weak_ptr<PagedCollection> list = m_collection;
+        setUnfollowing(creator.id, true);
+        const QPointer<MineFollowedCreators> self(this);
+        const auto settled = qScopeGuard([self, id = creator.id] {
+            if (self)
+                self->setUnfollowing(id, false);
+        });
+        const CreatorFollowMutationResult result = co_await action.wait(m_dependencies.unfollow(creator));
+        if (const std::shared_ptr<PagedCollection> shown = list.lock())
+            shown->removeKey(QString::number(creator.id));
+        if (m_dependencies.publish) {
+            m_dependencies.publish(creator.id, action.identity().value_or(SessionIdentity {}),
+                result.projectionPending ? std::nullopt : std::optional<qint64>(result.followerCount),
+                result.isFollowing);
+        }
+    };
+    co_await runKeyedAction(QStringLiteral("unfollow:%1").arg(creator.id), std::move(body),
         [&failure](const ScreenActionFailure &failed) { failure = failed.error; });
     // The page shows the failure of an unfollow it asked for.
     if (failure)
@@ -340,8 +339,12 @@ QCoro::Task<void> MineCommunitiesViewModel::loadMore()
             created.emplace(m_fetch(QStringLiteral("created"), createdCursor));
         if (joinedMore)
             joined.emplace(m_fetch(QStringLiteral("joined"), joinedCursor));
-        const CursorPage<CommunitySummary> createdPage = created ? co_await std::move(*created) : CursorPage<CommunitySummary> {};
-        const CursorPage<CommunitySummary> joinedPage = joined ? co_await std::move(*joined) : CursorPage<CommunitySummary> {};
+        CursorPage<CommunitySummary> createdPage;
+        if (created)
+            createdPage = co_await std::move(*created);
+        CursorPage<CommunitySummary> joinedPage;
+        if (joined)
+            joinedPage = co_await std::move(*joined);
         if (!current())
             co_return;
         update([&](MineCommunitiesState &s) {

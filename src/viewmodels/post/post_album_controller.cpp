@@ -111,8 +111,8 @@ QCoro::Task<void> PostAlbumController::save(QString assetId)
 {
     if (!isActive())
         co_return;
-    co_await runKeyedAction(QStringLiteral("save:%1").arg(assetId),
-        [this, assetId](ScreenAction &action) { return saveBody(action, assetId); },
+    auto body = [this, assetId](ScreenAction &action) { return saveBody(action, assetId); };
+    co_await runKeyedAction(QStringLiteral("save:%1").arg(assetId), std::move(body),
         [this](const ScreenActionFailure &failure) { saveFailed(failure); });
 }
 

@@ -372,7 +372,8 @@ QCoro::Task<void> PostMediaGridController::openAlbum(int tileIndex)
         if (m_environment.repository() != repository)
             co_return;
         const SessionIdentity identity = action.identity().value_or(m_environment.sessionIdentity());
-        co_await action.wait(m_environment.showAlbum(PostAlbumArgs { postId, album, *wanted, repository, identity }));
+        PostAlbumArgs args { postId, album, *wanted, repository, identity };
+        co_await action.wait(m_environment.showAlbum(std::move(args)));
         retry();
     };
     auto running = runAction(std::move(body), [this, postId](const ScreenActionFailure &failure) {

@@ -96,8 +96,8 @@ void ReportChatGroupViewModel::showActionError(const QString &message)
 
 QCoro::Task<void> ReportChatGroupViewModel::pickEvidence(Pick pick)
 {
-    co_await runAction([this, pick](ScreenAction &action) { return pickBody(action, pick); },
-        [this](const ScreenActionFailure &) { showMessage(kUnreadable); });
+    auto body = [this, pick](ScreenAction &action) { return pickBody(action, pick); };
+    co_await runAction(std::move(body), [this](const ScreenActionFailure &) { showMessage(kUnreadable); });
 }
 
 QCoro::Task<void> ReportChatGroupViewModel::pickBody(ScreenAction &action, Pick pick)

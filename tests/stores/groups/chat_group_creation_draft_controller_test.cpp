@@ -218,7 +218,8 @@ TEST(ChatGroupCreationDraftControllerTest, ClearWaitsForTheSaveInFlightSoTheDraf
     f.persistence->holdSaves = true;
     bool toggled = false;
     auto toggle = [&]() -> QCoro::Task<void> {
-        co_await controller->toggleInviteeWithResult(ChatGroupInvitee::friendOf(11), ChatGroupCreationPolicy {});
+        const ChatGroupCreationPolicy policy {};
+        co_await controller->toggleInviteeWithResult(ChatGroupInvitee::friendOf(11), policy);
         toggled = true;
     };
     auto toggling = toggle();

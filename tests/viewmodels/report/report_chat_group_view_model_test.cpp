@@ -36,7 +36,8 @@ protected:
     {
         bool done = false;
         auto run = [](ReportChatGroupViewModel *model, QList<PickedImageFile> files, bool &done) -> QCoro::Task<void> {
-            co_await model->pickEvidence([files](int) -> QCoro::Task<QList<PickedImageFile>> { co_return files; });
+            auto body = [files](int) -> QCoro::Task<QList<PickedImageFile>> { co_return files; };
+            co_await model->pickEvidence(std::move(body));
             done = true;
         };
         fireAndForget(run(&model, std::move(files), done));
