@@ -134,11 +134,21 @@ protected:
         return page;
     }
 
-    // A page view's page once it has come to rest there: the slide-in animation has ended and the page sits at the
-    // view's left edge.
-    [[nodiscard]] static bool restsOn(NuvoPageView *view, NuvoPageController *controller, QWidget *page, int index)
+    // Whether the widget has come to rest at the window's left edge: the primary tab or inner tab that slides in
+    // has ended its animation, and the page spans the window at the size it was given.
+    [[nodiscard]] bool restsInWindow(QWidget *widget) const
     {
-        return controller->page() == qreal(index) && page->isVisible() && page->mapTo(view, QPoint()).x() == 0;
+        QWidget *page = router()->currentPage();
+        return widget->isVisible() && widget->mapTo(window.get(), QPoint()).x() == 0 && page
+            && page->mapTo(window.get(), QPoint()).x() == 0 && page->width() == window->width();
+    }
+
+    // A screenshot taken at each size once the widget rests in the window.
+    [[nodiscard]] JourneyShot restingShot(QWidget *widget) const
+    {
+        JourneyShot shot;
+        shot.arrange = [this, widget] { EXPECT_TRUE(reached([&] { return restsInWindow(widget); })); };
+        return shot;
     }
 
     // The shown community cards below root that draw that community.
@@ -274,11 +284,11 @@ TEST_F(MarkupTextPlatformJourneyTest, FriendsCommunityListsGroupsAndSearchResult
     };
     ASSERT_TRUE(reached([&] {
         friends = qobject_cast<FriendsTab *>(messages->friendsTab());
-        return friends && friends->isVisible() && amuRow() >= 0;
+        return friends && amuRow() >= 0 && restsInWindow(friends);
     }));
     EXPECT_EQ(friends->model()->index(amuRow()).data(Qt::DisplayRole).toString(), kAmuName);
     expectShownLiterally(QStringLiteral("friends"), {});
-    screenshot(QStringLiteral("markup-friends"));
+    screenshot(QStringLiteral("markup-friends"), restingShot(friends));
 
     // "社区", "我的社区": the tab slides in over the others; the shot waits until it rests.
     openPrimaryTab(QStringLiteral("社区"));
@@ -290,16 +300,11 @@ TEST_F(MarkupTextPlatformJourneyTest, FriendsCommunityListsGroupsAndSearchResult
             click(discover->tabStrip()->tab(2));
             return false;
         }
-        return restsOn(discover->pageView(), discover->pageController(), mine, 2)
-            && !cardsOf(mine, kMarkupCommunityId).isEmpty();
+        return discover->pageController()->page() == 2.0 && restsInWindow(mine) && !cardsOf(mine, kMarkupCommunityId).isEmpty();
     }));
     expectCardLiterally(cardsOf(mine, kMarkupCommunityId));
     expectShownLiterally(QStringLiteral("my communities"), {});
-    JourneyShot resting;
-    resting.arrange = [&] {
-        testsupport::runUntil([&] { return restsOn(discover->pageView(), discover->pageController(), mine, 2); }, 5s);
-    };
-    screenshot(QStringLiteral("markup-my-communities"), resting);
+    screenshot(QStringLiteral("markup-my-communities"), restingShot(mine));
 
     // "社群": the group she joined.
     openPrimaryTab(QStringLiteral("社群"));
@@ -316,11 +321,11 @@ TEST_F(MarkupTextPlatformJourneyTest, FriendsCommunityListsGroupsAndSearchResult
         return std::nullopt;
     };
     ASSERT_TRUE(reached([&] {
-        return joined->isVisible() && markupGroup().has_value() && joined->mapTo(groups->pageView(), QPoint()).x() == 0;
+        return markupGroup().has_value() && restsInWindow(joined);
     }));
     EXPECT_EQ(joined->viewModel()->shown(*markupGroup()).name, kMarkupGroupName);
     expectShownLiterally(QStringLiteral("groups"), {});
-    screenshot(QStringLiteral("markup-groups"));
+    screenshot(QStringLiteral("markup-groups"), restingShot(joined));
 
     // The search for the community's name: the combined tab, then "社区" once its pages have come to rest.
     (void)router()->push(AppRoutes::searchResultsPath(QStringLiteral("斜体")));
@@ -333,19 +338,20 @@ TEST_F(MarkupTextPlatformJourneyTest, FriendsCommunityListsGroupsAndSearchResult
     };
     ASSERT_TRUE(reached([&] {
         results = qobject_cast<SearchResultsPage *>(router()->currentPage());
-        return results && results->isVisible() && loadedTab(SearchScope::All);
+        return results && loadedTab(SearchScope::All) && restsInWindow(loadedTab(SearchScope::All));
     }));
     expectShownLiterally(QStringLiteral("search results"), {});
-    screenshot(QStringLiteral("markup-search-all"));
+    screenshot(QStringLiteral("markup-search-all"), restingShot(results->tab(SearchScope::All)));
     const int communities = searchScope::indexOf(SearchScope::Communities);
     click(results->tabs()->findChild<NuvoSlidingTabStrip *>()->tab(communities));
     ASSERT_TRUE(reached([&] {
         SearchResultsTab *tab = loadedTab(SearchScope::Communities);
-        return tab && results->tabs()->controller()->page() == qreal(communities) && !cardsOf(tab, kMarkupCommunityId).isEmpty();
+        return tab && results->tabs()->controller()->page() == qreal(communities) && restsInWindow(tab)
+            && !cardsOf(tab, kMarkupCommunityId).isEmpty();
     }));
     expectCardLiterally(cardsOf(results->tab(SearchScope::Communities), kMarkupCommunityId));
     expectShownLiterally(QStringLiteral("search communities"), {});
-    screenshot(QStringLiteral("markup-search-communities"));
+    screenshot(QStringLiteral("markup-search-communities"), restingShot(results->tab(SearchScope::Communities)));
 }
 
 } // namespace
