@@ -40,10 +40,16 @@ public:
     [[nodiscard]] const QString &fullText() const { return m_full; }
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    // The height of the lines as drawn: a line whose glyphs come from a fallback font (Chinese in a Latin
+    // family) is as tall as that font's ascent and descent, more than the family's own line spacing.
     [[nodiscard]] int heightForWidth(int width) const override
     {
         const QStringList lines = PostFeedCardLayout::elidedLines(m_full, font(), std::max(1, width), m_maxLines);
-        return int(std::max<qsizetype>(1, lines.size())) * fontMetrics().lineSpacing();
+        const QString shown = lines.isEmpty() ? QStringLiteral(" ") : lines.join(u'\n');
+        const QMargins margins = contentsMargins();
+        const int room = std::max(1, width - margins.left() - margins.right());
+        return fontMetrics().boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), int(alignment()), shown).height()
+            + margins.top() + margins.bottom();
     }
 
 protected:

@@ -3,6 +3,7 @@
 #include "components/common/nuvo_secondary_tab_bar.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -48,6 +49,36 @@ TEST(CommunityDetailHeaderTest, TheButtonsFollowTheViewersRoleAndTheShareChannel
     QTest::mouseClick(header.sortTabs()->strip()->tab(1), Qt::LeftButton);
     ASSERT_EQ(sorts.size(), 1);
     EXPECT_EQ(sorts.first().first().toString(), QStringLiteral("latest"));
+}
+
+// The description's lines lie whole inside the cover at a phone's width, where it takes two lines, and at a wide
+// window's, where it takes one: the cover grows with the lines as they are drawn.
+TEST(CommunityDetailHeaderTest, TheDescriptionsLinesLieWholeInsideTheCover)
+{
+    const QString description = QStringLiteral("<img src=\"/etc/hostname\">描述<span style=\"font-size:58px\">大字</span>");
+    struct Row {
+        int width;
+        qsizetype lines;
+    };
+    for (const Row &row : { Row { 440, 2 }, Row { 1440, 1 } }) {
+        SCOPED_TRACE(row.width);
+        CommunityDetailHeader header;
+        CommunityDetailHeaderContent content = communityHeaderSample("member", true);
+        content.community.description = description;
+        header.setContent(content);
+        header.resize(row.width, header.heightForWidth(row.width));
+        header.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *label = header.findChild<QLabel *>(QStringLiteral("community-detail-description"));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text().split(u'\n').size(), row.lines) << label->text().toStdString();
+        // The height its lines take when drawn, whichever fonts draw their glyphs.
+        const int drawn = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), Qt::AlignLeft, label->text()).height();
+        const QRect placed(label->mapTo(&header, QPoint()), label->size());
+        const QRect cover(QPoint(), QSize(header.width(), header.sortTabs()->geometry().top()));
+        EXPECT_GE(placed.height(), drawn) << "label " << placed.height() << ", lines " << drawn;
+        EXPECT_TRUE(cover.contains(placed)) << "label " << placed.top() << ".." << placed.bottom() << ", cover " << cover.bottom();
+    }
 }
 
 } // namespace

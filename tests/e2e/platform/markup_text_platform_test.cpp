@@ -5,9 +5,27 @@
 #include "e2e/platform/chat_platform_journey.h"
 
 #include "components/common/nuvo_elided_label.h"
+#include "components/common/nuvo_page_controller.h"
+#include "components/common/nuvo_page_view.h"
+#include "components/common/nuvo_secondary_tab_view.h"
+#include "components/common/nuvo_sliding_tab_strip.h"
+#include "components/community/community_summary_card.h"
+#include "components/mine/paged_collection_view.h"
 #include "constants/routes/app_routes.h"
 #include "pages/community/community_detail_page.h"
+#include "pages/discover/discover_page.h"
+#include "pages/discover/discover_tab_body.h"
+#include "pages/messages/chat_group_collection_body.h"
 #include "pages/messages/chat_group_detail_page.h"
+#include "pages/messages/friends_tab.h"
+#include "pages/messages/friends_tab_model.h"
+#include "pages/messages/groups_page.h"
+#include "pages/messages/message_tab_bar.h"
+#include "pages/search/search_results_page.h"
+#include "pages/search/search_results_tab.h"
+#include "stores/paging/paged_collection.h"
+#include "stores/paging/paged_store.h"
+#include "viewmodels/search/search_results_tab_view_model.h"
 #include "pages/user/public_user_profile_page.h"
 #include "viewmodels/user/public_user_profile_view_model.h"
 
@@ -19,6 +37,7 @@ namespace e2e {
 namespace {
 
 const QString kAmuPhone = QStringLiteral("13800000201");
+const QString kXiaobeiPhone = QStringLiteral("13800000202");
 constexpr qint64 kXiaobeiId = 9202;
 constexpr qint64 kMarkupCommunityId = 200;
 constexpr qint64 kMarkupGroupId = 300;
@@ -115,6 +134,42 @@ protected:
         return page;
     }
 
+    // Whether the widget has come to rest at the window's left edge: the primary tab or inner tab that slides in
+    // has ended its animation, and the page spans the window at the size it was given.
+    [[nodiscard]] bool restsInWindow(QWidget *widget) const
+    {
+        QWidget *page = router()->currentPage();
+        return widget->isVisible() && widget->mapTo(window.get(), QPoint()).x() == 0 && page
+            && page->mapTo(window.get(), QPoint()).x() == 0 && page->width() == window->width();
+    }
+
+    // A screenshot taken at each size once the widget rests in the window.
+    [[nodiscard]] JourneyShot restingShot(QWidget *widget) const
+    {
+        JourneyShot shot;
+        shot.arrange = [this, widget] { EXPECT_TRUE(reached([&] { return restsInWindow(widget); })); };
+        return shot;
+    }
+
+    // The shown community cards below root that draw that community.
+    [[nodiscard]] static QList<CommunitySummaryCard *> cardsOf(QWidget *root, qint64 communityId)
+    {
+        QList<CommunitySummaryCard *> cards;
+        for (CommunitySummaryCard *card : root->findChildren<CommunitySummaryCard *>())
+            if (card->isVisible() && card->community().id == communityId)
+                cards << card;
+        return cards;
+    }
+
+    // The card shows the community's name and description as the characters they are.
+    static void expectCardLiterally(const QList<CommunitySummaryCard *> &cards)
+    {
+        ASSERT_FALSE(cards.isEmpty());
+        EXPECT_EQ(cards.first()->community().name, kMarkupCommunityName);
+        EXPECT_TRUE(cards.first()->descriptionText().contains(kMarkupCommunityDescription))
+            << cards.first()->descriptionText().toStdString();
+    }
+
     // A click on the notification center's first row; the close button of the details dialog it opens.
     QAbstractButton *openNotificationDetails(NotificationCenterPage *center)
     {
@@ -203,6 +258,100 @@ TEST_F(MarkupTextPlatformJourneyTest, NotificationsGroupsAndMessagesShowTheirMar
     ASSERT_TRUE(c2c);
     expectShownLiterally(QStringLiteral("private conversation"), { kXiaobeiName });
     screenshot(QStringLiteral("markup-private-conversation"));
+}
+
+// 小北 signs in: 阿木 in her friends list, the markup community on the "社区" tab's "我的社区" and among the search
+// results for its name, and the markup group on the "社群" tab, each with the markup as text, once the pages that
+// slide in have come to rest.
+TEST_F(MarkupTextPlatformJourneyTest, FriendsCommunityListsGroupsAndSearchResultsShowTheirMarkupAsText)
+{
+    signInAs(kXiaobeiPhone);
+
+    openPrimaryTab(QStringLiteral("消息"));
+    MessagesPage *messages = nullptr;
+    ASSERT_TRUE(reached([&] {
+        messages = shown<MessagesPage>(window.get());
+        return messages && messages->tabBar();
+    }));
+    QTest::mouseClick(messages->tabBar(), Qt::LeftButton, {}, messages->tabBar()->tabRect(1).center());
+    FriendsTab *friends = nullptr;
+    const auto amuRow = [&] {
+        for (int row = 0; friends && row < friends->model()->rowCount(); ++row)
+            if (friends->model()->rowAt(row).kind == FriendsTabRow::Kind::friendRow
+                && friends->model()->rowAt(row).entry.friendSummary.userId == 9201)
+                return row;
+        return -1;
+    };
+    ASSERT_TRUE(reached([&] {
+        friends = qobject_cast<FriendsTab *>(messages->friendsTab());
+        return friends && amuRow() >= 0 && restsInWindow(friends);
+    }));
+    EXPECT_EQ(friends->model()->index(amuRow()).data(Qt::DisplayRole).toString(), kAmuName);
+    expectShownLiterally(QStringLiteral("friends"), {});
+    screenshot(QStringLiteral("markup-friends"), restingShot(friends));
+
+    // "社区", "我的社区": the tab slides in over the others; the shot waits until it rests.
+    openPrimaryTab(QStringLiteral("社区"));
+    DiscoverPage *discover = nullptr;
+    ASSERT_TRUE(reached([&] { return (discover = shown<DiscoverPage>(window.get())) != nullptr; }));
+    DiscoverTabBody *mine = discover->body(2);
+    ASSERT_TRUE(reached([&] {
+        if (discover->pageView()->currentPage() != 2) {
+            click(discover->tabStrip()->tab(2));
+            return false;
+        }
+        return discover->pageController()->page() == 2.0 && restsInWindow(mine) && !cardsOf(mine, kMarkupCommunityId).isEmpty();
+    }));
+    expectCardLiterally(cardsOf(mine, kMarkupCommunityId));
+    expectShownLiterally(QStringLiteral("my communities"), {});
+    screenshot(QStringLiteral("markup-my-communities"), restingShot(mine));
+
+    // "社群": the group she joined.
+    openPrimaryTab(QStringLiteral("社群"));
+    GroupsPage *groups = nullptr;
+    ASSERT_TRUE(reached([&] { return (groups = qobject_cast<GroupsPage *>(router()->currentPage())) && groups->isVisible(); }));
+    ChatGroupCollectionBody *joined = groups->body(GroupsTabKind::joined);
+    const auto markupGroup = [&]() -> std::optional<ChatGroupSummary> {
+        PagedCollectionModel *model = joined->collectionView()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const auto group = model->itemAt(row)->value.value<ChatGroupSummary>();
+            if (group.id == kMarkupGroupId)
+                return group;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(reached([&] {
+        return markupGroup().has_value() && restsInWindow(joined);
+    }));
+    EXPECT_EQ(joined->viewModel()->shown(*markupGroup()).name, kMarkupGroupName);
+    expectShownLiterally(QStringLiteral("groups"), {});
+    screenshot(QStringLiteral("markup-groups"), restingShot(joined));
+
+    // The search for the community's name: the combined tab, then "社区" once its pages have come to rest.
+    (void)router()->push(AppRoutes::searchResultsPath(QStringLiteral("斜体")));
+    SearchResultsPage *results = nullptr;
+    const auto loadedTab = [&](SearchScope scope) -> SearchResultsTab * {
+        SearchResultsTab *tab = results ? results->tab(scope) : nullptr;
+        return tab && tab->viewModel()->store()->firstPageLoaded() && !tab->viewModel()->store()->firstPageLoading()
+            ? tab
+            : nullptr;
+    };
+    ASSERT_TRUE(reached([&] {
+        results = qobject_cast<SearchResultsPage *>(router()->currentPage());
+        return results && loadedTab(SearchScope::All) && restsInWindow(loadedTab(SearchScope::All));
+    }));
+    expectShownLiterally(QStringLiteral("search results"), {});
+    screenshot(QStringLiteral("markup-search-all"), restingShot(results->tab(SearchScope::All)));
+    const int communities = searchScope::indexOf(SearchScope::Communities);
+    click(results->tabs()->findChild<NuvoSlidingTabStrip *>()->tab(communities));
+    ASSERT_TRUE(reached([&] {
+        SearchResultsTab *tab = loadedTab(SearchScope::Communities);
+        return tab && results->tabs()->controller()->page() == qreal(communities) && restsInWindow(tab)
+            && !cardsOf(tab, kMarkupCommunityId).isEmpty();
+    }));
+    expectCardLiterally(cardsOf(results->tab(SearchScope::Communities), kMarkupCommunityId));
+    expectShownLiterally(QStringLiteral("search communities"), {});
+    screenshot(QStringLiteral("markup-search-communities"), restingShot(results->tab(SearchScope::Communities)));
 }
 
 } // namespace
