@@ -237,11 +237,7 @@ ApiReply FriendListResource::sendAuthorization(ApiRequest &request)
     if (peer <= 0 || !m_context.accounts.exists(peer))
         throw unknownFriendUser();
     const qint64 viewer = request.userId();
-    QString reason;
-    if (m_graph.eitherBlocks(viewer, peer))
-        reason = QStringLiteral("blocked");
-    else if (peer != viewer && m_context.relationshipOf(viewer, peer) == QLatin1String("none"))
-        reason = QStringLiteral("not_friend");
+    const QString reason = m_graph.directChatRefusal(viewer, peer);
     Json data = Json::object();
     data["peer_im_user_id"] = json::utf8(imUserId);
     data["can_send"] = reason.isEmpty();

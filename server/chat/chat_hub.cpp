@@ -47,6 +47,23 @@ ChatHub::ChatHub(ServerContext &context)
         return userId == responder || m_sessions->isOnline(userId);
     });
     m_service->setDeliveryObserver([this](const ChatMessage &message) { m_responder->onDelivered(message); });
+    // The platform's relationships decide who reaches whom; its own accounts (no platform user) are not asked.
+    m_service->setContactRules(
+        [this](const QString &sender, const QString &receiver) {
+            const qint64 from = userIdOf(sender);
+            const qint64 to = userIdOf(receiver);
+            if (!m_context.directChatRefusal || from <= 0 || to <= 0)
+                return chatCode::kOk;
+            const QString reason = m_context.directChatRefusal(from, to);
+            if (reason.isEmpty())
+                return chatCode::kOk;
+            return reason == QLatin1String("blocked") ? chatCode::kSendBlocked : chatCode::kSendNotFriends;
+        },
+        [this](const QString &creator, const QString &member) {
+            const qint64 inviter = userIdOf(creator);
+            const qint64 invitee = userIdOf(member);
+            return !m_context.mayAddToGroup || (inviter > 0 && invitee > 0 && m_context.mayAddToGroup(inviter, invitee));
+        });
 }
 
 ChatHub::~ChatHub()

@@ -84,11 +84,19 @@ Json ChatService::memberInfo(const QString &userId, const QString &groupId) cons
 
 ChatResult ChatService::setSelfInfo(const QString &userId, const QString &nickName, const QString &faceUrl)
 {
-    if (!m_store.account(userId))
+    const auto own = m_store.platformProfile(userId);
+    if (!m_store.account(userId) || !own)
         return ChatResult::failure(chatCode::kAccountNotFound, QStringLiteral("account not found"));
-    m_store.setProfile(userId, nickName, faceUrl);
+    // The platform checked the nickname when the user set it (present, at most 20 characters); anything else is
+    // a name the user does not hold there, perhaps another's.
+    if (nickName.trimmed() != own->nickName)
+        return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("nickname is not the user's own"));
+    if (!faceUrl.trimmed().isEmpty() && faceUrl.trimmed() != own->faceUrl)
+        return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("face is not the user's own"));
+    m_store.setProfile(userId, own->nickName, own->faceUrl);
     push(userId, QStringLiteral("selfInfoUpdated"),
-        Json{{"user", Json{{"user_id", json::utf8(userId)}, {"nick_name", json::utf8(nickName)}, {"face_url", json::utf8(faceUrl)}}}});
+        Json{{"user", Json{{"user_id", json::utf8(userId)}, {"nick_name", json::utf8(own->nickName)},
+                  {"face_url", json::utf8(own->faceUrl)}}}});
     return ChatResult::success();
 }
 

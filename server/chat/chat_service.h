@@ -73,6 +73,19 @@ public:
         m_reservationClaimed = std::move(claimed);
     }
 
+    // Who may reach whom, as the platform answers it (the hosted service asks the platform's relationship chain):
+    // the refusal code of a C2C send (0 when it may go), and whether a creator may put a member into a new group
+    // unasked. Without them nothing is refused.
+    using SendRefusal = std::function<int(const QString &sender, const QString &receiver)>;
+    using MemberConsent = std::function<bool(const QString &creator, const QString &member)>;
+    void setContactRules(SendRefusal sendRefusal, MemberConsent memberConsent)
+    {
+        m_sendRefusal = std::move(sendRefusal);
+        m_memberConsent = std::move(memberConsent);
+    }
+
+    // The user's own chat profile, which mirrors the platform profile: the nickname must be the one the
+    // platform holds for the user (a taken or made-up one is refused), the face the platform's picture or none.
     ChatResult setSelfInfo(const QString &userId, const QString &nickName, const QString &faceUrl);
     ChatResult usersInfo(const QStringList &userIds);
 
@@ -149,6 +162,8 @@ private:
     std::function<qint64()> m_nowMs;
     GroupReservationCheck m_reservationCheck;
     GroupReservationClaimed m_reservationClaimed;
+    SendRefusal m_sendRefusal;
+    MemberConsent m_memberConsent;
     std::function<void(const ChatMessage &)> m_observer;
     QHash<QString, QSet<QString>> m_subscriptions; // user -> users whose status they follow
 };

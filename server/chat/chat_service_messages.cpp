@@ -171,6 +171,9 @@ ChatResult ChatService::send(const QString &sender, const ChatSendRequest &reque
         return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("message must be an object"));
     if (request.groupId.isEmpty() && !m_store.account(request.receiver))
         return ChatResult::failure(chatCode::kReceiverNotEnabled, QStringLiteral("receiver has no account"));
+    if (request.groupId.isEmpty() && request.receiver != sender && m_sendRefusal)
+        if (const int refusal = m_sendRefusal(sender, request.receiver); refusal != chatCode::kOk)
+            return ChatResult::failure(refusal, QStringLiteral("the receiver does not take messages from the sender"));
     if (!request.groupId.isEmpty() && !m_store.groupExists(request.groupId))
         return ChatResult::failure(chatCode::kGroupNotFound, QStringLiteral("group not found"));
     if (!request.groupId.isEmpty() && m_store.roleOf(request.groupId, sender) == 0)

@@ -134,6 +134,16 @@ std::optional<ChatAccount> ChatStore::account(const QString &userId)
     return made;
 }
 
+std::optional<ChatAccount> ChatStore::platformProfile(const QString &userId) const
+{
+    const qint64 platformId = ChatHub::userIdOf(userId);
+    const std::optional<Account> platformUser = platformId > 0 ? m_context.accounts.byId(platformId) : std::nullopt;
+    if (!platformUser)
+        return std::nullopt;
+    return ChatAccount{userId, platformUser->nickname, m_context.absoluteUrl(platformUser->avatarPath),
+        kChatTinyIdBase + platformId};
+}
+
 void ChatStore::ensureServiceAccount(const QString &userId, const QString &nickName)
 {
     m_db.run("INSERT OR IGNORE INTO im_accounts (user_id, nick_name, face_url, tiny_id) VALUES (?, ?, '', ?)", userId,

@@ -29,6 +29,9 @@ public:
     // platform user has one. None for an id that names no platform user.
     [[nodiscard]] std::optional<ChatAccount> account(const QString &userId);
     void setProfile(const QString &userId, const QString &nickName, const QString &faceUrl);
+    // The nickname and picture the platform holds for the user now (the chat profile mirrors them); none for an
+    // id that names no platform user.
+    [[nodiscard]] std::optional<ChatAccount> platformProfile(const QString &userId) const;
     // A chat account of the platform itself (no platform user behind it), made once.
     void ensureServiceAccount(const QString &userId, const QString &nickName);
 
