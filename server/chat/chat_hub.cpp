@@ -42,6 +42,7 @@ ChatHub::ChatHub(ServerContext &context)
     m_sessions = std::make_unique<ChatSessions>(*m_service, *m_store, *m_operations, kChatSdkAppId);
     m_responder = std::make_unique<ChatResponder>(*m_service, imUserId(10003), imGroupId(302));
     m_service->setPush([this](const QString &userId, const QString &op, const Json &data) { m_sessions->push(userId, op, data); });
+    m_service->setPushFrame([this](const QString &userId, const QString &frame) { m_sessions->pushFrame(userId, frame); });
     // The answering account answers whether or not a socket of its own is open: it counts as present.
     m_service->setOnline([this, responder = imUserId(10003)](const QString &userId) {
         return userId == responder || m_sessions->isOnline(userId);

@@ -2,6 +2,7 @@
 
 #include "chat/chat_records.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -71,7 +72,13 @@ public:
     [[nodiscard]] std::optional<ChatConversationState> conversation(const QString &owner, const QString &conversationId) const;
     [[nodiscard]] QList<ChatConversationState> conversations(const QString &owner) const;
     void saveConversation(const QString &owner, const ChatConversationState &state);
+    // Many owners' states at once (a group message's fan-out), in one prepared statement.
+    void saveConversations(const QList<std::pair<QString, ChatConversationState>> &states);
     [[nodiscard]] qint64 totalUnread(const QString &owner) const;
+    // Every owner's state of one conversation (a group's, for its fan-out), by owner, in one query.
+    [[nodiscard]] QHash<QString, ChatConversationState> conversationStates(const QString &conversationId) const;
+    // The total unread count of each owner, in one query (an owner without conversations is left out: 0).
+    [[nodiscard]] QHash<QString, qint64> unreadTotals(const QStringList &owners) const;
     // The order key of a conversation active at that time: the time in milliseconds since the epoch (clients read
     // the key as the time the conversation last moved), and greater than every key given before, so that two
     // conversations active in the same millisecond still keep the order of their activity.
