@@ -101,21 +101,22 @@ bool FriendGraph::unblock(qint64 blocker, qint64 blocked)
 
 bool FriendGraph::shareGroup(qint64 a, qint64 b) const
 {
-    return m_db.scalar(0,
-               "SELECT COUNT(*) FROM chat_group_members a JOIN chat_group_members b ON a.group_id = b.group_id"
-               " JOIN chat_groups g ON g.id = a.group_id WHERE a.user_id = ? AND b.user_id = ?"
-               " AND a.status = 'active' AND b.status = 'active' AND g.status = 'active'",
-               a, b)
-        > 0;
+    return inGroupWith(a, b, false);
 }
 
 bool FriendGraph::managesGroupWith(qint64 manager, qint64 member) const
 {
+    return inGroupWith(manager, member, true);
+}
+
+bool FriendGraph::inGroupWith(qint64 a, qint64 b, bool aManages) const
+{
     return m_db.scalar(0,
                "SELECT COUNT(*) FROM chat_group_members a JOIN chat_group_members b ON a.group_id = b.group_id"
                " JOIN chat_groups g ON g.id = a.group_id WHERE a.user_id = ? AND b.user_id = ?"
-               " AND a.role IN ('owner', 'admin') AND a.status = 'active' AND b.status = 'active' AND g.status = 'active'",
-               manager, member)
+               " AND (? = 0 OR a.role IN ('owner', 'admin'))"
+               " AND a.status = 'active' AND b.status = 'active' AND g.status = 'active'",
+               a, b, aManages)
         > 0;
 }
 

@@ -48,6 +48,8 @@ public:
     [[nodiscard]] QString relationship(qint64 viewer, qint64 user) const;
 
 private:
+    // Whether both are active members of one active group (one that a owns or administers when aManages).
+    [[nodiscard]] bool inGroupWith(qint64 a, qint64 b, bool aManages) const;
     // One guard event for each side of the pair.
     void guard(qint64 a, qint64 b, qint64 epoch, const QString &eventType, qint64 atMs);
 
