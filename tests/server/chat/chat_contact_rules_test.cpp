@@ -95,21 +95,23 @@ TEST_F(ChatContactRulesTest, ASendIsRefusedWhereTheRestCheckRefusesIt)
         EXPECT_EQ(restReason(c.from, c.to), c.reason);
         const QString text = QStringLiteral("%1 写给 %2").arg(c.from).arg(c.to);
         EXPECT_EQ(sendC2c(c.from, c.to, text), c.code);
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_FALSE(as(c.to).waitPush(QStringLiteral("newMessage"), [&](const Json &data) {
                 return servertest::chatMessageText(data["message"]) == text;
             }).is_null());
+        }
     }
     // A last message of an allowed pair arrived, so the refused ones, sent before it, would have too.
     ASSERT_EQ(sendC2c(10004, 10001, QStringLiteral("最后一条")), 0);
     ASSERT_FALSE(as(10001).waitPush(QStringLiteral("newMessage"), [](const Json &data) {
         return servertest::chatMessageText(data["message"]) == QStringLiteral("最后一条");
     }).is_null());
-    for (const Case &c : cases)
-        if (c.code != 0) {
-            SCOPED_TRACE(c.name);
-            EXPECT_EQ(heardTexts(c.to, QStringLiteral("%1 写给 %2").arg(c.from).arg(c.to)), 0);
-        }
+    for (const Case &c : cases) {
+        if (c.code == 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(heardTexts(c.to, QStringLiteral("%1 写给 %2").arg(c.from).arg(c.to)), 0);
+    }
     const Json history = as(10002).call(QStringLiteral("getHistoryMessageList"), Json{{"count", 20}, {"user_id", "u10001"}});
     for (const Json &message : history["data"])
         EXPECT_NE(servertest::chatMessageText(message), QStringLiteral("10001 写给 10002"));
