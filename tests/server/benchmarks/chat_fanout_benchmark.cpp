@@ -9,6 +9,7 @@
 //   chat_fanout_benchmark [--members 50] [--rate 100] [--seconds 10] [--drain 20] [--client-threads 2]
 
 #include "app/local_platform.h"
+#include "benchmark_percentile.h"
 #include "chat/chat_hub.h"
 #include "core/server_context.h"
 #include "store/account_store.h"
@@ -36,7 +37,8 @@ constexpr int kFanoutMaxSeconds = 120;
 
 qint64 fanoutNowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 struct FanoutMember {
@@ -80,9 +82,10 @@ public:
             client->next.assign(size_t(m_memberCount), 0);
             Client *raw = client.get();
             QObject::connect(&raw->socket, &QWebSocket::connected, this, [this, raw] {
-                const nlohmann::json login{{"op", "login"}, {"seq", 1},
-                    {"data", {{"user_id", raw->member.userId.toStdString()}, {"user_sig", raw->member.userSig.toStdString()},
-                                 {"sdk_app_id", m_appId}}}};
+                const nlohmann::json login { { "op", "login" }, { "seq", 1 },
+                    { "data",
+                        { { "user_id", raw->member.userId.toStdString() },
+                            { "user_sig", raw->member.userSig.toStdString() }, { "sdk_app_id", m_appId } } } };
                 raw->socket.sendTextMessage(QString::fromStdString(login.dump()));
             });
             QObject::connect(&raw->socket, &QWebSocket::textMessageReceived, this,
@@ -143,12 +146,16 @@ private:
             client.timer.stop();
             return;
         }
-        const std::string text = "fo|" + std::to_string(client.member.index) + '|' + std::to_string(client.number++) + '|'
-            + std::to_string(now);
-        const nlohmann::json frame{{"op", "sendMessage"}, {"seq", ++client.seq},
-            {"data",
-                {{"group_id", m_groupId},
-                    {"message", {{"message_elem_array", nlohmann::json::array({{{"elem_type", 1}, {"text_elem_content", text}}})}}}}}};
+        const std::string text = "fo|" + std::to_string(client.member.index) + '|' + std::to_string(client.number++)
+            + '|' + std::to_string(now);
+        const nlohmann::json frame {
+            { "op", "sendMessage" }, { "seq", ++client.seq },
+            { "data",
+                { { "group_id", m_groupId },
+                    { "message",
+                        { { "message_elem_array",
+                            nlohmann::json::array({ { { "elem_type", 1 }, { "text_elem_content", text } } }) } } } } }
+        };
         client.pendingSince.insert(client.seq, now);
         client.socket.sendTextMessage(QString::fromStdString(frame.dump()));
         ++tally.sent;
@@ -198,7 +205,8 @@ private:
                     client.loggedIn = true;
                     ++m_loggedIn;
                 } else if (code != 0) {
-                    std::fprintf(stderr, "login of %s refused: %lld\n", qPrintable(client.member.userId), qlonglong(code));
+                    std::fprintf(
+                        stderr, "login of %s refused: %lld\n", qPrintable(client.member.userId), qlonglong(code));
                 }
                 return;
             }
@@ -224,15 +232,6 @@ private:
     std::vector<std::unique_ptr<Client>> m_clients;
 };
 
-double fanoutPercentile(std::vector<double> &values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    const auto at = values.begin() + qsizetype(fraction * double(values.size() - 1));
-    std::nth_element(values.begin(), at, values.end());
-    return *at;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -240,17 +239,17 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption membersOption(QStringLiteral("members"), QStringLiteral("Group members, each on a socket."),
-        QStringLiteral("n"), QStringLiteral("50"));
+    const QCommandLineOption membersOption(QStringLiteral("members"),
+        QStringLiteral("Group members, each on a socket."), QStringLiteral("n"), QStringLiteral("50"));
     const QCommandLineOption rateOption(QStringLiteral("rate"), QStringLiteral("Messages offered a second, in all."),
         QStringLiteral("n"), QStringLiteral("100"));
-    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Seconds of sending."),
-        QStringLiteral("s"), QStringLiteral("10"));
-    const QCommandLineOption drainOption(QStringLiteral("drain"), QStringLiteral("Seconds to wait for late deliveries."),
-        QStringLiteral("s"), QStringLiteral("20"));
+    const QCommandLineOption secondsOption(
+        QStringLiteral("seconds"), QStringLiteral("Seconds of sending."), QStringLiteral("s"), QStringLiteral("10"));
+    const QCommandLineOption drainOption(QStringLiteral("drain"),
+        QStringLiteral("Seconds to wait for late deliveries."), QStringLiteral("s"), QStringLiteral("20"));
     const QCommandLineOption threadsOption(QStringLiteral("client-threads"), QStringLiteral("Threads of the sockets."),
         QStringLiteral("n"), QStringLiteral("2"));
-    parser.addOptions({membersOption, rateOption, secondsOption, drainOption, threadsOption});
+    parser.addOptions({ membersOption, rateOption, secondsOption, drainOption, threadsOption });
     parser.addHelpOption();
     parser.process(app);
     const int memberCount = std::clamp(parser.value(membersOption).toInt(), 2, 500);
@@ -281,15 +280,15 @@ int main(int argc, char *argv[])
         memberIds.append(context.accounts.create(account).id);
     }
     const QString groupId = QStringLiteral("fanout-bench");
-    if (!context.chat->createGroup(groupId, QStringLiteral("Public"), QStringLiteral("压测群"), {}, memberIds.first(),
-            memberIds.mid(1))) {
+    if (!context.chat->createGroup(
+            groupId, QStringLiteral("Public"), QStringLiteral("压测群"), {}, memberIds.first(), memberIds.mid(1))) {
         std::fprintf(stderr, "the group was not made\n");
         return 1;
     }
     QList<QList<FanoutMember>> shares(threadCount);
     for (int i = 0; i < memberCount; ++i)
         shares[i % threadCount].append(
-            {i, ChatHub::imUserId(memberIds.at(i)), context.chat->issueUserSig(memberIds.at(i), 3600)});
+            { i, ChatHub::imUserId(memberIds.at(i)), context.chat->issueUserSig(memberIds.at(i), 3600) });
     const qint64 appId = context.chat->sdkAppId();
     const quint16 port = platform->port();
 
@@ -360,7 +359,8 @@ int main(int argc, char *argv[])
     const double lastNs = double(fanoutNowNs());
 
     for (std::size_t t = 0; t < clients.size(); ++t) {
-        QMetaObject::invokeMethod(clients.at(t).get(), [c = clients.at(t).get()] { c->close(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            clients.at(t).get(), [c = clients.at(t).get()] { c->close(); }, Qt::BlockingQueuedConnection);
         threads.at(t)->quit();
         threads.at(t)->wait();
     }
@@ -389,10 +389,12 @@ int main(int argc, char *argv[])
         qlonglong(expected - all.unique), qlonglong(all.duplicated), qlonglong(all.outOfOrder));
     std::printf("delivered %.1f messages/s to every member (%.0f deliveries/s) over %.1f s\n",
         double(all.unique) / (memberCount - 1) / window, double(all.unique) / window, window);
-    std::printf("delivery latency ms: p50 %.2f  p95 %.2f  p99 %.2f  max %.2f\n", fanoutPercentile(all.deliveryMs, 0.50),
-        fanoutPercentile(all.deliveryMs, 0.95), fanoutPercentile(all.deliveryMs, 0.99), fanoutPercentile(all.deliveryMs, 1.0));
-    std::printf("send answer ms: p50 %.2f  p95 %.2f  max %.2f\n", fanoutPercentile(all.answerMs, 0.50),
-        fanoutPercentile(all.answerMs, 0.95), fanoutPercentile(all.answerMs, 1.0));
-    const bool sound = drained && all.duplicated == 0 && all.outOfOrder == 0 && expected == all.unique && all.refused == 0;
+    std::printf("delivery latency ms: p50 %.2f  p95 %.2f  p99 %.2f  max %.2f\n",
+        benchmarkPercentile(all.deliveryMs, 0.50), benchmarkPercentile(all.deliveryMs, 0.95),
+        benchmarkPercentile(all.deliveryMs, 0.99), benchmarkPercentile(all.deliveryMs, 1.0));
+    std::printf("send answer ms: p50 %.2f  p95 %.2f  max %.2f\n", benchmarkPercentile(all.answerMs, 0.50),
+        benchmarkPercentile(all.answerMs, 0.95), benchmarkPercentile(all.answerMs, 1.0));
+    const bool sound
+        = drained && all.duplicated == 0 && all.outOfOrder == 0 && expected == all.unique && all.refused == 0;
     return sound ? 0 : 2;
 }
