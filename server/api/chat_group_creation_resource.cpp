@@ -153,6 +153,9 @@ ApiReply ChatGroupCreationResource::create(ApiRequest &request)
             const qint64 id = invitee.is_object() ? json::integer(invitee, "user_id").value_or(0) : 0;
             if (id < 1 || id == owner || !m_context.accounts.byId(id))
                 throw ApiError::badRequest(QStringLiteral("邀请的成员无效"));
+            // A new group takes its first members unasked: only friends, or members of a group the owner manages.
+            if (m_context.mayAddToGroup && !m_context.mayAddToGroup(owner, id))
+                throw ApiError::badRequest(QStringLiteral("邀请的成员无效"));
             if (!ids.contains(id))
                 ids.append(id);
         }

@@ -2,6 +2,7 @@
 
 #include "api/chat_group_store.h"
 #include "chat/chat_hub.h"
+#include "core/name_sort_key.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "store/account_store.h"
@@ -125,7 +126,7 @@ Json ChatGroupPresenter::member(const ChatGroupMemberRecord &member) const
     item["status"] = json::utf8(member.status);
     item["version"] = member.version;
     item["avatar_url"] = account ? json::utf8(m_context.absoluteUrl(account->avatarPath)) : std::string();
-    item["nickname_sort_key"] = account ? json::utf8(account->coboId.toLower()) : std::string();
+    item["nickname_sort_key"] = account ? json::utf8(nameSortKey::of(account->nickname)) : std::string();
     item["im_user_id"] = json::utf8(ChatHub::imUserId(member.userId));
     item["mute_until"] = groupTimeOrNull(member.muteUntil);
     return item;

@@ -99,6 +99,45 @@ bool FriendGraph::unblock(qint64 blocker, qint64 blocked)
     return m_db.changes() > 0;
 }
 
+bool FriendGraph::shareGroup(qint64 a, qint64 b) const
+{
+    return inGroupWith(a, b, false);
+}
+
+bool FriendGraph::managesGroupWith(qint64 manager, qint64 member) const
+{
+    return inGroupWith(manager, member, true);
+}
+
+bool FriendGraph::inGroupWith(qint64 a, qint64 b, bool aManages) const
+{
+    return m_db.scalar(0,
+               "SELECT COUNT(*) FROM chat_group_members a JOIN chat_group_members b ON a.group_id = b.group_id"
+               " JOIN chat_groups g ON g.id = a.group_id WHERE a.user_id = ? AND b.user_id = ?"
+               " AND (? = 0 OR a.role IN ('owner', 'admin'))"
+               " AND a.status = 'active' AND b.status = 'active' AND g.status = 'active'",
+               a, b, aManages)
+        > 0;
+}
+
+QString FriendGraph::directChatRefusal(qint64 sender, qint64 peer) const
+{
+    if (sender == peer)
+        return {};
+    if (eitherBlocks(sender, peer))
+        return QStringLiteral("blocked");
+    if (!areFriends(sender, peer) && !shareGroup(sender, peer))
+        return QStringLiteral("not_friend");
+    return {};
+}
+
+bool FriendGraph::mayAddToGroup(qint64 inviter, qint64 invitee) const
+{
+    if (inviter == invitee)
+        return true;
+    return !eitherBlocks(inviter, invitee) && (areFriends(inviter, invitee) || managesGroupWith(inviter, invitee));
+}
+
 qint64 FriendGraph::pendingRequest(qint64 from, qint64 to) const
 {
     return m_db.scalar(0,

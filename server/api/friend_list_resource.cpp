@@ -5,6 +5,7 @@
 #include "api/page_cursor.h"
 #include "api/search_keyword.h"
 #include "chat/chat_hub.h"
+#include "core/name_sort_key.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -13,6 +14,8 @@
 #include "store/database.h"
 
 #include <QCryptographicHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,18 +74,30 @@ ApiReply FriendListResource::friends(ApiRequest &request)
     if (keyword.size() > kFriendKeywordMax)
         throw ApiError::badRequest(QStringLiteral("关键词过长"));
     const QList<qint64> after = pageCursor::decode(request.cursor(), 1);
-    const qint64 offset = after.isEmpty() ? 0 : after.first();
+    const qint64 offset = after.isEmpty() ? 0 : std::max<qint64>(0, after.first());
     const int limit = request.limit(50, 100);
-    const std::vector<SqlRow> rows = m_context.db.rows(
-        "SELECT f.friend_id FROM friendships f JOIN users u ON u.id = f.friend_id WHERE f.user_id = ?"
-        " AND (? = '' OR u.nickname LIKE ? ESCAPE '\\' OR u.cobo_id LIKE ? ESCAPE '\\')"
-        " ORDER BY lower(u.cobo_id), u.id LIMIT ? OFFSET ?",
-        request.userId(), keyword, searchKeyword::containing(keyword), searchKeyword::containing(keyword), qint64(limit) + 1, offset);
-    const IdPage page = pageCursor::offsetPage(rows, offset, limit);
+    // In the order of the nicknames' sort keys, the order the list is shown in.
+    struct Listed {
+        QString key;
+        Account account;
+    };
+    std::vector<Listed> listed;
+    for (const SqlRow &row : m_context.db.rows(
+             "SELECT f.friend_id FROM friendships f JOIN users u ON u.id = f.friend_id WHERE f.user_id = ?"
+             " AND (? = '' OR u.nickname LIKE ? ESCAPE '\\' OR u.cobo_id LIKE ? ESCAPE '\\')",
+             request.userId(), keyword, searchKeyword::containing(keyword), searchKeyword::containing(keyword)))
+        if (std::optional<Account> account = m_context.accounts.byId(row.integer(0)))
+            listed.push_back({nameSortKey::of(account->nickname), std::move(*account)});
+    std::sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) {
+        return a.key != b.key ? a.key < b.key : a.account.id < b.account.id;
+    });
+    IdPage page;
     Json items = Json::array();
-    for (const qint64 id : page.ids)
-        if (const std::optional<Account> account = m_context.accounts.byId(id))
-            items.push_back(m_presenter.friendSummary(*account));
+    for (qsizetype i = offset; i < qsizetype(listed.size()) && items.size() < size_t(limit); ++i)
+        items.push_back(m_presenter.friendSummary(listed.at(i).account));
+    page.hasMore = offset + qint64(items.size()) < qint64(listed.size());
+    if (page.hasMore)
+        page.nextCursor = pageCursor::encode({offset + qint64(items.size())});
     const Json data = pageCursor::pageOf(std::move(items), page);
     const QByteArray etag = friendListEtag(data);
     const QByteArray asked = request.header("If-None-Match").trimmed();
@@ -222,11 +237,7 @@ ApiReply FriendListResource::sendAuthorization(ApiRequest &request)
     if (peer <= 0 || !m_context.accounts.exists(peer))
         throw unknownFriendUser();
     const qint64 viewer = request.userId();
-    QString reason;
-    if (m_graph.eitherBlocks(viewer, peer))
-        reason = QStringLiteral("blocked");
-    else if (peer != viewer && m_context.relationshipOf(viewer, peer) == QLatin1String("none"))
-        reason = QStringLiteral("not_friend");
+    const QString reason = m_graph.directChatRefusal(viewer, peer);
     Json data = Json::object();
     data["peer_im_user_id"] = json::utf8(imUserId);
     data["can_send"] = reason.isEmpty();

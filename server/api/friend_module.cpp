@@ -32,17 +32,13 @@ void FriendModule::createSchema(ServerContext &context)
     m_graph->createSchema();
     m_presenter = std::make_unique<FriendPresenter>(context, *m_graph);
     FriendGraph &graph = *m_graph;
-    context.relationshipOf = [&graph, &context](qint64 viewerId, qint64 userId) {
+    context.relationshipOf = [&graph](qint64 viewerId, qint64 userId) {
         if (graph.areFriends(viewerId, userId))
             return QStringLiteral("friend");
-        const bool shared = context.db.scalar(0,
-                                "SELECT COUNT(*) FROM chat_group_members a JOIN chat_group_members b ON a.group_id = b.group_id"
-                                " JOIN chat_groups g ON g.id = a.group_id WHERE a.user_id = ? AND b.user_id = ?"
-                                " AND a.status = 'active' AND b.status = 'active' AND g.status = 'active'",
-                                viewerId, userId)
-            > 0;
-        return shared ? QStringLiteral("shared_group") : QStringLiteral("none");
+        return graph.shareGroup(viewerId, userId) ? QStringLiteral("shared_group") : QStringLiteral("none");
     };
+    context.directChatRefusal = [&graph](qint64 senderId, qint64 peerId) { return graph.directChatRefusal(senderId, peerId); };
+    context.mayAddToGroup = [&graph](qint64 inviterId, qint64 inviteeId) { return graph.mayAddToGroup(inviterId, inviteeId); };
 }
 
 void FriendModule::seed(ServerContext &context, const Json &world)

@@ -2,6 +2,7 @@
 
 #include "api/friend_graph.h"
 #include "chat/chat_hub.h"
+#include "core/name_sort_key.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "store/account_store.h"
@@ -31,8 +32,7 @@ Json FriendPresenter::friendSummary(const Account &account) const
     item["nickname"] = json::utf8(account.nickname);
     item["avatar_url"] = json::utf8(m_context.absoluteUrl(account.avatarPath));
     item["im_user_id"] = json::utf8(ChatHub::imUserId(account.id));
-    // The handle is latin, so it sorts the list the way a phonetic key of the nickname would.
-    item["nickname_sort_key"] = json::utf8(account.coboId.toLower());
+    item["nickname_sort_key"] = json::utf8(nameSortKey::of(account.nickname));
     item["cobo_handle"] = json::utf8(account.coboId);
     item["public_user_code"] = json::utf8(account.coboId);
     item["creator_id"] = friendCreatorIdOf(m_context, account.id);

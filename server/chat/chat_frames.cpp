@@ -4,10 +4,15 @@ namespace chatFrames {
 
 namespace {
 
-QString chatFrameText(const Json &frame)
+std::string chatFrameDump(const Json &value)
 {
     // Replacement instead of an exception for text that is not UTF-8 (it only echoes what a client sent).
-    return QString::fromStdString(frame.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+QString chatFrameText(const Json &frame)
+{
+    return QString::fromStdString(chatFrameDump(frame));
 }
 
 } // namespace
@@ -63,6 +68,37 @@ QString error(std::optional<qint64> seq, int code, const QString &desc)
 {
     return chatFrameText(Json{{"op", "error"}, {"seq", seq ? Json(*seq) : Json(nullptr)}, {"code", code},
         {"desc", json::utf8(desc)}, {"data", nullptr}});
+}
+
+std::string written(const Json &value)
+{
+    return chatFrameDump(value);
+}
+
+QString totalUnreadPush(qint64 total)
+{
+    return QStringLiteral(R"({"op":"totalUnreadChanged","data":{"total":%1}})").arg(total);
+}
+
+QString conversationPush(
+    const QString &op, const std::string &identity, const ChatConversationState &state, const std::string &lastMessage)
+{
+    std::string text = R"({"op":)" + chatFrameDump(Json(json::utf8(op))) + R"(,"data":{"conversations":[)";
+    text.reserve(text.size() + identity.size() + lastMessage.size() + 128);
+    // The shared fields without their closing brace, then the member's own.
+    text.append(identity, 0, identity.empty() ? 0 : identity.size() - 1);
+    text += identity.size() > 2 ? R"(,"unread_count":)" : R"("unread_count":)";
+    text += std::to_string(state.unread);
+    text += R"(,"is_pinned":)";
+    text += state.pinned ? "true" : "false";
+    text += R"(,"order_key":)";
+    text += std::to_string(state.orderKey);
+    text += R"(,"last_message":)";
+    text += lastMessage;
+    text += R"(,"group_at_info_list":)";
+    text += state.atInfos.empty() ? std::string("[]") : chatFrameDump(state.atInfos);
+    text += "}]}}";
+    return QString::fromStdString(text);
 }
 
 } // namespace chatFrames

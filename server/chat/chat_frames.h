@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 // The socket's frames: JSON text frames. A request {"op", "seq", "data"} is answered by {"op", "seq", "code",
 // "desc", "data"} with the same seq; a push {"op", "data"} has no seq. A frame that cannot be read as a request
@@ -29,5 +30,17 @@ struct Decoded {
 [[nodiscard]] QString answer(const Request &request, const ChatResult &result);
 [[nodiscard]] QString push(const QString &op, const Json &data);
 [[nodiscard]] QString error(std::optional<qint64> seq, int code, const QString &desc);
+
+// A value written as its frame text, for a part many frames share (a group message's view, in every member's
+// conversation push).
+[[nodiscard]] std::string written(const Json &value);
+// The push {"op", "data": {"conversations": [conversation]}} of one member's conversation, exactly as push()
+// writes it, for the many members a group message moves: `identity` is the written object of the fields every
+// member's conversation shares (id, type, user, group, name, face), `lastMessage` the written message; the
+// member's own counts, pin and mentions follow them.
+[[nodiscard]] QString conversationPush(
+    const QString &op, const std::string &identity, const ChatConversationState &state, const std::string &lastMessage);
+// The push {"op": "totalUnreadChanged", "data": {"total"}}, as push() writes it.
+[[nodiscard]] QString totalUnreadPush(qint64 total);
 
 } // namespace chatFrames

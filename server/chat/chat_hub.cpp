@@ -43,12 +43,30 @@ ChatHub::ChatHub(ServerContext &context)
     m_sessions = std::make_unique<ChatSessions>(*m_service, *m_store, *m_operations, kChatSdkAppId);
     m_responder = std::make_unique<ChatResponder>(*m_service, imUserId(10003), imGroupId(302));
     m_service->setPush([this](const QString &userId, const QString &op, const Json &data) { m_sessions->push(userId, op, data); });
+    m_service->setPushFrame([this](const QString &userId, const QString &frame) { m_sessions->pushFrame(userId, frame); });
     // The answering account answers whether or not a socket of its own is open: it counts as present.
     m_service->setOnline([this, responder = imUserId(10003)](const QString &userId) {
         return userId == responder || m_sessions->isOnline(userId);
     });
     m_service->setDeliveryObserver([this](const ChatMessage &message) { m_responder->onDelivered(message); });
     context.sessions.setEndedListener([this](const QStringList &sessionIds) { endSessions(sessionIds); });
+    // The platform's relationships decide who reaches whom; its own accounts (no platform user) are not asked.
+    m_service->setContactRules(
+        [this](const QString &sender, const QString &receiver) {
+            const qint64 from = userIdOf(sender);
+            const qint64 to = userIdOf(receiver);
+            if (!m_context.directChatRefusal || from <= 0 || to <= 0)
+                return chatCode::kOk;
+            const QString reason = m_context.directChatRefusal(from, to);
+            if (reason.isEmpty())
+                return chatCode::kOk;
+            return reason == QLatin1String("blocked") ? chatCode::kSendBlocked : chatCode::kSendNotFriends;
+        },
+        [this](const QString &creator, const QString &member) {
+            const qint64 inviter = userIdOf(creator);
+            const qint64 invitee = userIdOf(member);
+            return !m_context.mayAddToGroup || (inviter > 0 && invitee > 0 && m_context.mayAddToGroup(inviter, invitee));
+        });
 }
 
 ChatHub::~ChatHub()

@@ -1,5 +1,6 @@
 #include "chat/chat_service.h"
 
+#include "chat/chat_frames.h"
 #include "chat/chat_store.h"
 #include "core/times.h"
 
@@ -32,6 +33,20 @@ void ChatService::push(const QString &userId, const QString &op, const Json &dat
 {
     if (m_push)
         m_push(userId, op, data);
+}
+
+void ChatService::pushMany(const QStringList &userIds, const QString &op, const Json &data) const
+{
+    if (userIds.isEmpty())
+        return;
+    if (!m_pushFrame) {
+        for (const auto &userId : userIds)
+            push(userId, op, data);
+        return;
+    }
+    const QString frame = chatFrames::push(op, data);
+    for (const auto &userId : userIds)
+        m_pushFrame(userId, frame);
 }
 
 QStringList ChatService::participants(const ChatMessage &message) const
@@ -84,11 +99,19 @@ Json ChatService::memberInfo(const QString &userId, const QString &groupId) cons
 
 ChatResult ChatService::setSelfInfo(const QString &userId, const QString &nickName, const QString &faceUrl)
 {
-    if (!m_store.account(userId))
+    const auto own = m_store.platformProfile(userId);
+    if (!m_store.account(userId) || !own)
         return ChatResult::failure(chatCode::kAccountNotFound, QStringLiteral("account not found"));
-    m_store.setProfile(userId, nickName, faceUrl);
+    // The platform checked the nickname when the user set it (present, at most 20 characters); anything else is
+    // a name the user does not hold there, perhaps another's.
+    if (nickName.trimmed() != own->nickName)
+        return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("nickname is not the user's own"));
+    if (!faceUrl.trimmed().isEmpty() && faceUrl.trimmed() != own->faceUrl)
+        return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("face is not the user's own"));
+    m_store.setProfile(userId, own->nickName, own->faceUrl);
     push(userId, QStringLiteral("selfInfoUpdated"),
-        Json{{"user", Json{{"user_id", json::utf8(userId)}, {"nick_name", json::utf8(nickName)}, {"face_url", json::utf8(faceUrl)}}}});
+        Json{{"user", Json{{"user_id", json::utf8(userId)}, {"nick_name", json::utf8(own->nickName)},
+                  {"face_url", json::utf8(own->faceUrl)}}}});
     return ChatResult::success();
 }
 
@@ -146,25 +169,20 @@ void ChatService::statusChanged(const QString &userId)
 
 std::optional<Json> ChatService::conversationJson(const QString &userId, const ChatConversationState &state) const
 {
-    Json conversation{{"conversation_id", json::utf8(state.conversationId)}};
+    QString peer;
+    QString groupId;
     QString thread;
     QString showName;
     QString faceUrl;
     if (state.conversationId.startsWith(QLatin1String("c2c_"))) {
-        const QString peer = state.conversationId.mid(4);
-        conversation["conversation_type"] = 1;
-        conversation["user_id"] = json::utf8(peer);
-        conversation["group_id"] = "";
+        peer = state.conversationId.mid(4);
         if (const auto account = m_store.account(peer)) {
             showName = account->nickName;
             faceUrl = account->faceUrl;
         }
         thread = c2cThread(userId, peer);
     } else if (state.conversationId.startsWith(QLatin1String("group_"))) {
-        const QString groupId = state.conversationId.mid(6);
-        conversation["conversation_type"] = 2;
-        conversation["user_id"] = "";
-        conversation["group_id"] = json::utf8(groupId);
+        groupId = state.conversationId.mid(6);
         if (const auto group = m_store.group(groupId)) {
             showName = group->name;
             faceUrl = group->faceUrl;
@@ -173,13 +191,27 @@ std::optional<Json> ChatService::conversationJson(const QString &userId, const C
     } else {
         return std::nullopt;
     }
-    conversation["show_name"] = json::utf8(showName);
-    conversation["face_url"] = json::utf8(faceUrl);
+    const auto last = m_store.lastMessage(thread);
+    return conversationFields(state, peer, groupId, showName, faceUrl, last ? viewFor(*last, userId) : Json(nullptr));
+}
+
+Json ChatService::conversationIdentity(
+    const QString &conversationId, const QString &peer, const QString &groupId, const QString &showName, const QString &faceUrl)
+{
+    const bool group = !groupId.isEmpty();
+    return Json{{"conversation_id", json::utf8(conversationId)}, {"conversation_type", group ? 2 : 1},
+        {"user_id", json::utf8(group ? QString() : peer)}, {"group_id", json::utf8(groupId)},
+        {"show_name", json::utf8(showName)}, {"face_url", json::utf8(faceUrl)}};
+}
+
+Json ChatService::conversationFields(const ChatConversationState &state, const QString &peer, const QString &groupId,
+    const QString &showName, const QString &faceUrl, Json lastMessage)
+{
+    Json conversation = conversationIdentity(state.conversationId, peer, groupId, showName, faceUrl);
     conversation["unread_count"] = state.unread;
     conversation["is_pinned"] = state.pinned;
     conversation["order_key"] = state.orderKey;
-    const auto last = m_store.lastMessage(thread);
-    conversation["last_message"] = last ? viewFor(*last, userId) : Json(nullptr);
+    conversation["last_message"] = std::move(lastMessage);
     conversation["group_at_info_list"] = state.atInfos;
     return conversation;
 }

@@ -53,6 +53,10 @@ public:
     explicit ChatService(ChatStore &store);
 
     void setPush(PushFn push) { m_push = std::move(push); }
+    // Sends a push already written as its frame (a group message's fan-out writes a frame once for many users, or
+    // its shared part once); without it every push goes through the push function.
+    using PushFrameFn = std::function<void(const QString &userId, const QString &frame)>;
+    void setPushFrame(PushFrameFn pushFrame) { m_pushFrame = std::move(pushFrame); }
     void setOnline(std::function<bool(const QString &)> online) { m_online = std::move(online); }
     void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
     // Hears every message stored and delivered (the answering account replies through it).
@@ -73,6 +77,19 @@ public:
         m_reservationClaimed = std::move(claimed);
     }
 
+    // Who may reach whom, as the platform answers it (the hosted service asks the platform's relationship chain):
+    // the refusal code of a C2C send (0 when it may go), and whether a creator may put a member into a new group
+    // unasked. Without them nothing is refused.
+    using SendRefusal = std::function<int(const QString &sender, const QString &receiver)>;
+    using MemberConsent = std::function<bool(const QString &creator, const QString &member)>;
+    void setContactRules(SendRefusal sendRefusal, MemberConsent memberConsent)
+    {
+        m_sendRefusal = std::move(sendRefusal);
+        m_memberConsent = std::move(memberConsent);
+    }
+
+    // The user's own chat profile, which mirrors the platform profile: the nickname must be the one the
+    // platform holds for the user (a taken or made-up one is refused), the face the platform's picture or none.
     ChatResult setSelfInfo(const QString &userId, const QString &nickName, const QString &faceUrl);
     ChatResult usersInfo(const QStringList &userIds);
 
@@ -142,13 +159,23 @@ private:
     void pushConversation(const QString &userId, const QString &conversationId, bool isNew, qint64 unreadBefore);
     void pushToGroup(const QString &groupId, const QString &op, const Json &data, const QStringList &extra = {});
     void push(const QString &userId, const QString &op, const Json &data) const;
+    void pushMany(const QStringList &userIds, const QString &op, const Json &data) const;
+    // A conversation in the SDK's form, from its state and what it shows; its identity is the fields that come
+    // before the owner's own (counts, pin, last message, mentions).
+    [[nodiscard]] static Json conversationIdentity(
+        const QString &conversationId, const QString &peer, const QString &groupId, const QString &showName, const QString &faceUrl);
+    [[nodiscard]] static Json conversationFields(const ChatConversationState &state, const QString &peer,
+        const QString &groupId, const QString &showName, const QString &faceUrl, Json lastMessage);
 
     ChatStore &m_store;
     PushFn m_push;
+    PushFrameFn m_pushFrame;
     std::function<bool(const QString &)> m_online;
     std::function<qint64()> m_nowMs;
     GroupReservationCheck m_reservationCheck;
     GroupReservationClaimed m_reservationClaimed;
+    SendRefusal m_sendRefusal;
+    MemberConsent m_memberConsent;
     std::function<void(const ChatMessage &)> m_observer;
     QHash<QString, QSet<QString>> m_subscriptions; // user -> users whose status they follow
 };

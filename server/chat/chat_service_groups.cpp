@@ -76,6 +76,9 @@ ChatResult ChatService::createGroup(const QString &creator, const ChatGroupReque
     for (const auto &member : request.members) {
         if (!m_store.account(member.userId))
             return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("unknown member"));
+        // A user puts into a group only those who agreed to be with them (the platform's own groups are its own).
+        if (!creator.isEmpty() && member.userId != creator && m_memberConsent && !m_memberConsent(creator, member.userId))
+            return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("member may not be added unasked"));
         if (group.roleOf(member.userId) != 0)
             continue;
         const bool ownerTaken = std::any_of(group.members.cbegin(), group.members.cend(),

@@ -1,5 +1,6 @@
 #include "chat/chat_service.h"
 
+#include "chat/chat_frames.h"
 #include "chat/chat_store.h"
 
 #include <QRandomGenerator>
@@ -132,33 +133,107 @@ void ChatService::fanOut(const ChatMessage &message, bool stored)
         if (entry.is_string())
             atUsers.append(json::text(entry.get<std::string>()));
     const bool atAll = atUsers.contains(QLatin1String(chatCode::kAtAllUserId));
-    for (const auto &userId : participants(message)) {
-        const bool self = userId == message.sender;
+    const auto group = message.isGroup() ? m_store.group(message.groupId) : std::nullopt;
+    const QStringList members = message.isGroup() ? (group ? group->memberIds() : QStringList()) : participants(message);
+    // Everybody but the sender sees the message alike; it is made once for them all.
+    const Json othersView = viewFor(message, QString());
+    QStringList hearers;
+    for (const auto &userId : members)
         // A receiver who chose not to receive this peer's messages neither hears nor counts them.
-        const bool muted = !self && !message.isGroup()
-            && m_store.receiveOpt(userId, message.sender) == chatCode::kNotReceive;
-        if (stored) {
+        if (userId != message.sender
+            && (message.isGroup() || m_store.receiveOpt(userId, message.sender) != chatCode::kNotReceive))
+            hearers.append(userId);
+    const QSet<QString> hearing(hearers.cbegin(), hearers.cend());
+    if (stored) {
+        // One read of every member's state and unread total, one write of each state, and the pushes once all is
+        // written: a group's fan-out costs no more per member than its own row.
+        struct Change {
+            QString userId;
+            ChatConversationState state;
+            bool isNew = false;
+            qint64 totalBefore = 0;
+            qint64 totalAfter = 0;
+        };
+        // One key for the message: greater than every key before, so it moves each member's conversation first.
+        const qint64 orderKey = m_store.nextOrderKey(message.sentAtMs);
+        const QHash<QString, qint64> totals = m_store.unreadTotals(members);
+        const QHash<QString, ChatConversationState> groupStates = message.isGroup()
+            ? m_store.conversationStates(conversationIdFor(message, QString()))
+            : QHash<QString, ChatConversationState>();
+        QList<Change> changes;
+        changes.reserve(members.size());
+        for (const auto &userId : members) {
             const QString conversationId = conversationIdFor(message, userId);
-            const qint64 unreadBefore = m_store.totalUnread(userId);
-            auto state = m_store.conversation(userId, conversationId);
-            const bool isNew = !state || state->deleted;
-            if (!state)
-                state = ChatConversationState{conversationId};
-            state->deleted = false;
-            state->orderKey = m_store.nextOrderKey(message.sentAtMs);
-            if (!self && !muted) {
-                ++state->unread;
+            std::optional<ChatConversationState> before;
+            if (!message.isGroup())
+                before = m_store.conversation(userId, conversationId);
+            else if (const auto found = groupStates.constFind(userId); found != groupStates.constEnd())
+                before = *found;
+            Change change{userId, before.value_or(ChatConversationState{conversationId}), !before || before->deleted};
+            change.totalBefore = totals.value(userId, 0);
+            const int counted = before && !before->deleted ? before->unread : 0;
+            ChatConversationState &state = change.state;
+            state.deleted = false;
+            state.orderKey = orderKey;
+            if (hearing.contains(userId)) {
+                ++state.unread;
                 const bool atMe = atUsers.contains(userId);
                 if (atMe || atAll)
-                    state->atInfos.push_back(Json{{"seq", message.seq},
+                    state.atInfos.push_back(Json{{"seq", message.seq},
                         {"at_type", atMe && atAll ? chatCode::kAtAllAndMe : atMe ? chatCode::kAtMe : chatCode::kAtAll}});
             }
-            m_store.saveConversation(userId, *state);
-            pushConversation(userId, conversationId, isNew, unreadBefore);
+            change.totalAfter = change.totalBefore - counted + state.unread;
+            changes.append(std::move(change));
         }
-        if (!self && !muted)
-            push(userId, QStringLiteral("newMessage"), Json{{"message", viewFor(message, userId)}});
+        QList<std::pair<QString, ChatConversationState>> written;
+        written.reserve(changes.size());
+        for (const Change &change : std::as_const(changes))
+            written.append({change.userId, change.state});
+        m_store.saveConversations(written);
+        // The views are written once; each member's conversation push takes them as they are.
+        const std::string selfWritten = m_pushFrame ? chatFrames::written(viewFor(message, message.sender)) : std::string();
+        const std::string othersWritten = m_pushFrame ? chatFrames::written(othersView) : std::string();
+        // A group's conversation looks alike to every member but for the member's own counts.
+        const std::string groupIdentity = m_pushFrame && group
+            ? chatFrames::written(conversationIdentity(
+                conversationIdFor(message, QString()), QString(), message.groupId, group->name, group->faceUrl))
+            : std::string();
+        for (const Change &change : std::as_const(changes)) {
+            QString showName;
+            QString faceUrl;
+            QString peer;
+            if (group) {
+                showName = group->name;
+                faceUrl = group->faceUrl;
+            } else if (!message.isGroup()) {
+                peer = change.userId == message.sender ? message.receiver : message.sender;
+                if (const auto account = m_store.account(peer)) {
+                    showName = account->nickName;
+                    faceUrl = account->faceUrl;
+                }
+            }
+            const bool self = change.userId == message.sender;
+            const QString op = change.isNew ? QStringLiteral("newConversation") : QStringLiteral("conversationChanged");
+            if (m_pushFrame)
+                m_pushFrame(change.userId,
+                    chatFrames::conversationPush(op,
+                        group ? groupIdentity
+                              : chatFrames::written(conversationIdentity(
+                                  change.state.conversationId, peer, message.groupId, showName, faceUrl)),
+                        change.state, self ? selfWritten : othersWritten));
+            else
+                push(change.userId, op,
+                    Json{{"conversations", Json::array({conversationFields(change.state, peer, message.groupId, showName,
+                                               faceUrl, self ? viewFor(message, message.sender) : othersView)})}});
+            if (change.totalAfter == change.totalBefore)
+                continue;
+            if (m_pushFrame)
+                m_pushFrame(change.userId, chatFrames::totalUnreadPush(change.totalAfter));
+            else
+                push(change.userId, QStringLiteral("totalUnreadChanged"), Json{{"total", change.totalAfter}});
+        }
     }
+    pushMany(hearers, QStringLiteral("newMessage"), Json{{"message", othersView}});
     if (stored && m_observer)
         m_observer(message);
 }
@@ -171,6 +246,9 @@ ChatResult ChatService::send(const QString &sender, const ChatSendRequest &reque
         return ChatResult::failure(chatCode::kInvalidParameters, QStringLiteral("message must be an object"));
     if (request.groupId.isEmpty() && !m_store.account(request.receiver))
         return ChatResult::failure(chatCode::kReceiverNotEnabled, QStringLiteral("receiver has no account"));
+    if (request.groupId.isEmpty() && request.receiver != sender && m_sendRefusal)
+        if (const int refusal = m_sendRefusal(sender, request.receiver); refusal != chatCode::kOk)
+            return ChatResult::failure(refusal, QStringLiteral("the receiver does not take messages from the sender"));
     if (!request.groupId.isEmpty() && !m_store.groupExists(request.groupId))
         return ChatResult::failure(chatCode::kGroupNotFound, QStringLiteral("group not found"));
     if (!request.groupId.isEmpty() && m_store.roleOf(request.groupId, sender) == 0)

@@ -57,6 +57,12 @@ void ChatSessions::push(const QString &userId, const QString &op, const Json &da
         send(socket, chatFrames::push(op, data));
 }
 
+void ChatSessions::pushFrame(const QString &userId, const QString &frame)
+{
+    if (QWebSocket *socket = m_byUser.value(userId))
+        send(socket, frame);
+}
+
 void ChatSessions::onText(QWebSocket *socket, const QString &text)
 {
     const auto found = m_connections.find(socket);

@@ -42,6 +42,8 @@ public:
 
     void accept(std::unique_ptr<QWebSocket> socket);
     void push(const QString &userId, const QString &op, const Json &data);
+    // A push already written as its frame.
+    void pushFrame(const QString &userId, const QString &frame);
     [[nodiscard]] bool isOnline(const QString &userId) const { return m_byUser.contains(userId); }
     [[nodiscard]] int socketCount() const { return static_cast<int>(m_connections.size()); }
     // Logs out the sockets logged in with a signature of one of these platform sessions.

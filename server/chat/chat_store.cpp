@@ -36,7 +36,8 @@ ChatConversationState chatConversationOf(const SqlRow &row)
     state.pinned = row.integer("pinned") != 0;
     state.deleted = row.integer("deleted") != 0;
     state.orderKey = row.integer("order_key");
-    state.atInfos = row.json("at_infos");
+    // Most conversations mention nobody: nothing to parse then.
+    state.atInfos = row.text("at_infos") == QLatin1String("[]") ? Json::array() : row.json("at_infos");
     if (!state.atInfos.is_array())
         state.atInfos = Json::array();
     return state;
@@ -111,6 +112,7 @@ void ChatStore::createSchema()
             owner TEXT NOT NULL, conversation_id TEXT NOT NULL, unread INTEGER NOT NULL, pinned INTEGER NOT NULL,
             deleted INTEGER NOT NULL, order_key INTEGER NOT NULL, at_infos TEXT NOT NULL,
             PRIMARY KEY (owner, conversation_id));
+        CREATE INDEX IF NOT EXISTS im_conversations_by_conversation ON im_conversations (conversation_id);
         CREATE TABLE IF NOT EXISTS im_receive_opts (
             owner TEXT NOT NULL, peer TEXT NOT NULL, opt INTEGER NOT NULL, PRIMARY KEY (owner, peer));
         CREATE TABLE IF NOT EXISTS im_uploads (
@@ -136,6 +138,16 @@ std::optional<ChatAccount> ChatStore::account(const QString &userId)
     m_db.run("INSERT INTO im_accounts (user_id, nick_name, face_url, tiny_id) VALUES (?, ?, ?, ?)", made.userId,
         made.nickName, made.faceUrl, made.tinyId);
     return made;
+}
+
+std::optional<ChatAccount> ChatStore::platformProfile(const QString &userId) const
+{
+    const qint64 platformId = ChatHub::userIdOf(userId);
+    const std::optional<Account> platformUser = platformId > 0 ? m_context.accounts.byId(platformId) : std::nullopt;
+    if (!platformUser)
+        return std::nullopt;
+    return ChatAccount{userId, platformUser->nickname, m_context.absoluteUrl(platformUser->avatarPath),
+        kChatTinyIdBase + platformId};
 }
 
 void ChatStore::ensureServiceAccount(const QString &userId, const QString &nickName)
@@ -344,9 +356,43 @@ void ChatStore::saveConversation(const QString &owner, const ChatConversationSta
         owner, state.conversationId, state.unread, state.pinned, state.deleted, state.orderKey, state.atInfos);
 }
 
+void ChatStore::saveConversations(const QList<std::pair<QString, ChatConversationState>> &states)
+{
+    std::vector<std::vector<SqlValue>> rows;
+    rows.reserve(size_t(states.size()));
+    for (const auto &[owner, state] : states)
+        rows.push_back({owner, state.conversationId, qint64(state.unread), qint64(state.pinned ? 1 : 0),
+            qint64(state.deleted ? 1 : 0), state.orderKey,
+            state.atInfos.empty() ? QStringLiteral("[]") : json::text(state.atInfos.dump())});
+    m_db.runEach("INSERT OR REPLACE INTO im_conversations (owner, conversation_id, unread, pinned, deleted, order_key, "
+                 "at_infos) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        rows);
+}
+
 qint64 ChatStore::totalUnread(const QString &owner) const
 {
     return m_db.scalar(0, "SELECT COALESCE(SUM(unread), 0) FROM im_conversations WHERE owner = ? AND deleted = 0", owner);
+}
+
+QHash<QString, ChatConversationState> ChatStore::conversationStates(const QString &conversationId) const
+{
+    QHash<QString, ChatConversationState> states;
+    for (const auto &row : m_db.rows("SELECT * FROM im_conversations WHERE conversation_id = ?", conversationId))
+        states.insert(row.text("owner"), chatConversationOf(row));
+    return states;
+}
+
+QHash<QString, qint64> ChatStore::unreadTotals(const QStringList &owners) const
+{
+    Json list = Json::array();
+    for (const auto &owner : owners)
+        list.push_back(json::utf8(owner));
+    QHash<QString, qint64> totals;
+    for (const auto &row : m_db.rows("SELECT owner, COALESCE(SUM(unread), 0) AS total FROM im_conversations"
+                                     " WHERE deleted = 0 AND owner IN (SELECT value FROM json_each(?)) GROUP BY owner",
+             list))
+        totals.insert(row.text("owner"), row.integer("total"));
+    return totals;
 }
 
 qint64 ChatStore::nextOrderKey(qint64 atMs)

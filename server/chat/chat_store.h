@@ -2,6 +2,7 @@
 
 #include "chat/chat_records.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,6 +31,9 @@ public:
     // platform user has one. None for an id that names no platform user.
     [[nodiscard]] std::optional<ChatAccount> account(const QString &userId);
     void setProfile(const QString &userId, const QString &nickName, const QString &faceUrl);
+    // The nickname and picture the platform holds for the user now (the chat profile mirrors them); none for an
+    // id that names no platform user.
+    [[nodiscard]] std::optional<ChatAccount> platformProfile(const QString &userId) const;
     // A chat account of the platform itself (no platform user behind it), made once.
     void ensureServiceAccount(const QString &userId, const QString &nickName);
 
@@ -72,7 +76,13 @@ public:
     [[nodiscard]] std::optional<ChatConversationState> conversation(const QString &owner, const QString &conversationId) const;
     [[nodiscard]] QList<ChatConversationState> conversations(const QString &owner) const;
     void saveConversation(const QString &owner, const ChatConversationState &state);
+    // Many owners' states at once (a group message's fan-out), in one prepared statement.
+    void saveConversations(const QList<std::pair<QString, ChatConversationState>> &states);
     [[nodiscard]] qint64 totalUnread(const QString &owner) const;
+    // Every owner's state of one conversation (a group's, for its fan-out), by owner, in one query.
+    [[nodiscard]] QHash<QString, ChatConversationState> conversationStates(const QString &conversationId) const;
+    // The total unread count of each owner, in one query (an owner without conversations is left out: 0).
+    [[nodiscard]] QHash<QString, qint64> unreadTotals(const QStringList &owners) const;
     // The order key of a conversation active at that time: the time in milliseconds since the epoch (clients read
     // the key as the time the conversation last moved), and greater than every key given before, so that two
     // conversations active in the same millisecond still keep the order of their activity.

@@ -31,6 +31,11 @@ struct ServerContext final {
     // How a viewer knows another user, for public profiles: "friend", "shared_group" or "none" (the viewer's own
     // id is never asked). The friends family sets it; without it everybody is a stranger.
     std::function<QString(qint64 viewerId, qint64 userId)> relationshipOf = {};
+    // Who may reach whom, set by the friends family and asked by the chat service as by the REST side: why a
+    // sender may not write to a peer directly ("blocked", "not_friend"; empty when it may), and whether an
+    // inviter may put an invitee into a new group unasked. Without them nothing is refused.
+    std::function<QString(qint64 senderId, qint64 peerId)> directChatRefusal = {};
+    std::function<bool(qint64 inviterId, qint64 inviteeId)> mayAddToGroup = {};
     // The failures armed on demand (core/fault_plan.h); the families that can fail so ask it. Null: none.
     FaultPlan *faults = nullptr;
 

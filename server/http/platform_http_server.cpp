@@ -164,8 +164,13 @@ bool PlatformHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSo
 {
     // Qt asks first whether to take a WebSocket upgrade: true, with nothing written, hands the socket on to the
     // socket handler (an answer written here would end the handshake).
-    if (request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0)
+    if (request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0) {
+        // A chat socket carries many small frames each way: each goes at once, not held back for the peer's
+        // delayed acknowledgement of the one before (Nagle's algorithm).
+        if (m_socketHandler)
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return static_cast<bool>(m_socketHandler);
+    }
     QElapsedTimer elapsed;
     elapsed.start();
     ApiRequest apiRequest(methodName(request.method()), decodedPath(request.url()), decodedQuery(request.url()),

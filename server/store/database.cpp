@@ -153,6 +153,27 @@ void SqlStatement::run()
     }
 }
 
+SqlStatement &SqlStatement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    return *this;
+}
+
+void Database::runEach(const char *sql, const std::vector<std::vector<SqlValue>> &rows)
+{
+    if (rows.empty())
+        return;
+    SqlStatement statement(m_db, sql);
+    for (const std::vector<SqlValue> &values : rows) {
+        statement.reset();
+        int index = 1;
+        for (const SqlValue &value : values)
+            statement.bind(index++, value);
+        statement.run();
+    }
+}
+
 Database::Database(const QString &path)
 {
     const QByteArray file = path.toUtf8();

@@ -57,6 +57,8 @@ public:
     std::optional<SqlRow> next();
     // Runs to the end, for statements without rows.
     void run();
+    // Ready to run again with new values (a statement run for many rows is prepared once).
+    SqlStatement &reset();
 
 private:
     static SqlValue toValue(const SqlValue &value) { return value; }
@@ -118,6 +120,8 @@ public:
         const std::optional<SqlRow> found = row(sql, args...);
         return found ? found->integer(0) : fallback;
     }
+    // Runs one statement without rows once for each row of values, prepared once (the rows of a batch write).
+    void runEach(const char *sql, const std::vector<std::vector<SqlValue>> &rows);
     [[nodiscard]] qint64 lastInsertId() const;
     [[nodiscard]] int changes() const;
     // Rows changed through this database since it was opened: it moves with every write, so an answer built from

@@ -7,6 +7,7 @@
 //   home_benchmark [--clients 50] [--seconds 10] [--writes 0] [--path /api/v1/home]
 
 #include "app/local_platform.h"
+#include "benchmark_percentile.h"
 #include "core/server_context.h"
 #include "store/session_token_store.h"
 
@@ -78,15 +79,6 @@ private:
     std::vector<double> &m_latencies;
     const bool &m_recording;
 };
-
-double percentile(std::vector<double> &values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    const auto at = values.begin() + qsizetype(fraction * double(values.size() - 1));
-    std::nth_element(values.begin(), at, values.end());
-    return *at;
-}
 
 } // namespace
 
@@ -175,8 +167,9 @@ int main(int argc, char *argv[])
     const std::size_t count = latencies.size();
     std::printf("%s with %d clients for %.1f s, %d writes: %zu answers (%.0f/s), %d not 200\n",
         qPrintable(parser.value(pathOption)), clientCount, elapsed, written, count, double(count) / elapsed, failures);
-    std::printf("latency ms: p50 %.2f  p95 %.2f  p99 %.2f  max %.2f\n", percentile(latencies, 0.50),
-        percentile(latencies, 0.95), percentile(latencies, 0.99), percentile(latencies, 1.0));
+    std::printf("latency ms: p50 %.2f  p95 %.2f  p99 %.2f  max %.2f\n", benchmarkPercentile(latencies, 0.50),
+        benchmarkPercentile(latencies, 0.95), benchmarkPercentile(latencies, 0.99),
+        benchmarkPercentile(latencies, 1.0));
     // The platform was made on this thread; it goes away here, after its thread stopped.
     platform.release()->deleteLater();
     return 0;

@@ -115,6 +115,52 @@ TEST_F(ChatGroupsTest, AGreetingOfTheFriendsFamilyAndAMutedPeer)
     EXPECT_EQ(as(10001).call(QStringLiteral("getTotalUnreadMessageCount"))["data"], before.get<qint64>() + 1);
 }
 
+// A group message moves every member's conversation at once: what each member hears (the conversation, the
+// total, the message) is what reading them afresh answers, for a member who had deleted the conversation (it
+// comes back as new), one who pinned it, one mentioned, and the sender.
+TEST_F(ChatGroupsTest, EachMemberHearsTheConversationAndTotalThatReadingThemAnswers)
+{
+    const Json conversationIds = Json::array({"group_@TGS#302"});
+    ASSERT_EQ(chatCodeOf(as(10005).call(QStringLiteral("deleteConversationList"), Json{{"conversation_ids", conversationIds}})), 0);
+    ASSERT_EQ(chatCodeOf(as(10001).call(QStringLiteral("pinConversation"),
+                  Json{{"conversation_id", "group_@TGS#302"}, {"is_pinned", true}})),
+        0);
+    for (const qint64 user : {10001, 10002, 10005})
+        as(user).clearPushes();
+    const Json sent = as(10002).call(QStringLiteral("sendMessage"),
+        Json{{"group_id", "@TGS#302"},
+            {"message", Json{{"message_local_id", "local-9"}, {"message_group_at_user_array", Json::array({"u10001"})},
+                            {"message_elem_array", Json::array({Json{{"elem_type", 1}, {"text_elem_content", "@林小雨 周六几点？"}}})}}}});
+    ASSERT_EQ(chatCodeOf(sent), 0);
+    const Json msgId = sent["data"]["message_msg_id"];
+    const QList<std::pair<qint64, QString>> heard{{10001, QStringLiteral("conversationChanged")},
+        {10002, QStringLiteral("conversationChanged")}, {10005, QStringLiteral("newConversation")}};
+    for (const auto &[user, op] : heard) {
+        SCOPED_TRACE(user);
+        const Json pushed = as(user).waitPush(op, [&](const Json &data) {
+            return data["conversations"][0]["last_message"]["message_msg_id"] == msgId;
+        });
+        ASSERT_TRUE(pushed.is_object());
+        const Json list = as(user).call(QStringLiteral("getConversationList"))["data"]["conversation_list"];
+        const auto read = std::find_if(
+            list.begin(), list.end(), [](const Json &row) { return row["conversation_id"] == "group_@TGS#302"; });
+        ASSERT_NE(read, list.end());
+        EXPECT_EQ(pushed["conversations"][0], *read);
+        if (user == 10002) {
+            EXPECT_EQ(as(user).pushCount(QStringLiteral("totalUnreadChanged")), 0);
+            EXPECT_EQ(as(user).pushCount(QStringLiteral("newMessage")), 0);
+            continue;
+        }
+        EXPECT_EQ(as(user).waitPush(QStringLiteral("totalUnreadChanged"))["total"],
+            as(user).call(QStringLiteral("getTotalUnreadMessageCount"))["data"]);
+        const Json history
+            = as(user).call(QStringLiteral("getHistoryMessageList"), Json{{"count", 1}, {"group_id", "@TGS#302"}})["data"];
+        EXPECT_EQ(as(user).waitPush(QStringLiteral("newMessage"))["message"], history[0]);
+    }
+    EXPECT_EQ(as(10001).pushes().size(), 3);
+    EXPECT_EQ(as(10005).pushes().size(), 3);
+}
+
 // A user creates a group over the socket: the creator is its owner whatever the member list says, and an id the
 // creator chose is checked before anything is stored.
 TEST_F(ChatGroupsTest, AGroupCreatedOverTheSocketIsOwnedByItsCreatorAndItsIdIsChecked)

@@ -44,18 +44,18 @@ protected:
     const QString susu = harness.tokenFor(10006);
 };
 
-TEST_F(FriendTest, TheFriendListSortsByHandleFiltersAndAnswersAnUnchangedListWith304)
+TEST_F(FriendTest, TheFriendListSortsByNicknameKeyFiltersAndAnswersAnUnchangedListWith304)
 {
     const Answer first = harness.call("GET", QStringLiteral("/api/v1/friends"), nullptr, xiaoyu);
     ASSERT_EQ(first.code(), 0);
     const Json &items = first.data()["items"];
     ASSERT_EQ(items.size(), 5u);
-    // aqing, manman, nanfeng, tuanzi, yizhou
-    EXPECT_EQ(friendIds(xiaoyu), (QList<qint64>{10004, 10003, 10011, 10010, 10002}));
+    // chenyizhou, manman, nanfengdushu, shanyeaqing, tuanzidemaoriji
+    EXPECT_EQ(friendIds(xiaoyu), (QList<qint64>{10002, 10003, 10011, 10004, 10010}));
     EXPECT_EQ(items[1]["im_user_id"], "u10003");
     EXPECT_EQ(items[1]["nickname"], "漫漫");
-    EXPECT_EQ(items[0]["creator_id"], 10004);
-    EXPECT_TRUE(items[0]["avatar_url"].get<std::string>().starts_with("http"));
+    EXPECT_EQ(items[3]["creator_id"], 10004);
+    EXPECT_TRUE(items[3]["avatar_url"].get<std::string>().starts_with("http"));
     EXPECT_EQ(friendIds(xiaoyu, QStringLiteral("?keyword=%E6%BC%AB")), QList<qint64>{10003});
     EXPECT_EQ(friendIds(xiaoyu, QStringLiteral("?keyword=100%25")), QList<qint64>{});
 
@@ -68,7 +68,7 @@ TEST_F(FriendTest, TheFriendListSortsByHandleFiltersAndAnswersAnUnchangedListWit
     const Json paged = harness.call("GET", QStringLiteral("/api/v1/friends?limit=2"), nullptr, xiaoyu).data();
     ASSERT_EQ(paged["has_more"], true);
     EXPECT_EQ(friendIds(xiaoyu, QStringLiteral("?limit=2&cursor=") + QString::fromStdString(paged["next_cursor"])),
-        (QList<qint64>{10011, 10010}));
+        (QList<qint64>{10011, 10004}));
 
     ASSERT_EQ(write("DELETE", QStringLiteral("/friends/10011"), nullptr, xiaoyu, "rm-1").code(), 0);
     EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/friends"), nullptr, xiaoyu, {{"If-None-Match", etag}}).status, 200);
