@@ -12,6 +12,26 @@ const QString kCompanionDefaultServiceType = QStringLiteral("shanghai_disney");
 
 } // namespace
 
+QString companionText(const Json &value)
+{
+    return JsonRead::lenientText(value);
+}
+
+qint64 companionInt(const Json &value, qint64 fallback)
+{
+    return JsonRead::lenientParsedInt(value, fallback);
+}
+
+std::optional<Instant> companionDate(const Json &value)
+{
+    return JsonRead::lenientTrimmedInstant(value);
+}
+
+QStringList companionActions(const Json &value)
+{
+    return JsonRead::lenientStringElements(value);
+}
+
 QString companionId(const Json &json)
 {
     const QString id = JsonRead::lenientText(json, "id");
@@ -24,7 +44,7 @@ QStringList companionOrderActions(const Json &json)
 {
     if (companionWorkflow(json) != kCompanionDefaultWorkflow)
         return {};
-    return JsonRead::lenientStringElements(JsonRead::fieldOrNull(json, "allowed_actions"));
+    return companionActions(JsonRead::fieldOrNull(json, "allowed_actions"));
 }
 
 QString companionWorkflow(const Json &json)
