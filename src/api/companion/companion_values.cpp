@@ -32,6 +32,27 @@ QStringList companionActions(const Json &value)
     return JsonRead::lenientStringElements(value);
 }
 
+QString companionTextField(const Json &json, std::string_view key)
+{
+    return companionText(JsonRead::fieldOrNull(json, key));
+}
+
+qint64 companionIntField(const Json &json, std::string_view key, qint64 fallback)
+{
+    return companionInt(JsonRead::fieldOrNull(json, key), fallback);
+}
+
+std::optional<Instant> companionDateField(const Json &json, std::string_view key)
+{
+    return companionDate(JsonRead::fieldOrNull(json, key));
+}
+
+QString companionFirstText(const Json &json, std::initializer_list<std::string_view> keys)
+{
+    const Json *value = JsonRead::firstPresent(json, keys);
+    return value ? companionText(*value) : QString();
+}
+
 QString companionId(const Json &json)
 {
     const QString id = JsonRead::lenientText(json, "id");

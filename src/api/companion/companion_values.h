@@ -23,6 +23,13 @@
 // The text elements of a list, in order; anything but a list is empty.
 [[nodiscard]] QStringList companionActions(const Json &value);
 
+// The readers above applied to a record's field (a missing key reads as null).
+[[nodiscard]] QString companionTextField(const Json &json, std::string_view key);
+[[nodiscard]] qint64 companionIntField(const Json &json, std::string_view key, qint64 fallback = 0);
+[[nodiscard]] std::optional<Instant> companionDateField(const Json &json, std::string_view key);
+// The text of the first of the keys that holds a non-null value, "" when none does.
+[[nodiscard]] QString companionFirstText(const Json &json, std::initializer_list<std::string_view> keys);
+
 // The text form of the record's "id"; a missing, null or empty id throws the format error "服务数据缺少标识".
 [[nodiscard]] QString companionId(const Json &json);
 // The record's "allowed_actions", kept only for the workflow "scheduled_service_v1".
