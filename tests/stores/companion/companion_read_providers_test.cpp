@@ -64,6 +64,11 @@ TEST_F(CompanionReadProvidersTest, EachReadAsksForItsOwnPathAndQuery)
     EXPECT_EQ(companionBenefitStatus(items.items.first().status), QStringLiteral("可使用"));
     EXPECT_EQ(last().path, QStringLiteral("/api/v1/companion/benefits/appeals"));
     EXPECT_EQ(last().rawQuery, QStringLiteral("cursor=k"));
+    // A benefit path keeps its own query ahead of the cursor.
+    (void)runTask(container.future(companionBenefitItemsProvider(
+        CompanionBenefitItemsKey { QStringLiteral("k"), QStringLiteral("/benefits/ledger?asset=points") })));
+    EXPECT_EQ(last().path, QStringLiteral("/api/v1/companion/benefits/ledger"));
+    EXPECT_EQ(last().rawQuery, QStringLiteral("asset=points&cursor=k"));
     (void)runTask(container.future(companionProviderProfileProvider));
     EXPECT_EQ(last().path, QStringLiteral("/api/v2/companion/provider/profile"));
 }
