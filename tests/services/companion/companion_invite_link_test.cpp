@@ -17,8 +17,9 @@ TEST(CompanionInviteLinkTest, CarriesTheTrimmedCodeAsItsOnlyParameter)
         SCOPED_TRACE(code);
         const std::optional<QUrl> link = companionInviteLink(QString::fromUtf8(code), origin);
         ASSERT_EQ(link.has_value(), expected.has_value());
-        if (link)
+        if (link) {
             EXPECT_EQ(link->toString(QUrl::FullyEncoded), QString::fromLatin1(*expected));
+        }
     }
     const std::optional<QUrl> plus = companionInviteLink(QStringLiteral("a+b"), origin);
     ASSERT_TRUE(plus);
