@@ -5,7 +5,10 @@
 #include "api/client/network_client.h"
 #include "api/companion/companion_account.h"
 #include "api/companion/companion_booking.h"
+#include "api/companion/companion_booking_threads.h"
+#include "api/companion/companion_catalogue.h"
 #include "api/companion/companion_product.h"
+#include "api/companion/companion_staff.h"
 #include "api/companion/companion_status.h"
 #include "utils/json_read.h"
 
@@ -32,6 +35,12 @@ void requireCompanionSession(const CompanionRepository::SessionCheck &check)
 Json companionDataObject(const Json &data)
 {
     return ApiDecoders::object(data);
+}
+
+// "/bookings/" + the id as one segment + rest.
+QString bookingPath(const QString &bookingId, const QString &rest)
+{
+    return QStringLiteral("/bookings/") + companionPathSegment(bookingId) + rest;
 }
 
 } // namespace
@@ -124,6 +133,41 @@ QCoro::Task<CompanionPage<CompanionProduct>> CompanionRepository::demandOptions(
     return page<CompanionProduct>(QStringLiteral("/demand-options"), &CompanionProduct::fromJson);
 }
 
+QCoro::Task<CompanionDirectDemandOptions> CompanionRepository::directDemandOptions() const
+{
+    return read<CompanionDirectDemandOptions>(
+        QStringLiteral("/direct-demand-options"), &CompanionDirectDemandOptions::fromJson);
+}
+
+QCoro::Task<CompanionQuote> CompanionRepository::quote(Json body, QString key) const
+{
+    return write<CompanionQuote>(QStringLiteral("/quotes"), std::move(body), std::move(key), &CompanionQuote::fromJson);
+}
+
+QCoro::Task<CompanionQuote> CompanionRepository::demandQuote(Json body, QString key) const
+{
+    return write<CompanionQuote>(
+        QStringLiteral("/demand-quotes"), std::move(body), std::move(key), &CompanionQuote::fromJson);
+}
+
+QCoro::Task<CompanionQuote> CompanionRepository::directDemandQuote(Json body, QString key) const
+{
+    return write<CompanionQuote>(
+        QStringLiteral("/direct-demand-quotes"), std::move(body), std::move(key), &CompanionQuote::fromJson);
+}
+
+QCoro::Task<CompanionQuote> CompanionRepository::directDemandQuoteV2(Json body, QString key) const
+{
+    return write<CompanionQuote>(
+        QStringLiteral("/direct-demand-quotes"), std::move(body), std::move(key), &CompanionQuote::fromJson, true);
+}
+
+QCoro::Task<CompanionBooking> CompanionRepository::createBooking(Json body, QString key) const
+{
+    return write<CompanionBooking>(
+        QStringLiteral("/bookings"), std::move(body), std::move(key), &CompanionBooking::fromJson);
+}
+
 QCoro::Task<CompanionPage<CompanionBooking>> CompanionRepository::bookings(
     QString scope, std::optional<QString> cursor, std::optional<QString> statusGroup) const
 {
@@ -142,13 +186,112 @@ QCoro::Task<CompanionBooking> CompanionRepository::booking(QString id) const
     CompanionReadOptions options;
     options.v2 = true;
     return read<CompanionBooking>(
-        QStringLiteral("/bookings/") + companionPathSegment(id), &CompanionBooking::fromJson, std::move(options));
+        bookingPath(id, {}), &CompanionBooking::fromJson, std::move(options));
 }
 
 QCoro::Task<void> CompanionRepository::bookingAction(QString bookingId, QString action, Json body, QString key) const
 {
-    return command(QStringLiteral("/bookings/") + companionPathSegment(bookingId) + u'/' + action, std::move(body),
-        std::move(key));
+    return command(bookingPath(bookingId, u'/' + action), std::move(body), std::move(key));
+}
+
+QCoro::Task<void> CompanionRepository::sendMessage(QString bookingId, QString text, QString key) const
+{
+    Json body = Json::object();
+    body["text"] = JsonRead::toStd(text);
+    return bookingAction(std::move(bookingId), QStringLiteral("messages"), std::move(body), std::move(key));
+}
+
+QCoro::Task<CompanionPage<CompanionMessage>> CompanionRepository::messages(
+    QString bookingId, std::optional<QString> cursor) const
+{
+    CompanionReadOptions options;
+    if (cursor)
+        options.query["cursor"] = JsonRead::toStd(*cursor);
+    return page<CompanionMessage>(bookingPath(bookingId, QStringLiteral("/messages")), &CompanionMessage::fromJson,
+        std::move(options));
+}
+
+QCoro::Task<CompanionPage<CompanionChange>> CompanionRepository::changes(QString bookingId) const
+{
+    return page<CompanionChange>(bookingPath(bookingId, QStringLiteral("/changes")), &CompanionChange::fromJson);
+}
+
+QCoro::Task<CompanionCode> CompanionRepository::code(
+    QString bookingId, qint64 expectedVersion, QString action, QString key) const
+{
+    Json body = Json::object();
+    body["expected_version"] = expectedVersion;
+    body["action"] = JsonRead::toStd(action);
+    return write<CompanionCode>(bookingPath(bookingId, QStringLiteral("/confirmation-code")), std::move(body),
+        std::move(key), &CompanionCode::fromJson);
+}
+
+QCoro::Task<CompanionPayment> CompanionRepository::payment(QString attemptId) const
+{
+    return read<CompanionPayment>(
+        QStringLiteral("/payment-attempts/") + companionPathSegment(attemptId), &CompanionPayment::fromJson);
+}
+
+QCoro::Task<CompanionPage<CompanionCancellationRequest>> CompanionRepository::cancellationRequests(
+    QString bookingId) const
+{
+    return page<CompanionCancellationRequest>(
+        bookingPath(bookingId, QStringLiteral("/cancellation-requests")), &CompanionCancellationRequest::fromJson);
+}
+
+QCoro::Task<CompanionCancellationRequest> CompanionRepository::requestCancellation(
+    QString bookingId, Json body, QString key) const
+{
+    return write<CompanionCancellationRequest>(bookingPath(bookingId, QStringLiteral("/cancellation-requests")),
+        std::move(body), std::move(key), &CompanionCancellationRequest::fromJson);
+}
+
+QCoro::Task<CompanionCancellationRequest> CompanionRepository::decideCancellation(
+    QString requestId, Json body, QString key) const
+{
+    return write<CompanionCancellationRequest>(
+        QStringLiteral("/cancellation-requests/") + companionPathSegment(requestId) + QStringLiteral("/decisions"),
+        std::move(body), std::move(key), &CompanionCancellationRequest::fromJson);
+}
+
+QCoro::Task<CompanionProvider> CompanionRepository::provider() const
+{
+    CompanionReadOptions options;
+    options.v2 = true;
+    return read<CompanionProvider>(
+        QStringLiteral("/provider/profile"), &CompanionProvider::fromJson, std::move(options));
+}
+
+QCoro::Task<CompanionPage<CompanionCalendarEntry>> CompanionRepository::calendar(Instant from, Instant to) const
+{
+    CompanionReadOptions options;
+    options.v2 = true;
+    options.query["from"] = JsonRead::toStd(from.toIsoUtc());
+    options.query["to"] = JsonRead::toStd(to.toIsoUtc());
+    return page<CompanionCalendarEntry>(
+        QStringLiteral("/provider/calendar"), &CompanionCalendarEntry::fromJson, std::move(options));
+}
+
+QCoro::Task<void> CompanionRepository::addAvailableDateRange(QString startDate, QString endDate, QString key) const
+{
+    Json body = Json::object();
+    body["start_date"] = JsonRead::toStd(startDate);
+    body["end_date"] = JsonRead::toStd(endDate);
+    return command(QStringLiteral("/provider/calendar/date-ranges"), std::move(body), std::move(key));
+}
+
+QCoro::Task<void> CompanionRepository::removeCalendar(QString entryId, qint64 expectedVersion, QString key) const
+{
+    const std::shared_ptr<const Guard> guard = m_guard;
+    Json body = Json::object();
+    body["expected_version"] = expectedVersion;
+    NetworkRequestArgs args;
+    args.data = RequestBody(std::move(body));
+    args.options = idempotency(key);
+    auto sending = guard->client->deleteRequest<Json>(
+        kCompanionBasePath + QStringLiteral("/provider/calendar/") + companionPathSegment(entryId),
+        [](const Json &) { return Json(); }, std::move(args));
+    (void)co_await std::move(sending);
 }
 
 QCoro::Task<CompanionAccount> CompanionRepository::account() const

@@ -14,9 +14,19 @@
 #include <optional>
 
 class NetworkClient;
+class Instant;
 struct CompanionAccount;
 struct CompanionBooking;
+struct CompanionCalendarEntry;
+struct CompanionCancellationRequest;
+struct CompanionChange;
+struct CompanionCode;
+struct CompanionDirectDemandOptions;
+struct CompanionMessage;
+struct CompanionPayment;
 struct CompanionProduct;
+struct CompanionProvider;
+struct CompanionQuote;
 struct CompanionStatus;
 
 // Where a companion read goes: query parameters in order, and the API version.
@@ -54,12 +64,38 @@ public:
     [[nodiscard]] QCoro::Task<CompanionPage<CompanionProduct>> products() const;
     [[nodiscard]] QCoro::Task<CompanionProduct> product(QString id) const;
     [[nodiscard]] QCoro::Task<CompanionPage<CompanionProduct>> demandOptions() const;
+    [[nodiscard]] QCoro::Task<CompanionDirectDemandOptions> directDemandOptions() const;
+    // The pricing writes; bodies are built by the reservation and demand screens.
+    [[nodiscard]] QCoro::Task<CompanionQuote> quote(Json body, QString key) const;
+    [[nodiscard]] QCoro::Task<CompanionQuote> demandQuote(Json body, QString key) const;
+    [[nodiscard]] QCoro::Task<CompanionQuote> directDemandQuote(Json body, QString key) const;
+    [[nodiscard]] QCoro::Task<CompanionQuote> directDemandQuoteV2(Json body, QString key) const;
+    [[nodiscard]] QCoro::Task<CompanionBooking> createBooking(Json body, QString key) const;
     // "scope", "limit" 20, "status_group" (none for "all"), "cursor", in this order.
     [[nodiscard]] QCoro::Task<CompanionPage<CompanionBooking>> bookings(
         QString scope, std::optional<QString> cursor, std::optional<QString> statusGroup = std::nullopt) const;
     // Second API version.
     [[nodiscard]] QCoro::Task<CompanionBooking> booking(QString id) const;
     [[nodiscard]] QCoro::Task<void> bookingAction(QString bookingId, QString action, Json body, QString key) const;
+    [[nodiscard]] QCoro::Task<void> sendMessage(QString bookingId, QString text, QString key) const;
+    [[nodiscard]] QCoro::Task<CompanionPage<CompanionMessage>> messages(
+        QString bookingId, std::optional<QString> cursor) const;
+    [[nodiscard]] QCoro::Task<CompanionPage<CompanionChange>> changes(QString bookingId) const;
+    [[nodiscard]] QCoro::Task<CompanionCode> code(
+        QString bookingId, qint64 expectedVersion, QString action, QString key) const;
+    [[nodiscard]] QCoro::Task<CompanionPayment> payment(QString attemptId) const;
+    [[nodiscard]] QCoro::Task<CompanionPage<CompanionCancellationRequest>> cancellationRequests(
+        QString bookingId) const;
+    [[nodiscard]] QCoro::Task<CompanionCancellationRequest> requestCancellation(
+        QString bookingId, Json body, QString key) const;
+    [[nodiscard]] QCoro::Task<CompanionCancellationRequest> decideCancellation(
+        QString requestId, Json body, QString key) const;
+    // The signed-in staff member's profile and calendar (second API version; from and to sent in UTC).
+    [[nodiscard]] QCoro::Task<CompanionProvider> provider() const;
+    [[nodiscard]] QCoro::Task<CompanionPage<CompanionCalendarEntry>> calendar(Instant from, Instant to) const;
+    [[nodiscard]] QCoro::Task<void> addAvailableDateRange(QString startDate, QString endDate, QString key) const;
+    // A DELETE that behaves like command: the key, the body {"expected_version"}, the data ignored.
+    [[nodiscard]] QCoro::Task<void> removeCalendar(QString entryId, qint64 expectedVersion, QString key) const;
     [[nodiscard]] QCoro::Task<CompanionAccount> account() const;
 
     // The URL of a companion path: "/companion" + path relative to the API base, or for v2 the same path under

@@ -12,6 +12,47 @@ const QString kCompanionDefaultServiceType = QStringLiteral("shanghai_disney");
 
 } // namespace
 
+QString companionText(const Json &value)
+{
+    return JsonRead::lenientText(value);
+}
+
+qint64 companionInt(const Json &value, qint64 fallback)
+{
+    return JsonRead::lenientParsedInt(value, fallback);
+}
+
+std::optional<Instant> companionDate(const Json &value)
+{
+    return JsonRead::lenientTrimmedInstant(value);
+}
+
+QStringList companionActions(const Json &value)
+{
+    return JsonRead::lenientStringElements(value);
+}
+
+QString companionTextField(const Json &json, std::string_view key)
+{
+    return companionText(JsonRead::fieldOrNull(json, key));
+}
+
+qint64 companionIntField(const Json &json, std::string_view key, qint64 fallback)
+{
+    return companionInt(JsonRead::fieldOrNull(json, key), fallback);
+}
+
+std::optional<Instant> companionDateField(const Json &json, std::string_view key)
+{
+    return companionDate(JsonRead::fieldOrNull(json, key));
+}
+
+QString companionFirstText(const Json &json, std::initializer_list<std::string_view> keys)
+{
+    const Json *value = JsonRead::firstPresent(json, keys);
+    return value ? companionText(*value) : QString();
+}
+
 QString companionId(const Json &json)
 {
     const QString id = JsonRead::lenientText(json, "id");
@@ -24,7 +65,7 @@ QStringList companionOrderActions(const Json &json)
 {
     if (companionWorkflow(json) != kCompanionDefaultWorkflow)
         return {};
-    return JsonRead::lenientStringElements(JsonRead::fieldOrNull(json, "allowed_actions"));
+    return companionActions(JsonRead::fieldOrNull(json, "allowed_actions"));
 }
 
 QString companionWorkflow(const Json &json)

@@ -39,14 +39,14 @@ size_t qHash(const CompanionBookingsKey &key, size_t seed)
     return qHashMulti(seed, key.cursor.has_value(), key.cursor.value_or(QString()), key.scope);
 }
 
-constinit const AsyncProvider<CompanionPage<CompanionProduct>> companionProductsProvider
+const AsyncProvider<CompanionPage<CompanionProduct>> companionProductsProvider
     = AsyncProvider<CompanionPage<CompanionProduct>>::autoDispose(
         "companionProductsProvider", [](Ref ref) { return loadCompanionProducts(std::move(ref)); });
 
-constinit const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey> companionBookingsProvider
+const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey> companionBookingsProvider
     = AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey>::autoDispose(
         "companionBookingsProvider",
         [](Ref ref, CompanionBookingsKey key) { return loadCompanionBookings(std::move(ref), std::move(key)); });
 
-constinit const AsyncProvider<CompanionAccount> companionAccountProvider = AsyncProvider<CompanionAccount>::autoDispose(
+const AsyncProvider<CompanionAccount> companionAccountProvider = AsyncProvider<CompanionAccount>::autoDispose(
     "companionAccountProvider", [](Ref ref) { return loadCompanionAccount(std::move(ref)); });

@@ -78,6 +78,70 @@ TEST(CompanionPathsTest, RequestGate)
     }
 }
 
+// Each request and location under each of the four states: off, history only, on without sales, on.
+TEST(CompanionPathsTest, GatesForEveryServiceState)
+{
+    const CompanionStatus *states[] = { &kOff, &kHistory, &kOnNoSales, &kOn };
+    struct Row {
+        const char *method;
+        const char *target;
+        const char *allowedIn; // one letter a state: O(ff), H(istory), N(o sales), S(ales); '-' refused
+    };
+    const std::vector<Row> requests = {
+        { "GET", "/companion/status", "OHNS" },
+        { "GET", "https://x.test/api/v2/companion/bookings/a%2Fb", "-HNS" },
+        { "POST", "/companion/bookings", "---S" },
+        { "POST", "/companion/bookings/7/revise", "---S" },
+        { "GET", "/companion/bookings/7/requote", "---S" },
+        { "POST", "/companion/demand-quotes", "---S" },
+        { "GET", "/companion/products/3", "--NS" },
+        { "GET", "/companion/demand-options", "--NS" },
+        { "GET", "/companion/direct-demand-options", "--NS" },
+        { "POST", "/companion/open-requests/5/claims", "--NS" },
+        { "POST", "/companion/provider/applications", "--NS" },
+        { "POST", "/companion/provider/availability", "--NS" },
+        { "DELETE", "/companion/provider/calendar/e1", "--NS" },
+        { "POST", "/companion/bookings/7/accept", "--NS" },
+        { "POST", "/companion/mall/items/3/redeem", "--NS" },
+        { "GET", "/companion/invitation-campaigns", "--NS" },
+        { "GET", "/companion/invitation-codes", "--NS" },
+        { "POST", "/companion/invitations/bind", "--NS" },
+        { "GET", "/companion/mall", "-HNS" },
+        { "POST", "/companion/bookings/7/cancel", "-HNS" },
+        { "GET", "/companion/payment-attempts/3", "-HNS" },
+        { "GET", "/companion/provider/profile", "-HNS" },
+        { "GET", "/companion/benefits/account", "-HNS" },
+        { "GET", "/companionship/x", "OHNS" },
+    };
+    const std::vector<Row> routes = {
+        { "", "/companion", "--NS" },
+        { "", "/companion/", "--NS" },
+        { "", "/companion/demands/new", "---S" },
+        { "", "/companion/products/3/reserve?x=1", "---S" },
+        { "", "/companion/provider", "--NS" },
+        { "", "/companion/provider/calendar", "--NS" },
+        { "", "/companion/requests/8", "--NS" },
+        { "", "/companion/benefits?tab=mall", "--NS" },
+        { "", "/companion/benefits?tab=coupons", "-HNS" },
+        { "", "/companion/bookings/8/messages", "-HNS" },
+        { "", "/companion/provider/history", "-HNS" },
+        { "", "/mine", "OHNS" },
+    };
+    const char letters[] = "OHNS";
+    for (int state = 0; state < 4; ++state) {
+        for (const Row &row : requests) {
+            SCOPED_TRACE(std::string(1, letters[state]) + " " + row.method + " " + row.target);
+            EXPECT_EQ(allowsCompanionRequest(*states[state], QString::fromLatin1(row.target), QString::fromLatin1(row.method)),
+                row.allowedIn[state] == letters[state]);
+        }
+        for (const Row &row : routes) {
+            SCOPED_TRACE(std::string(1, letters[state]) + " route " + row.target);
+            EXPECT_EQ(allowsCompanionRoute(*states[state], QString::fromLatin1(row.target)),
+                row.allowedIn[state] == letters[state]);
+        }
+    }
+}
+
 TEST(CompanionPathsTest, RouteGate)
 {
     const std::vector<std::tuple<const CompanionStatus *, const char *, bool>> cases = {

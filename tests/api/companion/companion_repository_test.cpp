@@ -5,6 +5,9 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "api/companion/companion_booking.h"
+#include "api/companion/companion_booking_threads.h"
+#include "api/companion/companion_catalogue.h"
+#include "api/companion/companion_staff.h"
 #include "api/companion/companion_product.h"
 #include "api/companion/companion_repository_providers.h"
 #include "api/companion/companion_status.h"
@@ -125,6 +128,91 @@ TEST_F(CompanionRepositoryTest, WritesCarryTheKeyAndCommandsIgnoreTheirData)
     EXPECT_EQ(sent[0].body, QByteArrayLiteral(R"({"expected_version":3,"reason":"行程有变"})"));
     EXPECT_EQ(sent[1].header("Idempotency-Key"), QByteArrayLiteral("key-2"));
     EXPECT_EQ(sent[2].header("Idempotency-Key"), QByteArrayLiteral("key-3"));
+}
+
+TEST_F(CompanionRepositoryTest, NamedCallsPutEachIdIntoOneSegment)
+{
+    net.server.onMatch(QStringLiteral("GET"), QRegularExpression(QStringLiteral(".*")), [](const RecordedRequest &) {
+        return FakeResponse::envelope(Json { { "id", "x" }, { "items", Json::array() }, { "code", "1234" } });
+    });
+    net.server.onMatch(QStringLiteral("POST"), QRegularExpression(QStringLiteral(".*")),
+        [](const RecordedRequest &) { return FakeResponse::envelope(Json { { "id", "x" }, { "code", "1234" } }); });
+    net.server.onMatch(QStringLiteral("DELETE"), QRegularExpression(QStringLiteral(".*")),
+        [](const RecordedRequest &) { return FakeResponse::envelope(Json { { "ignored", true } }); });
+
+    const QString id = QStringLiteral("a/b?c");
+    const QString key = QStringLiteral("k-1");
+    const Json body = Json { { "reason", "行程有变" } };
+    using testsupport::runTask;
+    const auto repo = repository();
+    (void)runTask(repo->messages(id, QStringLiteral("c 1")));
+    (void)runTask(repo->changes(id));
+    (void)runTask(repo->payment(id));
+    (void)runTask(repo->cancellationRequests(id));
+    (void)runTask(repo->product(id));
+    (void)runTask(repo->provider());
+    (void)runTask(repo->calendar(*Instant::parseIso(QStringLiteral("2025-04-30T16:00:00Z")),
+        *Instant::parseIso(QStringLiteral("2025-05-31T16:00:00Z"))));
+    EXPECT_EQ(runTask(repo->code(id, 4, QStringLiteral("start"), key)).code, QStringLiteral("1234"));
+    (void)runTask(repo->requestCancellation(id, body, key));
+    (void)runTask(repo->decideCancellation(id, body, key));
+    (void)runTask(repo->quote(body, key));
+    (void)runTask(repo->demandQuote(body, key));
+    (void)runTask(repo->directDemandQuote(body, key));
+    (void)runTask(repo->directDemandQuoteV2(body, key));
+    (void)runTask(repo->createBooking(body, key));
+    runTask(repo->sendMessage(id, QStringLiteral("到了"), key));
+    runTask(repo->addAvailableDateRange(QStringLiteral("2025-05-01"), QStringLiteral("2025-05-03"), key));
+    runTask(repo->removeCalendar(id, 6, key));
+
+    struct Sent {
+        const char *method;
+        const char *path;
+        const char *query;
+        const char *body;
+    };
+    const std::vector<Sent> expected = {
+        { "GET", "/api/v1/companion/bookings/a%2Fb%3Fc/messages", "cursor=c%201", "" },
+        { "GET", "/api/v1/companion/bookings/a%2Fb%3Fc/changes", "", "" },
+        { "GET", "/api/v1/companion/payment-attempts/a%2Fb%3Fc", "", "" },
+        { "GET", "/api/v1/companion/bookings/a%2Fb%3Fc/cancellation-requests", "", "" },
+        { "GET", "/api/v1/companion/products/a%2Fb%3Fc", "", "" },
+        { "GET", "/api/v2/companion/provider/profile", "", "" },
+        { "GET", "/api/v2/companion/provider/calendar",
+            "from=2025-04-30T16%3A00%3A00.000Z&to=2025-05-31T16%3A00%3A00.000Z", "" },
+        { "POST", "/api/v1/companion/bookings/a%2Fb%3Fc/confirmation-code", "",
+            R"({"expected_version":4,"action":"start"})" },
+        { "POST", "/api/v1/companion/bookings/a%2Fb%3Fc/cancellation-requests", "", R"({"reason":"行程有变"})" },
+        { "POST", "/api/v1/companion/cancellation-requests/a%2Fb%3Fc/decisions", "", R"({"reason":"行程有变"})" },
+        { "POST", "/api/v1/companion/quotes", "", R"({"reason":"行程有变"})" },
+        { "POST", "/api/v1/companion/demand-quotes", "", R"({"reason":"行程有变"})" },
+        { "POST", "/api/v1/companion/direct-demand-quotes", "", R"({"reason":"行程有变"})" },
+        { "POST", "/api/v2/companion/direct-demand-quotes", "", R"({"reason":"行程有变"})" },
+        { "POST", "/api/v1/companion/bookings", "", R"({"reason":"行程有变"})" },
+        { "POST", "/api/v1/companion/bookings/a%2Fb%3Fc/messages", "", R"({"text":"到了"})" },
+        { "POST", "/api/v1/companion/provider/calendar/date-ranges", "",
+            R"({"start_date":"2025-05-01","end_date":"2025-05-03"})" },
+        { "DELETE", "/api/v1/companion/provider/calendar/a%2Fb%3Fc", "", R"({"expected_version":6})" },
+    };
+    const QList<RecordedRequest> &sent = net.server.requests();
+    ASSERT_EQ(sent.size(), qsizetype(expected.size()));
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(expected[i].path);
+        EXPECT_EQ(sent[i].method, QString::fromLatin1(expected[i].method));
+        EXPECT_EQ(sent[i].path, QString::fromLatin1(expected[i].path));
+        EXPECT_EQ(sent[i].rawQuery, QString::fromLatin1(expected[i].query));
+        EXPECT_EQ(sent[i].body, QByteArray(expected[i].body));
+        EXPECT_EQ(sent[i].header("Idempotency-Key"), sent[i].method == QStringLiteral("GET") ? QByteArray() : key.toUtf8());
+    }
+}
+
+TEST_F(CompanionRepositoryTest, ACalendarRemovalStillFailsOnARefusal)
+{
+    net.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/companion/provider/calendar/e1"),
+        FakeResponse::json(200, Json { { "code", 40904 }, { "message", "日程已变化" }, { "data", nullptr } }));
+    expectFailure(
+        [&] { testsupport::runTask(repository()->removeCalendar(QStringLiteral("e1"), 2, QStringLiteral("k"))); },
+        ApiExceptionType::business, QStringLiteral("日程已变化"));
 }
 
 TEST_F(CompanionRepositoryTest, BadPagesAreInvalidResponses)

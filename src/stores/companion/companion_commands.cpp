@@ -1,0 +1,89 @@
+#include "stores/companion/companion_commands.h"
+
+#include "api/client/api_exception.h"
+#include "platform/crypto/crypto.h"
+#include "platform/session/session_providers.h"
+#include "utils/json_read.h"
+
+#include <QPointer>
+
+namespace {
+
+AsyncValue<std::monostate> idleCommands()
+{
+    return AsyncValue<std::monostate>::data(std::monostate {});
+}
+
+} // namespace
+
+CompanionCommands::CompanionCommands()
+    : StateHolder(idleCommands())
+{
+}
+
+QCoro::Task<bool> CompanionCommands::run(QString key, Json payload, Action<void> action)
+{
+    if (isRunning() || m_disposed)
+        co_return false;
+    // The payload's own JSON text, keys in insertion order: another reason text is another intent.
+    const QString intent = key + u':' + JsonRead::dumpCompact(payload);
+    QString &stored = m_keys[intent];
+    if (stored.isEmpty())
+        stored = Crypto::uuidV4();
+    const QString idempotencyKey = stored;
+    setState(AsyncValue<std::monostate>::loading());
+
+    QPointer<CompanionCommands> self(this);
+    std::exception_ptr failure;
+    try {
+        auto acting = action(idempotencyKey);
+        co_await std::move(acting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || self->m_disposed)
+        co_return false;
+    if (failure) {
+        // The intent keeps its key: the user's retry of the same payload sends the same one.
+        self->setState(AsyncValue<std::monostate>::error(failure));
+        co_return false;
+    }
+    self->m_keys.remove(intent);
+    self->setState(idleCommands());
+    co_return true;
+}
+
+void CompanionCommands::dismissError()
+{
+    if (!isRunning())
+        setState(idleCommands());
+}
+
+bool companionCommandOutcomeUnknown(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ApiException &failure) {
+        if (failure.type() == ApiExceptionType::unauthorized)
+            return false;
+        const std::optional<qint64> &code = failure.code();
+        if (code && *code == 40902)
+            return true;
+        return !(failure.type() == ApiExceptionType::business && code && *code >= 40000 && *code <= 49999);
+    } catch (...) {
+    }
+    return true;
+}
+
+const NotifierProvider<CompanionCommands> companionCommandsProvider(
+    "companionCommandsProvider", [](Ref &ref) {
+        (void)ref.watch(sessionIdentityProvider);
+        auto commands = std::make_shared<CompanionCommands>();
+        const std::weak_ptr<CompanionCommands> weak = commands;
+        ref.onDispose([weak] {
+            if (const auto built = weak.lock())
+                built->dispose();
+        });
+        return commands;
+    });

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "providers/async_value.h"
+#include "providers/notifier_provider.h"
+#include "providers/state_holder.h"
+#include "utils/json.h"
+
+#include <QHash>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+// The one runner of companion writes for the signed-in user: one command at a time in the whole client (a second
+// one while it runs is refused, not queued), one idempotency key per intent (the command key and its payload's
+// JSON text) kept across failed attempts so a retry is recognised, and one busy/error state every companion
+// screen watches. Idle is data, running is loading, failed is the error; failures never escape execute.
+class CompanionCommands final : public StateHolder<AsyncValue<std::monostate>> {
+public:
+    template<typename T> using Action = std::function<QCoro::Task<T>(QString idempotencyKey)>;
+
+    CompanionCommands();
+
+    // The action's result, or none when the command did not run (another one runs) or failed.
+    template<typename T> QCoro::Task<std::optional<T>> execute(QString key, Json payload, Action<T> action);
+    // As execute, for an action without result: whether it ran and succeeded.
+    QCoro::Task<bool> run(QString key, Json payload, Action<void> action);
+    // Back to idle unless a command runs.
+    void dismissError();
+    [[nodiscard]] bool isRunning() const { return state().isLoading(); }
+
+    // The holder of an identity that ended: a command still running returns none and changes nothing.
+    void dispose() { m_disposed = true; }
+
+private:
+    QHash<QString, QString> m_keys;
+    bool m_disposed = false;
+};
+
+// Whether a failed command may still have taken effect on the service, so its caller must keep the payload and
+// read back; false only for unauthorized failures and business codes 40000 to 49999 other than 40902.
+[[nodiscard]] bool companionCommandOutcomeUnknown(const std::exception_ptr &error);
+
+// A new holder, idle with no keys, for every session identity.
+extern const NotifierProvider<CompanionCommands> companionCommandsProvider;
+
+template<typename T>
+QCoro::Task<void> companionKeepResult(
+    typename CompanionCommands::Action<T> action, QString key, std::shared_ptr<std::optional<T>> out)
+{
+    auto acting = action(std::move(key));
+    *out = co_await std::move(acting);
+}
+
+template<typename T>
+QCoro::Task<std::optional<T>> CompanionCommands::execute(QString key, Json payload, Action<T> action)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    auto running = run(std::move(key), std::move(payload), [action = std::move(action), out](QString idempotencyKey) {
+        return companionKeepResult<T>(action, std::move(idempotencyKey), out);
+    });
+    // Nothing of this holder is touched after the wait: the result travels in out.
+    const bool succeeded = co_await std::move(running);
+    if (!succeeded)
+        co_return std::nullopt;
+    co_return std::move(*out);
+}
