@@ -73,5 +73,5 @@ QCoro::Task<CompanionStatus> loadStatus(Ref ref)
 
 // The factory is a lambda that captures nothing, so the descriptor is a constant: a function pointer would be
 // wrapped at start-up.
-const AsyncProvider<CompanionStatus> companionStatusProvider = AsyncProvider<CompanionStatus>::autoDispose(
+constinit const AsyncProvider<CompanionStatus> companionStatusProvider = AsyncProvider<CompanionStatus>::autoDispose(
     "companionStatusProvider", [](Ref ref) { return loadStatus(std::move(ref)); });

@@ -39,14 +39,14 @@ size_t qHash(const CompanionBookingsKey &key, size_t seed)
     return qHashMulti(seed, key.cursor.has_value(), key.cursor.value_or(QString()), key.scope);
 }
 
-const AsyncProvider<CompanionPage<CompanionProduct>> companionProductsProvider
+constinit const AsyncProvider<CompanionPage<CompanionProduct>> companionProductsProvider
     = AsyncProvider<CompanionPage<CompanionProduct>>::autoDispose(
         "companionProductsProvider", [](Ref ref) { return loadCompanionProducts(std::move(ref)); });
 
-const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey> companionBookingsProvider
+constinit const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey> companionBookingsProvider
     = AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey>::autoDispose(
         "companionBookingsProvider",
         [](Ref ref, CompanionBookingsKey key) { return loadCompanionBookings(std::move(ref), std::move(key)); });
 
-const AsyncProvider<CompanionAccount> companionAccountProvider = AsyncProvider<CompanionAccount>::autoDispose(
+constinit const AsyncProvider<CompanionAccount> companionAccountProvider = AsyncProvider<CompanionAccount>::autoDispose(
     "companionAccountProvider", [](Ref ref) { return loadCompanionAccount(std::move(ref)); });

@@ -51,27 +51,27 @@ size_t qHash(const CompanionBenefitItemsKey &key, size_t seed)
     return qHashMulti(hashCursor(key.cursor, seed), key.path);
 }
 
-const AsyncProviderFamily<CompanionProduct, QString> companionProductProvider
+constinit const AsyncProviderFamily<CompanionProduct, QString> companionProductProvider
     = AsyncProviderFamily<CompanionProduct, QString>::autoDispose("companionProductProvider", [](Ref ref, QString id) {
           return companionReadThrough<CompanionProduct>(
               std::move(ref), [id](const CompanionRepository &repository) { return repository.product(id); });
       });
 
-const AsyncProvider<CompanionPage<CompanionProduct>> companionDemandOptionsProvider
+constinit const AsyncProvider<CompanionPage<CompanionProduct>> companionDemandOptionsProvider
     = AsyncProvider<CompanionPage<CompanionProduct>>::autoDispose("companionDemandOptionsProvider", [](Ref ref) {
           (void)ref.watch(sessionIdentityProvider);
           return companionReadThrough<CompanionPage<CompanionProduct>>(
               std::move(ref), [](const CompanionRepository &repository) { return repository.demandOptions(); });
       });
 
-const AsyncProvider<CompanionDirectDemandOptions> companionDirectDemandOptionsProvider
+constinit const AsyncProvider<CompanionDirectDemandOptions> companionDirectDemandOptionsProvider
     = AsyncProvider<CompanionDirectDemandOptions>::autoDispose("companionDirectDemandOptionsProvider", [](Ref ref) {
           (void)ref.watch(sessionIdentityProvider);
           return companionReadThrough<CompanionDirectDemandOptions>(
               std::move(ref), [](const CompanionRepository &repository) { return repository.directDemandOptions(); });
       });
 
-const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionFilteredBookingsKey>
+constinit const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionFilteredBookingsKey>
     companionFilteredBookingsProvider
     = AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionFilteredBookingsKey>::autoDispose(
         "companionFilteredBookingsProvider", [](Ref ref, CompanionFilteredBookingsKey key) {
@@ -81,13 +81,13 @@ const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionFilteredBook
                 });
         });
 
-const AsyncProviderFamily<CompanionBooking, QString> companionBookingProvider
+constinit const AsyncProviderFamily<CompanionBooking, QString> companionBookingProvider
     = AsyncProviderFamily<CompanionBooking, QString>::autoDispose("companionBookingProvider", [](Ref ref, QString id) {
           return companionReadThrough<CompanionBooking>(
               std::move(ref), [id](const CompanionRepository &repository) { return repository.booking(id); });
       });
 
-const AsyncProviderFamily<CompanionPage<CompanionCancellationRequest>, QString>
+constinit const AsyncProviderFamily<CompanionPage<CompanionCancellationRequest>, QString>
     companionCancellationRequestsProvider
     = AsyncProviderFamily<CompanionPage<CompanionCancellationRequest>, QString>::autoDispose(
         "companionCancellationRequestsProvider", [](Ref ref, QString id) {
@@ -95,27 +95,27 @@ const AsyncProviderFamily<CompanionPage<CompanionCancellationRequest>, QString>
                 [id](const CompanionRepository &repository) { return repository.cancellationRequests(id); });
         });
 
-const AsyncProviderFamily<CompanionPage<CompanionChange>, QString> companionChangesProvider
+constinit const AsyncProviderFamily<CompanionPage<CompanionChange>, QString> companionChangesProvider
     = AsyncProviderFamily<CompanionPage<CompanionChange>, QString>::autoDispose(
         "companionChangesProvider", [](Ref ref, QString id) {
             return companionReadThrough<CompanionPage<CompanionChange>>(
                 std::move(ref), [id](const CompanionRepository &repository) { return repository.changes(id); });
         });
 
-const AsyncProviderFamily<CompanionPage<CompanionMessage>, CompanionMessagesKey> companionMessagesProvider
+constinit const AsyncProviderFamily<CompanionPage<CompanionMessage>, CompanionMessagesKey> companionMessagesProvider
     = AsyncProviderFamily<CompanionPage<CompanionMessage>, CompanionMessagesKey>::autoDispose(
         "companionMessagesProvider", [](Ref ref, CompanionMessagesKey key) {
             return companionReadThrough<CompanionPage<CompanionMessage>>(std::move(ref),
                 [key](const CompanionRepository &repository) { return repository.messages(key.bookingId, key.cursor); });
         });
 
-const AsyncProvider<CompanionProvider> companionProviderProfileProvider
+constinit const AsyncProvider<CompanionProvider> companionProviderProfileProvider
     = AsyncProvider<CompanionProvider>::autoDispose("companionProviderProfileProvider", [](Ref ref) {
           return companionReadThrough<CompanionProvider>(
               std::move(ref), [](const CompanionRepository &repository) { return repository.provider(); });
       });
 
-const AsyncProviderFamily<CompanionPage<CompanionCalendarEntry>, CompanionCalendarKey>
+constinit const AsyncProviderFamily<CompanionPage<CompanionCalendarEntry>, CompanionCalendarKey>
     companionCalendarProvider
     = AsyncProviderFamily<CompanionPage<CompanionCalendarEntry>, CompanionCalendarKey>::autoDispose(
         "companionCalendarProvider", [](Ref ref, CompanionCalendarKey key) {
@@ -125,7 +125,7 @@ const AsyncProviderFamily<CompanionPage<CompanionCalendarEntry>, CompanionCalend
                 });
         });
 
-const AsyncProviderFamily<CompanionPage<CompanionBenefitItem>, CompanionBenefitItemsKey>
+constinit const AsyncProviderFamily<CompanionPage<CompanionBenefitItem>, CompanionBenefitItemsKey>
     companionBenefitItemsProvider
     = AsyncProviderFamily<CompanionPage<CompanionBenefitItem>, CompanionBenefitItemsKey>::autoDispose(
         "companionBenefitItemsProvider", [](Ref ref, CompanionBenefitItemsKey key) {
