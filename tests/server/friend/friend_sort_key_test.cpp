@@ -55,7 +55,8 @@ TEST(NameSortKeyTest, EverySampleNicknameReadsAsItsPinyin)
         EXPECT_EQ(nameSortKey::of(nickname), key);
     }
     // Whatever the sample world holds, each key is plain lower-case latin and digits, and starts with a letter.
-    for (const Json &user : sampleWorld::document(QStringLiteral("accounts"))["users"]) {
+    const Json accounts = sampleWorld::document(QStringLiteral("accounts"));
+    for (const Json &user : accounts["users"]) {
         const QString nickname = json::string(user, "nickname").value_or(QString());
         SCOPED_TRACE(nickname.toStdString());
         const QString key = nameSortKey::of(nickname);
