@@ -71,22 +71,11 @@ protected:
         return row < 0 ? QRect() : rows->visualRect(section->memberModel()->index(row));
     }
 
-    // Taps the painted "成员操作" button of the member's row until the condition holds, like tapUntil.
-    [[nodiscard]] bool tapMemberActionsUntil(
-        ChatGroupDetailPage *page, qint64 userId, const std::function<bool()> &condition)
+    // Taps the painted "成员操作" button of a member's row, shown at box in the member list.
+    static void tapMemberActions(ChatGroupDetailPage *page, const QRect &box)
     {
-        QElapsedTimer sinceTap;
-        return reached([&] {
-            if (condition())
-                return true;
-            const QRect box = memberRowBox(page, userId);
-            if (box.isValid() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
-                QTest::mouseClick(page->managementSection()->memberList()->viewport(), Qt::LeftButton,
-                    Qt::NoModifier, ChatGroupMemberDelegate::actionsRect(box).center());
-                sinceTap.start();
-            }
-            return false;
-        });
+        QTest::mouseClick(page->managementSection()->memberList()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            ChatGroupMemberDelegate::actionsRect(box).center());
     }
 
     // Taps the painted "通过" of the application's row until the condition holds, like tapUntil.
@@ -249,10 +238,29 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
     // then belongs to the section that left, so the new role on screen is what counts.
     const auto menuChoice = [&](qint64 userId, const QString &entry, const QString &toast,
                                 const std::function<bool()> &done) {
-        const bool chosen = tapMemberActionsUntil(page, userId,
-                                [&] { return shownAnywhere(QStringLiteral("group_member_action_") + entry); })
-            && tapShownUntil(QStringLiteral("group_member_action_") + entry, [&] { return toastText() == toast || done(); })
-            && reached([&] { return done() && lists() && lists()->state().pendingMemberIds.isEmpty(); });
+        // A section built afresh closes the menu that was open in the one it replaced: the owner opens it again,
+        // as a person would, rather than waiting on an entry that went with it.
+        const QString name = QStringLiteral("group_member_action_") + entry;
+        QElapsedTimer sinceEntryTap;
+        QElapsedTimer sinceMenuTap;
+        const bool chosen = reached([&] {
+            if (toastText() == toast || done())
+                return true;
+            QWidget *target = shownAnywhere(name);
+            if (target && target->isEnabled()) {
+                if (!sinceEntryTap.isValid() || sinceEntryTap.hasExpired(3000)) {
+                    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+                    sinceEntryTap.start();
+                }
+                return false;
+            }
+            const QRect box = page->managementSection() ? memberRowBox(page, userId) : QRect();
+            if (!target && box.isValid() && (!sinceMenuTap.isValid() || sinceMenuTap.hasExpired(3000))) {
+                tapMemberActions(page, box);
+                sinceMenuTap.start();
+            }
+            return false;
+        }) && reached([&] { return done() && lists() && lists()->state().pendingMemberIds.isEmpty(); });
         if (!chosen)
             ADD_FAILURE() << entry.toStdString() << " of " << userId << " ended with the toast "
                           << toastText().toStdString()
