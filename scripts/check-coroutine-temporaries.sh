@@ -7,7 +7,7 @@
 #     auto body = [self, id](ScreenAction &action) -> QCoro::Task<void> { ... };
 #     co_await runAction(std::move(body));
 # Each refusal is printed as "path:line: reason". Exits 1 when anything is refused, 0 otherwise.
-# Plain bash and perl (perl-base is part of every Debian system): it runs before anything is built.
+# Plain bash and perl (perl-base comes with every Debian system): it runs before anything is built.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

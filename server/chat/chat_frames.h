@@ -31,7 +31,7 @@ struct Decoded {
 [[nodiscard]] QString push(const QString &op, const Json &data);
 [[nodiscard]] QString error(std::optional<qint64> seq, int code, const QString &desc);
 
-// A value written as its frame text, for a part many frames share (a group message's view, in every member's
+// A value written as its frame text, for text that many frames share (a group message's view, in every member's
 // conversation push).
 [[nodiscard]] std::string written(const Json &value);
 // The push {"op", "data": {"conversations": [conversation]}} of one member's conversation, exactly as push()

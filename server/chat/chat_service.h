@@ -54,7 +54,7 @@ public:
 
     void setPush(PushFn push) { m_push = std::move(push); }
     // Sends a push already written as its frame (a group message's fan-out writes a frame once for many users, or
-    // its shared part once); without it every push goes through the push function.
+    // the text they share once); without it every push goes through the push function.
     using PushFrameFn = std::function<void(const QString &userId, const QString &frame)>;
     void setPushFrame(PushFrameFn pushFrame) { m_pushFrame = std::move(pushFrame); }
     void setOnline(std::function<bool(const QString &)> online) { m_online = std::move(online); }

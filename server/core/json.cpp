@@ -7,7 +7,7 @@ namespace json {
 
 std::optional<Json> parse(const QByteArray &bytes)
 {
-    // The callback sees each container open at the depth of its parent; refusing it there keeps the deep part
+    // The callback sees each container open at the depth of its parent; refusing it there keeps what lies deeper
     // out of the value, and the flag turns the whole document down.
     bool tooDeep = false;
     const Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t event, Json &) {

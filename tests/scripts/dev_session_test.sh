@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The helpers scripts/dev.sh run starts the client with on a machine without a desktop (scripts/dev-session.sh):
 # the profile's keyring, kept from run to run, and the X display its windows share. Everything happens under a
-# temporary home; the parts that need the secret service or Xvfb are skipped where those are missing.
+# temporary home; the checks that need the secret service or Xvfb are skipped where those are missing.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

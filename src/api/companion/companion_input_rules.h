@@ -14,7 +14,7 @@ struct CompanionProduct;
 
 // What the booking and demand screens accept before they ask for a quote. Pure functions of the entered values,
 // the product or demand options and the current time. Service times are Beijing time, UTC+8 without daylight
-// saving, computed by arithmetic on UTC instants: the machine's own time zone never takes part.
+// saving, computed by arithmetic on UTC instants: the machine's own time zone is never consulted.
 
 // The span in which a product's service may start, both ends included.
 struct CompanionBookingWindow final {

@@ -171,12 +171,12 @@ private:
             if (at < 0)
                 return;
             const qsizetype end = text.indexOf(QLatin1Char('"'), at + 1);
-            const QStringList parts = text.mid(at + 1, end - at - 1).split(QLatin1Char('|'));
-            if (parts.size() != 4)
+            const QStringList fields = text.mid(at + 1, end - at - 1).split(QLatin1Char('|'));
+            if (fields.size() != 4)
                 return;
-            const int sender = parts.at(1).toInt();
-            const qint64 number = parts.at(2).toLongLong();
-            const qint64 sentAt = parts.at(3).toLongLong();
+            const int sender = fields.at(1).toInt();
+            const qint64 number = fields.at(2).toLongLong();
+            const qint64 sentAt = fields.at(3).toLongLong();
             ++tally.received;
             ++receivedNow;
             std::vector<bool> &seen = client.seen.at(size_t(sender));
