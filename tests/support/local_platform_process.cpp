@@ -82,12 +82,6 @@ bool LocalPlatformProcess::restart(int latencyMs)
     return start(latencyMs);
 }
 
-bool LocalPlatformProcess::startAfterOutage(int latencyMs)
-{
-    m_output.clear();
-    return start(latencyMs);
-}
-
 QString LocalPlatformProcess::chatEndpoint() const
 {
     QString endpoint = m_origin;

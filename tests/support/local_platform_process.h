@@ -24,9 +24,6 @@ public:
     void kill();
     // kill() and start() on the same folder and port: what was stored is there again.
     bool restart(int latencyMs = 0);
-    // start() again, on the same folder and port, after a kill() the test let last (an outage): the server's
-    // earlier output is dropped first, so its old "listening" line is not taken for the new one.
-    bool startAfterOutage(int latencyMs = 0);
     // From the next start on, the server prints a line per request as it handles it ("POST /api/v1/posts/5/comments
     // 200 1.2ms"), before any latency delays the answer; quiet by default.
     void setRequestLog(bool on) { m_requestLog = on; }

@@ -6,16 +6,6 @@
 
 namespace {
 
-QString bookingFieldText(const Json &json, std::string_view key)
-{
-    return JsonRead::lenientText(json, key);
-}
-
-std::optional<Instant> bookingFieldDate(const Json &json, std::string_view key)
-{
-    return JsonRead::lenientTrimmedInstant(JsonRead::fieldOrNull(json, key));
-}
-
 QString joinedLanguages(const Json &value)
 {
     if (!value.is_array())
@@ -35,20 +25,20 @@ CompanionReview CompanionReview::fromJson(const Json &json)
     (void)companionId(json);
     CompanionReview review;
     review.rating = JsonRead::lenientParsedInt(json, "rating");
-    review.content = bookingFieldText(json, "content");
-    review.createdAt = bookingFieldDate(json, "created_at");
+    review.content = companionTextField(json, "content");
+    review.createdAt = companionDateField(json, "created_at");
     return review;
 }
 
 CompanionProviderSummary CompanionProviderSummary::fromJson(const Json &json)
 {
     CompanionProviderSummary summary;
-    summary.avatarUrl = bookingFieldText(json, "avatar_url");
-    summary.displayName = bookingFieldText(json, "display_name");
-    summary.introduction = bookingFieldText(json, "introduction");
+    summary.avatarUrl = companionTextField(json, "avatar_url");
+    summary.displayName = companionTextField(json, "display_name");
+    summary.introduction = companionTextField(json, "introduction");
     summary.languages = joinedLanguages(JsonRead::fieldOrNull(json, "languages"));
-    summary.qualificationMode = bookingFieldText(json, "qualification_mode");
-    summary.validUntil = bookingFieldDate(json, "valid_until");
+    summary.qualificationMode = companionTextField(json, "qualification_mode");
+    summary.validUntil = companionDateField(json, "valid_until");
     summary.reviewCount = JsonRead::optionalParsedInt(JsonRead::fieldOrNull(json, "review_count"));
     const Json &rating = JsonRead::fieldOrNull(json, "rating_average");
     if (!rating.is_null())
@@ -60,13 +50,13 @@ CompanionProviderSummary CompanionProviderSummary::fromJson(const Json &json)
 CompanionPaymentParameters CompanionPaymentParameters::fromJson(const Json &json)
 {
     CompanionPaymentParameters parameters;
-    parameters.appId = bookingFieldText(json, "app_id");
-    parameters.partnerId = bookingFieldText(json, "partner_id");
-    parameters.prepayId = bookingFieldText(json, "prepay_id");
-    parameters.packageValue = bookingFieldText(json, "package_value");
-    parameters.nonceStr = bookingFieldText(json, "nonce_str");
-    parameters.sign = bookingFieldText(json, "sign");
-    parameters.orderString = bookingFieldText(json, "order_string");
+    parameters.appId = companionTextField(json, "app_id");
+    parameters.partnerId = companionTextField(json, "partner_id");
+    parameters.prepayId = companionTextField(json, "prepay_id");
+    parameters.packageValue = companionTextField(json, "package_value");
+    parameters.nonceStr = companionTextField(json, "nonce_str");
+    parameters.sign = companionTextField(json, "sign");
+    parameters.orderString = companionTextField(json, "order_string");
     parameters.timestamp = JsonRead::lenientParsedInt(json, "timestamp");
     return parameters;
 }
@@ -75,14 +65,14 @@ CompanionPayment CompanionPayment::fromJson(const Json &json)
 {
     CompanionPayment payment;
     payment.id = companionId(json);
-    payment.status = bookingFieldText(json, "status");
-    payment.channel = bookingFieldText(json, "channel");
+    payment.status = companionTextField(json, "status");
+    payment.channel = companionTextField(json, "channel");
     payment.amountMinor = JsonRead::lenientParsedInt(json, "amount_minor");
-    payment.expiresAt = bookingFieldDate(json, "expires_at");
+    payment.expiresAt = companionDateField(json, "expires_at");
     payment.changeId = JsonRead::optionalText(json, "change_id");
-    payment.createdAt = bookingFieldDate(json, "created_at");
-    payment.paidAt = bookingFieldDate(json, "paid_at");
-    payment.updatedAt = bookingFieldDate(json, "updated_at");
+    payment.createdAt = companionDateField(json, "created_at");
+    payment.paidAt = companionDateField(json, "paid_at");
+    payment.updatedAt = companionDateField(json, "updated_at");
     const Json &launch = JsonRead::fieldOrNull(json, "launch_parameters");
     payment.launchParameters = CompanionPaymentParameters::fromJson(launch.is_object() ? launch : Json::object());
     return payment;
@@ -92,13 +82,13 @@ CompanionRefund CompanionRefund::fromJson(const Json &json)
 {
     CompanionRefund refund;
     refund.id = companionId(json);
-    refund.status = bookingFieldText(json, "status");
+    refund.status = companionTextField(json, "status");
     refund.amountMinor = JsonRead::lenientParsedInt(json, "amount_minor");
-    refund.reason = bookingFieldText(json, "reason");
+    refund.reason = companionTextField(json, "reason");
     refund.paymentId = JsonRead::optionalText(json, "payment_id");
     refund.channel = JsonRead::optionalText(json, "channel");
-    refund.createdAt = bookingFieldDate(json, "created_at");
-    refund.updatedAt = bookingFieldDate(json, "updated_at");
+    refund.createdAt = companionDateField(json, "created_at");
+    refund.updatedAt = companionDateField(json, "updated_at");
     return refund;
 }
 
@@ -124,19 +114,19 @@ CompanionDispute CompanionDispute::fromJson(const Json &json)
 {
     CompanionDispute dispute;
     dispute.id = companionId(json);
-    dispute.status = bookingFieldText(json, "status");
-    dispute.reason = bookingFieldText(json, "reason");
-    dispute.resolutionText = bookingFieldText(json, "resolution_text");
+    dispute.status = companionTextField(json, "status");
+    dispute.reason = companionTextField(json, "reason");
+    dispute.resolutionText = companionTextField(json, "resolution_text");
     dispute.refundMinor = JsonRead::optionalParsedInt(JsonRead::fieldOrNull(json, "refund_minor"));
-    dispute.createdAt = bookingFieldDate(json, "created_at");
-    dispute.updatedAt = bookingFieldDate(json, "updated_at");
+    dispute.createdAt = companionDateField(json, "created_at");
+    dispute.updatedAt = companionDateField(json, "updated_at");
     return dispute;
 }
 
 CompanionTimelineEvent CompanionTimelineEvent::fromJson(const Json &json)
 {
     CompanionTimelineEvent event;
-    event.createdAt = bookingFieldDate(json, "created_at");
+    event.createdAt = companionDateField(json, "created_at");
     const Json &description = JsonRead::fieldOrNull(json, "description");
     if (!description.is_null()) {
         event.text = JsonRead::lenientText(description);

@@ -47,7 +47,7 @@ TEST_F(ChatReloginPlatformJourneyTest, AfterAnOutageLongerThanTheRetriesThePeers
     EXPECT_NE(connection().state(), ImConnectionState::Connected);
     screenshot(QStringLiteral("chat-outage-retries-spent"));
 
-    ASSERT_TRUE(platform.startAfterOutage()) << platform.error().toStdString();
+    ASSERT_TRUE(platform.restart()) << platform.error().toStdString();
     PlatformChatPeer &yizhou = joinAs(kSecondPhone);
     const QString whileAway = QStringLiteral("服务器恢复了吗？我刚发了一条");
     yizhou.send(whileAway, kXiaoyuImId);
