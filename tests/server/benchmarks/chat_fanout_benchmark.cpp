@@ -9,6 +9,7 @@
 //   chat_fanout_benchmark [--members 50] [--rate 100] [--seconds 10] [--drain 20] [--client-threads 2]
 
 #include "app/local_platform.h"
+#include "benchmark_platform.h"
 #include "benchmark_percentile.h"
 #include "chat/chat_hub.h"
 #include "core/server_context.h"
@@ -259,14 +260,9 @@ int main(int argc, char *argv[])
     const int threadCount = std::clamp(parser.value(threadsOption).toInt(), 1, 16);
 
     QTemporaryDir folder;
-    LocalPlatform::Options options;
-    options.dataDir = folder.path();
-    options.requestLog = false;
-    auto platform = std::make_unique<LocalPlatform>(options);
-    if (!platform->start()) {
-        std::fprintf(stderr, "platform did not start: %s\n", qPrintable(platform->error()));
+    auto platform = startBenchmarkPlatform(folder.path());
+    if (!platform)
         return 1;
-    }
     // The members and their group, made through the platform's own stores before its thread starts.
     ServerContext &context = platform->context();
     QList<qint64> memberIds;

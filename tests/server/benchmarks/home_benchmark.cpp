@@ -7,6 +7,7 @@
 //   home_benchmark [--clients 50] [--seconds 10] [--writes 0] [--path /api/v1/home]
 
 #include "app/local_platform.h"
+#include "benchmark_platform.h"
 #include "benchmark_percentile.h"
 #include "core/server_context.h"
 #include "store/session_token_store.h"
@@ -102,14 +103,9 @@ int main(int argc, char *argv[])
     const int seconds = parser.value(secondsOption).toInt();
 
     QTemporaryDir folder;
-    LocalPlatform::Options options;
-    options.dataDir = folder.path();
-    options.requestLog = false;
-    auto platform = std::make_unique<LocalPlatform>(options);
-    if (!platform->start()) {
-        std::fprintf(stderr, "platform did not start: %s\n", qPrintable(platform->error()));
+    auto platform = startBenchmarkPlatform(folder.path());
+    if (!platform)
         return 1;
-    }
     QList<QString> tokens;
     for (qint64 user = 10001; user <= 10012; ++user)
         tokens.append(platform->context().sessions.issue(user).accessToken);
