@@ -1,0 +1,81 @@
+#pragma once
+
+#include "components/common/async_body.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class NuvoSecondaryAppBar;
+class QVBoxLayout;
+
+// What a screen's frame holds, top to bottom: the bar, the body in a column, a bar pinned under the body.
+struct NuvoScreenFrameOptions final {
+    enum class Bar {
+        secondary, // the secondary app bar with title and back (NuvoSecondaryAppBar)
+        custom, // topBar below, the page's own (a search field, a header of its own)
+        none, // no bar: a tab's root page, a full-screen view
+    };
+    Bar bar = Bar::secondary;
+    QString title; // of the secondary bar
+    QWidget *topBar = nullptr; // with Bar::custom; the frame takes ownership
+    // The page background; the theme's page background when invalid.
+    QColor background;
+    // The body's column is centred and at most this wide in a wide window, the sides showing the
+    // background (sideBackground when valid); 0 keeps the full width.
+    int columnMaxWidth = 0;
+    QColor sideBackground;
+    // The bar spans the column only instead of the full width.
+    bool barInColumn = false;
+    QString key; // the frame's object name
+};
+
+// The frame every page stands on: the bar, the page background, the centred column of a wide window and the
+// body, which is either a widget of the page's or the frame's AsyncBody (loading, content, error with retry).
+// A page builds it with NuvoScreenFrame::on(this, options), or derives from it.
+class NuvoScreenFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NuvoScreenFrame(NuvoScreenFrameOptions options, QWidget *parent = nullptr);
+    ~NuvoScreenFrame() override;
+
+    // A frame filling page (which gets a layout of its own for it).
+    static NuvoScreenFrame *on(QWidget *page, NuvoScreenFrameOptions options);
+
+    // The secondary bar, or null with another bar.
+    [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }
+    // The bar shown, whichever it is, or null.
+    [[nodiscard]] QWidget *topBar() const { return m_topBar; }
+    void setTitle(const QString &title);
+
+    // The body (takes ownership; an earlier body goes away).
+    void setBody(QWidget *body);
+    // An AsyncBody as the body, made once; later calls return the same one.
+    AsyncBody *asyncBody(AsyncBody::Options options = {});
+    [[nodiscard]] QWidget *body() const { return m_body; }
+    // Pinned under the body inside the column (a composer, a bar of actions); takes ownership.
+    void setBottomBar(QWidget *bottomBar);
+    [[nodiscard]] QWidget *bottomBar() const { return m_bottomBar; }
+    // The column that holds the body and the bottom bar.
+    [[nodiscard]] QWidget *column() const { return m_column; }
+    [[nodiscard]] QColor background() const { return m_background; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    class ColumnHolder;
+
+    NuvoScreenFrameOptions m_options;
+    QColor m_background;
+    NuvoSecondaryAppBar *m_appBar = nullptr;
+    QPointer<QWidget> m_topBar;
+    ColumnHolder *m_holder = nullptr;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_columnLayout = nullptr;
+    QPointer<QWidget> m_body;
+    QPointer<QWidget> m_bottomBar;
+    QPointer<AsyncBody> m_async;
+};

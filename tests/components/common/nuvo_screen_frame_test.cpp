@@ -1,0 +1,94 @@
+#include "components/common/nuvo_screen_frame.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NuvoScreenFrameTest, SecondaryBarOverACentredColumnKeepsBodyAndBottomBarInside)
+{
+    QWidget page;
+    NuvoScreenFrameOptions options;
+    options.title = QStringLiteral("群聊设置");
+    options.columnMaxWidth = 720;
+    options.sideBackground = QColor(Qt::red);
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, options);
+    ASSERT_TRUE(frame->appBar());
+    EXPECT_EQ(frame->appBar()->title(), QStringLiteral("群聊设置"));
+    auto *body = new QWidget;
+    frame->setBody(body);
+    auto *composer = new QWidget;
+    composer->setFixedHeight(40);
+    frame->setBottomBar(composer);
+    page.show();
+
+    for (const int width : {440, 1440}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 900);
+        QApplication::processEvents();
+        EXPECT_EQ(frame->appBar()->width(), width);
+        const int column = std::min(width, 720);
+        EXPECT_EQ(frame->column()->width(), column);
+        EXPECT_EQ(frame->column()->mapTo(&page, QPoint()).x(), (width - column) / 2);
+        EXPECT_EQ(body->width(), column);
+        EXPECT_EQ(composer->mapTo(&page, QPoint()).y() + composer->height(), 900);
+        EXPECT_EQ(body->mapTo(&page, QPoint()).y(), frame->appBar()->height());
+    }
+    // The sides of a wide window show the side colour.
+    const QImage shot = page.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(10, 500), QColor(Qt::red));
+}
+
+TEST(NuvoScreenFrameTest, AsyncBodyIsMadeOnceAndAReplacedBodyGoesAway)
+{
+    QWidget page;
+    NuvoScreenFrameOptions options;
+    options.bar = NuvoScreenFrameOptions::Bar::none;
+    options.background = QColor(Qt::blue);
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, options);
+    EXPECT_FALSE(frame->appBar());
+    EXPECT_FALSE(frame->topBar());
+    AsyncBody::Options asyncOptions;
+    asyncOptions.loadingText = QStringLiteral("加载中");
+    AsyncBody *async = frame->asyncBody(asyncOptions);
+    EXPECT_EQ(frame->asyncBody(), async);
+    EXPECT_EQ(frame->body(), async);
+    int retries = 0;
+    QObject::connect(async, &AsyncBody::retryRequested, [&] { ++retries; });
+    async->showError(QStringLiteral("加载失败"));
+    EXPECT_EQ(async->status(), AsyncBody::Status::error);
+
+    QPointer<QWidget> first = async;
+    frame->setBody(new QWidget);
+    QTRY_VERIFY(!first);
+    page.resize(440, 600);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.grab().toImage().pixelColor(5, 5), QColor(Qt::blue));
+}
+
+TEST(NuvoScreenFrameTest, CustomBarSpansTheColumnWhenAsked)
+{
+    QWidget page;
+    NuvoScreenFrameOptions options;
+    options.bar = NuvoScreenFrameOptions::Bar::custom;
+    auto *search = new QWidget;
+    search->setFixedHeight(56);
+    options.topBar = search;
+    options.columnMaxWidth = 600;
+    options.barInColumn = true;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, options);
+    EXPECT_EQ(frame->topBar(), search);
+    EXPECT_FALSE(frame->appBar());
+    page.resize(1440, 900);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(search->width(), 600);
+    EXPECT_EQ(search->mapTo(&page, QPoint()).x(), 420);
+}
+
+} // namespace
