@@ -1,6 +1,7 @@
 #include "api/companion_benefit_resource.h"
 
 #include "api/companion_benefit_store.h"
+#include "api/companion_json.h"
 #include "api/companion_service_states.h"
 #include "api/companion_wallet.h"
 #include "core/server_context.h"
@@ -9,10 +10,6 @@
 #include "http/api_router.h"
 
 namespace {
-
-constexpr int kBenefitPageSize = 20;
-constexpr int kBenefitPageMax = 50;
-const RouteOptions kCompanionWrite{RouteAccess::User, true, {}};
 
 QString ledgerAssetOf(const ApiRequest &request)
 {
@@ -36,41 +33,37 @@ void CompanionBenefitResource::registerRoutes(
     router.addBoth("GET", QStringLiteral("/companion/benefits/ledger"), [&states, &wallet](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
         return ApiReply::ok(
-            wallet.ledger(request.userId(), ledgerAssetOf(request), request.cursor(), request.limit(kBenefitPageSize, kBenefitPageMax)));
+            wallet.ledger(request.userId(), ledgerAssetOf(request), request.cursor(), CompanionJson::pageLimit(request)));
     });
     router.addBoth("GET", QStringLiteral("/companion/coupons"), [&states, &benefits](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(benefits.coupons(request.userId(), request.cursor(), request.limit(kBenefitPageSize, kBenefitPageMax)));
+        return ApiReply::ok(benefits.coupons(request.userId(), request.cursor(), CompanionJson::pageLimit(request)));
     });
     router.addBoth("POST", QStringLiteral("/companion/coupons/:coupon_id/redemption-cancellations"),
         [&db, &states, &benefits](ApiRequest &request) {
             states.require(request, CompanionNeed::History);
             const qint64 version = request.requireInteger("expected_version");
-            Json coupon;
-            db.transaction([&] {
-                coupon = benefits.cancelRedemption(request.userId(), request.param(QStringLiteral("coupon_id")), version, times::nowMs());
+            return CompanionJson::written(db, [&] {
+                return benefits.cancelRedemption(request.userId(), request.param(QStringLiteral("coupon_id")), version, times::nowMs());
             });
-            return ApiReply::ok(coupon);
         },
-        kCompanionWrite);
+        CompanionJson::kWrite);
     router.addBoth("GET", QStringLiteral("/companion/mall/items"), [&states, &benefits](ApiRequest &request) {
         states.require(request, CompanionNeed::On);
-        return ApiReply::ok(benefits.mallItems(request.cursor(), request.limit(kBenefitPageSize, kBenefitPageMax)));
+        return ApiReply::ok(benefits.mallItems(request.cursor(), CompanionJson::pageLimit(request)));
     });
     router.addBoth("POST", QStringLiteral("/companion/mall/items/:item_id/redemptions"),
         [&db, &states, &benefits](ApiRequest &request) {
             states.require(request, CompanionNeed::On);
             const qint64 version = request.requireInteger("expected_version");
-            Json coupon;
-            db.transaction([&] {
-                coupon = benefits.redeem(request.userId(), request.param(QStringLiteral("item_id")), version, times::nowMs());
+            return CompanionJson::written(db, [&] {
+                return benefits.redeem(request.userId(), request.param(QStringLiteral("item_id")), version, times::nowMs());
             });
-            return ApiReply::ok(coupon);
         },
-        kCompanionWrite);
+        CompanionJson::kWrite);
     router.addBoth("GET", QStringLiteral("/companion/benefits/appeals"), [&states, &benefits](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(benefits.appeals(request.userId(), request.cursor(), request.limit(kBenefitPageSize, kBenefitPageMax)));
+        return ApiReply::ok(benefits.appeals(request.userId(), request.cursor(), CompanionJson::pageLimit(request)));
     });
     router.addBoth("POST", QStringLiteral("/companion/benefits/appeals"),
         [&db, &states, &benefits](ApiRequest &request) {
@@ -78,9 +71,7 @@ void CompanionBenefitResource::registerRoutes(
             const QString type = request.requireText("resource_type", QStringLiteral("申诉类型无效"));
             const QString id = request.requireText("resource_id", QStringLiteral("记录不存在"));
             const QString reason = request.optionalText("reason").value_or(QString());
-            Json appeal;
-            db.transaction([&] { appeal = benefits.appeal(request.userId(), type, id, reason, times::nowMs()); });
-            return ApiReply::ok(appeal);
+            return CompanionJson::written(db, [&] { return benefits.appeal(request.userId(), type, id, reason, times::nowMs()); });
         },
-        kCompanionWrite);
+        CompanionJson::kWrite);
 }

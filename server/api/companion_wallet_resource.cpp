@@ -1,5 +1,6 @@
 #include "api/companion_wallet_resource.h"
 
+#include "api/companion_json.h"
 #include "api/companion_service_states.h"
 #include "api/companion_withdrawal_store.h"
 #include "core/server_context.h"
@@ -8,10 +9,6 @@
 #include "http/api_router.h"
 
 namespace {
-
-constexpr int kWalletPageSize = 20;
-constexpr int kWalletPageMax = 50;
-const RouteOptions kWalletWrite{RouteAccess::User, true, {}};
 
 // An amount in fen: a JSON integer, nothing else.
 qint64 amountOf(const ApiRequest &request)
@@ -32,7 +29,7 @@ void CompanionWalletResource::registerRoutes(
     Database &db = context.db;
     router.addBoth("GET", QStringLiteral("/companion/withdrawals"), [&states, &withdrawals](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(withdrawals.withdrawals(request.userId(), request.cursor(), request.limit(kWalletPageSize, kWalletPageMax)));
+        return ApiReply::ok(withdrawals.withdrawals(request.userId(), request.cursor(), CompanionJson::pageLimit(request)));
     });
     router.addBoth("POST", QStringLiteral("/companion/withdrawals"),
         [&db, &states, &withdrawals](ApiRequest &request) {
@@ -40,14 +37,13 @@ void CompanionWalletResource::registerRoutes(
             const qint64 amount = amountOf(request);
             const QString recipient = request.optionalText("recipient_id").value_or(QString());
             const qint64 version = request.requireInteger("expected_version");
-            Json withdrawal;
-            db.transaction([&] { withdrawal = withdrawals.withdraw(request.userId(), amount, recipient, version, times::nowMs()); });
-            return ApiReply::ok(withdrawal);
+            return CompanionJson::written(
+                db, [&] { return withdrawals.withdraw(request.userId(), amount, recipient, version, times::nowMs()); });
         },
-        kWalletWrite);
+        CompanionJson::kWrite);
     router.addBoth("GET", QStringLiteral("/companion/withdrawal-recipients"), [&states, &withdrawals](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(withdrawals.recipients(request.userId(), request.cursor(), request.limit(kWalletPageSize, kWalletPageMax)));
+        return ApiReply::ok(withdrawals.recipients(request.userId(), request.cursor(), CompanionJson::pageLimit(request)));
     });
     router.addBoth("POST", QStringLiteral("/companion/withdrawal-recipients"),
         [&db, &states, &withdrawals](ApiRequest &request) {
@@ -56,24 +52,23 @@ void CompanionWalletResource::registerRoutes(
             recipient.channel = request.optionalText("channel").value_or(QString());
             recipient.account = request.optionalText("account").value_or(QString());
             recipient.holderName = request.optionalText("holder_name").value_or(QString());
-            Json added;
-            db.transaction([&] { added = withdrawals.addRecipient(request.userId(), recipient, times::nowMs()); });
-            return ApiReply::ok(added);
+            return CompanionJson::written(db, [&] { return withdrawals.addRecipient(request.userId(), recipient, times::nowMs()); });
         },
-        kWalletWrite);
+        CompanionJson::kWrite);
     router.addBoth("DELETE", QStringLiteral("/companion/withdrawal-recipients/:recipient_id"),
         [&db, &states, &withdrawals](ApiRequest &request) {
             states.require(request, CompanionNeed::History);
-            db.transaction([&] { withdrawals.removeRecipient(request.userId(), request.param(QStringLiteral("recipient_id"))); });
-            return ApiReply::ok();
+            return CompanionJson::written(db, [&] {
+                withdrawals.removeRecipient(request.userId(), request.param(QStringLiteral("recipient_id")));
+                return Json::object();
+            });
         },
-        kWalletWrite);
+        CompanionJson::kWrite);
     router.addBoth("POST", QStringLiteral("/companion/withdrawal-recipients/:recipient_id/default"),
         [&db, &states, &withdrawals](ApiRequest &request) {
             states.require(request, CompanionNeed::History);
-            Json chosen;
-            db.transaction([&] { chosen = withdrawals.makeDefault(request.userId(), request.param(QStringLiteral("recipient_id"))); });
-            return ApiReply::ok(chosen);
+            return CompanionJson::written(
+                db, [&] { return withdrawals.makeDefault(request.userId(), request.param(QStringLiteral("recipient_id"))); });
         },
-        kWalletWrite);
+        CompanionJson::kWrite);
 }
