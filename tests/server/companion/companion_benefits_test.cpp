@@ -6,31 +6,8 @@ using namespace servertest;
 
 namespace {
 
-// A refusal the benefits pages show as the server words it.
-struct BenefitRefusal {
-    const char *what;
-    QByteArray method;
-    QString path;
-    Json body;
-    qint64 userId;
-    qint64 code;
-    const char *message;
-};
-
 class CompanionBenefitsTest : public ::testing::Test {
 protected:
-    void expectRefusals(const std::vector<BenefitRefusal> &cases)
-    {
-        for (const BenefitRefusal &refusal : cases) {
-            SCOPED_TRACE(refusal.what);
-            const Answer answer = refusal.method == "GET" ? calls.get(refusal.path, refusal.userId)
-                                                          : calls.send(refusal.method, refusal.path, refusal.body, refusal.userId);
-            EXPECT_EQ(answer.code(), refusal.code) << answer.body.toStdString();
-            if (refusal.message)
-                EXPECT_EQ(json::text(answer.envelope.value("message", std::string())), QString::fromUtf8(refusal.message));
-        }
-    }
-
     PlatformHarness harness;
     CompanionCalls calls{harness};
 };
@@ -65,7 +42,7 @@ TEST_F(CompanionBenefitsTest, TheMallRedeemsForPointsAndARedemptionIsCancelledBa
     EXPECT_EQ(item["version"], 2);
 
     const QString couponPath = QStringLiteral("/coupons/") + json::text(redeemed["id"]) + QStringLiteral("/redemption-cancellations");
-    expectRefusals({
+    calls.expectAnswers({
         {"a second of the once-per-user item", "POST", QStringLiteral("/mall/items/cm-102/redemptions"), benefitVersion(2), 10001,
             40972, "已达到每人兑换上限"},
         {"an item read before the redemption", "POST", QStringLiteral("/mall/items/cm-101/redemptions"), benefitVersion(0), 10001,
@@ -95,7 +72,7 @@ TEST_F(CompanionBenefitsTest, TheMallRedeemsForPointsAndARedemptionIsCancelledBa
     EXPECT_EQ(calls.account()["available_coupon_count"], 2);
     EXPECT_EQ(calls.all(QStringLiteral("/mall/items"))[1]["stock"], 5);
     EXPECT_EQ(calls.first(QStringLiteral("/benefits/ledger?asset=points"))["delta"], 800);
-    expectRefusals({{"a cancelled coupon", "POST", couponPath, benefitVersion(2), 10001, 40974, "仅未使用且符合规则的服务券可撤销"}});
+    calls.expectAnswers({{"a cancelled coupon", "POST", couponPath, benefitVersion(2), 10001, 40974, "仅未使用且符合规则的服务券可撤销"}});
 }
 
 // A redemption sent again with its key and body is answered as the first time and spends the points once.
@@ -152,7 +129,7 @@ TEST_F(CompanionBenefitsTest, AnInvitationCodeIsTheUsersOwnAndBindsANewUserOnce)
     EXPECT_EQ(record["reason"], "新用户 漫** 已填写邀请码，等待平台核验");
     EXPECT_EQ(calls.account()["pending_invitation_reward_minor"], 5000 + 5000 + 3000);
 
-    expectRefusals({
+    calls.expectAnswers({
         {"no code", "POST", QStringLiteral("/invitations/bind"), bind("", "install-2"), 10002, 40001, "请填写邀请码"},
         {"an unknown code", "POST", QStringLiteral("/invitations/bind"), bind("NOSUCH00", "install-2"), 10002, 40401,
             "邀请码无效或已过期"},

@@ -5,9 +5,23 @@
 #include <QHash>
 #include <QUrlQuery>
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace servertest {
+
+// One call of a table of cases: what it is, the request, and the business code it is answered with (and the
+// message, when one is given).
+struct CompanionCase {
+    const char *what;
+    QByteArray method;
+    QString path;
+    Json body;
+    qint64 userId;
+    qint64 code;
+    const char *message = nullptr;
+};
 
 // Calls of the sample users to the companion service under "/api/v1/companion", one session per user.
 class CompanionCalls final {
@@ -34,6 +48,18 @@ public:
         return send("POST", path, body, userId, key);
     }
     Json account(qint64 userId = 10001) { return get(QStringLiteral("/benefits/account"), userId).data(); }
+
+    // Sends each case in order and checks its answer.
+    void expectAnswers(const std::vector<CompanionCase> &cases)
+    {
+        for (const CompanionCase &item : cases) {
+            SCOPED_TRACE(item.what);
+            const Answer answer = item.method == "GET" ? get(item.path, item.userId) : send(item.method, item.path, item.body, item.userId);
+            EXPECT_EQ(answer.code(), item.code) << answer.body.toStdString();
+            if (item.message)
+                EXPECT_EQ(json::text(answer.envelope.value("message", std::string())), QString::fromUtf8(item.message));
+        }
+    }
 
     // Every item of a list, page after page by its cursor (path may carry a query of its own).
     std::vector<Json> all(const QString &path, qint64 userId = 10001, int limit = 0, int *pages = nullptr)

@@ -1,4 +1,6 @@
 #include "api/companion_module.h"
+#include "core/server_context.h"
+#include "store/database.h"
 #include "companion/companion_calls.h"
 
 #include <QSet>
@@ -8,14 +10,6 @@
 using namespace servertest;
 
 namespace {
-
-struct WalletRefusal {
-    const char *what;
-    Json body;
-    qint64 userId;
-    qint64 code;
-    const char *message;
-};
 
 class CompanionWalletTest : public ::testing::Test {
 protected:
@@ -90,25 +84,20 @@ TEST_F(CompanionWalletTest, AWithdrawalKeepsTheAmountRulesAndOneADay)
         return Json{{"amount_minor", std::move(amount)}, {"recipient_id", recipient},
             {"expected_version", expected < 0 ? version : expected}};
     };
-    const std::vector<WalletRefusal> refusals{
-        {"a balance read before a change", body(20000, "rc-101", version - 1), 10001, 40904, "余额已变动，请刷新后重试"},
-        {"below 100 yuan", body(9900, "rc-101"), 10001, 42282, "请输入不超过可提现余额的100元整数倍"},
-        {"not whole hundreds", body(15000, "rc-101"), 10001, 42282, "请输入不超过可提现余额的100元整数倍"},
-        {"past the balance", body(130000, "rc-101"), 10001, 42282, "请输入不超过可提现余额的100元整数倍"},
-        {"yuan as text", body("200.00", "rc-101"), 10001, 40001, "提现金额须为以分计的整数"},
-        {"a fraction of a fen", body(20000.5, "rc-101"), 10001, 40001, "提现金额须为以分计的整数"},
-        {"an account under verification", body(20000, "rc-103"), 10001, 42281, "请选择已核验收款账户"},
-        {"another user's account", body(20000, "rc-401"), 10001, 42281, "请选择已核验收款账户"},
-        {"no account", body(20000, ""), 10001, 42281, "请选择已核验收款账户"},
-        {"a restricted account", withdrawal(10000, "rc-601", 10006), 10006, 40332, "提现资格受限，请联系平台处理。"},
-        {"a user without payout accounts", withdrawal(10000, "rc-101", 10002), 10002, 42281, "请选择已核验收款账户"},
-    };
-    for (const WalletRefusal &refusal : refusals) {
-        SCOPED_TRACE(refusal.what);
-        const Answer answer = calls.post(QStringLiteral("/withdrawals"), refusal.body, refusal.userId);
-        EXPECT_EQ(answer.code(), refusal.code) << answer.body.toStdString();
-        EXPECT_EQ(json::text(answer.envelope.value("message", std::string())), QString::fromUtf8(refusal.message));
-    }
+    const QString path = QStringLiteral("/withdrawals");
+    calls.expectAnswers({
+        {"a balance read before a change", "POST", path, body(20000, "rc-101", version - 1), 10001, 40904, "余额已变动，请刷新后重试"},
+        {"below 100 yuan", "POST", path, body(9900, "rc-101"), 10001, 42282, "请输入不超过可提现余额的100元整数倍"},
+        {"not whole hundreds", "POST", path, body(15000, "rc-101"), 10001, 42282, "请输入不超过可提现余额的100元整数倍"},
+        {"past the balance", "POST", path, body(130000, "rc-101"), 10001, 42282, "请输入不超过可提现余额的100元整数倍"},
+        {"yuan as text", "POST", path, body("200.00", "rc-101"), 10001, 40001, "提现金额须为以分计的整数"},
+        {"a fraction of a fen", "POST", path, body(20000.5, "rc-101"), 10001, 40001, "提现金额须为以分计的整数"},
+        {"an account under verification", "POST", path, body(20000, "rc-103"), 10001, 42281, "请选择已核验收款账户"},
+        {"another user's account", "POST", path, body(20000, "rc-401"), 10001, 42281, "请选择已核验收款账户"},
+        {"no account", "POST", path, body(20000, ""), 10001, 42281, "请选择已核验收款账户"},
+        {"a restricted account", "POST", path, withdrawal(10000, "rc-601", 10006), 10006, 40332, "提现资格受限，请联系平台处理。"},
+        {"a user without payout accounts", "POST", path, withdrawal(10000, "rc-101", 10002), 10002, 42281, "请选择已核验收款账户"},
+    });
     EXPECT_EQ(calls.account()["version"], version);
 
     const Json made = calls.post(QStringLiteral("/withdrawals"), body(120000, "rc-101")).data();
@@ -132,6 +121,35 @@ TEST_F(CompanionWalletTest, AWithdrawalKeepsTheAmountRulesAndOneADay)
     EXPECT_FALSE(walletIds(calls.all(QStringLiteral("/withdrawals"), 10004)).contains(json::text(made["id"])));
 }
 
+// The account states that close withdrawals, each set on an account that could otherwise withdraw (10004 keeps
+// only history, which leaves its wallet open).
+TEST_F(CompanionWalletTest, EachAccountStateThatClosesWithdrawalsRefusesThem)
+{
+    struct State {
+        const char *field;
+        const char *value;
+        qint64 code;
+        const char *message;
+    };
+    const std::vector<State> states{
+        {"$.cash_channel_enabled", "false", 40331, "提现渠道尚未开放，已有余额和明细可查询。"},
+        {"$.withdrawal_restricted", "true", 40332, "提现资格受限，请联系平台处理。"},
+        {"$.cash_debt_minor", "500", 40981, "存在待抵扣款项，暂不可申请提现。"},
+        {"$.cash_debt_minor", "-1", 40981, "存在待抵扣款项，暂不可申请提现。"},
+    };
+    Database &db = harness.platform().context().db;
+    const QString before = db.row("SELECT record FROM companion_accounts WHERE user_id = 10004")->text("record");
+    for (const State &state : states) {
+        SCOPED_TRACE(std::string(state.field) + " " + state.value);
+        db.run("UPDATE companion_accounts SET record = json_set(?, ?, json(?)) WHERE user_id = 10004", before, state.field, state.value);
+        calls.expectAnswers({{"the application", "POST", QStringLiteral("/withdrawals"), withdrawal(10000, "rc-401", 10004), 10004,
+            state.code, state.message}});
+    }
+    db.run("UPDATE companion_accounts SET record = ? WHERE user_id = 10004", before);
+    calls.expectAnswers(
+        {{"the open account", "POST", QStringLiteral("/withdrawals"), withdrawal(10000, "rc-401", 10004), 10004, 0}});
+}
+
 TEST_F(CompanionWalletTest, PayoutAccountsAreAddedRemovedAndMadeDefaultByTheirOwnerOnly)
 {
     const std::vector<Json> mine = calls.all(QStringLiteral("/withdrawal-recipients"));
@@ -147,15 +165,7 @@ TEST_F(CompanionWalletTest, PayoutAccountsAreAddedRemovedAndMadeDefaultByTheirOw
     const QString addedId = json::text(added["id"]);
     ASSERT_EQ(calls.post(QStringLiteral("/withdrawals"), withdrawal(20000, "rc-102")).code(), 0);
 
-    struct Step {
-        const char *what;
-        QByteArray method;
-        QString path;
-        Json body;
-        qint64 userId;
-        qint64 code;
-    };
-    const std::vector<Step> steps{
+    calls.expectAnswers({
         {"the same account again", "POST", QStringLiteral("/withdrawal-recipients"), alipay, 10001, 40984},
         {"an unknown channel", "POST", QStringLiteral("/withdrawal-recipients"), Json{{"channel", "paypal"}, {"account", "1"}}, 10001,
             40001},
@@ -169,11 +179,7 @@ TEST_F(CompanionWalletTest, PayoutAccountsAreAddedRemovedAndMadeDefaultByTheirOw
         {"the default", "POST", QStringLiteral("/withdrawal-recipients/rc-102/default"), Json::object(), 10001, 0},
         {"a removal", "DELETE", QStringLiteral("/withdrawal-recipients/") + addedId, nullptr, 10001, 0},
         {"a removal done already", "DELETE", QStringLiteral("/withdrawal-recipients/") + addedId, nullptr, 10001, 40401},
-    };
-    for (const Step &step : steps) {
-        SCOPED_TRACE(step.what);
-        EXPECT_EQ(calls.send(step.method, step.path, step.body, step.userId).code(), step.code);
-    }
+    });
     std::vector<std::pair<std::string, bool>> defaults;
     for (const Json &recipient : calls.all(QStringLiteral("/withdrawal-recipients")))
         defaults.emplace_back(recipient["id"], recipient["is_default"]);
@@ -195,23 +201,15 @@ TEST_F(CompanionWalletTest, AnAppealIsAgainstTheUsersOwnRecordOnce)
     const Json made = calls.first(QStringLiteral("/benefits/appeals"));
     EXPECT_EQ(made["status"], "pending_review");
     EXPECT_EQ(made["reason"], "账户信息核对无误，请重新打款");
-    struct Case {
-        const char *what;
-        Json body;
-        qint64 code;
-    };
-    const std::vector<Case> cases{
-        {"the same record again", appeal("withdrawal", "wd-102", "再次申请"), 40976},
-        {"another user's record", appeal("invitation", "iv-106", "请核验"), 40401},
-        {"a record that does not exist", appeal("withdrawal", "wd-999", "请核验"), 40401},
-        {"without a reason", appeal("invitation", "iv-103", ""), 40001},
-        {"of no known kind", appeal("coupon", "cc-9001", "请核验"), 40001},
-        {"an invitation record", appeal("invitation", "iv-103", "请再核实一次"), 0},
-    };
-    for (const Case &item : cases) {
-        SCOPED_TRACE(item.what);
-        EXPECT_EQ(calls.post(QStringLiteral("/benefits/appeals"), item.body).code(), item.code);
-    }
+    const QString path = QStringLiteral("/benefits/appeals");
+    calls.expectAnswers({
+        {"the same record again", "POST", path, appeal("withdrawal", "wd-102", "再次申请"), 10001, 40976, "该记录已有处理中的申诉"},
+        {"another user's record", "POST", path, appeal("invitation", "iv-106", "请核验"), 10001, 40401, "记录不存在"},
+        {"a record that does not exist", "POST", path, appeal("withdrawal", "wd-999", "请核验"), 10001, 40401, "记录不存在"},
+        {"without a reason", "POST", path, appeal("invitation", "iv-103", ""), 10001, 40001, "请填写说明"},
+        {"of no known kind", "POST", path, appeal("coupon", "cc-9001", "请核验"), 10001, 40001, "申诉类型无效"},
+        {"an invitation record", "POST", path, appeal("invitation", "iv-103", "请再核实一次"), 10001, 0},
+    });
     EXPECT_EQ(calls.all(QStringLiteral("/benefits/appeals")).size(), 3u);
     EXPECT_TRUE(calls.all(QStringLiteral("/benefits/appeals"), 10004).empty());
 }
