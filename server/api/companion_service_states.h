@@ -23,7 +23,7 @@ public:
     CompanionServiceStates(Database &db, const Json &world);
 
     void createSchema();
-    // The accounts of the world's "service_states" ({"10004": "history_only", ...}).
+    // The accounts of the world's "service_states" ({"10007": "history_only", ...}).
     void seed(const Json &world);
 
     [[nodiscard]] QString stateOf(qint64 userId) const;

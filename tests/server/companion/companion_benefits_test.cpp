@@ -96,9 +96,9 @@ TEST_F(CompanionBenefitsTest, ACouponListShowsEveryStateAndNothingOfOtherAccount
     EXPECT_EQ(coupons[0]["rules"], "<i>仅限</i>周末使用 <a href=\"https://example.com\">查看详情</a>");
     EXPECT_TRUE(coupons[0]["expires_at"].is_null());
     EXPECT_TRUE(calls.all(QStringLiteral("/coupons"), 10002).empty());
-    const std::vector<Json> theirs = calls.all(QStringLiteral("/coupons"), 10004);
+    const std::vector<Json> theirs = calls.all(QStringLiteral("/coupons"), 10007);
     ASSERT_EQ(theirs.size(), 1u);
-    EXPECT_EQ(theirs[0]["id"], "cc-9101");
+    EXPECT_EQ(theirs[0]["id"], "cc-9701");
 }
 
 TEST_F(CompanionBenefitsTest, AnInvitationCodeIsTheUsersOwnAndBindsANewUserOnce)
@@ -181,15 +181,15 @@ TEST_F(CompanionBenefitsTest, EachServiceStateReachesWhatItsGatesAllow)
         const auto send = [&](qint64 userId) {
             return call.method == "GET" ? calls.get(path, userId) : calls.send(call.method, path, body, userId);
         };
-        EXPECT_EQ(send(10005).code(), 40320);
-        EXPECT_EQ(send(10004).code(), call.history ? 0 : 40320);
+        EXPECT_EQ(send(10009).code(), 40320);
+        EXPECT_EQ(send(10007).code(), call.history ? 0 : 40320);
         if (call.method == "GET")
             EXPECT_EQ(send(10001).code(), 0);
     }
-    EXPECT_EQ(json::text(calls.get(QStringLiteral("/coupons"), 10005).envelope["message"].get<std::string>()),
+    EXPECT_EQ(json::text(calls.get(QStringLiteral("/coupons"), 10009).envelope["message"].get<std::string>()),
         QStringLiteral("当前服务暂不可用，请刷新后重试"));
-    EXPECT_EQ(calls.get(QStringLiteral("/status"), 10005).code(), 0);
-    EXPECT_EQ(calls.all(QStringLiteral("/bookings?scope=buyer"), 10004)[0]["id"], "cb-4801");
+    EXPECT_EQ(calls.get(QStringLiteral("/status"), 10009).code(), 0);
+    EXPECT_EQ(calls.all(QStringLiteral("/bookings?scope=buyer"), 10007)[0]["id"], "cb-4801");
 }
 
 } // namespace

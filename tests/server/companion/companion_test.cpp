@@ -24,10 +24,10 @@ TEST_F(CompanionTest, TheServiceIsOnWithoutSales)
         EXPECT_EQ(status["provider_status"], "none");
     }
     // The sample world keeps one account with history only and one with the service off.
-    const Json history = get(QStringLiteral("/api/v1/companion/status"), 10004).data();
+    const Json history = get(QStringLiteral("/api/v1/companion/status"), 10007).data();
     EXPECT_EQ(history["enabled"], false);
     EXPECT_EQ(history["history_enabled"], true);
-    const Json off = get(QStringLiteral("/api/v1/companion/status"), 10005).data();
+    const Json off = get(QStringLiteral("/api/v1/companion/status"), 10009).data();
     EXPECT_EQ(off["enabled"], false);
     EXPECT_EQ(off["history_enabled"], false);
     const Json account = get(QStringLiteral("/api/v1/companion/benefits/account")).data();

@@ -93,7 +93,7 @@ TEST_F(CompanionWalletTest, AWithdrawalKeepsTheAmountRulesAndOneADay)
         {"yuan as text", "POST", path, body("200.00", "rc-101"), 10001, 40001, "提现金额须为以分计的整数"},
         {"a fraction of a fen", "POST", path, body(20000.5, "rc-101"), 10001, 40001, "提现金额须为以分计的整数"},
         {"an account under verification", "POST", path, body(20000, "rc-103"), 10001, 42281, "请选择已核验收款账户"},
-        {"another user's account", "POST", path, body(20000, "rc-401"), 10001, 42281, "请选择已核验收款账户"},
+        {"another user's account", "POST", path, body(20000, "rc-701"), 10001, 42281, "请选择已核验收款账户"},
         {"no account", "POST", path, body(20000, ""), 10001, 42281, "请选择已核验收款账户"},
         {"a restricted account", "POST", path, withdrawal(10000, "rc-601", 10006), 10006, 40332, "提现资格受限，请联系平台处理。"},
         {"a user without payout accounts", "POST", path, withdrawal(10000, "rc-101", 10002), 10002, 42281, "请选择已核验收款账户"},
@@ -117,11 +117,11 @@ TEST_F(CompanionWalletTest, AWithdrawalKeepsTheAmountRulesAndOneADay)
     EXPECT_EQ(again.code(), 40982);
     EXPECT_EQ(json::text(again.envelope["message"].get<std::string>()), QStringLiteral("今日已申请提现，请明日再试。"));
     // The account of another user is untouched and lists none of these.
-    EXPECT_EQ(calls.account(10004)["available_cash_minor"], 56000);
-    EXPECT_FALSE(walletIds(calls.all(QStringLiteral("/withdrawals"), 10004)).contains(json::text(made["id"])));
+    EXPECT_EQ(calls.account(10007)["available_cash_minor"], 56000);
+    EXPECT_FALSE(walletIds(calls.all(QStringLiteral("/withdrawals"), 10007)).contains(json::text(made["id"])));
 }
 
-// The account states that close withdrawals, each set on an account that could otherwise withdraw (10004 keeps
+// The account states that close withdrawals, each set on an account that could otherwise withdraw (10007 keeps
 // only history, which leaves its wallet open).
 TEST_F(CompanionWalletTest, EachAccountStateThatClosesWithdrawalsRefusesThem)
 {
@@ -138,16 +138,16 @@ TEST_F(CompanionWalletTest, EachAccountStateThatClosesWithdrawalsRefusesThem)
         {"$.cash_debt_minor", "-1", 40981, "存在待抵扣款项，暂不可申请提现。"},
     };
     Database &db = harness.platform().context().db;
-    const QString before = db.row("SELECT record FROM companion_accounts WHERE user_id = 10004")->text("record");
+    const QString before = db.row("SELECT record FROM companion_accounts WHERE user_id = 10007")->text("record");
     for (const State &state : states) {
         SCOPED_TRACE(std::string(state.field) + " " + state.value);
-        db.run("UPDATE companion_accounts SET record = json_set(?, ?, json(?)) WHERE user_id = 10004", before, state.field, state.value);
-        calls.expectAnswers({{"the application", "POST", QStringLiteral("/withdrawals"), withdrawal(10000, "rc-401", 10004), 10004,
+        db.run("UPDATE companion_accounts SET record = json_set(?, ?, json(?)) WHERE user_id = 10007", before, state.field, state.value);
+        calls.expectAnswers({{"the application", "POST", QStringLiteral("/withdrawals"), withdrawal(10000, "rc-701", 10007), 10007,
             state.code, state.message}});
     }
-    db.run("UPDATE companion_accounts SET record = ? WHERE user_id = 10004", before);
+    db.run("UPDATE companion_accounts SET record = ? WHERE user_id = 10007", before);
     calls.expectAnswers(
-        {{"the open account", "POST", QStringLiteral("/withdrawals"), withdrawal(10000, "rc-401", 10004), 10004, 0}});
+        {{"the open account", "POST", QStringLiteral("/withdrawals"), withdrawal(10000, "rc-701", 10007), 10007, 0}});
 }
 
 TEST_F(CompanionWalletTest, PayoutAccountsAreAddedRemovedAndMadeDefaultByTheirOwnerOnly)
@@ -173,7 +173,7 @@ TEST_F(CompanionWalletTest, PayoutAccountsAreAddedRemovedAndMadeDefaultByTheirOw
             Json{{"channel", "bank"}, {"account", "12ab"}, {"holder_name", "林小雨"}}, 10001, 40001},
         {"the default before verification", "POST", QStringLiteral("/withdrawal-recipients/") + addedId + QStringLiteral("/default"),
             Json::object(), 10001, 40986},
-        {"another user's default", "POST", QStringLiteral("/withdrawal-recipients/rc-101/default"), Json::object(), 10004, 40401},
+        {"another user's default", "POST", QStringLiteral("/withdrawal-recipients/rc-101/default"), Json::object(), 10007, 40401},
         {"another user's removal", "DELETE", QStringLiteral("/withdrawal-recipients/rc-101"), nullptr, 10002, 40401},
         {"an account a withdrawal is on its way to", "DELETE", QStringLiteral("/withdrawal-recipients/rc-102"), nullptr, 10001, 40985},
         {"the default", "POST", QStringLiteral("/withdrawal-recipients/rc-102/default"), Json::object(), 10001, 0},
@@ -184,7 +184,7 @@ TEST_F(CompanionWalletTest, PayoutAccountsAreAddedRemovedAndMadeDefaultByTheirOw
     for (const Json &recipient : calls.all(QStringLiteral("/withdrawal-recipients")))
         defaults.emplace_back(recipient["id"], recipient["is_default"]);
     EXPECT_EQ(defaults, (std::vector<std::pair<std::string, bool>>{{"rc-103", false}, {"rc-102", true}, {"rc-101", false}}));
-    EXPECT_EQ(calls.all(QStringLiteral("/withdrawal-recipients"), 10004).size(), 1u);
+    EXPECT_EQ(calls.all(QStringLiteral("/withdrawal-recipients"), 10007).size(), 1u);
 }
 
 TEST_F(CompanionWalletTest, AnAppealIsAgainstTheUsersOwnRecordOnce)
@@ -204,14 +204,14 @@ TEST_F(CompanionWalletTest, AnAppealIsAgainstTheUsersOwnRecordOnce)
     const QString path = QStringLiteral("/benefits/appeals");
     calls.expectAnswers({
         {"the same record again", "POST", path, appeal("withdrawal", "wd-102", "再次申请"), 10001, 40976, "该记录已有处理中的申诉"},
-        {"another user's record", "POST", path, appeal("invitation", "iv-106", "请核验"), 10001, 40401, "记录不存在"},
+        {"another user's record", "POST", path, appeal("invitation", "iv-701", "请核验"), 10001, 40401, "记录不存在"},
         {"a record that does not exist", "POST", path, appeal("withdrawal", "wd-999", "请核验"), 10001, 40401, "记录不存在"},
         {"without a reason", "POST", path, appeal("invitation", "iv-103", ""), 10001, 40001, "请填写说明"},
         {"of no known kind", "POST", path, appeal("coupon", "cc-9001", "请核验"), 10001, 40001, "申诉类型无效"},
         {"an invitation record", "POST", path, appeal("invitation", "iv-103", "请再核实一次"), 10001, 0},
     });
     EXPECT_EQ(calls.all(QStringLiteral("/benefits/appeals")).size(), 3u);
-    EXPECT_TRUE(calls.all(QStringLiteral("/benefits/appeals"), 10004).empty());
+    EXPECT_TRUE(calls.all(QStringLiteral("/benefits/appeals"), 10007).empty());
 }
 
 // What the user did is there after a restart; the ledger option takes effect on an existing folder too.
