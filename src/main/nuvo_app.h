@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/permissions/mobile_permission_host.h"
+#include "pages/shell/mobile_permission_host.h"
 #include "providers/provider_subscription.h"
 
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include "stores/navigation/pending_share_link.h"
 #include "routes/provider_router_environment.h"
 #include "routes/router_bindings.h"
-#include "services/offline/offline_status_source.h"
+#include "stores/offline/offline_status_source.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "stores/onboarding/intro_guide_providers.h"
 

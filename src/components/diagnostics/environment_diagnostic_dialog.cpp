@@ -4,7 +4,6 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
 #include "platform/clipboard/app_clipboard.h"
-#include "services/diagnostics/app_diagnostics.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -28,8 +27,10 @@ QCoro::Task<void> fillReport(QPointer<NuvoAlertDialog> dialog, std::shared_ptr<D
 {
     QString report;
     try {
-        auto collecting = collect ? collect(page) : collectAppDiagnostics(page);
-        report = co_await std::move(collecting);
+        if (collect) {
+            auto collecting = collect(page);
+            report = co_await std::move(collecting);
+        }
     } catch (...) {
         co_return;
     }

@@ -28,7 +28,7 @@ public:
         std::function<void()> hideBadge;
         // Opens the help and feedback page with the report as its seed.
         std::function<void(const QString &diagnostics)> openFeedback;
-        // collectAppDiagnostics by default.
+        // The report (the app hands in collectAppDiagnostics); without it the report is empty.
         std::function<QCoro::Task<QString>(QString page)> collect;
         // AppClipboard::setText by default; false when the write failed.
         std::function<bool(const QString &text)> copy;

@@ -2,17 +2,16 @@
 
 #include "components/common/nuvo_toast.h"
 #include "components/messages/chat_external_link_dialog.h"
-#include "services/chat/chat_link_opener.h"
-#include "services/chat/chat_link_policy.h"
+#include "models/chat/chat_link_policy.h"
 #include "viewmodels/messages/chat_link_open_result_message.h"
 
 #include <QPointer>
 #include <QWidget>
 
 QCoro::Task<ChatLinkOpenResult> openChatWebLink(QWidget *context, std::function<bool()> stillActive,
-    std::shared_ptr<ChatLinkOpener> opener, ChatLinkPolicy policy, ChatMessageLink link)
+    ChatLinkLaunch launch, ChatLinkPolicy policy, ChatMessageLink link)
 {
-    if (!opener)
+    if (!launch)
         co_return ChatLinkOpenResult::Ignored;
     const QString text = link.text;
     const QUrl uri = link.uri;
@@ -20,10 +19,10 @@ QCoro::Task<ChatLinkOpenResult> openChatWebLink(QWidget *context, std::function<
     const QPointer<QWidget> guardedContext(context);
     ChatLinkOpenResult result = ChatLinkOpenResult::Ignored;
     if (official) {
-        auto opening = opener->open(text);
+        auto opening = launch(text, false);
         result = co_await std::move(opening);
     } else {
-        ChatExternalLinkContinue proceed = [opener, text] { return opener->open(text, true); };
+        ChatExternalLinkContinue proceed = [launch, text] { return launch(text, true); };
         auto dialog = showChatExternalLinkDialog(context, stillActive, std::move(proceed), uri);
         result = co_await std::move(dialog);
     }

@@ -3,7 +3,7 @@
 #include "components/messages/desktop_attachment_draft.h"
 #include "models/im/im_binary_source.h"
 #include "models/im/im_message.h"
-#include "services/im/im_message_config.h"
+#include "models/im/im_message_config.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "components/messages/conversation_preview_choice.h"
 
 #include "models/im/im_message.h"
-#include "services/chat/web_page_preview.h"
+#include "models/chat/web_page_preview_rule.h"
 #include "utils/text.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "components/messages/conversation_web_preview.h"
 #include "config/app_config.h"
 #include "models/im/im_message.h"
-#include "services/chat/chat_link_policy.h"
+#include "models/chat/chat_link_policy.h"
 
 #include <QVBoxLayout>
 

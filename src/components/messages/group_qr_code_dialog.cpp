@@ -7,7 +7,6 @@
 #include "components/common/nuvo_toast.h"
 #include "components/messages/group_settings_style.h"
 #include "constants/theme/nuvo_theme.h"
-#include "services/im/qr_image_saver.h"
 #include "utils/instant.h"
 #include "viewmodels/messages/chat_group_invite_expiry.h"
 #include "viewmodels/mine/personal_qr_view_model.h"
@@ -146,11 +145,12 @@ GroupQrCodeDialog::GroupQrCodeDialog(
         QTimer::singleShot(0, [frame]() mutable { frame.complete(); });
         auto waiting = frame.future();
         co_await std::move(waiting);
+        // Nothing drawn is the holder's render failure.
         if (!area)
-            throw QrImageSaveException(QString::fromUtf16(PersonalQrViewModel::kRenderFailed));
+            co_return QByteArray();
         co_return area->renderPng();
     };
-    deps.chooseLocation = chooseLocation ? std::move(chooseLocation) : nativeSaveLocationChooser(this, { QStringLiteral("png") });
+    deps.chooseLocation = std::move(chooseLocation);
     const qint64 groupId = detail.id;
     deps.fileName = [groupId](qint64 nowMs) { return fileName(groupId, nowMs); };
     m_saver = std::make_unique<PersonalQrViewModel>(QString(), std::move(deps));

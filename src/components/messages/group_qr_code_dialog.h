@@ -4,13 +4,12 @@
 #include "components/share/share_qr_code.h"
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_invite_code.h"
-#include "services/im/save_location_chooser.h"
+#include "viewmodels/mine/personal_qr_view_model.h"
 
 #include <QWidget>
 
 #include <memory>
 
-class PersonalQrViewModel;
 class QPushButton;
 
 // The white capture area of the group QR dialog: the invite code's QR in a 200 px box with a light border, the
@@ -36,9 +35,9 @@ class GroupQrCodeDialog final : public NuvoDialog {
     Q_OBJECT
 
 public:
-    // Without a chooser the native save dialog asks.
+    // chooseLocation asks where to save (the page hands in the native save dialog).
     GroupQrCodeDialog(QWidget *anchor, const ChatGroupDetail &detail, const ChatGroupInviteCode &code,
-        SaveLocationChooser chooseLocation = {});
+        PersonalQrViewModel::LocationChooser chooseLocation);
     ~GroupQrCodeDialog() override;
 
     [[nodiscard]] GroupQrCaptureArea *captureArea() const { return m_area; }

@@ -4,7 +4,7 @@
 #include "components/common/nuvo_toast.h"
 #include "components/messages/local_message_image.h"
 #include "models/im/im_message.h"
-#include "services/im/chat_attachment_saver.h"
+#include "models/im/chat_attachment_save_request.h"
 #include "utils/client_error.h"
 
 #include <QDateTime>

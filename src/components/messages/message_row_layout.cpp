@@ -7,7 +7,7 @@
 #include "components/messages/conversation_web_preview.h"
 #include "components/messages/group_read_receipt_label.h"
 #include "config/app_config.h"
-#include "services/chat/chat_link_policy.h"
+#include "models/chat/chat_link_policy.h"
 #include "components/messages/message_timeline_model.h"
 #include "components/messages/message_timeline_rules.h"
 #include "components/messages/message_timeline_style.h"

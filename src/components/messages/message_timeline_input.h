@@ -3,7 +3,7 @@
 #include "models/im/im_event.h"
 #include "models/im/im_media_draft.h"
 #include "models/im/im_message.h"
-#include "services/im/im_voice_playback_state.h"
+#include "models/im/im_voice_playback_state.h"
 #include "utils/instant.h"
 
 #include <QHash>

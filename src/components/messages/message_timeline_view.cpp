@@ -13,7 +13,7 @@
 #include "components/messages/message_timeline_pointer.h"
 #include "components/messages/message_timeline_style.h"
 #include "models/im/im_message_merge.h"
-#include "services/im/chat_attachment_saver.h"
+#include "models/im/chat_attachment_save_request.h"
 #include "utils/clock.h"
 #include "viewmodels/messages/c2c_read_state.h"
 

@@ -1,6 +1,6 @@
 #include "components/offline/primary_offline_notice.h"
 
-#include "services/offline/offline_status_source.h"
+#include "stores/offline/offline_status_source.h"
 
 PrimaryOfflineNotice::PrimaryOfflineNotice(
     std::shared_ptr<OfflineStatusSource> source, QString section, QString view, QWidget *parent)

@@ -3,7 +3,7 @@
 #include "components/common/nuvo_toast.h"
 #include "components/offline/offline_image_scope.h"
 #include "platform/lifecycle/app_foreground.h"
-#include "services/offline/offline_status_source.h"
+#include "stores/offline/offline_status_source.h"
 
 #include <QAbstractScrollArea>
 #include <QChildEvent>

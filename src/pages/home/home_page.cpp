@@ -341,7 +341,11 @@ void HomePage::push(const QString &location)
 
 void HomePage::openBanner(const HomeBanner &banner)
 {
-    fireAndForget(HomeOperationOpening::open(navigator(), this, m_container.read(bannerUrlOpenerProvider), banner));
+    std::shared_ptr<BannerUrlOpener> opener = m_container.read(bannerUrlOpenerProvider);
+    HomeOperationOpening::UrlLauncher launch;
+    if (opener)
+        launch = [opener](std::optional<QString> url) { return opener->open(std::move(url)); };
+    fireAndForget(HomeOperationOpening::open(navigator(), this, std::move(launch), banner));
 }
 
 void HomePage::pullToRefresh()

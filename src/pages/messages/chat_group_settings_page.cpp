@@ -26,6 +26,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "services/im/save_location_chooser.h"
 #include "stores/messages/user_display_name_context.h"
 #include "stores/navigation/route_state.h"
 #include "stores/paging/paged_items.h"
@@ -353,7 +354,9 @@ void ChatGroupSettingsPage::showInviteCode()
     fireAndForget(m_viewModel->members().showInviteCode([self](ChatGroupDetail detail, ChatGroupInviteCode code) -> QCoro::Task<void> {
         if (!self)
             co_return;
-        auto *dialog = new GroupQrCodeDialog(self, detail, code, self->m_qrChooser);
+        SaveLocationChooser chooser = self->m_qrChooser ? self->m_qrChooser
+                                                        : nativeSaveLocationChooser(self, { QStringLiteral("png") });
+        auto *dialog = new GroupQrCodeDialog(self, detail, code, std::move(chooser));
         auto choosing = dialog->choose();
         co_await std::move(choosing);
     }));

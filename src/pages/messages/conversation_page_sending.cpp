@@ -7,7 +7,7 @@
 #include "components/messages/received_file_dialog.h"
 #include "services/im/chat_attachment_cache.h"
 #include "services/im/chat_attachment_saver.h"
-#include "services/im/im_message_config.h"
+#include "models/im/im_message_config.h"
 #include "services/im/save_location_chooser.h"
 #include "viewmodels/messages/conversation_media_holder.h"
 #include "viewmodels/messages/conversation_page_context.h"

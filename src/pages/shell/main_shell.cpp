@@ -7,7 +7,7 @@
 #include "pages/shell/main_tab_bar_style.h"
 #include "pages/shell/shell_navigation.h"
 #include "routes/route_table.h"
-#include "services/offline/offline_status_source.h"
+#include "stores/offline/offline_status_source.h"
 #include "stores/navigation/primary_swipe_editing.h"
 #include "stores/navigation/primary_tab_refresh.h"
 

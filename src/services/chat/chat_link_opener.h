@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/chat/chat_link_open_result.h"
+#include "models/chat/chat_link_open_result.h"
 #include "utils/action_guard.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "providers/provider.h"
-#include "services/chat/chat_link_policy.h"
+#include "models/chat/chat_link_policy.h"
 
 #include <memory>
 

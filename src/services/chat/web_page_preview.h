@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/chat/web_page_preview_repository.h"
+#include "models/chat/web_page_preview_rule.h"
 #include "providers/async_provider.h"
 #include "providers/provider.h"
 
@@ -12,9 +13,6 @@
 
 class WebPagePreviewLoader;
 
-// Whether a web address may be previewed: no query and no fragment, no path segment that names a sign-in,
-// payment, confirmation or similar action, and no token-like segment of 32 or more characters.
-[[nodiscard]] bool canPreviewWebPage(const QUrl &uri);
 
 // URLs longer than this are never requested.
 inline constexpr qsizetype kWebPagePreviewMaxUrlLength = 2048;

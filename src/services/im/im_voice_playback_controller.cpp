@@ -3,7 +3,7 @@
 #include "platform/audio/qt_voice_player.h"
 #include "platform/audio/voice_player.h"
 #include "services/im/chat_attachment_cache.h"
-#include "services/im/im_message_config.h"
+#include "models/im/im_message_config.h"
 #include "services/im/im_voice_downloader.h"
 #include "services/im/im_voice_playback_sources.h"
 #include "utils/client_error.h"

@@ -2,7 +2,7 @@
 
 #include "async/cancel_token.h"
 #include "models/im/im_message_contents.h"
-#include "services/im/im_voice_playback_state.h"
+#include "models/im/im_voice_playback_state.h"
 
 #include <QList>
 #include <QMetaObject>

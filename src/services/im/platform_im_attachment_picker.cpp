@@ -5,7 +5,7 @@
 #include "services/im/chat_attachment_errors.h"
 #include "services/im/chat_attachment_names.h"
 #include "services/im/chat_attachment_writer.h"
-#include "services/im/im_message_config.h"
+#include "models/im/im_message_config.h"
 
 #include <QDir>
 #include <QFile>

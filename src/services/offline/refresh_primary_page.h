@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/offline/offline_status_source.h"
+#include "stores/offline/offline_status_source.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/im/im_message.h"
-#include "services/chat/chat_link_open_result.h"
+#include "models/chat/chat_link_open_result.h"
 #include "utils/chat_message_links.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 

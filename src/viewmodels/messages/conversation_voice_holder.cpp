@@ -4,7 +4,7 @@
 #include "models/im/im_voice_exceptions.h"
 #include "platform/logging/named_log.h"
 #include "services/im/im_chat_client.h"
-#include "services/im/im_message_config.h"
+#include "models/im/im_message_config.h"
 #include "services/im/im_message_sound_audio_guard.h"
 #include "services/im/im_voice_playback_controller.h"
 #include "services/im/im_voice_playback_sources.h"

@@ -2,7 +2,7 @@
 
 #include "models/im/im_message.h"
 #include "services/im/im_message_sound_audio_lease.h"
-#include "services/im/im_voice_playback_state.h"
+#include "models/im/im_voice_playback_state.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 
 #include <QList>

@@ -25,6 +25,9 @@ public:
     enum class ToastKind { success, error };
     Q_ENUM(ToastKind)
 
+    // Asks where to save, suggesting a name; none when the user cancels.
+    using LocationChooser = SaveLocationChooser;
+
     struct Dependencies {
         // The QR area as PNG bytes; QrImageSaveException "二维码图片生成失败" when it cannot be drawn.
         std::function<QCoro::Task<QByteArray>()> render;

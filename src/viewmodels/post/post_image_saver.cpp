@@ -4,7 +4,7 @@
 #include "providers/ref.h"
 #include "services/im/chat_attachment_cache.h"
 #include "services/im/chat_attachment_saver.h"
-#include "services/im/im_message_config.h"
+#include "models/im/im_message_config.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "services/chat/chat_link_opener.h"
-#include "services/chat/chat_link_policy.h"
+#include "models/chat/chat_link_policy.h"
 #include "support/run_task.h"
 
 #include <QPushButton>
@@ -31,7 +31,10 @@ protected:
 
     QCoro::Task<ChatLinkOpenResult> open(const ChatMessageLink &target)
     {
-        return openChatWebLink(&m_window, [this] { return m_active; }, m_opener, m_policy, target);
+        ChatLinkLaunch launch;
+        if (m_opener)
+            launch = [opener = m_opener](QString text, bool external) { return opener->open(std::move(text), external); };
+        return openChatWebLink(&m_window, [this] { return m_active; }, std::move(launch), m_policy, target);
     }
 
     void clickContinue()

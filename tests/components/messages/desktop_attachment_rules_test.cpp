@@ -1,7 +1,7 @@
 #include "components/messages/desktop_attachment_rules.h"
 
 #include "models/im/im_binary_source.h"
-#include "services/im/im_message_config.h"
+#include "models/im/im_message_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "services/im/platform_im_attachment_picker.h"
 
 #include "platform/media/scripted_image_picker.h"
-#include "services/im/im_message_config.h"
+#include "models/im/im_message_config.h"
 #include "support/run_task.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "platform/storage/in_memory_secure_store.h"
 #include "providers/provider_container.h"
 #include "services/chat_cache/cache_scope.h"
-#include "services/offline/offline_status_source.h"
+#include "stores/offline/offline_status_source.h"
 #include "support/run_task.h"
 
 #include <QSignalSpy>

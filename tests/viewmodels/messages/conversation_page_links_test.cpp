@@ -4,7 +4,7 @@
 #include "platform/clipboard/app_clipboard.h"
 #include "platform/clipboard/clipboard_gate.h"
 #include "services/chat/chat_link_opener.h"
-#include "services/chat/chat_link_policy.h"
+#include "models/chat/chat_link_policy.h"
 #include "services/chat/chat_link_providers.h"
 #include "viewmodels/messages/conversation_message_action_overlay_controller.h"
 

@@ -1,4 +1,4 @@
-#include "components/permissions/mobile_permission_host.h"
+#include "pages/shell/mobile_permission_host.h"
 
 #include "services/permissions/mobile_permission_requester.h"
 #include "services/permissions/route_permission_lease.h"

@@ -1,4 +1,4 @@
-#include "services/im/im_message_config.h"
+#include "models/im/im_message_config.h"
 
 #include <gtest/gtest.h>
 

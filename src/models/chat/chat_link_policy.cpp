@@ -1,4 +1,4 @@
-#include "services/chat/chat_link_policy.h"
+#include "models/chat/chat_link_policy.h"
 
 #include "config/app_config.h"
 #include "constants/routes/app_routes.h"

@@ -1,4 +1,4 @@
-#include "services/offline/offline_status_source.h"
+#include "stores/offline/offline_status_source.h"
 
 OfflineStatusSource::OfflineStatusSource(QObject *parent)
     : QObject(parent)
