@@ -39,6 +39,16 @@ const CompanionStyle &CompanionStyle::standard()
         s.entrySubtitle.color = c.muted;
         s.noticeTitle = NuvoTextStyle::make(base, 13, 400, c.muted);
         s.icon = c.accent;
+        s.accent = c.accent;
+        s.amber = QColor::fromRgba(kAmber);
+        s.grey = QColor::fromRgba(kWarmLightGrey).darker(108);
+        s.badgeText = NuvoTextStyle::make(base, 12, 500, c.accent);
+        s.sectionTitle = theme.text(NuvoTextRole::TitleMedium);
+        s.stepText = NuvoTextStyle::make(base, 12, 400, c.muted);
+        s.pageBackground = c.background;
+        s.bannerFill = QColor::fromRgba(kPaleGreen);
+        s.bannerText = NuvoTextStyle::make(base, 13, 400, c.text);
+        s.failureText = NuvoTextStyle::make(base, 14, 400, c.muted);
         return s;
     }();
     return style;

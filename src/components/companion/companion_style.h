@@ -36,5 +36,27 @@ struct CompanionStyle final {
     NuvoTextStyle noticeTitle;
     QColor icon; // accent green
 
+    // Panels, badges, titles and steps of the companion screens.
+    int panelRadius = 16;
+    int panelPadding = 16;
+    int panelSpacing = 12;
+    int panelOuterSpacing = 6; // a little space above and below a panel
+    QColor accent; // the badge's default colour, selected steps
+    QColor amber; // pending bookings, notes that wait on the user
+    QColor grey; // steps after the current one, their connectors
+    qreal badgeFillOpacity = 0.09;
+    NuvoTextStyle badgeText; // small, medium weight
+    NuvoTextStyle sectionTitle; // the theme's medium title
+    NuvoTextStyle stepText; // small
+    int stepRadius = 14; // times the text scale
+    int stepTextGap = 8;
+    // The page and its command banner.
+    QColor pageBackground; // warm off-white
+    QColor bannerFill; // light green
+    NuvoTextStyle bannerText;
+    int progressHeight = 3;
+    int asyncSpinnerInset = 24;
+    NuvoTextStyle failureText;
+
     [[nodiscard]] static const CompanionStyle &standard();
 };

@@ -1,0 +1,165 @@
+#include "components/companion/companion_blocks.h"
+
+#include "components/common/nuvo_label.h"
+#include "components/companion/companion_style.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CompanionPanel::CompanionPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    setObjectName(QStringLiteral("companion-panel"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_column = new QVBoxLayout(this);
+    const int inset = style.panelPadding;
+    m_column->setContentsMargins(inset, inset + style.panelOuterSpacing, inset, inset + style.panelOuterSpacing);
+    m_column->setSpacing(style.panelSpacing);
+}
+
+void CompanionPanel::addView(QWidget *view)
+{
+    m_column->addWidget(view);
+}
+
+void CompanionPanel::paintEvent(QPaintEvent *)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, style.panelOuterSpacing + 0.5, -0.5, -style.panelOuterSpacing - 0.5);
+    painter.setPen(QPen(style.surfaceBorder, 1));
+    painter.setBrush(style.surface);
+    painter.drawRoundedRect(card, style.panelRadius, style.panelRadius);
+}
+
+CompanionBadge::CompanionBadge(QString text, std::optional<QColor> color, QWidget *parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_color(color.value_or(CompanionStyle::standard().accent))
+{
+    setObjectName(QStringLiteral("companion-badge"));
+    setAccessibleName(m_text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize CompanionBadge::sizeHint() const
+{
+    const QFontMetrics metrics(CompanionStyle::standard().badgeText.font);
+    return { metrics.horizontalAdvance(m_text) + 16, metrics.height() + 6 };
+}
+
+void CompanionBadge::paintEvent(QPaintEvent *)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_color;
+    fill.setAlphaF(float(style.badgeFillOpacity));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const QRectF pill = QRectF(rect());
+    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.setFont(style.badgeText.font);
+    painter.setPen(m_color);
+    const QFontMetrics metrics(style.badgeText.font);
+    painter.drawText(rect(), Qt::AlignCenter, metrics.elidedText(m_text, Qt::ElideRight, std::max(0, width() - 12)));
+}
+
+QWidget *companionSectionTitle(const QString &title)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    auto *label = new NuvoLabel(title);
+    label->setObjectName(QStringLiteral("companion-section-title"));
+    label->setFont(style.sectionTitle.font);
+    label->setStyleSheet(style.sectionTitle.styleSheet());
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return label;
+}
+
+CompanionStepStrip::CompanionStepStrip(QStringList steps, int current, QWidget *parent)
+    : QWidget(parent)
+    , m_steps(std::move(steps))
+    , m_current(current)
+{
+    setObjectName(QStringLiteral("companion-step-strip"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(m_steps.join(QStringLiteral("，")));
+}
+
+CompanionStepStrip::StepState CompanionStepStrip::stateOf(int step) const
+{
+    if (step < m_current || m_current >= m_steps.size())
+        return StepState::done;
+    return step == m_current ? StepState::current : StepState::later;
+}
+
+qreal CompanionStepStrip::radius() const
+{
+    // The desktop has no text scaler of its own: the system's text size is the one of the fonts.
+    return CompanionStyle::standard().stepRadius;
+}
+
+QSize CompanionStepStrip::sizeHint() const
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    const QFontMetrics metrics(style.stepText.font);
+    const int height = int(2 * radius()) + style.stepTextGap + metrics.height() + 2;
+    return { int(m_steps.size()) * 72, height };
+}
+
+QSize CompanionStepStrip::minimumSizeHint() const
+{
+    return { int(m_steps.size()) * 40, sizeHint().height() };
+}
+
+void CompanionStepStrip::paintEvent(QPaintEvent *)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    const qsizetype count = m_steps.size();
+    if (count == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal columnWidth = qreal(width()) / qreal(count);
+    const qreal r = radius();
+    const qreal cy = r + 1;
+    const QFontMetrics metrics(style.stepText.font);
+    QFont numberFont = style.stepText.font;
+    for (int i = 0; i < count; ++i) {
+        const StepState state = stateOf(i);
+        const qreal cx = columnWidth * (qreal(i) + 0.5);
+        painter.setPen(QPen(style.grey, 1.5));
+        if (i > 0)
+            painter.drawLine(QPointF(columnWidth * qreal(i), cy), QPointF(cx - r, cy));
+        if (i < count - 1)
+            painter.drawLine(QPointF(cx + r, cy), QPointF(columnWidth * qreal(i + 1), cy));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(state == StepState::later ? style.grey : style.accent);
+        painter.drawEllipse(QPointF(cx, cy), r, r);
+        const QRectF circle(cx - r, cy - r, 2 * r, 2 * r);
+        if (state == StepState::done) {
+            QPainterPath check;
+            check.moveTo(cx - r * 0.42, cy + r * 0.02);
+            check.lineTo(cx - r * 0.1, cy + r * 0.34);
+            check.lineTo(cx + r * 0.45, cy - r * 0.3);
+            painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(check);
+        } else {
+            painter.setFont(numberFont);
+            painter.setPen(state == StepState::current ? QColor(Qt::white) : style.stepText.color);
+            painter.drawText(circle, Qt::AlignCenter, QString::number(i + 1));
+        }
+        painter.setFont(style.stepText.font);
+        painter.setPen(state == StepState::later ? style.stepText.color : style.accent);
+        const QRectF textBox(columnWidth * qreal(i) + 2, cy + r + style.stepTextGap, columnWidth - 4, metrics.height() + 2);
+        painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop,
+            metrics.elidedText(m_steps.at(i), Qt::ElideRight, int(textBox.width())));
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+// The card that holds each block of a companion screen: white, no shadow, a hairline light grey border, 16 px
+// corners and 16 px inside; its views stretch to the full width, 12 px apart.
+class CompanionPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionPanel(QWidget *parent = nullptr);
+
+    // Appended below the others; the panel takes ownership.
+    void addView(QWidget *view);
+    [[nodiscard]] QVBoxLayout *column() const { return m_column; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVBoxLayout *m_column = nullptr;
+};
+
+// A status pill: the text in the colour (the accent green by default) over the colour at 9 %.
+class CompanionBadge final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionBadge(QString text, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
+
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] QColor color() const { return m_color; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+};
+
+// A section's title in the theme's medium title style, filling the row.
+[[nodiscard]] QWidget *companionSectionTitle(const QString &title);
+
+// The steps of a process side by side: a circle each (done steps checked, the current one numbered in white,
+// later ones grey), joined by light grey lines, with the step's text below. A current index at or past the end
+// shows every step done.
+class CompanionStepStrip final : public QWidget {
+    Q_OBJECT
+
+public:
+    CompanionStepStrip(QStringList steps, int current, QWidget *parent = nullptr);
+
+    [[nodiscard]] const QStringList &steps() const { return m_steps; }
+    [[nodiscard]] int current() const { return m_current; }
+    // The step's state: done, current or later.
+    enum class StepState { done, current, later };
+    [[nodiscard]] StepState stateOf(int step) const;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] qreal radius() const;
+
+    QStringList m_steps;
+    int m_current = 0;
+};
