@@ -308,10 +308,12 @@ QCoro::Task<void> EditProfilePage::editCoboId()
 {
     const QPointer<EditProfilePage> self(this);
     const SessionIdentity key = m_viewModel->coboIdSessionKey();
-    auto repository = m_viewModel->coboIdRepository();
     auto isActive = [self, key] { return self && self->m_viewModel->isCoboIdSessionCurrent(key); };
-    auto showing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(),
-        [self, isActive, repository]() { return showCoboIdSheet(self, isActive, repository); });
+    auto showing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(), [self, isActive]() {
+        return showCoboIdSheet(self, [self, isActive](CoboIdSheetViewModel::Confirm confirm) {
+            return self->m_viewModel->makeCoboIdSheet(isActive, std::move(confirm));
+        });
+    });
     const auto changed = co_await std::move(showing);
     if (self && changed && *changed)
         self->m_viewModel->applyCoboId(**changed, key);
