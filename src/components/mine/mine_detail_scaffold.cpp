@@ -11,6 +11,7 @@
 #include <QMetaMethod>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 // The bar lays the title out over its full width so it stays centred whatever sits at either end.
 class MineDetailScaffold::AppBar final : public QWidget {
@@ -134,6 +135,16 @@ MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidge
     setBody(options.body ? options.body : new QWidget);
     if (options.bottomBar)
         setBottomBar(options.bottomBar);
+}
+
+MineDetailScaffold *MineDetailScaffold::on(QWidget *page, MineDetailScaffoldOptions options)
+{
+    auto *scaffold = new MineDetailScaffold(std::move(options), page);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scaffold);
+    return scaffold;
 }
 
 QString MineDetailScaffold::title() const

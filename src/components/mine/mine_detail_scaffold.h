@@ -29,6 +29,8 @@ class MineDetailScaffold final : public NuvoScreenFrame {
 
 public:
     explicit MineDetailScaffold(MineDetailScaffoldOptions options, QWidget *parent = nullptr);
+    // A scaffold filling page (which gets a layout of its own for it).
+    static MineDetailScaffold *on(QWidget *page, MineDetailScaffoldOptions options);
 
     [[nodiscard]] QString title() const;
     // The scaffold's own bar (the frame's custom top bar).

@@ -163,11 +163,8 @@ EditProfilePage::EditProfilePage(ProviderContainer &container, MinePageNavigatio
     options.action = m_save;
     options.actionInset = QMargins(0, 0, MineStyle::standard().account.rowInset, 0);
     options.key = QStringLiteral("edit-profile-page");
-    auto *scaffold = new MineDetailScaffold(std::move(options));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
     model->subscribe(this, [this](const EditProfileState &state) { render(state); });
 }
 

@@ -145,11 +145,8 @@ MineCollectionPage::MineCollectionPage(
     options.title = m_entry.title;
     options.body = body;
     options.key = m_entry.routeName;
-    auto *scaffold = new MineDetailScaffold(std::move(options));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, &MineCollectionPage::leave);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
 }
 
 MineCollectionPage::~MineCollectionPage() = default;

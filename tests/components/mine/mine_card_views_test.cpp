@@ -124,6 +124,14 @@ TEST(MineDetailScaffoldTest, AppBarTitleBackActionAndBottomBar)
     root.canPop = false;
     MineDetailScaffold top(root);
     EXPECT_TRUE(top.backButton()->isHidden());
+
+    // On a page, the scaffold fills it.
+    QWidget host;
+    MineDetailScaffold *onHost = MineDetailScaffold::on(&host, root);
+    host.resize(440, 844);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onHost->geometry(), host.rect());
 }
 
 } // namespace
