@@ -11,7 +11,6 @@
 #include <QMetaMethod>
 #include <QPainter>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 // The bar lays the title out over its full width so it stays centred whatever sits at either end.
 class MineDetailScaffold::AppBar final : public QWidget {
@@ -140,10 +139,7 @@ MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidge
 MineDetailScaffold *MineDetailScaffold::on(QWidget *page, MineDetailScaffoldOptions options)
 {
     auto *scaffold = new MineDetailScaffold(std::move(options), page);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(scaffold);
+    fillPage(page, scaffold);
     return scaffold;
 }
 
