@@ -109,11 +109,16 @@ NuvoScreenFrame::~NuvoScreenFrame() = default;
 NuvoScreenFrame *NuvoScreenFrame::on(QWidget *page, NuvoScreenFrameOptions options)
 {
     auto *frame = new NuvoScreenFrame(std::move(options), page);
+    fillPage(page, frame);
+    return frame;
+}
+
+void NuvoScreenFrame::fillPage(QWidget *page, NuvoScreenFrame *frame)
+{
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(frame);
-    return frame;
 }
 
 void NuvoScreenFrame::setTitle(const QString &title)

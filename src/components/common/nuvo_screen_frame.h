@@ -64,6 +64,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Lays frame out filling page, which gets a layout of its own for it (the on() of a derived frame).
+    static void fillPage(QWidget *page, NuvoScreenFrame *frame);
 
 private:
     class ColumnHolder;

@@ -11,7 +11,6 @@
 #include <QMetaMethod>
 #include <QPainter>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 // The bar lays the title out over its full width so it stays centred whatever sits at either end.
 class MineDetailScaffold::AppBar final : public QWidget {
@@ -81,18 +80,26 @@ private:
     QHBoxLayout *m_ends = nullptr;
 };
 
+NuvoScreenFrameOptions MineDetailScaffold::frameOptions(const MineDetailScaffoldOptions &options)
+{
+    NuvoScreenFrameOptions frame;
+    frame.bar = NuvoScreenFrameOptions::Bar::custom;
+    frame.topBar = new AppBar(options.title, nullptr);
+    frame.background = MineStyle::standard().pageBackground;
+    frame.key = options.key;
+    return frame;
+}
+
 MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidget *parent)
-    : QWidget(parent)
+    : NuvoScreenFrame(frameOptions(options), parent)
+    , m_bar(static_cast<AppBar *>(topBar()))
 {
     const MineStyle &style = MineStyle::standard();
     const NuvoAppBarStyle &barStyle = NuvoAppBarStyle::standard();
-    if (!options.key.isEmpty())
-        setObjectName(options.key);
 
-    m_appBar = new AppBar(options.title, this);
-    m_appBar->titleLabel()->setAccessibleName(options.title);
-    QHBoxLayout *ends = m_appBar->ends();
-    m_back = new QToolButton(m_appBar);
+    m_bar->titleLabel()->setAccessibleName(options.title);
+    QHBoxLayout *ends = m_bar->ends();
+    m_back = new QToolButton(m_bar);
     m_back->setObjectName(QStringLiteral("mine-detail-back"));
     m_back->setAutoRaise(true);
     m_back->setStyleSheet(barStyle.leadingButtonStyleSheet());
@@ -115,7 +122,7 @@ MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidge
     ends->addStretch(1);
     if (options.action) {
         m_action = options.action;
-        auto *holder = new QWidget(m_appBar);
+        auto *holder = new QWidget(m_bar);
         holder->setObjectName(QStringLiteral("mine-detail-action"));
         auto *holderLayout = new QHBoxLayout(holder);
         holderLayout->setContentsMargins(options.actionInset.value_or(QMargins(0, 0, style.settings.defaultActionInset, 0)));
@@ -124,30 +131,19 @@ MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidge
         ends->addWidget(holder, 0, Qt::AlignVCenter);
     }
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_appBar);
-    m_body = options.body ? options.body : new QWidget;
-    column->addWidget(m_body, 1);
-    if (options.bottomBar) {
-        m_bottomBar = options.bottomBar;
-        column->addWidget(m_bottomBar);
-    }
+    setBody(options.body ? options.body : new QWidget);
+    if (options.bottomBar)
+        setBottomBar(options.bottomBar);
 }
 
-QWidget *MineDetailScaffold::appBar() const
+MineDetailScaffold *MineDetailScaffold::on(QWidget *page, MineDetailScaffoldOptions options)
 {
-    return m_appBar;
+    auto *scaffold = new MineDetailScaffold(std::move(options), page);
+    fillPage(page, scaffold);
+    return scaffold;
 }
 
 QString MineDetailScaffold::title() const
 {
-    return m_appBar->titleLabel()->accessibleName();
-}
-
-void MineDetailScaffold::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), MineStyle::standard().pageBackground);
+    return m_bar->titleLabel()->accessibleName();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/common/nuvo_screen_frame.h"
+
 #include <QMargins>
 #include <QString>
 #include <QWidget>
@@ -19,34 +21,32 @@ struct MineDetailScaffoldOptions final {
     QString key;
 };
 
-// The frame of a detail page: a white 48-high app bar with a centred title, the back button when the page
-// can be popped and an optional action, a hairline under it; the body; an optional bottom bar. The page
-// decides what going back means (backRequested).
-class MineDetailScaffold final : public QWidget {
+// The frame of a detail page, on the screen frame: a white 48-high app bar with a centred title, the back button
+// when the page can be popped and an optional action, a hairline under it; the body on the mine page background;
+// an optional bottom bar. The page decides what going back means (backRequested).
+class MineDetailScaffold final : public NuvoScreenFrame {
     Q_OBJECT
 
 public:
     explicit MineDetailScaffold(MineDetailScaffoldOptions options, QWidget *parent = nullptr);
+    // A scaffold filling page (which gets a layout of its own for it).
+    static MineDetailScaffold *on(QWidget *page, MineDetailScaffoldOptions options);
 
     [[nodiscard]] QString title() const;
-    [[nodiscard]] QWidget *appBar() const;
+    // The scaffold's own bar (the frame's custom top bar).
+    [[nodiscard]] QWidget *appBar() const { return topBar(); }
     [[nodiscard]] QToolButton *backButton() const { return m_back; }
-    [[nodiscard]] QWidget *body() const { return m_body; }
     [[nodiscard]] QWidget *action() const { return m_action; }
-    [[nodiscard]] QWidget *bottomBar() const { return m_bottomBar; }
 
 Q_SIGNALS:
     void backRequested();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     class AppBar;
 
-    AppBar *m_appBar = nullptr;
+    static NuvoScreenFrameOptions frameOptions(const MineDetailScaffoldOptions &options);
+
+    AppBar *m_bar = nullptr;
     QToolButton *m_back = nullptr;
-    QWidget *m_body = nullptr;
     QWidget *m_action = nullptr;
-    QWidget *m_bottomBar = nullptr;
 };

@@ -15,37 +15,39 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+NuvoScreenFrameOptions BookmarkPageFrame::frameOptions(const QString &title)
+{
+    NuvoScreenFrameOptions options;
+    options.title = title;
+    options.background = BookmarkSheetStyle::standard().pageBackground;
+    return options;
+}
+
 BookmarkPageFrame::BookmarkPageFrame(const QString &title, std::function<QWidget *()> build,
     std::function<void()> back, std::function<void()> resume, QWidget *parent)
-    : QWidget(parent)
+    : NuvoScreenFrame(frameOptions(title), parent)
 {
-    addAppBar(title, back);
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    onBack(back);
     m_scroll = new NuvoRebuiltScrollArea(std::move(build), this);
     m_scroll->setObjectName(QStringLiteral("bookmark-page-scroll"));
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }")
             .arg(nuvoCssColor(BookmarkSheetStyle::standard().pageBackground)));
-    layout->addWidget(m_scroll, 1);
+    setBody(m_scroll);
     new BookmarkKeyboardBack(this, std::move(back), std::move(resume));
 }
 
 BookmarkPageFrame::BookmarkPageFrame(const QString &title, QWidget *body, std::function<void()> back,
     std::function<void()> resume, QWidget *parent)
-    : QWidget(parent)
+    : NuvoScreenFrame(frameOptions(title), parent)
 {
-    addAppBar(title, back);
-    static_cast<QVBoxLayout *>(layout())->addWidget(body, 1);
+    onBack(back);
+    setBody(body);
     new BookmarkKeyboardBack(this, std::move(back), std::move(resume));
 }
 
-void BookmarkPageFrame::addAppBar(const QString &title, const std::function<void()> &back)
+void BookmarkPageFrame::onBack(const std::function<void()> &back)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_appBar = new NuvoSecondaryAppBar(title, this);
-    layout->addWidget(m_appBar);
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [back] { back(); });
+    connect(appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [back] { back(); });
 }
 
 void BookmarkPageFrame::scheduleRebuild()

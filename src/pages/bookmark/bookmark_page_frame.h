@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/common/nuvo_screen_frame.h"
 #include "utils/route_navigator.h"
 
 #include <QPointer>
@@ -15,10 +16,11 @@ class QPushButton;
 class QVBoxLayout;
 struct NuvoTextStyle;
 
-// The frame of every bookmark group page: the secondary app bar whose back button runs the page's back action,
-// and the page's content on the warm page background, built anew from the page's state whenever it changes
-// (build answers the new content). Escape runs the back action; a return to the foreground runs resume.
-class BookmarkPageFrame final : public QWidget {
+// The frame of every bookmark group page, on the screen frame: the secondary app bar whose back button runs the
+// page's back action, and the page's content on the warm page background, built anew from the page's state
+// whenever it changes (build answers the new content). Escape runs the back action; a return to the foreground
+// runs resume.
+class BookmarkPageFrame final : public NuvoScreenFrame {
     Q_OBJECT
 
 public:
@@ -29,7 +31,6 @@ public:
     BookmarkPageFrame(const QString &title, QWidget *body, std::function<void()> back, std::function<void()> resume,
         QWidget *parent = nullptr);
 
-    [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }
     // None for a page with its own body.
     [[nodiscard]] NuvoRebuiltScrollArea *scrollArea() const { return m_scroll; }
     void scheduleRebuild();
@@ -44,9 +45,9 @@ public:
         std::function<void()> onAction, bool highlighted = false);
 
 private:
-    void addAppBar(const QString &title, const std::function<void()> &back);
+    [[nodiscard]] static NuvoScreenFrameOptions frameOptions(const QString &title);
+    void onBack(const std::function<void()> &back);
 
-    NuvoSecondaryAppBar *m_appBar = nullptr;
     NuvoRebuiltScrollArea *m_scroll = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
@@ -84,15 +85,16 @@ CreatorDetailPage::CreatorDetailPage(
     }
     m_state = std::make_unique<CreatorDetailPageState>(container, args, std::move(hooks));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // No bar of the frame's: the profile header carries the back button.
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.bar = NuvoScreenFrameOptions::Bar::none;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     AsyncBody::Options bodyOptions;
     bodyOptions.retryLabel = QStringLiteral("重新加载");
     bodyOptions.errorIcon = true;
-    m_body = new AsyncBody(bodyOptions);
+    m_body = frame->asyncBody(bodyOptions);
     m_body->messageView()->setObjectName(QStringLiteral("creator-detail-error"));
     connect(m_body, &AsyncBody::retryRequested, this, [this] { fireAndForget(m_state->refresh()); });
-    layout->addWidget(m_body);
 
     m_content = new QWidget;
     auto *content = new QVBoxLayout(m_content);

@@ -63,11 +63,8 @@ AboutPage::AboutPage(ProviderContainer &container, MinePageNavigation navigation
     options.title = QStringLiteral("关于我们");
     options.body = scroll;
     options.key = QStringLiteral("about-page");
-    m_scaffold = new MineDetailScaffold(std::move(options));
+    m_scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(m_scaffold);
 }
 
 AboutPage::~AboutPage() = default;

@@ -116,11 +116,8 @@ AccountSecurityPage::AccountSecurityPage(ProviderContainer &container, MinePageN
     options.title = QStringLiteral("账号与安全");
     options.body = body;
     options.key = QStringLiteral("account-security-page");
-    m_scaffold = new MineDetailScaffold(std::move(options));
+    m_scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(m_scaffold);
     m_viewModel->subscribe(this, [this](const AccountSecurityState &state) { render(state); });
 }
 

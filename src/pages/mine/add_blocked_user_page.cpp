@@ -101,11 +101,8 @@ AddBlockedUserPage::AddBlockedUserPage(ProviderContainer &container, MinePageNav
     frame.title = QStringLiteral("添加黑名单");
     frame.body = body;
     frame.key = QStringLiteral("add-blocked-user-page");
-    auto *scaffold = new MineDetailScaffold(std::move(frame));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
     model->subscribe(this, [this](const AddBlockedUserState &state) { render(state); });
 }
 

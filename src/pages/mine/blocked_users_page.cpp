@@ -59,11 +59,8 @@ BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, MinePageNavigat
     frame.body = body;
     frame.action = add;
     frame.key = QStringLiteral("blocked-users-page");
-    auto *scaffold = new MineDetailScaffold(std::move(frame));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
     m_viewModel->subscribe(this, [this](const BlockedUsersState &state) {
         if (state.toastSerial != m_shownToast) {
             m_shownToast = state.toastSerial;

@@ -59,11 +59,8 @@ ChangePasswordPage::ChangePasswordPage(ProviderContainer &container, MinePageNav
     options.title = QStringLiteral("修改密码");
     options.body = column;
     options.key = QStringLiteral("change-password-page");
-    auto *scaffold = new MineDetailScaffold(std::move(options));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
     m_viewModel->subscribe(this, [this](const ChangePasswordState &state) {
         m_error->setVisible(state.error.has_value());
         m_error->setText(state.error.value_or(QString()));

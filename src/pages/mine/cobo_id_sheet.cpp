@@ -156,14 +156,11 @@ void CoboIdSheetContent::render()
     }
 }
 
-QCoro::Task<std::optional<CoboIdSettings>> showCoboIdSheet(
-    QWidget *context, std::function<bool()> isActive, std::shared_ptr<CoboIdRepository> repository)
+QCoro::Task<std::optional<CoboIdSettings>> showCoboIdSheet(QWidget *context, CoboIdSheetHolderFactory makeHolder)
 {
     const MineStyle &s = MineStyle::standard();
     const QPointer<QWidget> anchor(context);
-    auto viewModel = std::make_shared<CoboIdSheetViewModel>(CoboIdSheetViewModel::Dependencies {
-        std::move(repository), std::move(isActive),
-        [anchor](QString title, QString message) { return confirmChange(anchor, title, message); } });
+    auto viewModel = makeHolder([anchor](QString title, QString message) { return confirmChange(anchor, title, message); });
     TextInputSheetOptions options;
     options.topCornerRadius = s.home.sheetCornerRadius;
     auto showing = showTextInputBottomSheet<std::optional<CoboIdSettings>>(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/profile/cobo_id_settings.h"
+#include "viewmodels/mine/cobo_id_sheet_view_model.h"
 
 #include <QWidget>
 
@@ -10,8 +11,6 @@
 #include <memory>
 #include <optional>
 
-class CoboIdRepository;
-class CoboIdSheetViewModel;
 class NuvoSpinner;
 class QLabel;
 class QLineEdit;
@@ -48,7 +47,7 @@ private:
     QPushButton *m_copy = nullptr;
 };
 
-// Opens the sheet over context; completes with the new settings after a change, with none otherwise. isActive
-// answers whether the caller is still shown and still belongs to the account it opened the sheet for.
-[[nodiscard]] QCoro::Task<std::optional<CoboIdSettings>> showCoboIdSheet(
-    QWidget *context, std::function<bool()> isActive, std::shared_ptr<CoboIdRepository> repository);
+// Opens the sheet over context on the holder makeHolder builds around the sheet's confirmation dialog; completes
+// with the new settings after a change, with none otherwise.
+using CoboIdSheetHolderFactory = std::function<std::shared_ptr<CoboIdSheetViewModel>(CoboIdSheetViewModel::Confirm)>;
+[[nodiscard]] QCoro::Task<std::optional<CoboIdSettings>> showCoboIdSheet(QWidget *context, CoboIdSheetHolderFactory makeHolder);

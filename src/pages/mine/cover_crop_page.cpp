@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/cover_crop_view.h"
 #include "components/mine/creator_homepage_style.h"
@@ -33,11 +34,6 @@ CoverCropPage::CoverCropPage(CoverCropRequest request, MinePageNavigation naviga
 {
     const CreatorHomepageStyle &s = CreatorHomepageStyle::standard();
     setObjectName(QStringLiteral("cover-crop-page"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#cover-crop-page { background: %1; }").arg(nuvoCssColor(s.cropBackground)));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
 
     auto *bar = new QWidget;
     bar->setFixedHeight(s.appBarHeight);
@@ -70,7 +66,12 @@ CoverCropPage::CoverCropPage(CoverCropRequest request, MinePageNavigation naviga
                               .arg(nuvoCssColor(s.cropInk), nuvoCssColor(s.muted)));
     connect(m_done, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->finish(m_editor->cropRect())); });
     barRow->addWidget(m_done);
-    column->addWidget(bar);
+    // The page's own bar over the dark crop background.
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.bar = NuvoScreenFrameOptions::Bar::custom;
+    frameOptions.topBar = bar;
+    frameOptions.background = s.cropBackground;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
 
     m_editor = new CoverCropView;
     QByteArray bytes = request.picture;
@@ -84,7 +85,7 @@ CoverCropPage::CoverCropPage(CoverCropRequest request, MinePageNavigation naviga
     m_editor->setRatio(CoverCropRatio::valueOf(m_viewModel->state().ratio));
     if (!preview.isNull())
         m_editor->setPicture(preview, pictureSize.isValid() ? pictureSize : preview.size());
-    column->addWidget(m_editor, 1);
+    frame->setBody(m_editor);
 
     auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("cover-crop-ratios"));
@@ -111,7 +112,7 @@ CoverCropPage::CoverCropPage(CoverCropRequest request, MinePageNavigation naviga
         chips->addWidget(chip);
     }
     chips->addStretch();
-    column->addWidget(strip);
+    frame->setBottomBar(strip);
     m_viewModel->subscribe(this, [this](const CoverCropState &state) { render(state); });
 }
 

@@ -19,6 +19,9 @@ class QPushButton;
 struct CoverCropRequest final {
     QByteArray picture;
     QString ratio;
+    // The page was opened by its location for the current cover: "完成" goes to the homepage settings with the
+    // cropped cover instead of handing it back to a caller.
+    bool toSettings = false;
 };
 Q_DECLARE_METATYPE(CoverCropRequest)
 

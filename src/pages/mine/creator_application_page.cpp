@@ -108,11 +108,8 @@ CreatorApplicationPage::CreatorApplicationPage(
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_failed);
     m_stack->addWidget(buildContent());
-    m_scaffold = new MineDetailScaffold(
-        MineDetailScaffoldOptions { QStringLiteral("申请成为UP主"), m_stack, nullptr, {}, nullptr, true, {} }, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scaffold);
+    m_scaffold = MineDetailScaffold::on(this,
+        MineDetailScaffoldOptions { QStringLiteral("申请成为UP主"), m_stack, nullptr, {}, nullptr, true, {} });
     connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
     connect(m_failed, &ProfileLoadingState::retryRequested, m_viewModel.get(), &CreatorApplicationViewModel::reload);
     m_viewModel->subscribe(this, [this](const CreatorApplicationState &state) { render(state); });

@@ -81,11 +81,8 @@ CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &co
     frame.title = QStringLiteral("内容管理");
     frame.body = body;
     frame.key = objectName();
-    auto *scaffold = new MineDetailScaffold(std::move(frame));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
 
     renderCommunityRow();
     m_posts->subscribe(this, [this](const CreatorCommentsState &) { renderCommunityRow(); });

@@ -137,11 +137,8 @@ CreatorHomepagePage::CreatorHomepagePage(ProviderContainer &container, MinePageN
     options.action = actions;
     options.actionInset = QMargins(0, 0, s.rowGap, 0);
     options.key = QStringLiteral("creator-homepage-scaffold");
-    auto *scaffold = new MineDetailScaffold(std::move(options));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { fireAndForget(requestClose()); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
     m_viewModel->subscribe(this, [this](const CreatorHomepageEditorState &state) { render(state); });
 }
 

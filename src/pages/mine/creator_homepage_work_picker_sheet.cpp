@@ -1,12 +1,9 @@
 #include "pages/mine/creator_homepage_work_picker_sheet.h"
 
-#include "api/feed/feed_repository_providers.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/mine/creator_homepage_style.h"
 #include "constants/theme/nuvo_css.h"
-#include "platform/session/session_providers.h"
-#include "providers/provider_container.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/creator/creator_homepage_editor_view_model.h"
 #include "viewmodels/creator/creator_homepage_works.h"
@@ -19,8 +16,7 @@
 CreatorHomepageWorkPickerSheet::CreatorHomepageWorkPickerSheet(
     QWidget *anchor, ProviderContainer &container, QSet<qint64> featured)
     : MineBottomSheet(anchor, QStringLiteral("选择代表作"))
-    , m_store(CreatorHomepageWorks::makeStore(
-          container.read(feedRepositoryProvider), container.read(sessionIdentityProvider), std::move(featured)))
+    , m_store(CreatorHomepageWorks::makeStore(container, std::move(featured)))
 {
     const CreatorHomepageStyle &s = CreatorHomepageStyle::standard();
     sheet()->setObjectName(QStringLiteral("creator-work-picker-sheet"));

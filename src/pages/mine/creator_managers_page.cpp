@@ -41,11 +41,8 @@ CreatorManagersPage::CreatorManagersPage(
     frame.title = managedOnly ? QStringLiteral("社区管理") : QStringLiteral("设置管理员");
     frame.body = body;
     frame.key = objectName();
-    auto *scaffold = new MineDetailScaffold(std::move(frame));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
     m_viewModel->subscribe(this, [this](const CreatorManagersState &state) {
         m_delegate->setBusy(state.busy);
         for (NuvoPagedListBase *list : std::as_const(m_lists)) {

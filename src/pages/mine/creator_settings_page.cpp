@@ -123,11 +123,8 @@ CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container, MinePageN
     frame.title = QStringLiteral("创作者设置");
     frame.body = body;
     frame.key = objectName();
-    auto *scaffold = new MineDetailScaffold(std::move(frame));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
 
     m_viewModel->subscribe(this, [this](const CreatorSettingsPageState &state) { render(state); });
     connect(&AppForeground::instance(), &AppForeground::resumed, this, [this] { onResumed(); });

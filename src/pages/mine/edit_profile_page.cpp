@@ -163,11 +163,8 @@ EditProfilePage::EditProfilePage(ProviderContainer &container, MinePageNavigatio
     options.action = m_save;
     options.actionInset = QMargins(0, 0, MineStyle::standard().account.rowInset, 0);
     options.key = QStringLiteral("edit-profile-page");
-    auto *scaffold = new MineDetailScaffold(std::move(options));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
     model->subscribe(this, [this](const EditProfileState &state) { render(state); });
 }
 
@@ -308,10 +305,12 @@ QCoro::Task<void> EditProfilePage::editCoboId()
 {
     const QPointer<EditProfilePage> self(this);
     const SessionIdentity key = m_viewModel->coboIdSessionKey();
-    auto repository = m_viewModel->coboIdRepository();
     auto isActive = [self, key] { return self && self->m_viewModel->isCoboIdSessionCurrent(key); };
-    auto showing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(),
-        [self, isActive, repository]() { return showCoboIdSheet(self, isActive, repository); });
+    auto showing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(), [self, isActive]() {
+        return showCoboIdSheet(self, [self, isActive](CoboIdSheetViewModel::Confirm confirm) {
+            return self->m_viewModel->makeCoboIdSheet(isActive, std::move(confirm));
+        });
+    });
     const auto changed = co_await std::move(showing);
     if (self && changed && *changed)
         self->m_viewModel->applyCoboId(**changed, key);

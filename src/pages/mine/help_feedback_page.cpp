@@ -75,12 +75,8 @@ HelpFeedbackPage::HelpFeedbackPage(ProviderContainer &container, HelpFeedbackArg
 
     m_reports = new NuvoAppBarTextAction(QStringLiteral("我的举报"));
     m_reports->setObjectName(QStringLiteral("help-feedback-my-reports"));
-    m_scaffold = new MineDetailScaffold(
-        MineDetailScaffoldOptions { QStringLiteral("帮助与反馈"), buildForm(prefix), m_reports, {}, nullptr, true, {} },
-        this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scaffold);
+    m_scaffold = MineDetailScaffold::on(this,
+        MineDetailScaffoldOptions { QStringLiteral("帮助与反馈"), buildForm(prefix), m_reports, {}, nullptr, true, {} });
 
     connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
         if (m_back)

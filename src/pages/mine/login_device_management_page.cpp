@@ -86,9 +86,6 @@ LoginDeviceManagementPage::LoginDeviceManagementPage(MinePageNavigation navigati
     MineDetailScaffoldOptions options;
     options.title = QStringLiteral("登录设备管理");
     options.body = page;
-    auto *scaffold = new MineDetailScaffold(std::move(options));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
 }

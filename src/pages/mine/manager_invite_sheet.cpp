@@ -1,7 +1,6 @@
 #include "pages/mine/manager_invite_sheet.h"
 
 #include "api/im/friend_candidate.h"
-#include "api/im/friend_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
@@ -109,7 +108,7 @@ ManagerInviteSheet::ManagerInviteSheet(NuvoTextInputSheet *sheet, QLineEdit *fie
     setObjectName(QStringLiteral("manager-invite-content"));
     const QPointer<NuvoTextInputSheet> guard(sheet);
     const std::function<bool()> page = m_current;
-    m_viewModel = std::make_unique<ManagerInviteViewModel>(container.read(friendRepositoryProvider),
+    m_viewModel = std::make_unique<ManagerInviteViewModel>(container,
         [guard, page] { return guard && !guard->isFinished() && page && page(); });
 
     const MineStyle &mine = MineStyle::standard();

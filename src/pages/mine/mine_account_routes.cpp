@@ -6,6 +6,7 @@
 #include "pages/mine/blocked_users_page.h"
 #include "pages/mine/change_password_page.h"
 #include "pages/mine/cover_crop_page.h"
+#include "pages/mine/cover_crop_source_page.h"
 #include "pages/mine/creator_access_gate.h"
 #include "pages/mine/creator_application_page.h"
 #include "pages/mine/creator_homepage_page.h"
@@ -16,6 +17,9 @@
 #include "pages/mine/open_source_licenses_page.h"
 #include "routes/app_router.h"
 #include "stores/navigation/route_state.h"
+#include "viewmodels/creator/cover_crop_source_view_model.h"
+#include "viewmodels/creator/cover_crop_view_model.h"
+#include "viewmodels/creator/creator_homepage_settings_editor_view_model.h"
 
 #include <QPointer>
 
@@ -61,13 +65,26 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
     add(router, "/mine/creator-homepage", [providers](MinePageNavigation nav, const RouteState &) {
         return new CreatorAccessGate(*providers, nav, [providers, nav] { return new CreatorHomepagePage(*providers, nav); });
     });
-    add(router, "/mine/creator-homepage-settings", [providers](MinePageNavigation nav, const RouteState &) {
-        return new CreatorAccessGate(
-            *providers, nav, [providers, nav] { return new CreatorHomepageSettingsPage(*providers, nav); });
+    // Opened with a cover cropped for it, the settings keep that cover as the one to save.
+    add(router, CoverCropSourcePage::kSettingsLocation, [providers](MinePageNavigation nav, const RouteState &state) {
+        std::optional<CroppedCover> cropped;
+        if (state.extra.canConvert<CroppedCover>())
+            cropped = state.extra.value<CroppedCover>();
+        return new CreatorAccessGate(*providers, nav, [providers, nav, cropped] {
+            auto *page = new CreatorHomepageSettingsPage(*providers, nav);
+            if (cropped)
+                page->viewModel()->useCroppedCover(*cropped);
+            return page;
+        });
     });
-    add(router, CoverCropPage::kLocation, [](MinePageNavigation nav, const RouteState &state) -> QWidget * {
-        if (!state.extra.canConvert<CoverCropRequest>())
-            return nullptr;
-        return new CoverCropPage(state.extra.value<CoverCropRequest>(), std::move(nav));
+    // Pushed with a picture by the settings; opened by its location, the crop of the current cover.
+    add(router, CoverCropPage::kLocation, [providers](MinePageNavigation nav, const RouteState &state) -> QWidget * {
+        if (!state.extra.canConvert<CoverCropRequest>()) {
+            return new CoverCropSourcePage(
+                std::make_shared<CoverCropSourceViewModel>(CoverCropSourceViewModel::fromContainer(*providers)),
+                std::move(nav));
+        }
+        const CoverCropRequest request = state.extra.value<CoverCropRequest>();
+        return new CoverCropPage(request, request.toSettings ? CoverCropSourcePage::toSettings(std::move(nav)) : std::move(nav));
     });
 }

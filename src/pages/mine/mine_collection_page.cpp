@@ -1,13 +1,10 @@
 #include "pages/mine/mine_collection_page.h"
 
-#include "api/community/community_repository.h"
-#include "api/community/community_repository_providers.h"
-#include "api/feed/feed_repository.h"
-#include "api/feed/feed_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/common/nuvo_toast.h"
@@ -90,16 +87,13 @@ MineCollectionPage::MineCollectionPage(
     , m_entry(MineCollectionEntry::of(kind))
 {
     setObjectName(QStringLiteral("mine-collection-") + m_entry.routeName);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, mineCollectionPageBackground());
-    setPalette(colours);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
 
     if (kind == MineCollectionKind::posts) {
-        auto *bar = new NuvoSecondaryAppBar(m_entry.title);
+        NuvoScreenFrameOptions frameOptions;
+        frameOptions.title = m_entry.title;
+        frameOptions.background = mineCollectionPageBackground();
+        NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+        NuvoSecondaryAppBar *bar = frame->appBar();
         connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &MineCollectionPage::leave);
         auto *refresh = new QToolButton;
         refresh->setObjectName(QStringLiteral("mine-posts-refresh"));
@@ -122,8 +116,7 @@ MineCollectionPage::MineCollectionPage(
         slotLayout->addWidget(refresh, 0, Qt::AlignCenter);
         bar->addAction(slot);
         m_refresh = refresh;
-        root->addWidget(bar);
-        root->addWidget(buildPosts(), 1);
+        frame->setBody(buildPosts());
         return;
     }
 
@@ -152,9 +145,8 @@ MineCollectionPage::MineCollectionPage(
     options.title = m_entry.title;
     options.body = body;
     options.key = m_entry.routeName;
-    auto *scaffold = new MineDetailScaffold(std::move(options));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, &MineCollectionPage::leave);
-    root->addWidget(scaffold);
 }
 
 MineCollectionPage::~MineCollectionPage() = default;
@@ -184,13 +176,7 @@ PagedCollectionView *MineCollectionPage::shownCollection() const
 
 QWidget *MineCollectionPage::buildPosts()
 {
-    ProviderContainer *providers = &m_container;
-    m_posts = new MinePostsCollections(
-        [providers](std::optional<QString> cursor, std::optional<QString> postType) -> QCoro::Task<CursorPage<FeedPost>> {
-            const std::shared_ptr<FeedRepository> feed = providers->read(feedRepositoryProvider);
-            co_return co_await feed->fetchMyPosts(std::move(cursor), std::move(postType));
-        },
-        this);
+    m_posts = new MinePostsCollections(MinePostsCollections::fromContainer(m_container), this);
     m_postViews.resize(MinePostsCollections::kTabCount);
     QStringList labels;
     for (int tab = 0; tab < MinePostsCollections::kTabCount; ++tab)
@@ -326,13 +312,7 @@ void MineCollectionPage::rebuildCreators()
 
 QWidget *MineCollectionPage::buildCommunities()
 {
-    ProviderContainer *providers = &m_container;
-    m_communities = new MineCommunitiesViewModel(
-        [providers](QString scope, std::optional<QString> cursor) -> QCoro::Task<CursorPage<CommunitySummary>> {
-            const std::shared_ptr<CommunityRepository> communities = providers->read(communityRepositoryProvider);
-            co_return co_await communities->fetchMyCommunities(std::move(scope), std::move(cursor));
-        },
-        this);
+    m_communities = new MineCommunitiesViewModel(MineCommunitiesViewModel::fromContainer(m_container), this);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("mine-communities"));
     auto *stack = new QStackedLayout(body);

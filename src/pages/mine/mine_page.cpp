@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_elided_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/top_safe_area_background.h"
 #include "components/mine/mine_avatar.h"
@@ -112,9 +113,11 @@ MinePage::MinePage(ProviderContainer &container, QPointer<AppRouter> router, QWi
     m_scroll->setWidget(column);
     outer->addWidget(m_scroll, 1);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TopSafeAreaBackground(s.surface, body, this));
+    // A tab's root: no bar; the safe area at the top shows the surface colour over the page background.
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.bar = NuvoScreenFrameOptions::Bar::none;
+    frameOptions.background = s.pageBackground;
+    NuvoScreenFrame::on(this, frameOptions)->setBody(new TopSafeAreaBackground(s.surface, body));
 
     connect(m_viewModel.get(), &MinePageViewModel::stateChanged, this, &MinePage::render);
     if (const std::shared_ptr<PrimaryTabRefresh> refresh = m_container.read(primaryTabRefreshProvider)) {

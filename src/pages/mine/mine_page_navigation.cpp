@@ -26,5 +26,9 @@ MinePageNavigation MinePageNavigation::ofRouterPage(QPointer<AppRouter> owner, s
         if (owner)
             owner->go(location);
     };
+    navigation.replace = [owner, page](const QString &location, const QVariant &extra) {
+        if (owner && *page && owner->currentPage() == *page)
+            owner->replace(location, extra);
+    };
     return navigation;
 }

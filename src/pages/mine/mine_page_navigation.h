@@ -12,11 +12,13 @@ class RouteNavigator;
 class QWidget;
 
 // How a settings page moves: the navigator it is shown on (for guarded pushes and modals), closing itself with
-// a result, and going to a location. The router's registration fills it in.
+// a result, going to a location, and giving its place to another page. The router's registration fills it in.
 struct MinePageNavigation final {
     std::function<RouteNavigator *()> navigator;
     std::function<void(const QVariant &result)> pop;
     std::function<void(const QString &location)> go;
+    // The page of location (opened with extra) takes this page's place, while this page is the one shown.
+    std::function<void(const QString &location, const QVariant &extra)> replace;
 
     [[nodiscard]] QPointer<RouteNavigator> navigatorNow() const;
     void close(const QVariant &result = {}) const;

@@ -35,11 +35,8 @@ MineSettingsPage::MineSettingsPage(MinePageNavigation navigation, QWidget *paren
     options.title = QStringLiteral("设置");
     options.body = scroll;
     options.key = QStringLiteral("mine-settings-page");
-    m_scaffold = new MineDetailScaffold(std::move(options));
+    m_scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(m_scaffold);
 }
 
 void MineSettingsPage::open(const QString &location) const

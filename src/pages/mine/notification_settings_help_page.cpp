@@ -91,11 +91,8 @@ NotificationSettingsHelpPage::NotificationSettingsHelpPage(QWidget *parent)
     outer->addStretch(0);
     scroll->setWidget(content);
 
-    m_scaffold = new MineDetailScaffold(
-        MineDetailScaffoldOptions { QStringLiteral("提醒说明"), scroll, nullptr, {}, nullptr, true, {} }, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scaffold);
+    m_scaffold = MineDetailScaffold::on(this,
+        MineDetailScaffoldOptions { QStringLiteral("提醒说明"), scroll, nullptr, {}, nullptr, true, {} });
     connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
         if (m_back)
             m_back();

@@ -63,10 +63,7 @@ NotificationSettingsPage::NotificationSettingsPage(
     m_scroll = new NuvoRebuiltScrollArea([this] { return rebuild(); });
     const QString title
         = category ? notificationSettingsCategoryInfo(*category).title : QStringLiteral("通知与推送");
-    m_scaffold = new MineDetailScaffold(MineDetailScaffoldOptions { title, m_scroll, nullptr, {}, nullptr, true, {} }, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scaffold);
+    m_scaffold = MineDetailScaffold::on(this, MineDetailScaffoldOptions { title, m_scroll, nullptr, {}, nullptr, true, {} });
     connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
         if (m_back)
             m_back();

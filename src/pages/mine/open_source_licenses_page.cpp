@@ -58,9 +58,6 @@ OpenSourceLicensesPage::OpenSourceLicensesPage(const QString &version, MinePageN
     MineDetailScaffoldOptions options;
     options.title = QStringLiteral("开源许可");
     options.body = scroll;
-    auto *scaffold = new MineDetailScaffold(std::move(options));
+    auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(scaffold);
 }

@@ -1,11 +1,11 @@
 #include "pages/user/public_user_profile_page.h"
 
-#include "api/profile/public_user_profile_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/friends/chat_profile_friend_button.h"
@@ -60,38 +60,33 @@ PostFeedCardContent publicProfileCard(const FeedPost &post)
 
 } // namespace
 
-PublicUserProfilePage::PublicUserProfilePage(
-    ProviderContainer &container, qint64 userId, bool fromChat, QPointer<AppRouter> router, QWidget *parent)
+PublicUserProfilePage::PublicUserProfilePage(ProviderContainer &container,
+    std::shared_ptr<PublicUserProfileViewModel> model, bool fromChat, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_userId(userId)
+    , m_userId(model->userId())
     , m_fromChat(fromChat)
     , m_router(router)
+    , m_model(std::move(model))
 {
     const PublicUserProfileStyle &s = PublicUserProfileStyle::standard();
     setObjectName(QStringLiteral("public-user-profile-page"));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, s.background);
-    setPalette(ground);
-    m_model = std::make_shared<PublicUserProfileViewModel>(container.read(publicUserProfileRepositoryProvider), userId);
 
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-    m_appBar = new NuvoSecondaryAppBar(kPublicProfileTitle);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = kPublicProfileTitle;
+    frameOptions.background = s.background;
+    m_frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = m_frame->appBar();
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_router && m_router->currentPage() == this && !m_router->pop())
             m_router->go(QStringLiteral("/home"));
     });
-    m_layout->addWidget(m_appBar);
 
     AsyncBody::Options bodyOptions;
     bodyOptions.retryLabel = QStringLiteral("重新加载");
-    m_body = new AsyncBody(bodyOptions);
+    m_body = m_frame->asyncBody(bodyOptions);
     connect(m_body, &AsyncBody::retryRequested, this, [this] { fireAndForget(m_model->refresh()); });
-    m_layout->addWidget(m_body, 1);
 
     m_list = new NuvoListView;
     m_list->setObjectName(QStringLiteral("public-profile-posts"));
@@ -288,7 +283,7 @@ void PublicUserProfilePage::rebuildProfile()
     m_appBar->addAction(menu);
     if (!profile->relationship.isFriend()) {
         m_friendBar = new ChatProfileFriendButton(std::make_shared<ChatProfileFriendBarViewModel>(m_container, profile->id));
-        m_layout->addWidget(m_friendBar);
+        m_frame->setBottomBar(m_friendBar);
     }
 }
 
@@ -346,6 +341,7 @@ void PublicUserProfilePage::registerPages(AppRouter &router, ProviderContainer &
         if (!userId)
             return nullptr;
         const bool fromChat = state.queryValue(QStringLiteral("from")) == QStringLiteral("chat");
-        return new PublicUserProfilePage(*providers, *userId, fromChat, owner);
+        return new PublicUserProfilePage(
+            *providers, PublicUserProfileViewModel::forUser(*providers, *userId), fromChat, owner);
     });
 }

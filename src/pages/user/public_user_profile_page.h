@@ -9,6 +9,7 @@ class AppRouter;
 class AsyncBody;
 class ChatProfileFriendButton;
 class NuvoListView;
+class NuvoScreenFrame;
 class NuvoSecondaryAppBar;
 class NuvoSpinner;
 class PostFeedCardList;
@@ -28,9 +29,9 @@ class PublicUserProfilePage final : public QWidget {
     Q_OBJECT
 
 public:
-    // The container must outlive the page.
-    PublicUserProfilePage(ProviderContainer &container, qint64 userId, bool fromChat, QPointer<AppRouter> router = {},
-        QWidget *parent = nullptr);
+    // The container must outlive the page; model is the screen's holder (PublicUserProfileViewModel::forUser).
+    PublicUserProfilePage(ProviderContainer &container, std::shared_ptr<PublicUserProfileViewModel> model, bool fromChat,
+        QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
     ~PublicUserProfilePage() override;
 
     [[nodiscard]] PublicUserProfileViewModel *model() const { return m_model.get(); }
@@ -64,6 +65,7 @@ private:
     const bool m_fromChat;
     QPointer<AppRouter> m_router;
     std::shared_ptr<PublicUserProfileViewModel> m_model;
+    NuvoScreenFrame *m_frame = nullptr;
     NuvoSecondaryAppBar *m_appBar = nullptr;
     AsyncBody *m_body = nullptr;
     NuvoListView *m_list = nullptr;
@@ -80,6 +82,5 @@ private:
     NuvoSpinner *m_loadMoreSpinner = nullptr;
     QPointer<QWidget> m_menu;
     QPointer<QWidget> m_friendBar;
-    QVBoxLayout *m_layout = nullptr;
     quint64 m_shownRevision = 0;
 };

@@ -217,6 +217,15 @@ void CreatorHomepageSettingsEditorViewModel::setFlags(std::optional<bool> pickin
     setState(std::move(next));
 }
 
+void CreatorHomepageSettingsEditorViewModel::useCroppedCover(const CroppedCover &cover)
+{
+    CreatorHomepageSettingsEditorState next = state();
+    next.pendingCover = cover.png;
+    next.pendingAssetId.reset();
+    next.ratio = cover.ratio;
+    setState(std::move(next));
+}
+
 QCoro::Task<void> CreatorHomepageSettingsEditorViewModel::pickCover(QWidget *parent, CropOpener crop)
 {
     if (state().picking || state().saving)
@@ -246,13 +255,8 @@ QCoro::Task<void> CreatorHomepageSettingsEditorViewModel::pickCover(QWidget *par
             if (bytes.isEmpty())
                 throw std::runtime_error("picked picture is empty");
             const std::optional<CroppedCover> cropped = co_await action.wait(crop(bytes, state().ratio));
-            if (!cropped)
-                co_return;
-            CreatorHomepageSettingsEditorState next = state();
-            next.pendingCover = cropped->png;
-            next.pendingAssetId.reset();
-            next.ratio = cropped->ratio;
-            setState(std::move(next));
+            if (cropped)
+                useCroppedCover(*cropped);
         },
         [self](const ScreenActionFailure &) {
             if (self)

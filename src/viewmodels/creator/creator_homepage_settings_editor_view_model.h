@@ -43,6 +43,8 @@ public:
 
     // Lets the user pick a picture above parent, crops it through crop and keeps it as the pending cover.
     QCoro::Task<void> pickCover(QWidget *parent, CropOpener crop);
+    // Keeps a cover cropped elsewhere (the crop of the current cover) as the pending cover, at its ratio.
+    void useCroppedCover(const CroppedCover &cover);
     QCoro::Task<bool> save();
     QCoro::Task<void> reload();
     // Pull to refresh: refused with a toast while dirty; else the record, then the public summary.

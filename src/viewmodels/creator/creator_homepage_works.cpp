@@ -2,6 +2,9 @@
 
 #include "api/feed/feed_post.h"
 #include "api/feed/feed_repository.h"
+#include "api/feed/feed_repository_providers.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 
@@ -26,4 +29,9 @@ std::shared_ptr<PagedStore> CreatorHomepageWorks::makeStore(
     auto store = std::make_shared<PagedStore>(std::move(options));
     store->setSessionIdentity(identity);
     return store;
+}
+
+std::shared_ptr<PagedStore> CreatorHomepageWorks::makeStore(ProviderContainer &container, QSet<qint64> excluded)
+{
+    return makeStore(container.read(feedRepositoryProvider), container.read(sessionIdentityProvider), std::move(excluded));
 }

@@ -6,6 +6,7 @@
 
 class FeedRepository;
 class PagedStore;
+class ProviderContainer;
 struct SessionIdentity;
 
 // The signed-in creator's own published creator posts, paged from "/me/posts" with the post type "creator":
@@ -15,5 +16,7 @@ namespace CreatorHomepageWorks {
 
 [[nodiscard]] std::shared_ptr<PagedStore> makeStore(
     std::shared_ptr<FeedRepository> repository, const SessionIdentity &identity, QSet<qint64> excluded = {});
+// The same list for the signed-in session of container (its feed repository and identity now).
+[[nodiscard]] std::shared_ptr<PagedStore> makeStore(ProviderContainer &container, QSet<qint64> excluded = {});
 
 } // namespace CreatorHomepageWorks

@@ -30,11 +30,13 @@ class CoboIdSheetViewModel final : public ScreenStateHolder<CoboIdSheetState> {
     Q_OBJECT
 
 public:
+    // The confirmation dialog: title and message; true when the user confirmed.
+    using Confirm = std::function<QCoro::Task<bool>(QString title, QString message)>;
+
     struct Dependencies {
         std::shared_ptr<CoboIdRepository> repository;
         std::function<bool()> isActive;
-        // The confirmation dialog: title and message; true when the user confirmed.
-        std::function<QCoro::Task<bool>(QString title, QString message)> confirm;
+        Confirm confirm;
     };
 
     explicit CoboIdSheetViewModel(Dependencies dependencies, QObject *parent = nullptr);

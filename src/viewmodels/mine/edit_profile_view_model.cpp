@@ -322,9 +322,11 @@ bool EditProfileViewModel::isCoboIdSessionCurrent(const SessionIdentity &key) co
     return m_container.read(mineSessionKeyProvider) == key;
 }
 
-std::shared_ptr<CoboIdRepository> EditProfileViewModel::coboIdRepository() const
+std::shared_ptr<CoboIdSheetViewModel> EditProfileViewModel::makeCoboIdSheet(
+    std::function<bool()> isActive, CoboIdSheetViewModel::Confirm confirm) const
 {
-    return m_container.read(coboIdRepositoryProvider);
+    return std::make_shared<CoboIdSheetViewModel>(CoboIdSheetViewModel::Dependencies {
+        m_container.read(coboIdRepositoryProvider), std::move(isActive), std::move(confirm) });
 }
 
 void EditProfileViewModel::applyCoboId(const CoboIdSettings &changed, const SessionIdentity &key)

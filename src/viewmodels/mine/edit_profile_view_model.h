@@ -5,6 +5,7 @@
 #include "api/mine/mine_profile.h"
 #include "providers/async_value.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/mine/cobo_id_sheet_view_model.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class CoboIdRepository;
 struct CoboIdSettings;
 class ProviderContainer;
 class QWidget;
@@ -101,10 +101,11 @@ public:
     [[nodiscard]] bool avatarEnabled() const;
 
     // What the CoBo ID sheet needs: the account it is opened for, whether that account is still the signed-in
-    // one, and the repository it reads and changes the ID through.
+    // one, and the sheet's holder, which reads and changes the ID of this account while isActive holds.
     [[nodiscard]] SessionIdentity coboIdSessionKey() const;
     [[nodiscard]] bool isCoboIdSessionCurrent(const SessionIdentity &key) const;
-    [[nodiscard]] std::shared_ptr<CoboIdRepository> coboIdRepository() const;
+    [[nodiscard]] std::shared_ptr<CoboIdSheetViewModel> makeCoboIdSheet(
+        std::function<bool()> isActive, CoboIdSheetViewModel::Confirm confirm) const;
     // Applies the sheet's new ID and profile version to the held profile at once (the working copy keeps its
     // edits); nothing when the account changed while the sheet was open.
     void applyCoboId(const CoboIdSettings &changed, const SessionIdentity &key);

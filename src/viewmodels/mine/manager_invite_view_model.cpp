@@ -1,9 +1,11 @@
 #include "viewmodels/mine/manager_invite_view_model.h"
 
 #include "api/im/friend_repository.h"
+#include "api/im/friend_repository_providers.h"
 #include "api/im/friend_summary.h"
 #include "async/fire_and_forget.h"
 #include "models/common/cursor_page.h"
+#include "providers/provider_container.h"
 #include "utils/text.h"
 
 #include <QHash>
@@ -33,6 +35,11 @@ QList<FriendCandidate> inviteCandidatesOf(const QList<FriendSummary> &friends)
 }
 
 } // namespace
+
+ManagerInviteViewModel::ManagerInviteViewModel(ProviderContainer &container, std::function<bool()> isOpen, QObject *parent)
+    : ManagerInviteViewModel(container.read(friendRepositoryProvider), std::move(isOpen), parent)
+{
+}
 
 ManagerInviteViewModel::ManagerInviteViewModel(
     std::shared_ptr<FriendRepository> repository, std::function<bool()> isOpen, QObject *parent)

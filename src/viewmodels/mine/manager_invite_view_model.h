@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class ProviderContainer;
+
 class FriendRepository;
 struct FriendSummary;
 
@@ -45,6 +47,8 @@ public:
     // isOpen answers whether the sheet still shows for the page and session that opened it.
     ManagerInviteViewModel(std::shared_ptr<FriendRepository> repository, std::function<bool()> isOpen,
         QObject *parent = nullptr);
+    // Searches through the friend repository of container.
+    ManagerInviteViewModel(ProviderContainer &container, std::function<bool()> isOpen, QObject *parent = nullptr);
     ~ManagerInviteViewModel() override;
 
     // The field changed: everything resets and a search follows 300 ms after the last edit.

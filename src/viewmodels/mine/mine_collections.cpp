@@ -5,6 +5,8 @@
 #include "api/creator/creator_follow_mutation_result.h"
 #include "api/creator/creator_repository.h"
 #include "api/creator/creator_repository_providers.h"
+#include "api/feed/feed_repository.h"
+#include "api/feed/feed_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
@@ -159,6 +161,24 @@ MineFollowedCreators::MineFollowedCreators(Dependencies dependencies, QObject *p
 }
 
 MineFollowedCreators::~MineFollowedCreators() = default;
+
+MinePostsCollections::Fetch MinePostsCollections::fromContainer(ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    return [providers](std::optional<QString> cursor, std::optional<QString> postType) -> QCoro::Task<CursorPage<FeedPost>> {
+        const std::shared_ptr<FeedRepository> feed = providers->read(feedRepositoryProvider);
+        co_return co_await feed->fetchMyPosts(std::move(cursor), std::move(postType));
+    };
+}
+
+MineCommunitiesViewModel::Fetch MineCommunitiesViewModel::fromContainer(ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    return [providers](QString scope, std::optional<QString> cursor) -> QCoro::Task<CursorPage<CommunitySummary>> {
+        const std::shared_ptr<CommunityRepository> communities = providers->read(communityRepositoryProvider);
+        co_return co_await communities->fetchMyCommunities(std::move(scope), std::move(cursor));
+    };
+}
 
 MineFollowedCreators::Dependencies MineFollowedCreators::fromContainer(ProviderContainer &container)
 {

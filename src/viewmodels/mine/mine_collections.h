@@ -51,6 +51,8 @@ public:
 
     explicit MinePostsCollections(Fetch fetch, QObject *parent = nullptr);
     ~MinePostsCollections() override;
+    // The signed-in user's posts through the feed repository of container.
+    [[nodiscard]] static Fetch fromContainer(ProviderContainer &container);
 
     [[nodiscard]] static QString tabLabel(int tab);
     // None for "全部".
@@ -150,6 +152,8 @@ public:
 
     explicit MineCommunitiesViewModel(Fetch fetch, QObject *parent = nullptr);
     ~MineCommunitiesViewModel() override;
+    // The signed-in user's communities through the community repository of container.
+    [[nodiscard]] static Fetch fromContainer(ProviderContainer &container);
 
     [[nodiscard]] QCoro::Task<void> reload();
     [[nodiscard]] QCoro::Task<void> loadMore();

@@ -1,6 +1,8 @@
 #include "viewmodels/user/public_user_profile_view_model.h"
 
 #include "api/profile/public_user_profile_repository.h"
+#include "api/profile/public_user_profile_repository_providers.h"
+#include "providers/provider_container.h"
 #include "constants/routes/app_routes.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
@@ -48,6 +50,11 @@ PublicUserProfileViewModel::PublicUserProfileViewModel(
 }
 
 PublicUserProfileViewModel::~PublicUserProfileViewModel() = default;
+
+std::shared_ptr<PublicUserProfileViewModel> PublicUserProfileViewModel::forUser(ProviderContainer &container, qint64 userId)
+{
+    return std::make_shared<PublicUserProfileViewModel>(container.read(publicUserProfileRepositoryProvider), userId);
+}
 
 QCoro::Task<void> PublicUserProfileViewModel::load()
 {

@@ -11,6 +11,7 @@
 #include <optional>
 
 class PagedStore;
+class ProviderContainer;
 class PublicUserProfileRepository;
 
 // What the public profile page shows: the profile (none while loading and after a failure), the switch to all
@@ -40,6 +41,8 @@ public:
     PublicUserProfileViewModel(std::shared_ptr<PublicUserProfileRepository> repository, qint64 userId,
         QObject *parent = nullptr);
     ~PublicUserProfileViewModel() override;
+    // The holder of userId's profile read through the repository of container.
+    [[nodiscard]] static std::shared_ptr<PublicUserProfileViewModel> forUser(ProviderContainer &container, qint64 userId);
 
     [[nodiscard]] qint64 userId() const { return m_userId; }
     [[nodiscard]] const std::shared_ptr<PagedStore> &posts() const { return m_posts; }

@@ -105,8 +105,9 @@ TEST(MineDetailScaffoldTest, AppBarTitleBackActionAndBottomBar)
     // Default action inset: 8 at the right only.
     const QRect action = options.action->geometry();
     EXPECT_EQ(options.action->parentWidget()->mapTo(page.appBar(), action.topRight()).x(), 390 - 8 - 1);
-    EXPECT_EQ(page.bottomBar()->geometry().bottom(), 699);
-    EXPECT_EQ(page.body()->geometry().top(), 49);
+    // Both sit in the frame's column: the bottom bar ends at the page's bottom, the body starts under the bar.
+    EXPECT_EQ(page.bottomBar()->mapTo(&page, QPoint(0, page.bottomBar()->height() - 1)).y(), 699);
+    EXPECT_EQ(page.body()->mapTo(&page, QPoint()).y(), 49);
 
     int backs = 0;
     QObject::connect(&page, &MineDetailScaffold::backRequested, [&] { ++backs; });
@@ -123,6 +124,14 @@ TEST(MineDetailScaffoldTest, AppBarTitleBackActionAndBottomBar)
     root.canPop = false;
     MineDetailScaffold top(root);
     EXPECT_TRUE(top.backButton()->isHidden());
+
+    // On a page, the scaffold fills it.
+    QWidget host;
+    MineDetailScaffold *onHost = MineDetailScaffold::on(&host, root);
+    host.resize(440, 844);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onHost->geometry(), host.rect());
 }
 
 } // namespace

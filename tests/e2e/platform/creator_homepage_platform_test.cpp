@@ -1,15 +1,18 @@
 // The creator homepage in the real app against the local platform: an active creator opens the homepage editor
 // from the mine tab, edits the introduction and the featured works and saves; then opens the homepage settings
 // from the own creator page, crops a new cover picked in the file chooser, adds a link and a pinned work,
-// previews the draft on the creator page, saves, and the creator page shows what was saved.
+// previews the draft on the creator page, saves, and the creator page shows what was saved. The crop page opened
+// by its location alone crops the current cover and hands it to the settings.
 #include "e2e/platform/mine_journey.h"
 
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/creator/creator_pill_button.h"
 #include "components/creator/creator_profile_header.h"
+#include "components/mine/cover_crop_view.h"
 #include "components/mine/mine_creator_center.h"
 #include "pages/creator/creator_detail_page.h"
 #include "pages/mine/cover_crop_page.h"
+#include "pages/mine/cover_crop_source_page.h"
 #include "pages/mine/creator_homepage_page.h"
 #include "pages/mine/creator_homepage_settings_page.h"
 #include "pages/mine/creator_homepage_work_picker_sheet.h"
@@ -216,6 +219,40 @@ TEST_F(CreatorHomepagePlatformJourneyTest, ACreatorEditsTheHomepageAndItsSetting
         pinnedIds << work.postId;
     EXPECT_EQ(pinnedIds, draft->state().workIds());
     screenshot(QStringLiteral("creator-homepage-creator-page"));
+}
+
+// Every creator of the sample world has a cover: opened by its location, the crop page reads the current cover
+// and shows it under the frame of the saved ratio; "完成" lands on the homepage settings with the cut as the cover
+// to save. (A homepage without a cover goes back to the settings: the holder's and the route's tests show it.)
+TEST_F(CreatorHomepagePlatformJourneyTest, TheCropOpenedByItsLocationCropsTheCurrentCoverForTheSettings)
+{
+    start();
+    signInToHome(kActiveCreatorPhone, kSamplePassword);
+    router()->go(QString::fromLatin1(CoverCropPage::kLocation));
+    waitFor([&] { return currentPage<CoverCropSourcePage>() || currentPage<CoverCropPage>(); });
+    if (currentPage<CoverCropSourcePage>())
+        screenshot(QStringLiteral("creator-cover-crop-source"));
+    waitFor([&] { return currentPage<CoverCropPage>() != nullptr; });
+    auto *crop = currentPage<CoverCropPage>();
+    EXPECT_EQ(router()->currentLocation(), QString::fromLatin1(CoverCropPage::kLocation));
+    EXPECT_EQ(crop->viewModel()->state().ratio, QStringLiteral("39:19"));
+    QImage cover;
+    ASSERT_TRUE(cover.loadFromData(crop->viewModel()->picture(), "PNG"));
+    EXPECT_EQ(cover.size(), QSize(1200, 480)) << "the sample cover at its own size";
+    waitFor([&] { return crop->editor()->cropRect().has_value(); });
+    screenshot(QStringLiteral("creator-cover-crop-current"));
+
+    tap(crop->doneButton());
+    waitFor([&] { return currentPage<CreatorHomepageSettingsPage>() != nullptr; });
+    auto *settings = currentPage<CreatorHomepageSettingsPage>();
+    CreatorHomepageSettingsEditorViewModel *draft = settings->viewModel();
+    waitFor([&] { return draft->state().record.hasValue() && draft->state().pendingCover.has_value(); });
+    EXPECT_EQ(draft->state().ratio, QStringLiteral("39:19"));
+    QImage cropped;
+    ASSERT_TRUE(cropped.loadFromData(*draft->state().pendingCover, "PNG"));
+    EXPECT_NEAR(double(cropped.width()) / cropped.height(), 39.0 / 19.0, 0.02);
+    EXPECT_TRUE(draft->state().dirty());
+    screenshot(QStringLiteral("creator-cover-crop-settings"));
 }
 
 } // namespace

@@ -75,7 +75,7 @@ protected:
 // list has ended and "加载更多" is gone.
 TEST_F(PublicUserProfilePageTest, ShowsTheFirstPostsThenAllOfThem)
 {
-    PublicUserProfilePage page(container, 7, false);
+    PublicUserProfilePage page(container, PublicUserProfileViewModel::forUser(container, 7), false);
     page.resize(440, 844);
     page.show();
     runUntil([&] { return page.model()->state().profile && page.postList()->model()->rowCount() == 2; });
@@ -102,7 +102,7 @@ TEST_F(PublicUserProfilePageTest, AnUnknownUserShowsTheWaitingTextAndLoadsAgain)
         ++reads;
         return FakeResponse::json(404, Json { { "code", 40401 }, { "message", "资源不存在" }, { "data", nullptr } });
     });
-    PublicUserProfilePage page(container, 7, false);
+    PublicUserProfilePage page(container, PublicUserProfileViewModel::forUser(container, 7), false);
     page.resize(440, 844);
     page.show();
     runUntil([&] { return page.model()->state().body == PublicUserProfileViewState::Body::error; });
