@@ -2,12 +2,19 @@
 
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
+#include "api/client/api_exception.h"
+#include "async/fire_and_forget.h"
+#include "models/chat/chat_group_creation_bootstrap.h"
+#include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_member.h"
+#include "stores/groups/chat_group_creation_draft_controller.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "utils/text.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -52,7 +59,108 @@ ManagedGroupMemberPickerViewModel::ManagedGroupMemberPickerViewModel(
     loadFor(QString());
 }
 
+ManagedGroupMemberPickerViewModel::ManagedGroupMemberPickerViewModel(
+    ProviderContainer &container, qint64 chatGroupId, QObject *parent)
+    : ScreenStateHolder(
+        ManagedGroupMemberPickerState {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0), {}, parent)
+    , m_container(container)
+    , m_identity(container.read(sessionIdentityProvider))
+{
+    m_args.group.id = chatGroupId;
+    m_args.currentUserId = m_identity.userId.value_or(QString()).toLongLong();
+    fireAndForget(loadGroup());
+}
+
 ManagedGroupMemberPickerViewModel::~ManagedGroupMemberPickerViewModel() = default;
+
+void ManagedGroupMemberPickerViewModel::retry()
+{
+    if (state().readiness == Readiness::failed)
+        fireAndForget(loadGroup());
+}
+
+QCoro::Task<void> ManagedGroupMemberPickerViewModel::loadGroup()
+{
+    ManagedGroupMemberPickerState loading = state();
+    loading.readiness = Readiness::loading;
+    loading.readinessMessage.clear();
+    setState(std::move(loading));
+    const QPointer<ManagedGroupMemberPickerViewModel> self(this);
+    const std::shared_ptr<ChatGroupRepository> repository = m_container.read(chatGroupRepositoryProvider);
+    std::optional<ChatGroupDetail> detail;
+    std::optional<ChatGroupCreationPolicy> policy;
+    bool unknown = false;
+    try {
+        detail = co_await repository->fetchDetail(m_args.group.id);
+        if (self && isCurrent() && detail->canManageMembers())
+            policy = (co_await repository->fetchCreationBootstrap()).creationPolicy;
+    } catch (const ApiException &error) {
+        // No such group (or none this user may see) is no group the user manages.
+        unknown = error.statusCode() == 404 || error.statusCode() == 403;
+        detail.reset();
+    } catch (...) {
+        detail.reset();
+    }
+    if (!self || !isCurrent())
+        co_return;
+    ManagedGroupMemberPickerState next = state();
+    if (!detail && !unknown) {
+        next.readiness = Readiness::failed;
+        next.readinessMessage = kGroupFailedText;
+        setState(std::move(next));
+        co_return;
+    }
+    if (!detail || !detail->canManageMembers() || !policy) {
+        next.readiness = Readiness::denied;
+        next.readinessMessage = kNotManagedText;
+        setState(std::move(next));
+        co_return;
+    }
+    m_args.group.name = detail->name;
+    m_args.group.status = detail->status;
+    m_args.group.memberCount = detail->memberCount;
+    m_args.group.myRole = detail->role;
+    m_args.group.myStatus = detail->membershipStatus;
+    m_args.group.avatarUrl = detail->avatarUrl;
+    m_args.group.providerGroupId = detail->providerGroupId;
+    m_args.group.memberLimit = detail->memberLimit;
+    m_args.maxSelectionCount = chatGroupInviteeLimit(*policy);
+    next.readiness = Readiness::ready;
+    next.readinessMessage.clear();
+    setState(std::move(next));
+    loadFor(state().keyword);
+}
+
+MemberPickerTexts ManagedGroupMemberPickerViewModel::texts() const
+{
+    MemberPickerTexts texts;
+    texts.key = QStringLiteral("managed_group_member");
+    texts.title = m_args.group.name;
+    texts.searchPlaceholder = QStringLiteral("搜索群成员");
+    texts.hint = QStringLiteral("同一用户只能选择一次；完成建群后所选成员将直接入群");
+    texts.emptyLabel = QStringLiteral("没有可邀请的 active 群成员");
+    texts.loadFailed = kLoadFailedText;
+    texts.moreFailed = kMoreFailedText;
+    texts.loadMore = QStringLiteral("加载更多成员");
+    texts.noMore = QStringLiteral("已加载全部 active 成员");
+    return texts;
+}
+
+QVariant ManagedGroupMemberPickerViewModel::confirmResult() const
+{
+    return QVariant::fromValue(result());
+}
+
+void ManagedGroupMemberPickerViewModel::onChanged(QObject *context, std::function<void()> changed)
+{
+    subscribe(context, [changed](const ManagedGroupMemberPickerState &) { changed(); });
+}
+
+void ManagedGroupMemberPickerViewModel::onCandidatesChanged(QObject *context, std::function<void()> changed)
+{
+    connect(this, &ManagedGroupMemberPickerViewModel::candidatesChanged, context, [changed] { changed(); });
+}
 
 void ManagedGroupMemberPickerViewModel::showActionError(const QString &message)
 {
@@ -73,7 +181,8 @@ void ManagedGroupMemberPickerViewModel::search(const QString &keyword)
     ManagedGroupMemberPickerState next = state();
     next.keyword = trimmed;
     setState(std::move(next));
-    loadFor(trimmed);
+    if (state().readiness == Readiness::ready)
+        loadFor(trimmed);
 }
 
 void ManagedGroupMemberPickerViewModel::loadFor(const QString &keyword)
