@@ -4,6 +4,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
@@ -49,21 +50,18 @@ GroupOwnerSelectionPage::GroupOwnerSelectionPage(
     setObjectName(QStringLiteral("group_owner_selection_page"));
     m_viewModel->setParent(this);
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.pageBackground);
-    setPalette(palette);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("选择新群主"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("选择新群主");
+    frameOptions.background = s.pageBackground;
+    // Centred, and no wider than the detail page's content, on a wide window.
+    frameOptions.columnMaxWidth = s.contentMaxWidth;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    NuvoSecondaryAppBar *bar = screen->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_router)
             m_router->pop();
     });
-    outer->addWidget(bar);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(s.pagePadding, s.pagePadding, s.pagePadding, 0);
@@ -78,13 +76,7 @@ GroupOwnerSelectionPage::GroupOwnerSelectionPage(
     m_list->setObjectName(QStringLiteral("group_owner_selection_list"));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_list, 1);
-    // Centred, and no wider than the detail page's content, on a wide window.
-    auto *frame = new QWidget;
-    auto *row = new QHBoxLayout(frame);
-    row->setContentsMargins(0, 0, 0, 0);
-    body->setMaximumWidth(s.contentMaxWidth);
-    row->addWidget(body);
-    outer->addWidget(frame, 1);
+    screen->setBody(body);
 
     UserDisplayNameContext::onNamesChanged(this, [this] { m_list->scheduleRebuild(); });
     m_viewModel->subscribe(this, [this](const GroupOwnerSelectionState &) { m_list->scheduleRebuild(); });

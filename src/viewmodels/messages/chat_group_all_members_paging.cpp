@@ -1,10 +1,12 @@
 #include "viewmodels/messages/chat_group_all_members_paging.h"
 
 #include "api/chat/chat_group_repository.h"
+#include "api/chat/chat_group_repository_providers.h"
 #include "api/chat/ordered_group_members.h"
 #include "models/chat/chat_group_member.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "providers/provider_container.h"
 
 std::shared_ptr<PagedStore> makeChatGroupAllMembersStore(std::shared_ptr<ChatGroupRepository> repository,
     qint64 chatGroupId, SessionIdentity identity, std::function<bool()> isCurrent)
@@ -23,4 +25,11 @@ std::shared_ptr<PagedStore> makeChatGroupAllMembersStore(std::shared_ptr<ChatGro
     auto store = std::make_shared<PagedStore>(std::move(options));
     store->setSessionIdentity(identity);
     return store;
+}
+
+std::shared_ptr<PagedStore> makeChatGroupAllMembersStore(ProviderContainer &container, qint64 chatGroupId,
+    SessionIdentity identity, std::function<bool()> isCurrent)
+{
+    return makeChatGroupAllMembersStore(
+        container.read(chatGroupRepositoryProvider), chatGroupId, std::move(identity), std::move(isCurrent));
 }
