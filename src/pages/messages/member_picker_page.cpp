@@ -21,6 +21,8 @@
 #include "stores/navigation/route_state.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
+#include "utils/clock.h"
+#include "viewmodels/messages/group_owner_selection_view_model.h"
 #include "viewmodels/messages/managed_group_member_picker_view_model.h"
 #include "viewmodels/messages/member_picker_holder.h"
 
@@ -34,7 +36,7 @@ MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRoute
     , m_router(std::move(router))
 {
     const MemberPickerTexts texts = m_holder->texts();
-    setObjectName(texts.key + QStringLiteral("_picker_page"));
+    setObjectName(texts.pageName);
     m_holder->holderObject()->setParent(this);
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
 
@@ -73,6 +75,7 @@ MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRoute
     });
 
     m_delegate = new ManagedGroupMemberDelegate(this);
+    m_delegate->setSingleChoice(m_holder->singleChoice());
     const QPointer<MemberPickerPage> alive(this);
     m_holder->setToastSink([alive](QString message) {
         if (alive)
@@ -98,6 +101,7 @@ QWidget *MemberPickerPage::buildContent()
     });
     column->addWidget(m_search);
     auto *hint = new NuvoLabel(texts.hint, body);
+    hint->setVisible(!texts.hint.isEmpty());
     hint->setObjectName(texts.key + QStringLiteral("_hint"));
     hint->setFont(style.note.font);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.note.color)));
@@ -124,6 +128,22 @@ void MemberPickerPage::registerPages(AppRouter &router, ProviderContainer &conta
             if (args.group.id != *id)
                 return nullptr;
             return new MemberPickerPage(new ManagedGroupMemberPickerViewModel(*providers, std::move(args)), owner);
+        });
+}
+
+void MemberPickerPage::registerOwnerSelection(AppRouter &router, ProviderContainer &container)
+{
+    const QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/owner-selection"),
+        [owner, providers](const RouteState &state) -> QWidget * {
+            const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
+            if (!id)
+                return nullptr;
+            auto *holder = new GroupOwnerSelectionViewModel(*providers, *id, Clock::system());
+            auto *page = new MemberPickerPage(holder, owner);
+            holder->start();
+            return page;
         });
 }
 
@@ -186,7 +206,11 @@ void MemberPickerPage::rebuildList()
     }
     connect(list, &NuvoPagedListBase::itemClicked, this, [this, list](qsizetype row) {
         const ChatGroupMember *member = list->itemAt(row);
-        if (member && !m_holder->isLocked(member->userId))
+        if (!member || m_holder->isLocked(member->userId))
+            return;
+        if (m_holder->singleChoice())
+            choose(*member);
+        else
             m_holder->toggle(*member);
     });
     m_listHolder->addWidget(list);
@@ -212,17 +236,27 @@ void MemberPickerPage::render()
         break;
     }
     const bool ready = m_holder->readiness() == MemberPickerHolder::Readiness::ready;
-    m_done->setVisible(ready);
+    m_done->setVisible(ready && !m_holder->singleChoice());
     m_done->setText(QStringLiteral("完成(%1)").arg(m_holder->selectionCount()));
     // The rows read the selection and the names as they paint.
     if (m_list && m_list->listView())
         m_list->listView()->viewport()->update();
 }
 
+bool MemberPickerPage::mayClose() const
+{
+    return m_holder->readiness() == MemberPickerHolder::Readiness::ready && m_holder->isCurrent() && m_router
+        && m_router->currentPage() == this;
+}
+
 void MemberPickerPage::finish()
 {
-    if (m_holder->readiness() != MemberPickerHolder::Readiness::ready || !m_holder->isCurrent() || !m_router
-        || m_router->currentPage() != this)
-        return;
-    m_router->pop(m_holder->confirmResult());
+    if (mayClose())
+        m_router->pop(m_holder->confirmResult());
+}
+
+void MemberPickerPage::choose(const ChatGroupMember &member)
+{
+    if (mayClose())
+        m_router->pop(m_holder->chosen(member));
 }

@@ -13,12 +13,14 @@ class NuvoPagedListBase;
 class NuvoScreenFrame;
 class ProviderContainer;
 class QVBoxLayout;
+struct ChatGroupMember;
 
 // The one member picker: a search field, a line of hint and the holder's candidates, ticked as the holder says;
 // "完成" closes with the holder's result as the push's result, the back button closes with nothing and the caller
 // keeps its own. The holder decides what is picked from, how many, and what the page closes with.
 // "/chat-groups/:chat_group_id/member-picker" opens it over the members of a group the user manages: with a
-// ManagedGroupMemberPickerArgs as the route's extra from a screen that invites people, or by the location alone.
+// ManagedGroupMemberPickerArgs as the route's extra from a screen that invites people, or by the location alone;
+// "/chat-groups/:chat_group_id/owner-selection" opens it as "选择新群主", which closes with the member chosen.
 class MemberPickerPage final : public QWidget {
     Q_OBJECT
 
@@ -26,7 +28,10 @@ public:
     // Takes the holder (its holderObject() is parented to the page).
     MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRouter> router, QWidget *parent = nullptr);
 
+    // The member picker of a managed group.
     static void registerPages(AppRouter &router, ProviderContainer &container);
+    // "选择新群主".
+    static void registerOwnerSelection(AppRouter &router, ProviderContainer &container);
 
     [[nodiscard]] MemberPickerHolder *holder() const { return m_holder; }
     [[nodiscard]] NuvoScreenFrame *frame() const { return m_frame; }
@@ -39,7 +44,9 @@ private:
     [[nodiscard]] QWidget *buildContent();
     void rebuildList();
     void render();
+    [[nodiscard]] bool mayClose() const;
     void finish();
+    void choose(const ChatGroupMember &member);
 
     MemberPickerHolder *m_holder;
     QPointer<AppRouter> m_router;

@@ -136,6 +136,7 @@ MemberPickerTexts ManagedGroupMemberPickerViewModel::texts() const
 {
     MemberPickerTexts texts;
     texts.key = QStringLiteral("managed_group_member");
+    texts.pageName = QStringLiteral("managed_group_member_picker_page");
     texts.title = m_args.group.name;
     texts.searchPlaceholder = QStringLiteral("搜索群成员");
     texts.hint = QStringLiteral("同一用户只能选择一次；完成建群后所选成员将直接入群");

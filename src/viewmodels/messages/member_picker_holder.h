@@ -12,12 +12,13 @@ class QObject;
 struct ChatGroupMember;
 
 // What the one member picker page shows: its title, the texts around the list and the object names its parts
-// carry (key + "_done", "_search_box", "_hint", "_list", "_rows").
+// carry (pageName, key + "_done", "_search_box", "_hint", "_list", "_rows").
 struct MemberPickerTexts final {
     QString key;
+    QString pageName;
     QString title;
     QString searchPlaceholder;
-    QString hint;
+    QString hint; // none when empty
     QString emptyLabel;
     QString loadFailed; // the first page failed ("，点击重试" follows)
     QString moreFailed;
@@ -57,6 +58,9 @@ public:
     [[nodiscard]] virtual qsizetype selectionCount() const = 0;
     // What "完成" closes the page with (the push's result).
     [[nodiscard]] virtual QVariant confirmResult() const = 0;
+    // One pick closes the page at once, with chosen(member) as the push's result, and there is no "完成".
+    [[nodiscard]] virtual bool singleChoice() const { return false; }
+    [[nodiscard]] virtual QVariant chosen(const ChatGroupMember &) const { return {}; }
     // Whether a choice may still be handed back (the session is the one the page was opened in).
     [[nodiscard]] virtual bool isCurrent() const = 0;
 

@@ -22,7 +22,6 @@
 #include "pages/messages/create_chat_group_page.h"
 #include "pages/messages/invite_chat_group_friends_page.h"
 #include "pages/messages/chat_group_settings_page.h"
-#include "pages/messages/group_owner_selection_page.h"
 #include "pages/messages/member_picker_page.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list_base.h"
@@ -32,6 +31,7 @@
 #include "viewmodels/messages/invite_chat_group_friends_view_model.h"
 
 #include "e2e/platform/chat_platform_journey.h"
+#include "e2e/platform/member_picker_rows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,11 +83,7 @@ protected:
 
     static void clickCandidate(MemberPickerPage *picker, qint64 userId)
     {
-        const int row = picker->rowOf(userId);
-        ASSERT_GE(row, 0) << userId;
-        NuvoListView *rows = picker->list()->listView();
-        const QRect rect = rows->visualRect(rows->model()->index(row, 0));
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        ASSERT_TRUE(clickMemberPickerRow(picker, userId)) << userId;
     }
 
     // Saves the window at the phone's width and at 1440 by 900.
@@ -255,12 +251,13 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
         return qobject_cast<ChatGroupSettingsPage *>(router()->currentPage())
             && shownAnywhere(QStringLiteral("chat_group_settings_transfer"));
     }));
+    MemberPickerPage *owners = nullptr;
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
-        return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
-            && shownAnywhere(QStringLiteral("group_owner_candidate_%1").arg(kYizhouId));
+        owners = memberPickerNamed(router()->currentPage(), QStringLiteral("group_owner_selection_page"));
+        return owners && owners->rowOf(kYizhouId) >= 0;
     }));
-    ASSERT_TRUE(tapShownUntil(QStringLiteral("group_owner_candidate_%1").arg(kYizhouId),
-        [&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
+    ASSERT_TRUE(clickMemberPickerRow(owners, kYizhouId));
+    ASSERT_TRUE(reached([&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
     click(shownButton(window.get(), QStringLiteral("确认转让")));
     ASSERT_TRUE(reached([&] {
         return qobject_cast<ChatGroupSettingsPage *>(router()->currentPage())
